@@ -2,7 +2,7 @@
 #include "app/platform/async/handled_failure.h"
 
 #include "app/chat/model/chat_room.h"
-#include "app/core/http/interceptors.h"
+#include "app/chat/service/http/chat_send_rewrite.h"
 #include "app/core/records/record_io.h"
 
 namespace tarn::chat {
@@ -34,7 +34,7 @@ UserStatusDefaults UserStatusDefaults::forKind(const types::WireEnum<StatusKindD
 }
 
 void registerChatReplyDefaults() {
-  core::ChatReplyDefaults defaults;
+  ChatReplyDefaults defaults;
   defaults.room.isRecord = [](const QJsonObject& o) { return core::records::hasRequiredKeys<ChatRoomDefaults>(o); };
   defaults.room.fill = [](QJsonObject& o) {
     core::records::fillDefaults(o, ChatRoomDefaults::forRole(o.value(QStringLiteral("my_role")).toString()));
@@ -54,7 +54,7 @@ void registerChatReplyDefaults() {
       return false;
     }
   };
-  core::setChatReplyDefaults(defaults);
+  setChatReplyDefaults(defaults);
 }
 
 namespace {

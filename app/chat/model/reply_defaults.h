@@ -1,7 +1,7 @@
 #pragma once
 // The part of a chat room and of a user's status that older servers may leave out, declared once:
 // the required fields are the keys that mark such a record in a reply, the defaulted fields are
-// filled in when absent. registerChatReplyDefaults hands both to the REST client's chat rewrite;
+// filled in when absent. registerChatReplyDefaults hands both to chat's rewrite on the REST clients;
 // the library does it at start-up.
 
 #include "app/core/records/record.h"

@@ -2,6 +2,7 @@
 
 #include "app/chat/model/chat_record_io.h"
 #include "app/chat/model/chat_settings.h"
+#include "app/chat/service/http/chat_send_rewrite.h"
 
 #include <QtCore/QJsonArray>
 
@@ -27,6 +28,10 @@ core::ApiPath messagePath(const QString& roomId, const QString& messageId) {
   return roomPath(roomId).seg(QStringLiteral("messages")).id(messageId);
 }
 const core::OptionalPairs kAnyVersion{{QStringLiteral("If-Match"), QStringLiteral("*")}};
+
+// The sends write absent fields as nulls, which the server refuses: whoever links this group
+// (the app takes it whole) has chat's rewrite on its account clients before the first one is made.
+[[maybe_unused]] const bool kClientParts = (registerChatClientParts(), true);
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // ApiClient: the REST facade of one account. It holds the account's main HTTP client and the
 // server's base URL, and hands out one REST group object per feature area, made on first use
 // and kept for the ApiClient's life. Features declare their group as a RestGroup subclass and
-// get it with `api.group<ChatApi>()`.
+// get it with `api.group<VipApi>()`.
 //
 // A RestGroup operation builds its path with ApiPath (ids are encoded as single segments), drops
 // query parameters and headers whose value is none, and sends through the main client with the

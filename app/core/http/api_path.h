@@ -4,7 +4,7 @@
 // the user never changes which route is called. Ids that no encoding keeps in place (empty, "."
 // and "..", which the URL layer decodes and resolves even as "%2E%2E") are refused.
 //
-//   ApiPath("chat/rooms").id(roomId).seg("messages").str()  ->  "/api/v1/chat/rooms/r%2F1/messages"
+//   ApiPath("prompts").id(promptId).seg("audio").str()  ->  "/api/v1/prompts/p%2F1/audio"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -26,7 +26,7 @@ QString encodePathSegment(const QString& value);
 
 class ApiPath {
  public:
-  // `fixed` is a literal route under "/api/v1/" written by us ("me/status", "chat/rooms").
+  // `fixed` is a literal route under "/api/v1/" written by us ("me/status", "prompts").
   explicit ApiPath(const QString& fixed = {});
   ApiPath& seg(const QString& fixedSegment);  // another literal segment
   ApiPath& id(const QString& value);          // a value: one encoded segment (see encodePathSegment)

@@ -1,5 +1,7 @@
 #include "app/core/http/client_chain.h"
 
+#include <vector>
+
 namespace tarn::core {
 
 using platform::HttpClient;
@@ -23,22 +25,25 @@ void AccountClients::close() const {
 
 namespace {
 
-AccountClients build(const ChainParts& parts, bool withOffline, bool chatFirst) {
+std::vector<FeatureInterceptorFactory>& featureInterceptors() {
+  static std::vector<FeatureInterceptorFactory> factories;
+  return factories;
+}
+
+AccountClients build(const ChainParts& parts, bool withOffline, bool featuresFirst) {
   AccountClients c;
   c.main = std::make_shared<HttpClient>(accountBaseOptions());
   c.retry = std::make_shared<HttpClient>(c.main->options());
   auto language = std::make_shared<AcceptLanguageInterceptor>(parts.localeTag);
-  auto chat = std::make_shared<ChatSendRewriteInterceptor>(parts.roomReadable);
+  std::vector<std::shared_ptr<platform::Interceptor>> features;
+  for (const FeatureInterceptorFactory& make : featureInterceptors())
+    if (std::shared_ptr<platform::Interceptor> made = make()) features.push_back(std::move(made));
   const bool offline = withOffline && parts.offline;
   if (offline) c.main->addInterceptor(parts.offline->requestAndErrorInterceptor());
   for (auto* client : {c.main.get(), c.retry.get()}) {
-    if (chatFirst) {
-      client->addInterceptor(chat);
-      client->addInterceptor(language);
-    } else {
-      client->addInterceptor(language);
-      client->addInterceptor(chat);
-    }
+    if (!featuresFirst) client->addInterceptor(language);
+    for (const auto& feature : features) client->addInterceptor(feature);
+    if (featuresFirst) client->addInterceptor(language);
   }
   std::shared_ptr<HttpClient> retry = c.retry;
   c.auth = std::make_shared<AuthInterceptor>(
@@ -54,6 +59,10 @@ AccountClients build(const ChainParts& parts, bool withOffline, bool chatFirst) 
 }
 
 }  // namespace
+
+void registerFeatureInterceptor(FeatureInterceptorFactory make) {
+  if (make) featureInterceptors().push_back(std::move(make));
+}
 
 AccountClients buildMainClients(const ChainParts& parts) { return build(parts, true, false); }
 

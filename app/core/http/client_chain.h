@@ -4,12 +4,13 @@
 // Main client of the active account, interceptors in this order:
 //   1. the offline layer's request and error handlers   (OfflineLayer seam; none yet)
 //   2. AcceptLanguageInterceptor
-//   3. ChatSendRewriteInterceptor
+//   3. the features' interceptors, in the order they were registered
 //   4. AuthInterceptor (retries through the retry client)
 //   5. the offline layer's response handler              (OfflineLayer seam)
-// Retry client: AcceptLanguageInterceptor and ChatSendRewriteInterceptor only; it shares the
-// main client's options object. Other accounts' clients have no offline layer. Token requests
-// use a plain client without interceptors.
+// Retry client: AcceptLanguageInterceptor and the features' interceptors only; it shares the
+// main client's options object. Other accounts' clients have no offline layer and put the
+// features' interceptors before the language header. Token requests use a plain client without
+// interceptors.
 //
 // Closing (AccountClients::close) never forces: requests in flight complete.
 
@@ -17,6 +18,7 @@
 #include "app/core/http/interceptors.h"
 #include "app/platform/http/http_client.h"
 
+#include <functional>
 #include <memory>
 
 namespace tarn::core {
@@ -46,11 +48,17 @@ struct ChainParts {
   AuthInterceptor::LoadTokens loadTokens;
   AuthInterceptor::Refresh refresh;
   AuthInterceptor::OnAuthFailure onAuthFailure;
-  NowFn now;                                           // empty: the system clock
-  AcceptLanguageInterceptor::TagSource localeTag;      // empty: the current locale tag
-  ChatSendRewriteInterceptor::RoomCheck roomReadable;  // empty: the built-in room check
-  std::shared_ptr<OfflineLayer> offline;               // null until the offline layer exists
+  NowFn now;                                       // empty: the system clock
+  AcceptLanguageInterceptor::TagSource localeTag;  // empty: the current locale tag
+  std::shared_ptr<OfflineLayer> offline;           // null until the offline layer exists
 };
+
+// A feature's own request and reply rewrites join every account chain through this: the factory
+// makes one interceptor per chain, shared by its main and retry clients. Registration runs
+// before the event loop starts (before the first chain is built); chains built earlier keep
+// what they had.
+using FeatureInterceptorFactory = std::function<std::shared_ptr<platform::Interceptor>()>;
+void registerFeatureInterceptor(FeatureInterceptorFactory make);
 
 // The active account's chain (with the offline seam).
 AccountClients buildMainClients(const ChainParts& parts);

@@ -1,11 +1,8 @@
 #pragma once
-// The language header and the chat-send rewrite, carried by an account's main client and by
-// its retry client. Both handlers are synchronous and keep no state between requests.
+// The language header, carried by an account's main client and by its retry client. The
+// handler is synchronous and keeps no state between requests.
 
 #include "app/platform/http/interceptor.h"
-
-#include <QtCore/QJsonObject>
-#include <QtCore/QJsonValue>
 
 #include <functional>
 
@@ -22,47 +19,5 @@ class AcceptLanguageInterceptor : public platform::Interceptor {
  private:
   TagSource tag_;
 };
-
-// Request: a POST of a JSON map to a chat-send path goes out without null map entries.
-// Response: fills the fields older servers leave out of chat rooms and statuses (as registered
-// with setChatReplyDefaults); drops rooms of the room list that `roomReadable` refuses.
-class ChatSendRewriteInterceptor : public platform::Interceptor {
- public:
-  using RoomCheck = std::function<bool(const QJsonObject& room)>;
-  // Empty: a room is readable when it has a text "id" and the keys that mark a room.
-  explicit ChatSendRewriteInterceptor(RoomCheck roomReadable = {});
-  QCoro::Task<platform::RequestAction> onRequest(platform::RequestOptions options) override;
-  QCoro::Task<platform::ResponseAction> onResponse(platform::Response response) override;
-
- private:
-  RoomCheck roomReadable_;
-};
-
-// A record that older servers send with fields left out: how to tell one in a reply, and how to
-// fill in what it lacks. The chat library registers its room and status records at start-up
-// (registerChatReplyDefaults); core keeps no field list of its own.
-struct ReplyDefaults {
-  bool (*isRecord)(const QJsonObject& o) = nullptr;
-  void (*fill)(QJsonObject& o) = nullptr;
-};
-struct ChatReplyDefaults {
-  ReplyDefaults room;
-  ReplyDefaults status;
-  // Whether a room-list entry, its defaults filled in, reads as the chat library's room.
-  bool (*roomReadable)(const QJsonObject& room) = nullptr;
-};
-void setChatReplyDefaults(const ChatReplyDefaults& defaults);
-
-bool isChatSendPath(const QString& path);
-QJsonValue dropNulls(const QJsonValue& value);
-bool isChatRoom(const QJsonObject& o);
-// The room-list check the rewrite uses unless told another: the registered reading, else any
-// room record with an id.
-bool isReadableRoomJson(const QJsonObject& room);
-bool isStatus(const QJsonObject& o);
-void applyRoomDefaults(QJsonObject& room);
-void applyStatusDefaults(QJsonObject& status);
-// The reply body after the defaults (what onResponse does to a body of the given path).
-QJsonValue rewriteChatReply(const QString& path, QJsonValue body, const ChatSendRewriteInterceptor::RoomCheck& check);
 
 }  // namespace tarn::core

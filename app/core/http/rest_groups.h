@@ -1,12 +1,12 @@
 #pragma once
 // The REST groups of the platform's own feature areas, reached through an ApiClient:
-//   chatApi(api)     ChatApi     every /api/v1/chat endpoint (operations come with the chat services)
 //   accountApi(api)  AccountApi  account, users, sessions, login alerts, policies, call quality
 //   callsApi(api)    CallsApi    operations on calls (/api/v1/calls/…) and /api/v1/me/live-calls
 //   crmApi(api)      CrmApi      CRM screen-pop resolution and search
 //   vipApi(api)      VipApi      the user's VIP callers and office status
 //     officeStatus()  GET /api/v1/me/office-status -> OfficeStatus
 // Each group is made on first use and kept by its ApiClient; features add their operations.
+// A feature with a server resource of its own declares its group itself.
 
 #include "app/core/http/api_client.h"
 #include "app/core/records/record.h"
@@ -22,11 +22,6 @@
 #include <optional>
 
 namespace tarn::core {
-
-class ChatApi : public RestGroup {
- public:
-  using RestGroup::RestGroup;
-};
 
 class AccountApi : public RestGroup {
  public:
@@ -72,7 +67,6 @@ class VipApi : public RestGroup {
   QCoro::Task<OfficeStatus> officeStatus(platform::CancelToken cancel = {}) const;
 };
 
-inline ChatApi& chatApi(ApiClient& api) { return api.group<ChatApi>(); }
 inline AccountApi& accountApi(ApiClient& api) { return api.group<AccountApi>(); }
 inline CallsApi& callsApi(ApiClient& api) { return api.group<CallsApi>(); }
 inline CrmApi& crmApi(ApiClient& api) { return api.group<CrmApi>(); }

@@ -1,6 +1,6 @@
-// In the app library the chat records reach the REST client's rewrite at start-up, with no call
+// In the app library the chat records reach chat's rewrite on the REST clients at start-up, with no call
 // from anyone.
-#include "app/core/http/interceptors.h"
+#include "app/chat/service/http/chat_send_rewrite.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -10,9 +10,9 @@
 TEST(ChatReplyDefaultsInApp, RegisteredAtStartUp) {
   const QJsonObject room =
       QJsonDocument::fromJson(R"({"id":"r1","kind":"group","my_role":"admin","last_seq":3})").object();
-  EXPECT_TRUE(tarn::core::isChatRoom(room));
+  EXPECT_TRUE(tarn::chat::isChatRoom(room));
   const QJsonObject filled =
-      tarn::core::rewriteChatReply(QStringLiteral("/api/v1/chat/rooms/r1"), room, [](const QJsonObject&) {
+      tarn::chat::rewriteChatReply(QStringLiteral("/api/v1/chat/rooms/r1"), room, [](const QJsonObject&) {
         return true;
       }).toObject();
   EXPECT_EQ(filled.keys(), (QStringList{"can_manage", "can_post", "id", "kind", "last_seq", "my_role", "room_type"}));
@@ -34,7 +34,7 @@ TEST(ChatReplyDefaultsInApp, ARoomListKeepsOnlyTheRoomsTheAppCanRead) {
   const QJsonObject reply{{"items", QJsonArray{withId("r1"), room, badlyTyped, QJsonArray{1, 2}, 7, withId("r6")}},
                           {"next_cursor", QJsonValue::Null}};
   const QJsonObject kept =
-      tarn::core::rewriteChatReply(QStringLiteral("/api/v1/chat/rooms"), reply, tarn::core::isReadableRoomJson)
+      tarn::chat::rewriteChatReply(QStringLiteral("/api/v1/chat/rooms"), reply, tarn::chat::isReadableRoomJson)
           .toObject();
   QStringList ids;
   for (const QJsonValue& v : kept.value(QStringLiteral("items")).toArray())

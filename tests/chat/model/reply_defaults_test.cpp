@@ -1,13 +1,13 @@
-// The chat records' defaults in the REST client's chat rewrite: what marks a room or a status in
+// The chat records' defaults in chat's rewrite on the REST clients: what marks a room or a status in
 // a reply, and the keys filled in when absent.
 #include "app/chat/model/reply_defaults.h"
-#include "app/core/http/interceptors.h"
+#include "app/chat/service/http/chat_send_rewrite.h"
 
 #include <QtCore/QJsonDocument>
 
 #include <gtest/gtest.h>
 
-using namespace tarn::core;
+using namespace tarn::chat;
 
 namespace {
 

@@ -2,6 +2,7 @@
 // origin only), refresh before expiry, one retry after a 401, the retry client's interceptors,
 // transient and refused refreshes, refreshed tokens the key store will not take, and account
 // switches with requests in flight.
+#include "app/chat/service/http/chat_send_rewrite.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/accounts/unsaved_values.h"
@@ -22,6 +23,9 @@ using tarn::platform::Response;
 using tarn::test::runTask;
 
 namespace {
+
+// Chat's rewrite stands in the chain the way the app has it.
+[[maybe_unused]] const bool kChatClientParts = (tarn::chat::registerChatClientParts(), true);
 
 class ProbeGroup : public RestGroup {
  public:
@@ -192,13 +196,13 @@ TEST_F(RestChain, TheRetryClientHasLanguageAndChatRewriteButNoAuthOrOffline) {
   ASSERT_EQ(mainChain.size(), 5);
   EXPECT_EQ(mainChain[0], offline->first);
   EXPECT_TRUE(dynamic_cast<AcceptLanguageInterceptor*>(mainChain[1].get()));
-  EXPECT_TRUE(dynamic_cast<ChatSendRewriteInterceptor*>(mainChain[2].get()));
+  EXPECT_TRUE(dynamic_cast<tarn::chat::ChatSendRewriteInterceptor*>(mainChain[2].get()));
   EXPECT_TRUE(dynamic_cast<AuthInterceptor*>(mainChain[3].get()));
   EXPECT_EQ(mainChain[4], offline->last);
   const auto retryChain = clients.retry->interceptors();
   ASSERT_EQ(retryChain.size(), 2);
   EXPECT_TRUE(dynamic_cast<AcceptLanguageInterceptor*>(retryChain[0].get()));
-  EXPECT_TRUE(dynamic_cast<ChatSendRewriteInterceptor*>(retryChain[1].get()));
+  EXPECT_TRUE(dynamic_cast<tarn::chat::ChatSendRewriteInterceptor*>(retryChain[1].get()));
   EXPECT_EQ(clients.retry->options(), clients.main->options());
 
   const QString path = QStringLiteral("/api/v1/chat/rooms/r%201/messages");

@@ -11,7 +11,6 @@ using namespace tarn::core;
 TEST(RestGroups, EachIsMadeOnceAndKeptByItsClient) {
   ApiClient api(nullptr, QStringLiteral("https://velk.example.com"));
   ApiClient other(nullptr, QStringLiteral("https://other.example.com"));
-  EXPECT_EQ(&chatApi(api), &chatApi(api));
   EXPECT_EQ(&vipApi(api), &vipApi(api));
   EXPECT_NE(static_cast<RestGroup*>(&vipApi(api)), static_cast<RestGroup*>(&callsApi(api)));
   EXPECT_NE(&crmApi(api), &crmApi(other));

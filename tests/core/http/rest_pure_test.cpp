@@ -1,11 +1,10 @@
-// Paths, failures, problem texts, ApiError, version tags, cursor pages and the chat-send rules:
+// Paths, failures, problem texts, ApiError, version tags, cursor pages and shared loads:
 // everything of the REST stack that needs no server.
 #include "app/core/accounts/auth_exception.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/api_path.h"
 #include "app/core/http/auth_interceptor.h"
 #include "app/core/http/cursor_page.h"
-#include "app/core/http/interceptors.h"
 #include "app/core/http/shared_load.h"
 #include "tests/support/qt_test_support.h"
 
@@ -355,27 +354,6 @@ TEST(CursorPage, ReadsAndWritesTheTwoKeys) {
   for (const char* bad : {R"({"next_cursor":null})", R"({"items":{}})", R"({"items":[],"next_cursor":3})",
                           R"({"items":[{"x":1}]})", "[]"})
     EXPECT_ANY_THROW(CursorPage<Item>::fromJson(json(bad))) << bad;
-}
-
-TEST(ChatSendRewrite, PathPatternAndNullDropping) {
-  EXPECT_TRUE(isChatSendPath(QStringLiteral("/api/v1/chat/rooms/r1/messages")));
-  EXPECT_TRUE(isChatSendPath(QStringLiteral("/api/v1/chat/rooms/r1/messages/")));
-  EXPECT_FALSE(isChatSendPath(QStringLiteral("/api/v1/chat/rooms/r1/messages/abc/reactions")));
-  const QJsonValue out =
-      dropNulls(json(R"({"body":"hi","parent_id":null,"mentions":[1,null],"meta":{"a":null,"b":2}})"));
-  EXPECT_EQ(QJsonDocument(out.toObject()).toJson(QJsonDocument::Compact),
-            QByteArray(R"({"body":"hi","mentions":[1,null],"meta":{"b":2}})"));
-}
-
-TEST(ChatSendRewrite, WithNoRecordsRegisteredRepliesKeepTheirKeys) {
-  // This program links no feature library, so no reply record is registered.
-  const QJsonObject room = rewriteChatReply(QStringLiteral("/api/v1/chat/rooms/r1"),
-                                            json(R"({"id":"r1","kind":"group","my_role":"member","last_seq":3})"),
-                                            [](const QJsonObject&) { return true; })
-                               .toObject();
-  EXPECT_EQ(room.keys(), (QStringList{"id", "kind", "last_seq", "my_role"}));
-  EXPECT_FALSE(isChatRoom(room));
-  EXPECT_FALSE(isStatus(json(R"({"kind":"lunch","rules":[],"version":1})").toObject()));
 }
 
 TEST(SharedLoad, ManyRequestsDuringAFetchCauseOneMoreFetch) {
