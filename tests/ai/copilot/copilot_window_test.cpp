@@ -12,6 +12,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtGui/QDesktopServices>
+#include <QtQml/QQmlListReference>
 
 using tarn::test::waitUntil;
 
@@ -191,6 +192,45 @@ TEST_F(CopilotWindow, OneQuestionAtATimeAndNothingAfterTheChatCloses) {
   // The late answer lands on no page: the new chat stays empty past its arrival.
   EXPECT_FALSE(waitUntil([&] { return showsNow("copilot-chat-turn-0") || showsNow("copilot-chat-error"); },
                          std::chrono::seconds(3)));
+}
+
+// The chat has a transition of its own: it rises from 6 % of its height in 200 ms over the
+// page below and sinks back in 260 ms when closed (by keyboard and by its back button); the
+// page it uncovers is left as it was, and other pages keep the shell's grow.
+TEST_F(CopilotWindow, TheChatRisesIntoPlaceAndSinksBackWhenClosed) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  QQuickItem* transition = item("page-grow-transition");
+  ASSERT_NE(transition, nullptr);
+  QQuickItem* home = item("home-screen");
+  ASSERT_NE(home, nullptr);
+  const auto closedBy = [&](const std::function<void()>& close) {
+    click("copilot-launcher-button");
+    ASSERT_TRUE(at("/copilot"));
+    EXPECT_EQ(transition->property("kind").toString(), "rise");
+    EXPECT_EQ(transition->property("duration").toInt(), 200);
+    ASSERT_TRUE(waitUntil([&] { return !transition->property("running").toBool(); }));
+    // Once in place the page below is hidden again and the chat carries no transform.
+    EXPECT_FALSE(home->isVisible());
+    QQuickItem* chat = item("copilot-chat");
+    ASSERT_NE(chat, nullptr);
+    EXPECT_DOUBLE_EQ(chat->opacity(), 1.0);
+    EXPECT_EQ(chat->property("transform").value<QQmlListReference>().count(), 0);
+    close();
+    EXPECT_EQ(transition->property("kind").toString(), "close");
+    EXPECT_EQ(transition->property("duration").toInt(), 260);
+    ASSERT_TRUE(at("/home"));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_DOUBLE_EQ(home->opacity(), 1.0);
+    EXPECT_EQ(home->property("transform").value<QQmlListReference>().count(), 0);
+  };
+  ASSERT_NO_FATAL_FAILURE(closedBy([&] { key(Qt::Key_Escape); }));
+  ASSERT_NO_FATAL_FAILURE(closedBy([&] { click("page-back"); }));
+  // Another route still grows.
+  ASSERT_TRUE(shell->push("/about"));
+  ASSERT_TRUE(at("/about"));
+  EXPECT_EQ(transition->property("kind").toString(), "grow");
 }
 
 #include "copilot_window_test.moc"

@@ -12,6 +12,13 @@ Item {
     id: page
     objectName: "copilot-chat"
     property var route
+    // It rises into place and sinks back when closed (the shell's page transition runs both).
+    readonly property string pageTransition: "rise"
+    property PageGrowTransition pageTransitions: null
+    function close() {
+        if (page.pageTransitions) page.pageTransitions.closePage(page)
+        else Shell.router.pop()
+    }
     readonly property int rev: Shell.textRevision
     CopilotChatState {
         id: chat
@@ -27,7 +34,7 @@ Item {
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
         enabled: Shell.router.canPop
-        onActivated: Shell.router.pop()
+        onActivated: page.close()
     }
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
 
@@ -49,7 +56,7 @@ Item {
                 icon: TarnIcons.chevronLeft
                 tooltip: Shell.text("app.shell.back", page.rev)
                 Accessible.name: Shell.text("app.shell.back", page.rev)
-                onClicked: Shell.router.pop()
+                onClicked: page.close()
             }
             TarnLabel {
                 anchors.verticalCenter: parent.verticalCenter
