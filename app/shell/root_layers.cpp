@@ -1,7 +1,6 @@
 #include "app/shell/root_layers.h"
 
 #include "app/platform/screens/screen_states.h"
-#include "app/registry/host_providers.h"
 
 namespace tarn::shell {
 
@@ -41,18 +40,6 @@ void RootObserverScopeState::onStart() {
       hub_);
 }
 
-TrayHostState::TrayHostState(QObject* parent) : ScreenState(QStringLiteral("TrayHost"), parent) {}
-
-TrayHostState::~TrayHostState() { end(); }
-
-void TrayHostState::followTexts(int revision) {
-  if (!isShown()) return;
-  container().readNotifier(trayTextRevisionProvider).setStateIfChanged(revision);
-  if (following()) return;
-  setKept(QStringLiteral("following"), true);
-  emit followingChanged();
-}
-
 CallHostState::CallHostState(platform::AppLifecycleHub* hub, QObject* parent)
     : ScreenState(QStringLiteral("CallHost"), parent), hub_(hub) {}
 
@@ -73,5 +60,4 @@ void CallHostState::onStart() {
 }  // namespace tarn::shell
 
 TARN_SCREEN_STATE(RootObserverScope) { return new tarn::shell::RootObserverScopeState(); }
-TARN_SCREEN_STATE(TrayHost) { return new tarn::shell::TrayHostState(); }
 TARN_SCREEN_STATE(CallHost) { return new tarn::shell::CallHostState(); }

@@ -1,10 +1,10 @@
 #pragma once
 // The state objects of the root chain's layers that keep something of their own today:
 // RootObserverScope registers with the app's lifecycle (its observers come with the features
-// that need them), TrayHost hands the revision of the run's texts to the tray (so that its
-// status line, tool tip and entries follow a new language), and CallHost follows whether the application is in the
-// background (the call engine's camera-request notices read it). The other layers declare their states with their kept
-// values only until their subsystems bring the factories. Threading: event loop only.
+// that need them) and CallHost follows whether the application is in the background (the call
+// engine's camera-request notices read it); the tray's layer, TrayHost, is the desktop's. The
+// other layers declare their states with their kept values only until their subsystems bring the
+// factories. Threading: event loop only.
 
 #include "app/platform/screens/screen_state.h"
 
@@ -32,21 +32,6 @@ class RootObserverScopeState : public platform::ScreenState {
  private:
   platform::AppLifecycleHub* hub_;
   platform::AppLifecycle lifecycle_ = platform::AppLifecycle::resumed;
-};
-
-class TrayHostState : public platform::ScreenState {
-  Q_OBJECT
-  Q_PROPERTY(bool following READ following NOTIFY followingChanged)
- public:
-  explicit TrayHostState(QObject* parent = nullptr);
-  ~TrayHostState() override;
-  // On once the layer handed the tray its first revision.
-  bool following() const { return kept(QStringLiteral("following")).toBool(); }
-  // The texts' revision as the shell has it now; the tray follows each change.
-  Q_INVOKABLE void followTexts(int revision);
-
- signals:
-  void followingChanged();
 };
 
 class CallHostState : public platform::ScreenState {

@@ -16,13 +16,12 @@ using tarn::platform::ProviderContainer;
 
 namespace {
 
-const QString kDevice = QString::fromLatin1(tarn::desktop::kDesktopExtrasKey);
-const QString kAccount = QStringLiteral("velk.acct.a1.desktop.auto_answer");
+const QString kStored = QString::fromLatin1(tarn::desktop::kDesktopExtrasKey);
 
 class DesktopPrefsStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    stored.insert(kDevice, QStringLiteral(R"({"focusOnIncoming":false,"externalUrl":"https://crm.test/?n={number}"})"));
+    stored.insert(kStored, QStringLiteral(R"({"focusOnIncoming":false,"externalUrl":"https://crm.test/?n={number}"})"));
     tarn::test::runTask(extras->load());
     screen.setContainer(&container);
     screen.start();
@@ -37,8 +36,7 @@ class DesktopPrefsStateTest : public ::testing::Test {
                                [this](QString key, std::optional<QString> value) -> QCoro::Task<void> {
                                  stored.insert(key, value.value_or(QString()));
                                  co_return;
-                               }},
-      [] { return kAccount; });
+                               }});
   ProviderContainer container{{tarn::desktop::desktopExtrasProvider.overrideWithValue(extras)}};
   DesktopPrefsState screen;
 };
@@ -79,17 +77,16 @@ TEST_F(DesktopPrefsStateTest, EachSwitchIsSavedAtOnce) {
   EXPECT_FALSE(screen.headset());
   EXPECT_TRUE(screen.autoAnswer());
   EXPECT_TRUE(screen.intercomAutoAnswer());
-  EXPECT_EQ(stored.value(kDevice),
-            QStringLiteral(R"({"focusOnIncoming":true,"autoAnswer":false,"intercomAutoAnswer":false,)"
+  EXPECT_EQ(stored.value(kStored),
+            QStringLiteral(R"({"focusOnIncoming":true,"autoAnswer":true,"intercomAutoAnswer":true,)"
                            R"("hotkeys":false,"headset":false,"externalUrl":"https://crm.test/?n={number}"})"));
-  EXPECT_EQ(stored.value(kAccount), QStringLiteral(R"({"autoAnswer":true,"intercomAutoAnswer":true})"));
 }
 
 TEST_F(DesktopPrefsStateTest, AnUnusableTemplateIsShownAsSuchAndNeverStored) {
-  const QString before = stored.value(kDevice);
+  const QString before = stored.value(kStored);
   screen.saveCrmUrl(QStringLiteral("ftp://crm.test/?n={number}"));
   EXPECT_TRUE(screen.crmUrlInvalid());
-  EXPECT_EQ(stored.value(kDevice), before);
+  EXPECT_EQ(stored.value(kStored), before);
   EXPECT_EQ(extras->prefs().externalUrl, QStringLiteral("https://crm.test/?n={number}"));
 
   // Corrected: the error goes and the trimmed template is saved.
@@ -97,12 +94,12 @@ TEST_F(DesktopPrefsStateTest, AnUnusableTemplateIsShownAsSuchAndNeverStored) {
   EXPECT_FALSE(screen.crmUrlInvalid());
   EXPECT_EQ(extras->prefs().externalUrl, QStringLiteral("https://crm.test/find?phone={number}"));
   EXPECT_TRUE(
-      stored.value(kDevice).contains(QStringLiteral(R"("externalUrl":"https://crm.test/find?phone={number}")")));
+      stored.value(kStored).contains(QStringLiteral(R"("externalUrl":"https://crm.test/find?phone={number}")")));
 
   // Only spaces: no page at all.
   screen.saveCrmUrl(QStringLiteral("   "));
   EXPECT_FALSE(screen.crmUrlInvalid());
-  EXPECT_TRUE(stored.value(kDevice).contains(QStringLiteral(R"("externalUrl":"")")));
+  EXPECT_TRUE(stored.value(kStored).contains(QStringLiteral(R"("externalUrl":"")")));
 }
 
 TEST_F(DesktopPrefsStateTest, TheFieldKeepsWhatItStartedWithWhenTheOptionsChangeElsewhere) {

@@ -14,34 +14,33 @@ using tarn::test::runTask;
 TEST(DesktopExtras, StoredRecordsFallBackFieldByField) {
   const DesktopPrefs defaults;
   struct Case {
-    std::optional<QString> device;
-    std::optional<QString> account;
+    std::optional<QString> stored;
     DesktopPrefs want;
   } cases[] = {
-      {std::nullopt, std::nullopt, defaults},
-      {QStringLiteral("not json"), QStringLiteral("[1]"), defaults},
-      {QStringLiteral("[true]"), QStringLiteral("7"), defaults},
-      {QStringLiteral(R"({"focusOnIncoming":"false","hotkeys":false})"), std::nullopt,
+      {std::nullopt, defaults},
+      {QString(), defaults},
+      {QStringLiteral("not json"), defaults},
+      {QStringLiteral("[true]"), defaults},
+      {QStringLiteral(R"({"autoAnswer":"true"})"), defaults},
+      {QStringLiteral(R"({"focusOnIncoming":"false","hotkeys":false,"externalUrl":5})"),
        DesktopPrefs{true, false, false, false, true, {}}},
-      {QStringLiteral(R"({"externalUrl":5,"headset":null})"), QStringLiteral(R"({"autoAnswer":1})"), defaults},
-      {QStringLiteral(R"({"externalUrl":"https://crm.example/{number}"})"), QStringLiteral(R"({"autoAnswer":true})"),
-       DesktopPrefs{true, true, false, true, true, QStringLiteral("https://crm.example/{number}")}},
-      // Answering in the device record does not count: it is the account's choice.
-      {QStringLiteral(R"({"autoAnswer":true,"intercomAutoAnswer":true})"), std::nullopt, defaults},
+      {QStringLiteral(R"({"headset":null,"autoAnswer":1,"intercomAutoAnswer":"yes"})"), defaults},
+      {QStringLiteral(R"({"autoAnswer":true,"intercomAutoAnswer":true,"externalUrl":"https://crm.example/{number}"})"),
+       DesktopPrefs{true, true, true, true, true, QStringLiteral("https://crm.example/{number}")}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(DesktopPrefs::fromStored(c.device, c.account), c.want) << c.device.value_or("-").toStdString();
+    EXPECT_EQ(DesktopPrefs::fromStored(c.stored), c.want) << c.stored.value_or("-").toStdString();
 
-  EXPECT_EQ(defaults.deviceJson(),
+  EXPECT_EQ(defaults.toJson(),
             QStringLiteral(R"({"focusOnIncoming":true,"autoAnswer":false,"intercomAutoAnswer":false,)"
                            R"("hotkeys":true,"headset":true,"externalUrl":""})"));
   DesktopPrefs p{false, true, true, false, false, QStringLiteral("https://x.example/\"q\"")};
-  EXPECT_EQ(DesktopPrefs::fromStored(p.deviceJson(), p.accountJson()), p);
+  EXPECT_EQ(DesktopPrefs::fromStored(p.toJson()), p);
 }
 
-TEST(DesktopExtras, AnsweringIsKeptPerAccount) {
+// One record for the computer: the answering choices too, whichever account is signed in.
+TEST(DesktopExtras, TheOptionsAreTheComputersOneRecord) {
   QMap<QString, QString> values;
-  QString account = QStringLiteral("velk.acct.a1.desktop.auto_answer");
   TextStore store{[&](QString key) -> QCoro::Task<std::optional<QString>> {
                     if (!values.contains(key)) co_return std::nullopt;
                     co_return values.value(key);
@@ -50,23 +49,22 @@ TEST(DesktopExtras, AnsweringIsKeptPerAccount) {
                     values.insert(key, value.value_or(QString()));
                     co_return;
                   }};
-  DesktopExtras extras(store, [&] { return account; });
+  DesktopExtras extras(store);
   DesktopPrefs p;
   p.autoAnswer = true;
   p.hotkeys = false;
   runTask(extras.save(p));
-  account = QStringLiteral("velk.acct.a2.desktop.auto_answer");
-  DesktopExtras other(store, [&] { return account; });
-  runTask(other.load());
-  EXPECT_FALSE(other.prefs().autoAnswer);  // the other account does not answer by itself
-  EXPECT_FALSE(other.prefs().hotkeys);     // the device's options hold for every account
-  account = QStringLiteral("velk.acct.a1.desktop.auto_answer");
-  runTask(other.load());
-  EXPECT_TRUE(other.prefs().autoAnswer);
+  EXPECT_EQ(values.keys(), QStringList{"velk.desktop.extras"});
+  EXPECT_EQ(values.value("velk.desktop.extras"),
+            QStringLiteral(R"({"focusOnIncoming":true,"autoAnswer":true,"intercomAutoAnswer":false,)"
+                           R"("hotkeys":false,"headset":true,"externalUrl":""})"));
+  DesktopExtras later(store);
+  runTask(later.load());
+  EXPECT_EQ(later.prefs(), p);
 }
 
-// A choice saved while the options are still being read (a sign-in reads them again) stays:
-// the read that began before it does not put the older stored record back.
+// A choice saved while the options are still being read stays: the read that began before it
+// does not put the older stored record back.
 TEST(DesktopExtras, ASaveDuringARunningReadIsKept) {
   QMap<QString, QString> values{{QStringLiteral("velk.desktop.extras"), QStringLiteral(R"({"hotkeys":true})")}};
   QObject gate;  // the store's reads wait for its name to change
@@ -86,7 +84,7 @@ TEST(DesktopExtras, ASaveDuringARunningReadIsKept) {
                     values.insert(key, value.value_or(QString()));
                     co_return;
                   }};
-  DesktopExtras extras(store, [] { return QStringLiteral("velk.acct.a1.desktop.auto_answer"); });
+  DesktopExtras extras(store);
   QCoro::Task<void> reading = extras.load();
   DesktopPrefs chosen;
   chosen.hotkeys = false;
@@ -98,16 +96,14 @@ TEST(DesktopExtras, ASaveDuringARunningReadIsKept) {
     gate.setObjectName(QString::fromLatin1(name));
     ASSERT_TRUE(tarn::test::waitUntil([&] { return answered > before; }));
   };
-  answerRead("device");  // the device record as it was before the save
-  answerRead("account");
+  answerRead("before");  // the record as it was before the save
   runTask(std::move(reading));
   runTask(std::move(saving));
   EXPECT_EQ(extras.prefs(), chosen);
   // A read after it finds what was saved.
-  DesktopExtras later(store, [] { return QStringLiteral("velk.acct.a1.desktop.auto_answer"); });
+  DesktopExtras later(store);
   QCoro::Task<void> readingLater = later.load();
-  answerRead("device again");
-  answerRead("account again");
+  answerRead("after");
   runTask(std::move(readingLater));
   EXPECT_EQ(later.prefs(), chosen);
 }

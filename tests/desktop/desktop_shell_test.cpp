@@ -349,6 +349,11 @@ TEST_F(Shell, OneNoticePerRingingCallWithdrawnWhenItEndsAndOneForAMissedCall) {
   shell->onPhoneState({ringing}, std::nullopt);  // the same call again: no second notice
   ASSERT_TRUE(waitUntil([&] { return notices.size() == 1; }));
   EXPECT_EQ(notices[0], "show incoming:c-1 Incoming call from Dana <b>R</b>");
+  // Its click brings the window, where the ringing call's screen is; another action does nothing.
+  runTask(hub.invokeApp(kNotices, "onNotificationAction", QVariantMap{{"tag", "incoming:c-1"}, {"action", "later"}}));
+  runTask(hub.invokeApp(kNotices, "onNotificationAction", QVariantMap{{"tag", "incoming:c-1"}, {"action", "default"}}));
+  EXPECT_EQ(actions, QStringList{"show"});
+  actions.clear();
 
   // Missed: the ringing notice goes, a missed one comes; a click opens the missed calls.
   call::CallInfo missed = ringing;

@@ -313,16 +313,16 @@ TEST_F(CallsHubServer, VipCallersFollowTheEntityTag) {
   EXPECT_EQ(runTask(store.save({})), QStringList{});
 }
 
-TEST_F(CallsHubServer, DesktopExtrasKeepAnsweringUnderTheAccount) {
+// The desktop options are the computer's: one record, stored without an account's prefix.
+TEST_F(CallsHubServer, DesktopExtrasHoldForTheComputer) {
   const std::shared_ptr<tarn::desktop::DesktopExtras> extras = container.read(tarn::desktop::desktopExtrasProvider);
   tarn::desktop::DesktopPrefs prefs;
   prefs.autoAnswer = true;
   runTask(extras->save(prefs));
-  EXPECT_EQ(runTask(store.read(QStringLiteral("velk.acct.a1.desktop.auto_answer"))),
-            QStringLiteral(R"({"autoAnswer":true,"intercomAutoAnswer":false})"));
-  const std::optional<QString> device = runTask(store.read(QString::fromLatin1(tarn::desktop::kDesktopExtrasKey)));
-  ASSERT_TRUE(device.has_value());
-  EXPECT_TRUE(device->contains(QStringLiteral("\"autoAnswer\":false")));
+  const std::optional<QString> stored = runTask(store.read(QString::fromLatin1(tarn::desktop::kDesktopExtrasKey)));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(tarn::desktop::DesktopPrefs::fromStored(stored), prefs);
+  EXPECT_EQ(runTask(store.read(QStringLiteral("velk.acct.a1.desktop.auto_answer"))), std::nullopt);
 }
 
 TEST_F(CallsHubServer, StarredStateFromDeskKeysVipAndDeviceFavourites) {
@@ -494,6 +494,44 @@ TEST_F(CallsHubServer, TraySummaryLoadsOnceAndKeepsWhatFails) {
   EXPECT_EQ(tray.state().missedCount, 0);
   EXPECT_EQ(tray.state().voicemailCount, 1);
   EXPECT_EQ(tray.state().recentCalls, first.recentCalls);
+}
+
+// Faults on each of the tray's reads keep what the tray showed: a request that hangs until the
+// client gives up, a problem reply, a proxy's 5xx page, a dropped connection.
+TEST_F(CallsHubServer, FaultsOnTheTraysReadsKeepWhatItShowed) {
+  TrayRecentsNotifier& tray = container.readNotifier(trayRecentsProvider);
+  tarn::platform::Subscription watching = container.listen(trayRecentsProvider, [](const TrayRecents&) {});
+  runTask(tray.load());
+  const TrayRecents first = tray.state();
+  ASSERT_EQ(first.recentCalls.size(), kTrayRecentCalls);
+  ASSERT_EQ(first.voicemailCount, 1);
+  const QJsonObject hang{{"mode", "hang"}, {"count", 1}};
+  const QJsonObject problem{{"mode", "fail"}, {"status", 500}, {"count", 4}};
+  const QJsonObject proxyPage{{"status", 502}, {"body_text", "<html>Bad gateway</html>"}, {"count", 4}};
+  const QJsonObject dropped{{"mode", "drop"}, {"count", 4}};
+  struct Case {
+    const char* name;
+    const char* path;
+    QJsonObject fault;
+  };
+  const std::vector<Case> cases{
+      {"calls hang", "/api/v1/me/calls", hang},
+      {"calls problem", "/api/v1/me/calls", problem},
+      {"calls 5xx", "/api/v1/me/calls", proxyPage},
+      {"calls dropped", "/api/v1/me/calls", dropped},
+      {"mailboxes problem", "/api/v1/voicemail/mailboxes", problem},
+      {"mailboxes 5xx", "/api/v1/voicemail/mailboxes", proxyPage},
+      {"mailboxes dropped", "/api/v1/voicemail/mailboxes", dropped},
+      {"favourites problem", "/api/v1/me/favourites", problem},
+      {"favourites 5xx", "/api/v1/me/favourites", proxyPage},
+  };
+  for (const Case& c : cases) {
+    QJsonObject fault = c.fault;
+    fault.insert("path", QString::fromLatin1(c.path));
+    server.addFault(fault);
+    runTask(tray.load(), std::chrono::seconds(60));
+    EXPECT_EQ(tray.state(), first) << c.name;
+  }
 }
 
 // Reloads asked for while a load runs make exactly one more load after it, whatever their number.

@@ -1,10 +1,8 @@
 // The root chain's layers that keep state of their own: the observer scope follows the app's
-// lifecycle until it ends; the call host's background flag changes only when it must; the tray
-// layer hands the tray the texts' revision while it is shown.
+// lifecycle until it ends; the call host's background flag changes only when it must.
 #include "app/shell/root_layers.h"
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/state/provider.h"
-#include "app/registry/host_providers.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -47,28 +45,4 @@ TEST(RootLayers, ObserverScopeFollowsTheLifecycleWhileShown) {
   EXPECT_EQ(steps, (QStringList{"observer:appLifecycle", "screenStep:end"}));
   hub.post(AppLifecycle::paused);
   EXPECT_EQ(scope.lifecycleName(), "resumed");
-}
-
-// The tray layer hands the tray each revision of the texts while it is shown, and only then.
-TEST(RootLayers, TrayHostHandsTheTrayEachTextRevisionWhileShown) {
-  tarn::platform::ProviderContainer container;
-  TrayHostState host;
-  host.setContainer(&container);
-  EXPECT_FALSE(host.following());  // created with the flag off
-  host.followTexts(4);
-  EXPECT_EQ(container.read(trayTextRevisionProvider), 0);
-  host.start();
-  QSignalSpy following(&host, &TrayHostState::followingChanged);
-  int changes = 0;
-  tarn::platform::Subscription watching = container.listen(trayTextRevisionProvider, [&](const int&) { ++changes; });
-  host.followTexts(4);
-  host.followTexts(4);
-  host.followTexts(5);
-  EXPECT_EQ(container.read(trayTextRevisionProvider), 5);
-  EXPECT_EQ(changes, 2);
-  EXPECT_TRUE(host.following());
-  EXPECT_EQ(following.count(), 1);
-  host.end();
-  host.followTexts(6);
-  EXPECT_EQ(container.read(trayTextRevisionProvider), 5);
 }

@@ -1,6 +1,5 @@
 #include "app/desktop/prefs/desktop_prefs.h"
 
-#include "app/core/accounts/account_providers.h"
 #include "app/core/history/recents_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
@@ -37,54 +36,44 @@ QString quoted(const QString& text) {
 }
 }  // namespace
 
-DesktopPrefs DesktopPrefs::fromStored(const std::optional<QString>& device, const std::optional<QString>& account) {
+DesktopPrefs DesktopPrefs::fromStored(const std::optional<QString>& text) {
   DesktopPrefs p;
-  if (const std::optional<QJsonObject> o = objectOf(device)) {
+  if (const std::optional<QJsonObject> o = objectOf(text)) {
     p.focusOnIncoming = trueUnlessOther(*o, "focusOnIncoming");
+    p.autoAnswer = onlyTrue(*o, "autoAnswer");
+    p.intercomAutoAnswer = onlyTrue(*o, "intercomAutoAnswer");
     p.hotkeys = trueUnlessOther(*o, "hotkeys");
     p.headset = trueUnlessOther(*o, "headset");
     const QJsonValue url = o->value(QStringLiteral("externalUrl"));
     p.externalUrl = url.isString() ? url.toString() : QString();
   }
-  if (const std::optional<QJsonObject> o = objectOf(account)) {
-    p.autoAnswer = onlyTrue(*o, "autoAnswer");
-    p.intercomAutoAnswer = onlyTrue(*o, "intercomAutoAnswer");
-  }
   return p;
 }
 
-QString DesktopPrefs::deviceJson() const {
+QString DesktopPrefs::toJson() const {
   return QStringLiteral(
-             "{\"focusOnIncoming\":%1,\"autoAnswer\":false,\"intercomAutoAnswer\":false,"
-             "\"hotkeys\":%2,\"headset\":%3,\"externalUrl\":%4}")
-      .arg(boolText(focusOnIncoming), boolText(hotkeys), boolText(headset), quoted(externalUrl));
+             "{\"focusOnIncoming\":%1,\"autoAnswer\":%2,\"intercomAutoAnswer\":%3,"
+             "\"hotkeys\":%4,\"headset\":%5,\"externalUrl\":%6}")
+      .arg(boolText(focusOnIncoming), boolText(autoAnswer), boolText(intercomAutoAnswer), boolText(hotkeys),
+           boolText(headset), quoted(externalUrl));
 }
 
-QString DesktopPrefs::accountJson() const {
-  return QStringLiteral("{\"autoAnswer\":%1,\"intercomAutoAnswer\":%2}")
-      .arg(boolText(autoAnswer), boolText(intercomAutoAnswer));
-}
-
-DesktopExtras::DesktopExtras(recents::TextStore store, std::function<QString()> accountKey, QObject* parent)
-    : QObject(parent), store_(std::move(store)), accountKey_(std::move(accountKey)) {}
+DesktopExtras::DesktopExtras(recents::TextStore store, QObject* parent) : QObject(parent), store_(std::move(store)) {}
 
 QCoro::Task<void> DesktopExtras::load() {
   QPointer<DesktopExtras> self(this);
   const quint64 at = ++changes_;
-  std::optional<QString> device;
-  std::optional<QString> account;
+  std::optional<QString> stored;
   try {
-    QCoro::Task<std::optional<QString>> readingDevice = store_.read(QString::fromLatin1(kDesktopExtrasKey));
-    device = co_await std::move(readingDevice);
-    QCoro::Task<std::optional<QString>> readingAccount = store_.read(accountKey_());
-    account = co_await std::move(readingAccount);
+    QCoro::Task<std::optional<QString>> reading = store_.read(QString::fromLatin1(kDesktopExtrasKey));
+    stored = co_await std::move(reading);
   } catch (const std::exception&) {
     platform::noteHandledFailure("desktop.prefs", "the key store was not read: the options stay as they are");
     co_return;  // the key store cannot be read: the options stay as they are
   }
   // A choice saved (or a newer read begun) meanwhile is newer than what this read found.
   if (!self || changes_ != at) co_return;
-  prefs_ = DesktopPrefs::fromStored(device, account);
+  prefs_ = DesktopPrefs::fromStored(stored);
   emit changed();
 }
 
@@ -92,22 +81,13 @@ QCoro::Task<void> DesktopExtras::save(DesktopPrefs prefs) {
   ++changes_;
   prefs_ = prefs;
   emit changed();
-  QCoro::Task<void> writingDevice = store_.write(QString::fromLatin1(kDesktopExtrasKey), prefs.deviceJson());
-  co_await std::move(writingDevice);
-  QCoro::Task<void> writingAccount = store_.write(accountKey_(), prefs.accountJson());
-  co_await std::move(writingAccount);
+  QCoro::Task<void> writing = store_.write(QString::fromLatin1(kDesktopExtrasKey), prefs.toJson());
+  co_await std::move(writing);
 }
 
 const platform::Provider<std::shared_ptr<DesktopExtras>> desktopExtrasProvider(
     QStringLiteral("desktopExtrasProvider"), [](platform::Ref& ref) {
-      platform::ProviderContainer* c = &ref.container();
-      auto extras = std::make_shared<DesktopExtras>(ref.read(recents::recentsTextStoreProvider), [c] {
-        return c->read(core::accountStoreProvider).key(QStringLiteral("desktop.auto_answer"));
-      });
-      std::weak_ptr<DesktopExtras> weak = extras;
-      ref.listen(core::activeAccountIdProvider, [weak](const std::optional<QString>&) {
-        if (auto e = weak.lock()) platform::detach(e->load(), QStringLiteral("[desktop] desktop options"));
-      });
+      auto extras = std::make_shared<DesktopExtras>(ref.read(recents::recentsTextStoreProvider));
       platform::detach(extras->load(), QStringLiteral("[desktop] desktop options"));
       return extras;
     });

@@ -1,13 +1,11 @@
 #pragma once
 // The desktop's own options: bring the window forward for a call, automatic answering (of calls
 // and of intercom calls), global hot keys, headset buttons and the template of an outside page
-// opened for a call. The device options live under "velk.desktop.extras"; automatic answering
-// is the account's choice and lives under the account's prefix + "desktop.auto_answer", so
-// another account on the same desk never answers by itself. Reading never fails: a damaged or
-// partial record falls back field by field to the defaults. The outside page's link is
-// call::buildCrmLink (app/call/public/call_links.h).
-//   desktopExtrasProvider  the options of the run (read once at creation; answering is the
-//                          active account's and is read again after an account switch)
+// opened for a call. They hold for this computer and every account on it, in one record under
+// "velk.desktop.extras" (no account prefix). Reading never fails: a damaged or partial record
+// falls back field by field to the defaults. The outside page's link is call::buildCrmLink
+// (app/call/public/call_links.h).
+//   desktopExtrasProvider  the options of the run (read once at creation)
 // Threading: event loop only.
 
 #include "app/core/history/device_call_log.h"
@@ -33,12 +31,10 @@ struct DesktopPrefs {
   bool headset = true;
   QString externalUrl;
 
-  // The device record, then the account's answering record (either may be none or damaged).
-  static DesktopPrefs fromStored(const std::optional<QString>& device, const std::optional<QString>& account);
-  // The device record's JSON text, keys in the order of the fields (answering written as false).
-  QString deviceJson() const;
-  // {"autoAnswer": …, "intercomAutoAnswer": …}
-  QString accountJson() const;
+  // The stored record (none or damaged gives the defaults, a damaged field its default).
+  static DesktopPrefs fromStored(const std::optional<QString>& text);
+  // The record's JSON text, keys in the order of the fields.
+  QString toJson() const;
   bool operator==(const DesktopPrefs&) const = default;
 };
 
@@ -46,11 +42,10 @@ class DesktopExtras : public QObject {
   Q_OBJECT
 
  public:
-  // `accountKey` gives the active account's answering key at the time of each read or write.
-  DesktopExtras(recents::TextStore store, std::function<QString()> accountKey, QObject* parent = nullptr);
+  explicit DesktopExtras(recents::TextStore store, QObject* parent = nullptr);
 
   const DesktopPrefs& prefs() const { return prefs_; }
-  // Reads both records; a store that cannot be read leaves the options as they are, and so
+  // Reads the record; a store that cannot be read leaves the options as they are, and so
   // does a save made while the read runs.
   QCoro::Task<void> load();
   QCoro::Task<void> save(DesktopPrefs prefs);
@@ -60,7 +55,6 @@ class DesktopExtras : public QObject {
 
  private:
   recents::TextStore store_;
-  std::function<QString()> accountKey_;
   DesktopPrefs prefs_;
   quint64 changes_ = 0;  // each read and save; a read applies only when nothing came after it
 };
