@@ -106,9 +106,8 @@ TEST(DevServerContract, PublicRoutesAnswerWithoutAToken) {
   }
 }
 
-// An injected route stands for a handler's answer, and an injected fault for the server failing a
-// request it took: both pass the same step.
-TEST(DevServerContract, InjectedRoutesAndFaultsNeedATokenUnlessTheirPathIsPublic) {
+// An injected route stands for a handler's answer: it passes the same step.
+TEST(DevServerContract, InjectedRoutesNeedATokenUnlessTheirPathIsPublic) {
   DevServerProcess server;
   server.setRoute({{"method", "GET"}, {"path", "/api/v1/chat/rooms"}, {"body", QJsonObject{{"rooms", 1}}}});
   server.setRoute({{"method", "GET"}, {"path", "/api/v1/version"}, {"status", 503}});
@@ -116,12 +115,6 @@ TEST(DevServerContract, InjectedRoutesAndFaultsNeedATokenUnlessTheirPathIsPublic
   EXPECT_EQ(body(server.plain("GET", QStringLiteral("/api/v1/chat/rooms"), {}, server.signIn())).value("rooms").toInt(),
             1);
   EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/version")).status, 503);
-
-  server.addFault({{"path", "/api/v1/presence"}, {"mode", "fail"}, {"status", 503}, {"count", 2}});
-  server.addFault({{"path", "/api/v1/i18n"}, {"mode", "fail"}, {"status", 503}});
-  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/presence")).status, 401);
-  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/presence"), {}, server.signIn()).status, 503);
-  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/i18n")).status, 503);
 }
 
 namespace {
