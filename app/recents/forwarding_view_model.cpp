@@ -60,13 +60,15 @@ QCoro::Task<void> ForwardingEditorViewModel::load() {
   const int generation = ++generation_;
   std::optional<contacts::StatusState> state;
   std::optional<OfficeStatusLink> link;
+  // Everything of this object is read before the first wait: the page may be gone after it.
+  const bool withLink = withOfficeLink_;
   try {
     const std::shared_ptr<core::ApiClient> client = api();
+    const std::shared_ptr<status::StatusScheduleRepository> links =
+        withLink ? container().read(status::statusScheduleRepositoryProvider) : nullptr;
     QCoro::Task<contacts::StatusState> reading = contacts::loadMyStatus(client);
     state = co_await std::move(reading);
-    if (withOfficeLink_) {
-      const std::shared_ptr<status::StatusScheduleRepository> links =
-          container().read(status::statusScheduleRepositoryProvider);
+    if (links && *alive) {
       QCoro::Task<OfficeStatusLink> linking = links->load();
       link = co_await std::move(linking);
     }
@@ -75,7 +77,7 @@ QCoro::Task<void> ForwardingEditorViewModel::load() {
   }
   if (!*alive || generation != generation_) co_return;
   loading_ = false;
-  failed_ = !state || (withOfficeLink_ && !link);
+  failed_ = !state || (withLink && !link);
   if (!failed_) {
     took(std::move(*state));
     if (link) {
