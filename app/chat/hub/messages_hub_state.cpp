@@ -679,9 +679,22 @@ void MessagesHubState::fetchPicture(const QString& roomId, const QString& key) {
         if (format.isEmpty()) co_return;
         self->pictures_.insert(key, QStringLiteral("data:image/") + QString::fromLatin1(format) +
                                         QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64()));
-        self->rebuild();
+        self->rebuildForPictures();
       }(std::move(service), roomId, key, self),
       QStringLiteral("[chat] room picture"));
+}
+
+// Pictures of many groups arrive together after a list load: one rebuild takes them all.
+void MessagesHubState::rebuildForPictures() {
+  if (pictureRebuildQueued_) return;
+  pictureRebuildQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        pictureRebuildQueued_ = false;
+        rebuild();
+      },
+      Qt::QueuedConnection);
 }
 
 void MessagesHubState::markAllRead() {

@@ -237,6 +237,8 @@ class MessagesHubState : public platform::ViewModel {
   QHash<QString, QString> pictures_;
   QDateTime rowsNow_;  // while a build runs: its one reading of the clock
   void fetchPicture(const QString& roomId, const QString& key);
+  bool pictureRebuildQueued_ = false;
+  void rebuildForPictures();
   QHash<QString, QStringList> typing_;  // room id -> who types there now (ids, not the user)
   QString myUserId_;
   bool watchingMe_ = false;
