@@ -1,9 +1,9 @@
 #include "app/contacts/caller_identity_sources.h"
 
-#include "app/contacts/photo_cache.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/directory_index.h"
 #include "app/core/directory/phonebook.h"
+#include "app/core/directory/photo_cache.h"
 #include "app/core/history/caller_names.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/numbers/number_format.h"

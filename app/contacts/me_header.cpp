@@ -1,10 +1,10 @@
 #include "app/contacts/me_header.h"
 
 #include "app/contacts/my_status.h"
-#include "app/contacts/photo_cache.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/directory/directory_index.h"
+#include "app/core/directory/photo_cache.h"
 #include "app/core/http/api_client.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/async/detach.h"

@@ -13,11 +13,11 @@
 // Threading: event loop only.
 
 #include "app/contacts/my_status.h"
-#include "app/contacts/photo_cache.h"
 #include "app/contacts/vip_callers.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/directory/colleague_presence.h"
 #include "app/core/directory/favourites.h"
+#include "app/core/directory/photo_cache.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"

@@ -2,9 +2,9 @@
 // address with the stored photo, a saved contact of either phonebook, a number known nowhere, and
 // one of the computer's address book once the user allowed it to be read.
 #include "app/contacts/caller_identity_sources.h"
-#include "app/contacts/photo_cache.h"
 #include "app/core/directory/device_contacts.h"
 #include "app/core/directory/directory_index.h"
+#include "app/core/directory/photo_cache.h"
 #include "app/core/history/recents_providers.h"
 #include "tests/types/state/signed_in_session.h"
 

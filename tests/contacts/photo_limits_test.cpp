@@ -1,6 +1,6 @@
 // Photos of other people: small ones are kept as they came, larger ones scaled down to an
 // avatar's size, and a header that states too large a picture is refused before decoding.
-#include "app/contacts/photo_cache.h"
+#include "app/core/directory/photo_cache.h"
 #include "tests/support/picture_bytes.h"
 #include "tests/support/qt_test_support.h"
 

@@ -5,6 +5,7 @@
 #include "app/chat/model/pending_jump.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/core/directory/colleague_directory.h"
+#include "app/core/directory/photo_cache.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/async/clock.h"
@@ -111,7 +112,8 @@ MessagesHubState::MessagesHubState(QObject* parent)
               platform::listRole("pinned", &HubRow::pinned), platform::listRole("direct", &HubRow::direct),
               platform::listRole("typing", &HubRow::typing), platform::listRole("spokenName", &HubRow::spokenName),
               platform::listRole("swipeStart", &HubRow::swipeStart), platform::listRole("swipeEnd", &HubRow::swipeEnd),
-              platform::listRole("channel", &HubRow::channel), platform::listRole("picture", &HubRow::picture)})),
+              platform::listRole("channel", &HubRow::channel), platform::listRole("picture", &HubRow::picture),
+              platform::listRole("peer", &HubRow::peer)})),
       hits_(std::make_unique<ChatFinderState>()) {
   // The hits' own changes decide whether the chats get their heading.
   connect(hits_.get(), &ChatFinderState::changed, this, [this] {
@@ -216,6 +218,14 @@ void MessagesHubState::start() {
     if (names == colleagueNames_) return;
     colleagueNames_ = std::move(names);
     rebuild();
+  });
+  watch(contacts::profilePhotoCacheProvider, [this](const QHash<QString, contacts::CachedPhoto>& photos) {
+    QHash<QString, QString> urls;
+    for (auto it = photos.constBegin(); it != photos.constEnd(); ++it)
+      if (!it->url.isEmpty()) urls.insert(it.key(), it->url);
+    if (urls == peerPhotos_) return;
+    peerPhotos_ = std::move(urls);
+    rebuildForPictures();
   });
   // A row shows who types in its room in place of its last message; the keyed list tells only
   // the rows whose text changed.
@@ -537,7 +547,10 @@ HubRow MessagesHubState::rowOf(const HubItem& item) {
     r.muted = roomMutedNow(room);
     r.pinned = room.myPinnedAt.has_value();
     r.direct = room.isDirect();
-    if (!room.isDirect() && room.hasAvatar.value_or(false)) {
+    if (room.isDirect() && room.peerUserId && !room.peerUserId->isEmpty()) {
+      r.peer = *room.peerUserId;
+      r.picture = peerPhotos_.value(r.peer);
+    } else if (!room.isDirect() && room.hasAvatar.value_or(false)) {
       const QString key = room.id + u':' + QString::number(room.version);
       if (const auto it = pictures_.constFind(key); it != pictures_.cend())
         r.picture = *it;
@@ -682,6 +695,10 @@ void MessagesHubState::fetchPicture(const QString& roomId, const QString& key) {
         self->rebuildForPictures();
       }(std::move(service), roomId, key, self),
       QStringLiteral("[chat] room picture"));
+}
+
+void MessagesHubState::ensurePhoto(const QString& userId) {
+  if (started_ && !userId.isEmpty()) container().readNotifier(contacts::profilePhotoCacheProvider).ensure(userId);
 }
 
 // Pictures of many groups arrive together after a list load: one rebuild takes them all.

@@ -43,8 +43,10 @@ struct HubRow {
   bool typing = false;  // the preview says who types
   // The avatar's channel badge: "sms", "team_chat", "group", "announcement" or an inbox channel.
   QString channel;
-  // A group room's uploaded picture as an image address ("" shows its initials).
+  // A group room's uploaded picture, or a direct room's colleague's photo, as an image address
+  // ("" shows its initials).
   QString picture;
+  QString peer;        // a direct room's other member, whose photo is asked for once the row is shown
   QString spokenName;  // a screen reader's name of a conversation: who, unread count, when, what
   // A room's actions uncovered by dragging the row from its start edge and from its end edge,
   // each {action, labelKey, key, destructive}.
@@ -149,6 +151,8 @@ class MessagesHubState : public platform::ViewModel {
   QString openRoomTitle() const { return memory_.openRoomTitle; }
   // A sheet about one room ("menu", "mute", "confirm:<action>").
   Q_INVOKABLE void openRoomSheet(const QString& sheet, const QString& roomId);
+  // A direct room's row is shown: its colleague's photo is read (from the device, then the server).
+  Q_INVOKABLE void ensurePhoto(const QString& userId);
   // The row menu of a room: [{value: action, label key, key, destructive}]. `revision` is the
   // row's state, so that a binding asks again when it changes.
   Q_INVOKABLE QVariantList roomMenu(const QString& roomId, int revision = 0) const;
@@ -235,7 +239,8 @@ class MessagesHubState : public platform::ViewModel {
   QHash<QString, QString> colleagueNames_;
   // Room pictures by "<room id>:<version>" (a new version fetches again); "" for none.
   QHash<QString, QString> pictures_;
-  QDateTime rowsNow_;  // while a build runs: its one reading of the clock
+  QHash<QString, QString> peerPhotos_;  // user id -> photo address, only those who have one
+  QDateTime rowsNow_;                   // while a build runs: its one reading of the clock
   void fetchPicture(const QString& roomId, const QString& key);
   bool pictureRebuildQueued_ = false;
   void rebuildForPictures();

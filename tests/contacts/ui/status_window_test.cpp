@@ -2,9 +2,9 @@
 // app in a real window against the stand-in server, by keyboard and by pointer. Screenshots
 // (TARN_SCREENSHOT_DIR, else the output folder): tarn-status-<step>-<light|dark>-<width>.png.
 #include "app/contacts/my_status.h"
-#include "app/contacts/photo_cache.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/phonebook.h"
+#include "app/core/directory/photo_cache.h"
 #include "app/core/http/api_client.h"
 #include "app/core/offline/cache_settings.h"
 #include "app/core/offline/media_cache.h"

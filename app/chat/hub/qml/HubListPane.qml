@@ -306,6 +306,8 @@ Rectangle {
             pane: root
             current: ListView.isCurrentItem && list.activeFocus
             onActivated: (index) => { list.currentIndex = index; list.forceActiveFocus(); root.openAt(index) }
+            // Photos are asked for as rows come into view, never for the whole list.
+            Component.onCompleted: if (peer !== "") root.hub.ensurePhoto(peer)
         }
     }
 }

@@ -27,6 +27,7 @@ Item {
     required property var swipeEnd
     required property string channel
     required property string picture
+    required property string peer
     property var pane: null
     property bool current: false
     signal activated(int index)

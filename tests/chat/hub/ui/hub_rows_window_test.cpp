@@ -1,7 +1,9 @@
 // The messages tab's rows in the whole app against the stand-in server: who types, a change of
 // members as a room's last message, the channel badge over each avatar, and a room row dragged
 // sideways for its actions, with the same actions in the row's menu by pointer and by keyboard;
-// and a new group that takes its photo along.
+// a group's picture and a colleague's photo on the avatars; and a new group that takes its photo
+// along.
+#include "app/core/directory/photo_cache.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QBuffer>
@@ -136,7 +138,13 @@ TEST_F(HubRowsWindow, TypingMemberLinesAndChannelBadges) {
       waitUntil([&] { return textOf("hub-preview-room-ops") == "You removed Bob, Cy"; }, std::chrono::seconds(20)));
 }
 
-TEST_F(HubRowsWindow, AGroupShowsItsPictureAndAChatWithoutOneItsInitials) {
+TEST_F(HubRowsWindow, AGroupShowsItsPictureAndADirectChatItsColleaguesPhoto) {
+  // Photos are kept in a folder of the test's own (the harness keeps none by default).
+  QTemporaryDir photoDir;
+  testOverrides = [&] {
+    return std::vector<tarn::platform::Override>{
+        tarn::contacts::photoFolderProvider.overrideWithValue(photoDir.path())};
+  };
   // Ops has a picture on the server before the app reads its rooms.
   QImage picture(64, 64, QImage::Format_RGB32);
   picture.fill(QColor("#2a7ab0"));
@@ -155,7 +163,13 @@ TEST_F(HubRowsWindow, AGroupShowsItsPictureAndAChatWithoutOneItsInitials) {
   };
   ASSERT_TRUE(waitUntil([&] { return image("row-team-room-ops").startsWith("data:image/png;base64,"); }))
       << image("row-team-room-ops").left(40).toStdString();
-  EXPECT_EQ(image("row-team-room-dm-ann").toStdString(), "");
+  // The chat with Ann shows Ann's own photo, read once for her row.
+  ASSERT_TRUE(waitUntil([&] { return image("row-team-room-dm-ann").startsWith("file:"); }))
+      << image("row-team-room-dm-ann").toStdString();
+  int annReads = 0;
+  for (const QJsonValue& r : server.requests())
+    if (r["method"].toString() == "GET" && r["path"].toString() == "/api/v1/users/u-ann/avatar") ++annReads;
+  EXPECT_EQ(annReads, 1);
   screenshots(QStringLiteral("room-picture"));
 }
 

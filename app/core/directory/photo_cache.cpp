@@ -1,4 +1,4 @@
-#include "app/contacts/photo_cache.h"
+#include "app/core/directory/photo_cache.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/offline_folder.h"
