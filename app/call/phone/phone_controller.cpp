@@ -9,6 +9,7 @@
 #include "app/call/public/stored_sip_device.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_storage.h"
+#include "app/core/identity/device_identity.h"
 #include "app/platform/async/detach.h"
 #include "app/types/enums/enum_traits.h"
 
@@ -64,7 +65,10 @@ PhoneController::Parts phoneControllerParts(platform::Ref& ref, std::shared_ptr<
   };
   parts.rememberExtension = extensionRecorder(*container);
   // A first set-up stores the device after the sign-in: this device's id is read again.
-  parts.lineReady = [container] { container->invalidate(storedSipDeviceId); };
+  parts.lineReady = [container] {
+    container->invalidate(storedSipDeviceId);
+    core::deviceSipIdChanged(*container);
+  };
   parts.networkChanges = ref.read(networkChangesProvider);
   parts.activeAccountId = [container] {
     core::AccountServices* services = container->read(core::accountServicesProvider);

@@ -17,4 +17,6 @@ const platform::Provider<DeviceSipIdReader> deviceSipIdProvider(
       return [](AccountStore) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     });
 
+void deviceSipIdChanged(platform::ProviderContainer& container) { container.invalidate(deviceSipIdProvider); }
+
 }  // namespace tarn::core

@@ -2,7 +2,9 @@
 // This installation's SIP device as other features see it: deviceSipIdProvider gives the reader
 // of the device id of an account's store (none while no device is provisioned). The call
 // feature keeps the device and says once at start how it is read (setDeviceSipIdReader);
-// without it there is none.
+// without it there is none. A first sign-in stores the device only after the set-up: the call
+// feature says so (deviceSipIdChanged), and whatever read the id before reads it again, so a
+// read that found none does not stay for the run.
 // Threading: event loop only.
 
 #include "app/core/accounts/secure_store.h"
@@ -22,5 +24,8 @@ using DeviceSipIdReader = std::function<QCoro::Task<std::optional<QString>>(Acco
 void setDeviceSipIdReader(DeviceSipIdReader reader);
 
 extern const platform::Provider<DeviceSipIdReader> deviceSipIdProvider;
+
+// This device's SIP identity may have changed (stored or removed): readers read it again.
+void deviceSipIdChanged(platform::ProviderContainer& container);
 
 }  // namespace tarn::core

@@ -17,6 +17,7 @@
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/session_store.h"
+#include "app/core/identity/device_identity.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/crypto/crypto.h"
@@ -249,6 +250,37 @@ TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestar
 // A room's details shown on a device that has no group for the room yet read the device's
 // status again every 5 s, so the welcome the poll drains shows there without a visit to the
 // server.
+// A first sign-in stores the SIP device only after its set-up: a read before finds none, and
+// once the phone's line is ready (which says the device changed) the session comes.
+TEST_F(EncryptedRoom, ADeviceStoredAfterTheFirstReadIsTakenOnceTheLineSaysSo) {
+  auto keys = std::make_shared<core::MemoryKeyStore>();
+  core::SecureStore store(keys);
+  core::AccountServices services(store);
+  services.setServerBaseUrl(server.baseUrl());
+  services.setActiveAccountId(QStringLiteral("u-demo"));
+  const auth::TokenReply reply =
+      runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+  runTask(auth::SessionStore::save(services.accountStore(), reply.tokens));
+  services.bumpAccountEpoch();
+  platform::ProviderContainer container({core::accountServicesProvider.overrideWithValue(&services),
+                                         chatAvailableProvider.overrideWithValue(true),
+                                         e2eStateStoreProvider.overrideWithValue(demoPhone.e2e)});
+  EXPECT_THROW(runTask(container.future(e2eSessionProvider)), std::exception);
+
+  call::StoredSipDevice sip;
+  sip.owner = server.baseUrl();
+  sip.deviceId = QStringLiteral("dev-late");
+  sip.extensionNumber = QStringLiteral("200");
+  sip.domain = QStringLiteral("pbx.example");
+  sip.sipUsername = sip.deviceId;
+  sip.password = types::SecretText(QStringLiteral("sip-secret"));
+  runTask(call::saveSipDevice(services.accountStore(), sip));
+  core::deviceSipIdChanged(container);
+  std::shared_ptr<E2eSession> session = runTask(container.future(e2eSessionProvider));
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->deviceId(), "dev-late");
+}
+
 TEST_F(EncryptedRoom, TheDetailsOfARoomWithoutItsGroupHereReadTheStatusAgainUntilItComes) {
   platform::FakeClock clock;
   auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
