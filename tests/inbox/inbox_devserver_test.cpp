@@ -4,6 +4,7 @@
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
+#include "app/core/support/clock_providers.h"
 #include "app/inbox/team/inbox_conversation_state.h"
 #include "app/inbox/team/inbox_notifier.h"
 #include "app/inbox/team/inbox_repository.h"
@@ -467,6 +468,27 @@ TEST_F(InboxServerTest, TheSupervisorsPanelListsWaitingThenAssignedAndActsOnARow
   EXPECT_TRUE(panel.noticeIsError());
   EXPECT_GT(panel.loads(), before);
   EXPECT_EQ(panel.waitingCount(), 1);
+}
+
+// The panel polls on the app's timer service: each period one more read, none once the period is off.
+TEST_F(InboxServerTest, TheSupervisorsPanelPollsEachPeriodAndStopsWhenItsPeriodIsOff) {
+  platform::FakeClock clock;
+  platform::ProviderContainer c{
+      {inboxRepositoryProvider.overrideWithValue(repo), core::timersProvider.overrideWithValue(&clock)}};
+  TeamInboxPanelState panel;
+  panel.setContainer(&c);
+  panel.setRefreshMs(30'000);
+  panel.start();
+  ASSERT_TRUE(waitUntil([&] { return panel.hasData(); }));
+  EXPECT_EQ(panel.loads(), 1);
+  clock.advance(std::chrono::seconds(29));
+  EXPECT_EQ(panel.loads(), 1);
+  clock.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(waitUntil([&] { return panel.loads() == 2; })) << panel.loads();
+  panel.setRefreshMs(0);
+  EXPECT_EQ(clock.pendingTimers(), 0);
+  clock.advance(std::chrono::minutes(5));
+  EXPECT_EQ(panel.loads(), 2);
 }
 
 TEST_F(InboxServerTest, TheSupervisorsPanelFailsOnlyWhileItHoldsNothing) {

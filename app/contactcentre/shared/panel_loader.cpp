@@ -1,6 +1,7 @@
 #include "app/contactcentre/shared/panel_loader.h"
 
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/state/view_model.h"
 
@@ -9,12 +10,7 @@
 namespace tarn::contactcentre {
 
 PanelLoader::PanelLoader(platform::ViewModel& owner, QString area, Hooks hooks)
-    : owner_(owner), area_(std::move(area)), hooks_(std::move(hooks)) {
-  timer_.setSingleShot(false);
-  QObject::connect(&timer_, &QTimer::timeout, &owner_, [this] {
-    if (!hooks_.polls || hooks_.polls()) tick();
-  });
-}
+    : owner_(owner), area_(std::move(area)), hooks_(std::move(hooks)) {}
 
 void PanelLoader::start(std::optional<std::chrono::milliseconds> every, qint64 minMs) {
   if (started_) return;
@@ -27,8 +23,10 @@ void PanelLoader::start(std::optional<std::chrono::milliseconds> every, qint64 m
   });
   tick();
   if (every) {
-    timer_.setInterval(int(std::clamp<qint64>(every->count(), minMs, 3'600'000)));
-    timer_.start();
+    const platform::Millis interval(std::clamp<qint64>(every->count(), minMs, 3'600'000));
+    timer_ = owner_.container().read(core::timersProvider)->periodic(interval, [this] {
+      if (!hooks_.polls || hooks_.polls()) tick();
+    });
   }
 }
 

@@ -13,8 +13,9 @@
 //   }
 // Threading: event loop only.
 
+#include "app/platform/async/clock.h"
+
 #include <QtCore/QString>
-#include <QtCore/QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -67,7 +68,7 @@ class PanelLoader {
   platform::ViewModel& owner_;
   QString area_;
   Hooks hooks_;
-  QTimer timer_;
+  platform::Timer timer_;  // on the app's timer service, so tests drive it with a fake clock
   bool started_ = false;
   bool provisionedOnly_ = false;
   bool failed_ = false;

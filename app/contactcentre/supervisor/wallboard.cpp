@@ -19,6 +19,11 @@ namespace tarn::contactcentre {
 
 using types::SlaTone;
 
+namespace {
+// Events come in bursts (a call offered to a queue moves several counters): one reload after.
+constexpr platform::Millis kReloadAfterBurst{300};
+}  // namespace
+
 QueueEventsState QueueEventsNotifier::build(platform::Ref& ref) {
   // Signed out (or a device-only session) nothing listens, so no socket stays open for it.
   if (!ref.watch(platform::select(auth::authStateProvider, auth::hasUserSession))) return {};
@@ -111,14 +116,7 @@ WallboardPanelState::WallboardPanelState(QObject* parent)
                [this] { return data_.has_value(); },
                [this] { emit changed(); },
                {},
-               [this] { return !liveConnected_; }}) {
-  debounce_.setSingleShot(true);
-  debounce_.setInterval(300);
-  connect(&debounce_, &QTimer::timeout, this, [this] { loader_.reload(); });
-  slaTimer_.setSingleShot(false);
-  connect(&slaTimer_, &QTimer::timeout, this,
-          [this] { platform::detach(loadSla(), QStringLiteral("[supervisor] service levels")); });
-}
+               [this] { return !liveConnected_; }}) {}
 
 WallboardPanelState::~WallboardPanelState() {
   lifetime_.end();
@@ -137,14 +135,17 @@ void WallboardPanelState::start() {
       liveConnected_ = s.connected;
       emit changed();
     }
-    if (version_ >= 0 && s.version != version_) debounce_.start();
+    if (version_ >= 0 && s.version != version_)
+      debounce_ = container().read(core::timersProvider)->singleShot(kReloadAfterBurst, [this] { loader_.reload(); });
     version_ = s.version;
   });
   loader_.start(container().read(panelRefreshInterval));
   platform::detach(loadSla(), QStringLiteral("[supervisor] service levels"));
   if (const std::optional<std::chrono::milliseconds> every = container().read(slaRefreshInterval)) {
-    slaTimer_.setInterval(int(std::clamp<qint64>(every->count(), 20, 3'600'000)));
-    slaTimer_.start();
+    const platform::Millis interval(std::clamp<qint64>(every->count(), 20, 3'600'000));
+    slaTimer_ = container().read(core::timersProvider)->periodic(interval, [this] {
+      platform::detach(loadSla(), QStringLiteral("[supervisor] service levels"));
+    });
   }
 }
 

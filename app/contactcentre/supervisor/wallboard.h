@@ -16,7 +16,6 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QHash>
-#include <QtCore/QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -115,8 +114,9 @@ class WallboardPanelState : public platform::ViewModel {
   bool liveConnected_ = false;
   int version_ = -1;
   int slaLoads_ = 0;
-  QTimer debounce_;
-  QTimer slaTimer_;
+  // On the app's timer service: a burst of events reloads 300 ms after its last one.
+  platform::Timer debounce_;
+  platform::Timer slaTimer_;
   std::unique_ptr<call::ScreenKeepAwake> keepAwake_;
   std::unique_ptr<platform::KeyedListModel<WallboardCard>> cards_;
   PanelLoader loader_;

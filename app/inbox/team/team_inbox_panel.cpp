@@ -1,5 +1,6 @@
 #include "app/inbox/team/team_inbox_panel.h"
 
+#include "app/core/support/clock_providers.h"
 #include "app/inbox/team/inbox_notifier.h"
 #include "app/platform/async/detach.h"
 
@@ -35,9 +36,7 @@ TeamInboxPanelState::TeamInboxPanelState(QObject* parent)
                                                         platform::listRole("assigneeKey", &TeamInboxRow::assigneeKey),
                                                         platform::listRole("assigneeName", &TeamInboxRow::assigneeName),
                                                         platform::listRole("unnamed", &TeamInboxRow::unnamed),
-                                                        platform::listRole("unread", &TeamInboxRow::unread)})) {
-  connect(&timer_, &QTimer::timeout, this, [this] { platform::detach(load(), QStringLiteral("[inbox] panel tick")); });
-}
+                                                        platform::listRole("unread", &TeamInboxRow::unread)})) {}
 
 TeamInboxPanelState::~TeamInboxPanelState() { lifetime_.end(); }
 
@@ -50,10 +49,7 @@ void TeamInboxPanelState::setFilter(const QString& filter) {
 void TeamInboxPanelState::setRefreshMs(int ms) {
   if (ms == refreshMs_) return;
   refreshMs_ = std::max(0, ms);
-  if (started_) {
-    timer_.stop();
-    if (refreshMs_ > 0) timer_.start(refreshMs_);
-  }
+  if (started_) poll();
   emit changed();
 }
 
@@ -68,7 +64,15 @@ void TeamInboxPanelState::start() {
   if (started_) return;
   started_ = true;
   platform::detach(load(), QStringLiteral("[inbox] panel load"));
-  if (refreshMs_ > 0) timer_.start(refreshMs_);
+  poll();
+}
+
+void TeamInboxPanelState::poll() {
+  timer_.cancel();
+  if (refreshMs_ <= 0) return;
+  timer_ = container().read(core::timersProvider)->periodic(platform::Millis(refreshMs_), [this] {
+    platform::detach(load(), QStringLiteral("[inbox] panel tick"));
+  });
 }
 
 void TeamInboxPanelState::retry() {

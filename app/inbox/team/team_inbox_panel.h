@@ -11,11 +11,11 @@
 #include "app/inbox/team/inbox_records.h"
 #include "app/inbox/team/inbox_repository.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
-#include <QtCore/QTimer>
 #include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
@@ -112,7 +112,8 @@ class TeamInboxPanelState : public platform::ViewModel {
   int refreshMs_ = 0;
   int loads_ = 0;
   bool started_ = false;
-  QTimer timer_;
+  platform::Timer timer_;  // the poll, on the app's timer service
+  void poll();
   std::unique_ptr<platform::KeyedListModel<TeamInboxRow>> rows_;
   platform::Lifetime lifetime_;
 };
