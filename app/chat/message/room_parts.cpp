@@ -20,7 +20,8 @@
 namespace tarn::chat {
 namespace {
 
-constexpr int kPresenceEveryMs = 15000;
+constexpr platform::Millis kPresenceEvery{15000};
+constexpr platform::Millis kBannerTick{1000};
 
 QString displayNameOf(const std::optional<ChatRoomDetail>& detail, const QString& user) {
   if (detail)
@@ -41,10 +42,7 @@ QString memberNameOrEmpty(const std::optional<ChatRoomDetail>& detail, const std
 
 // --- the call banner ---------------------------------------------------------------------------
 
-RoomCallBannerState::RoomCallBannerState(QObject* parent) : RoomScreenPart(Follow::everyChange, parent) {
-  tick_.setInterval(1000);
-  connect(&tick_, &QTimer::timeout, this, &RoomCallBannerState::recompute);
-}
+RoomCallBannerState::RoomCallBannerState(QObject* parent) : RoomScreenPart(Follow::everyChange, parent) {}
 
 void RoomCallBannerState::setYouText(const QString& text) {
   if (text == youText_) return;
@@ -86,8 +84,9 @@ void RoomCallBannerState::recompute() {
   const std::shared_ptr<ChatRoomState> room = screenRoom();
   const std::optional<ChatRoomDetail> detail = room ? room->detail() : std::nullopt;
   const CallBannerView next = callBannerView(call_, myUserId_, detail, core::nowFor(*this).toUTC(), youText_);
-  if (next.shown && !tick_.isActive()) tick_.start();
-  if (!next.shown) tick_.stop();
+  if (next.shown && !tick_.isActive())
+    tick_ = container().read(core::timersProvider)->periodic(kBannerTick, [this] { recompute(); });
+  if (!next.shown) tick_.cancel();
   if (next == view_) return;
   view_ = next;
   emit changed();
@@ -170,10 +169,7 @@ QCoro::Task<void> RoomCallBannerState::run(QString callId, RoomCallAction action
 
 // --- who else has the room open ------------------------------------------------------------------
 
-RoomPresenceState::RoomPresenceState(QObject* parent) : RoomScreenPart(Follow::everyChange, parent) {
-  every_.setInterval(kPresenceEveryMs);
-  connect(&every_, &QTimer::timeout, this, &RoomPresenceState::announce);
-}
+RoomPresenceState::RoomPresenceState(QObject* parent) : RoomScreenPart(Follow::everyChange, parent) {}
 
 void RoomPresenceState::followScreen() {
   const std::shared_ptr<ChatRoomState> room = screenRoom();
@@ -195,7 +191,7 @@ void RoomPresenceState::followScreen() {
           platform::detach(room->loadDetail(), QStringLiteral("chat room detail"));
       });
     }
-    every_.start();
+    every_ = container().read(core::timersProvider)->periodic(kPresenceEvery, [this] { announce(); });
     announce();
   }
   QStringList names;

@@ -14,12 +14,12 @@
 
 #include "app/chat/message/room_call.h"
 #include "app/chat/public/room_screen_part.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtCore/QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -78,7 +78,7 @@ class RoomCallBannerState : public RoomScreenPart {
   QCoro::Task<void> run(QString callId, RoomCallAction action);
 
   platform::Subscription feed_;
-  QTimer tick_;
+  platform::Timer tick_;  // the elapsed time, each second while the banner shows
   QString myUserId_;
   QString roomId_;
   QString loadedFor_;  // the active call id last read
@@ -119,7 +119,7 @@ class RoomPresenceState : public RoomScreenPart {
   QCoro::Task<void> runAnnounce(QString roomId);
 
   platform::Subscription feed_;
-  QTimer every_;
+  platform::Timer every_;  // this device's presence, said again while the room is open
   QString roomId_;
   QString myUserId_;
   QStringList viewerIds_;

@@ -15,8 +15,6 @@
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
 
-#include <limits>
-
 namespace tarn::chat {
 
 namespace {
@@ -43,8 +41,11 @@ QJsonObject liveSharesJson(const QList<LiveShareEntry>& shares, const QString& t
 
 LiveLocationController::LiveLocationController(Deps deps) : deps_(std::move(deps)) {
   if (!deps_.now) deps_.now = [] { return QDateTime::currentDateTimeUtc(); };
-  updates_.setSingleShot(true);
-  connect(&updates_, &QTimer::timeout, this, [this] {
+  if (!deps_.timers) deps_.timers = &platform::systemTimers();
+}
+
+void LiveLocationController::waitForNextUpdate() {
+  updates_ = deps_.timers->singleShot(deps_.updateEvery, [this] {
     if (pending_) sendLatest();
   });
 }
@@ -78,37 +79,24 @@ QCoro::Task<ChatMessage> LiveLocationController::start(QString roomId, qint64 se
 
 void LiveLocationController::add(const LiveShareEntry& entry) {
   shares_[entry.sessionId] = entry;
-  dropTimer(entry.sessionId);
-  auto* timer = new QTimer(this);
-  timer->setSingleShot(true);
-  const qint64 left = std::max<qint64>(0, deps_.now().msecsTo(entry.expiresAt));
-  connect(timer, &QTimer::timeout, this, [this, id = entry.sessionId] { forget(id); });
-  timer->start(int(std::min<qint64>(left, std::numeric_limits<int>::max())));
-  expiry_.insert(entry.sessionId, timer);
+  const platform::Millis left(std::max<qint64>(0, deps_.now().msecsTo(entry.expiresAt)));
+  expiry_[entry.sessionId] = deps_.timers->singleShot(left, [this, id = entry.sessionId] { forget(id); });
   if (!watch_) {
     watch_ = std::make_unique<platform::PositionWatch>(
         deps_.source, [this](const platform::DevicePosition& p) { positioned(p); },
         [](platform::LocationProblem) { qInfo() << "[live location] the position watch ended"; });
     // The start carried the position: the next one waits for the interval.
-    updates_.start(int(deps_.updateEvery.count()));
+    waitForNextUpdate();
   }
   changed();
 }
 
-void LiveLocationController::dropTimer(const QString& sessionId) {
-  // Possibly from inside the timer's own timeout: it goes on the next turn.
-  if (QTimer* timer = expiry_.take(sessionId)) {
-    timer->stop();
-    timer->deleteLater();
-  }
-}
-
 void LiveLocationController::forget(const QString& sessionId) {
-  dropTimer(sessionId);
+  expiry_.erase(sessionId);
   if (shares_.erase(sessionId) == 0) return;
   if (shares_.empty()) {
     watch_.reset();
-    updates_.stop();
+    updates_.cancel();
     pending_ = false;
     latest_.reset();
   }
@@ -145,7 +133,7 @@ void LiveLocationController::sendLatest() {
   pending_ = false;
   if (!latest_ || shares_.empty()) return;
   for (const auto& [id, entry] : shares_) platform::detach(sendTo(id, *latest_), QStringLiteral("live position"));
-  updates_.start(int(deps_.updateEvery.count()));
+  waitForNextUpdate();
 }
 
 QCoro::Task<void> LiveLocationController::sendTo(QString sessionId, platform::DevicePosition position) {
@@ -204,6 +192,7 @@ const platform::Provider<std::shared_ptr<LiveLocationController>> liveLocationPr
       deps.source = ref.read(core::positionSourceProvider);
       deps.updateEvery = ref.read(liveLocationUpdateEveryProvider);
       deps.now = [clock] { return clock ? clock->now().toUTC() : QDateTime::currentDateTimeUtc(); };
+      deps.timers = ref.read(core::timersProvider);
       return std::make_shared<LiveLocationController>(std::move(deps));
     });
 

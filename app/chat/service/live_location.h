@@ -15,6 +15,7 @@
 #include "app/chat/model/chat_message.h"
 #include "app/chat/service/sealed_drafts.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/position/device_position.h"
 #include "app/platform/state/provider.h"
 
@@ -24,7 +25,6 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtCore/QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -69,6 +69,7 @@ class LiveLocationController : public QObject {
     platform::PositionSourceChoice source;
     std::chrono::milliseconds updateEvery{10000};
     std::function<QDateTime()> now;
+    platform::TimerService* timers = nullptr;  // the pacing and the expiries (none: the system's)
   };
   explicit LiveLocationController(Deps deps);
   ~LiveLocationController() override;
@@ -91,7 +92,7 @@ class LiveLocationController : public QObject {
  private:
   void add(const LiveShareEntry& entry);
   void forget(const QString& sessionId);
-  void dropTimer(const QString& sessionId);
+  void waitForNextUpdate();
   void changed();
   void positioned(const platform::DevicePosition& position);
   void sendLatest();
@@ -99,12 +100,12 @@ class LiveLocationController : public QObject {
   QCoro::Task<void> save();
 
   Deps deps_;
-  std::map<QString, LiveShareEntry> shares_;  // by session id, in id order
-  QHash<QString, QTimer*> expiry_;            // owned (children), let go with deleteLater
+  std::map<QString, LiveShareEntry> shares_;   // by session id, in id order
+  std::map<QString, platform::Timer> expiry_;  // by session id
   std::unique_ptr<platform::PositionWatch> watch_;
   std::optional<platform::DevicePosition> latest_;
   bool pending_ = false;
-  QTimer updates_;
+  platform::Timer updates_;  // the next position waits for it
   platform::Lifetime lifetime_;
 };
 

@@ -11,6 +11,7 @@
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/position/location_service.h"
+#include "app/platform/async/fake_clock.h"
 #include "tests/chat/service/chat_session_support.h"
 #include "tests/support/memory_blobs.h"
 
@@ -39,7 +40,8 @@ class LiveLocationOnServer : public ::testing::Test {
  protected:
   void SetUp() override { session = std::make_unique<ChatSession>(server, QStringLiteral("a1")); }
   std::unique_ptr<LiveLocationController> controller(platform::PositionSourceChoice source = walk(),
-                                                     std::function<QDateTime()> now = {}) {
+                                                     std::function<QDateTime()> now = {},
+                                                     platform::TimerService* timers = nullptr) {
     LiveLocationController::Deps deps;
     deps.api = session->api;
     std::shared_ptr<core::BlobStore> store = blobs;
@@ -47,6 +49,7 @@ class LiveLocationOnServer : public ::testing::Test {
     deps.source = std::move(source);
     deps.updateEvery = std::chrono::milliseconds(100);
     deps.now = std::move(now);
+    deps.timers = timers;
     return std::make_unique<LiveLocationController>(std::move(deps));
   }
   int positionsTaken() { return server.state().value("chat.live_location.positions").toInt(); }
@@ -156,6 +159,22 @@ TEST_F(LiveLocationOnServer, AShareThatEndedElsewhereOrExpiredIsForgotten) {
   ASSERT_TRUE(waitUntil([&] { return late->shares().isEmpty(); }));
   EXPECT_FALSE(late->watching());
   EXPECT_FALSE(second.liveLocation->sessionId.isEmpty());
+}
+
+// The share's end and the pacing of its positions run on the timer service: a fake clock
+// decides when the share is over here.
+TEST_F(LiveLocationOnServer, AShareIsLetGoHereWhenItsTimeIsUp) {
+  platform::FakeClock clock(QDateTime::currentDateTime());
+  auto live = controller(
+      walk(), [&] { return clock.now().toUTC(); }, &clock);
+  const ChatMessage message = runTask(live->start(kRoom, 900), std::chrono::seconds(30));
+  const QString id = message.liveLocation->sessionId;
+  ASSERT_TRUE(live->runs(id));
+  clock.advance(std::chrono::seconds(890));
+  EXPECT_TRUE(live->runs(id));
+  clock.advance(std::chrono::seconds(30));
+  EXPECT_FALSE(live->runs(id));
+  EXPECT_FALSE(live->watching());
 }
 
 class LiveLocationWithTwoAccounts : public ::testing::Test {

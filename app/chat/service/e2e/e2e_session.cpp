@@ -17,7 +17,6 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QStringDecoder>
-#include <QtCore/QTimer>
 
 #include <algorithm>
 
@@ -247,14 +246,11 @@ QCoro::Task<bool> E2eSession::saveWith(bool full) {
 }
 
 void E2eSession::saveSoon() {
-  if (saveSoonArmed_) return;
-  saveSoonArmed_ = true;
+  if (saveSoon_.isActive()) return;
   std::weak_ptr<E2eSession> weak = weak_from_this();
-  QTimer::singleShot(kSaveSoonMs, [weak] {
-    const std::shared_ptr<E2eSession> self = weak.lock();
-    if (!self) return;
-    self->saveSoonArmed_ = false;
-    platform::detach(self->save(), QStringLiteral("end-to-end save"));
+  saveSoon_ = timers_->singleShot(platform::Millis(kSaveSoonMs), [weak] {
+    if (const std::shared_ptr<E2eSession> self = weak.lock())
+      platform::detach(self->save(), QStringLiteral("end-to-end save"));
   });
 }
 
@@ -1088,9 +1084,12 @@ const platform::FutureProvider<std::shared_ptr<E2eSession>> e2eSessionProvider(
     QStringLiteral("e2eSessionProvider"), [](platform::Ref& ref) -> QCoro::Task<std::shared_ptr<E2eSession>> {
       std::shared_ptr<E2eRelayService> relay = ref.watch(e2eRelayServiceProvider);
       std::shared_ptr<E2eStateStore> store = ref.watch(e2eStateStoreProvider);
+      platform::TimerService* timers = ref.read(core::timersProvider);
       QCoro::Task<QString> reading = ref.watchFuture(e2eDeviceIdProvider);
       const QString deviceId = co_await std::move(reading);
-      co_return E2eSession::create(relay, deviceId, store);
+      std::shared_ptr<E2eSession> session = E2eSession::create(relay, deviceId, store);
+      session->useTimers(timers);
+      co_return session;
     });
 
 namespace {

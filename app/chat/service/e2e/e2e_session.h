@@ -30,6 +30,7 @@
 #include "app/chat/model/e2e_store.h"
 #include "app/chat/service/e2e/e2e_relay.h"
 #include "app/chat/service/mls_bridge.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/async/serial_queue.h"
 #include "app/platform/async/subscription.h"
@@ -96,6 +97,8 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   E2eSession& operator=(const E2eSession&) = delete;
 
   const QString& deviceId() const { return deviceId_; }
+  // What the save-soon waits on (the system's until told).
+  void useTimers(platform::TimerService* timers) { timers_ = timers ? timers : &platform::systemTimers(); }
 
   QCoro::Task<void> restore();
   // Returns when the save queued now has run; false when it could not write (kept for retry).
@@ -210,7 +213,8 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   qint64 lastSaved_ = 0;
   qint64 lastFullSaved_ = 0;
   std::optional<QString> saveError_;
-  bool saveSoonArmed_ = false;
+  platform::TimerService* timers_ = &platform::systemTimers();
+  platform::Timer saveSoon_;
   std::optional<qint64> lastDeviceAttempt_;
   int emptyTicks_ = 0;
   std::optional<qint64> lastRoomRefresh_;

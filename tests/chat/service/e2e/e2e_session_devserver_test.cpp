@@ -18,6 +18,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/identity/device_identity.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/crypto/crypto.h"
@@ -594,6 +595,29 @@ TEST_F(EncryptedRoom, ABurstOfSendsWritesTheRoomsTextsNowAndThenAndACrashLosesNo
   const QStringList newest = sent.mid(sent.size() - 50);  // a room opens on its newest page of 50
   EXPECT_EQ(again->readAll(), newest);
   EXPECT_EQ(ann->readAll(), newest);
+}
+
+// What a device reads is kept with the next write, at most a second later, on the app's timers.
+TEST_F(EncryptedRoom, ReadTextsAreWrittenASecondLaterOnTheAppsTimers) {
+  platform::FakeClock clock(QDateTime::currentDateTime());
+  auto counting = std::make_shared<CountingStore>();
+  Installation laptop{counting, annLaptop.keys};
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann =
+      start(QStringLiteral("ann"), QStringLiteral("dev-b"), laptop, {core::timersProvider.overrideWithValue(&clock)});
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->drainInbox());
+  runTask(demo->openRoom().loadDetail());
+  ASSERT_NO_FATAL_FAILURE(demo->send(QStringLiteral("kept later")));
+  const int before = counting->textWrites;
+  const int waiting = clock.pendingTimers();
+  ASSERT_EQ(ann->readAll(), QStringList{QStringLiteral("kept later")});
+  EXPECT_EQ(counting->textWrites, before);
+  EXPECT_EQ(clock.pendingTimers(), waiting + 1);  // the save, on the app's timers
+  clock.advance(std::chrono::milliseconds(kSaveSoonMs - 1));
+  EXPECT_EQ(counting->textWrites, before);
+  clock.advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(waitUntil([&] { return counting->textWrites > before; }));
 }
 
 TEST_F(EncryptedRoom, AStoredStateIsTakenOnlyForThisDeviceAndOnlyWhatReads) {
