@@ -6,6 +6,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonArray>
@@ -85,22 +86,16 @@ StatusError::StatusError(StatusErrorKind k, std::optional<QString> c)
     : std::runtime_error(kindMessage(k)), kind(k), code(std::move(c)) {}
 
 void rethrowAsStatusError(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const StatusError&) {
-    throw;
-  } catch (const platform::HttpException& e) {
-    if (!e.response) throw StatusError(StatusErrorKind::network, std::nullopt);
-    const int status = e.response->statusCode;
-    const std::optional<QString> code = codeOf(*e.response);
-    if (core::isServerOutdated(e)) throw StatusError(StatusErrorKind::outdated, code);
-    if (status == 400 || status == 422) throw StatusError(StatusErrorKind::invalid, code);
-    if (status == 403) throw StatusError(StatusErrorKind::forbidden, code);
-    if (status == 409 || status == 412) throw StatusError(StatusErrorKind::conflict, code);
-    throw StatusError(StatusErrorKind::network, code);
-  } catch (...) {
-    throw StatusError(StatusErrorKind::network, std::nullopt);
-  }
+  if (platform::errorAs<StatusError>(error)) std::rethrow_exception(error);
+  const auto* e = platform::errorAs<platform::HttpException>(error);
+  if (!e || !e->response) throw StatusError(StatusErrorKind::network, std::nullopt);
+  const int status = e->response->statusCode;
+  const std::optional<QString> code = codeOf(*e->response);
+  if (core::isServerOutdated(*e)) throw StatusError(StatusErrorKind::outdated, code);
+  if (status == 400 || status == 422) throw StatusError(StatusErrorKind::invalid, code);
+  if (status == 403) throw StatusError(StatusErrorKind::forbidden, code);
+  if (status == 409 || status == 412) throw StatusError(StatusErrorKind::conflict, code);
+  throw StatusError(StatusErrorKind::network, code);
 }
 
 QString inForceStatusId(const StatusState& state) {

@@ -3,6 +3,7 @@
 #include "app/contacts/my_status.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonValue>
@@ -42,18 +43,16 @@ OfficeHoursLink OfficeHoursLink::of(const recents::OfficeHoursLinkEditor& e) {
 }
 
 void rethrowScheduleFailure(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const platform::HttpException& e) {
-    using contacts::StatusErrorKind;
-    if (!e.response) throw contacts::StatusError(StatusErrorKind::network, std::nullopt);
-    const int status = e.response->statusCode;
-    const std::optional<QString> code = contacts::statusErrorCode(*e.response);
-    if (status == 400 || status == 422) throw contacts::StatusError(StatusErrorKind::invalid, code);
-    if (status == 403) throw contacts::StatusError(StatusErrorKind::forbidden, code);
-    if (status == 409 || status == 412) throw contacts::StatusError(StatusErrorKind::conflict, code);
-    throw contacts::StatusError(StatusErrorKind::network, code);
-  }
+  const auto* e = platform::errorAs<platform::HttpException>(error);
+  if (!e) std::rethrow_exception(error);
+  using contacts::StatusErrorKind;
+  if (!e->response) throw contacts::StatusError(StatusErrorKind::network, std::nullopt);
+  const int status = e->response->statusCode;
+  const std::optional<QString> code = contacts::statusErrorCode(*e->response);
+  if (status == 400 || status == 422) throw contacts::StatusError(StatusErrorKind::invalid, code);
+  if (status == 403) throw contacts::StatusError(StatusErrorKind::forbidden, code);
+  if (status == 409 || status == 412) throw contacts::StatusError(StatusErrorKind::conflict, code);
+  throw contacts::StatusError(StatusErrorKind::network, code);
 }
 
 StatusScheduleRepository::StatusScheduleRepository(std::shared_ptr<core::ApiClient> api)

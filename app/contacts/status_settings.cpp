@@ -4,6 +4,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record_io.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonArray>
@@ -29,15 +30,12 @@ QJsonObject bodyObject(const platform::Response& r) {
 }
 
 [[noreturn]] void rethrowAsPrivacyError(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const platform::HttpException& e) {
-    const int status = e.response ? e.response->statusCode : 0;
-    if (status == 400 || status == 422) throw PrivacyError(PrivacyFailureKind::invalid);
-    if (status == 403) throw PrivacyError(PrivacyFailureKind::forbidden);
-    if (status == 404 || status == 405 || status == 501) throw PrivacyError(PrivacyFailureKind::unavailable);
-    throw PrivacyError(PrivacyFailureKind::network);
-  }
+  if (!platform::errorAs<platform::HttpException>(error)) std::rethrow_exception(error);
+  const int status = platform::httpStatusOf(error).value_or(0);
+  if (status == 400 || status == 422) throw PrivacyError(PrivacyFailureKind::invalid);
+  if (status == 403) throw PrivacyError(PrivacyFailureKind::forbidden);
+  if (status == 404 || status == 405 || status == 501) throw PrivacyError(PrivacyFailureKind::unavailable);
+  throw PrivacyError(PrivacyFailureKind::network);
 }
 
 }  // namespace

@@ -124,13 +124,8 @@ void MailboxSettingsState::saveEmail(const QString& mode) {
         } else {
           self->emailMessage_ = settingsErrorText(failure);
           self->emailSuccess_ = false;
-          bool stale = false;
-          try {
-            std::rethrow_exception(failure);
-          } catch (const MailboxError& e) {
-            stale = e.stale;
-          } catch (...) {
-          }
+          const auto* e = platform::errorAs<MailboxError>(failure);
+          const bool stale = e && e->stale;
           emit self->changed();
           if (stale) {
             QCoro::Task<bool> reloading = self->load();
@@ -176,12 +171,8 @@ void MailboxSettingsState::changePin(const QString& currentPin, const QString& n
         } else {
           self->pinMessage_ = pinErrorText(failure);
           self->pinSuccess_ = false;
-          try {
-            std::rethrow_exception(failure);
-          } catch (const MailboxError& e) {
-            again = e.code == QStringLiteral("VELK-VM-MAILBOX-LOCKED");
-          } catch (...) {
-          }
+          if (const auto* e = platform::errorAs<MailboxError>(failure))
+            again = e->code == QStringLiteral("VELK-VM-MAILBOX-LOCKED");
         }
         emit self->changed();
         if (again) {

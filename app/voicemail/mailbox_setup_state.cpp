@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QPointer>
 
@@ -44,12 +45,8 @@ void MailboxSetupState::turnOn() {
           emit self->created(mailboxSettingsLocation(box->id));
           co_return;
         }
-        try {
-          std::rethrow_exception(failure);
-        } catch (const MailboxError& e) {
-          self->forbidden_ = self->forbidden_ || e.forbidden;
-        } catch (...) {
-        }
+        if (const auto* e = platform::errorAs<MailboxError>(failure))
+          self->forbidden_ = self->forbidden_ || e->forbidden;
         if (!self->forbidden_) self->errorKey_ = mailboxSetupErrorKey(failure);
         emit self->changed();
       }(this, container().read(core::apiClientProvider)),

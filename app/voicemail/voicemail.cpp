@@ -3,6 +3,7 @@
 #include "app/core/http/cursor_page.h"
 #include "app/core/http/my_devices_api.h"
 #include "app/core/numbers/number_format.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 #include "app/types/enums/date_time.h"
 
@@ -255,33 +256,25 @@ MailboxError MailboxError::from(const platform::HttpException& failure) {
 }
 
 QString pinErrorText(const std::exception_ptr& failure) {
-  if (!failure) return QStringLiteral("vm.settings.pin.failed");
-  try {
-    std::rethrow_exception(failure);
-  } catch (const MailboxError& e) {
-    static const QHash<QString, QString> texts{
-        {QStringLiteral("VELK-VM-PIN-WEAK"), QStringLiteral("vm.settings.pin.weak")},
-        {QStringLiteral("VELK-VM-PIN-WRONG"), QStringLiteral("vm.settings.pin.wrong")},
-        {QStringLiteral("VELK-VM-PIN-THROTTLED"), QStringLiteral("vm.settings.pin.throttled")},
-        {QStringLiteral("VELK-VM-MAILBOX-LOCKED"), QStringLiteral("vm.settings.pin.locked")}};
-    return texts.value(e.code.value_or(QString()), QStringLiteral("vm.settings.pin.failed"));
-  } catch (...) {
-  }
-  return QStringLiteral("vm.settings.pin.failed");
+  const auto* e = platform::errorAs<MailboxError>(failure);
+  if (!e) return QStringLiteral("vm.settings.pin.failed");
+  static const QHash<QString, QString> texts{
+      {QStringLiteral("VELK-VM-PIN-WEAK"), QStringLiteral("vm.settings.pin.weak")},
+      {QStringLiteral("VELK-VM-PIN-WRONG"), QStringLiteral("vm.settings.pin.wrong")},
+      {QStringLiteral("VELK-VM-PIN-THROTTLED"), QStringLiteral("vm.settings.pin.throttled")},
+      {QStringLiteral("VELK-VM-MAILBOX-LOCKED"), QStringLiteral("vm.settings.pin.locked")}};
+  return texts.value(e->code.value_or(QString()), QStringLiteral("vm.settings.pin.failed"));
 }
 
 QString settingsErrorText(const std::exception_ptr& failure) {
-  if (!failure) return QStringLiteral("vm.settings.save_failed");
-  try {
-    std::rethrow_exception(failure);
-  } catch (const MailboxError& e) {
-    if (e.stale) return QStringLiteral("vm.settings.stale");
+  const auto* e = platform::errorAs<MailboxError>(failure);
+  if (e && e->stale) return QStringLiteral("vm.settings.stale");
+  if (e) {
     static const QHash<QString, QString> texts{
         {QStringLiteral("VELK-VM-SETTINGS-INVALID"), QStringLiteral("vm.settings.email.bad")},
         {QStringLiteral("VELK-VM-EMAIL-NO-ADDRESS"), QStringLiteral("vm.settings.email.no_address")},
         {QStringLiteral("VELK-VM-EMAIL-NOT-CONFIGURED"), QStringLiteral("vm.settings.email.not_configured")}};
-    return texts.value(e.code.value_or(QString()), QStringLiteral("vm.settings.save_failed"));
-  } catch (...) {
+    return texts.value(e->code.value_or(QString()), QStringLiteral("vm.settings.save_failed"));
   }
   return QStringLiteral("vm.settings.save_failed");
 }
@@ -781,12 +774,8 @@ QCoro::Task<VoicemailBox> createOwnMailbox(std::shared_ptr<core::ApiClient> api)
 }
 
 QString mailboxSetupErrorKey(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const MailboxError& e) {
-    if (e.code == QStringLiteral("VELK-VM-MAILBOX-EXISTS")) return QStringLiteral("vm.setup.exists");
-  } catch (...) {
-  }
+  const auto* e = platform::errorAs<MailboxError>(failure);
+  if (e && e->code == QStringLiteral("VELK-VM-MAILBOX-EXISTS")) return QStringLiteral("vm.setup.exists");
   return QStringLiteral("vm.setup.failed");
 }
 

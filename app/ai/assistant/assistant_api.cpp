@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonArray>
 
@@ -306,14 +307,8 @@ const platform::Provider<std::shared_ptr<AssistantRepository>> assistantReposito
     });
 
 std::optional<QString> serverErrorCode(std::exception_ptr failure) {
-  if (!failure) return std::nullopt;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const platform::HttpException& e) {
-    if (e.response) return core::problemCode(*e.response);
-  } catch (...) {
-  }
-  return std::nullopt;
+  const auto* e = platform::errorAs<platform::HttpException>(failure);
+  return e && e->response ? core::problemCode(*e->response) : std::nullopt;
 }
 
 }  // namespace tarn::ai

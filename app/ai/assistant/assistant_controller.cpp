@@ -9,24 +9,11 @@
 namespace tarn::ai {
 namespace {
 
-bool isStatus(std::exception_ptr failure, int status) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const platform::HttpException& e) {
-    return e.response && e.response->statusCode == status;
-  } catch (...) {
-    return false;
-  }
-}
+bool isStatus(const std::exception_ptr& failure, int status) { return platform::httpStatusOf(failure) == status; }
 
-bool isMissing(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const platform::HttpException& e) {
-    return core::isMissingRoute(e);
-  } catch (...) {
-    return false;
-  }
+bool isMissing(const std::exception_ptr& failure) {
+  const auto* e = platform::errorAs<platform::HttpException>(failure);
+  return e && core::isMissingRoute(*e);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_client.h"
+#include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLocale>
+#include <algorithm>
 
 namespace tarn::ai {
 namespace {
@@ -61,15 +63,8 @@ AutomationInput readInput(const QJsonObject& o) {
 }
 
 bool isHttpStatus(const std::exception_ptr& e, std::initializer_list<int> statuses) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const platform::HttpException& h) {
-    if (!h.response) return false;
-    for (int s : statuses)
-      if (h.response->statusCode == s) return true;
-  } catch (...) {
-  }
-  return false;
+  const std::optional<int> status = platform::httpStatusOf(e);
+  return status && std::find(statuses.begin(), statuses.end(), *status) != statuses.end();
 }
 
 }  // namespace

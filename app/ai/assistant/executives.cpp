@@ -5,6 +5,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record_io.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonArray>
@@ -103,23 +104,19 @@ QCoro::Task<void> ExecutivesApi::setExecutiveStatus(QString userId, QString kind
 }
 
 LoadProblem toLoadProblem(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const platform::HttpException& e) {
-    LoadProblem out{core::isServerOutdated(e), {}};
-    if (e.response) {
-      const QJsonValue detail = bodyObject(*e.response).value(QStringLiteral("detail"));
+  if (const auto* e = platform::errorAs<platform::HttpException>(error)) {
+    LoadProblem out{core::isServerOutdated(*e), {}};
+    if (e->response) {
+      const QJsonValue detail = bodyObject(*e->response).value(QStringLiteral("detail"));
       const QString text = detail.isString() ? detail.toString().trimmed() : QString();
-      out.text = !text.isEmpty() && text.size() <= 300 ? text : QStringLiteral("HTTP %1").arg(e.response->statusCode);
+      out.text = !text.isEmpty() && text.size() <= 300 ? text : QStringLiteral("HTTP %1").arg(e->response->statusCode);
     } else {
-      out.text = e.message.isEmpty() ? platform::toString(e.kind) : e.message;
+      out.text = e->message.isEmpty() ? platform::toString(e->kind) : e->message;
     }
     return out;
-  } catch (const std::exception& e) {
-    return LoadProblem{false, QString::fromUtf8(e.what())};
-  } catch (...) {
-    return LoadProblem{false, QStringLiteral("unknown failure")};
   }
+  if (const auto* e = platform::errorAs<std::exception>(error)) return LoadProblem{false, QString::fromUtf8(e->what())};
+  return LoadProblem{false, QStringLiteral("unknown failure")};
 }
 
 QCoro::Task<ExecutiveOverview> loadExecutiveOverview(const ExecutivesApi& api) {

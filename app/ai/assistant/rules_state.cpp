@@ -24,16 +24,6 @@ QVariantMap shownArgs(const QVariantMap& args) {
   return out;
 }
 
-std::optional<int> statusOf(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const platform::HttpException& e) {
-    if (e.response) return e.response->statusCode;
-  } catch (...) {
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 QString ruleTextShown(const RuleText& text) { return text.known() ? t(text.key, shownArgs(text.args)) : text.raw; }
@@ -217,7 +207,7 @@ QCoro::Task<void> AssistantRulesState::put(qint64 version, QList<AssistantRule> 
   static const QStringList invalid{QStringLiteral("VELK-SCREEN-SETTINGS"), QStringLiteral("VELK-SCREEN-RULE-TARGET"),
                                    QStringLiteral("VELK-SCREEN-RULE-FLOW")};
   const std::optional<QString> code = serverErrorCode(failure);
-  if (statusOf(failure) == 412)
+  if (platform::httpStatusOf(failure) == 412)
     errorKey_ = QStringLiteral("rules_stale");
   else if (code && invalid.contains(*code))
     errorKey_ = QStringLiteral("rules_invalid");

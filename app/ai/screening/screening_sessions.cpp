@@ -33,15 +33,7 @@ QString randomAlnum(int count) {
   return out;
 }
 
-bool isNotFound(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const platform::HttpException& e) {
-    return e.response && e.response->statusCode == 404;
-  } catch (...) {
-    return false;
-  }
-}
+bool isNotFound(const std::exception_ptr& failure) { return platform::httpStatusOf(failure) == 404; }
 
 }  // namespace
 

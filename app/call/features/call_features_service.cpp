@@ -13,6 +13,7 @@
 #include "app/core/http/auth_interceptor.h"
 #include "app/core/numbers/dial_codes.h"
 #include "app/core/support/transport_rules.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonObject>
@@ -55,20 +56,18 @@ core::ApiPath callPath(const QString& serverId, const QString& tail) {
 
 void throwFeatureFailure(CallFeature feature, const std::exception_ptr& error,
                          const std::function<void()>& onNotFound) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const platform::HttpException& e) {
-    const int status = e.response ? e.response->statusCode : 0;
-    if (status == 404 && onNotFound) onNotFound();
-    std::optional<QString> message, code;
-    if (e.response && e.response->data.isObject()) {
-      const QJsonObject body = e.response->data.toObject();
-      const QString detail = body.value(u"detail").toString().trimmed();
-      if (body.value(u"detail").isString() && !detail.isEmpty() && detail.size() <= 300) message = detail;
-      if (body.value(u"code").isString()) code = body.value(u"code").toString();
-    }
-    throw CallFeatureException(feature, status == 403 || status == 503, message, code);
+  const auto* e = platform::errorAs<platform::HttpException>(error);
+  if (!e) std::rethrow_exception(error);
+  const int status = e->response ? e->response->statusCode : 0;
+  if (status == 404 && onNotFound) onNotFound();
+  std::optional<QString> message, code;
+  if (e->response && e->response->data.isObject()) {
+    const QJsonObject body = e->response->data.toObject();
+    const QString detail = body.value(u"detail").toString().trimmed();
+    if (body.value(u"detail").isString() && !detail.isEmpty() && detail.size() <= 300) message = detail;
+    if (body.value(u"code").isString()) code = body.value(u"code").toString();
   }
+  throw CallFeatureException(feature, status == 403 || status == 503, message, code);
 }
 
 // --- REST requests

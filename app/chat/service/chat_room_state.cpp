@@ -663,13 +663,10 @@ QCoro::Task<void> ChatRoomState::deliverPending(QString clientId) {
     failure = std::current_exception();
   }
   if (disposed_) co_return;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const ChatError& e) {
-    lastSendError_ = e;
-  } catch (...) {
+  if (const auto* e = platform::errorAs<ChatError>(failure))
+    lastSendError_ = *e;
+  else
     qCWarning(lcRoom) << "a send failed:" << platform::describeError(failure);
-  }
   markPendingFailed(clientId);
 }
 

@@ -25,26 +25,6 @@ const QString kContact = QStringLiteral("contact");
 
 core::ApiPath favouritesPath() { return core::ApiPath(QStringLiteral("me/favourites")); }
 
-int statusOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const platform::HttpException& e) {
-    return e.response ? e.response->statusCode : 0;
-  } catch (...) {
-    return 0;
-  }
-}
-
-QString describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown failure");
-  }
-}
-
 }  // namespace
 
 FavouriteList FavouriteList::fromJson(const QJsonValue& body, QString version) {
@@ -176,12 +156,12 @@ QCoro::Task<bool> FavouritesNotifier::toggleContact(QString contactId) {
       ok = true;
       break;
     }
-    if (statusOf(error) == 412 && !reread) {
+    if (platform::httpStatusOf(error) == 412 && !reread) {
       reread = true;
       version_.clear();
       continue;
     }
-    qInfo().noquote() << "[contacts] contact star not saved:" << describe(error);
+    qInfo().noquote() << "[contacts] contact star not saved:" << platform::describeError(error);
     break;
   }
   if (!ok) {
@@ -208,7 +188,7 @@ QCoro::Task<void> FavouritesNotifier::sync() {
     QCoro::Task<FavouriteList> fetching = getFavourites(api);
     list = co_await std::move(fetching);
   } catch (...) {
-    qInfo().noquote() << "[contacts] favourites not loaded:" << describe(std::current_exception());
+    qInfo().noquote() << "[contacts] favourites not loaded:" << platform::describeError(std::current_exception());
     co_return;
   }
   if (!alive || !hasState()) co_return;
@@ -274,13 +254,13 @@ QCoro::Task<void> FavouritesNotifier::upload() {
       }
       continue;
     }
-    if (statusOf(error) == 412 && !versionReread) {
+    if (platform::httpStatusOf(error) == 412 && !versionReread) {
       // Changed elsewhere since it was read: take the new version and write again.
       versionReread = true;
       version_.clear();
       continue;
     }
-    qInfo().noquote() << "[contacts] favourites upload failed, kept to retry:" << describe(error);
+    qInfo().noquote() << "[contacts] favourites upload failed, kept to retry:" << platform::describeError(error);
     FavouritesState next = state();
     next.errorKey = QStringLiteral("app.people.favourites_not_saved");
     setStateIfChanged(std::move(next));

@@ -1,6 +1,7 @@
 #include "app/core/http/api_failure.h"
 
 #include "app/core/accounts/auth_exception.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -138,44 +139,31 @@ QString ApiError::toString() const {
 }
 
 ApiError toApiError(std::exception_ptr thrown) {
-  if (!thrown) return ApiError::blankForm();
-  try {
-    std::rethrow_exception(thrown);
-  } catch (const ApiError& e) {
-    return e;
-  } catch (const platform::HttpException& e) {
-    const auto status = statusOf(e);
+  if (const auto* e = platform::errorAs<ApiError>(thrown)) return *e;
+  if (const auto* e = platform::errorAs<platform::HttpException>(thrown)) {
+    const auto status = statusOf(*e);
     std::optional<QString> code;
-    if (e.response && e.response->data.isObject()) {
-      const QJsonValue c = e.response->data.toObject().value(QStringLiteral("code"));
+    if (e->response && e->response->data.isObject()) {
+      const QJsonValue c = e->response->data.toObject().value(QStringLiteral("code"));
       // A code that is not text counts as absent.
       if (c.isString()) code = c.toString();
     }
-    if (!code) code = isMissingRoute(e) ? QStringLiteral("VELK-ROUTE-NOT-FOUND") : QString();
+    if (!code) code = isMissingRoute(*e) ? QStringLiteral("VELK-ROUTE-NOT-FOUND") : QString();
     return ApiError(*code, status, !status);
-  } catch (const ApiFailure& f) {
-    if (!f.status) return f.unreachable ? ApiError::timeoutForm() : ApiError::blankForm();
-    const QString code = f.code ? *f.code : (f.routeMissing ? QStringLiteral("VELK-ROUTE-NOT-FOUND") : QString());
-    return ApiError(code, f.status, false);
-  } catch (const platform::TimeoutError&) {
-    return ApiError::timeoutForm();
-  } catch (...) {
-    return ApiError::blankForm();
   }
+  if (const auto* f = platform::errorAs<ApiFailure>(thrown)) {
+    if (!f->status) return f->unreachable ? ApiError::timeoutForm() : ApiError::blankForm();
+    const QString code = f->code ? *f->code : (f->routeMissing ? QStringLiteral("VELK-ROUTE-NOT-FOUND") : QString());
+    return ApiError(code, f->status, false);
+  }
+  if (platform::errorAs<platform::TimeoutError>(thrown)) return ApiError::timeoutForm();
+  return ApiError::blankForm();
 }
 
 ApiFailure toApiFailure(const std::exception_ptr& failure) {
-  if (!failure) return {};
-  try {
-    std::rethrow_exception(failure);
-  } catch (const ApiFailure& f) {
-    return f;
-  } catch (const platform::HttpException& e) {
-    return ApiFailure::from(e);
-  } catch (const platform::TimeoutError&) {
-    return ApiFailure::unreachableOnly();
-  } catch (...) {
-  }
+  if (const auto* f = platform::errorAs<ApiFailure>(failure)) return *f;
+  if (const auto* e = platform::errorAs<platform::HttpException>(failure)) return ApiFailure::from(*e);
+  if (platform::errorAs<platform::TimeoutError>(failure)) return ApiFailure::unreachableOnly();
   return {};
 }
 

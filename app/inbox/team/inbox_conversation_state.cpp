@@ -44,13 +44,8 @@ QString timeKey(const ServerTime& t) {
 
 // The screen's problem for a failed call: the inbox's own reason, else the generic one.
 InboxProblem problemOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const InboxException& e) {
-    return e.problem;
-  } catch (...) {
-    return InboxProblem::generic;
-  }
+  const auto* e = platform::errorAs<InboxException>(error);
+  return e ? e->problem : InboxProblem::generic;
 }
 
 bool before(const InboxMessage& a, const InboxMessage& b) {

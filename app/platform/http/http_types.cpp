@@ -1,5 +1,7 @@
 #include "app/platform/http/http_types.h"
 
+#include "app/platform/async/handled_failure.h"
+
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
@@ -196,6 +198,12 @@ HttpException::HttpException(HttpFailureKind kind, RequestOptions requestOptions
       message(std::move(message)),
       cause(std::move(cause)) {
   what_ = (toString(kind) + (this->message.isEmpty() ? QString() : QStringLiteral(": ") + this->message)).toUtf8();
+}
+
+std::optional<int> httpStatusOf(const std::exception_ptr& error) {
+  const HttpException* e = errorAs<HttpException>(error);
+  if (!e || !e->response) return std::nullopt;
+  return e->response->statusCode;
 }
 
 }  // namespace tarn::platform

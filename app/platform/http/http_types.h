@@ -229,4 +229,7 @@ class HttpException : public std::exception {
   QByteArray what_;
 };
 
+// The status of the answer a failure carries; none for any other failure or one without an answer.
+std::optional<int> httpStatusOf(const std::exception_ptr& error);
+
 }  // namespace tarn::platform

@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 #include "app/platform/screens/screen_states.h"
 
@@ -56,15 +57,11 @@ std::optional<QString> hotDeskDeviceOfCode(const QString& text) {
 }
 
 QString hotDeskMessageKey(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const platform::HttpException& e) {
-    const std::optional<QString> code = e.response ? core::problemCode(*e.response) : std::nullopt;
-    if (code == u"VELK-HOTDESK-DEVICE-BUSY") return QStringLiteral("app.hotdesk_qr.busy");
-    if (code == u"VELK-HOTDESK-DISABLED" || code == u"VELK-HOTDESK-NOT-SHARED")
-      return QStringLiteral("app.hotdesk_qr.not_shared");
-  } catch (...) {
-  }
+  const auto* e = platform::errorAs<platform::HttpException>(failure);
+  const std::optional<QString> code = e && e->response ? core::problemCode(*e->response) : std::nullopt;
+  if (code == u"VELK-HOTDESK-DEVICE-BUSY") return QStringLiteral("app.hotdesk_qr.busy");
+  if (code == u"VELK-HOTDESK-DISABLED" || code == u"VELK-HOTDESK-NOT-SHARED")
+    return QStringLiteral("app.hotdesk_qr.not_shared");
   return QStringLiteral("app.hotdesk_qr.failed");
 }
 

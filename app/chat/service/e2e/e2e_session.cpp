@@ -48,29 +48,14 @@ const PeerDevice* matchOf(const FfiGroupMember& m, const QList<PeerDevice>& devi
 
 // Errors that pass (the network, the server, a bridge not loaded yet): the item is tried again.
 bool isPassing(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const core::ApiFailure&) {
-    return true;
-  } catch (const ChatError&) {
-    return true;
-  } catch (const MlsBridgeError&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return platform::errorAs<core::ApiFailure>(e) || platform::errorAs<ChatError>(e) ||
+         platform::errorAs<MlsBridgeError>(e);
 }
 
 QString errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const MlsFfiError& f) {
-    return f.toString();
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
+  if (const auto* f = platform::errorAs<MlsFfiError>(e)) return f->toString();
+  if (const auto* x = platform::errorAs<std::exception>(e)) return QString::fromUtf8(x->what());
+  return QStringLiteral("unknown error");
 }
 
 }  // namespace
