@@ -119,29 +119,26 @@ ReadinessApiFailure fromAuth(const auth::AuthException& e) {
 }  // namespace
 
 ReadinessApiFailure toReadinessApiFailure(std::exception_ptr failure) {
-  try {
-    if (failure) std::rethrow_exception(failure);
-  } catch (const auth::AuthException& e) {
-    return fromAuth(e);
-  } catch (const platform::HttpException& e) {
-    if (const auto* a = e.causeAs<auth::AuthException>()) return fromAuth(*a);
-    if (!e.response) return {ReadinessApiError::unreachable, {}};
-    const int status = e.response->statusCode;
-    if (status == 429) {
-      bool ok = false;
-      const int seconds = e.response->headers.value(QStringLiteral("retry-after")).trimmed().toInt(&ok);
-      return {ReadinessApiError::rateLimited, ok ? std::optional<int>(seconds) : std::nullopt};
-    }
-    if (status == 401) return {ReadinessApiError::noSession, {}};
-    if (e.response->data.isObject() &&
-        e.response->data.toObject().value(QStringLiteral("code")).toString() == u"VELK-SIP-SESSION-REQUIRED")
-      return {ReadinessApiError::noSession, {}};
-    if (status == 403 || status == 404) return {ReadinessApiError::refused, {}};
-    if (status < 500) return {ReadinessApiError::server, {}};
+  if (const auto* a = platform::errorAs<auth::AuthException>(failure)) return fromAuth(*a);
+  const auto* e = platform::errorAs<platform::HttpException>(failure);
+  if (!e) {
+    if (failure) platform::noteHandledFailure("core.accounts.ui", "Anything else never reached the relay.");
     return {ReadinessApiError::unreachable, {}};
-  } catch (...) {
-    platform::noteHandledFailure("core.accounts.ui", "Anything else never reached the relay.");
   }
+  if (const auto* a = e->causeAs<auth::AuthException>()) return fromAuth(*a);
+  if (!e->response) return {ReadinessApiError::unreachable, {}};
+  const int status = e->response->statusCode;
+  if (status == 429) {
+    bool ok = false;
+    const int seconds = e->response->headers.value(QStringLiteral("retry-after")).trimmed().toInt(&ok);
+    return {ReadinessApiError::rateLimited, ok ? std::optional<int>(seconds) : std::nullopt};
+  }
+  if (status == 401) return {ReadinessApiError::noSession, {}};
+  if (e->response->data.isObject() &&
+      e->response->data.toObject().value(QStringLiteral("code")).toString() == u"VELK-SIP-SESSION-REQUIRED")
+    return {ReadinessApiError::noSession, {}};
+  if (status == 403 || status == 404) return {ReadinessApiError::refused, {}};
+  if (status < 500) return {ReadinessApiError::server, {}};
   return {ReadinessApiError::unreachable, {}};
 }
 
