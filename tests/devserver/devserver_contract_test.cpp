@@ -106,8 +106,9 @@ TEST(DevServerContract, PublicRoutesAnswerWithoutAToken) {
   }
 }
 
-// An injected route stands for a handler's answer: it passes the same step.
-TEST(DevServerContract, InjectedRoutesNeedATokenUnlessTheirPathIsPublic) {
+// An injected route stands for a handler's answer, and an injected fault for the server failing a
+// request it took: both pass the same step.
+TEST(DevServerContract, InjectedRoutesAndFaultsNeedATokenUnlessTheirPathIsPublic) {
   DevServerProcess server;
   server.setRoute({{"method", "GET"}, {"path", "/api/v1/chat/rooms"}, {"body", QJsonObject{{"rooms", 1}}}});
   server.setRoute({{"method", "GET"}, {"path", "/api/v1/version"}, {"status", 503}});
@@ -115,6 +116,17 @@ TEST(DevServerContract, InjectedRoutesNeedATokenUnlessTheirPathIsPublic) {
   EXPECT_EQ(body(server.plain("GET", QStringLiteral("/api/v1/chat/rooms"), {}, server.signIn())).value("rooms").toInt(),
             1);
   EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/version")).status, 503);
+
+  // A refused request does not use the fault up: the next one with a token meets it.
+  server.addFault({{"path", "/api/v1/presence"}, {"mode", "fail"}, {"status", 503}});
+  server.addFault({{"path", "/api/v1/me"}, {"mode", "hang"}});
+  server.addFault({{"path", "/api/v1/i18n"}, {"mode", "fail"}, {"status", 503}});
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/presence")).status, 401);
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/me")).status, 401);
+  const QByteArray token = server.signIn();
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/presence"), {}, token).status, 503);
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/presence"), {}, token).status, 200);
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/i18n")).status, 503);
 }
 
 namespace {
