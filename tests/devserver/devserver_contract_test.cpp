@@ -944,17 +944,53 @@ TEST(DevServerContract, StatusesBlocksAndContactsAreEachUsersOwn) {
 }
 
 TEST(DevServerContract, ACallHistoryIsItsOwnersOnly) {
-  TwoUsers users;
-  const auto calls = [&](const QByteArray& token, const char* user) {
-    return body(users.server.plain("GET", QStringLiteral("/api/v1/me/calls?filter=user_id:eq:") + user, {}, token))
-        .value("items")
-        .toArray();
+  // Where the records come from; one without an owner is the first account's, never the caller's.
+  struct Source {
+    const char* name;
+    QJsonObject state;
+    QStringList demos, alexs;  // the ids each one lists
   };
-  const QJsonArray mine = calls(users.demo, "u-demo");
-  ASSERT_FALSE(mine.isEmpty());
-  for (const QJsonValue& v : mine) EXPECT_FALSE(v.toObject().contains("user_id")) << "the owner mark stays inside";
-  EXPECT_TRUE(calls(users.alex, "u-alex").isEmpty());
-  EXPECT_TRUE(calls(users.alex, "u-demo").isEmpty());
+  const Source sources[] = {
+      {"the demo world's records",
+       {},
+       {"cdr-demo-1", "cdr-demo-2", "cdr-demo-3", "cdr-demo-4", "cdr-1001", "cdr-1002", "cdr-1003", "cdr-1004",
+        "cdr-1005", "cdr-1006", "cdr-1007"},
+       {}},
+      {"generated ones", {{"calls.generated", 3}}, {"cdr-g00001", "cdr-g00002", "cdr-g00003"}, {}},
+      {"records set by a test",
+       {{"calls.records",
+         QJsonArray{QJsonObject{{"id", "cdr-s1"}, {"start_time", "2026-12-01T10:00:00Z"}},
+                    QJsonObject{{"id", "cdr-s2"}, {"start_time", "2026-12-01T11:00:00Z"}, {"user_id", "u-alex"}}}}},
+       {"cdr-s1"},
+       {"cdr-s2"}},
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.name);
+    TwoUsers users;
+    users.server.setState(source.state);
+    const auto ids = [&](const QByteArray& token, const QString& filter) {
+      const QJsonArray items = body(users.server.plain("GET", QStringLiteral("/api/v1/me/calls") + filter, {}, token))
+                                   .value("items")
+                                   .toArray();
+      QStringList out;
+      for (const QJsonValue& v : items) {
+        EXPECT_FALSE(v.toObject().contains("user_id")) << "the owner mark stays inside";
+        out.append(v.toObject().value("id").toString());
+      }
+      return out;
+    };
+    EXPECT_EQ(ids(users.demo, {}), source.demos);
+    EXPECT_EQ(ids(users.demo, QStringLiteral("?filter=user_id:eq:u-demo")), source.demos);
+    EXPECT_EQ(ids(users.alex, {}), source.alexs);
+    EXPECT_TRUE(ids(users.alex, QStringLiteral("?filter=user_id:eq:u-demo")).isEmpty());
+
+    // Nor does anyone read the transcript of another's call.
+    const QString call = source.demos.first();
+    users.server.setState({{"calls.transcripts", QJsonObject{{call, QJsonObject{{"summary", "Notes"}}}}}});
+    const QString transcript = QStringLiteral("/api/v1/me/calls/%1/transcript").arg(call);
+    EXPECT_EQ(users.server.plain("GET", transcript, {}, users.demo).status, 200);
+    EXPECT_EQ(users.server.plain("GET", transcript, {}, users.alex).status, 404);
+  }
 }
 
 // A mailbox and its messages answer 403 to a signed-in user who neither owns it nor is one of
