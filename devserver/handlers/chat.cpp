@@ -23,7 +23,9 @@
 //   DELETE /api/v1/chat/rooms/:room/messages/:id            own messages, or any for the room's
 //          owners and admins -> the deleted message; chat.room_updated "messages_changed"; 409
 //          VELK-CHAT-LEGAL-HOLD while the room is under legal hold
-//   POST   /api/v1/chat/rooms/:room/read | delivered        {seq} -> {last_read_seq} | {delivered_seq}
+//   POST   /api/v1/chat/rooms/:room/read | delivered        {seq} -> {last_read_seq} | {delivered_seq};
+//          a read mark that moves sends chat.read_updated {room_id, user_id, last_read_seq} to the
+//          room's members
 //   POST   /api/v1/chat/rooms/:room/typing                  {sent: true}
 //   PUT    /api/v1/chat/rooms/:room/presence  {viewing: [user, state "chat.viewers"[room]...]}, a
 //          direct room's peer from state "chat.peer_presence"[peer] {online, last_seen_at}; DELETE: 204
@@ -717,10 +719,10 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                       return Reply::json(messageFor(rooms(), *m, user));
                     }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/read"),
-                    forMember([userOf](RoomData& room, const Request& r) {
+                    forMember([s, userOf](RoomData& room, const Request& r) {
                       const QJsonValue seq = r.json().value(QStringLiteral("seq"));
                       if (!seq.isDouble() || seq.toInteger() < 0) return badRequest(QStringLiteral("bad seq"));
-                      const qint64 read = markRead(room, userOf(r), seq.toInteger());
+                      const qint64 read = markReadAndAnnounce(*s, room, userOf(r), seq.toInteger());
                       return Reply::json(QJsonObject{{QStringLiteral("last_read_seq"), read}});
                     }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/delivered"),
@@ -888,7 +890,8 @@ void putMember(RoomData& room, const QJsonObject& member) {
   room.members.append(member);
 }
 
-qint64 markRead(RoomData& room, const QString& user, qint64 seq) {
+qint64 markRead(RoomData& room, const QString& user, qint64 seq, bool* moved) {
+  if (moved) *moved = false;
   std::optional<QJsonObject> member = memberOf(room, user);
   if (!member) return 0;
   const qint64 last = room.room.value(QStringLiteral("last_seq")).toInteger();
@@ -900,6 +903,22 @@ qint64 markRead(RoomData& room, const QString& user, qint64 seq) {
     member->insert(QStringLiteral("read_at"), isoNow());
     putMember(room, *member);
   }
+  if (moved) *moved = read != before;
+  return read;
+}
+
+qint64 markReadAndAnnounce(const DevServer& server, RoomData& room, const QString& user, qint64 seq) {
+  bool moved = false;
+  const qint64 read = markRead(room, user, seq, &moved);
+  QStringList members;
+  for (const QJsonValue& v : room.members) members.append(v.toObject().value(QStringLiteral("user_id")).toString());
+  // No members would mean every socket to the sink.
+  if (moved && !members.isEmpty())
+    server.publishEvent(QStringLiteral("chat.read_updated"),
+                        QJsonObject{{QStringLiteral("room_id"), room.room.value(QStringLiteral("id"))},
+                                    {QStringLiteral("user_id"), user},
+                                    {QStringLiteral("last_read_seq"), read}},
+                        members);
   return read;
 }
 

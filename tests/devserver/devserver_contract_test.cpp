@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -738,8 +740,13 @@ struct EventsSocket {
   QWebSocket socket;
   QString last;
   int closeCode = -1;
+  QList<QJsonObject> events;  // the events it was sent, oldest first
   EventsSocket(DevServerProcess& server, const QString& ticket = {}) {
-    QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& t) { last = t; });
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& t) {
+      last = t;
+      const QJsonObject frame = QJsonDocument::fromJson(t.toUtf8()).object();
+      if (frame.value("op").toString() == "event") events.append(frame.value("event").toObject());
+    });
     QObject::connect(&socket, &QWebSocket::disconnected, [this] { closeCode = socket.closeCode(); });
     QString url = server.baseUrl().replace("http://", "ws://") + "/api/v1/events";
     if (!ticket.isEmpty()) url += "?ticket=" + ticket;
@@ -991,6 +998,47 @@ TEST(DevServerContract, ACallHistoryIsItsOwnersOnly) {
     EXPECT_EQ(users.server.plain("GET", transcript, {}, users.demo).status, 200);
     EXPECT_EQ(users.server.plain("GET", transcript, {}, users.alex).status, 404);
   }
+}
+
+// A read mark that moves is announced to the room's members, the reader's own sockets too (its
+// other devices' unread counts follow it); one that stays where it was is not announced.
+TEST(DevServerContract, AMovedReadMarkIsAnnouncedToTheRoomsMembers) {
+  TwoUsers users;
+  const auto following = [&](const QByteArray& token) {
+    auto socket = std::make_unique<EventsSocket>(users.server);
+    EXPECT_TRUE(socket->connected());
+    socket->socket.sendTextMessage(R"({"op":"auth","token":")" + QString::fromLatin1(token) + R"("})");
+    EXPECT_TRUE(socket->subscribed());
+    return socket;
+  };
+  const auto demo = following(users.demo);
+  const auto alex = following(users.alex);
+  const auto act = [&](const QString& path, const QByteArray& json) {
+    return users.server.plain("POST", QStringLiteral("/api/v1/chat/rooms/") + path, json, users.demo).status;
+  };
+  ASSERT_EQ(act(QStringLiteral("room-ops/read"), R"({"seq":38})"), 200);
+  ASSERT_EQ(act(QStringLiteral("room-ops/read"), R"({"seq":36})"), 200);  // never back: no move
+  ASSERT_EQ(act(QStringLiteral("room-ops/read"), R"({"seq":38})"), 200);  // where it is: no move
+  ASSERT_EQ(act(QStringLiteral("room-ops/clear"), R"({"delete_chat":false})"), 200);
+  ASSERT_EQ(act(QStringLiteral("room-dm-alex/read"), R"({"seq":3})"), 200);
+
+  const auto reads = [](const EventsSocket& socket) {
+    QStringList out;
+    for (const QJsonObject& e : socket.events) {
+      if (e.value("type").toString() != "chat.read_updated") continue;
+      const QJsonObject d = e.value("data").toObject();
+      out.append(QStringLiteral("%1 %2 %3")
+                     .arg(d.value("room_id").toString(), d.value("user_id").toString())
+                     .arg(d.value("last_read_seq").toInteger()));
+    }
+    return out;
+  };
+  // Each socket's frames come in order, so once the last read is there every earlier one is.
+  const QString last = QStringLiteral("room-dm-alex u-demo 3");
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return reads(*demo).contains(last) && reads(*alex).contains(last); }));
+  EXPECT_EQ(reads(*demo), (QStringList{"room-ops u-demo 38", "room-ops u-demo 40", last}));
+  EXPECT_EQ(reads(*alex), QStringList{last}) << "not a member of room-ops";
+  EXPECT_EQ(users.room(users.alex, QStringLiteral("room-dm-alex")).value("unread").toInt(), 0);
 }
 
 // A mailbox and its messages answer 403 to a signed-in user who neither owns it nor is one of
