@@ -808,6 +808,14 @@ struct TwoUsers {
   QJsonObject room(const QByteArray& token, const QString& id) {
     return body(server.plain("GET", QStringLiteral("/api/v1/chat/rooms/") + id, {}, token)).value("room").toObject();
   }
+  // An events socket of the user's, following the chat topic.
+  std::unique_ptr<EventsSocket> following(const QByteArray& token) {
+    auto socket = std::make_unique<EventsSocket>(server);
+    EXPECT_TRUE(socket->connected());
+    socket->socket.sendTextMessage(R"({"op":"auth","token":")" + QString::fromLatin1(token) + R"("})");
+    EXPECT_TRUE(socket->subscribed());
+    return socket;
+  }
   QJsonObject listed(const QByteArray& token, const QString& id) {
     for (const QJsonValue& v :
          body(server.plain("GET", QStringLiteral("/api/v1/chat/rooms"), {}, token)).value("items").toArray())
@@ -1004,15 +1012,8 @@ TEST(DevServerContract, ACallHistoryIsItsOwnersOnly) {
 // other devices' unread counts follow it); one that stays where it was is not announced.
 TEST(DevServerContract, AMovedReadMarkIsAnnouncedToTheRoomsMembers) {
   TwoUsers users;
-  const auto following = [&](const QByteArray& token) {
-    auto socket = std::make_unique<EventsSocket>(users.server);
-    EXPECT_TRUE(socket->connected());
-    socket->socket.sendTextMessage(R"({"op":"auth","token":")" + QString::fromLatin1(token) + R"("})");
-    EXPECT_TRUE(socket->subscribed());
-    return socket;
-  };
-  const auto demo = following(users.demo);
-  const auto alex = following(users.alex);
+  const auto demo = users.following(users.demo);
+  const auto alex = users.following(users.alex);
   const auto act = [&](const QString& path, const QByteArray& json) {
     return users.server.plain("POST", QStringLiteral("/api/v1/chat/rooms/") + path, json, users.demo).status;
   };
@@ -1039,6 +1040,36 @@ TEST(DevServerContract, AMovedReadMarkIsAnnouncedToTheRoomsMembers) {
   EXPECT_EQ(reads(*demo), (QStringList{"room-ops u-demo 38", "room-ops u-demo 40", last}));
   EXPECT_EQ(reads(*alex), QStringList{last}) << "not a member of room-ops";
   EXPECT_EQ(users.room(users.alex, QStringLiteral("room-dm-alex")).value("unread").toInt(), 0);
+}
+
+// A room's new and deleted messages are announced to its members only.
+TEST(DevServerContract, ARoomsMessageEventsReachItsMembersOnly) {
+  TwoUsers users;
+  const auto demo = users.following(users.demo);
+  const auto alex = users.following(users.alex);
+  const auto send = [&](const QString& room, const QString& text) {
+    const auto reply =
+        users.server.plain("POST", QStringLiteral("/api/v1/chat/rooms/%1/messages").arg(room),
+                           QJsonDocument(QJsonObject{{"body", text}, {"client_id", text}}).toJson(), users.demo);
+    EXPECT_EQ(reply.status, 201);
+    return body(reply).value("id").toString();
+  };
+  const QString ops = send(QStringLiteral("room-ops"), QStringLiteral("Stand-up at ten"));
+  EXPECT_EQ(users.server.plain("DELETE", QStringLiteral("/api/v1/chat/rooms/room-ops/messages/") + ops, {}, users.demo)
+                .status,
+            200);
+  send(QStringLiteral("room-dm-alex"), QStringLiteral("Lunch?"));
+
+  const auto seen = [](const EventsSocket& socket) {
+    QStringList out;
+    for (const QJsonObject& e : socket.events)
+      out.append(e.value("type").toString() + u' ' + e.value("data").toObject().value("room_id").toString());
+    return out;
+  };
+  const QString last = QStringLiteral("chat.message_created room-dm-alex");
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return seen(*demo).contains(last) && seen(*alex).contains(last); }));
+  EXPECT_EQ(seen(*demo), (QStringList{"chat.message_created room-ops", "chat.room_updated room-ops", last}));
+  EXPECT_EQ(seen(*alex), QStringList{last}) << "not a member of room-ops";
 }
 
 // A mailbox and its messages answer 403 to a signed-in user who neither owns it nor is one of
