@@ -382,6 +382,11 @@ void DevServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket) {
 }
 
 Reply DevServer::dispatch(Request& req) {
+  // An injected fault stands for the server failing a request it took, so it too needs a token:
+  // a client that forgot its Authorization must not be answered by a fault.
+  req.user = bearerUser(req);
+  if (req.user.isEmpty() && !isPublicRoute(req.method, req.segments))
+    return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
   for (qsizetype i = 0; i < faults_.size(); ++i) {
     Fault& f = faults_[i];
     if ((!f.method.isEmpty() && f.method != req.method) || !matches(f.pattern, req.segments, nullptr)) continue;
@@ -435,9 +440,6 @@ bool DevServer::isPublicRoute(const QString& method, const QStringList& segments
 }
 
 Reply DevServer::dispatchRoutes(Request& req) {
-  req.user = bearerUser(req);
-  if (req.user.isEmpty() && !isPublicRoute(req.method, req.segments))
-    return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
   // Refused before any handler, so that nothing of it is stored.
   if (malformedJsonBody(req))
     return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("The body is not a JSON object"));

@@ -1,10 +1,10 @@
 #pragma once
 // The stand-in Velk server. Runs on one thread (its own event loop), listens on 127.0.0.1.
 //
-// Replies come, in this order, from: a pending fault that matches the request (fail with a
-// status, hang, drop the connection, drop it after the request was acted on, delay), the
-// authentication step, a control route, a programmatic handler (handlers/), a fixture route, else
-// 404 with a problem body. Every request but those to /_control/ is logged.
+// Replies come, in this order, from: the authentication step, a pending fault that matches the
+// request (fail with a status, hang, drop the connection, drop it after the request was acted on,
+// delay), a control route, a programmatic handler (handlers/), a fixture route, else 404 with a
+// problem body. Every request but those to /_control/ is logged.
 //
 // Bodies: a body sent as JSON must be one JSON object, else 400 "VELK-BAD-REQUEST" before any
 // handler sees it; handlers check their fields' kinds with wrongFields.
@@ -14,7 +14,8 @@
 //
 // Authentication: every route under /api/v1/ needs a valid bearer token (else 401
 // "VELK-UNAUTHORIZED", whatever answers the path) except the public ones of isPublicRoute: the
-// version, branding, texts, sign-in and its options. Injected control routes pass the same step.
+// version, branding, texts, sign-in and its options. Injected control routes and faults pass the
+// same step, and a request it refuses leaves a pending fault for the next one.
 // Handlers read the token's user in Request::user.
 //
 // WebSocket upgrades succeed only on the paths of a socket endpoint (addSocketHandler,

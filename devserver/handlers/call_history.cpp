@@ -2,7 +2,8 @@
 //
 //   GET /api/v1/me/calls?cursor=&filter=...&limit=   {"items": [record], "next_cursor": text|null}
 //       The fixture's "calls.records" (or generated ones, below), newest first; a record's
-//       "user_id" names its owner and is never sent (none: the caller's). Filters
+//       "user_id" names its owner and is never sent (none: the fixture's first account, the
+//       demo user; generated ones are that account's too), so no caller sees another's. Filters
 //       "field:eq:value" on user_id, direction and disposition; a user_id other than the
 //       caller's gives no records. limit 1..200 (default 50); a bad limit or cursor gets 400.
 //   GET /api/v1/me/calls/:id/transcript   the transcript of a call of the caller's history: state
@@ -24,9 +25,10 @@
 // Every route answers 401 without a valid bearer token.
 //
 // State (GET/POST /_control/state):
-//   "calls.generated":  n > 0: n generated records instead of the fixture's (one per minute back
-//                       from 2026-12-01T12:00:00Z; every third inbound and unanswered)
-//   "calls.records":    records in place of the fixture's (a missing user_id is the caller's)
+//   "calls.generated":  n > 0: n generated records of the fixture's first account instead of the
+//                       fixture's (one per minute back from 2026-12-01T12:00:00Z; every third
+//                       inbound and unanswered)
+//   "calls.records":    records in place of the fixture's (a missing user_id is the first account's)
 //   "calls.fail_request": n: the n-th calls request (1-based) answers 500
 //   "calls.requests":   counter of calls requests
 //   "calls.seen_at":    the calls-seen mark ("" for none)
@@ -74,11 +76,27 @@ QJsonObject generatedRecord(int index, const QString& userId) {
                      {QStringLiteral("talk_ms"), missed ? 0 : 1000 * (30 + index % 200)}};
 }
 
-QList<QJsonObject> recordsFor(DevServer& s, const QString& userId) {
+// Who a record without an owner belongs to: one account, never whoever asks, or every user
+// would see the same calls as their own.
+QString defaultOwner(const DevServer& s) {
+  return s.fixtureData()
+      .value(QStringLiteral("auth"))
+      .toObject()
+      .value(QStringLiteral("accounts"))
+      .toArray()
+      .at(0)
+      .toObject()
+      .value(QStringLiteral("id"))
+      .toString();
+}
+
+// Every record the server holds, each with its owner's "user_id".
+QList<QJsonObject> allRecords(DevServer& s) {
   QList<QJsonObject> out;
+  const QString owner = defaultOwner(s);
   const int generated = s.state().value(QStringLiteral("calls.generated")).toInt();
   if (generated > 0) {
-    for (int i = 0; i < generated; ++i) out.append(generatedRecord(i, userId));
+    for (int i = 0; i < generated; ++i) out.append(generatedRecord(i, owner));
     return out;
   }
   const QJsonArray fixture =
@@ -87,7 +105,7 @@ QList<QJsonObject> recordsFor(DevServer& s, const QString& userId) {
           : s.fixtureData().value(QStringLiteral("calls")).toObject().value(QStringLiteral("records")).toArray();
   for (const QJsonValue& v : fixture) {
     QJsonObject o = v.toObject();
-    if (!o.contains(QStringLiteral("user_id"))) o.insert(QStringLiteral("user_id"), userId);
+    if (!o.contains(QStringLiteral("user_id"))) o.insert(QStringLiteral("user_id"), owner);
     out.append(o);
   }
   std::stable_sort(out.begin(), out.end(), [](const QJsonObject& a, const QJsonObject& b) {
@@ -129,7 +147,7 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
       return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad limit or cursor"));
     const QStringList filters = query.allQueryItemValues(QStringLiteral("filter"), QUrl::FullyDecoded);
     QList<QJsonObject> matching;
-    for (const QJsonObject& o : recordsFor(*s, user))
+    for (const QJsonObject& o : allRecords(*s))
       if (o.value(QStringLiteral("user_id")).toString() == user && passes(o, filters)) matching.append(o);
     QJsonArray items;
     for (int i = offset; i < matching.size() && i < offset + limit; ++i) {
@@ -155,7 +173,7 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
       return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed"));
     const QString id = r.params.value(QStringLiteral("id"));
     bool mine = false;
-    for (const QJsonObject& o : recordsFor(*s, user))
+    for (const QJsonObject& o : allRecords(*s))
       mine = mine ||
              (o.value(QStringLiteral("id")).toString() == id && o.value(QStringLiteral("user_id")).toString() == user);
     const QJsonObject transcripts =

@@ -18,12 +18,15 @@
 //          a client_id the room has seen answers 200 with that message again, nothing added;
 //          a parent_id must be a message of the room (404), also_send_to_chat marks the reply
 //          also_in_chat; every new message sends chat.message_created {room_id, sender_user_id,
-//          seq} on the events socket
+//          seq} on the events socket to the room's members
 //   PATCH  /api/v1/chat/rooms/:room/messages/:id            {body}: own messages only (403)
 //   DELETE /api/v1/chat/rooms/:room/messages/:id            own messages, or any for the room's
-//          owners and admins -> the deleted message; chat.room_updated "messages_changed"; 409
+//          owners and admins -> the deleted message; chat.room_updated "messages_changed" to the
+//          members; 409
 //          VELK-CHAT-LEGAL-HOLD while the room is under legal hold
-//   POST   /api/v1/chat/rooms/:room/read | delivered        {seq} -> {last_read_seq} | {delivered_seq}
+//   POST   /api/v1/chat/rooms/:room/read | delivered        {seq} -> {last_read_seq} | {delivered_seq};
+//          a read mark that moves sends chat.read_updated {room_id, user_id, last_read_seq} to the
+//          room's members
 //   POST   /api/v1/chat/rooms/:room/typing                  {sent: true}
 //   PUT    /api/v1/chat/rooms/:room/presence  {viewing: [user, state "chat.viewers"[room]...]}, a
 //          direct room's peer from state "chat.peer_presence"[peer] {online, last_seen_at}; DELETE: 204
@@ -270,9 +273,11 @@ Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) 
   }
   file(room, m, clientId, QStringLiteral("text"));
   if (!parent.isEmpty()) noteReply(chatStore(s), room, parent, user);
-  s.publishEvent(QStringLiteral("chat.message_created"), QJsonObject{{QStringLiteral("room_id"), roomId},
-                                                                     {QStringLiteral("sender_user_id"), user},
-                                                                     {QStringLiteral("seq"), seq}});
+  s.publishEvent(
+      QStringLiteral("chat.message_created"),
+      QJsonObject{
+          {QStringLiteral("room_id"), roomId}, {QStringLiteral("sender_user_id"), user}, {QStringLiteral("seq"), seq}},
+      roomAudience(room));
   s.state().insert(QStringLiteral("chat.sends"), s.state().value(QStringLiteral("chat.sends")).toInt() + 1);
   // The sender hears at once of the other members who are out of office (in the reply only).
   QJsonArray away;
@@ -712,15 +717,16 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                         m->insert(QStringLiteral("version"), m->value(QStringLiteral("version")).toInteger() + 1);
                         s->publishEvent(QStringLiteral("chat.room_updated"),
                                         QJsonObject{{QStringLiteral("room_id"), room.room.value(QStringLiteral("id"))},
-                                                    {QStringLiteral("change"), QStringLiteral("messages_changed")}});
+                                                    {QStringLiteral("change"), QStringLiteral("messages_changed")}},
+                                        roomAudience(room));
                       }
                       return Reply::json(messageFor(rooms(), *m, user));
                     }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/read"),
-                    forMember([userOf](RoomData& room, const Request& r) {
+                    forMember([s, userOf](RoomData& room, const Request& r) {
                       const QJsonValue seq = r.json().value(QStringLiteral("seq"));
                       if (!seq.isDouble() || seq.toInteger() < 0) return badRequest(QStringLiteral("bad seq"));
-                      const qint64 read = markRead(room, userOf(r), seq.toInteger());
+                      const qint64 read = markReadAndAnnounce(*s, room, userOf(r), seq.toInteger());
                       return Reply::json(QJsonObject{{QStringLiteral("last_read_seq"), read}});
                     }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/delivered"),
@@ -888,7 +894,8 @@ void putMember(RoomData& room, const QJsonObject& member) {
   room.members.append(member);
 }
 
-qint64 markRead(RoomData& room, const QString& user, qint64 seq) {
+qint64 markRead(RoomData& room, const QString& user, qint64 seq, bool* moved) {
+  if (moved) *moved = false;
   std::optional<QJsonObject> member = memberOf(room, user);
   if (!member) return 0;
   const qint64 last = room.room.value(QStringLiteral("last_seq")).toInteger();
@@ -900,6 +907,26 @@ qint64 markRead(RoomData& room, const QString& user, qint64 seq) {
     member->insert(QStringLiteral("read_at"), isoNow());
     putMember(room, *member);
   }
+  if (moved) *moved = read != before;
+  return read;
+}
+
+QStringList roomAudience(const RoomData& room) {
+  QStringList ids;
+  for (const QJsonValue& v : room.members) ids.append(v.toObject().value(QStringLiteral("user_id")).toString());
+  // An empty list would reach every socket; a user id that is never signed in reaches none.
+  return ids.isEmpty() ? QStringList{QString()} : ids;
+}
+
+qint64 markReadAndAnnounce(const DevServer& server, RoomData& room, const QString& user, qint64 seq) {
+  bool moved = false;
+  const qint64 read = markRead(room, user, seq, &moved);
+  if (moved)
+    server.publishEvent(QStringLiteral("chat.read_updated"),
+                        QJsonObject{{QStringLiteral("room_id"), room.room.value(QStringLiteral("id"))},
+                                    {QStringLiteral("user_id"), user},
+                                    {QStringLiteral("last_read_seq"), read}},
+                        roomAudience(room));
   return read;
 }
 

@@ -86,7 +86,8 @@
 //   DELETE /api/v1/chat/rooms/:room/join-requests   the caller's request; 204, none 404
 // Realtime: a change of messages sends chat.room_updated {room_id, change: "messages_changed"}
 // to the room's members (saving and hiding: to the caller only); a change of the caller's own
-// view of a room sends chat.room_updated with change "prefs", "deleted" or "left" to the caller.
+// view of a room sends chat.room_updated with change "prefs", "deleted" or "left" to the caller;
+// clearing the history moves the caller's read mark to the end (chat.read_updated, as a read does).
 #include "devserver/dev_server.h"
 #include "devserver/handlers/chat_store.h"
 
@@ -428,7 +429,7 @@ Reply clear(Call& c) {
   QJsonObject& own = c.room.own[c.user];
   own.insert(QStringLiteral("my_cleared_seq"), last);
   own.insert(QStringLiteral("my_mention_unread"), 0);
-  markRead(c.room, c.user, last);
+  markReadAndAnnounce(c.server, c.room, c.user, last);
   if (deleteChat.toBool()) {
     c.data.goneFor[c.user].insert(idOf(c.room));
     ownViewChanged(c.server, c.room, c.user, QStringLiteral("deleted"));

@@ -120,7 +120,12 @@ QJsonObject messageFor(const ChatData& data, const QJsonObject& message, const Q
 // other member.
 QJsonObject roomFor(const RoomData& room, const QString& user);
 // Moves the user's read mark up to `seq` (never back); the mark reached.
-qint64 markRead(RoomData& room, const QString& user, qint64 seq);
+qint64 markRead(RoomData& room, const QString& user, qint64 seq, bool* moved = nullptr);
+// Whom a room's events go to: its members.
+QStringList roomAudience(const RoomData& room);
+// markRead, and when the mark moved, chat.read_updated {room_id, user_id, last_read_seq} to the
+// room's members: their receipts and the reader's other devices follow it.
+qint64 markReadAndAnnounce(const DevServer& server, RoomData& room, const QString& user, qint64 seq);
 // Every member has read all but the last `unread` messages.
 void markAllRead(RoomData& room, qint64 unread);
 bool hiddenFrom(const ChatData& data, const QString& messageId, const QString& user);

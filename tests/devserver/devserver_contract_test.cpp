@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -106,8 +108,9 @@ TEST(DevServerContract, PublicRoutesAnswerWithoutAToken) {
   }
 }
 
-// An injected route stands for a handler's answer: it passes the same step.
-TEST(DevServerContract, InjectedRoutesNeedATokenUnlessTheirPathIsPublic) {
+// An injected route stands for a handler's answer, and an injected fault for the server failing a
+// request it took: both pass the same step.
+TEST(DevServerContract, InjectedRoutesAndFaultsNeedATokenUnlessTheirPathIsPublic) {
   DevServerProcess server;
   server.setRoute({{"method", "GET"}, {"path", "/api/v1/chat/rooms"}, {"body", QJsonObject{{"rooms", 1}}}});
   server.setRoute({{"method", "GET"}, {"path", "/api/v1/version"}, {"status", 503}});
@@ -115,6 +118,17 @@ TEST(DevServerContract, InjectedRoutesNeedATokenUnlessTheirPathIsPublic) {
   EXPECT_EQ(body(server.plain("GET", QStringLiteral("/api/v1/chat/rooms"), {}, server.signIn())).value("rooms").toInt(),
             1);
   EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/version")).status, 503);
+
+  // A refused request does not use the fault up: the next one with a token meets it.
+  server.addFault({{"path", "/api/v1/presence"}, {"mode", "fail"}, {"status", 503}});
+  server.addFault({{"path", "/api/v1/me"}, {"mode", "hang"}});
+  server.addFault({{"path", "/api/v1/i18n"}, {"mode", "fail"}, {"status", 503}});
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/presence")).status, 401);
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/me")).status, 401);
+  const QByteArray token = server.signIn();
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/presence"), {}, token).status, 503);
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/presence"), {}, token).status, 200);
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/i18n")).status, 503);
 }
 
 namespace {
@@ -726,8 +740,13 @@ struct EventsSocket {
   QWebSocket socket;
   QString last;
   int closeCode = -1;
+  QList<QJsonObject> events;  // the events it was sent, oldest first
   EventsSocket(DevServerProcess& server, const QString& ticket = {}) {
-    QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& t) { last = t; });
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& t) {
+      last = t;
+      const QJsonObject frame = QJsonDocument::fromJson(t.toUtf8()).object();
+      if (frame.value("op").toString() == "event") events.append(frame.value("event").toObject());
+    });
     QObject::connect(&socket, &QWebSocket::disconnected, [this] { closeCode = socket.closeCode(); });
     QString url = server.baseUrl().replace("http://", "ws://") + "/api/v1/events";
     if (!ticket.isEmpty()) url += "?ticket=" + ticket;
@@ -788,6 +807,14 @@ struct TwoUsers {
 
   QJsonObject room(const QByteArray& token, const QString& id) {
     return body(server.plain("GET", QStringLiteral("/api/v1/chat/rooms/") + id, {}, token)).value("room").toObject();
+  }
+  // An events socket of the user's, following the chat topic.
+  std::unique_ptr<EventsSocket> following(const QByteArray& token) {
+    auto socket = std::make_unique<EventsSocket>(server);
+    EXPECT_TRUE(socket->connected());
+    socket->socket.sendTextMessage(R"({"op":"auth","token":")" + QString::fromLatin1(token) + R"("})");
+    EXPECT_TRUE(socket->subscribed());
+    return socket;
   }
   QJsonObject listed(const QByteArray& token, const QString& id) {
     for (const QJsonValue& v :
@@ -932,17 +959,117 @@ TEST(DevServerContract, StatusesBlocksAndContactsAreEachUsersOwn) {
 }
 
 TEST(DevServerContract, ACallHistoryIsItsOwnersOnly) {
-  TwoUsers users;
-  const auto calls = [&](const QByteArray& token, const char* user) {
-    return body(users.server.plain("GET", QStringLiteral("/api/v1/me/calls?filter=user_id:eq:") + user, {}, token))
-        .value("items")
-        .toArray();
+  // Where the records come from; one without an owner is the first account's, never the caller's.
+  struct Source {
+    const char* name;
+    QJsonObject state;
+    QStringList demos, alexs;  // the ids each one lists
   };
-  const QJsonArray mine = calls(users.demo, "u-demo");
-  ASSERT_FALSE(mine.isEmpty());
-  for (const QJsonValue& v : mine) EXPECT_FALSE(v.toObject().contains("user_id")) << "the owner mark stays inside";
-  EXPECT_TRUE(calls(users.alex, "u-alex").isEmpty());
-  EXPECT_TRUE(calls(users.alex, "u-demo").isEmpty());
+  const Source sources[] = {
+      {"the demo world's records",
+       {},
+       {"cdr-demo-1", "cdr-demo-2", "cdr-demo-3", "cdr-demo-4", "cdr-1001", "cdr-1002", "cdr-1003", "cdr-1004",
+        "cdr-1005", "cdr-1006", "cdr-1007"},
+       {}},
+      {"generated ones", {{"calls.generated", 3}}, {"cdr-g00001", "cdr-g00002", "cdr-g00003"}, {}},
+      {"records set by a test",
+       {{"calls.records",
+         QJsonArray{QJsonObject{{"id", "cdr-s1"}, {"start_time", "2026-12-01T10:00:00Z"}},
+                    QJsonObject{{"id", "cdr-s2"}, {"start_time", "2026-12-01T11:00:00Z"}, {"user_id", "u-alex"}}}}},
+       {"cdr-s1"},
+       {"cdr-s2"}},
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.name);
+    TwoUsers users;
+    users.server.setState(source.state);
+    const auto ids = [&](const QByteArray& token, const QString& filter) {
+      const QJsonArray items = body(users.server.plain("GET", QStringLiteral("/api/v1/me/calls") + filter, {}, token))
+                                   .value("items")
+                                   .toArray();
+      QStringList out;
+      for (const QJsonValue& v : items) {
+        EXPECT_FALSE(v.toObject().contains("user_id")) << "the owner mark stays inside";
+        out.append(v.toObject().value("id").toString());
+      }
+      return out;
+    };
+    EXPECT_EQ(ids(users.demo, {}), source.demos);
+    EXPECT_EQ(ids(users.demo, QStringLiteral("?filter=user_id:eq:u-demo")), source.demos);
+    EXPECT_EQ(ids(users.alex, {}), source.alexs);
+    EXPECT_TRUE(ids(users.alex, QStringLiteral("?filter=user_id:eq:u-demo")).isEmpty());
+
+    // Nor does anyone read the transcript of another's call.
+    const QString call = source.demos.first();
+    users.server.setState({{"calls.transcripts", QJsonObject{{call, QJsonObject{{"summary", "Notes"}}}}}});
+    const QString transcript = QStringLiteral("/api/v1/me/calls/%1/transcript").arg(call);
+    EXPECT_EQ(users.server.plain("GET", transcript, {}, users.demo).status, 200);
+    EXPECT_EQ(users.server.plain("GET", transcript, {}, users.alex).status, 404);
+  }
+}
+
+// A read mark that moves is announced to the room's members, the reader's own sockets too (its
+// other devices' unread counts follow it); one that stays where it was is not announced.
+TEST(DevServerContract, AMovedReadMarkIsAnnouncedToTheRoomsMembers) {
+  TwoUsers users;
+  const auto demo = users.following(users.demo);
+  const auto alex = users.following(users.alex);
+  const auto act = [&](const QString& path, const QByteArray& json) {
+    return users.server.plain("POST", QStringLiteral("/api/v1/chat/rooms/") + path, json, users.demo).status;
+  };
+  ASSERT_EQ(act(QStringLiteral("room-ops/read"), R"({"seq":38})"), 200);
+  ASSERT_EQ(act(QStringLiteral("room-ops/read"), R"({"seq":36})"), 200);  // never back: no move
+  ASSERT_EQ(act(QStringLiteral("room-ops/read"), R"({"seq":38})"), 200);  // where it is: no move
+  ASSERT_EQ(act(QStringLiteral("room-ops/clear"), R"({"delete_chat":false})"), 200);
+  ASSERT_EQ(act(QStringLiteral("room-dm-alex/read"), R"({"seq":3})"), 200);
+
+  const auto reads = [](const EventsSocket& socket) {
+    QStringList out;
+    for (const QJsonObject& e : socket.events) {
+      if (e.value("type").toString() != "chat.read_updated") continue;
+      const QJsonObject d = e.value("data").toObject();
+      out.append(QStringLiteral("%1 %2 %3")
+                     .arg(d.value("room_id").toString(), d.value("user_id").toString())
+                     .arg(d.value("last_read_seq").toInteger()));
+    }
+    return out;
+  };
+  // Each socket's frames come in order, so once the last read is there every earlier one is.
+  const QString last = QStringLiteral("room-dm-alex u-demo 3");
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return reads(*demo).contains(last) && reads(*alex).contains(last); }));
+  EXPECT_EQ(reads(*demo), (QStringList{"room-ops u-demo 38", "room-ops u-demo 40", last}));
+  EXPECT_EQ(reads(*alex), QStringList{last}) << "not a member of room-ops";
+  EXPECT_EQ(users.room(users.alex, QStringLiteral("room-dm-alex")).value("unread").toInt(), 0);
+}
+
+// A room's new and deleted messages are announced to its members only.
+TEST(DevServerContract, ARoomsMessageEventsReachItsMembersOnly) {
+  TwoUsers users;
+  const auto demo = users.following(users.demo);
+  const auto alex = users.following(users.alex);
+  const auto send = [&](const QString& room, const QString& text) {
+    const auto reply =
+        users.server.plain("POST", QStringLiteral("/api/v1/chat/rooms/%1/messages").arg(room),
+                           QJsonDocument(QJsonObject{{"body", text}, {"client_id", text}}).toJson(), users.demo);
+    EXPECT_EQ(reply.status, 201);
+    return body(reply).value("id").toString();
+  };
+  const QString ops = send(QStringLiteral("room-ops"), QStringLiteral("Stand-up at ten"));
+  EXPECT_EQ(users.server.plain("DELETE", QStringLiteral("/api/v1/chat/rooms/room-ops/messages/") + ops, {}, users.demo)
+                .status,
+            200);
+  send(QStringLiteral("room-dm-alex"), QStringLiteral("Lunch?"));
+
+  const auto seen = [](const EventsSocket& socket) {
+    QStringList out;
+    for (const QJsonObject& e : socket.events)
+      out.append(e.value("type").toString() + u' ' + e.value("data").toObject().value("room_id").toString());
+    return out;
+  };
+  const QString last = QStringLiteral("chat.message_created room-dm-alex");
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return seen(*demo).contains(last) && seen(*alex).contains(last); }));
+  EXPECT_EQ(seen(*demo), (QStringList{"chat.message_created room-ops", "chat.room_updated room-ops", last}));
+  EXPECT_EQ(seen(*alex), QStringList{last}) << "not a member of room-ops";
 }
 
 // A mailbox and its messages answer 403 to a signed-in user who neither owns it nor is one of

@@ -519,6 +519,9 @@ void ChatRoomState::onChatEvent(const ChatStreamItem& item) {
     platform::detach(fetchNewer(), QStringLiteral("chat room catch-up"));
   } else if (item.type == u"chat.room_updated" && item.text("change") == QStringLiteral("messages_changed")) {
     platform::detach(resync(), QStringLiteral("chat room resync"));
+  } else if (item.type == u"chat.read_updated") {
+    // The members' read marks are in the detail; the receipts of own messages follow them.
+    platform::detach(loadDetail(), QStringLiteral("chat room detail"));
   }
 }
 

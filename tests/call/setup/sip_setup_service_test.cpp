@@ -306,10 +306,12 @@ TEST_F(SipSetupServerTest, ServerFailuresArriveAsTheirKinds) {
 }
 
 TEST_F(SipSetupServerTest, ATimeOutIsUnreachable) {
-  // The account clients wait 20 s; a client of its own keeps the test short.
+  // The account clients wait 20 s; a client of its own keeps the test short. It carries a token,
+  // or the server would refuse it before it could hang.
   auto options = std::make_shared<tarn::platform::BaseOptions>();
   options->receiveTimeout = std::chrono::milliseconds(300);
   options->connectTimeout = std::chrono::milliseconds(300);
+  options->headers.set("Authorization", "Bearer " + QString::fromLatin1(server.signIn()));
   auto client = std::make_shared<tarn::platform::HttpClient>(options);
   SipSetupService::Parts parts = active().parts();
   parts.devices = std::make_shared<MyDevicesApi>(client, server.baseUrl());

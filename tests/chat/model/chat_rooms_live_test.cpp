@@ -76,10 +76,9 @@ TEST_F(LiveRoomList, FollowsServerEventsAcrossADroppedSocket) {
   session.publish("chat.message_created", {{"room_id", "gen-00000"}, {"sender_user_id", "u-ann"}});
   ASSERT_TRUE(shows({"gen-00000", "room-ops", "room-dm-ann"}));
 
-  // Read on another device: the unread count follows.
+  // Read on another device: the server announces it, and the unread count follows.
   ASSERT_GT(ops.value("unread").toInt(), 0);
   ASSERT_EQ(act("POST", "room-ops/read", {{"seq", ops.value("last_seq")}}), 200);
-  session.publish("chat.read_updated", {{"room_id", "room-ops"}});
   ASSERT_TRUE(waitUntil([&] { return state().rooms.size() == 3 && state().rooms[1].unread == 0; }));
 
   // A member joins while the socket is down: the reconnection brings the change.

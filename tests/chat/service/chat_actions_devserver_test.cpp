@@ -1,6 +1,7 @@
 // Actions on messages and rooms against the stand-in server, with two signed-in sessions of the
 // same user (two devices): each action's request as the server logged it, its effect on the
-// acting session's lists, and what the other session shows after the server's realtime update.
+// acting session's lists, and what the other session shows after the server's realtime update;
+// and an open room following another member's read.
 #include "app/ai/room/room_ai.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/public/chat_collab_service.h"
@@ -1200,4 +1201,30 @@ TEST_F(ChatActionsOnServer, TaskProvidersOrNoneWhenTheServerFails) {
     shared = phone->container->read(taskProvidersProvider);
     return !shared.isLoading() && shared.hasValue() && shared.value().isEmpty();
   }));
+}
+
+// Another member reads on: the server announces the moved mark and the open room reads its
+// detail again, so the receipts of own messages follow without waiting for a poll.
+TEST(ChatRoomOnServer, AnotherMembersReadReachesTheOpenRoom) {
+  tarn::test::DevServerProcess server{{QStringLiteral(TARN_SOURCE_DIR "/devserver/fixtures/demo_world")}};
+  server.control("POST", QStringLiteral("chat/members/u-alex"), QJsonObject{{"last_read_seq", 1}});
+  ChatSession phone(server, QStringLiteral("a1"));
+  phone.rooms();
+  auto room = ChatRoomState::create(QStringLiteral("room-dm-alex"),
+                                    chatRoomDepsFrom(*phone.container, phone.me, platform::systemClock()));
+  room->open();
+  const std::shared_ptr<void> closing(nullptr, [&](void*) { room->dispose(); });
+  ASSERT_TRUE(chat::test::chatSocketsOpen(server, 1));
+  ASSERT_TRUE(waitUntil([&] { return room->loaded() && room->detail().has_value(); }));
+  const auto alexsMark = [&] {
+    for (const ChatMember& m : room->detail()->members)
+      if (m.userId == u"u-alex") return m.lastReadSeq;
+    return qint64(-1);
+  };
+  ASSERT_EQ(alexsMark(), 1);
+
+  const QByteArray alex = server.signIn(QStringLiteral("alex@example.com"), QStringLiteral("alex"));
+  ASSERT_EQ(server.plain("POST", QStringLiteral("/api/v1/chat/rooms/room-dm-alex/read"), R"({"seq":3})", alex).status,
+            200);
+  EXPECT_TRUE(waitUntil([&] { return alexsMark() == 3; })) << alexsMark();
 }

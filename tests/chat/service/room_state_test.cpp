@@ -351,6 +351,21 @@ TEST_F(RoomStateTest, EventsOfTheRoomCatchUp) {
   state->onChatEvent(ChatStreamItem::event("chat.message_created", {{"room_id", kRoom}}));
   ASSERT_TRUE(waitUntil([&] { return seqs(state->messages()).contains(4); }));
 
+  // Another member read on: the detail, whose members carry the read marks, is read again.
+  ChatRoomDetail detail = detailWith(false);
+  ChatMember other;
+  other.userId = QStringLiteral("u-other");
+  other.lastReadSeq = 4;
+  detail.members = {other};
+  server.detail = detail;
+  const int loads = server.detailLoads;
+  state->onChatEvent(ChatStreamItem::event("chat.read_updated", {{"room_id", "other"}}));
+  test::spin();
+  EXPECT_EQ(server.detailLoads, loads);
+  state->onChatEvent(ChatStreamItem::event("chat.read_updated", {{"room_id", kRoom}, {"user_id", "u-other"}}));
+  ASSERT_TRUE(waitUntil([&] { return state->detail() && state->detail()->members == detail.members; }));
+  EXPECT_EQ(server.detailLoads, loads + 1);
+
   // A stream that connects again re-pages from the oldest loaded message.
   state->onChatEvent(ChatStreamItem::connectedMarker());
   test::spin();

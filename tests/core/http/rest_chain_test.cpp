@@ -208,13 +208,8 @@ TEST_F(RestChain, TheRetryClientHasLanguageAndChatRewriteButNoAuthOrOffline) {
   const QString path = QStringLiteral("/api/v1/chat/rooms/r%201/messages");
   // A room of the user's whose id needs encoding.
   server.control("POST", QStringLiteral("chat/rooms/room-ops/fields"), QJsonObject{{"id", "r 1"}});
-  server.addFault({{"method", "POST"},
-                   {"path", "/api/v1/chat/rooms/r 1/messages"},
-                   {"mode", "fail"},
-                   {"status", 401},
-                   {"count", 1}});
   const QString before = stored().accessToken.reveal();
-  server.setState({{"auth.expire_access", true}});  // the refresh is needed for real
+  server.setState({{"auth.expire_access", true}});  // the first try's 401 and the refresh are real
   const Response r =
       runTask(probe().sendMessage(QStringLiteral("r 1"), QJsonObject{{"body", "hi"}, {"parent_id", QJsonValue::Null}}));
   EXPECT_EQ(r.statusCode, 201);
@@ -401,8 +396,8 @@ TEST_F(RestChain, ARequestThatMeetsA401AfterItsServicesAndStoreAreGoneEndsWithou
   owned->setActiveAccountId(QStringLiteral("a1"));
   owned->setAccountList(services.accountList());
   std::optional<ApiClient> client(owned->apiClient());
-  server.setState({{"auth.expire_access", true}});
-  server.addFault({{"path", "/api/v1/me"}, {"mode", "delay"}, {"delay_ms", 300}, {"count", 1}});
+  // The server takes the request and answers 401 late, when the services are gone.
+  server.addFault({{"path", "/api/v1/me"}, {"status", 401}, {"delay_ms", 300}, {"count", 1}});
   auto inFlight = client->group<ProbeGroup>().protectedGet();
   ASSERT_TRUE(tarn::test::waitUntil([&] { return !requestsTo(QStringLiteral("/api/v1/me")).isEmpty(); }));
   owned.reset();
