@@ -163,7 +163,9 @@ void ChatRoomScreen::openThread(const QString& id) {
   thread_ = ThreadState::create(container(), roomId_, id);
   QPointer<ChatRoomScreen> self = this;
   thread_->setChanged([self] {
-    if (self) emit self->threadChanged();
+    if (!self) return;
+    emit self->threadChanged();
+    self->scheduleRebuild();  // its answers, kept out of the room's list, come with its load
   });
   thread_->open();
   rebuild();
