@@ -1621,4 +1621,21 @@ TEST_F(RoomWindow, AThreadReplyIsCountedAndIsNotNewToItsWriter) {
   }
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-replies-") + mid(300)) == "4 replies"; }));
   screenshots(QStringLiteral("thread-colleagues"));
+
+  // A jump to an answer the room does not show (a saved item, a mention) opens its thread there.
+  click(QStringLiteral("chat-thread-close"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-thread-panel")));
+  QString kept;
+  for (const tarn::chat::ChatMessage& m : screen->room()->messages())
+    if (m.body == u"Ann keeps it here") kept = m.id;
+  ASSERT_FALSE(kept.isEmpty());
+  screen->jumpTo(kept);
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-panel")));
+  EXPECT_EQ(screen->threadId(), mid(300));
+  EXPECT_TRUE(waitUntil([&] {
+    for (const tarn::chat::RoomRow& r : screen->threadRows().items())
+      if (r.id == kept) return r.highlighted;
+    return false;
+  }));
+  EXPECT_FALSE(inRoom(QStringLiteral("Ann keeps it here")));
 }
