@@ -125,6 +125,31 @@ TEST_F(HomeScreensEndToEnd, TheNewGroupFormScrollsToStartWithItsRulesOpen) {
   key(Qt::Key_Escape);
 }
 
+// A new group names its members by their names, never by their user ids ("u-anna, u-zoe").
+TEST_F(HomeScreensEndToEnd, ANewGroupNamesItsMembersNotTheirIds) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  click("shell-tab-messages");
+  click("messages-new");
+  click("messages-new-chat");
+  QQuickItem* kind = item("chat-kind");
+  ASSERT_NE(kind, nullptr);
+  ASSERT_TRUE(steady(QStringLiteral("chat-kind")));
+  clickAt(kind->mapToScene(QPointF(kind->width() * 0.75, kind->height() / 2)));
+  ASSERT_TRUE(shown("chat-person-u-anna"));
+  click("chat-person-u-anna");
+  ASSERT_TRUE(shown("chat-person-u-zoe"));
+  click("chat-person-u-zoe");
+  click("chat-next");
+  clickAndType("chat-group-name-input", QStringLiteral("Night"));
+  click("chat-start");
+  ASSERT_TRUE(shown("chat-room-screen"));
+  ASSERT_TRUE(waitUntil([&] { return textOf("chat-thread-status") == u"Anna Berg, Zoë Clarke, you"; }))
+      << textOf("chat-thread-status").toStdString();
+  EXPECT_FALSE(textOf("chat-thread-status").contains(u"u-"));
+  screenshots(QStringLiteral("new-group-members"));
+}
+
 TEST_F(HomeScreensEndToEnd, ALateBannerDoesNotMoveThePageUnderThePointer) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 860);
