@@ -57,9 +57,11 @@
 // Unknown rooms and messages answer 404 "VELK-CHAT-ROOM-NOT-FOUND" / "VELK-CHAT-MESSAGE-NOT-FOUND";
 // bad numbers and bodies 400 "VELK-BAD-REQUEST". The sender is the bearer token's user.
 //
-// Control: POST /_control/chat/rooms/:room/messages {sender_user_id, body, parent_id?} files
-// another member's message; POST /_control/chat/rooms/:room/history {count} makes the room's
-// history anew (10 minutes apart, ending now; the last 3 unread; 0 empties the room).
+// Control: POST /_control/chat/rooms/:room/messages {sender_user_id, body, parent_id?,
+// also_send_to_chat?} files another member's message (an answer stays in its thread unless
+// also_send_to_chat marks it also_in_chat, as a send does); POST
+// /_control/chat/rooms/:room/history {count} makes the room's history anew (10 minutes apart,
+// ending now; the last 3 unread; 0 empties the room).
 //          POST /_control/chat/e2e/remove_device {device} -> {removed}: the device is gone from
 // the relay (404 when unknown).
 //          POST /_control/chat/rooms/:room/e2e/deliver {from_device_id, items} files the items in
@@ -612,8 +614,8 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
   server.addHandler(
       QStringLiteral("GET"), base + QStringLiteral("/:room/messages"),
       forMember([rooms, userOf](RoomData& room, const Request& r) { return page(rooms(), room, r, userOf(r)); }));
-  // Control: a message from another member ({sender_user_id, body, parent_id?}), and a room's
-  // history generated anew with `count` messages.
+  // Control: a message from another member ({sender_user_id, body, parent_id?,
+  // also_send_to_chat?}), and a room's history generated anew with `count` messages.
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/messages"),
                            inRoom([](RoomData& room, const Request& r) {
                              const QJsonObject body = r.json();
@@ -624,8 +626,11 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                              const QString roomId = room.room.value(QStringLiteral("id")).toString();
                              const qint64 seq = room.room.value(QStringLiteral("last_seq")).toInteger() + 1;
                              QJsonObject m = makeMessage(roomId, seq, sender, text, isoNow());
-                             if (body.value(QStringLiteral("parent_id")).isString())
+                             if (body.value(QStringLiteral("parent_id")).isString()) {
                                m.insert(QStringLiteral("parent_id"), body.value(QStringLiteral("parent_id")));
+                               if (body.value(QStringLiteral("also_send_to_chat")).toBool())
+                                 m.insert(QStringLiteral("also_in_chat"), true);
+                             }
                              file(room, m, {}, QStringLiteral("text"));
                              countReply(room, m);
                              return Reply::json(m);

@@ -62,7 +62,8 @@ const ModuleRegistry::Add kChatAi([](DevServer& server) {
           int replies = 0;
           for (const QJsonObject& m : room->messages)
             if (m.value(QStringLiteral("parent_id")).toString() == thread) ++replies;
-          return aiText(QStringLiteral("A thread of %1 replies, agreeing on Friday.").arg(replies), replies + 1);
+          const QString count = replies == 1 ? QStringLiteral("1 reply") : QStringLiteral("%1 replies").arg(replies);
+          return aiText(QStringLiteral("A thread of %1, agreeing on Friday.").arg(count), replies + 1);
         }
         const int n = int(room->messages.size());
         return aiText(QStringLiteral("%1 messages, mostly about the next release.").arg(n), n);

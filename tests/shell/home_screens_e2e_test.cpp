@@ -125,6 +125,31 @@ TEST_F(HomeScreensEndToEnd, TheNewGroupFormScrollsToStartWithItsRulesOpen) {
   key(Qt::Key_Escape);
 }
 
+// A new group names its members by their names, never by their user ids ("u-anna, u-zoe").
+TEST_F(HomeScreensEndToEnd, ANewGroupNamesItsMembersNotTheirIds) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  click("shell-tab-messages");
+  click("messages-new");
+  click("messages-new-chat");
+  QQuickItem* kind = item("chat-kind");
+  ASSERT_NE(kind, nullptr);
+  ASSERT_TRUE(steady(QStringLiteral("chat-kind")));
+  clickAt(kind->mapToScene(QPointF(kind->width() * 0.75, kind->height() / 2)));
+  ASSERT_TRUE(shown("chat-person-u-anna"));
+  click("chat-person-u-anna");
+  ASSERT_TRUE(shown("chat-person-u-zoe"));
+  click("chat-person-u-zoe");
+  click("chat-next");
+  clickAndType("chat-group-name-input", QStringLiteral("Night"));
+  click("chat-start");
+  ASSERT_TRUE(shown("chat-room-screen"));
+  ASSERT_TRUE(waitUntil([&] { return textOf("chat-thread-status") == u"Anna Berg, Zoë Clarke, you"; }))
+      << textOf("chat-thread-status").toStdString();
+  EXPECT_FALSE(textOf("chat-thread-status").contains(u"u-"));
+  screenshots(QStringLiteral("new-group-members"));
+}
+
 TEST_F(HomeScreensEndToEnd, ALateBannerDoesNotMoveThePageUnderThePointer) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 860);
@@ -238,8 +263,9 @@ TEST_F(HomeScreensEndToEnd, ACallWithAColleagueIsNamedAfterThem) {
   screenshots(QStringLiteral("colleague-call"));
 }
 
-// Nothing is cut at a small window's edges: the settings menu opened near the bottom, the
-// microphone's tooltip under the composer, and the keypad's Call button with its label at 720 px.
+// Nothing is cut at a small window's edges: the settings menu opened near the bottom, the "New
+// conversation" tooltip at the right edge, the microphone's tooltip under the composer, and the
+// keypad's Call button with its label at 720 px.
 TEST_F(HomeScreensEndToEnd, MenusTooltipsAndTheKeypadStayWholeInASmallWindow) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   const auto inside = [&](QQuickItem* i) {
@@ -259,6 +285,29 @@ TEST_F(HomeScreensEndToEnd, MenusTooltipsAndTheKeypadStayWholeInASmallWindow) {
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "shell-settings-menu-box") == nullptr; }));
   }
+
+  // The messages tab's "New conversation" button at the window's right edge: its tooltip is
+  // whole and inside the window, narrow and wide.
+  click("shell-tab-messages");
+  ASSERT_TRUE(shown("messages-new"));
+  for (const int width : {1440, 420}) {
+    window->resize(width, 720);
+    ASSERT_TRUE(settle());
+    hover(QPointF(0, 0));
+    QQuickItem* add = item("messages-new");
+    hover(add->mapToScene(QPointF(add->width() / 2, add->height() / 2)));
+    QQuickItem* tip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      tip = visibleItem(window->contentItem(), "tarn-tooltip");
+      return tip && tip->property("text").toString() == u"New conversation";
+    })) << width;
+    EXPECT_TRUE(inside(tip)) << width;
+    QQuickItem* label = tip->childItems().isEmpty() ? nullptr : tip->childItems().constFirst();
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->property("implicitWidth").toDouble(), tip->width()) << width;
+    screenshot(QStringLiteral("new-conversation-tooltip-%1").arg(width), std::chrono::milliseconds(50));
+  }
+  hover(QPointF(0, 0));
 
   // The keypad at 720 px: the Call button shows its whole label, reached by scrolling if need be.
   window->resize(720, 720);

@@ -688,6 +688,48 @@ TEST_F(ShellEndToEnd, ASavedSessionBehindAKeyStorePromptComesBackOnceTheUserAnsw
   screenshot("store-answered");
 }
 
+// The store notice comes late (the key store's prompt waits for the user) while the pointer is
+// on the page: it floats over the page's top instead of pushing the page down under the pointer,
+// and takes its place once the pointer leaves the page.
+TEST_F(ShellEndToEnd, ALateStoreNoticeDoesNotMoveThePageUnderThePointer) {
+  using Fault = tarn::core::MemoryKeyStore::Fault;
+  for (const auto& a : {tarn::core::VaultAttributes::primary(), tarn::core::VaultAttributes::fallback()})
+    keyStore->setReadFault(a, Fault::hang);
+  start({});
+  window->resize(1440, 860);
+  QQuickItem* page = item("app-root");
+  ASSERT_NE(page, nullptr);
+  const auto top = [&] { return page->mapToScene(QPointF(0, 0)).y(); };
+  QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 2));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "store-notice") != nullptr; },
+                        std::chrono::seconds(30)));
+  QQuickItem* notice = item("store-notice");
+  ASSERT_TRUE(steady(QStringLiteral("store-notice")));
+  EXPECT_EQ(top(), 0);
+  screenshot("store-notice-over-the-page");
+
+  // The pointer goes to the notice: the page makes room below it.
+  QTest::mouseMove(window, notice->mapToScene(QPointF(notice->width() / 2, notice->height() / 2)).toPoint());
+  EXPECT_TRUE(waitUntil([&] { return std::abs(top() - notice->height()) < 0.5; })) << top();
+  screenshot("store-notice-settled");
+  // Narrow, the notice wraps (nothing of it cut) and the page stays below all of it.
+  window->resize(420, 800);
+  QTest::mouseMove(window, notice->mapToScene(QPointF(notice->width() / 2, 4)).toPoint());
+  EXPECT_TRUE(waitUntil([&] { return std::abs(top() - notice->height()) < 0.5; })) << top();
+  QQuickItem* words = notice->findChild<QQuickItem*>(QStringLiteral("tarn-status-strip-message"));
+  ASSERT_NE(words, nullptr);
+  EXPECT_TRUE(
+      waitUntil([&] { return !words->property("truncated").toBool() && words->property("lineCount").toInt() > 1; }));
+  EXPECT_GT(notice->height(), 40);
+  screenshot("store-notice-settled-420");
+
+  for (const auto& a : {tarn::core::VaultAttributes::primary(), tarn::core::VaultAttributes::fallback()})
+    keyStore->setReadFault(a, Fault::none);
+  keyStore->endHungCalls();
+  EXPECT_TRUE(waitUntil([&] { return !showsNow("store-notice"); }, std::chrono::seconds(90)));
+  EXPECT_TRUE(waitUntil([&] { return top() == 0; }));
+}
+
 TEST_F(ShellEndToEnd, AboutShowsTheProductAndGoesBackByKeyboard) {
   start({signInLink(server.baseUrl())});
   ASSERT_TRUE(at("/login"));

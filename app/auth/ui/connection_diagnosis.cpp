@@ -154,6 +154,11 @@ QCoro::Task<void> connectionDiagnosis(DiagnosisInputs in, DiagReport report, Dia
     report(DiagStep::registration, DiagStatus::failed, f.messageKey, f.code);
     co_return;
   }
+  // The phone server itself is out of reach: say why, not the server error a time-out becomes.
+  if (phone.lineProblem && phone.registration != DiagRegistration::registered) {
+    report(DiagStep::registration, DiagStatus::failed, phone.lineProblem->messageKey, phone.lineProblem->code);
+    co_return;
+  }
   switch (phone.registration) {
     case DiagRegistration::registered:
       report(DiagStep::registration, DiagStatus::ok, std::nullopt, std::nullopt);

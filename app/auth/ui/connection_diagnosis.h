@@ -80,6 +80,9 @@ struct DiagPhone {
   // The registration error's text key (none for errors without one) and member name.
   std::optional<QString> registrationErrorKey;
   std::optional<QString> registrationErrorName;
+  // What keeps an unregistered line from the phone server (a name not found, a refused
+  // connection, an untrusted certificate): text key and kind name.
+  std::optional<DiagFailure> lineProblem;
 };
 
 struct DiagnosisInputs {

@@ -38,6 +38,24 @@ QString regErrorTextKey(std::optional<RegistrationError> error) {
   }
 }
 
+QString lineProblemTextKey(types::LineProblem problem) {
+  switch (problem) {
+    case types::LineProblem::unreachable:
+      return QStringLiteral("app.phone.line_problem.unreachable");
+    case types::LineProblem::refused:
+      return QStringLiteral("app.phone.line_problem.refused");
+    case types::LineProblem::nameNotFound:
+      return QStringLiteral("app.phone.line_problem.name_not_found");
+    case types::LineProblem::connectionRefused:
+      return QStringLiteral("app.phone.line_problem.connection_refused");
+    case types::LineProblem::certificateUntrusted:
+      return QStringLiteral("app.phone.line_problem.certificate_untrusted");
+    case types::LineProblem::offline:
+      break;
+  }
+  return QStringLiteral("app.phone.line_problem.offline");
+}
+
 QString setupFailureText(const TextLookup& texts, std::optional<SipSetupFailureKind> kind) {
   return texts(setupFailureTextKey(kind), {});
 }

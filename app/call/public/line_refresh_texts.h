@@ -19,6 +19,8 @@ using TextLookup = std::function<QString(const QString& key, const QVariantMap& 
 
 QString setupFailureTextKey(std::optional<SipSetupFailureKind> kind);
 QString regErrorTextKey(std::optional<RegistrationError> error);
+// What keeps the line from the phone server ("app.phone.line_problem.*").
+QString lineProblemTextKey(types::LineProblem problem);
 QString setupFailureText(const TextLookup& texts, std::optional<SipSetupFailureKind> kind);
 QString regErrorText(const TextLookup& texts, std::optional<RegistrationError> error);
 // "registered", else "failed" with the reason the phone's phase gives.

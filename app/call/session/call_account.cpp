@@ -73,6 +73,8 @@ auth::DiagPhone diagPhoneOf(const PhoneState& phone) {
     out.registrationErrorName = types::memberName(*e);
     out.registrationErrorKey = regErrorTextKey(e);
   }
+  if (phone.lineProblem && phone.registration.state != RegistrationState::registered)
+    out.lineProblem = auth::DiagFailure(lineProblemTextKey(*phone.lineProblem), types::memberName(*phone.lineProblem));
   return out;
 }
 

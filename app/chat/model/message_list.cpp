@@ -26,6 +26,11 @@ qint64 highestConfirmedSeq(const QList<ChatMessage>& messages) {
   return best;
 }
 
+bool inRoomTimeline(const ChatMessage& m) {
+  if (!m.parentId || m.parentId->isEmpty() || m.alsoInChat.value_or(false)) return true;
+  return isLocalId(m.id) || isPendingId(m.id);
+}
+
 qint64 lowestSeq(const QList<ChatMessage>& messages) {
   if (messages.isEmpty()) return 0;
   qint64 low = std::numeric_limits<qint64>::max();

@@ -26,6 +26,10 @@ bool isLocalId(const QString& id);
 bool isPendingId(const QString& id);
 // The key of a room in the open-rooms counter and the draft store: "chat:<room id>".
 QString chatRoomKey(const QString& roomId);
+// Whether the message stands in the room's own conversation: not an answer in a thread, or one
+// the server marks as posted to the room too ("also_in_chat"). The composer's own sends on this
+// device ("local:", "pending:") are the room's.
+bool inRoomTimeline(const ChatMessage& m);
 
 // The largest seq among messages that are not placeholders; 0 when there is none or it is
 // not above 0. Local messages count, so callers keep them out of the list they pass.

@@ -50,7 +50,9 @@ class ChatRoomsService {
                                              std::optional<qint64> beforeSeq = {});
   QCoro::Task<void> markRead(QString roomId, qint64 seq);
   QCoro::Task<void> markDelivered(QString roomId, qint64 seq);
-  // mentionScope: "all" or "here" when the text calls on everyone (and the user may).
+  // mentionScope: "all" or "here" when the text calls on everyone (and the user may). A parent
+  // id answers that message in the room: the send asks the server to keep it in the room's
+  // conversation (also_send_to_chat), not in the thread alone.
   QCoro::Task<ChatMessage> sendText(QString roomId, QString body, QString clientId, std::optional<QString> parentId,
                                     QList<QString> mentionIds, std::optional<QString> mentionScope = std::nullopt);
   QCoro::Task<ChatMessage> sendFull(QString roomId, QString body, QString clientId, std::optional<QString> mentionScope,

@@ -447,6 +447,22 @@ void ChatRoomScreen::rebuild() {
     platform::detach(readKeyChanges(roomId_), QStringLiteral("chat room key changes"));
   }
   in.keyChanges = keyChanges_;
+  if (thread_ && !threadId_.isEmpty()) {
+    // What the open thread's own load and sends found and the room's pages did not bring yet:
+    // counted under the root at once, and shown in the room when marked for it.
+    QSet<QString> have;
+    for (const ChatMessage& m : in.messages) have.insert(m.id);
+    bool added = false;
+    for (const ChatMessage& m : thread_->replies())
+      if (!have.contains(m.id) && m.parentId == threadId_) {
+        in.messages.append(m);
+        added = true;
+      }
+    if (added)
+      std::stable_sort(in.messages.begin(), in.messages.end(),
+                       [](const ChatMessage& a, const ChatMessage& b) { return a.seq < b.seq; });
+  }
+  in.roomTimeline = true;
   const QList<RoomRow> rows = buildRoomRows(in);
   countNewBelow();
   // Without messages the changes have nothing to stand between: listed on their own.
@@ -460,15 +476,12 @@ void ChatRoomScreen::rebuild() {
     // and the view lays it out from the bottom.
     rows_->setItems(QList<RoomRow>(rows.crbegin(), rows.crend()));
     if (!threadId_.isEmpty()) {
-      QList<RoomRow> thread;
-      for (const RoomRow& r : rows)
-        if (r.id == threadId_ || r.quoteId == threadId_) {
-          thread.append(r);
-          // Key changes are placed between the room's messages, not a thread's.
-          thread.last().keyNotices.clear();
-          thread.last().keyNoticesAfter.clear();
-        }
-      threadRows_->setItems(thread);
+      // The thread holds its root and every answer to it, those kept out of the room too.
+      RoomRowInputs threadIn = in;
+      threadIn.roomTimeline = false;
+      threadIn.keyChanges.clear();
+      threadIn.messages.removeIf([&](const ChatMessage& m) { return m.id != threadId_ && m.parentId != threadId_; });
+      threadRows_->setItems(buildRoomRows(threadIn));
     }
   } catch (const platform::ListModelError& e) {
     qWarning().noquote() << "[chat room] rows not shown:" << e.what();

@@ -144,12 +144,25 @@ QCoro::Task<void> ChatRoomScreen::runJump(QString id, bool thread) {
     emit changed();
     co_return;
   }
+  // An answer kept in its thread has no row in the room: the jump opens its thread.
+  QString root;
+  if (const ChatMessage* target = messageById(id); !thread && target && !inRoomTimeline(*target))
+    root = target->parentId.value_or(QString());
+  for (int page = 0; page < kMaxJumpPages && !root.isEmpty() && !messageById(root) && s->hasOlder(); ++page) {
+    QCoro::Task<void> loading = s->loadOlder();
+    co_await std::move(loading);
+    if (!alive || s->disposed()) co_return;
+  }
   highlightId_ = id;
   highlightTimer_ = container().read(core::timersProvider)->singleShot(kHighlightMs, [this] {
     highlightId_.clear();
     rebuild();
   });
   rebuild();
+  if (!root.isEmpty()) {
+    openThread(root);
+    co_return;
+  }
   emit jumpReady(rowOf(id));
   if (thread) openThread(id);
 }
@@ -163,7 +176,9 @@ void ChatRoomScreen::openThread(const QString& id) {
   thread_ = ThreadState::create(container(), roomId_, id);
   QPointer<ChatRoomScreen> self = this;
   thread_->setChanged([self] {
-    if (self) emit self->threadChanged();
+    if (!self) return;
+    emit self->threadChanged();
+    self->scheduleRebuild();  // its answers, kept out of the room's list, come with its load
   });
   thread_->open();
   rebuild();

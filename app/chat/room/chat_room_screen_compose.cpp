@@ -119,6 +119,7 @@ QCoro::Task<void> ChatRoomScreen::runSendUrgent(QString text, std::optional<QStr
   ChatCollabService::SendOptions options;
   options.mentionIds = mentionIds;
   options.urgent = true;
+  options.alsoInChat = true;  // an answer written in the room stands in it
   // The same text to the same target keeps its client id, so a retry is not filed twice.
   if (!urgentIds_) urgentIds_ = std::make_unique<ClientIdSource>(platform::RandomSource::secure());
   const QString clientId = urgentIds_->idFor(
@@ -145,9 +146,12 @@ QCoro::Task<void> ChatRoomScreen::runSendUrgent(QString text, std::optional<QStr
 bool ChatRoomScreen::sendInThread(const QString& text) {
   const ChatMessage* root = messageById(threadId_);
   if (!state_ || !mayPost_ || !root) return false;
-  if (threadAlsoInRoom_ && threadAlsoOffered()) {
-    if (text.trimmed().isEmpty() || thread_->sending()) return false;
-    thread_->setAlsoInChat(true);
+  // The thread's own composer: the answer stays in the thread unless its switch says the room
+  // too. An encrypted room (or one not known to be plain) answers through the room's composer,
+  // which encrypts.
+  if (state_->e2eEnabled() == false) {
+    if (!thread_ || !thread_->loaded() || text.trimmed().isEmpty() || thread_->sending()) return false;
+    thread_->setAlsoInChat(threadAlsoInRoom_);
     QPointer<ChatRoomScreen> self = this;
     platform::detach(
         [](std::shared_ptr<ThreadState> t, std::shared_ptr<ChatRoomState> room, QPointer<ChatRoomScreen> screen,
@@ -160,7 +164,7 @@ bool ChatRoomScreen::sendInThread(const QString& text) {
             emit screen->threadReplyFailed(text);
             co_return;
           }
-          // The reply stands in the room's conversation too.
+          // The room's list holds the answer (under its root, and in the room when marked so).
           if (!room->disposed()) platform::detach(room->fetchNewer(), QStringLiteral("chat room newer"));
         }(thread_, state_, self, text),
         QStringLiteral("chat thread reply"));

@@ -199,24 +199,32 @@ QList<AlbumTile> albumLayout(int count, double width) {
 }
 
 QList<RoomRow> buildRoomRows(const RoomRowInputs& given) {
+  // The room's conversation leaves out the answers kept in their thread.
+  std::optional<QList<ChatMessage>> timeline;
+  if (given.roomTimeline) {
+    timeline.emplace();
+    for (const ChatMessage& m : given.messages)
+      if (inRoomTimeline(m)) timeline->append(m);
+  }
+  const QList<ChatMessage>& shown = timeline ? *timeline : given.messages;
   // An album shows as the row of its first message; its other messages have no row.
-  const QHash<QString, QStringList> albums = groupAlbums(given.messages);
+  const QHash<QString, QStringList> albums = groupAlbums(shown);
   QHash<QString, qint64> albumLastSeq;  // first id -> the album's newest seq
   std::optional<RoomRowInputs> reduced;
-  if (!albums.isEmpty()) {
+  if (!albums.isEmpty() || (timeline && timeline->size() != given.messages.size())) {
     QHash<QString, QString> firstOf;
     for (auto it = albums.constBegin(); it != albums.constEnd(); ++it)
       for (const QString& id : it.value()) firstOf.insert(id, it.key());
     reduced = given;
     reduced->messages.clear();
-    for (const ChatMessage& m : given.messages) {
+    for (const ChatMessage& m : shown) {
       const QString first = firstOf.value(m.id);
       if (first.isEmpty() || first == m.id) reduced->messages.append(m);
       if (!first.isEmpty()) albumLastSeq[first] = std::max(albumLastSeq.value(first), m.seq);
     }
   }
   const RoomRowInputs& in = reduced ? *reduced : given;
-  // Quotes and answer counts read every message, an album's included.
+  // Quotes and answer counts read every message, an album's and a thread's included.
   QHash<QString, const ChatMessage*> byId;
   byId.reserve(given.messages.size());
   for (const ChatMessage& m : given.messages) byId.insert(m.id, &m);

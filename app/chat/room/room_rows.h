@@ -161,6 +161,9 @@ struct RoomRowInputs {
   QDate today;
   QDateTime now;  // polls and calls are judged at this time (invalid: the current time)
   bool inThread = false;
+  // The room's own conversation: answers that stand only in their thread get no row (they still
+  // count under their root).
+  bool roomTimeline = false;
   bool e2e = false;             // the room is end-to-end encrypted
   QList<E2eChange> keyChanges;  // the room's key changes, newest first
   bool hasOlder = false;        // older pages are not loaded: no notices above the oldest row

@@ -52,6 +52,9 @@ QCoro::Task<ChatMessage> ChatRoomsService::sendText(QString roomId, QString body
   request.mentionIds = mentionIds;
   request.mentionScope = mentionScope;
   request.parentId = parentId;
+  // The room's composer answers in the room; only the thread's own composer may keep an answer
+  // out of it.
+  if (parentId) request.alsoSendToChat = true;
   QCoro::Task<ChatMessage> guarded =
       guardChatCall<ChatMessage>([a, roomId, request] { return a->sendMessage(roomId, request); });
   co_return co_await std::move(guarded);
@@ -68,6 +71,7 @@ QCoro::Task<ChatMessage> ChatRoomsService::sendFull(QString roomId, QString body
   request.mentionIds = mentionIds;
   request.mentionScope = mentionScope;
   request.parentId = parentId;
+  if (parentId) request.alsoSendToChat = true;
   if (urgent) request.urgent = true;
   QCoro::Task<ChatMessage> guarded =
       guardChatCallCodeOnly<ChatMessage>([a, roomId, request] { return a->sendMessage(roomId, request); });

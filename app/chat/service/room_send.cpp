@@ -16,6 +16,8 @@ QCoro::Task<RoomSendOutcome> sendRoomMessage(platform::ProviderContainer& c, std
   const std::shared_ptr<core::ApiClient> client = c.read(core::apiClientProvider);
   ChatApi* api = &client->group<ChatApi>();
   const QString roomId = room->roomId();
+  // An answer sent from the room stands in the room, not only in its thread.
+  if (request.parentId) request.alsoSendToChat = true;
   try {
     QCoro::Task<ChatMessage> sending =
         guardChatCall<ChatMessage>([api, roomId, request] { return api->sendMessage(roomId, request); });

@@ -1,7 +1,8 @@
 #pragma once
 // sendRoomMessage: one message that is not typed text (a card, a place, a GIF) sent to an open
 // room under the caller's client id. The created message goes into the room's list at once,
-// whether or not the sheet that sent it is still open.
+// whether or not the sheet that sent it is still open. An answer (a parent id) is marked to
+// stand in the room too.
 
 #include "app/chat/model/chat_error.h"
 #include "app/chat/service/chat_api.h"

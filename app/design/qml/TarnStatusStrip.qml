@@ -9,6 +9,8 @@ Item {
     property bool tappable: false
     property string actionLabel: ""
     property string hint: ""
+    // A long message wraps onto more lines instead of being cut at the strip's end.
+    property bool wraps: false
     property int icon: 0
     signal tapped()
     readonly property toneLook look: TarnRules.statusStrip(TarnTheme.state, severity, icon)
@@ -53,6 +55,7 @@ Item {
                 width: row.width - 24 - (action.visible ? action.implicitWidth + 8 : 0) - (chevron.visible ? 24 : 0)
                 text: strip.message
                 textStyle: "labelSmall"
+                wrapMode: strip.wraps ? Text.Wrap : Text.NoWrap
                 color: strip.look.foreground
                 anchors.verticalCenter: parent.verticalCenter
             }

@@ -11,23 +11,7 @@ using types::RegistrationState;
 
 namespace {
 
-QString problemKey(LineProblem problem) {
-  switch (problem) {
-    case LineProblem::unreachable:
-      return QStringLiteral("app.phone.line_problem.unreachable");
-    case LineProblem::refused:
-      return QStringLiteral("app.phone.line_problem.refused");
-    case LineProblem::nameNotFound:
-      return QStringLiteral("app.phone.line_problem.name_not_found");
-    case LineProblem::connectionRefused:
-      return QStringLiteral("app.phone.line_problem.connection_refused");
-    case LineProblem::certificateUntrusted:
-      return QStringLiteral("app.phone.line_problem.certificate_untrusted");
-    case LineProblem::offline:
-      break;
-  }
-  return QStringLiteral("app.phone.line_problem.offline");
-}
+QString problemKey(LineProblem problem) { return call::lineProblemTextKey(problem); }
 
 bool shownProblem(const PhoneState& phone) {
   return phone.lineProblem && phone.registration.state != RegistrationState::registered;

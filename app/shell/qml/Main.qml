@@ -18,17 +18,31 @@ Window {
     onWidthChanged: TarnTheme.windowWidth = width
     Component.onCompleted: TarnTheme.windowWidth = width
 
+    // The room the page leaves for the store notice. A notice that comes or goes while the
+    // pointer is over the page floats over its top instead, and takes its place once the pointer
+    // leaves, so nothing moves under the pointer.
+    property real storeRoom: 0
+    Binding {
+        target: window
+        property: "storeRoom"
+        value: storeNotice.height
+        when: !pageHover.hovered || noticeHover.hovered
+        restoreMode: Binding.RestoreNone
+    }
     // Why this run keeps the sign-in in memory only (the system key store did not answer);
     // loaded only then, so that the first frame does not wait for it.
     Loader {
         id: storeNotice
+        z: 1
         active: Shell.storeNotice !== ""
         width: window.width
         height: active && item ? implicitHeight : 0
+        HoverHandler { id: noticeHover }
         sourceComponent: TarnStatusStrip {
             objectName: "store-notice"
             width: parent ? parent.width : 0
             severity: "warning"
+            wraps: true
             message: Shell.text(Shell.storeNotice, Shell.textRevision)
         }
     }
@@ -48,9 +62,10 @@ Window {
     RootChain {
         id: root
         objectName: "app-root"
-        anchors { top: storeNotice.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        anchors { top: parent.top; topMargin: window.storeRoom; left: parent.left; right: parent.right; bottom: parent.bottom }
         router: Shell.router
         visible: AppLock.shellShown
+        HoverHandler { id: pageHover }
     }
     // While the app is locked nothing of the shell shows: the lock screen, or a call's own panel.
     Loader {

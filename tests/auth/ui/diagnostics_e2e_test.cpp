@@ -15,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include "app/auth/ui/sign_in_screen_state.h"
+#include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/design/qml/theme_objects.h"
 #include "app/design/rules/tokens.h"
 #include "app/platform/router/router.h"
+#include "app/platform/state/view_model.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -137,4 +139,48 @@ TEST_F(DiagnosticsEndToEnd, ThePermissionOnboardingPassesByKeyboard) {
   ASSERT_TRUE(focused("permissions-continue"));
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }));
+}
+
+// A phone server whose name does not resolve: the phone line's row fails and the summary says
+// the name was not found (in red), not a server error or a time-out; the report names the
+// cause. Run again by pointer and by keyboard.
+TEST_F(DiagnosticsEndToEnd, APhoneServerWhoseNameIsNotFoundIsNamedSo) {
+  start();
+  server.setState(QJsonObject{{"sip_setup.wss_url", "wss://no-such-host.invalid:7443/ws"}});
+  signIn();
+  ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
+  tarn::platform::ProviderContainer* c = tarn::platform::ViewModel::defaultContainer();
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return c->read(tarn::call::phoneControllerProvider).lineProblem.has_value(); },
+                        std::chrono::seconds(20)));
+  EXPECT_EQ(c->read(tarn::call::phoneControllerProvider).lineProblem, tarn::types::LineProblem::nameNotFound);
+
+  // The help page's link to it is tested with the settings entries.
+  shell->push(QStringLiteral("/onboarding/diagnostics"));
+  ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/onboarding/diagnostics"; }));
+  const QString notFound = QStringLiteral("The phone server's name was not found");
+  ASSERT_TRUE(waitUntil([&] { return textOf("diagnostics-summary") == notFound; }, std::chrono::seconds(15)))
+      << textOf("diagnostics-summary").toStdString();
+  // Again by pointer.
+  ASSERT_TRUE(waitUntil([&] { return item("diagnostics-rerun")->property("enabled").toBool(); }));
+  click("diagnostics-rerun");
+  ASSERT_TRUE(waitUntil([&] { return textOf("diagnostics-summary") == notFound; }, std::chrono::seconds(15)));
+  EXPECT_EQ(rowStatus("diag-reachable"), "ok");
+  EXPECT_EQ(rowStatus("diag-websocket"), "ok");
+  EXPECT_EQ(rowStatus("diag-registration"), "failed");
+  EXPECT_EQ(item("diag-registration")->property("tone").toString(), "missed");
+  EXPECT_EQ(item("diag-reachable")->property("tone").toString(), "available");
+  EXPECT_EQ(item("diagnostics-summary")->property("color").value<QColor>(), tarn::design::TarnTokens::light().danger);
+  screenshots(QStringLiteral("phone-name-not-found"));
+
+  ASSERT_TRUE(waitUntil([&] { return item("diagnostics-rerun")->property("enabled").toBool(); }));
+  item("diagnostics-rerun")->forceActiveFocus();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return textOf("diagnostics-summary") == notFound; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(tabTo("diagnostics-copy"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("diagnostics-copied"));
+  const QString report = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(report.contains("registration: failed (nameNotFound)\n")) << report.toStdString();
+  EXPECT_FALSE(report.contains("timeout")) << report.toStdString();
 }

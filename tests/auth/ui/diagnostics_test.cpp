@@ -39,7 +39,7 @@ DiagnosisInputs healthy() {
   in.auth = AuthSignedIn{QStringLiteral("a@example.com"), false, false};
   in.loadDevice = [] { return deviceOf(storedDevice()); };
   in.fetchSipProfile = [] { return profileOf(profileWith(liveEntry())); };
-  in.phone = [] { return DiagPhone{std::nullopt, false, DiagRegistration::registered, {}, {}}; };
+  in.phone = [] { return DiagPhone{std::nullopt, false, DiagRegistration::registered, {}, {}, {}}; };
   return in;
 }
 
@@ -211,6 +211,28 @@ TEST(ConnectionDiagnosis, StepsStopAtTheFirstFailureAndSkipTheRest) {
        },
        "server:ok:-:- reachable:ok:-:- session:ok:-:- device:ok:-:- websocket:ok:-:- "
        "registration:failed:app.phone.reg_error.server:failed "},
+      {"the phone server's name not found",
+       [](DiagnosisInputs& in) {
+         in.phone = [] {
+           DiagPhone p;
+           p.registration = DiagRegistration::registering;  // retrying, never reaching it
+           p.lineProblem =
+               DiagFailure(QStringLiteral("app.phone.line_problem.name_not_found"), QStringLiteral("nameNotFound"));
+           return p;
+         };
+       },
+       "server:ok:-:- reachable:ok:-:- session:ok:-:- device:ok:-:- websocket:ok:-:- "
+       "registration:failed:app.phone.line_problem.name_not_found:nameNotFound "},
+      {"a problem left over from before the line registered",
+       [](DiagnosisInputs& in) {
+         in.phone = [] {
+           DiagPhone p;
+           p.registration = DiagRegistration::registered;
+           p.lineProblem = DiagFailure(QStringLiteral("app.phone.line_problem.refused"), QStringLiteral("refused"));
+           return p;
+         };
+       },
+       "server:ok:-:- reachable:ok:-:- session:ok:-:- device:ok:-:- websocket:ok:-:- registration:ok:-:- "},
   };
   for (const Case& c : cases) {
     DiagnosisInputs in = healthy();

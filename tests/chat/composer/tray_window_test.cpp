@@ -212,7 +212,7 @@ TEST_F(TrayWindow, AiDraftTranslationAndSummaryUntilTheServerTurnsThemOff) {
   click(QStringLiteral("chat-thread-summarise"));
   ASSERT_TRUE(shown(QStringLiteral("chat-ai-result")));
   EXPECT_EQ(textOf(QStringLiteral("chat-ai-title")), "Thread summary");
-  EXPECT_EQ(textOf(QStringLiteral("chat-ai-text")), "A thread of 1 replies, agreeing on Friday.");
+  EXPECT_EQ(textOf(QStringLiteral("chat-ai-text")), "A thread of 1 reply, agreeing on Friday.");
   EXPECT_TRUE(waitUntil([&] {
     for (const QJsonValue& v : server.requests()) {
       const QJsonObject r = v.toObject();

@@ -122,6 +122,46 @@ TEST(RoomRows, RunsDividerAndTicks) {
   EXPECT_TRUE(rows[2].mine);
 }
 
+// The room's conversation: an answer stands in it only when posted there too (or while it is
+// this device's own send); one kept in its thread has no row but still counts under its root.
+TEST(RoomRows, TheRoomShowsAnAnswerOnlyWhenItWasPostedThere) {
+  LocalZone zone("UTC");
+  struct Case {
+    const char* id;
+    const char* parent;  // "" for none
+    bool alsoInChat;
+    bool inRoom;
+  };
+  const Case cases[] = {
+      {"m1", "", false, true},          // the root
+      {"m2", "m1", false, false},       // kept in the thread
+      {"m3", "m1", true, true},         // posted to the room too
+      {"m4", "", true, true},           // the mark alone changes nothing
+      {"local:c1", "m1", false, true},  // the composer's own send, not yet the server's
+  };
+  QList<ChatMessage> messages;
+  qint64 seq = 0;
+  for (const Case& c : cases) {
+    ChatMessage m = message(QString::fromLatin1(c.id), ++seq, "ann", "2026-03-01T10:00:00Z");
+    if (*c.parent) m.parentId = QString::fromLatin1(c.parent);
+    if (c.alsoInChat) m.alsoInChat = true;
+    EXPECT_EQ(inRoomTimeline(m), c.inRoom) << c.id;
+    messages.append(m);
+  }
+  RoomRowInputs in = room(messages);
+  in.roomTimeline = true;
+  QStringList shown;
+  for (const RoomRow& r : buildRoomRows(in)) shown.append(r.id);
+  QStringList expected;
+  for (const Case& c : cases)
+    if (c.inRoom) expected.append(QString::fromLatin1(c.id));
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(buildRoomRows(in).first().replyCount, 3);
+  // The thread's own rows (no room timeline) keep every answer.
+  in.roomTimeline = false;
+  EXPECT_EQ(buildRoomRows(in).size(), qsizetype(std::size(cases)));
+}
+
 TEST(RoomRows, CiphertextNeverShowsAsText) {
   LocalZone zone("UTC");
   ChatMessage sealed = message("e1", 1, "ann", "2026-03-01T10:00:00Z", QStringLiteral("AAECAwQ="));

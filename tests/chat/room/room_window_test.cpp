@@ -150,6 +150,8 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   ASSERT_TRUE(rowTextIs(303, QStringLiteral("On it")));
   ASSERT_TRUE(shown(QStringLiteral("chat-quote-") + mid(303)));
   EXPECT_EQ(loaded(303)->parentId.value_or(QString()), mid(302));
+  // Answered in the room, it stands in the room.
+  EXPECT_TRUE(loaded(303)->alsoInChat.value_or(false));
   EXPECT_TRUE(gone(QStringLiteral("chat-reply-banner")));
 
   // React by keyboard: into the list, Up to the message, Return opens its sheet.
@@ -218,8 +220,10 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   ASSERT_TRUE(gone(QStringLiteral("chat-thread-panel")));
 
   // A quote of a message far up the history: the tap pages back to it and marks it.
-  ASSERT_NO_FATAL_FAILURE(
-      arrive(QJsonObject{{"sender_user_id", "u-bob"}, {"body", "Same as this one?"}, {"parent_id", mid(20)}}));
+  ASSERT_NO_FATAL_FAILURE(arrive(QJsonObject{{"sender_user_id", "u-bob"},
+                                             {"body", "Same as this one?"},
+                                             {"parent_id", mid(20)},
+                                             {"also_send_to_chat", true}}));
   ASSERT_TRUE(rowTextIs(306, QStringLiteral("Same as this one?")));
   click(QStringLiteral("chat-quote-") + mid(306));
   ASSERT_TRUE(waitUntil([&] { return screen->highlightId() == mid(20); }, std::chrono::seconds(20)));
@@ -236,7 +240,8 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   }
   ASSERT_FALSE(screen->hasOlder());
   EXPECT_EQ(screen->rows().at(screen->count() - 1).id, mid(1));
-  EXPECT_EQ(screen->count(), 306);
+  // Every message but the answer kept in its thread (305).
+  EXPECT_EQ(screen->count(), 305);
   QMetaObject::invokeMethod(list, "positionViewAtEnd");
   ASSERT_TRUE(shown(QStringLiteral("chat-row-") + mid(1)));
   screenshot(QStringLiteral("history-top"));
@@ -1532,7 +1537,8 @@ TEST_F(RoomWindow, MentionSuggestionsAndTheWholeRoomScope) {
 }
 
 // Replies written in a thread: the root's line counts them in the right plural and never calls
-// one's own reply new; with the room switch on, the reply stands in the room's list too.
+// one's own reply new; an answer stands in the room's list only when it was posted there too
+// (the thread's switch, or a colleague's answer the server marks so), else only in the thread.
 TEST_F(RoomWindow, AThreadReplyIsCountedAndIsNotNewToItsWriter) {
   shotPrefix = QStringLiteral("chatroom");
   ASSERT_NO_FATAL_FAILURE(openRoom());
@@ -1541,10 +1547,22 @@ TEST_F(RoomWindow, AThreadReplyIsCountedAndIsNotNewToItsWriter) {
       if (r.text == text) return true;
     return false;
   };
-  const auto serverCopy = [&](const QString& text) {
+  const auto inThread = [&](const QString& text) {
     for (const tarn::chat::RoomRow& r : screen->threadRows().items())
       if (r.text == text && !r.id.startsWith(u"local:")) return true;
     return false;
+  };
+  // The room's own copy of the message, once its pages brought it.
+  const auto roomHas = [&](const QString& text) {
+    for (const tarn::chat::ChatMessage& m : screen->room()->messages())
+      if (m.body == text) return true;
+    return false;
+  };
+  const QString messages = QStringLiteral("/api/v1/chat/rooms/") + kRoom + QStringLiteral("/messages");
+  const auto sentBody = [&](const QString& text) {
+    for (const QJsonObject& b : bodiesOf(server.requests(), "POST", messages))
+      if (b.value("body").toString() == text) return b;
+    return QJsonObject();
   };
 
   // By pointer: the thread from the message's sheet, the reply sent with the button.
@@ -1556,8 +1574,13 @@ TEST_F(RoomWindow, AThreadReplyIsCountedAndIsNotNewToItsWriter) {
   click(QStringLiteral("chat-thread-body"));
   type(QStringLiteral("Only here"));
   click(QStringLiteral("chat-thread-send"));
-  ASSERT_TRUE(waitUntil([&] { return serverCopy(QStringLiteral("Only here")); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return inThread(QStringLiteral("Only here")); }, std::chrono::seconds(10)));
   ASSERT_TRUE(waitUntil([&] { return loaded(300) && loaded(300)->replyCount == 1; }, std::chrono::seconds(10)));
+  EXPECT_EQ(sentBody(QStringLiteral("Only here")).value("parent_id").toString(), mid(300));
+  EXPECT_FALSE(sentBody(QStringLiteral("Only here")).contains("also_send_to_chat"));
+  // The room read it too, and keeps it out of its conversation.
+  ASSERT_TRUE(waitUntil([&] { return roomHas(QStringLiteral("Only here")); }, std::chrono::seconds(10)));
+  EXPECT_FALSE(inRoom(QStringLiteral("Only here")));
   EXPECT_EQ(textOf(QStringLiteral("chat-replies-") + mid(300)), "1 reply");
   EXPECT_EQ(visibleItem(window->contentItem(), "chat-thread-unread-" + mid(300)), nullptr);
   screenshots(QStringLiteral("thread-only"));
@@ -1572,9 +1595,47 @@ TEST_F(RoomWindow, AThreadReplyIsCountedAndIsNotNewToItsWriter) {
   ASSERT_TRUE(focused(QStringLiteral("chat-thread-body"))) << focusName().toStdString();
   type(QStringLiteral("Here too"));
   key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return serverCopy(QStringLiteral("Here too")); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return inThread(QStringLiteral("Here too")); }, std::chrono::seconds(10)));
   ASSERT_TRUE(waitUntil([&] { return inRoom(QStringLiteral("Here too")); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(sentBody(QStringLiteral("Here too")).value("also_send_to_chat").toBool());
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-replies-") + mid(300)) == "2 replies"; }));
   EXPECT_EQ(visibleItem(window->contentItem(), "chat-thread-unread-" + mid(300)), nullptr);
+  EXPECT_FALSE(inRoom(QStringLiteral("Only here")));
   screenshots(QStringLiteral("thread-and-room"));
+
+  // Colleagues' answers: the room shows the one the server marks for it, the thread both.
+  struct Answer {
+    const char* body;
+    bool alsoInRoom;
+  };
+  for (const Answer& a : {Answer{"Ann keeps it here", false}, Answer{"Bob tells everyone", true}}) {
+    QJsonObject m{{"sender_user_id", a.alsoInRoom ? "u-bob" : "u-ann"}, {"body", a.body}, {"parent_id", mid(300)}};
+    if (a.alsoInRoom) m.insert("also_send_to_chat", true);
+    ASSERT_NO_FATAL_FAILURE(arrive(m));
+    const QString body = QString::fromUtf8(a.body);
+    ASSERT_TRUE(waitUntil([&] { return roomHas(body) && inThread(body); }, std::chrono::seconds(10))) << a.body;
+    if (a.alsoInRoom)
+      EXPECT_TRUE(waitUntil([&] { return inRoom(body); })) << a.body;
+    else
+      EXPECT_FALSE(inRoom(body)) << a.body;
+  }
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-replies-") + mid(300)) == "4 replies"; }));
+  screenshots(QStringLiteral("thread-colleagues"));
+
+  // A jump to an answer the room does not show (a saved item, a mention) opens its thread there.
+  click(QStringLiteral("chat-thread-close"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-thread-panel")));
+  QString kept;
+  for (const tarn::chat::ChatMessage& m : screen->room()->messages())
+    if (m.body == u"Ann keeps it here") kept = m.id;
+  ASSERT_FALSE(kept.isEmpty());
+  screen->jumpTo(kept);
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-panel")));
+  EXPECT_EQ(screen->threadId(), mid(300));
+  EXPECT_TRUE(waitUntil([&] {
+    for (const tarn::chat::RoomRow& r : screen->threadRows().items())
+      if (r.id == kept) return r.highlighted;
+    return false;
+  }));
+  EXPECT_FALSE(inRoom(QStringLiteral("Ann keeps it here")));
 }

@@ -91,7 +91,18 @@ TEST_F(Answering, RequestsAreComposedAsTheServerExpects) {
   EXPECT_EQ(sent.keys(), (QStringList{"also_send_to_chat", "body", "card", "client_id", "gif", "location",
                                       "mention_ids", "mention_scope", "parent_id", "urgent"}));
   EXPECT_TRUE(sent.value("parent_id").isNull());
+  EXPECT_TRUE(sent.value("also_send_to_chat").isNull());
   EXPECT_EQ(sent.value("mention_ids").toArray(), QJsonArray{"u2"});
+  // An answer written in the room asks to stand in the room, not only in its thread.
+  for (const bool urgent : {false, true}) {
+    if (urgent)
+      runTask(service.sendFull("r", "hi", "c3", std::nullopt, QStringLiteral("m1"), {}, true));
+    else
+      runTask(service.sendText("r", "hi", "c3", QStringLiteral("m1"), {}));
+    const QJsonObject answered = last().body.jsonValue().toObject();
+    EXPECT_EQ(answered.value("parent_id").toString(), "m1") << urgent;
+    EXPECT_EQ(answered.value("also_send_to_chat"), QJsonValue(true)) << urgent;
+  }
   runTask(service.sendEncrypted("r", "Y2lwaGVy", "c2"));
   EXPECT_EQ(last().body.jsonValue().toObject().value("encrypted"), QJsonValue(true));
 
