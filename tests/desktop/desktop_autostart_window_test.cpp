@@ -1,11 +1,11 @@
 // Start at login in the whole app's window, through the host's own parts on this computer's
 // files: the host's login item writes the XDG autostart entry in the autostart folder of the
 // run's own XDG_CONFIG_HOME (the test folders give every run one), and the host's tray is a
-// StatusNotifierItem on a private session bus with a watcher stand-in, its menu read over DBusMenu
-// as a desktop reads it. The first sign-in writes the entry and the tray's "Open at login" shows
-// checked; the tray turns it off and on; an entry removed by hand shows unchecked, in the tray
-// and the settings' switch, once the app reads it again at its next start, which (the first
-// sign-in's answer kept) writes nothing back.
+// StatusNotifierItem on a private session bus with a watcher stand-in, its menu read and clicked
+// over DBusMenu as a desktop does. The first sign-in writes the entry and the tray's "Open at
+// login" shows checked; the tray turns it off and on; an entry removed by hand shows unchecked,
+// in the tray and the settings' switch, once the app reads it again at its next start, which
+// (the first sign-in's answer kept) writes nothing back.
 // Screenshots: tarn-desktop-autostart-*.png.
 #include "app/platform/channels/channels.h"
 #include "host/host_channels.h"
@@ -110,13 +110,13 @@ class AutostartWindow : public tarn::test::SignInWindowTest {
     return read->props.value("toggle-state", -1).toInt();
   }
   bool trayHas(const QString& key) { return entryOf(tray->root(), key) != nullptr; }
-  // The entry "autostart" chosen in the tray. DBusMenu's ids are positions in the menu, which
-  // App sends anew whenever something in it changes (the line, the recents, the counts), so the
-  // id is looked up and chosen in one step here; the click over the bus is the calls' window test's.
+  // The desktop's click on the entry "autostart" (its id stays its own while App sends new menus).
   void clickAutostart() {
     const tarn::host::TrayEntry* e = entryOf(tray->root(), QStringLiteral("autostart"));
     ASSERT_NE(e, nullptr);
-    tray->choose(e->id);
+    const QDBusMessage reply =
+        ask(QStringLiteral("Event"), {e->id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
   }
   // The settings' start-at-login switch, in view.
   QQuickItem* autostartSwitch() {
