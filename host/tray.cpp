@@ -27,6 +27,7 @@
 #include <QtGui/QWindow>
 
 #include <algorithm>
+#include <set>
 
 #include <unistd.h>
 
@@ -212,8 +213,10 @@ DBusMenuLayout layoutOf(const TrayEntry& e, int depth, const QStringList& names)
   return l;
 }
 
-// App's entries with ids in menu order; malformed ones (no label, unknown type) are left out.
-void addEntries(std::vector<TrayEntry>& into, const QVariantList& items, int& next) {
+// App's entries, each with the id `idFor` gives its key; malformed ones (no label, unknown
+// type) are left out.
+void addEntries(std::vector<TrayEntry>& into, const QVariantList& items,
+                const std::function<int(const QString&)>& idFor) {
   for (const QVariant& value : items) {
     const QVariantMap item = value.toMap();
     TrayEntry e;
@@ -228,8 +231,8 @@ void addEntries(std::vector<TrayEntry>& into, const QVariantList& items, int& ne
     } else if ((e.type != u"normal" && e.type != u"submenu") || e.label.isEmpty()) {
       continue;
     }
-    e.id = next++;
-    if (e.type == u"submenu") addEntries(e.children, item.value(QStringLiteral("items")).toList(), next);
+    e.id = idFor(e.key);
+    if (e.type == u"submenu") addEntries(e.children, item.value(QStringLiteral("items")).toList(), idFor);
     into.push_back(std::move(e));
   }
 }
@@ -543,11 +546,22 @@ void Tray::setItems(const QVariantList& items) {
 void Tray::rebuild() {
   root_ = TrayEntry{};
   root_.type = QStringLiteral("submenu");
-  int next = 1;
-  addEntries(root_.children, items_, next);
+  // A key keeps its id (a second entry with the same key in one menu gets one of its own); an
+  // entry without a key, a separator say, gets a new one each time.
+  std::set<int> used;
+  const auto idFor = [this, &used](const QString& key) {
+    if (!key.isEmpty()) {
+      const auto [known, added] = keyIds_.try_emplace(key, nextId_);
+      if (added) ++nextId_;
+      if (used.insert(known->second).second) return known->second;
+    }
+    used.insert(nextId_);
+    return nextId_++;
+  };
+  addEntries(root_.children, items_, idFor);
   if (root_.children.empty()) {
     root_.children.push_back({kOwnShow, QStringLiteral("normal"), {}, QObject::tr("Show TarnPhone"), true, -1, {}});
-    root_.children.push_back({next++, QStringLiteral("separator"), {}, {}, false, -1, {}});
+    root_.children.push_back({nextId_++, QStringLiteral("separator"), {}, {}, false, -1, {}});
     root_.children.push_back({kOwnQuit, QStringLiteral("normal"), {}, QObject::tr("Quit"), true, -1, {}});
   }
   ++revision_;

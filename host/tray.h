@@ -7,7 +7,9 @@
 // [{type "normal" | "separator" | "submenu", key, label, checked, disabled, items}]} (the whole
 // menu), answering whether a tray shows it; "setToolTip" {text}; "setIconState" {badge, title}
 // (a dot on the icon while the badge is over 0; no tray here shows a title). A chosen
-// item goes back to App as "onTrayMenuItemClick" {key}. A click on the icon shows the window.
+// item goes back to App as "onTrayMenuItemClick" {key}. An entry keeps its DBusMenu id for its
+// key across menus, so a desktop's click on an id read before App's last menu chooses that entry
+// or nothing, never whatever took its place. A click on the icon shows the window.
 // Before App gives a menu the tray shows Show and Quit of its own.
 // Threading: event loop only.
 
@@ -17,6 +19,7 @@
 #include <QtGui/QIcon>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -85,6 +88,8 @@ class Tray : public QObject {
   QVariantList items_;
   TrayEntry root_;
   uint revision_ = 1;
+  std::map<QString, int> keyIds_;  // every key shown so far; ids are never given out twice
+  int nextId_ = 1;
   QObject* item_ = nullptr;  // the StatusNotifierItem object
   QObject* menu_ = nullptr;  // the DBusMenu object
   QDBusServiceWatcher* watcher_ = nullptr;

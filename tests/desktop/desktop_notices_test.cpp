@@ -1,8 +1,10 @@
 // The desktop shell's notices through the host's notifications part to a notification server on
 // a private session bus: the desk assistant's call announced when it starts talking and again
 // (in the first one's place) when it ends, its outcome looked up under "app.deskassist."; none
-// while the window is in front; a click brings the window; a failing notice is only logged. The
-// tray's call group holds the assistant's talking section while no phone call is there.
+// while the window is in front; a click brings the window and opens the assistant's live
+// conversation while it talks to that caller, else the screened call's page (signed out, the
+// window only); a failing notice is only logged. The tray's call group holds the assistant's
+// talking section while no phone call is there.
 #include "app/ai/assistant/assistant_tray.h"
 #include "app/ai/screening/desk_assist.h"
 #include "app/desktop/shell/desktop_shell.h"
@@ -60,6 +62,7 @@ struct DesktopNotices : ::testing::Test {
     tray = session.container->read(ai::assistantTrayProvider);
     desktop::DesktopShell::Hooks hooks;
     hooks.showWindow = [this] { shownWindow++; };
+    hooks.open = [this](const QString& route) { opened.append(route); };
     hooks.windowInFront = [this] { return inFront; };
     shell = std::make_unique<desktop::DesktopShell>(*session.container, hub, desktop::TrayCatalogue{}, hooks);
   }
@@ -87,6 +90,7 @@ struct DesktopNotices : ::testing::Test {
   QList<QVariantList> menus;
   bool inFront = false;
   int shownWindow = 0;
+  QStringList opened;  // the routes the notices' clicks opened
 };
 
 }  // namespace
@@ -100,6 +104,10 @@ TEST_F(DesktopNotices, TheDeskAssistantsCallIsAnnouncedWhenItStartsAndWhenItEnds
   // Talking: the section stands where a call would.
   ASSERT_TRUE(waitUntil([&] { return !menus.isEmpty() && callGroup().contains("assist.status"); }));
   EXPECT_EQ(callGroup(), (QStringList{"assist.status", "assist.take", "assist.voicemail", "assist.block"}));
+  // Its click, while the assistant talks: the window and the live conversation.
+  FakeNotifications::emitSignal(QStringLiteral("fakes"), "ActionInvoked", {41u, QStringLiteral("default")});
+  ASSERT_TRUE(waitUntil([&] { return shownWindow == 1; }));
+  EXPECT_EQ(opened, QStringList{"/assistant/live/" + kFirst});
 
   // The same call going on: no second notice; its end takes the first one's place.
   event("screening.insight", kFirst, {{"caller_name", "Ann Parcel"}, {"seq", 2}});
@@ -110,15 +118,26 @@ TEST_F(DesktopNotices, TheDeskAssistantsCallIsAnnouncedWhenItStartsAndWhenItEnds
   EXPECT_EQ(server.shown[1].replaces, 41u);
   ASSERT_TRUE(waitUntil([&] { return !callGroup().contains("assist.status"); }));
 
-  // Its click brings the window.
+  // The ended notice's click: the window and the screened call's page.
   FakeNotifications::emitSignal(QStringLiteral("fakes"), "ActionInvoked", {41u, QStringLiteral("default")});
-  ASSERT_TRUE(waitUntil([&] { return shownWindow == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return shownWindow == 2; }));
+  EXPECT_EQ(opened.value(1), "/assistant/screened/" + kFirst);
 
   // A call first seen ended: only the ended notice, with the unknown caller and any other outcome.
   event("screening.ended", kSecond, {{"action", "teleport"}});
   ASSERT_TRUE(waitUntil([&] { return server.shown.size() == 3; }));
   EXPECT_EQ(server.shown[2].summary, "Unknown caller: app.deskassist.action_other");
   EXPECT_EQ(server.shown[2].replaces, 0u);
+
+  // The first call's notice clicked once another call came: what came of the first call.
+  FakeNotifications::emitSignal(QStringLiteral("fakes"), "ActionInvoked", {41u, QStringLiteral("default")});
+  ASSERT_TRUE(waitUntil([&] { return shownWindow == 3; }));
+  EXPECT_EQ(opened.value(2), "/assistant/screened/" + kFirst);
+  // Signed out since: the window only.
+  session.signOut();
+  FakeNotifications::emitSignal(QStringLiteral("fakes"), "ActionInvoked", {43u, QStringLiteral("default")});
+  ASSERT_TRUE(waitUntil([&] { return shownWindow == 4; }));
+  EXPECT_EQ(opened.size(), 3);
 }
 
 TEST_F(DesktopNotices, NoneWhileTheWindowIsInFront) {

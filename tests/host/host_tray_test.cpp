@@ -173,6 +173,29 @@ TEST_F(TrayOnBus, TheItemRegistersAndItsMenuIsAppsOwnAndAClickGoesBackWithItsKey
   ASSERT_EQ(showing.arguments().size(), 2) << showing.errorMessage().toStdString();
   EXPECT_EQ(qdbus_cast<QList<int>>(showing.arguments().value(1)), QList<int>{4242});
 
+  // App's next menu puts an entry before the others and drops the recent call: a desktop's click
+  // on an id read from the older layout chooses its own entry or nothing, never the one in its
+  // place; the new entry has an id of its own.
+  const QVariantList next{item("status", "TarnPhone \u00b7 Ready", true),
+                          item("new.call", "New call"),
+                          QVariantMap{{"type", "separator"}},
+                          status,
+                          QVariantMap{{"type", "separator"}},
+                          item("quit", "Quit TarnPhone")};
+  EXPECT_TRUE(runTask(hub.invoke(kChannel, "setContextMenu", QVariantMap{{"items", next}})).toBool());
+  const Read after = layout();
+  ASSERT_EQ(labels(after), (QStringList{"TarnPhone \u00b7 Ready", "New call", "-", "Status", "-", "Quit TarnPhone"}));
+  EXPECT_EQ(after.children[3].id, sub.id);
+  EXPECT_EQ(after.children[3].children[1].id, sub.children[1].id);
+  for (const Read& r : menu.children) EXPECT_NE(after.children[1].id, r.id);
+  const qsizetype before = chosen.size();
+  click(menu.children[3].id);  // the recent call, gone
+  click(menu.children[2].id);  // the status submenu: nothing to choose
+  click(sub.children[0].id);   // "Available", where it was
+  ASSERT_TRUE(waitUntil([&] { return chosen.size() > before; }));
+  tarn::test::drainEvents();
+  EXPECT_EQ(chosen.mid(before), QStringList{"status.set:available"});
+
   (void)runTask(hub.invoke(kChannel, "setToolTip", QVariantMap{{"text", "TarnPhone: ready for calls"}}));
   const QDBusArgument tip = itemProperty("ToolTip").value<QDBusArgument>();
   QString icon, title, text;

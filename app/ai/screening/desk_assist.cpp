@@ -3,6 +3,7 @@
 #include "app/ai/assistant/assistant_api.h"
 #include "app/ai/screening/screening_fold.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/history/screened_calls.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/handled_failure.h"
@@ -142,6 +143,13 @@ QString incomingCallActionId(const QString& action) {
                                        QStringLiteral("taken"),
                                        QStringLiteral("voicemail")};
   return QStringLiteral("action_") + (kActions.contains(action) ? action : QStringLiteral("other"));
+}
+
+QString deskAssistCallPage(const DeskAssistCallState& now, const QString& id) {
+  const std::optional<QString> key = screeningSessionKey(id);
+  if (!key) return {};
+  const bool live = now.call && now.call->id == *key && !now.call->ended;
+  return live ? liveScreeningRoute(*key) : recents::screenedCallRoute(*key);
 }
 
 QString deskCommandId(qint64 epochMicros) {

@@ -274,11 +274,21 @@ void DesktopShell::withdraw(QString tag) {
 void DesktopShell::onNotice(const QString& tag, const QString& action) {
   if (action != u"default") return;
   showWindow();
+  // Signed out since: the window only, none of the calls' pages.
+  if (!signedIn_) return;
   // The ringing call's screen is the window's own; a missed call opens the missed calls.
   if (tag.startsWith(u"missed:")) {
     if (hooks_.tab) return hooks_.tab(QStringLiteral("calls missed"));
     if (shell::ShellServices* app = shell::shellServices())
       app->requestTab(QStringLiteral("calls"), QStringLiteral("missed"));
+    return;
+  }
+  // A screened call: the assistant's live conversation while it lasts, else what came of it.
+  if (tag.startsWith(u"assist:")) {
+    const QString page = ai::deskAssistCallPage(container_.read(ai::deskAssistCallProvider), tag.section(u':', 1));
+    if (page.isEmpty()) return;
+    if (hooks_.open) return hooks_.open(page);
+    if (shell::ShellServices* app = shell::shellServices()) app->router().push(page);
   }
 }
 

@@ -16,7 +16,8 @@
 // one per ringing inbound call, withdrawn when the call is answered or ends, one for a missed
 // call, and the desk assistant's when it starts talking to a caller and when that call ends
 // (taking the first one's place); a click on a notice ("default") opens the window, on a
-// missed call the calls tab's missed calls.
+// missed call the calls tab's missed calls, on the assistant's call its live screening while the
+// assistant still talks to that caller, else the screened call's page.
 // Threading: event loop only.
 
 #include "app/desktop/shell/tray_menu.h"

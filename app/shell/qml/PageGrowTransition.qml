@@ -9,10 +9,11 @@ import Tarn.Shell
 // start-up splash and the first page after it: the window's first frames show the page itself,
 // not a fade from the bare background.
 // A page may instead declare `readonly property string pageTransition: "rise"`: it slides up
-// from 6 % of its height while fading in, over the page below, and its own close (closePage)
-// plays that backwards before the router pops it; a page that declares
-// `property PageGrowTransition pageTransitions` gets this item there to call it.
-// Shell.pageTransition decides the grow; this only runs the animations.
+// from 6 % of its height while fading in, over the page below, and whenever the router takes it
+// away (its own back, another page's pop, a redirect) it sinks back over what comes next, as the
+// router view's exit; the router has moved on at once, so nothing waits for it. Under reduced
+// motion, and once no one is signed in (a sign-out must not leave the user's page on screen), it
+// goes at once. Shell.pageTransition decides the grow; this only runs the animations.
 Item {
     id: grow
     objectName: "page-grow-transition"
@@ -20,10 +21,12 @@ Item {
     property Item target: null
     property var shown: []
     property bool started: false
-    readonly property bool running: anim.running || riseAnim.running
+    // The view is busy only while a page sinks away (the transition's own flag outlives it).
+    readonly property bool running: anim.running || riseAnim.running || (grow.view !== null && grow.view.busy)
     // The last animation started: "grow", "rise" or "close" (a rise played backwards).
     property string kind: ""
-    readonly property int duration: kind === "grow" ? scaleAnim.duration : riseMove.duration
+    readonly property int duration: kind === "grow" ? scaleAnim.duration
+                                  : kind === "close" ? grow.closeMs : riseMove.duration
     readonly property real riseFrom: 0.06
     readonly property int riseMs: 200
     readonly property int closeMs: 260
@@ -31,6 +34,8 @@ Item {
     readonly property var riseCurve: [0.215, 0.61, 0.355, 1.0, 1, 1]
     readonly property var closeCurve: [0.645, 0.0, 0.785, 0.39, 1, 1]
     property Item under: null
+    // The page sinking away, until the view lets it go.
+    property Item leaving: null
 
     Scale { id: scaling }
     Translate { id: shift }
@@ -40,7 +45,7 @@ Item {
         riseAnim.stop()
         if (grow.target) grow.restore(grow.target)
         grow.target = null
-        // The page below shows through only while one rises over it or closes off it.
+        // The page below shows through only while one rises over it.
         if (grow.under && grow.view && grow.under !== grow.view.currentItem) grow.under.visible = false
         grow.under = null
     }
@@ -62,35 +67,26 @@ Item {
         }
     }
 
-    function rise(page, closing) {
-        shift.y = closing ? 0 : grow.riseFrom * page.height
-        riseMove.from = closing ? 0 : grow.riseFrom * page.height
-        riseMove.to = closing ? grow.riseFrom * page.height : 0
-        riseFade.from = closing ? 1 : 0
-        riseFade.to = closing ? 0 : 1
-        riseMove.duration = closing ? grow.closeMs : grow.riseMs
-        riseFade.duration = riseMove.duration
-        riseMove.easing.bezierCurve = closing ? grow.closeCurve : grow.riseCurve
-        riseFade.easing.bezierCurve = riseMove.easing.bezierCurve
-        page.opacity = riseFade.from
+    function rise(page) {
+        shift.y = grow.riseFrom * page.height
+        riseMove.from = grow.riseFrom * page.height
+        page.opacity = 0
         page.transform = [shift]
         grow.target = page
-        grow.kind = closing ? "close" : "rise"
+        grow.kind = "rise"
         grow.showUnder(page)
-        riseAnim.closing = closing
         riseAnim.start()
     }
 
-    // Closes the router's top page: a rising page sinks back first, any other goes at once.
-    function closePage(page) {
-        if (!grow.view || !grow.view.router || grow.view.currentItem !== page) return
-        if (riseAnim.running && riseAnim.closing) return
+    // The router view asks before its top page goes: a rising page sinks back, any other (and
+    // every page under reduced motion or without a signed-in user) goes at once.
+    function exitFor(page) {
+        if (!grow.started || !grow.rises(page) || TarnTheme.reduceMotion || !Shell.signedIn) return null
+        // A rise still under way ends where it is going; the sink starts from the page in place.
         grow.settle()
-        if (!grow.rises(page) || TarnTheme.reduceMotion) {
-            grow.view.router.pop()
-            return
-        }
-        grow.rise(page, true)
+        grow.kind = "close"
+        grow.leaving = page
+        return sink
     }
 
     function pageShown(page) {
@@ -99,7 +95,6 @@ Item {
         const pages = []
         for (let i = 0; grow.view && i < grow.view.depth; ++i) pages.push(grow.view.get(i, StackView.DontLoad))
         grow.shown = pages
-        if (page !== null && "pageTransitions" in page) page.pageTransitions = grow
         if (!isNew) return
         if (!grow.started) {
             if (page.objectName !== "splash-page") grow.started = true
@@ -108,7 +103,7 @@ Item {
         const t = Shell.pageTransition(grow.view, TarnTheme.reduceMotion)
         if (!t.animate) return
         if (grow.rises(page)) {
-            grow.rise(page, false)
+            grow.rise(page)
             return
         }
         // Relative to the page, which may get its size only after it is shown.
@@ -135,29 +130,33 @@ Item {
 
     ParallelAnimation {
         id: riseAnim
-        property bool closing: false
-        NumberAnimation { id: riseMove; target: shift; property: "y"; easing.type: Easing.Bezier }
-        NumberAnimation { id: riseFade; target: grow.target; property: "opacity"; easing.type: Easing.Bezier }
-        onFinished: {
-            const page = grow.target
-            const closing = riseAnim.closing
-            riseAnim.closing = false
-            // Left on screen as it sank until the router drops it: no flash back into place.
-            if (closing && page && grow.view && grow.view.currentItem === page) {
-                grow.target = null
-                grow.under = null
-                grow.view.router.pop()
-                return
-            }
-            grow.settle()
+        NumberAnimation { id: riseMove; target: shift; property: "y"; to: 0; duration: grow.riseMs; easing.type: Easing.Bezier; easing.bezierCurve: grow.riseCurve }
+        NumberAnimation { target: grow.target; property: "opacity"; from: 0; to: 1; duration: grow.riseMs; easing.type: Easing.Bezier; easing.bezierCurve: grow.riseCurve }
+        onFinished: grow.settle()
+    }
+
+    // The router view's exit of a rising page: above the page that comes next (a redirect's new
+    // page is made after it), out of reach of the pointer and the keyboard, and gone with the
+    // view's item once it ends.
+    Transition {
+        id: sink
+        PropertyAction { property: "z"; value: 1 }
+        PropertyAction { property: "enabled"; value: false }
+        ParallelAnimation {
+            NumberAnimation { property: "y"; from: 0; to: grow.riseFrom * (grow.view ? grow.view.height : 0); duration: grow.closeMs; easing.type: Easing.Bezier; easing.bezierCurve: grow.closeCurve }
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: grow.closeMs; easing.type: Easing.Bezier; easing.bezierCurve: grow.closeCurve }
         }
     }
 
     // The router may have left the splash before the window was built: its page is the first.
-    Component.onCompleted: if (grow.view && grow.view.currentItem) grow.pageShown(grow.view.currentItem)
+    Component.onCompleted: {
+        if (grow.view) grow.view.exitTransition = grow.exitFor
+        if (grow.view && grow.view.currentItem) grow.pageShown(grow.view.currentItem)
+    }
 
     Connections {
         target: grow.view
         function onCurrentItemChanged() { grow.pageShown(grow.view.currentItem) }
+        function onBusyChanged() { if (!grow.view.busy) grow.leaving = null }
     }
 }

@@ -11,8 +11,11 @@
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QPointer>
 #include <QtGui/QDesktopServices>
 #include <QtQml/QQmlListReference>
+
+#include <utility>
 
 using tarn::test::waitUntil;
 
@@ -231,6 +234,94 @@ TEST_F(CopilotWindow, TheChatRisesIntoPlaceAndSinksBackWhenClosed) {
   ASSERT_TRUE(shell->push("/about"));
   ASSERT_TRUE(at("/about"));
   EXPECT_EQ(transition->property("kind").toString(), "grow");
+}
+
+// Whatever takes the chat away, it sinks back the same way: a pop from elsewhere and a redirect
+// that replaces the whole stack (its new home screen grows in as any new page does). The router
+// is on the next page at once (the view's current one, in front of the keyboard), while the chat
+// sinks above it, out of reach. Under reduced motion, and at a sign-out, it goes at once: the
+// sign-in page never has the user's conversation over it.
+TEST_F(CopilotWindow, TheChatSinksBackWhateverTakesItAwayAndASignOutTakesItAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  QQuickItem* transition = item("page-grow-transition");
+  QQuickItem* view = item("app-router-view");
+  ASSERT_NE(transition, nullptr);
+  ASSERT_NE(view, nullptr);
+  struct MotionBack {
+    ~MotionBack() { tarn::design::TarnThemeQml::instance().setReduceMotion(false); }
+  } motionBack;
+  const struct Way {
+    const char* name;
+    bool reduceMotion;
+    std::function<void()> take;
+    const char* next;
+    bool sinks;
+    const char* kind;  // the transition started last
+  } ways[] = {
+      {"a pop from elsewhere", false, [&] { shell->router().pop(); }, "/home", true, "close"},
+      // "/" while signed in redirects to the home screen, a new one in place of the whole stack.
+      {"a redirect", false, [&] { shell->go("/"); }, "/home", true, "grow"},
+      {"a pop under reduced motion", true, [&] { shell->router().pop(); }, "/home", false, ""},
+      {"a sign-out", false, [&] { shell->signOut(); }, "/login", false, ""},
+  };
+  const auto leaving = [&] { return transition->property("leaving").value<QQuickItem*>(); };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    tarn::design::TarnThemeQml::instance().setReduceMotion(w.reduceMotion);
+    click("copilot-launcher-button");
+    ASSERT_TRUE(at("/copilot"));
+    ASSERT_TRUE(settle());
+    const QPointer<QQuickItem> chat = item("copilot-chat");
+    ASSERT_FALSE(chat.isNull());
+    // The window as it is right after the router's change has reached the view (which follows
+    // the router before this, connected later), before the event loop runs again.
+    struct Moment {
+      bool seen = false;
+      QPointer<QQuickItem> leaving, current;
+      QString kind;
+      bool running = false, chatShown = false, chatEnabled = true, chatAbove = false;
+    } at0;
+    const QMetaObject::Connection watching =
+        QObject::connect(&shell->router(), &tarn::platform::Router::stackChanged, [&] {
+          if (std::exchange(at0.seen, true)) return;
+          at0.leaving = leaving();
+          at0.current = view->property("currentItem").value<QQuickItem*>();
+          at0.kind = transition->property("kind").toString();
+          at0.running = transition->property("running").toBool();
+          at0.chatShown = showsNow("copilot-chat");
+          if (!chat.isNull() && !at0.current.isNull()) {
+            at0.chatEnabled = chat->isEnabled();
+            at0.chatAbove = chat->z() > at0.current->z();
+          }
+        });
+    w.take();
+    ASSERT_TRUE(at(w.next));
+    QObject::disconnect(watching);
+    ASSERT_TRUE(at0.seen);
+    if (!w.sinks) {
+      // No sink, and nothing of the chat left in the window.
+      EXPECT_EQ(at0.leaving, nullptr);
+      EXPECT_FALSE(at0.chatShown);
+      continue;
+    }
+    // The sink has just begun, the next page in place under it.
+    EXPECT_EQ(at0.leaving, chat.data());
+    EXPECT_EQ(at0.kind, w.kind);
+    if (at0.kind == u"close") EXPECT_EQ(transition->property("duration").toInt(), 260);
+    EXPECT_TRUE(at0.running);
+    EXPECT_TRUE(at0.chatShown);
+    ASSERT_FALSE(at0.current.isNull());
+    EXPECT_EQ(at0.current->objectName(), "home-screen");
+    // Above the next page, out of the pointer's and the keyboard's reach.
+    EXPECT_FALSE(at0.chatEnabled);
+    EXPECT_TRUE(at0.chatAbove);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(leaving(), nullptr);
+    EXPECT_FALSE(showsNow("copilot-chat"));
+    EXPECT_TRUE(at0.current->isVisible());
+    EXPECT_DOUBLE_EQ(at0.current->opacity(), 1.0);
+  }
 }
 
 #include "copilot_window_test.moc"

@@ -1,5 +1,6 @@
 // The desk assistant: the fold of the screening events into the newest call, the toast's checks
-// and keys, and its sender against the stand-in server (busy, refused texts, the ack reason).
+// and keys, the page a notice of its call opens, and its sender against the stand-in server
+// (busy, refused texts, the ack reason).
 #include "app/ai/screening/desk_assist.h"
 #include "app/ai/assistant/assistant_api.h"
 #include "app/ai/assistant/assistant_tray.h"
@@ -112,6 +113,30 @@ TEST(DeskAssistChecks, WhatMayBeSaidOrForwardedAndTheKeys) {
   EXPECT_EQ(incomingCallActionId("teleport"), "action_other");
   const QString id = deskCommandId(1766900000000000);
   EXPECT_TRUE(id.startsWith(QString::number(1766900000000000LL, 36) + "-")) << id.toStdString();
+}
+
+// A notice of the assistant's call opens its live screening only while the assistant is still
+// on that very call; else what came of it. The id is the screening's, lower case, one segment.
+TEST(DeskAssistChecks, TheNoticesPageIsTheLiveCallOnlyWhileTheAssistantIsOnIt) {
+  const auto state = [](const QString& id, bool ended) {
+    DeskAssistCallState s;
+    s.call = DeskAssistCallInfo{id, QString(), QString(), QString(), ended};
+    return s;
+  };
+  const struct Case {
+    const char* name;
+    DeskAssistCallState now;
+    QString id;
+    QString page;
+  } cases[] = {
+      {"talking to that caller", state(kId, false), kId, "/assistant/live/" + kId},
+      {"the id in capitals", state(kId, false), kId.toUpper(), "/assistant/live/" + kId},
+      {"that call ended", state(kId, true), kId, "/assistant/screened/" + kId},
+      {"on another call since", state(kOther, false), kId, "/assistant/screened/" + kId},
+      {"no call at all", DeskAssistCallState{}, kId, "/assistant/screened/" + kId},
+      {"not a screening's id", state(kId, false), "../admin", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(deskAssistCallPage(c.now, c.id), c.page) << c.name;
 }
 
 class DeskOnServer : public ::testing::Test {

@@ -54,6 +54,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
@@ -707,10 +708,10 @@ TEST_F(CallWindow, TheDialPadPicksUpAParkedCallByItsOrbit) {
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 15s));
 }
 
-// The keypad page follows the phone's phase in place (its call button off until the phone is
-// set up); its pull to refresh, by pointer and by F5, narrow and wide: the line registers again
-// at the far end and a toast tells how the active line came out (not set up yet: why). A ringing
-// call's avatar pulses on the incoming-call panel.
+// The keypad page follows the phone's phase in place (its call button off while the phone is
+// idle, provisioning or failed, and a refresh then says why); its pull to refresh, by pointer
+// and by F5, narrow and wide: the line registers again at the far end and a toast tells how the
+// active line came out. A ringing call's avatar pulses on the incoming-call panel.
 TEST_F(CallWindow, TheKeypadsPullToRefreshRegistersTheLineAgainAndARingingAvatarPulses) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   ASSERT_TRUE(
@@ -721,32 +722,51 @@ TEST_F(CallWindow, TheKeypadsPullToRefreshRegistersTheLineAgainAndARingingAvatar
   };
   const QString registered = QStringLiteral("The line is registered.");
   // The keypad follows the phone's phase in place: its call button is off until the phone is
-  // set up, and a refresh meanwhile says the phone is not ready.
+  // set up, and a refresh meanwhile says why: not ready yet, or what the set-up failed on.
   window->resize(420, 860);
   click(QStringLiteral("shell-tab-keypad"));
   click(QStringLiteral("dialer-key-5"));
   const tarn::call::PhoneState ready = phone().state();
   const auto callEnabled = [&] { return item(QStringLiteral("dialer-call"))->property("enabled").toBool(); };
   ASSERT_TRUE(waitUntil(callEnabled));
-  for (const auto phase : {tarn::types::PhoneSetup::idle, tarn::types::PhoneSetup::provisioning}) {
+  // The same button throughout: the page is never built anew for a phase.
+  const QPointer<QQuickItem> callButton = item(QStringLiteral("dialer-call"));
+  const struct Phase {
+    const char* name;
+    tarn::types::PhoneSetup phase;
+    std::optional<tarn::types::SipSetupFailureKind> failure;
+    const char* refreshed;
+  } phases[] = {
+      // Each toast differs from the one before, so every wait sees its own.
+      {"idle", tarn::types::PhoneSetup::idle, std::nullopt, "The line could not register: the phone is not set up yet"},
+      {"failed", tarn::types::PhoneSetup::error, tarn::types::SipSetupFailureKind::noExtension,
+       "The line could not register: Your account has no extension yet. Ask your administrator."},
+      {"provisioning", tarn::types::PhoneSetup::provisioning, std::nullopt,
+       "The line could not register: the phone is not set up yet"},
+  };
+  for (const Phase& p : phases) {
+    SCOPED_TRACE(p.name);
     tarn::call::PhoneState s = ready;
-    s.phase = phase;
+    s.phase = p.phase;
+    s.setupFailure = p.failure;
     s.registration = tarn::call::RegistrationStatus{};
     phone().setState(s);
     ASSERT_TRUE(waitUntil([&] { return !callEnabled(); }));
+    key(Qt::Key_F5);
+    QStringList toasts;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const QString t = textOf(QStringLiteral("tarn-toast-message"));
+          if (!t.isEmpty() && !toasts.contains(t)) toasts << t;
+          return t == QString::fromUtf8(p.refreshed);
+        },
+        10s))
+        << toasts.join(u'|').toStdString();
   }
-  key(Qt::Key_F5);
-  QStringList toasts;
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        const QString t = textOf(QStringLiteral("tarn-toast-message"));
-        if (!t.isEmpty() && !toasts.contains(t)) toasts << t;
-        return t == QStringLiteral("The line could not register: the phone is not set up yet");
-      },
-      10s))
-      << toasts.join(u'|').toStdString();
+  // Back to ready: the same button turns on again.
   phone().setState(ready);
   ASSERT_TRUE(waitUntil(callEnabled));
+  EXPECT_EQ(item(QStringLiteral("dialer-call")), callButton.data());
   click(QStringLiteral("dialer-backspace"));
   // Once the readiness checks have run, each line refresh runs them again (with nothing to fix,
   // a registration change alone would not).

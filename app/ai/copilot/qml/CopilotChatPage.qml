@@ -12,12 +12,12 @@ Item {
     id: page
     objectName: "copilot-chat"
     property var route
-    // It rises into place and sinks back when closed (the shell's page transition runs both).
+    // It rises into place and sinks back whenever it goes (the shell's page transition runs both).
     readonly property string pageTransition: "rise"
-    property PageGrowTransition pageTransitions: null
+    // Not while it sinks away: a chat on its way out closes nothing more.
+    readonly property bool onTop: B.StackView.status === B.StackView.Active || B.StackView.view === null
     function close() {
-        if (page.pageTransitions) page.pageTransitions.closePage(page)
-        else Shell.router.pop()
+        if (page.onTop) Shell.router.pop()
     }
     readonly property int rev: Shell.textRevision
     CopilotChatState {
@@ -33,7 +33,7 @@ Item {
     }
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
-        enabled: Shell.router.canPop
+        enabled: Shell.router.canPop && page.onTop
         onActivated: page.close()
     }
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
