@@ -34,6 +34,8 @@
 //   "calls.seen_at":    the calls-seen mark ("" for none)
 //   "shortcuts.bindings": the user's shortcut map (an object)
 //   "vip.callers", "vip.version": the VIP list and its version
+//   These, and "calls.note.<id>", are the first account's; another user's own copy is under
+//   "<key>@<user id>", so no user reads or changes another's.
 #include "devserver/dev_server.h"
 
 #include <QtCore/QDateTime>
@@ -88,6 +90,12 @@ QString defaultOwner(const DevServer& s) {
       .toObject()
       .value(QStringLiteral("id"))
       .toString();
+}
+
+// A state key of what the server keeps per user: the first account's is the plain key (what tests
+// set), another user's "<key>@<user id>".
+QString userKey(const DevServer& s, const QString& key, const QString& user) {
+  return user == defaultOwner(s) ? key : key + u'@' + user;
 }
 
 // Every record the server holds, each with its owner's "user_id".
@@ -190,10 +198,11 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
   });
 
   const auto seen = [s](const Request& r, bool set) {
-    if (s->bearerUser(r).isEmpty()) return unauthorized();
-    if (set)
-      s->state().insert(QStringLiteral("calls.seen_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-    const QString mark = s->state().value(QStringLiteral("calls.seen_at")).toString();
+    const QString user = s->bearerUser(r);
+    if (user.isEmpty()) return unauthorized();
+    const QString key = userKey(*s, QStringLiteral("calls.seen_at"), user);
+    if (set) s->state().insert(key, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    const QString mark = s->state().value(key).toString();
     return Reply::json(QJsonObject{{QStringLiteral("seen_at"), mark.isEmpty() ? QJsonValue() : QJsonValue(mark)}});
   };
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/calls-seen"),
@@ -207,13 +216,15 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
   });
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/shortcuts"), [s](const Request& r) {
-    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    const QString user = s->bearerUser(r);
+    if (user.isEmpty()) return unauthorized();
     const QJsonObject bindings =
-        QJsonObject::fromVariantMap(s->state().value(QStringLiteral("shortcuts.bindings")).toMap());
+        QJsonObject::fromVariantMap(s->state().value(userKey(*s, QStringLiteral("shortcuts.bindings"), user)).toMap());
     return Reply::json(QJsonObject{{QStringLiteral("bindings"), bindings}});
   });
   server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/shortcuts"), [s](const Request& r) {
-    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    const QString user = s->bearerUser(r);
+    if (user.isEmpty()) return unauthorized();
     // The map has no version: "*" is the only tag that can match it.
     if (r.header("If-Match").isEmpty())
       return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match required"));
@@ -222,26 +233,29 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
     const QJsonValue bindings = r.json().value(QStringLiteral("bindings"));
     if (!bindings.isObject())
       return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bindings"));
-    s->state().insert(QStringLiteral("shortcuts.bindings"), bindings.toObject().toVariantMap());
+    s->state().insert(userKey(*s, QStringLiteral("shortcuts.bindings"), user), bindings.toObject().toVariantMap());
     return Reply::json(QJsonObject{{QStringLiteral("bindings"), bindings}});
   });
 
-  const auto vipReply = [s](int status = 200) {
-    const int version = s->state().value(QStringLiteral("vip.version")).toInt();
+  const auto vipReply = [s](const QString& user, int status = 200) {
+    const int version = s->state().value(userKey(*s, QStringLiteral("vip.version"), user)).toInt();
     Reply reply = Reply::json(
         QJsonObject{{QStringLiteral("callers"),
-                     QJsonArray::fromStringList(s->state().value(QStringLiteral("vip.callers")).toStringList())}},
+                     QJsonArray::fromStringList(
+                         s->state().value(userKey(*s, QStringLiteral("vip.callers"), user)).toStringList())}},
         status);
     reply.headers.append({"ETag", "\"vip-" + QByteArray::number(version) + '"'});
     return reply;
   };
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/vip-callers"), [s, vipReply](const Request& r) {
-    if (s->bearerUser(r).isEmpty()) return unauthorized();
-    return vipReply();
+    const QString user = s->bearerUser(r);
+    if (user.isEmpty()) return unauthorized();
+    return vipReply(user);
   });
   server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/vip-callers"), [s, vipReply](const Request& r) {
-    if (s->bearerUser(r).isEmpty()) return unauthorized();
-    const int version = s->state().value(QStringLiteral("vip.version")).toInt();
+    const QString user = s->bearerUser(r);
+    if (user.isEmpty()) return unauthorized();
+    const int version = s->state().value(userKey(*s, QStringLiteral("vip.version"), user)).toInt();
     const QByteArray tag = "\"vip-" + QByteArray::number(version) + '"';
     const QByteArray ifMatch = r.header("If-Match");
     if (ifMatch.isEmpty())
@@ -252,14 +266,18 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
     if (!callers.isArray()) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("callers"));
     QStringList list;
     for (const QJsonValue& v : callers.toArray()) list.append(v.toString());
-    s->state().insert(QStringLiteral("vip.callers"), list);
-    s->state().insert(QStringLiteral("vip.version"), version + 1);
-    return vipReply();
+    s->state().insert(userKey(*s, QStringLiteral("vip.callers"), user), list);
+    s->state().insert(userKey(*s, QStringLiteral("vip.version"), user), version + 1);
+    return vipReply(user);
   });
 
-  const auto noteKey = [](const QString& id) { return QStringLiteral("calls.note.") + id; };
+  // A call's note is its writer's own ("private"): each user keeps theirs.
+  const auto noteKey = [s](const QString& id, const QString& user) {
+    return userKey(*s, QStringLiteral("calls.note.") + id, user);
+  };
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/cdr/:id/note"), [s, noteKey](const Request& r) {
-    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    const QString user = s->bearerUser(r);
+    if (user.isEmpty()) return unauthorized();
     const QString id = r.params.value(QStringLiteral("id"));
     // A record the server does not hold yet (the call just ended) answers 404 this many times.
     const QString pendingKey = QStringLiteral("calls.note.pending.") + id;
@@ -268,7 +286,7 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
       s->state().insert(pendingKey, pending - 1);
       return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such call"));
     }
-    const QVariant note = s->state().value(noteKey(id));
+    const QVariant note = s->state().value(noteKey(id, user));
     if (!note.isValid())
       return Reply::json(QJsonObject{{QStringLiteral("body"), QJsonValue()},
                                      {QStringLiteral("call_id"), id},
@@ -278,9 +296,10 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
     return Reply::json(QJsonObject::fromVariantMap(note.toMap()));
   });
   server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/cdr/:id/note"), [s, noteKey](const Request& r) {
-    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    const QString user = s->bearerUser(r);
+    if (user.isEmpty()) return unauthorized();
     const QString id = r.params.value(QStringLiteral("id"));
-    const QVariantMap current = s->state().value(noteKey(id)).toMap();
+    const QVariantMap current = s->state().value(noteKey(id, user)).toMap();
     const int version = current.value(QStringLiteral("version"), 0).toInt();
     const QByteArray expected = "\"v" + QByteArray::number(version) + '"';
     if (r.header("If-Match").isEmpty())
@@ -295,7 +314,7 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
                            {QStringLiteral("version"), version + 1},
                            {QStringLiteral("visibility"), QStringLiteral("private")},
                            {QStringLiteral("updated_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
-    s->state().insert(noteKey(id), note.toVariantMap());
+    s->state().insert(noteKey(id, user), note.toVariantMap());
     return Reply::json(note);
   });
 });

@@ -1008,6 +1008,34 @@ TEST(DevServerContract, ACallHistoryIsItsOwnersOnly) {
   }
 }
 
+// What the server keeps per user around calls: one user's writes never reach another's reads.
+TEST(DevServerContract, TheCallsSeenMarkShortcutsVipListAndNotesAreEachUsersOwn) {
+  TwoUsers users;
+  DevServerProcess& server = users.server;
+  struct Write {
+    const char* path;
+    const char* body;
+    const char* ifMatch;
+    const char* field;  // read back: the field that holds what was written
+  };
+  const Write writes[] = {
+      {"/api/v1/me/calls-seen", "{}", nullptr, "seen_at"},
+      {"/api/v1/me/shortcuts", R"({"bindings":{"answer":"Ctrl+Shift+A"}})", "*", "bindings"},
+      {"/api/v1/me/vip-callers", R"({"callers":["+41790000001"]})", "*", "callers"},
+      {"/api/v1/cdr/cdr-demo-1/note", R"({"body":"Call back on Monday"})", "\"v0\"", "body"},
+  };
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.path);
+    const QJsonValue alexBefore = body(server.plain("GET", w.path, {}, users.alex)).value(w.field);
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (w.ifMatch) headers.append(qMakePair(QByteArray("If-Match"), QByteArray(w.ifMatch)));
+    ASSERT_EQ(server.plain("PUT", w.path, w.body, users.demo, headers).status, 200);
+    const QJsonValue demos = body(server.plain("GET", w.path, {}, users.demo)).value(w.field);
+    EXPECT_NE(demos, alexBefore);
+    EXPECT_EQ(body(server.plain("GET", w.path, {}, users.alex)).value(w.field), alexBefore);
+  }
+}
+
 // A read mark that moves is announced to the room's members, the reader's own sockets too (its
 // other devices' unread counts follow it); one that stays where it was is not announced.
 TEST(DevServerContract, AMovedReadMarkIsAnnouncedToTheRoomsMembers) {
