@@ -24,7 +24,8 @@
 //          owners and admins -> the deleted message; chat.room_updated "messages_changed" to the
 //          members; 409
 //          VELK-CHAT-LEGAL-HOLD while the room is under legal hold
-//   POST   /api/v1/chat/rooms/:room/read | delivered        {seq} -> {last_read_seq} | {delivered_seq};
+//   POST   /api/v1/chat/rooms/:room/read | delivered        {seq} -> {last_read_seq} | {delivered_seq},
+//          each kept on the member entry, moving forward only, at most the room's last_seq;
 //          a read mark that moves sends chat.read_updated {room_id, user_id, last_read_seq} to the
 //          room's members
 //   POST   /api/v1/chat/rooms/:room/typing                  {sent: true}
@@ -735,10 +736,11 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                       return Reply::json(QJsonObject{{QStringLiteral("last_read_seq"), read}});
                     }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/delivered"),
-                    forMember([](RoomData&, const Request& r) {
+                    forMember([userOf](RoomData& room, const Request& r) {
                       const QJsonValue seq = r.json().value(QStringLiteral("seq"));
                       if (!seq.isDouble() || seq.toInteger() < 0) return badRequest(QStringLiteral("bad seq"));
-                      return Reply::json(QJsonObject{{QStringLiteral("delivered_seq"), seq.toInteger()}});
+                      return Reply::json(QJsonObject{
+                          {QStringLiteral("delivered_seq"), markDelivered(room, userOf(r), seq.toInteger())}});
                     }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/typing"),
                     forMember([](RoomData&, const Request&) {
@@ -914,6 +916,20 @@ qint64 markRead(RoomData& room, const QString& user, qint64 seq, bool* moved) {
   }
   if (moved) *moved = read != before;
   return read;
+}
+
+// The member's delivered mark only moves forward and never past the room's last message.
+qint64 markDelivered(RoomData& room, const QString& user, qint64 seq) {
+  std::optional<QJsonObject> member = memberOf(room, user);
+  if (!member) return 0;
+  const qint64 last = room.room.value(QStringLiteral("last_seq")).toInteger();
+  const qint64 before = member->value(QStringLiteral("delivered_seq")).toInteger();
+  const qint64 delivered = std::max(before, std::min(seq, last));
+  if (delivered != before || !member->contains(QStringLiteral("delivered_seq"))) {
+    member->insert(QStringLiteral("delivered_seq"), delivered);
+    putMember(room, *member);
+  }
+  return delivered;
 }
 
 QStringList roomAudience(const RoomData& room) {

@@ -121,6 +121,7 @@ QJsonObject messageFor(const ChatData& data, const QJsonObject& message, const Q
 QJsonObject roomFor(const RoomData& room, const QString& user);
 // Moves the user's read mark up to `seq` (never back); the mark reached.
 qint64 markRead(RoomData& room, const QString& user, qint64 seq, bool* moved = nullptr);
+qint64 markDelivered(RoomData& room, const QString& user, qint64 seq);
 // Whom a room's events go to: its members.
 QStringList roomAudience(const RoomData& room);
 // markRead, and when the mark moved, chat.read_updated {room_id, user_id, last_read_seq} to the

@@ -1070,6 +1070,39 @@ TEST(DevServerContract, AMovedReadMarkIsAnnouncedToTheRoomsMembers) {
   EXPECT_EQ(users.room(users.alex, QStringLiteral("room-dm-alex")).value("unread").toInt(), 0);
 }
 
+// A delivered mark is kept on the member, moves forward only and stops at the room's last message;
+// the other members read it in the room's detail.
+TEST(DevServerContract, ADeliveredMarkIsKeptAndMovesForwardOnly) {
+  TwoUsers users;
+  const QString room = QStringLiteral("room-dm-alex");
+  const qint64 last = users.room(users.demo, room).value("last_seq").toInteger();
+  ASSERT_GE(last, 2);
+  const auto deliver = [&](qint64 seq) {
+    return body(users.server.plain("POST", QStringLiteral("/api/v1/chat/rooms/%1/delivered").arg(room),
+                                   QStringLiteral(R"({"seq":%1})").arg(seq).toUtf8(), users.demo))
+        .value("delivered_seq")
+        .toInteger(-1);
+  };
+  const auto seenByAlex = [&] {
+    const QJsonArray members =
+        body(users.server.plain("GET", QStringLiteral("/api/v1/chat/rooms/") + room, {}, users.alex))
+            .value("members")
+            .toArray();
+    for (const QJsonValue& m : members)
+      if (m.toObject().value("user_id").toString() == "u-demo")
+        return m.toObject().value("delivered_seq").toInteger(-1);
+    return qint64(-2);
+  };
+  struct Step {
+    qint64 sent, kept;
+  };
+  for (const Step& step : {Step{last - 1, last - 1}, Step{1, last - 1}, Step{last + 50, last}}) {
+    SCOPED_TRACE(step.sent);
+    EXPECT_EQ(deliver(step.sent), step.kept);
+    EXPECT_EQ(seenByAlex(), step.kept);
+  }
+}
+
 // A room's new and deleted messages are announced to its members only.
 TEST(DevServerContract, ARoomsMessageEventsReachItsMembersOnly) {
   TwoUsers users;
