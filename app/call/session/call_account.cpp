@@ -73,7 +73,14 @@ auth::DiagPhone diagPhoneOf(const PhoneState& phone) {
     out.registrationErrorName = types::memberName(*e);
     out.registrationErrorKey = regErrorTextKey(e);
   }
-  if (phone.lineProblem && phone.registration.state != RegistrationState::registered)
+  // Only what keeps the line from reaching the phone server at all; a registrar's refusal is told
+  // more exactly by the registration error.
+  using types::LineProblem;
+  const bool outOfReach =
+      phone.lineProblem &&
+      (*phone.lineProblem == LineProblem::nameNotFound || *phone.lineProblem == LineProblem::connectionRefused ||
+       *phone.lineProblem == LineProblem::certificateUntrusted || *phone.lineProblem == LineProblem::unreachable);
+  if (outOfReach && phone.registration.state != RegistrationState::registered)
     out.lineProblem = auth::DiagFailure(lineProblemTextKey(*phone.lineProblem), types::memberName(*phone.lineProblem));
   return out;
 }

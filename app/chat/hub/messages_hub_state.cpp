@@ -219,14 +219,6 @@ void MessagesHubState::start() {
     colleagueNames_ = std::move(names);
     rebuild();
   });
-  watch(contacts::profilePhotoCacheProvider, [this](const QHash<QString, contacts::CachedPhoto>& photos) {
-    QHash<QString, QString> urls;
-    for (auto it = photos.constBegin(); it != photos.constEnd(); ++it)
-      if (!it->url.isEmpty()) urls.insert(it.key(), it->url);
-    if (urls == peerPhotos_) return;
-    peerPhotos_ = std::move(urls);
-    rebuildForPictures();
-  });
   // A row shows who types in its room in place of its last message; the keyed list tells only
   // the rows whose text changed.
   watch(roomTypingProvider, [this](const RoomTyping& all) {
@@ -697,8 +689,21 @@ void MessagesHubState::fetchPicture(const QString& roomId, const QString& key) {
       QStringLiteral("[chat] room picture"));
 }
 
+// The photos are followed once a row asks for one (a list without direct rooms reads none).
 void MessagesHubState::ensurePhoto(const QString& userId) {
-  if (started_ && !userId.isEmpty()) container().readNotifier(contacts::profilePhotoCacheProvider).ensure(userId);
+  if (!started_ || userId.isEmpty()) return;
+  if (!watchingPhotos_) {
+    watchingPhotos_ = true;
+    watch(contacts::profilePhotoCacheProvider, [this](const QHash<QString, contacts::CachedPhoto>& photos) {
+      QHash<QString, QString> urls;
+      for (auto it = photos.constBegin(); it != photos.constEnd(); ++it)
+        if (!it->url.isEmpty()) urls.insert(it.key(), it->url);
+      if (urls == peerPhotos_) return;
+      peerPhotos_ = std::move(urls);
+      rebuildForPictures();
+    });
+  }
+  container().readNotifier(contacts::profilePhotoCacheProvider).ensure(userId);
 }
 
 // Pictures of many groups arrive together after a list load: one rebuild takes them all.

@@ -240,7 +240,8 @@ class MessagesHubState : public platform::ViewModel {
   // Room pictures by "<room id>:<version>" (a new version fetches again); "" for none.
   QHash<QString, QString> pictures_;
   QHash<QString, QString> peerPhotos_;  // user id -> photo address, only those who have one
-  QDateTime rowsNow_;                   // while a build runs: its one reading of the clock
+  bool watchingPhotos_ = false;
+  QDateTime rowsNow_;  // while a build runs: its one reading of the clock
   void fetchPicture(const QString& roomId, const QString& key);
   bool pictureRebuildQueued_ = false;
   void rebuildForPictures();

@@ -12,6 +12,7 @@
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/channels/channels.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 
 #include <algorithm>
@@ -159,12 +160,21 @@ const platform::StateProvider<std::optional<int>> agentMessagesUnreadProvider(
       // Another account's count never shows: a new account starts without one.
       ref.watch(core::accountEpochProvider);
       platform::ProviderContainer* c = &ref.container();
+      const platform::AliveGuard alive = ref.alive();
       try {
         ref.listen(auth::authStateProvider,
-                   [c](const auth::AuthState* previous, const auth::AuthState& next) {
-                     if (auth::hasUserSession(next) && (!previous || !auth::hasUserSession(*previous)))
-                       platform::detach(refreshAgentMessagesUnread(*c),
-                                        QStringLiteral("[recents] unread agent messages"));
+                   [c, alive](const auth::AuthState* previous, const auth::AuthState& next) {
+                     if (!auth::hasUserSession(next) || (previous && auth::hasUserSession(*previous))) return;
+                     // On the next turn: the first call comes while this count is being built,
+                     // which the refresh reads.
+                     QMetaObject::invokeMethod(
+                         qApp,
+                         [c, alive] {
+                           if (alive)
+                             platform::detach(refreshAgentMessagesUnread(*c),
+                                              QStringLiteral("[recents] unread agent messages"));
+                         },
+                         Qt::QueuedConnection);
                    },
                    {.fireImmediately = true});
       } catch (const std::exception&) {

@@ -10,6 +10,7 @@
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QJsonObject>
 
 #include <algorithm>
@@ -96,10 +97,20 @@ const platform::StateProvider<std::optional<int>> flowNotificationsBadgeProvider
       // Another account's count never shows: a new account starts without one.
       ref.watch(core::accountEpochProvider);
       platform::ProviderContainer* c = &ref.container();
+      const platform::AliveGuard alive = ref.alive();
       ref.listen(auth::authStateProvider,
-                 [c](const auth::AuthState* previous, const auth::AuthState& next) {
-                   if (auth::hasUserSession(next) && (!previous || !auth::hasUserSession(*previous)))
-                     platform::detach(badgeCountFromServer(*c), QStringLiteral("[notify] flow notifications count"));
+                 [c, alive](const auth::AuthState* previous, const auth::AuthState& next) {
+                   if (!auth::hasUserSession(next) || (previous && auth::hasUserSession(*previous))) return;
+                   // On the next turn: the first call comes while this count is being built,
+                   // which the read reads.
+                   QMetaObject::invokeMethod(
+                       qApp,
+                       [c, alive] {
+                         if (alive)
+                           platform::detach(badgeCountFromServer(*c),
+                                            QStringLiteral("[notify] flow notifications count"));
+                       },
+                       Qt::QueuedConnection);
                  },
                  {.fireImmediately = true});
       return std::nullopt;

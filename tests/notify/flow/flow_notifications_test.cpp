@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ai/assistant/test_auth.h"
 #include "tests/support/signed_in_account.h"
 #include "tests/types/enums/qstring_printer.h"
 
 using namespace tarn::notify;
 using tarn::test::runTask;
+using tarn::test::waitUntil;
 
 namespace {
 
@@ -163,6 +165,17 @@ TEST_F(FlowNotificationsServer, ListsMarksReadAndAnswersOnTheServer) {
   // An approval answered already is refused; the failure reaches the caller.
   EXPECT_THROW(runTask(service().answer("n2", "yes", {})), std::exception);
   EXPECT_THROW(runTask(service().markRead("nope")), std::exception);
+}
+
+// Read first while signed in (the app's start with a kept session): the count comes from the
+// server by itself.
+TEST_F(FlowNotificationsServer, TheBadgeReadWhileSignedInAsksTheServerByItself) {
+  tarn::test::HandAuth::instance();  // signed in from the start
+  give({notification("a", approval("open")), notification("b"), notification("c")});
+  // Followed, as the tab's badge follows it.
+  const tarn::platform::Subscription shown =
+      container.listen(flowNotificationsBadgeProvider, [](const std::optional<int>&) {});
+  ASSERT_TRUE(waitUntil([&] { return badge() == 3; })) << badge().value_or(-1);
 }
 
 TEST_F(FlowNotificationsServer, TheBadgeIsTheLargerCountAndAFailureKeepsIt) {
