@@ -14,6 +14,7 @@
 #include "tests/support/devserver_process.h"
 
 #include <QtNetwork/QTcpServer>
+#include <memory>
 
 using namespace tarn::call;
 using namespace tarn::call::test;
@@ -37,7 +38,9 @@ struct PhoneRig {
   tarn::platform::FakeClock clock;
   tarn::core::ConnectionKinds kinds;
   std::unique_ptr<ProviderContainer> container;
-  int qualityAnswers = 0;  // the quality limits' fetches that ended
+  // The quality limits' fetches that ended; shared, since a fetch still running when its test
+  // ends counts into it later.
+  std::shared_ptr<int> qualityAnswers = std::make_shared<int>(0);
 
   PhoneRig() {
     registrar.handler = [this](const SipMessage& m) {
@@ -71,8 +74,8 @@ struct PhoneRig {
     parts.qualityThresholds = [this]() -> QCoro::Task<std::optional<tarn::sip::QualityThresholds>> {
       // Counted as the fetch ends, however it ends: the phone takes its answer right after.
       struct Counted {
-        int& answers;
-        ~Counted() { ++answers; }
+        std::shared_ptr<int> answers;
+        ~Counted() { ++*answers; }
       } counted{qualityAnswers};
       QCoro::Task<std::optional<tarn::sip::QualityThresholds>> fetching =
           fetchQualityThresholds(container->read(tarn::core::apiClientProvider));
@@ -397,7 +400,7 @@ TEST(PhoneStart, TheServersQualityLimitsGradeTheCalls) {
     rig.server.setState(state);
     rig.signIn();
     ASSERT_TRUE(waitUntil([&] { return rig.phone().phase == PhoneSetup::ready; }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return rig.qualityAnswers == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return *rig.qualityAnswers == 1; }));
     EXPECT_EQ(requests(rig), 1);
     EXPECT_EQ(rig.controller().engine()->thresholds(), tarn::sip::QualityThresholds::defaults);
   }
