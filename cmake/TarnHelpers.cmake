@@ -21,7 +21,7 @@ if(TARN_SANITIZE)
   # (a third of a 314 MB test program); packed, the relocations take next to nothing.
   add_link_options(LINKER:-z,pack-relative-relocs)
   # Programs that run the media stack or the whole app (live_media, linking tarn_platform_media
-  # or App) unwind allocation stacks from unwind tables: GLib, GStreamer, PulseAudio and Qt keep
+  # or App, directly or not) unwind allocation stacks from unwind tables: GLib, GStreamer, PulseAudio and Qt keep
   # no frame pointers, and the suppressions name their functions yet must still see our
   # callbacks below them; 16 frames keep that affordable (30 slowed start-up of the app several
   # times). That unwinding costs every allocation (a list of 5,000 rooms took eight times as
@@ -148,6 +148,32 @@ if(DEFINED ENV{TARN_TEST_TIME_FACTOR} AND "$ENV{TARN_TEST_TIME_FACTOR}" MATCHES 
   endif()
 endif()
 
+# tarn_links_media_stack(<out> <deps>...): ON when any of the targets links the media stack or
+# the whole app, directly or through the libraries it links (a test of the call media or of
+# the host brings GStreamer and PulseAudio in without naming them).
+function(tarn_links_media_stack out)
+  set(todo ${ARGN})
+  set(seen)
+  set(found OFF)
+  while(todo AND NOT found)
+    list(POP_FRONT todo dep)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
+    if(dep IN_LIST seen OR NOT TARGET ${dep})
+      continue()
+    endif()
+    list(APPEND seen ${dep})
+    if(dep STREQUAL "tarn_platform_media" OR dep STREQUAL "App")
+      set(found ON)
+    else()
+      get_target_property(linked ${dep} INTERFACE_LINK_LIBRARIES)
+      if(linked)
+        list(APPEND todo ${linked})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # tarn_add_test(NAME <name> SOURCES ... [DEPS ...] [LABEL unit|integration|peers] [NO_QT]
 #               [TIMEOUT seconds] [RESOURCE_LOCK live_media] [RESOURCE_LOCK <name>])
 # One GoogleTest program; every test case becomes one ctest test with the label.
@@ -185,8 +211,11 @@ function(tarn_add_test)
   # names), so the one that matters is chosen here: the leak options in sanitizer builds (full
   # unwinding where the media stack runs), else the offscreen platform (test_main sets it too;
   # the test data folder is compiled in).
-  if(TARN_SANITIZE AND ("live_media" IN_LIST A_RESOURCE_LOCK OR "tarn_platform_media" IN_LIST A_DEPS
-                        OR "App" IN_LIST A_DEPS))
+  set(media_stack OFF)
+  if(TARN_SANITIZE)
+    tarn_links_media_stack(media_stack ${A_DEPS})
+  endif()
+  if(TARN_SANITIZE AND ("live_media" IN_LIST A_RESOURCE_LOCK OR media_stack))
     set(test_env "LSAN_OPTIONS=${TARN_LSAN_OPTIONS}")
   elseif(TARN_SANITIZE)
     set(test_env "LSAN_OPTIONS=${TARN_LSAN_FAST_OPTIONS}")
@@ -244,5 +273,8 @@ function(tarn_add_fuzzer)
     target_link_libraries(${A_NAME}_seeds PRIVATE ${A_DEPS})
     add_test(NAME ${A_NAME}.seeds COMMAND ${A_NAME}_seeds ${A_CORPUS})
     set_tests_properties(${A_NAME}.seeds PROPERTIES LABELS unit TIMEOUT 120)
+    if(TARN_SANITIZE)
+      set_tests_properties(${A_NAME}.seeds PROPERTIES ENVIRONMENT "LSAN_OPTIONS=${TARN_LSAN_FAST_OPTIONS}")
+    endif()
   endif()
 endfunction()

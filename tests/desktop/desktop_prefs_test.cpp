@@ -1,4 +1,5 @@
 #include "app/desktop/prefs/desktop_prefs.h"
+#include "tests/support/gate.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QMap>
@@ -67,14 +68,14 @@ TEST(DesktopExtras, TheOptionsAreTheComputersOneRecord) {
 // does not put the older stored record back.
 TEST(DesktopExtras, ASaveDuringARunningReadIsKept) {
   QMap<QString, QString> values{{QStringLiteral("velk.desktop.extras"), QStringLiteral(R"({"hotkeys":true})")}};
-  QObject gate;  // the store's reads wait for its name to change
+  tarn::test::Gate gate;  // the store's reads wait until it opens
   int waiting = 0;
   int answered = 0;
   TextStore store{[&](QString key) -> QCoro::Task<std::optional<QString>> {
                     const std::optional<QString> found =
                         values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
                     ++waiting;
-                    auto opened = qCoro(&gate, &QObject::objectNameChanged);
+                    auto opened = qCoro(&gate, &tarn::test::Gate::opened);
                     co_await std::move(opened);
                     --waiting;
                     ++answered;
@@ -90,20 +91,20 @@ TEST(DesktopExtras, ASaveDuringARunningReadIsKept) {
   chosen.hotkeys = false;
   chosen.intercomAutoAnswer = true;
   QCoro::Task<void> saving = extras.save(chosen);
-  const auto answerRead = [&](const char* name) {
+  const auto answerRead = [&] {
     ASSERT_TRUE(tarn::test::waitUntil([&] { return waiting == 1; }));
     const int before = answered;
-    gate.setObjectName(QString::fromLatin1(name));
+    gate.open();
     ASSERT_TRUE(tarn::test::waitUntil([&] { return answered > before; }));
   };
-  answerRead("before");  // the record as it was before the save
+  answerRead();  // the record as it was before the save
   runTask(std::move(reading));
   runTask(std::move(saving));
   EXPECT_EQ(extras.prefs(), chosen);
   // A read after it finds what was saved.
   DesktopExtras later(store);
   QCoro::Task<void> readingLater = later.load();
-  answerRead("after");
+  answerRead();
   runTask(std::move(readingLater));
   EXPECT_EQ(later.prefs(), chosen);
 }

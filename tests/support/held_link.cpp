@@ -31,6 +31,10 @@ HeldLink::HeldLink(quint16 targetPort) : target_(targetPort) {
 
 HeldLink::~HeldLink() {
   for (const auto& pipe : pipes_) {
+    // A socket being deleted still says it disconnected; the handlers would then reach the other
+    // end's socket, or this one half-destroyed.
+    for (QTcpSocket* s : {pipe->upstream.data(), pipe->client.data()})
+      if (s) QObject::disconnect(s, nullptr, nullptr, nullptr);
     delete pipe->upstream.data();
     delete pipe->client.data();
   }

@@ -36,9 +36,16 @@ QCoro::Task<ChatRoomPage> failingPage(core::ApiFailure f) {
 }
 
 // Nothing listens there: the colleague names the hub asks for fail at once.
-platform::Override noServer() {
+platform::Override noServer(std::shared_ptr<platform::HttpClient> http = std::make_shared<platform::HttpClient>()) {
   return core::apiClientProvider.overrideWithValue(
-      std::make_shared<core::ApiClient>(std::make_shared<platform::HttpClient>(), QString("http://127.0.0.1:9")));
+      std::make_shared<core::ApiClient>(std::move(http), QString("http://127.0.0.1:9")));
+}
+
+// A refusal still on its way when the case ends would leave its request waiting past the end of
+// the program (the reply goes unanswered with the network manager): cancelled and run out here.
+void endRequests(platform::HttpClient& http) {
+  http.close(true);
+  tarn::test::drainEvents();
 }
 
 // No events socket: the in-process feed.
@@ -96,8 +103,9 @@ TEST(HubState, SourceFailures) {
   for (const Case& c : cases) {
     // SMS fails while offline, or is hidden; the inbox is hidden in every case.
     HubSourceList sms = c.offlineSms ? failedWith(core::ApiFailure::unreachableOnly()) : failedWith(forbidden);
+    const auto http = std::make_shared<platform::HttpClient>();
     platform::ProviderContainer container(
-        {noServer(), localFeed(), chatAvailableProvider.overrideWithValue(true),
+        {noServer(http), localFeed(), chatAvailableProvider.overrideWithValue(true),
          hubSettingsWriteProvider.overrideWithValue(false),
          chatRoomPageSourceProvider.overrideWithValue(
              ChatRoomPageSource([f = c.rooms](std::optional<QString>) { return failingPage(f); })),
@@ -111,6 +119,7 @@ TEST(HubState, SourceFailures) {
     EXPECT_EQ(noticeKeys(hub), c.notices) << c.name;
     EXPECT_EQ(hub.allFailed(), c.allFailed) << c.name;
     EXPECT_FALSE(hub.showCustomers()) << c.name;
+    endRequests(*http);
   }
 }
 
@@ -154,8 +163,9 @@ TEST(HubState, HiddenSourcesFilterFallbackAndKeptChoices) {
 
 TEST(HubState, ArchivesOnlyWithTheSettingsPermissionAndTheMenuPages) {
   for (const bool allowed : {false, true}) {
+    const auto http = std::make_shared<platform::HttpClient>();
     platform::ProviderContainer container(
-        {noServer(), localFeed(), chatAvailableProvider.overrideWithValue(true),
+        {noServer(http), localFeed(), chatAvailableProvider.overrideWithValue(true),
          hubSettingsWriteProvider.overrideWithValue(allowed),
          chatRoomPageSourceProvider.overrideWithValue(ChatRoomPageSource(
              [](std::optional<QString>) { return failingPage(core::ApiFailure::unreachableOnly()); }))});
@@ -163,6 +173,9 @@ TEST(HubState, ArchivesOnlyWithTheSettingsPermissionAndTheMenuPages) {
     hub.setContainer(&container);
     hub.start();
     EXPECT_EQ(hub.showArchives(), allowed);
+    // The list's first load ends inside the case, not suspended past the program's end.
+    EXPECT_TRUE(waitUntil([&] { return container.read(chatRoomsProvider).error.has_value(); }));
+    endRequests(*http);
   }
   EXPECT_EQ(MessagesHubState::menuRoute("blocked"), "/chat-admin/blocked");
   EXPECT_EQ(MessagesHubState::menuRoute("settings"), "/settings/chat");

@@ -4,6 +4,11 @@
 // nothing is sent. A live location is shared from the sheet, follows the walk on its card's
 // map and is stopped there; a place is picked on the host's map, drawn from the stand-in's
 // tiles. Screenshots: tarn-position-<step>-<look>-<width>.png.
+
+// The host's library brings Qt Widgets, but this program's application is a QGuiApplication:
+// QtTest's clicks must not take qApp for a QApplication (a wrong downcast).
+#undef QT_WIDGETS_LIB
+
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/live_location.h"

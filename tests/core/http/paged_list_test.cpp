@@ -122,4 +122,8 @@ TEST(PagedList, APageThatNeverAnswersFailsAsUnreachableAfterThirtySeconds) {
   EXPECT_FALSE(list->loading());
   ASSERT_TRUE(list->error().has_value());
   EXPECT_EQ(*list->error(), ApiFailure::unreachableOnly());
+  // The page that answers after all is dropped; answering it also ends its waiting fetch.
+  source.answer("", {{7}, std::nullopt});
+  EXPECT_TRUE(list->items().isEmpty());
+  EXPECT_EQ(*list->error(), ApiFailure::unreachableOnly());
 }

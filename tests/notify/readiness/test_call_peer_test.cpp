@@ -39,9 +39,9 @@ TEST(FeatureCodeTestOnKamailio, TheServersCallBackIsAnsweredAndItsEchoedAudioJud
   // The phone as the line's snapshots make it, and its listeners.
   QObject::connect(&line.engine, &call::WebRtcSipEngine::callUpdated, [&](const call::CallInfo& c) {
     phone = phone.withCall(c);
-    const auto each = listeners;
-    for (const auto& l : each)
-      if (l) l(phone);
+    // A listener released by an earlier one (the run ending) is not called.
+    for (qsizetype i = 0; i < listeners.size(); ++i)
+      if (const auto l = listeners[i]) l(phone);
   });
   notify::FeatureCodeTestParts p;
   p.state = [&] { return readiness; };

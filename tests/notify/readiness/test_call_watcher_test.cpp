@@ -201,9 +201,9 @@ struct FeatureCodeRun {
   void show(QList<call::CallInfo> calls, std::optional<call::CallInfo> ended = std::nullopt) {
     phone.calls = std::move(calls);
     if (ended) phone.lastEndedCall = std::move(ended);
-    const auto each = listeners;
-    for (const auto& l : each)
-      if (l) l(phone);
+    // A listener released by an earlier one (the run ending) is not called.
+    for (qsizetype i = 0; i < listeners.size(); ++i)
+      if (const auto l = listeners[i]) l(phone);
   }
   void start(QString code = QStringLiteral("*99")) {
     FeatureCodeTestParts p;

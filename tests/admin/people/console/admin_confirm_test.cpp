@@ -156,6 +156,10 @@ TEST_F(AdminConfirmTest, AFailedOrHungCheckCountsAsRequired) {
   EXPECT_TRUE(*outcome);
   EXPECT_EQ(stepUps, 1);
   EXPECT_EQ(count("admin.admin_app_count"), before);
+  // The hung check would wait past the end of the program (its reply goes unanswered with the
+  // network manager): cancelled and run out here.
+  container.read(apiClientProvider)->httpClient()->close(true);
+  tarn::test::drainEvents();
 }
 
 TEST_F(AdminConfirmTest, OfflineWithoutAValidStepUpDoesNotProceed) {
