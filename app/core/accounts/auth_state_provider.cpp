@@ -1,6 +1,8 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/user_session_end.h"
 
+#include <QtCore/QCoreApplication>
+
 namespace tarn::auth {
 
 namespace {
@@ -34,6 +36,21 @@ void onUserSessionEnd(platform::Ref& ref, std::function<void()> ended) {
     *inSession = now;
     if (left) ended();
   });
+}
+
+void onUserSessionStart(platform::Ref& ref, std::function<void()> began) {
+  const platform::AliveGuard alive = ref.alive();
+  ref.listen(authStateProvider,
+             [alive, began = std::move(began)](const AuthState* previous, const AuthState& next) {
+               if (!hasUserSession(next) || (previous && hasUserSession(*previous))) return;
+               QMetaObject::invokeMethod(
+                   qApp,
+                   [alive, began] {
+                     if (alive) began();
+                   },
+                   Qt::QueuedConnection);
+             },
+             {.fireImmediately = true});
 }
 
 }  // namespace tarn::auth

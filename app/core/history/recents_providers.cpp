@@ -4,6 +4,7 @@
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/saved_accounts.h"
+#include "app/core/accounts/user_session_end.h"
 #include "app/core/directory/app_repository.h"
 #include "app/core/directory/device_contacts.h"
 #include "app/core/directory/phonebook.h"
@@ -12,7 +13,6 @@
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/channels/channels.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 
 #include <algorithm>
@@ -160,23 +160,10 @@ const platform::StateProvider<std::optional<int>> agentMessagesUnreadProvider(
       // Another account's count never shows: a new account starts without one.
       ref.watch(core::accountEpochProvider);
       platform::ProviderContainer* c = &ref.container();
-      const platform::AliveGuard alive = ref.alive();
       try {
-        ref.listen(auth::authStateProvider,
-                   [c, alive](const auth::AuthState* previous, const auth::AuthState& next) {
-                     if (!auth::hasUserSession(next) || (previous && auth::hasUserSession(*previous))) return;
-                     // On the next turn: the first call comes while this count is being built,
-                     // which the refresh reads.
-                     QMetaObject::invokeMethod(
-                         qApp,
-                         [c, alive] {
-                           if (alive)
-                             platform::detach(refreshAgentMessagesUnread(*c),
-                                              QStringLiteral("[recents] unread agent messages"));
-                         },
-                         Qt::QueuedConnection);
-                   },
-                   {.fireImmediately = true});
+        auth::onUserSessionStart(ref, [c] {
+          platform::detach(refreshAgentMessagesUnread(*c), QStringLiteral("[recents] unread agent messages"));
+        });
       } catch (const std::exception&) {
         platform::noteHandledFailure("core.history", "no sign-in state: nothing reads the count on its own");
       }

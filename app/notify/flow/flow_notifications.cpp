@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/user_session_end.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record_io.h"
 #include "app/notify/public/flow_badge.h"
@@ -10,7 +11,6 @@
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QJsonObject>
 
 #include <algorithm>
@@ -97,22 +97,9 @@ const platform::StateProvider<std::optional<int>> flowNotificationsBadgeProvider
       // Another account's count never shows: a new account starts without one.
       ref.watch(core::accountEpochProvider);
       platform::ProviderContainer* c = &ref.container();
-      const platform::AliveGuard alive = ref.alive();
-      ref.listen(auth::authStateProvider,
-                 [c, alive](const auth::AuthState* previous, const auth::AuthState& next) {
-                   if (!auth::hasUserSession(next) || (previous && auth::hasUserSession(*previous))) return;
-                   // On the next turn: the first call comes while this count is being built,
-                   // which the read reads.
-                   QMetaObject::invokeMethod(
-                       qApp,
-                       [c, alive] {
-                         if (alive)
-                           platform::detach(badgeCountFromServer(*c),
-                                            QStringLiteral("[notify] flow notifications count"));
-                       },
-                       Qt::QueuedConnection);
-                 },
-                 {.fireImmediately = true});
+      auth::onUserSessionStart(ref, [c] {
+        platform::detach(badgeCountFromServer(*c), QStringLiteral("[notify] flow notifications count"));
+      });
       return std::nullopt;
     });
 
