@@ -22,6 +22,25 @@ class HomeScreensEndToEnd : public tarn::test::SignInWindowTest {
     QQuickItem* i = item(name);
     return i ? i->mapToScene(QPointF(0, 0)).y() : -1;
   }
+  // Signed in at this size, the new-conversation sheet on its group side with these colleagues
+  // picked and the name "Night" typed.
+  void newGroupWith(QSize size, const QStringList& people) {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    window->resize(size);
+    click("shell-tab-messages");
+    click("messages-new");
+    click("messages-new-chat");
+    QQuickItem* kind = item("chat-kind");
+    ASSERT_NE(kind, nullptr);
+    ASSERT_TRUE(steady(QStringLiteral("chat-kind")));
+    clickAt(kind->mapToScene(QPointF(kind->width() * 0.75, kind->height() / 2)));
+    for (const QString& person : people) {
+      ASSERT_TRUE(shown("chat-person-" + person));
+      click("chat-person-" + person);
+    }
+    click("chat-next");
+    clickAndType("chat-group-name-input", QStringLiteral("Night"));
+  }
   void hover(QPointF scenePoint) {
     QTest::mouseMove(window, scenePoint.toPoint());
     EXPECT_TRUE(settle());
@@ -94,20 +113,8 @@ TEST_F(HomeScreensEndToEnd, ConversationsAreOrderedAndDatedByTheirLastMessage) {
 }
 
 TEST_F(HomeScreensEndToEnd, TheNewGroupFormScrollsToStartWithItsRulesOpen) {
-  ASSERT_NO_FATAL_FAILURE(startSignedIn());
   // Short enough that the form with its rules open does not fit.
-  window->resize(1440, 600);
-  click("shell-tab-messages");
-  click("messages-new");
-  click("messages-new-chat");
-  QQuickItem* kind = item("chat-kind");
-  ASSERT_NE(kind, nullptr);
-  ASSERT_TRUE(steady(QStringLiteral("chat-kind")));
-  clickAt(kind->mapToScene(QPointF(kind->width() * 0.75, kind->height() / 2)));
-  ASSERT_TRUE(shown("chat-person-u-anna"));
-  click("chat-person-u-anna");
-  click("chat-next");
-  clickAndType("chat-group-name-input", QStringLiteral("Night"));
+  ASSERT_NO_FATAL_FAILURE(newGroupWith(QSize(1440, 600), {QStringLiteral("u-anna")}));
   click("chat-new-advanced");
   ASSERT_TRUE(shown("chat-new-visibility"));
   QQuickItem* scroll = item("chat-new-scroll");
@@ -127,21 +134,7 @@ TEST_F(HomeScreensEndToEnd, TheNewGroupFormScrollsToStartWithItsRulesOpen) {
 
 // A new group names its members by their names, never by their user ids ("u-anna, u-zoe").
 TEST_F(HomeScreensEndToEnd, ANewGroupNamesItsMembersNotTheirIds) {
-  ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  window->resize(1440, 860);
-  click("shell-tab-messages");
-  click("messages-new");
-  click("messages-new-chat");
-  QQuickItem* kind = item("chat-kind");
-  ASSERT_NE(kind, nullptr);
-  ASSERT_TRUE(steady(QStringLiteral("chat-kind")));
-  clickAt(kind->mapToScene(QPointF(kind->width() * 0.75, kind->height() / 2)));
-  ASSERT_TRUE(shown("chat-person-u-anna"));
-  click("chat-person-u-anna");
-  ASSERT_TRUE(shown("chat-person-u-zoe"));
-  click("chat-person-u-zoe");
-  click("chat-next");
-  clickAndType("chat-group-name-input", QStringLiteral("Night"));
+  ASSERT_NO_FATAL_FAILURE(newGroupWith(QSize(1440, 860), {QStringLiteral("u-anna"), QStringLiteral("u-zoe")}));
   click("chat-start");
   ASSERT_TRUE(shown("chat-room-screen"));
   ASSERT_TRUE(waitUntil([&] { return textOf("chat-thread-status") == u"Anna Berg, Zoë Clarke, you"; }))
