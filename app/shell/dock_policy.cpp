@@ -9,10 +9,21 @@
 namespace tarn::shell {
 namespace {
 
-QCoro::Task<void> callDock(platform::MethodChannel channel, QString method, QVariant args, QString failure) {
+// A host without a dock says so once; nothing is asked of it after that.
+QCoro::Task<void> callDock(platform::MethodChannel channel, QString method, QVariant args, QString failure,
+                           std::shared_ptr<bool> absent) {
+  if (*absent) co_return;
   try {
     QCoro::Task<QVariant> calling = channel.invoke(method, args);
     co_await std::move(calling);
+  } catch (const platform::ChannelError& e) {
+    // A host may answer for a dock it has not got with the code alone.
+    if (e.code() != u"not_implemented") {
+      qInfo().noquote() << failure << e.what();
+      co_return;
+    }
+    if (!*absent) qInfo().noquote() << "[desktop] this desktop has no dock: its icon and panel stay as they are";
+    *absent = true;
   } catch (const std::exception& e) {
     qInfo().noquote() << failure << e.what();
   }
@@ -27,13 +38,13 @@ void DockPolicy::setDockVisible(bool visible) {
   if (sent_ == visible) return;
   sent_ = visible;
   platform::detach(callDock(channel_, QStringLiteral("setVisible"), QVariant(visible),
-                            QStringLiteral("[desktop] dock policy not changed:")),
+                            QStringLiteral("[desktop] dock policy not changed:"), absent_),
                    QStringLiteral("[desktop] dock"));
 }
 
 void DockPolicy::showAboutPanel() {
   platform::detach(
-      callDock(channel_, QStringLiteral("about"), QVariant(), QStringLiteral("[desktop] about panel failed:")),
+      callDock(channel_, QStringLiteral("about"), QVariant(), QStringLiteral("[desktop] about panel failed:"), absent_),
       QStringLiteral("[desktop] about"));
 }
 

@@ -10,6 +10,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+#include <memory>
 #include <optional>
 
 class QWindow;
@@ -30,6 +31,7 @@ class DockPolicy : public QObject {
  private:
   platform::MethodChannel channel_;
   std::optional<bool> sent_;
+  std::shared_ptr<bool> absent_ = std::make_shared<bool>(false);  // the host has no dock
   QPointer<QWindow> window_;
 };
 

@@ -52,10 +52,27 @@ TEST(DockPolicy, ARefusalIsLoggedAndTheValueStaysRemembered) {
   ASSERT_TRUE(test::waitUntil([&] { return host.calls.size() == 2; }));
   test::spin();
   EXPECT_EQ(host.calls, (QStringList{"setVisible false", "about"}));
-  // Without a dock on the host nothing fails either.
+}
+
+// A host without a dock: nothing fails, and the log says so once, not at every change.
+QStringList& dockLines() {
+  static QStringList lines;
+  return lines;
+}
+
+TEST(DockPolicy, AHostWithoutADockIsToldOnce) {
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    if (m.startsWith(QStringLiteral("[desktop]"))) dockLines().append(m);
+  });
   platform::ChannelHub bare;
   DockPolicy none(bare);
   none.setDockVisible(true);
+  ASSERT_TRUE(test::waitUntil([&] { return !dockLines().isEmpty(); }));
+  none.setDockVisible(false);
   none.showAboutPanel();
-  test::spin();
+  none.setDockVisible(true);
+  test::drainEvents();
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(dockLines(),
+            QStringList{QStringLiteral("[desktop] this desktop has no dock: its icon and panel stay as they are")});
 }
