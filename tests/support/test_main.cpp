@@ -23,6 +23,10 @@ void failOnMissingParts(QtMsgType type, const QMessageLogContext& context, const
   if (message.contains(QLatin1String("Cannot instantiate bound component outside its creation context")) ||
       message.contains(QLatin1String("QQmlComponent: Component is not ready")))
     ADD_FAILURE() << "QML could not build a part: " << message.toStdString();
+  // A control that writes into its items' contexts (Qt's month grid) logs this once per item,
+  // every time one is made: the app's log stays free of it.
+  if (message.contains(QLatin1String("Cannot set property on internal context")))
+    ADD_FAILURE() << "a control wrote into a bound item's context: " << message.toStdString();
   if (previousHandler) previousHandler(type, context, message);
 }
 

@@ -110,7 +110,7 @@ Column {
                 color: TarnTokens.textSecondary
             }
         }
-        B.MonthGrid {
+        TarnMonthGrid {
             id: grid
             objectName: picker.keyPrefix + "-grid"
             width: parent.width
@@ -135,22 +135,22 @@ Column {
             onClicked: (d) => picker.chooseDay(picker.dayOnly(d))
             delegate: Rectangle {
                 id: day
-                required property var model
-                readonly property date when: picker.dayOnly(model.date)
-                readonly property bool here: model.month === grid.month
+                required property var modelData
+                readonly property date when: picker.dayOnly(modelData.date)
+                readonly property bool here: modelData.month === grid.month
                 readonly property bool can: here && picker.selectable(when)
                 readonly property bool atCursor: here && when.getTime() === picker.dayOnly(picker.cursor).getTime()
                 objectName: here ? picker.keyPrefix + "-day-" + picker.iso(when) : ""
-                implicitWidth: 40
-                implicitHeight: 40
+                width: grid.width / 7
+                height: 40
                 radius: 20
                 color: atCursor ? TarnTokens.accent : "transparent"
-                border.width: atCursor && grid.activeFocus ? 2 : (model.today ? 1 : 0)
+                border.width: atCursor && grid.activeFocus ? 2 : (modelData.today ? 1 : 0)
                 border.color: TarnTokens.accent
                 opacity: here ? 1 : 0
                 TarnLabel {
                     anchors.centerIn: parent
-                    text: day.model.day
+                    text: day.modelData.day
                     color: day.atCursor ? TarnTokens.onAccent : (day.can ? TarnTokens.textPrimary : TarnTokens.textDisabled)
                 }
                 Accessible.role: Accessible.Button

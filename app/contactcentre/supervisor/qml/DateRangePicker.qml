@@ -110,7 +110,7 @@ B.Popup {
                         color: TarnTokens.textSecondary
                     }
                 }
-                B.MonthGrid {
+                TarnMonthGrid {
                     id: grid
                     objectName: "rg-range-grid"
                     width: parent.width
@@ -134,23 +134,23 @@ B.Popup {
                     onClicked: (d) => picker.choose(d)
                     delegate: Rectangle {
                         id: day
-                        required property var model
-                        readonly property date when: model.date
-                        readonly property bool here: model.month === grid.month
+                        required property var modelData
+                        readonly property date when: modelData.date
+                        readonly property bool here: modelData.month === grid.month
                         readonly property bool can: here && picker.selectable(when)
                         readonly property bool chosen: here && picker.inRange(when)
                         readonly property bool atCursor: here && picker.dayOnly(when).getTime() === picker.dayOnly(picker.cursor).getTime()
                         objectName: here ? "rg-day-" + Qt.formatDate(when, "yyyy-MM-dd") : ""
-                        implicitWidth: 40
-                        implicitHeight: 40
+                        width: grid.width / 7
+                        height: 40
                         radius: 20
                         color: chosen ? TarnTokens.accent : "transparent"
-                        border.width: atCursor && grid.activeFocus ? 2 : (model.today ? 1 : 0)
+                        border.width: atCursor && grid.activeFocus ? 2 : (modelData.today ? 1 : 0)
                         border.color: TarnTokens.accent
                         opacity: here ? 1 : 0
                         TarnLabel {
                             anchors.centerIn: parent
-                            text: day.model.day
+                            text: day.modelData.day
                             color: day.chosen ? TarnTokens.onAccent : (day.can ? TarnTokens.textPrimary : TarnTokens.textDisabled)
                         }
                         Accessible.role: Accessible.Button
