@@ -385,10 +385,14 @@ QCoro::Task<void> InviteSession::accept(QString answer) {
 void InviteSession::startRetransmitting(const SipMessage& ok) {
   retransmitTimer_.cancel();
   ackTimer_.cancel();
-  if (ackWaiter_) ackWaiter_->resolve(false);  // an earlier wait is over
+  // The newer 200 takes over the wait before the earlier one is let go: letting it go resumes
+  // its waiter at once, which must see that a newer 200 waits, or it ends the call for want of
+  // the earlier ACK (one still on its way when a re-INVITE overtook it).
+  ++ackGeneration_;
+  ackCSeq_ = ok.cseqNumber();
+  if (ackWaiter_) ackWaiter_->resolve(false);
   platform::Promise<bool> waiter;
   ackWaiter_ = waiter;
-  ++ackGeneration_;
   std::weak_ptr<InviteSession> weak = weak_from_this();
   auto tick = std::make_shared<std::function<void(Millis)>>();
   std::weak_ptr<std::function<void(Millis)>> weakTick = tick;
@@ -423,6 +427,8 @@ QCoro::Task<void> InviteSession::awaitAckOrBye() {
 
 void InviteSession::onAck(const SipMessage& ack) {
   auto self = shared_from_this();
+  // The late ACK of a 200 that a newer one replaced ends nothing.
+  if (ack.cseqNumber() != ackCSeq_) return;
   retransmitTimer_.cancel();
   if (!ackWaiter_ || ackWaiter_->isSettled()) return;
   ackTimer_.cancel();

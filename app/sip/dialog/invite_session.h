@@ -248,6 +248,7 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   platform::Timer ackTimer_;
   std::optional<platform::Promise<bool>> ackWaiter_;  // true: the ACK came
   quint64 ackGeneration_ = 0;
+  qint64 ackCSeq_ = -1;  // the CSeq of the 200 waiting for its ACK
   bool awaitingAckSdp_ = false;
   bool endNotified_ = false;
   bool reinviteInProgress_ = false;

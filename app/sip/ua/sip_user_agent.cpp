@@ -465,8 +465,10 @@ bool SipUserAgent::matchesServerInvite(const SipDialog& dialog, const SipMessage
   const QStringView branch = request.viaBranch().value_or(QStringView());
   if (!known->branch.isEmpty() && branch == known->branch) return request.cseqNumber() == known->cseq;
   if (!ack) return known->branch.isEmpty() && request.cseqNumber() == known->cseq;
+  // A re-INVITE may overtake the ACK of the 200 before it (through a proxy's workers): that
+  // ACK still reaches the dialog, which knows which 200 it waits on.
   const auto tag = request.to().tag;
-  return tag && *tag == dialog.localTag() && request.cseqNumber() == known->cseq;
+  return tag && *tag == dialog.localTag() && request.cseqNumber() <= known->cseq;
 }
 
 void SipUserAgent::onTransportState(TransportState state) {

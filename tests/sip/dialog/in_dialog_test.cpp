@@ -277,6 +277,33 @@ TEST(InDialog, TheirReinviteIsRetransmittedUntilAckAtMost32Seconds) {
   EXPECT_EQ(f.countResponses(200), 14u);
 }
 
+// Through a proxy's workers the next re-INVITE can come before the ACK of the 200 before it:
+// the call goes on, the newer 200 is answered, and the late ACK stops nothing.
+TEST(InDialog, AReinviteThatOvertakesTheEarlierAckKeepsTheCall) {
+  Confirmed f;
+  f.peer.reply(f.inDialog(*f.session, "INVITE", 2, QStringLiteral("hold")));
+  ASSERT_TRUE(f.waitForResponse(200));
+  f.peer.reply(f.inDialog(*f.session, "INVITE", 3, QStringLiteral("resume")));
+  ASSERT_TRUE(waitUntil([&] {
+    const auto last = f.lastResponse(200);
+    return (last && last->cseqNumber() == 3) || f.countRequests("BYE") > 0;
+  }));
+  EXPECT_EQ(f.countRequests("BYE"), 0u);
+  EXPECT_EQ(f.session->state(), SessionState::confirmed);
+
+  f.peer.reply(f.ackFor(*f.session, 2));
+  f.settle();
+  f.advance(1500ms);
+  const size_t resent = f.countResponses(200);
+  EXPECT_GT(resent, 2u) << "the late ACK stopped the newer 200";
+  f.peer.reply(f.ackFor(*f.session, 3));
+  f.settle();
+  f.advance(60s);
+  EXPECT_EQ(f.countResponses(200), resent);
+  EXPECT_EQ(f.countRequests("BYE"), 0u);
+  EXPECT_EQ(f.session->state(), SessionState::confirmed);
+}
+
 TEST(InDialog, OfferlessReinviteUsesOurOfferAndTheAckAnswer) {
   Confirmed f;
   f.peer.reply(f.inDialog(*f.session, "INVITE", 4));
