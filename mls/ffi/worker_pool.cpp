@@ -1,6 +1,7 @@
 #include "mls/ffi/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "mls/core/parallel.h"
@@ -16,6 +17,10 @@ WorkerPool::WorkerPool(unsigned threads) {
 
 namespace {
 
+std::atomic<unsigned> gCoreThreads{0};
+
+unsigned processors() { return std::max(1u, std::thread::hardware_concurrency()); }
+
 class FunctionJob : public Job {
  public:
   explicit FunctionJob(std::function<void()> f) : f_(std::move(f)) {}
@@ -30,7 +35,7 @@ class CoreRunner : public TaskRunner {
   void post(std::function<void()> task) override {
     WorkerPool::global().post(std::make_unique<FunctionJob>(std::move(task)));
   }
-  unsigned concurrency() const override { return std::max(1u, std::thread::hardware_concurrency()); }
+  unsigned concurrency() const override { return coreThreads(); }
 };
 
 }  // namespace
@@ -43,6 +48,14 @@ void shareWorkersWithCore() {
     return r;
   }();
   (void)runner;
+}
+
+void setCoreThreads(unsigned threads) { gCoreThreads.store(threads, std::memory_order_relaxed); }
+
+unsigned coreThreads() {
+  // The pool has one thread per processor; more helpers than that would only queue.
+  unsigned set = gCoreThreads.load(std::memory_order_relaxed);
+  return set == 0 ? processors() : std::min(set, processors() + 1);
 }
 
 WorkerPool& WorkerPool::global() {

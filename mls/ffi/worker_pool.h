@@ -42,4 +42,9 @@ class WorkerPool {
 // Idempotent; a device made by the bridge calls it.
 void shareWorkersWithCore();
 
+// How many threads one fan-out of the core may keep busy, its caller included: 1 runs it on the
+// caller alone, 0 (the default) one per logical processor. Takes effect for later fan-outs.
+void setCoreThreads(unsigned threads);
+unsigned coreThreads();
+
 }  // namespace tarn::mls::ffi
