@@ -308,6 +308,7 @@ void peerSizes(benchmark::internal::Benchmark* b) {
 
 class Reporter : public tarn::bench::RatioReporter {
  public:
+  Reporter() { output_options_ = isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular; }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.error_occurred) ++failed;

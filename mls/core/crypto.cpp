@@ -174,10 +174,21 @@ Context keySchedule(BytesView sharedSecret, BytesView info) {
   return keyScheduleFromInfoHash(sharedSecret, infoHashOfParts({info}));
 }
 
+// A fresh X25519 key from a context made once per thread: importing a raw key looks its key
+// manager up by name every time, a cost near that of the key itself.
+Pkey generateX25519() {
+  thread_local std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDel> ctx = [] {
+    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDel> c(EVP_PKEY_CTX_new_from_name(nullptr, "X25519", nullptr));
+    if (c && EVP_PKEY_keygen_init(c.get()) != 1) c.reset();
+    return c;
+  }();
+  EVP_PKEY* k = nullptr;
+  if (!ctx || EVP_PKEY_keygen(ctx.get(), &k) != 1) fail("key generation failed");
+  return Pkey(k);
+}
+
 std::pair<Bytes, Bytes> encap(BytesView pkR) {
-  Bytes priv = randomBytes(32);
-  Pkey sk = rawPrivate(EVP_PKEY_X25519, priv);
-  wipe(priv);
+  Pkey sk = generateX25519();
   Bytes pub = publicOf(sk.get());
   Bytes dh = x25519(sk.get(), pkR);
   Bytes kemContext = pub;
