@@ -7,16 +7,17 @@
 // bench/mls/fetch-peer into the build folder), asked for one sample at a time: repetitions run
 // in random interleaving, so its samples and ours take turns and share the machine's busy
 // spells. At the end: the figures at 10,000 members for every thread setting with their spread,
-// the goals met or not, and the ratio to the peer per pair of samples. Every row also reports
-// `vs_ed25519`, its time over one Ed25519 verification per member in the same run. Exits 1 when
-// a sample failed or the peer could not be run.
+// the goals met or not (on 4 threads a join within 600 ms and a creation within 2 s; on one, a
+// join within 675 ms of CPU; with one thread per processor an add within 20 ms, a join within
+// 600 ms and a creation within 2 s), and the ratio to the peer per pair of samples. Every row
+// also reports `vs_ed25519`, its time over one Ed25519 verification per member in the same run.
+// Exits 1 when a sample failed or the peer could not be run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
