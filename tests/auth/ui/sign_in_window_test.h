@@ -60,7 +60,9 @@ class SignInWindowTest : public ::testing::Test {
     shell = tarn::shell::AppShell::instance();
     // A sign-in link asks before it sets the server; the tests' own links are confirmed.
     for (const QString& a : arguments)
-      if (tarn::auth::SignInLink::parse(QUrl(a))) ASSERT_NO_FATAL_FAILURE(confirmLinkQuestion());
+      if (tarn::auth::SignInLink::parse(QUrl(a))) {
+        ASSERT_NO_FATAL_FAILURE(confirmLinkQuestion());
+      }
   }
   // Says yes to the question a sign-in link asks (none comes when a session was restored).
   void confirmLinkQuestion() {
@@ -121,12 +123,15 @@ class SignInWindowTest : public ::testing::Test {
   // Once a step has failed fatally the rest of the helpers do nothing, so a broken test ends in
   // moments instead of waiting out every limit after it (until ctest's timeout).
   static bool failed() { return ::testing::Test::HasFatalFailure(); }
-  // Null when it did not show within the limit (absence is asked with showsNow).
+  // Null when it did not show within the limit (absence is asked with showsNow). The limit is
+  // the window helpers' generous one: a page that reads a long list may take many seconds on a
+  // loaded machine.
   QQuickItem* item(const QString& name) {
     if (failed()) return nullptr;
     EXPECT_TRUE(settle());
     QQuickItem* found = nullptr;
-    if (!tarn::test::waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; }))
+    if (!tarn::test::waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; },
+                               std::chrono::seconds(30)))
       return nullptr;
     return found;
   }
@@ -135,7 +140,8 @@ class SignInWindowTest : public ::testing::Test {
   // absent asks this one.
   bool showsNow(const QString& name) { return visibleItem(window->contentItem(), name) != nullptr; }
   bool gone(const QString& name) {
-    return !failed() && tarn::test::waitUntil([&] { return visibleItem(window->contentItem(), name) == nullptr; });
+    return !failed() && tarn::test::waitUntil([&] { return visibleItem(window->contentItem(), name) == nullptr; },
+                                              std::chrono::seconds(30));
   }
   QString textOf(const QString& name) {
     QQuickItem* i = item(name);

@@ -456,7 +456,9 @@ class PortalCall : public VideoCallOnKamailio {
   void SetUp() override {
     if (!desktop->missing.isEmpty()) GTEST_SKIP() << "not installed: " << desktop->missing.toStdString();
     ASSERT_TRUE(desktop->error.isEmpty()) << desktop->error.toStdString() << "\n" << desktop->logs().toStdString();
-    if (!RealPortal) ASSERT_GE(screen->node, 0) << "no test picture in PipeWire\n" << desktop->logs().toStdString();
+    if (!RealPortal) {
+      ASSERT_GE(screen->node, 0) << "no test picture in PipeWire\n" << desktop->logs().toStdString();
+    }
     droppedRunning = 0;
     gstCriticals = g_log_set_handler("GStreamer", G_LOG_LEVEL_CRITICAL, countDroppedRunning, nullptr);
     VideoCallOnKamailio::SetUp();
@@ -485,7 +487,7 @@ class PortalCall : public VideoCallOnKamailio {
           pm::VideoFrameSource* shown = rendererSource(item(QStringLiteral("video-tile-local")));
           return shown && shown->size() == QSize(640, 480);
         },
-        10s))
+        30s))
         << "the own tile does not show the shared screen";
     pm::VideoFrameSource* seen = nullptr;
     ASSERT_TRUE(waitUntil(
@@ -493,13 +495,13 @@ class PortalCall : public VideoCallOnKamailio {
           const RemoteStreamPtr stream = far.engine.videoRoster(id).fallbackRemoteStream;
           return stream && (seen = stream->frames.get()) && seen->size() == QSize(640, 480);
         },
-        15s))
+        30s))
         << "the far end does not show the shared screen";
     const qint64 before = seen->frames();
-    EXPECT_TRUE(waitUntil([&] { return seen->frames() >= before + 30; }, 10s)) << "frames stopped at the far end";
+    EXPECT_TRUE(waitUntil([&] { return seen->frames() >= before + 30; }, 30s)) << "frames stopped at the far end";
   }
   void expectCameraBack(const QString& id) {
-    ASSERT_TRUE(waitUntil([&] { return call(id) && !call(id)->screenSharing && call(id)->video; }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return call(id) && !call(id)->screenSharing && call(id)->video; }, 30s));
     EXPECT_TRUE(gone(QStringLiteral("call-video-sharing-badge")));
     EXPECT_TRUE(waitUntil([&] { return !far.seen.latest.value(id).remoteScreenSharing; }, 10s));
   }

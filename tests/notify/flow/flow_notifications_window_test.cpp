@@ -8,6 +8,7 @@
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QPointer>
 
 using tarn::test::waitUntil;
 
@@ -97,14 +98,15 @@ TEST_F(FlowNotificationsWindow, AnApprovalIsAnsweredOnceWithItsComment) {
   // No comment field where none is allowed.
   EXPECT_FALSE(showsNow("flow-notification-comment-a2"));
   ASSERT_NO_FATAL_FAILURE(clickAndType("flow-notification-comment-input-a1", "  fine this once "));
-  server.setState({{"flow.answer_delay_ms", 600}});
+  // The answer is held long enough for the second tap and the picture, however slow the machine.
+  server.setState({{"flow.answer_delay_ms", 3000}});
+  const QPointer<QQuickItem> other = item("flow-answer-a1-no");
+  ASSERT_NE(other, nullptr);
   click("flow-answer-a1-yes");
   // While the answer runs both buttons are off: a second tap sends nothing.
-  ASSERT_TRUE(waitUntil([&] { return !item("flow-answer-a1-no")->isEnabled(); }));
-  ASSERT_NO_FATAL_FAILURE(screenshot("answering-light-1440"));
-  QQuickItem* other = item("flow-answer-a1-no");
-  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return other && !other->isEnabled(); }));
   clickAt(other->mapToScene(QPointF(other->width() / 2, other->height() / 2)));
+  ASSERT_NO_FATAL_FAILURE(screenshot("answering-light-1440"));
   ASSERT_TRUE(toastSays("Answer sent"));
   ASSERT_TRUE(shown("flow-notification-state-a1"));
   EXPECT_EQ(textOf("flow-notification-state-a1"), "Answered: Approve");

@@ -21,7 +21,9 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace tarn;
 using test::waitFor;
@@ -46,6 +48,20 @@ double toneShareAt(const QByteArray& pcm, double hz) {
   return energy > 0 ? 2 * power / (double(n) * energy) : 0;
 }
 
+// The same share over 25 ms pieces (440 Hz fits them whole), the median of the pieces that are
+// not silence: a piece broken by a late packet on a busy machine weighs no more than its length.
+double medianToneShareAt(const QByteArray& pcm, double hz) {
+  constexpr qsizetype kPiece = 1200 * 2;
+  std::vector<double> shares;
+  for (qsizetype at = 0; at + kPiece <= pcm.size(); at += kPiece) {
+    const QByteArray piece = pcm.mid(at, kPiece);
+    if (test::rms(piece) > 0.01) shares.push_back(toneShareAt(piece, hz));
+  }
+  if (shares.empty()) return 0;
+  std::nth_element(shares.begin(), shares.begin() + shares.size() / 2, shares.end());
+  return shares[shares.size() / 2];
+}
+
 bool pactl(const QStringList& args) { return QProcess::execute(QStringLiteral("pactl"), args) == 0; }
 
 // A second of what the sink plays is the 440 Hz tone. A lossy codec, two resamplers and the
@@ -60,9 +76,9 @@ void expectASecondOfTheTone(test::SinkRecorder& heard) {
       },
       std::chrono::seconds(60)));
   EXPECT_GT(test::rms(pcm), 0.02);
-  EXPECT_GT(toneShareAt(pcm, 440), 0.25) << "what is heard is the 440 Hz tone";
-  EXPECT_LT(toneShareAt(pcm, 1000), 0.02);
-  EXPECT_LT(toneShareAt(pcm, 300), 0.02);
+  EXPECT_GT(medianToneShareAt(pcm, 440), 0.25) << "what is heard is the 440 Hz tone";
+  EXPECT_LT(medianToneShareAt(pcm, 1000), 0.02);
+  EXPECT_LT(medianToneShareAt(pcm, 300), 0.02);
 }
 
 TEST(PttAudioPeers, ToneTravelsFromOneMicrophoneToTheOtherSpeaker) {

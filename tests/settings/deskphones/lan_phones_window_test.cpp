@@ -203,7 +203,7 @@ TEST_F(LanPhonesWindow, ABoxLabelsBarcodesAreReadAndItsMacAdded) {
   ASSERT_NO_FATAL_FAILURE(openTab());
   ASSERT_TRUE(tabTo(QStringLiteral("lan-scan-label"), 30));
   key(Qt::Key_Space);
-  ASSERT_TRUE(shown(QStringLiteral("lan-label-sheet")));
+  // The still picture is read at its first frame: the sheet may open and close between two looks.
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("lan-phone-805ec0a1b2d4")); }, std::chrono::seconds(15)));
   ASSERT_TRUE(gone(QStringLiteral("lan-label-sheet")));
   ASSERT_TRUE(shown(QStringLiteral("lan-claim-805ec0a1b2d4")));
