@@ -170,7 +170,9 @@ TEST_F(StepUpTest, AsksOnlyWhenThePolicyTheFlagOrAnEndedWindowCallsForIt) {
     if (c.expectAsked) {
       // A passed dialog opens a new window of the policy's length.
       EXPECT_EQ(window(), clock.now().addSecs(600));
-      if (!c.policy.isObject()) EXPECT_EQ(*p.policy, StepUpPolicy::none());
+      if (!c.policy.isObject()) {
+        EXPECT_EQ(*p.policy, StepUpPolicy::none());
+      }
     }
   }
 }
@@ -215,7 +217,9 @@ TEST_F(StepUpTest, OutcomesOfTheDialogAgainstTheServer) {
     EXPECT_EQ(errorKey, c.expectError);
     EXPECT_EQ(counter("step_up.verify_count") - verifies, c.expectVerifies);
     EXPECT_EQ(window().has_value(), c.expected);
-    if (c.expected) EXPECT_EQ(window(), clock.now().addSecs(300));
+    if (c.expected) {
+      EXPECT_EQ(window(), clock.now().addSecs(300));
+    }
   }
 }
 

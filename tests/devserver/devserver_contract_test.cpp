@@ -562,7 +562,9 @@ TEST(DevServerContract, EveryVersionedWriteRefusesAStaleTag) {
       continue;
     const int status = walked.plain(method.toUtf8(), concrete(pattern), "{}", walker).status;
     ASSERT_NE(status, 401) << route.toStdString();
-    if (status == 428 || status == 412) EXPECT_TRUE(rows.contains(route)) << route.toStdString() << " has no row";
+    if (status == 428 || status == 412) {
+      EXPECT_TRUE(rows.contains(route)) << route.toStdString() << " has no row";
+    }
   }
 }
 

@@ -131,7 +131,9 @@ TEST(InboxComposer, LimitsAndCounter) {
   for (const Case& c : cases) {
     const std::optional<CounterText> t = counterText(c.channel, c.length);
     EXPECT_EQ(t ? t->key : QString(), QString(c.key)) << c.channel << " " << c.length;
-    if (t) EXPECT_EQ(t->count, c.count);
+    if (t) {
+      EXPECT_EQ(t->count, c.count);
+    }
   }
   EXPECT_EQ(channelLimit("telegram"), 4096);
   EXPECT_EQ(channelLimit("whatsapp"), 65536);

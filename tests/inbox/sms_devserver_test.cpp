@@ -144,7 +144,9 @@ TEST_F(SmsServerTest, TheServerRefusesWhatTheRealOneRefuses) {
   for (const Case& k : cases) {
     const auto reply = server.plain(k.method, k.path, k.body, token, k.headers);
     EXPECT_EQ(reply.status, k.status) << k.name;
-    if (*k.code) EXPECT_EQ(QJsonDocument::fromJson(reply.body).object().value("code").toString(), k.code) << k.name;
+    if (*k.code) {
+      EXPECT_EQ(QJsonDocument::fromJson(reply.body).object().value("code").toString(), k.code) << k.name;
+    }
   }
   EXPECT_EQ(
       server.plain("POST", b + "media", QByteArray(5242880, 'x'), token, {{"Content-Type", "application/octet-stream"}})
@@ -538,7 +540,9 @@ TEST_F(SmsServerTest, TheSheetsSenderIsTheFirstLineOrTheThreadsOwnWhenTheLinesCa
     ASSERT_TRUE(waitUntil([&] { return sheet.from() == k.from; })) << sheet.from().toStdString();
     const QJsonArray reads = requestsTo("/api/v1/sms/conversations/s-1/messages");
     EXPECT_EQ(reads.size(), k.messageReads);
-    if (!reads.isEmpty()) EXPECT_TRUE(reads.first()["query"].toString().contains(u"limit=1"));
+    if (!reads.isEmpty()) {
+      EXPECT_TRUE(reads.first()["query"].toString().contains(u"limit=1"));
+    }
     sheet.end();
   }
 }

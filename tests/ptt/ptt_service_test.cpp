@@ -270,7 +270,9 @@ TEST(PttService, FavouritesSaveWithTheirVersionAndUndoOnlyTheFailedToggle) {
       {{"method", "PUT"}, {"path", "/api/v1/me/ptt/favourites"}, {"mode", "fail"}, {"status", 500}, {"count", 2}});
   EXPECT_THROW(runTask(f.service->toggleFavourite(QStringLiteral("c-announce"))), std::exception);
   for (const PttChannelInfo& c : f.s().channels)
-    if (c.id == u"c-announce") EXPECT_EQ(c.favourite, std::nullopt);
+    if (c.id == u"c-announce") {
+      EXPECT_EQ(c.favourite, std::nullopt);
+    }
 }
 
 TEST(PttService, AHeldChipJoinsItsChannelAndTalksOnceTheLinkIsReady) {

@@ -84,7 +84,9 @@ TEST(AccessibilityHost, TheHostsAnswersBecomeTheFlags) {
     EXPECT_EQ(a11y.nativeGlass(), c.wantGlass);
     const int changes = int(c.wantReduce) + int(c.wantGlass);
     ASSERT_EQ(applied.calls.size(), changes);
-    if (changes) EXPECT_EQ(applied.calls.last(), qMakePair(c.wantReduce, c.wantGlass));
+    if (changes) {
+      EXPECT_EQ(applied.calls.last(), qMakePair(c.wantReduce, c.wantGlass));
+    }
   }
 }
 

@@ -849,7 +849,9 @@ TEST_F(ShellEndToEnd, TheSectionHeaderKeepsItsActionsInA48PxRowAboveATitleOfUpTo
     EXPECT_LE(at.y() + signOut->height(), 48) << c.width;
     // What follows the header starts below its title.
     QQuickItem* status = item("shell-status-strip");
-    if (status) EXPECT_GE(status->y(), title->mapToItem(strip, QPointF(0, title->height())).y()) << c.width;
+    if (status) {
+      EXPECT_GE(status->y(), title->mapToItem(strip, QPointF(0, title->height())).y()) << c.width;
+    }
     screenshot(
         QStringLiteral("section-header-%1-%2").arg(c.width).arg(c.title ? "long" : "short").toLatin1().constData());
   }

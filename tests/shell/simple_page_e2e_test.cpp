@@ -85,7 +85,9 @@ TEST_F(SimplePageEndToEnd, ALongTitleKeepsBetweenTheBackButtonAndTheActionsAndAS
         EXPECT_LE(t.right(), sceneRect(action).left()) << what << " title " << rectText(t).toStdString() << " action "
                                                        << rectText(sceneRect(action)).toStdString();
     EXPECT_EQ(title->property("truncated").toBool(), c.cut) << what;
-    if (!c.cut) EXPECT_NEAR(t.center().x(), c.width / 2.0, 0.5) << what;
+    if (!c.cut) {
+      EXPECT_NEAR(t.center().x(), c.width / 2.0, 0.5) << what;
+    }
   }
 
   page->setProperty("title", kLong);

@@ -331,7 +331,9 @@ TEST_F(SingleInstance, TheFoldersOfTheUserDoNotFollowTheRuntimeOrTemporaryFolder
   EXPECT_EQ(first.runtime, QStringLiteral("/run/user/%1").arg(::geteuid()));
   EXPECT_FALSE(first.fallback.startsWith(QDir::tempPath()));
   // (A test's own cache folder may lie under /tmp, when the build does.)
-  if (qEnvironmentVariableIsEmpty("XDG_CACHE_HOME")) EXPECT_FALSE(first.fallback.startsWith(QStringLiteral("/tmp/")));
+  if (qEnvironmentVariableIsEmpty("XDG_CACHE_HOME")) {
+    EXPECT_FALSE(first.fallback.startsWith(QStringLiteral("/tmp/")));
+  }
   EXPECT_TRUE(first.fallback.endsWith(QStringLiteral("/.cache/velk-instance")) ||
               first.fallback.startsWith(qEnvironmentVariable("XDG_CACHE_HOME")));
 }

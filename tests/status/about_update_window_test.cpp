@@ -46,7 +46,9 @@ TEST_F(AboutUpdateWindow, TheManualCheckSaysWhatItFoundOrLeavesTheOfferToTheStri
   // itself, and the status strip offers it.
   server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"app_recommended_version", "999.1"}}}});
   QQuickItem* toast = visibleItem(window->contentItem(), QStringLiteral("tarn-toast"));
-  if (toast) ASSERT_TRUE(gone(QStringLiteral("tarn-toast")));
+  if (toast) {
+    ASSERT_TRUE(gone(QStringLiteral("tarn-toast")));
+  }
   item(QStringLiteral("about-check-updates"))->forceActiveFocus(Qt::TabFocusReason);
   ASSERT_TRUE(focused(QStringLiteral("about-check-updates")));
   key(Qt::Key_Space);

@@ -581,7 +581,9 @@ TEST_F(AssistantWindow, ALivePageForAnIdThatIsNoUuidShowsNotFoundAndSendsNothing
     ASSERT_TRUE(shell->router().push("/assistant/live/" + id));
     ASSERT_TRUE(shown("screening-not-found")) << id.toStdString();
     EXPECT_FALSE(showsNow("screening-live-take"));
-    if (id == "not-a-uuid") ASSERT_NO_FATAL_FAILURE(screenshots("live-not-found"));
+    if (id == "not-a-uuid") {
+      ASSERT_NO_FATAL_FAILURE(screenshots("live-not-found"));
+    }
     ASSERT_TRUE(shell->router().pop());
   }
   EXPECT_TRUE(commands().isEmpty());

@@ -308,7 +308,9 @@ TEST_F(CopilotWindow, TheChatSinksBackWhateverTakesItAwayAndASignOutTakesItAtOnc
     // The sink has just begun, the next page in place under it.
     EXPECT_EQ(at0.leaving, chat.data());
     EXPECT_EQ(at0.kind, w.kind);
-    if (at0.kind == u"close") EXPECT_EQ(transition->property("duration").toInt(), 260);
+    if (at0.kind == u"close") {
+      EXPECT_EQ(transition->property("duration").toInt(), 260);
+    }
     EXPECT_TRUE(at0.running);
     EXPECT_TRUE(at0.chatShown);
     ASSERT_FALSE(at0.current.isNull());

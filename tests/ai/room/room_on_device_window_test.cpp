@@ -98,7 +98,9 @@ class RoomOnDeviceWindow : public tarn::test::RoomSheetWindowTest {
     EXPECT_EQ(accessibleName(QStringLiteral("ondevice-ai-close")), "Close");
     EXPECT_EQ(accessibleName(QStringLiteral("ondevice-ai-text")), text);
     ASSERT_TRUE(focused(QStringLiteral("ondevice-ai-close")));
-    if (!shot.isEmpty()) ASSERT_NO_FATAL_FAILURE(screenshots(shot));
+    if (!shot.isEmpty()) {
+      ASSERT_NO_FATAL_FAILURE(screenshots(shot));
+    }
     key(Qt::Key_Escape);
     ASSERT_TRUE(gone(QStringLiteral("ondevice-ai-text")));
     EXPECT_TRUE(waitUntil([&] { return focused(QStringLiteral("chat-composer-input")); }));

@@ -258,7 +258,9 @@ TEST(PhoneStart, AFailedTurnRefreshIsTriedAgainThirtySecondsLater) {
   EXPECT_EQ(controller.iceServers(), old);
   EXPECT_EQ(controller.engine()->iceServers(), old);
   for (int failed = 1; failed <= 2; ++failed) {
-    if (failed > 1) ASSERT_TRUE(failureTaken()) << failed;
+    if (failed > 1) {
+      ASSERT_TRUE(failureTaken()) << failed;
+    }
     rig.clock.advance(29999ms);
     // The retry's timer starts the refresh as it fires, within advance().
     EXPECT_FALSE(controller.refreshingTurnCredentials()) << failed;

@@ -562,7 +562,9 @@ TEST_F(CallScreenStateTest, AudioOutputsOfferTheMenuAndReportAFailedSwitch) {
   ASSERT_TRUE(controlKeys().contains(QStringLiteral("call-audio")));
   const auto* controls = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.controlsObject());
   for (const CallUiRow& r : controls->items())
-    if (r.key == u"call-audio") EXPECT_EQ(r.label, QStringLiteral("Desk headset"));
+    if (r.key == u"call-audio") {
+      EXPECT_EQ(r.label, QStringLiteral("Desk headset"));
+    }
 
   screen.press(QStringLiteral("call-audio"));
   ASSERT_EQ(screen.sheet(), "audio");

@@ -78,7 +78,9 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
     }
     EXPECT_EQ(visibleItem(window->contentItem(), QStringLiteral("video-tile-p%1").arg(l.n)), nullptr);
     EXPECT_TRUE(moving(tiles.last())) << l.n;
-    if (l.n == 2) EXPECT_NE(item(QStringLiteral("video-grid-even")), nullptr);
+    if (l.n == 2) {
+      EXPECT_NE(item(QStringLiteral("video-grid-even")), nullptr);
+    }
     screenshots(QStringLiteral("grid-%1").arg(l.n));
   }
   // A tap pins a tile: the spotlight, the others in the strip.

@@ -109,7 +109,9 @@ class VideoCallOnKamailio : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (display) ASSERT_FALSE(display->name().isEmpty()) << "Xvfb did not start";
+    if (display) {
+      ASSERT_FALSE(display->name().isEmpty()) << "Xvfb did not start";
+    }
     ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
     ui::installAppText([](const QString& key, const QVariantMap& args) {
       QString t = video::videoTexts().value(key, key);

@@ -126,7 +126,9 @@ TEST(VideoRules, GridLayouts) {
     const GridLayout g = chooseGridLayout(entries(c.count, c.presenter), c.pinned, c.speaker);
     EXPECT_EQ(g.mode, c.mode) << c.count << " " << videoGridModeName(g.mode).toStdString();
     EXPECT_EQ(g.focus, c.focus) << c.count;
-    if (g.mode == VideoGridMode::spotlight) EXPECT_EQ(g.others.size(), c.count - 1);
+    if (g.mode == VideoGridMode::spotlight) {
+      EXPECT_EQ(g.others.size(), c.count - 1);
+    }
   }
   EXPECT_EQ(gridRows(2, true), (QList<int>{2}));
   EXPECT_EQ(gridRows(2, false), (QList<int>{1, 1}));

@@ -111,7 +111,9 @@ TEST_F(ArchivesOnServer, EveryPageUpToTwentyOfTwoHundred) {
     ASSERT_EQ(pages.size(), c.pages) << c.onServer;
     EXPECT_EQ(pages.first().queryItemValue("limit"), "200");
     EXPECT_FALSE(pages.first().hasQueryItem("cursor"));
-    if (c.pages > 1) EXPECT_EQ(pages[1].queryItemValue("cursor"), "200");
+    if (c.pages > 1) {
+      EXPECT_EQ(pages[1].queryItemValue("cursor"), "200");
+    }
   }
 }
 

@@ -137,7 +137,9 @@ TEST(CardMarkdown, LinkSafetyAcceptsOnlyWebAndMailLinks) {
   for (const auto& c : cases) {
     const std::optional<QString> got = tarn::chat::safeLinkUrl(c.url);
     EXPECT_EQ(got.has_value(), c.accepted) << c.url.left(60).toStdString();
-    if (got) EXPECT_EQ(*got, c.url.trimmed());
+    if (got) {
+      EXPECT_EQ(*got, c.url.trimmed());
+    }
   }
   EXPECT_FALSE(tarn::chat::safeLinkUrl(std::nullopt));
 }

@@ -166,7 +166,9 @@ TEST_F(Answering, RoomsAreCreatedWithEveryKey) {
   const QJsonObject direct = last().body.jsonValue().toObject();
   EXPECT_EQ(direct.keys(), keys);
   for (const QString& k : keys)
-    if (k != u"kind" && k != u"user_id") EXPECT_TRUE(direct.value(k).isNull()) << k.toStdString();
+    if (k != u"kind" && k != u"user_id") {
+      EXPECT_TRUE(direct.value(k).isNull()) << k.toStdString();
+    }
   EXPECT_EQ(direct.value("kind"), "direct");
   EXPECT_EQ(direct.value("user_id"), "u-ann");
 

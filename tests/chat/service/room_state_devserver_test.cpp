@@ -243,7 +243,9 @@ TEST_F(RoomOnServer, AttachmentsGoUpAsBytesComeBackWholeOrInRangesAndWaitWhileAw
     o.acceptEveryStatus();
     const platform::Response r = runTask(client->fetch(o));
     EXPECT_EQ(r.statusCode, c.status) << c.range.constData();
-    if (c.status == 206) EXPECT_EQ(r.bytes, c.body) << c.range.constData();
+    if (c.status == 206) {
+      EXPECT_EQ(r.bytes, c.body) << c.range.constData();
+    }
   }
 
   // Away: the upload waits in the outbox with a stand-in message, and goes up on return.

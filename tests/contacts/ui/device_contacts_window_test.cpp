@@ -103,7 +103,9 @@ TEST_F(DeviceContactsWindow, MyContactsListTheAddressBookOnceAllowedAndCallItsEn
 
   // Back on the list: "Parcel" in the company book finds Dana of Parcel Partners there, and Ivo
   // Parcel of the address book below it.
-  if (location() != "/home") ASSERT_TRUE(shell->router().pop());
+  if (location() != "/home") {
+    ASSERT_TRUE(shell->router().pop());
+  }
   click(QStringLiteral("contacts-book-company"));
   search(QStringLiteral("Parcel"));
   ASSERT_TRUE(shown(QStringLiteral("contacts-phone-matches")));

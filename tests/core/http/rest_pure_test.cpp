@@ -145,7 +145,9 @@ TEST(AuthInterceptor, TheBearerTokenGoesOnlyToTheAccountsOwnOrigin) {
     const auto action = runTask(auth.onRequest(o));
     ASSERT_EQ(action.kind, tarn::platform::RequestAction::Kind::next);
     EXPECT_EQ(action.options->headers.contains(QStringLiteral("Authorization")), c.carries);
-    if (c.carries) EXPECT_EQ(action.options->headers.value(QStringLiteral("Authorization")), "Bearer at-1");
+    if (c.carries) {
+      EXPECT_EQ(action.options->headers.value(QStringLiteral("Authorization")), "Bearer at-1");
+    }
     // A 401 from elsewhere neither refreshes nor retries.
     Response denied;
     denied.statusCode = 401;

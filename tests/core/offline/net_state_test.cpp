@@ -169,7 +169,9 @@ TEST(ConnectivityCheck, OnlyAReportOfNoConnectionAtAllIsOffline) {
   const std::optional<QStringList> before = kinds.current();
   tarn::platform::ProviderContainer container;
   const tarn::core::ConnectivityCheck check = container.read(tarn::core::connectivityCheckProvider);
-  if (!before) EXPECT_TRUE(tarn::test::runTask(check()));
+  if (!before) {
+    EXPECT_TRUE(tarn::test::runTask(check()));
+  }
   struct Case {
     QStringList kinds;
     bool online;

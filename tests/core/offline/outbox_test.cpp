@@ -168,7 +168,9 @@ TEST(OutboxEntryForm, WrittenAtIsAddedOnlyToPlainMessages) {
   for (const Case& c : cases) {
     const auto out = addWrittenAt(QJsonValue(c.body), at);
     EXPECT_EQ(out.has_value(), c.added) << c.what;
-    if (out) EXPECT_EQ(out->value("written_at").toString(), "2023-11-14T22:13:20.000Z") << c.what;
+    if (out) {
+      EXPECT_EQ(out->value("written_at").toString(), "2023-11-14T22:13:20.000Z") << c.what;
+    }
   }
 }
 
@@ -300,7 +302,9 @@ TEST_F(OutboxTest, ServerErrorsAreTriedThreeTimesInAll) {
     runTask(o->replayAll());
     const OutboxEntry& e = o->entries()[0];
     seen.emplace_back(e.state, e.attempts, *e.status);
-    if (i < 2) EXPECT_EQ(server->seen.size(), before + 1);  // each 503 ends that replay
+    if (i < 2) {
+      EXPECT_EQ(server->seen.size(), before + 1);  // each 503 ends that replay
+    }
   }
   EXPECT_EQ(seen, (std::vector<std::tuple<OutboxItemState, int, int>>{{OutboxItemState::pending, 1, 503},
                                                                       {OutboxItemState::pending, 2, 503},

@@ -75,7 +75,9 @@ TEST(Flavor, OnlyADeveloperBuildTrustsTheCertificateFile) {
     const SipDevOverrides o = sipDevOverridesOfDeveloperBuild(c.release, c.path);
     EXPECT_FALSE(o.webSocketUrl);
     EXPECT_EQ(o.extraTrustedCertificate.has_value(), c.trusted);
-    if (c.trusted) EXPECT_TRUE(o.extraTrustedCertificate->startsWith("-----BEGIN CERTIFICATE-----"));
+    if (c.trusted) {
+      EXPECT_TRUE(o.extraTrustedCertificate->startsWith("-----BEGIN CERTIFICATE-----"));
+    }
   }
 }
 

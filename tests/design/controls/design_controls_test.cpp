@@ -331,7 +331,9 @@ TEST_F(Controls, GlassLookFollowsItsInputsAndTheTheme) {
     EXPECT_DOUBLE_EQ(look.blurSigma(), want.blurSigma);
     EXPECT_EQ(look.saturate(), want.saturate);
     EXPECT_EQ(look.shadows().size(), want.shadows.size());
-    if (themeMoves) EXPECT_GT(changes, 0);
+    if (themeMoves) {
+      EXPECT_GT(changes, 0);
+    }
   }
   // A theme change alone reaches the look.
   changes = 0;

@@ -152,7 +152,9 @@ TEST_F(Keyboard, EveryControlTakesTabShowsFocusHasARoleAndANameAndActivates) {
     QQuickItem* target = window->activeFocusItem();
     ASSERT_NE(target, nullptr);
     ASSERT_NE(target, window->contentItem());
-    if (QQuickItem* named = find("c")) EXPECT_EQ(target, named);
+    if (QQuickItem* named = find("c")) {
+      EXPECT_EQ(target, named);
+    }
     EXPECT_TRUE(ringShown(root.get()));
 
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(target);

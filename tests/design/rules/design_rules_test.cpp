@@ -247,7 +247,9 @@ TEST(IconButton, CompactDensityAndInk) {
     EXPECT_EQ(l.diameter, c.diameter);
     EXPECT_EQ(l.boxSize, c.box);
     EXPECT_EQ(l.overlay.alpha(), c.overlayAlpha) << c.pressed << c.hovered;
-    if (c.overlayAlpha) EXPECT_EQ(l.overlay.rgb(), l.foreground.rgb());
+    if (c.overlayAlpha) {
+      EXPECT_EQ(l.overlay.rgb(), l.foreground.rgb());
+    }
   }
 }
 

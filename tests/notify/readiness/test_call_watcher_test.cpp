@@ -313,7 +313,9 @@ TEST(FeatureCodeTest, EachWayTheCallToTheCodeEndsGivesItsResult) {
     r.show({out});
     if (c.reason) r.show({}, endedAs(out, *c.reason));
     r.clock.advance(platform::Millis(14999));
-    if (!c.reason) EXPECT_FALSE(r.done);
+    if (!c.reason) {
+      EXPECT_FALSE(r.done);
+    }
     r.clock.advance(platform::Millis(1));
     if (c.reason == types::CallEndReason::remoteHangup) r.clock.advance(kTestCallBackWait);
     ASSERT_TRUE(test::waitUntil([&] { return r.done; }));
@@ -323,6 +325,8 @@ TEST(FeatureCodeTest, EachWayTheCallToTheCodeEndsGivesItsResult) {
     EXPECT_EQ(r.readiness.testRetryAfterSeconds, c.retryAfter);
     EXPECT_EQ(r.readiness.testReason, c.why);
     EXPECT_EQ(r.refreshes, c.verdict ? 1 : 0);
-    if (c.name == std::string("busy")) EXPECT_EQ(r.dialled, QStringList{"*22"});
+    if (c.name == std::string("busy")) {
+      EXPECT_EQ(r.dialled, QStringList{"*22"});
+    }
   }
 }

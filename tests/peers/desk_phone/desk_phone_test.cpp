@@ -121,7 +121,9 @@ class DeskPhoneBehindRelay : public ::testing::TestWithParam<bool> {
     EXPECT_NE(origin.match(local).captured(1), origin.match(remote).captured(1)) << local.toStdString();
     EXPECT_NE(attribute(local, QStringLiteral("ice-ufrag")), attribute(remote, QStringLiteral("ice-ufrag")));
     EXPECT_NE(attribute(local, QStringLiteral("fingerprint")), attribute(remote, QStringLiteral("fingerprint")));
-    if (answer) EXPECT_NE(attribute(local, QStringLiteral("setup")), QStringLiteral("actpass")) << local.toStdString();
+    if (answer) {
+      EXPECT_NE(attribute(local, QStringLiteral("setup")), QStringLiteral("actpass")) << local.toStdString();
+    }
     EXPECT_NE(audioPort(local), QStringLiteral("0")) << local.toStdString();
     EXPECT_FALSE(local.contains(QStringLiteral("c=IN IP4 0.0.0.0"))) << local.toStdString();
   }

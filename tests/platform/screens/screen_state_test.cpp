@@ -287,7 +287,9 @@ TEST(KeptState, ScreenNamesAreUniqueAndFieldsDeclaredOnce) {
     for (const KeptField& f : t.fields) {
       EXPECT_FALSE(fields.contains(f.name)) << t.screen.toStdString() << "." << f.name.toStdString();
       fields.insert(f.name);
-      if (f.firstUse) EXPECT_FALSE(f.initial.isValid()) << t.screen.toStdString() << "." << f.name.toStdString();
+      if (f.firstUse) {
+        EXPECT_FALSE(f.initial.isValid()) << t.screen.toStdString() << "." << f.name.toStdString();
+      }
     }
   }
   EXPECT_TRUE(names.contains("HomeShell"));

@@ -149,7 +149,9 @@ TEST(Vendor, HttpAnswers) {
   for (const Case& c : cases) {
     const auto got = detectFromHttp(c.headers, QString::fromUtf8(c.body));
     EXPECT_EQ(got ? std::optional<V>(got->vendor) : std::nullopt, c.vendor) << c.body;
-    if (got) EXPECT_EQ(got->model, c.model) << c.body;
+    if (got) {
+      EXPECT_EQ(got->model, c.model) << c.body;
+    }
   }
   EXPECT_EQ(htmlTitle(QString(16380, u' ') + QStringLiteral("<title>Snom D785</title>")), std::nullopt);
   EXPECT_EQ(htmlTitle(QStringLiteral("<title>") + QString(200, u'a') + QStringLiteral("</title>"))->size(), 128);

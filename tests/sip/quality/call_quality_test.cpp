@@ -113,7 +113,9 @@ TEST(MediaHealth, ConsentStallIsLocalAndRestartsOnceAfterThreeSeconds) {
   for (int t = 1; t <= 12; ++t) {
     c.tick(true, true, true, /*consent=*/false);
     const MediaHealth h = m.evaluate(t * 1000, c.s, false);
-    if (h.stalled) EXPECT_EQ(h.weak, MediaWeakSide::local);
+    if (h.stalled) {
+      EXPECT_EQ(h.weak, MediaWeakSide::local);
+    }
     if (h.restart && !firstRestart) firstRestart = t;
     restarts += h.restart;
   }

@@ -300,7 +300,9 @@ TEST_F(DevicesServer, DevicesMergeRegistrationsAndPushHealth) {
     if (path == u"/api/v1/devices" || path == u"/api/v1/devices/push-health")
       EXPECT_TRUE(r["query"].toString().startsWith("filter=extension_id%3Aeq%3Ae-201&limit=200"))
           << r["query"].toString().toStdString();
-    if (path.endsWith(u"/registrations")) EXPECT_FALSE(r["query"].toString().contains("filter"));
+    if (path.endsWith(u"/registrations")) {
+      EXPECT_FALSE(r["query"].toString().contains("filter"));
+    }
   }
 }
 

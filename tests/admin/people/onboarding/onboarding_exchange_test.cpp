@@ -395,7 +395,9 @@ TEST_F(OnboardingExchangeTest, WhatTheExchangeAnswersBeforeAndAfterTheQuestion) 
     EXPECT_EQ(runTask(exchange.exchange(QUrl(k.link), k.confirmed)), k.outcome);
     EXPECT_EQ(question().has_value(), k.asks);
     // While a question waits, every other link is turned away.
-    if (k.asks) EXPECT_EQ(runTask(exchange.exchange(QUrl(onboardLink(kUsed)), true)), OnboardingOutcome::ignored);
+    if (k.asks) {
+      EXPECT_EQ(runTask(exchange.exchange(QUrl(onboardLink(kUsed)), true)), OnboardingOutcome::ignored);
+    }
     exchange.resetScanState();
   }
   EXPECT_EQ(exchangesSent(), 1);  // only the confirmed used link reached the server

@@ -148,7 +148,9 @@ TEST_F(AdminStatusWindow, TheDetailPageAndItsValueRowsKeepTheirLayout) {
     const QRectF frame = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
     EXPECT_NEAR(body.width(), std::min(frame.width(), 720.0), 0.5) << width;
     EXPECT_NEAR(body.center().x(), frame.center().x(), 0.5) << width;
-    if (width == 420) EXPECT_NEAR(body.width(), frame.width(), 0.5);
+    if (width == 420) {
+      EXPECT_NEAR(body.width(), frame.width(), 0.5);
+    }
   }
   key(Qt::Key_Escape);
   ASSERT_TRUE(shown(QStringLiteral("admin-status-trunks")));

@@ -357,7 +357,9 @@ TEST_F(RoutingHoursServer, StatesAtTheFarZonesAroundMidnightAndOverrides) {
     ASSERT_EQ(now.size(), 2);
     for (const ScheduleState& s : now) {
       const ScheduleRow row = scheduleRowOf(s, QDateTime());
-      if (s.scheduleId == u"sch-hq") EXPECT_EQ(formatIsoDate(row.today()), QLatin1String(c.hqToday)) << c.now;
+      if (s.scheduleId == u"sch-hq") {
+        EXPECT_EQ(formatIsoDate(row.today()), QLatin1String(c.hqToday)) << c.now;
+      }
       if (s.scheduleId == u"sch-night") {
         EXPECT_EQ(formatIsoDate(row.today()), QLatin1String(c.nightToday)) << c.now;
         EXPECT_EQ(s.state, QLatin1String(c.nightState)) << c.now;
@@ -380,7 +382,9 @@ TEST_F(RoutingHoursServer, StatesAtTheFarZonesAroundMidnightAndOverrides) {
     }
   runTask(repo().clearScheduleOverride(QStringLiteral("sch-hq")));
   for (const ScheduleState& s : states())
-    if (s.scheduleId == u"sch-hq") EXPECT_FALSE(s.override_);
+    if (s.scheduleId == u"sch-hq") {
+      EXPECT_FALSE(s.override_);
+    }
 
   // A one-off holiday on the schedule's own today.
   server.setState({{"schedules.now", "2026-12-31T11:00:00Z"}});

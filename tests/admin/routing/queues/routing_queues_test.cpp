@@ -127,7 +127,9 @@ TEST(RoutingPatches, EveryKeyNullButEnabled) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.body.size(), c.keys);
     for (auto it = c.body.begin(); it != c.body.end(); ++it)
-      if (it.key() != u"enabled") EXPECT_TRUE(it.value().isNull()) << it.key().toStdString();
+      if (it.key() != u"enabled") {
+        EXPECT_TRUE(it.value().isNull()) << it.key().toStdString();
+      }
     EXPECT_TRUE(c.body.value("enabled").isBool());
   }
   EXPECT_FALSE(queueEnabledPatch(false).toJson().value("enabled").toBool());
