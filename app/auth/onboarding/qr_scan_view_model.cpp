@@ -72,7 +72,8 @@ void QrScanViewModel::setCamera(Camera camera) {
 
 // `prompt`: ask through the system's prompt; else only read what the system keeps.
 void QrScanViewModel::askForCamera(bool prompt) {
-  setCamera(Camera::checking);
+  // Asked again, the problem view stays as it is (its button keeps the focus) until the answer.
+  if (camera_ != Camera::ask) setCamera(Camera::checking);
   QPointer<QrScanViewModel> self(this);
   std::shared_ptr<platform::portal::CameraPermissionService> service =
       container().read(platform::portal::cameraPermissionServiceProvider);
