@@ -34,12 +34,14 @@ namespace {
 
 using StoreEntries = QMap<QString, QStringList>;
 
-// What the portal knows of the camera: whether there is one, the answer to AccessCamera, and the
-// permission store's entry for apps outside a sandbox ("" when it holds none).
+// What the portal knows of the camera: whether there is one, the answer to AccessCamera, the
+// permission store's entry for apps outside a sandbox ("" when it holds none) and what the store
+// holds once the user has answered the prompt (the real portal keeps a first answer).
 struct PortalCamera {
   bool present = true;
   uint response = 0;
   QString stored;
+  QString storedAfterAnswer;
 };
 
 // The portal's store, as org.freedesktop.impl.portal.PermissionStore answers Lookup.
@@ -115,6 +117,7 @@ class FakeCameraPortal : public QObject {
     {
       QMutexLocker lock(&mutex_);
       response << camera_.response << QVariantMap();
+      if (!camera_.storedAfterAnswer.isEmpty()) camera_.stored = camera_.storedAfterAnswer;
     }
     ++asked_;
     QMetaObject::invokeMethod(
@@ -254,6 +257,12 @@ TEST_F(OnboardingScanPortal, EachCameraProblemHasItsTextAndButton) {
        "open-settings",
        "Open settings",
        false},
+      {"refused at the prompt, which the store keeps",
+       {true, 1, "", "no"},
+       "Camera access is off. Turn it on in the system settings.",
+       "open-settings",
+       "Open settings",
+       true},
       {"no camera", {false, 0, ""}, "No camera is available.", "", "", false},
   };
   ASSERT_NO_FATAL_FAILURE(start());
@@ -273,7 +282,8 @@ TEST_F(OnboardingScanPortal, EachCameraProblemHasItsTextAndButton) {
       EXPECT_EQ(primary->property("label").toString(), QString::fromUtf8(r.label));
     }
     EXPECT_TRUE(showsNow("use-code-instead"));
-    screenshots(QStringLiteral("problem-") + QString::fromUtf8(r.button[0] ? r.button : "unavailable"));
+    if (&r != &rows[2])
+      screenshots(QStringLiteral("problem-") + QString::fromUtf8(r.button[0] ? r.button : "unavailable"));
     key(Qt::Key_Escape);
     ASSERT_TRUE(at("/login"));
   }
