@@ -110,6 +110,10 @@ void QrScanViewModel::askForCamera(bool prompt) {
 
 void QrScanViewModel::cameraDetected(const QString& text) {
   if (!started_ || busy_ || !cameraActive()) return;
+  // A code still held up after its exchange failed is not sent again (the camera comes back
+  // once the exchange ends and sees it again): another code, or a new visit, is needed.
+  if (text == cameraCode_) return;
+  cameraCode_ = text;
   take(QrImageResult{text, std::nullopt});
 }
 

@@ -6,8 +6,9 @@
 // it keeps the refusal, "camera_unavailable" for any other camera problem. Beside the camera, or
 // instead of it on a computer without one (the page then says so), the code is read from a
 // picture: an image file whose path is typed or pasted, or which is dropped on the page. A code
-// that holds an onboarding or sign-in link is exchanged at once (the camera is let go meanwhile);
-// anything else shows the problem view with what went wrong, and the way on to the code page.
+// that holds an onboarding or sign-in link is exchanged at once (the camera is let go meanwhile,
+// and a code the camera read is sent once per visit); anything else shows the problem view with
+// what went wrong, and the way on to the code page.
 // Threading: event loop only; the picture is read on the event loop (one small image).
 
 #include "app/platform/state/view_model.h"
@@ -75,6 +76,7 @@ class QrScanViewModel : public platform::ViewModel {
 
   bool started_ = false;
   Camera camera_ = Camera::none;
+  QString cameraCode_;  // the last code the camera handed on
   QString path_;
   QString problemKey_;
   bool busy_ = false;

@@ -3,7 +3,8 @@
 // here): the page asks for the camera as it opens; a camera the portal allows scans the code of
 // an onboarding link and signs in; a refusal that may be asked again offers "allow-camera", one
 // the store keeps offers "open-settings" (which starts the desktop's settings on its camera
-// page), and a portal without a camera says so; "use-code-instead" follows each. The buttons by
+// page), and a portal without a camera says so; "use-code-instead" follows each. A code whose
+// exchange fails is sent once, though it stays in front of the camera. The buttons by
 // keyboard and by pointer. A program of its own: the app connects to its session bus once.
 // Screenshots: tarn-onboard-camera-*.png.
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -14,6 +15,9 @@
 #include "tests/support/shown_camera.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
 #include <QtCore/QMutex>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -362,6 +366,32 @@ TEST_F(OnboardingScanPortal, TheCameraReadsAnOnboardingCodeAndSignsIn) {
   EXPECT_TRUE(shell->signedIn());
   EXPECT_EQ(shell->loginName(), "demo@example.com");
   EXPECT_FALSE(showsNow("link-signin-question"));
+}
+
+// A code whose exchange fails stays in front of the camera: the failure is shown and the code is
+// sent once, though the camera, back after the exchange, sees it again.
+TEST_F(OnboardingScanPortal, ACodeThatFailsIsSentOnceWhileItStaysInFrontOfTheCamera) {
+  portal->set({true, 0, ""});
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("server"), server.baseUrl());
+  q.addQueryItem(QStringLiteral("token"), QStringLiteral("velka_DemoOnboardUsed00000002cdbb"));
+  const QString used = tarn::test::qrPicture(files, QStringLiteral("used.png"),
+                                             QStringLiteral("velk://onboard?") + q.toString(QUrl::FullyEncoded));
+  ASSERT_FALSE(used.isEmpty());
+  camera->shown = tarn::platform::camera::stillPictureCamera(used);
+  const auto exchanges = [&] {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      n += v.toObject().value("path").toString() == "/api/v1/auth/onboarding/exchange";
+    return n;
+  };
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(openScanPage());
+  ASSERT_TRUE(problemSays(QStringLiteral("The link has already been used. Ask for a new one.")));
+  ASSERT_TRUE(waitUntil([&] { return showsNow("qr-camera-preview"); }));
+  EXPECT_FALSE(waitUntil([&] { return exchanges() > 1; }, std::chrono::seconds(2)));
+  EXPECT_EQ(exchanges(), 1);
+  EXPECT_EQ(location(), "/onboarding/scan");
 }
 
 #include "onboarding_scan_portal_test.moc"
