@@ -441,7 +441,8 @@ bool AppShell::openInShell(const QString& location, const QString& pageUrl, cons
   if (detail && builder &&
       QMetaObject::invokeMethod(detail, "openDetail", Q_ARG(QString, location), Q_ARG(QQmlComponent*, builder)))
     return true;
-  if (home_ && home_->isShown() && QUrl(router_->location()).path() == u"/home") {
+  // Without a page for the section, the location is its own page over the home shell.
+  if (!pageUrl.isEmpty() && home_ && home_->isShown() && QUrl(router_->location()).path() == u"/home") {
     home_->openPage(location, pageUrl, props);
     return true;
   }

@@ -259,7 +259,7 @@ class AppShell : public QObject {
   // layout's scope, present only while it is wide) and `builder` are given, keyed by the
   // location so another location gets a page of its own; else inside the home shell's current
   // section when the home shell is on screen (pageUrl with props takes the section's place);
-  // else the location is pushed on the router.
+  // else, or without a pageUrl, the location is pushed on the router.
   Q_INVOKABLE bool openInShell(const QString& location, const QString& pageUrl, const QVariantMap& props = {},
                                QObject* detail = nullptr, QQmlComponent* builder = nullptr);
   // Whether `item` sits inside the frame the home shell puts around each section's page.

@@ -2,9 +2,12 @@
 
 #include "app/auth/links/onboarding_links.h"
 #include "app/auth/onboarding/onboarding_run.h"
+#include "app/auth/onboarding/qr_camera_scanner.h"
 #include "app/auth/onboarding/qr_image.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/portal/camera_access.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 
@@ -34,6 +37,111 @@ void QrScanViewModel::start() {
   started_ = true;
   setContainer(found);
   emit changed();
+  if (qrScannerAvailable(container())) askForCamera(true);
+}
+
+QString QrScanViewModel::problemKey() const {
+  if (!problemKey_.isEmpty()) return problemKey_;
+  switch (camera_) {
+    case Camera::ask:
+      return QStringLiteral("app.onboarding.scan.camera_ask");
+    case Camera::denied:
+      return QStringLiteral("app.onboarding.scan.camera_denied");
+    case Camera::unavailable:
+      return QStringLiteral("app.onboarding.scan.camera_unavailable");
+    case Camera::none:
+    case Camera::checking:
+    case Camera::scanning:
+      break;
+  }
+  return {};
+}
+
+QString QrScanViewModel::problemAction() const {
+  if (!problemKey_.isEmpty()) return {};
+  if (camera_ == Camera::ask) return QStringLiteral("allow-camera");
+  if (camera_ == Camera::denied) return QStringLiteral("open-settings");
+  return {};
+}
+
+void QrScanViewModel::setCamera(Camera camera) {
+  if (camera == camera_) return;
+  camera_ = camera;
+  emit changed();
+}
+
+// `prompt`: ask through the system's prompt; else only read what the system keeps.
+void QrScanViewModel::askForCamera(bool prompt) {
+  // Asked again, the problem view stays as it is (its button keeps the focus) until the answer.
+  if (camera_ != Camera::ask) setCamera(Camera::checking);
+  QPointer<QrScanViewModel> self(this);
+  std::shared_ptr<platform::portal::CameraPermissionService> service =
+      container().read(platform::portal::cameraPermissionServiceProvider);
+  platform::detach(
+      [](QPointer<QrScanViewModel> self, std::shared_ptr<platform::portal::CameraPermissionService> service,
+         bool prompt) -> QCoro::Task<void> {
+        using platform::portal::CameraAccess;
+        CameraAccess access = CameraAccess::noCamera;
+        try {
+          QCoro::Task<CameraAccess> asking = prompt ? service->request() : service->status();
+          access = co_await std::move(asking);
+        } catch (...) {
+          qInfo().noquote() << "[onboarding] the camera's permission could not be read";
+        }
+        if (!self) co_return;
+        switch (access) {
+          case CameraAccess::granted:
+            // Read without a prompt after the camera refused to start: it stays refused.
+            self->setCamera(prompt ? Camera::scanning : Camera::ask);
+            break;
+          case CameraAccess::refused:
+            self->setCamera(Camera::ask);
+            break;
+          case CameraAccess::refusedForGood:
+            self->setCamera(Camera::denied);
+            break;
+          case CameraAccess::noCamera:
+            self->setCamera(Camera::unavailable);
+            break;
+        }
+      }(self, std::move(service), prompt),
+      QStringLiteral("[onboarding] camera permission"));
+}
+
+void QrScanViewModel::cameraDetected(const QString& text) {
+  if (!started_ || busy_ || !cameraActive()) return;
+  // A code still held up after its exchange failed is not sent again (the camera comes back
+  // once the exchange ends and sees it again): another code, or a new visit, is needed.
+  if (text == cameraCode_) return;
+  cameraCode_ = text;
+  take(QrImageResult{text, std::nullopt});
+}
+
+void QrScanViewModel::cameraFailed(const QString& problem) {
+  if (!started_ || camera_ != Camera::scanning) return;
+  // The system refused the camera itself: what it keeps says whether it may be asked again.
+  if (problem == u"denied")
+    askForCamera(false);
+  else
+    setCamera(Camera::unavailable);
+}
+
+void QrScanViewModel::allowCamera() {
+  if (!started_ || camera_ != Camera::ask) return;
+  askForCamera(true);
+}
+
+void QrScanViewModel::openSettings() {
+  if (!started_ || camera_ != Camera::denied) return;
+  std::shared_ptr<platform::portal::CameraPermissionService> service =
+      container().read(platform::portal::cameraPermissionServiceProvider);
+  // What the settings answer is not looked at: the page stays as it is.
+  platform::detach(
+      [](std::shared_ptr<platform::portal::CameraPermissionService> service) -> QCoro::Task<void> {
+        QCoro::Task<bool> opening = service->openAppSettings();
+        co_await std::move(opening);
+      }(std::move(service)),
+      QStringLiteral("[onboarding] opening the camera settings"));
 }
 
 void QrScanViewModel::firstFrame() {

@@ -30,7 +30,11 @@ class OpenedLinks : public QObject {
 
 class CopilotWindow : public tarn::test::SignInWindowTest {
  protected:
-  CopilotWindow() {
+  CopilotWindow() { catchBrowserLinks(); }
+  explicit CopilotWindow(const QStringList& extraFixtureDirs) : SignInWindowTest(extraFixtureDirs) {
+    catchBrowserLinks();
+  }
+  void catchBrowserLinks() {
     shotPrefix = QStringLiteral("copilot");
     for (const char* scheme : {"http", "https"}) QDesktopServices::setUrlHandler(scheme, &browser, "open");
   }
@@ -45,6 +49,12 @@ class CopilotWindow : public tarn::test::SignInWindowTest {
     key(Qt::Key_Return);
   }
   OpenedLinks browser;
+};
+
+// Two accounts on one server: demo and Kim.
+class CopilotTwoAccounts : public CopilotWindow {
+ protected:
+  CopilotTwoAccounts() : CopilotWindow({QStringLiteral(TARN_SOURCE_DIR "/tests/core/realtime/fixtures")}) {}
 };
 
 }  // namespace
@@ -324,6 +334,48 @@ TEST_F(CopilotWindow, TheChatSinksBackWhateverTakesItAwayAndASignOutTakesItAtOnc
     EXPECT_TRUE(at0.current->isVisible());
     EXPECT_DOUBLE_EQ(at0.current->opacity(), 1.0);
   }
+}
+
+// The conversation is the account's. With the chat open on one account, a switch to another
+// takes the chat away at once (never drawn over the other account's pages), the other account's
+// chat starts empty, and the answer still on its way to the first account lands nowhere.
+TEST_F(CopilotTwoAccounts, AnAccountSwitchLeavesTheConversationWithItsAccount) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 860);
+  const QString demo = shell->accountServices().activeAccountId().value_or(QString());
+  ASSERT_TRUE(tarn::test::runTask(shell->auth().startAddAccount()));
+  tarn::test::runTask(
+      shell->auth().signInWithPassword(server.baseUrl(), QStringLiteral("kim@example.com"), QStringLiteral("kim")));
+  ASSERT_TRUE(at("/home"));
+  ASSERT_NE(shell->accountServices().activeAccountId().value_or(QString()), demo);
+  // Kim's conversation, the last answer still on its way at the switch.
+  click("copilot-launcher-button");
+  ASSERT_TRUE(at("/copilot"));
+  ASSERT_NO_FATAL_FAILURE(ask("kim asks"));
+  ASSERT_TRUE(shown("copilot-chat-turn-1"));
+  server.setState({{"copilot.hold_ms", 1500}});
+  ASSERT_NO_FATAL_FAILURE(ask("kim asks again"));
+  ASSERT_TRUE(shown("copilot-chat-typing"));
+  bool chatAtTheChange = true;
+  const QMetaObject::Connection watching =
+      QObject::connect(&shell->router(), &tarn::platform::Router::stackChanged,
+                       [&] { chatAtTheChange = chatAtTheChange && showsNow("copilot-chat"); });
+  shell->switchAccount(demo);
+  ASSERT_TRUE(waitUntil([&] { return shell->accountServices().activeAccountId() == demo && shell->signedIn(); },
+                        std::chrono::seconds(20)));
+  ASSERT_TRUE(at("/home"));
+  QObject::disconnect(watching);
+  EXPECT_FALSE(chatAtTheChange);
+  EXPECT_FALSE(showsNow("copilot-chat"));
+  // Demo's chat is empty, and stays so past the arrival of Kim's answer.
+  ASSERT_TRUE(shown("copilot-launcher-button"));
+  click("copilot-launcher-button");
+  ASSERT_TRUE(at("/copilot"));
+  ASSERT_TRUE(shown("copilot-chat-empty"));
+  ASSERT_TRUE(waitUntil([&] { return asks().size() == 2; }));
+  EXPECT_FALSE(waitUntil([&] { return showsNow("copilot-chat-turn-0") || showsNow("copilot-chat-error"); },
+                         std::chrono::seconds(3)));
+  ASSERT_NO_FATAL_FAILURE(screenshots("switched"));
 }
 
 #include "copilot_window_test.moc"

@@ -3,26 +3,27 @@ import Tarn.Auth
 import Tarn.Design
 import Tarn.Shell
 
-// Route "/onboarding/scan": reads an onboarding QR code from a picture. There is no camera
-// scanner in this build, so the page says so and takes an image file instead: chosen in the
-// file picker, its path typed or pasted in the field, or the file dropped anywhere on the page. The state is the page's
-// view-model; this file only shows it.
+// Route "/onboarding/scan": reads an onboarding QR code with the computer's camera, once the
+// system allows it (the problem view says what it takes otherwise), or from a picture: chosen
+// in the file picker, its path typed or pasted in the field, or the file dropped anywhere on the
+// page; without a camera the page says so. The state is the page's view-model; this file only
+// shows it.
 SimplePage {
     id: page
     objectName: "qr-scan-screen"
     property var route
     title: Texts.t("app.onboarding.scan.title")
 
-    QrScanViewModel { id: state }
+    QrScanViewModel { id: scan }
     Component.onCompleted: {
-        state.start()
+        scan.start()
         afterFirstFrame.restart()
     }
     Timer {
         id: afterFirstFrame
         interval: 0
         onTriggered: {
-            state.firstFrame()
+            scan.firstFrame()
             if (page.visible) file.input.forceActiveFocus()
         }
     }
@@ -30,15 +31,28 @@ SimplePage {
     DropArea {
         parent: page
         anchors.fill: parent
-        onDropped: (drop) => { if (drop.hasUrls) state.scanDropped(drop.urls[0]) }
+        onDropped: (drop) => { if (drop.hasUrls) scan.scanDropped(drop.urls[0]) }
     }
 
+    // The camera runs only while it scans: a refusal, an exchange or leaving the page lets it go.
+    Loader {
+        objectName: "scan-camera-frame"
+        active: scan.cameraActive
+        visible: active
+        width: parent.width
+        height: active ? 240 : 0
+        sourceComponent: QrCameraView {
+            single: false
+            onDetected: (text) => scan.cameraDetected(text)
+            onFailed: (problem) => scan.cameraFailed(problem)
+        }
+    }
     TarnNotice {
         objectName: "scan-camera"
-        visible: !state.cameraAvailable
+        visible: !scan.cameraAvailable
         width: parent.width
         tone: "info"
-        message: Texts.t(state.cameraTextKey)
+        message: Texts.t(scan.cameraTextKey)
     }
     TarnLabel {
         width: parent.width
@@ -50,7 +64,7 @@ SimplePage {
         expand: true
         variant: "secondary"
         label: Texts.t("app.onboarding.scan.choose")
-        enabled: !state.busy
+        enabled: !scan.busy
         // A new picker each time: it opens as it is loaded.
         onClicked: {
             picker.active = false
@@ -64,7 +78,7 @@ SimplePage {
         onLoaded: picker.item.rev = Qt.binding(() => page.rev)
         Connections {
             target: picker.item
-            function onPicked(file) { state.scanDropped(file) }
+            function onPicked(file) { scan.scanDropped(file) }
         }
     }
     TarnTextField {
@@ -73,33 +87,36 @@ SimplePage {
         inputKey: "scan-file"
         label: Texts.t("app.onboarding.scan.file")
         hint: Texts.t("app.onboarding.scan.file_hint")
-        enabled: !state.busy
-        text: state.path
-        onEdited: (value) => state.path = value
-        onSubmitted: state.scanFile()
+        enabled: !scan.busy
+        text: scan.path
+        onEdited: (value) => scan.path = value
+        onSubmitted: scan.scanFile()
     }
     TarnButton {
         objectName: "scan-read"
         expand: true
-        label: Texts.t(state.busy ? "app.auth.signing_in" : "app.onboarding.scan.read")
-        loading: state.busy
-        enabled: state.canScan
-        onClicked: state.scanFile()
+        label: Texts.t(scan.busy ? "app.auth.signing_in" : "app.onboarding.scan.read")
+        loading: scan.busy
+        enabled: scan.canScan
+        onClicked: scan.scanFile()
     }
     ScanProblemView {
-        visible: state.problemKey !== ""
+        visible: scan.problemKey !== ""
         width: parent.width
-        textKey: state.problemKey
+        textKey: scan.problemKey
+        action: scan.problemAction
         rev: page.rev
+        onAllowCamera: scan.allowCamera()
+        onOpenSettings: scan.openSettings()
     }
     TarnButton {
         objectName: "scan-use-code"
-        visible: state.problemKey === ""
+        visible: scan.problemKey === ""
         anchors.horizontalCenter: parent.horizontalCenter
         variant: "ghost"
         size: "small"
         label: Texts.t("app.onboarding.scan.use_code")
-        enabled: !state.busy
+        enabled: !scan.busy
         onClicked: Shell.push("/onboarding/code")
     }
 }

@@ -3,18 +3,31 @@ import Tarn.Design
 import Tarn.Shell
 
 // What stands in the way of a scan: the camera's state, or what was wrong with the last
-// picture; then the way on to typing the code instead.
+// picture; the camera's way on where there is one (ask again, or the system's settings), then
+// the way on to typing the code instead.
 Column {
     id: view
     objectName: "scan-problem-view"
     property string textKey: ""
+    // "allow-camera", "open-settings" or "".
+    property string action: ""
     property int rev: 0
+    signal allowCamera()
+    signal openSettings()
     spacing: 12
     TarnNotice {
         objectName: "scan-problem"
         width: parent.width
         tone: "danger"
         message: view.textKey !== "" ? Shell.text(view.textKey, view.rev) : ""
+    }
+    TarnButton {
+        objectName: view.action
+        visible: view.action !== ""
+        expand: true
+        label: Shell.text(view.action === "open-settings" ? "app.onboarding.open_settings"
+                                                          : "app.onboarding.scan.allow_camera", view.rev)
+        onClicked: view.action === "open-settings" ? view.openSettings() : view.allowCamera()
     }
     TarnButton {
         objectName: "use-code-instead"

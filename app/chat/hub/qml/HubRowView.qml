@@ -33,7 +33,7 @@ Item {
     signal activated(int index)
     objectName: rowKey
     height: kind === "row" ? 72 : kind === "gap" ? 8 : 40
-    readonly property bool selected: pane && pane.selectedKey === "chat:" + itemId && kind === "row"
+    readonly property bool selected: pane && pane.selectedKey === "/chat/" + encodeURIComponent(itemId) && kind === "row"
     // A conversation is a list row a screen reader opens; a heading reads as one; the archived
     // toggle is a button.
     Accessible.role: kind === "row" ? Accessible.ListItem : kind === "toggle" ? Accessible.Button

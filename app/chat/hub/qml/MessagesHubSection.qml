@@ -19,7 +19,7 @@ Item {
         offline: Shell.netState === "offline"
         onMarkReadDone: (key) => section.toast(Texts.t(key))
         onRoomActionDone: (roomId, outcome, key) => { if (key !== "") section.toast(Texts.t(key)) }
-        onOpenRoomGone: (roomId) => { if (split.scope && split.scope.selectedId === "chat:" + roomId) split.scope.closeDetail() }
+        onOpenRoomGone: (roomId) => { if (split.scope && split.scope.selectedId === section.roomLocation(roomId)) split.scope.closeDetail() }
     }
     onRevChanged: hubState.setTextSource(Texts.t)
     // Started here, so the room and sheet kept from before the home screen was laid out anew
@@ -27,18 +27,17 @@ Item {
     Component.onCompleted: {
         hubState.setTextSource(Texts.t)
         hubState.start()
-        if (hubState.openRoomId !== "" && split.scope) split.scope.openDetail("chat:" + hubState.openRoomId, roomPane)
+        if (hubState.openRoomId !== "" && split.scope) split.scope.openDetail(roomLocation(hubState.openRoomId), roomPane)
     }
 
     function toast(message) { TarnItems.showToast(section, message, {}) }
+    // A room's location keys its page in the detail pane, so another room gets a page of its own.
+    function roomLocation(roomId) { return "/chat/" + encodeURIComponent(roomId) }
+    // Rows open through the shell: the detail pane while wide, else the location is pushed.
     function openRoom(roomId, title) {
         if (roomId === "") return
-        if (split.wide) {
-            hubState.setOpenRoom(roomId, title || "")
-            split.scope.openDetail("chat:" + roomId, roomPane)
-        } else {
-            Shell.push("/chat/" + encodeURIComponent(roomId))
-        }
+        if (split.wide) hubState.setOpenRoom(roomId, title || "")
+        Shell.openInShell(roomLocation(roomId), "", {}, split.scope, split.scope ? roomPane : null)
     }
     function newConversation() { hubState.sheet = "compose" }
     // The shell's "new message" (its menu, keys and the tray) starts the same flow as the new button.
@@ -54,10 +53,11 @@ Item {
     function openConversation(route) {
         const slash = route.indexOf("/", 1)
         if (slash < 0) return
-        if (!split.wide) { Shell.push(route); return }
-        section.conversationPattern = route.substring(0, slash) + "/:id"
-        section.conversationId = decodeURIComponent(route.substring(slash + 1))
-        split.scope.openDetail("conversation:" + route, conversationPane)
+        if (split.wide) {
+            section.conversationPattern = route.substring(0, slash) + "/:id"
+            section.conversationId = decodeURIComponent(route.substring(slash + 1))
+        }
+        Shell.openInShell(route, "", {}, split.scope, split.scope ? conversationPane : null)
     }
 
     SplitView {

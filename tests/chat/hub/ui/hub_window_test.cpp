@@ -143,6 +143,9 @@ TEST_F(HubWindow, FiltersSearchRealtimeAndOpeningARoomWideAndNarrow) {
   click(QStringLiteral("row-team-gen-04001"));
   ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
   EXPECT_EQ(location(), "/home");
+  // The shell keys the pane by the room's location; the row follows it.
+  EXPECT_EQ(item(QStringLiteral("messages-split"))->property("selectedId").toString(), "/chat/gen-04001");
+  EXPECT_TRUE(item(QStringLiteral("row-team-gen-04001"))->property("selected").toBool());
 
   // The row's menu: mute for 8 hours through the mute sheet, then pin.
   click(QStringLiteral("chat-row-menu-gen-04001"));
