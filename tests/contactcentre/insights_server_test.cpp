@@ -808,9 +808,12 @@ TEST_F(WallboardServer, AServiceLevelFailingAtTheStartSaysSoUntilItIsBack) {
   server.addFault(
       QJsonObject{{"method", "GET"}, {"path", "/api/v1/reports/sla"}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
   WallboardPanelState wall;
+  // The notice lasts until the next tick (40 ms here), which a look now and then can miss.
+  bool noticed = false;
+  QObject::connect(&wall, &WallboardPanelState::changed, [&] { noticed = noticed || wall.slaOff(); });
   wall.setContainer(&board);
   wall.start();
-  ASSERT_TRUE(waitFor("the notice", [&] { return wall.slaOff(); }));
+  ASSERT_TRUE(waitFor("the notice", [&] { return noticed; }));
   ASSERT_TRUE(waitFor("the next service levels", [&] { return !wall.slaOff(); }));
   // Rows held: a later failure changes nothing on screen.
   server.addFault(

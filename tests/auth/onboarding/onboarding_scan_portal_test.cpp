@@ -250,13 +250,13 @@ TEST_F(OnboardingScanPortal, EachCameraProblemHasItsTextAndButton) {
     bool asks;  // the system's prompt was asked for
   } rows[] = {
       {"refused, may be asked again",
-       {true, 1, ""},
+       {true, 1, "", ""},
        "Allow camera access to scan the code.",
        "allow-camera",
        "Allow camera",
        true},
       {"refused for good",
-       {true, 1, "no"},
+       {true, 1, "no", ""},
        "Camera access is off. Turn it on in the system settings.",
        "open-settings",
        "Open settings",
@@ -267,7 +267,7 @@ TEST_F(OnboardingScanPortal, EachCameraProblemHasItsTextAndButton) {
        "open-settings",
        "Open settings",
        true},
-      {"no camera", {false, 0, ""}, "No camera is available.", "", "", false},
+      {"no camera", {false, 0, "", ""}, "No camera is available.", "", "", false},
   };
   ASSERT_NO_FATAL_FAILURE(start());
   for (const Row& r : rows) {
@@ -302,7 +302,7 @@ TEST_F(OnboardingScanPortal, EachCameraProblemHasItsTextAndButton) {
 // "allow-camera" asks the system again, by keyboard and by pointer; once it allows, the camera
 // scans.
 TEST_F(OnboardingScanPortal, AllowCameraAsksAgainUntilTheSystemAllows) {
-  portal->set({true, 1, ""});
+  portal->set({true, 1, "", ""});
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_NO_FATAL_FAILURE(openScanPage());
   ASSERT_TRUE(problemSays(QStringLiteral("Allow camera access to scan the code.")));
@@ -311,7 +311,7 @@ TEST_F(OnboardingScanPortal, AllowCameraAsksAgainUntilTheSystemAllows) {
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return portal->asked() == 2; }));
   ASSERT_TRUE(problemSays(QStringLiteral("Allow camera access to scan the code.")));
-  portal->set({true, 0, ""});
+  portal->set({true, 0, "", ""});
   click("allow-camera");
   ASSERT_TRUE(waitUntil([&] { return portal->asked() == 3; }));
   ASSERT_TRUE(scanning());
@@ -321,7 +321,7 @@ TEST_F(OnboardingScanPortal, AllowCameraAsksAgainUntilTheSystemAllows) {
 // "open-settings" starts the desktop's settings on their camera page, by keyboard and by
 // pointer; the page stays as it was and the portal is not asked again.
 TEST_F(OnboardingScanPortal, OpenSettingsStartsTheDesktopsCameraSettings) {
-  portal->set({true, 1, "no"});
+  portal->set({true, 1, "no", ""});
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_NO_FATAL_FAILURE(openScanPage());
   ASSERT_TRUE(problemSays(QStringLiteral("Camera access is off. Turn it on in the system settings.")));
@@ -341,7 +341,7 @@ TEST_F(OnboardingScanPortal, OpenSettingsStartsTheDesktopsCameraSettings) {
 // The camera the portal allows reads a code of something else (said, the camera goes on), then,
 // opened again, the code of an onboarding link, which signs in.
 TEST_F(OnboardingScanPortal, TheCameraReadsAnOnboardingCodeAndSignsIn) {
-  portal->set({true, 0, ""});
+  portal->set({true, 0, "", ""});
   const QString other =
       tarn::test::qrPicture(files, QStringLiteral("other.png"), QStringLiteral("https://example.com/"));
   ASSERT_FALSE(other.isEmpty());
@@ -371,7 +371,7 @@ TEST_F(OnboardingScanPortal, TheCameraReadsAnOnboardingCodeAndSignsIn) {
 // A code whose exchange fails stays in front of the camera: the failure is shown and the code is
 // sent once, though the camera, back after the exchange, sees it again.
 TEST_F(OnboardingScanPortal, ACodeThatFailsIsSentOnceWhileItStaysInFrontOfTheCamera) {
-  portal->set({true, 0, ""});
+  portal->set({true, 0, "", ""});
   QUrlQuery q;
   q.addQueryItem(QStringLiteral("server"), server.baseUrl());
   q.addQueryItem(QStringLiteral("token"), QStringLiteral("velka_DemoOnboardUsed00000002cdbb"));

@@ -96,8 +96,9 @@ struct EngineFixture {
   // the line sent before has arrived.
   void settle() {
     tarn::test::drainEvents();
-    if (engine.registration().state == RegistrationState::registered)
+    if (engine.registration().state == RegistrationState::registered) {
       EXPECT_TRUE(peer.roundTrip()) << "the line did not answer the peer's OPTIONS";
+    }
   }
   void advance(std::chrono::milliseconds d) {
     clock.advance(d);

@@ -38,9 +38,10 @@ class RoomMenuWindow : public tarn::test::SignInWindowTest {
   // The room's screen on top, its detail read.
   void roomShown(const QString& id, const QString& title) {
     ASSERT_TRUE(at(QStringLiteral("/chat/") + id));
-    if (!title.isEmpty())
+    if (!title.isEmpty()) {
       ASSERT_TRUE(
           waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == title; }, std::chrono::seconds(15)));
+    }
     screen = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {

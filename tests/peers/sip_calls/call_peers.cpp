@@ -34,6 +34,22 @@ ProxyProcess::ProxyProcess(const QString& algorithm) {
 
 ProxyProcess::~ProxyProcess() = default;
 
+namespace {
+
+// Whether a UDP socket of this machine is bound to the port (the kernel's own table).
+bool udpPortBound(quint16 port) {
+  QFile table(QStringLiteral("/proc/net/udp"));
+  if (!table.open(QIODevice::ReadOnly)) return false;
+  const QByteArray wanted = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0') + ' ';
+  for (const QByteArray& line : table.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() > 1 && (fields[1] + ' ').endsWith(wanted)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 SippProcess::SippProcess(const QString& scenario, quint16 port, const QString& remote, const QString& service,
                          const QStringList& extra) {
   process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -50,8 +66,10 @@ SippProcess::SippProcess(const QString& scenario, quint16 port, const QString& r
   args << extra;
   process_.start(QStringLiteral("sipp"), args);
   started_ = process_.waitForStarted(5000);
-  // SIPp binds its port right after start; a caller's peer must find it there.
-  tarn::test::spin(std::chrono::milliseconds(300));
+  // A caller's peer must find SIPp's port bound: the wait ends when the kernel lists it (or SIPp
+  // has ended, which its log then tells).
+  if (started_)
+    waitUntil([&] { return udpPortBound(port) || process_.state() == QProcess::NotRunning; }, std::chrono::seconds(10));
 }
 
 bool SippProcess::succeeded(std::chrono::milliseconds limit) {

@@ -217,7 +217,8 @@ TEST_F(SipCalls, SecondForkAnswerIsAcknowledgedAndEnded) {
   RecordingCall call;
   auto s = dial(QStringLiteral("sipp-fork"), call);
   ASSERT_TRUE(waitUntil([&] { return *inviting; }, 10s)) << sippLog(sipp);
-  tarn::test::spin(1500ms);  // the second 200, its ACK and BYE
+  // The second 200 is acknowledged and ended: SIPp has the BYE for it.
+  ASSERT_TRUE(waitUntil([&] { return sipp.log().contains(QLatin1String("\nBYE sip:")); }, 15s)) << sippLog(sipp);
   EXPECT_EQ(call.log.size(), 1) << call.log.join(u'|').toStdString();
   EXPECT_TRUE(s->remoteTag()->contains(u"SIPpTag01"));
   EXPECT_EQ(s->state(), SessionState::confirmed);
