@@ -382,6 +382,7 @@ bool EncryptionStateStore::wipe() {
   wiped_ = true;
   memory_.clear();
   unopened_.clear();
+  slots_.clear();
   if (inMemory()) return true;
   const OfflineWipe result = wipeAccountEncryptionFolder(root_, accountId_);
   return result == OfflineWipe::removed || result == OfflineWipe::absent;
