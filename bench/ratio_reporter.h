@@ -21,6 +21,13 @@ inline double medianOf(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Every goal a bench checks is printed this one way: "  goal <what> at most <most>: met" (or
+// "not met"). Returns `met`.
+inline bool printGoal(const char* what, double most, bool met) {
+  std::printf("  goal%s%s at most %.2f: %s\n", *what ? " " : "", what, most, met ? "met" : "not met");
+  return met;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -55,6 +62,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("%s: %s / %s, ratio per pair %s\n", label, spread(a).c_str(), spread(b).c_str(),
                 spreadText(ratios, "%.3f").c_str());
     return true;
+  }
+  // The goal line for the median of the pairs' ratios a / b: at most `most`. Not met when
+  // either side has no samples.
+  bool printGoalAtMost(const std::string& a, const std::string& b, double most, const char* what = "") const {
+    const std::vector<double> ratios = pairRatios(a, b);
+    return printGoal(what, most, !ratios.empty() && medianOf(ratios) <= most);
   }
   static std::string spreadText(const std::vector<double>& v, const char* format) {
     const auto [lo, hi] = std::minmax_element(v.begin(), v.end());

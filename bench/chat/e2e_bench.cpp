@@ -162,10 +162,8 @@ int main(int argc, char** argv) {
     const std::string label = std::string(side) + " / bare encrypt-decrypt (ms)";
     if (!reporter.printRatio(label.c_str(), side, peer)) continue;
     // The goal is for the account's real sealed files, the durable write before each send kept.
-    if (std::string(side).find("sealed_files") != std::string::npos) {
-      const double ratio = tarn::bench::medianOf(reporter.pairRatios(side, peer));
-      std::printf("  goal at most 2.00: %s\n", ratio <= 2.0 ? "met" : "not met");
-    }
+    if (std::string(side).find("sealed_files") != std::string::npos)
+      reporter.printGoalAtMost(side, peer, 2.0, "sealed files / bare");
   }
   benchmark::Shutdown();
   return 0;

@@ -2,8 +2,9 @@
 // 10,000 messages and is moved from its newest message to its first by a fixed distance per
 // frame (history pages in on the way), against a bare ListView of 10,000 plain text rows moved
 // the same way (bench_chat_bare_list, which links Qt Quick alone). Each side runs in its own
-// process; the parent alternates them and prints the medians of the frame-time median, the
-// 99th percentile and the resident memory, and app over bare for each.
+// process; the parent alternates them and prints the frame-time median, the 99th percentile and
+// the resident memory of each side with their spread over the runs, app over bare per pair, and
+// the goals (p99 within 2 times the bare list's, memory within 1.5 times).
 //
 //   bench_chat_room_flick          both sides TARN_BENCH_RUNS times (default 3)
 //   bench_chat_room_flick --app    the app's side; prints "frames=N median_ms=… p99_ms=… rss_kb=…"
@@ -17,6 +18,7 @@
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
 #include "bench/app_session.h"
+#include "bench/ratio_reporter.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -119,14 +121,9 @@ std::optional<tarn::bench::FlickFigures> runChild(const QString& program, const 
                                    m.captured(4).toLong()};
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 int runBoth(const QString& self) {
   const int runs = std::max(1, qEnvironmentVariableIntValue("TARN_BENCH_RUNS") ?: 3);
-  std::vector<double> bm, bp, br, am, ap, ar;
+  std::vector<double> bm, bp, br, am, ap, ar, rm, rp, rr;
   for (int i = 0; i < runs; ++i) {
     // Alternating keeps a drifting machine from favouring one side.
     const auto bare = runChild(QFileInfo(self).dir().filePath(QStringLiteral("bench_chat_bare_list")), {});
@@ -137,15 +134,21 @@ int runBoth(const QString& self) {
     }
     bm.push_back(bare->medianMs), bp.push_back(bare->p99Ms), br.push_back(bare->rssKb / 1024.0);
     am.push_back(app->medianMs), ap.push_back(app->p99Ms), ar.push_back(app->rssKb / 1024.0);
+    rm.push_back(am.back() / bm.back()), rp.push_back(ap.back() / bp.back()), rr.push_back(ar.back() / br.back());
   }
-  std::printf("room of %d messages flicked to its top, medians of %d   frame median ms   frame p99 ms   resident MB\n",
-              kMessages, runs);
-  std::printf("  bare ListView of plain text rows        %10.2f   %12.2f   %11.1f\n", median(bm), median(bp),
-              median(br));
-  std::printf("  TarnPhone room screen                   %10.2f   %12.2f   %11.1f\n", median(am), median(ap),
-              median(ar));
-  std::printf("  ratio room / bare                       %10.2f   %12.2f   %11.2f\n", median(am) / median(bm),
-              median(ap) / median(bp), median(ar) / median(br));
+  using tarn::bench::RatioReporter;
+  const auto line = [](const char* what, const std::vector<double>& room, const std::vector<double>& bare,
+                       const std::vector<double>& ratios) {
+    std::printf("  %s: room %s, bare %s, ratio per pair %s\n", what, RatioReporter::spreadText(room, "%.2f").c_str(),
+                RatioReporter::spreadText(bare, "%.2f").c_str(), RatioReporter::spreadText(ratios, "%.2f").c_str());
+  };
+  std::printf("room of %d messages flicked to its top against a bare ListView, in turn; median (lowest–highest, n)\n",
+              kMessages);
+  line("frame median ms", am, bm, rm);
+  line("frame p99 ms", ap, bp, rp);
+  line("resident MB", ar, br, rr);
+  tarn::bench::printGoal("frame p99 room / bare", 2.0, tarn::bench::medianOf(rp) <= 2.0);
+  tarn::bench::printGoal("resident memory room / bare", 1.5, tarn::bench::medianOf(rr) <= 1.5);
   return 0;
 }
 

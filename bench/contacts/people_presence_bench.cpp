@@ -118,14 +118,10 @@ int main(int argc, char** argv) {
   tarn::bench::initializeRepeated(&argc, argv);
   tarn::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const std::vector<double> ratios = reporter.pairRatios("BM_KeyedPresenceUpdate", "BM_RebuiltPresenceUpdate");
-  if (ratios.empty()) return 1;
-  std::printf("presence update of 1 in %d: keyed %s ms / rebuilt %s ms, ratio per pair %s\n", kColleagues,
-              reporter.spread("BM_KeyedPresenceUpdate").c_str(), reporter.spread("BM_RebuiltPresenceUpdate").c_str(),
-              tarn::bench::RatioReporter::spreadText(ratios, "%.3f").c_str());
+  const std::string label = "presence update of 1 in " + std::to_string(kColleagues) + ": keyed / rebuilt (ms)";
+  if (!reporter.printRatio(label.c_str(), "BM_KeyedPresenceUpdate", "BM_RebuiltPresenceUpdate")) return 1;
   // The calls hub's keyed updates cost 0.14-0.18 of a rebuild; a presence change should too.
-  const double ratio = tarn::bench::medianOf(ratios);
-  std::printf("goal: at most 0.18 of a rebuild: %s\n", ratio <= 0.18 ? "met" : "not met");
+  reporter.printGoalAtMost("BM_KeyedPresenceUpdate", "BM_RebuiltPresenceUpdate", 0.18, "keyed / rebuilt");
   benchmark::Shutdown();
   return 0;
 }

@@ -229,6 +229,10 @@ int main(int argc, char** argv) {
                       "BM_VariantListResetOneRow");
   reporter.printRatio("one row of 10000, ListView, keyed / rebuilt (us)", "BM_KeyedModelOneRowInListView",
                       "BM_VariantListPropertyOneRowInListView");
+  // What is kept: a keyed update at least 4 times cheaper than a rebuilt list.
+  reporter.printGoalAtMost("BM_KeyedModelOneRow", "BM_VariantListResetOneRow", 0.25, "no view, keyed / rebuilt");
+  reporter.printGoalAtMost("BM_KeyedModelOneRowInListView", "BM_VariantListPropertyOneRowInListView", 0.25,
+                           "ListView, keyed / rebuilt");
   benchmark::Shutdown();
   return 0;
 }

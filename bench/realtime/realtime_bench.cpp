@@ -2,9 +2,10 @@
 // by the account's shared events socket (EventHub + a topic stream that decodes every event)
 // and, side by side, by a bare QWebSocket that parses each frame and reads its event. Each read is
 // timed with the longest stall of the event loop (the largest gap between the ticks of a 1 ms
-// timer while the burst is read). The two read in turn; the medians, their spread and the time
-// ratio hub / bare of each pair are printed at the end.
+// timer while the burst is read). The two read in turn; the medians, their spread, the time
+// ratio hub / bare of each pair and the goal (within 10 %) are printed at the end.
 #include "app/core/realtime/event_hub.h"
+#include "bench/ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,8 +23,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
@@ -212,21 +211,6 @@ void BM_HubAndBareInTurn(benchmark::State& state) {
 
 BENCHMARK(BM_HubAndBareInTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// "median (min-max)"
-std::string spread(const std::vector<double>& v, const char* format) {
-  char out[96];
-  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-  const std::string f = std::string(format) + " (" + format + "-" + format + ")";
-  std::snprintf(out, sizeof out, f.c_str(), median(v), *lo, *hi);
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,12 +227,13 @@ int main(int argc, char** argv) {
     hubStall.push_back(gHub[i].stallMs);
     bareStall.push_back(gBare[i].stallMs);
   }
-  std::printf("%d events, %zu reads each, in turn; median (min-max)\n", kEvents, gHub.size());
-  std::printf("  time ms: hub %s, bare %s\n", spread(hubMs, "%.1f").c_str(), spread(bareMs, "%.1f").c_str());
-  std::printf("  longest event-loop stall ms: hub %s, bare %s\n", spread(hubStall, "%.1f").c_str(),
-              spread(bareStall, "%.1f").c_str());
-  const double ratio = median(ratios);
-  std::printf("  time ratio hub/bare, per pair: %s; goal at most 1.10: %s\n", spread(ratios, "%.2f").c_str(),
-              ratio <= 1.10 ? "met" : "not met");
+  using tarn::bench::RatioReporter;
+  std::printf("%d events, read in turn by each side; median (lowest–highest, n)\n", kEvents);
+  std::printf("  time ms: hub %s, bare %s\n", RatioReporter::spreadText(hubMs, "%.1f").c_str(),
+              RatioReporter::spreadText(bareMs, "%.1f").c_str());
+  std::printf("  longest event-loop stall ms: hub %s, bare %s\n", RatioReporter::spreadText(hubStall, "%.1f").c_str(),
+              RatioReporter::spreadText(bareStall, "%.1f").c_str());
+  std::printf("  time ratio hub / bare, per pair: %s\n", RatioReporter::spreadText(ratios, "%.3f").c_str());
+  tarn::bench::printGoal("hub / bare", 1.10, tarn::bench::medianOf(ratios) <= 1.10);
   return 0;
 }

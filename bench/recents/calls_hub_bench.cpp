@@ -125,6 +125,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatio("new row of 10000: keyed / rebuilt (ms)", "BM_KeyedNewRow", "BM_RebuiltNewRow");
   reporter.printRatio("changed row of 10000: keyed / rebuilt (ms)", "BM_KeyedChangedRow", "BM_RebuiltChangedRow");
+  // What is kept: a keyed update at least 4 times cheaper than a rebuilt list.
+  reporter.printGoalAtMost("BM_KeyedNewRow", "BM_RebuiltNewRow", 0.25, "new row, keyed / rebuilt");
+  reporter.printGoalAtMost("BM_KeyedChangedRow", "BM_RebuiltChangedRow", 0.25, "changed row, keyed / rebuilt");
   benchmark::Shutdown();
   return 0;
 }

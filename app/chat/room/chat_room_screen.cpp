@@ -393,8 +393,9 @@ void ChatRoomScreen::rebuild() {
   in.highlightId = highlightId_;
   in.today = core::nowFor(*this).date();
   in.heard = QSet<QString>(heard_.cbegin(), heard_.cend());
-  // Pictures are fetched once each, when their row is first built.
-  for (const ChatMessage& m : in.messages) {
+  // Pictures are fetched once each, when their row is first built. The loops read the list
+  // through a const view: a plain one would copy all of a long room's messages.
+  for (const ChatMessage& m : std::as_const(in.messages)) {
     if (!m.attachment || m.isDeleted() || previews_.contains(m.attachment->id)) continue;
     const bool picture = m.attachment->mediaKind.value_or(QString()) == u"image" ||
                          m.attachment->contentType.startsWith(u"image/") || m.attachment->hasThumbnail.value_or(false);
@@ -404,7 +405,7 @@ void ChatRoomScreen::rebuild() {
   }
   // Card pictures, link-preview images and GIFs likewise, once each while the screen lives.
   in.gifHosts = gifPictureHosts(container().read(gifApiBaseProvider));
-  for (const ChatMessage& m : in.messages) {
+  for (const ChatMessage& m : std::as_const(in.messages)) {
     if (m.isDeleted()) continue;
     if (m.card && !m.card->contact) {
       for (const QString& id : cardPreviewIds(*m.card)) {
@@ -451,7 +452,7 @@ void ChatRoomScreen::rebuild() {
     // What the open thread's own load and sends found and the room's pages did not bring yet:
     // counted under the root at once, and shown in the room when marked for it.
     QSet<QString> have;
-    for (const ChatMessage& m : in.messages) have.insert(m.id);
+    for (const ChatMessage& m : std::as_const(in.messages)) have.insert(m.id);
     bool added = false;
     for (const ChatMessage& m : thread_->replies())
       if (!have.contains(m.id) && m.parentId == threadId_) {
@@ -463,7 +464,7 @@ void ChatRoomScreen::rebuild() {
                        [](const ChatMessage& a, const ChatMessage& b) { return a.seq < b.seq; });
   }
   in.roomTimeline = true;
-  const QList<RoomRow> rows = buildRoomRows(in);
+  QList<RoomRow> rows = buildRoomRows(in);
   countNewBelow();
   // Without messages the changes have nothing to stand between: listed on their own.
   emptyKeyNotices_.clear();
@@ -473,8 +474,10 @@ void ChatRoomScreen::rebuild() {
   }
   try {
     // Newest first: the list grows at row 0 with new messages and at its end with history,
-    // and the view lays it out from the bottom.
-    rows_->setItems(QList<RoomRow>(rows.crbegin(), rows.crend()));
+    // and the view lays it out from the bottom. Turned in place and handed over: a copy of a
+    // long room's rows costs more than their diff.
+    std::reverse(rows.begin(), rows.end());
+    rows_->setItems(std::move(rows));
     if (!threadId_.isEmpty()) {
       // The thread holds its root and every answer to it, those kept out of the room too.
       RoomRowInputs threadIn = in;

@@ -9,6 +9,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 
+#include <algorithm>
+
 namespace tarn::chat {
 
 namespace {
@@ -199,10 +201,12 @@ QList<AlbumTile> albumLayout(int count, double width) {
 }
 
 QList<RoomRow> buildRoomRows(const RoomRowInputs& given) {
-  // The room's conversation leaves out the answers kept in their thread.
+  // The room's conversation leaves out the answers kept in their thread. The messages are
+  // copied only when some are left out: a copy of a long room costs more than its rows.
   std::optional<QList<ChatMessage>> timeline;
-  if (given.roomTimeline) {
+  if (given.roomTimeline && !std::all_of(given.messages.cbegin(), given.messages.cend(), inRoomTimeline)) {
     timeline.emplace();
+    timeline->reserve(given.messages.size());
     for (const ChatMessage& m : given.messages)
       if (inRoomTimeline(m)) timeline->append(m);
   }
@@ -211,12 +215,13 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& given) {
   const QHash<QString, QStringList> albums = groupAlbums(shown);
   QHash<QString, qint64> albumLastSeq;  // first id -> the album's newest seq
   std::optional<RoomRowInputs> reduced;
-  if (!albums.isEmpty() || (timeline && timeline->size() != given.messages.size())) {
+  if (!albums.isEmpty() || timeline) {
     QHash<QString, QString> firstOf;
     for (auto it = albums.constBegin(); it != albums.constEnd(); ++it)
       for (const QString& id : it.value()) firstOf.insert(id, it.key());
     reduced = given;
     reduced->messages.clear();
+    reduced->messages.reserve(shown.size());
     for (const ChatMessage& m : shown) {
       const QString first = firstOf.value(m.id);
       if (first.isEmpty() || first == m.id) reduced->messages.append(m);

@@ -382,6 +382,7 @@ bool EncryptionStateStore::wipe() {
   wiped_ = true;
   memory_.clear();
   unopened_.clear();
+  slots_.clear();
   if (inMemory()) return true;
   const OfflineWipe result = wipeAccountEncryptionFolder(root_, accountId_);
   return result == OfflineWipe::removed || result == OfflineWipe::absent;
@@ -415,6 +416,101 @@ bool moveAside(const QString& file) {
 
 }  // namespace
 
+namespace {
+std::optional<QJsonValue> decodeRecord(const QByteArray& text) {
+  // Strict UTF-8: a malformed sequence is a failure, never replaced.
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = utf8.decode(text);
+  if (utf8.hasError()) return std::nullopt;
+  Q_UNUSED(decoded);
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &error);
+  if (error.error != QJsonParseError::NoError || doc.array().size() != 1) return std::nullopt;
+  return doc.array().at(0);
+}
+
+// A record's two files: the first is the one of the single-file layout.
+QString slotFile(const QString& dir, const QString& name, int slot) {
+  return dir + u'/' + name + (slot == 0 ? QStringLiteral(".bin") : QStringLiteral(".bin.alt"));
+}
+
+// Under the seal, a write's generation comes first: "g<n>\n" and the record's JSON text. A
+// JSON text never starts with 'g', so a file of the single-file layout reads as generation 0.
+QByteArray withGeneration(qint64 generation, const QByteArray& json) {
+  return 'g' + QByteArray::number(generation) + '\n' + json;
+}
+
+struct OpenedSlot {
+  qint64 generation = -1;  // -1: none that opens and decodes
+  std::optional<QJsonValue> value;
+};
+
+OpenedSlot decodeSlot(const QByteArray& payload) {
+  OpenedSlot out;
+  qint64 generation = 0;
+  QByteArray json = payload;
+  if (payload.startsWith('g')) {
+    const qsizetype end = payload.indexOf('\n');
+    bool ok = false;
+    generation = end > 1 ? payload.mid(1, end - 1).toLongLong(&ok) : 0;
+    if (!ok || generation < 1) return out;
+    json = payload.mid(end + 1);
+  }
+  out.value = decodeRecord(json);
+  if (out.value) out.generation = generation;
+  return out;
+}
+
+// Replaces the file's contents in place and flushes them to disk: no rename, so no folder
+// flush, but a file made here has its name flushed too.
+bool overwriteDurably(const QString& path, const QByteArray& data) {
+  const QByteArray target = QFile::encodeName(path);
+  const bool existed = ::access(target.constData(), F_OK) == 0;
+  const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  qsizetype done = 0;
+  bool ok = true;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    done += n;
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  return ok && (existed || syncFolderOf(target));
+}
+}  // namespace
+
+QCoro::Task<EncryptionStateStore::Opened> EncryptionStateStore::openSlots(QString dir, QString name,
+                                                                          QByteArray material) {
+  auto self = shared_from_this();
+  Opened out;
+  bool present = false;
+  for (int slot = 0; slot < 2; ++slot) {
+    const QString file = slotFile(dir, name, slot);
+    // An empty file is a write that stopped before its first byte: nothing to keep.
+    if (QFileInfo(file).size() == 0) continue;
+    present = true;
+    const std::optional<QByteArray> data = readWhole(file);
+    if (!data) continue;
+    auto openTask = openSealedAsync(material, *data);
+    const std::optional<QByteArray> payload = co_await std::move(openTask);
+    if (!payload) continue;
+    OpenedSlot opened = decodeSlot(*payload);
+    if (opened.generation > out.generation) {
+      out.generation = opened.generation;
+      out.newest = slot;
+      out.value = std::move(opened.value);
+    }
+  }
+  out.unopened = present && !out.value;
+  co_return out;
+}
+
 QCoro::Task<void> EncryptionStateStore::putRecord(QString name, QJsonValue value) {
   auto self = shared_from_this();
   if (wiped_) co_return;
@@ -434,38 +530,42 @@ QCoro::Task<void> EncryptionStateStore::putRecord(QString name, QJsonValue value
     }
     auto lockTask = serial_.lock(name);
     auto lock = co_await std::move(lockTask);
-    const QString file = *dir + u'/' + name + QStringLiteral(".bin");
+    if (!slots_.contains(name) && !unopened_.contains(name)) {
+      // Which file holds the newest write, and its generation: the next goes to the other.
+      auto opening = openSlots(*dir, name, *material);
+      const Opened opened = co_await std::move(opening);
+      if (opened.unopened) {
+        unopened_.insert(name);
+      } else if (opened.value) {
+        slots_.insert(name, {opened.generation, opened.newest});
+      }
+    }
     if (unopened_.contains(name)) {
       // Sealed under a key we do not have now (a key store restored later may have it): keep it.
-      if (!moveAside(file)) {
+      if (!moveAside(slotFile(*dir, name, 0)) || !moveAside(slotFile(*dir, name, 1))) {
         qWarning().noquote() << "[e2e] the unreadable record" << name << "could not be moved aside; not saved";
         co_return;
       }
       unopened_.remove(name);
+      slots_.remove(name);
     }
-    auto sealTask = sealBytesAsync(*material, BlobEntry::ofJson(value, {}).bytes);
+    // A write goes over the older file, so a write cut short leaves the newest one whole: one
+    // flush per write, where a rename needs the file's and then the folder's. The other file
+    // of a record that opens is only ever an older write or one cut short, so it is replaced.
+    const auto known = slots_.constFind(name);
+    const Slots next = known == slots_.cend() ? Slots{1, 0} : Slots{known->generation + 1, 1 - known->newest};
+    auto sealTask = sealBytesAsync(*material, withGeneration(next.generation, BlobEntry::ofJson(value, {}).bytes));
     const QByteArray sealed = co_await std::move(sealTask);
     // A wipe while this was sealed: the folder stays gone.
     if (wiped_) co_return;
-    if (replaceFileKeepingSpare(file, sealed)) ++writes_;
+    if (overwriteDurably(slotFile(*dir, name, next.newest), sealed)) {
+      slots_.insert(name, next);
+      ++writes_;
+    }
   } catch (...) {
     platform::noteHandledFailure("core.offline", "the index was not written; the entries stay");
   }
 }
-
-namespace {
-std::optional<QJsonValue> decodeRecord(const QByteArray& text) {
-  // Strict UTF-8: a malformed sequence is a failure, never replaced.
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString decoded = utf8.decode(text);
-  if (utf8.hasError()) return std::nullopt;
-  Q_UNUSED(decoded);
-  QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &error);
-  if (error.error != QJsonParseError::NoError || doc.array().size() != 1) return std::nullopt;
-  return doc.array().at(0);
-}
-}  // namespace
 
 QCoro::Task<std::optional<QJsonValue>> EncryptionStateStore::getRecord(QString name) {
   auto self = shared_from_this();
@@ -486,19 +586,15 @@ QCoro::Task<std::optional<QJsonValue>> EncryptionStateStore::getRecord(QString n
     }
     auto lockTask = serial_.lock(name);
     auto lock = co_await std::move(lockTask);
-    const QString file = *dir + u'/' + name + QStringLiteral(".bin");
-    if (!QFileInfo::exists(file)) co_return std::nullopt;
-    const std::optional<QByteArray> data = readWhole(file);
-    std::optional<QJsonValue> value;
-    if (data) {
-      auto openTask = openSealedAsync(*material, *data);
-      const std::optional<QByteArray> payload = co_await std::move(openTask);
-      if (payload) value = decodeRecord(*payload);
-    }
-    if (!value) {
+    auto opening = openSlots(*dir, name, *material);
+    Opened opened = co_await std::move(opening);
+    slots_.remove(name);
+    if (opened.value) slots_.insert(name, {opened.generation, opened.newest});
+    if (opened.unopened) {
       unopened_.insert(name);
       qWarning().noquote() << "[e2e] the record" << name << "could not be opened; it is moved aside at the next save";
     }
+    std::optional<QJsonValue> value = std::move(opened.value);
     co_return value;
   } catch (...) {
     platform::noteHandledFailure("core.offline", "the blob was not read");

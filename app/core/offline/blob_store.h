@@ -130,7 +130,10 @@ class FileBlobStore final : public BlobStore, public std::enable_shared_from_thi
 };
 
 // The encryption-state files of an account: records "state" and "t-<digest>" under "e2e".
-// A record file that exists but cannot be opened reads as none and is renamed to
+// Each record has two files, "<name>.bin" and "<name>.bin.alt", written in turn, each write
+// sealed with its generation: the newest one that opens is the record. A write cut short
+// leaves the one before it whole, so a write is one flush to disk (no rename, no folder flush).
+// A record whose files exist but none opens reads as none and they are renamed to
 // "<file>.unopened-<n>" before the next save of that record, so that no save destroys a state
 // sealed under a key that may come back. Without a key nothing is read or written; both log.
 // With an empty root (no account, or under the test harness) it keeps the records in memory,
@@ -156,6 +159,18 @@ class EncryptionStateStore : public std::enable_shared_from_this<EncryptionState
 
  private:
   QCoro::Task<std::optional<QByteArray>> key();
+  // Where a record's newest write is: its generation and which of its two files holds it.
+  struct Slots {
+    qint64 generation = 0;
+    int newest = 0;
+  };
+  struct Opened {
+    std::optional<QJsonValue> value;  // the newest write that opens and decodes
+    qint64 generation = -1;
+    int newest = 0;
+    bool unopened = false;  // a file is there, and none of them opens
+  };
+  QCoro::Task<Opened> openSlots(QString dir, QString name, QByteArray material);
 
   QString accountId_;
   QString root_;
@@ -164,7 +179,8 @@ class EncryptionStateStore : public std::enable_shared_from_this<EncryptionState
   std::optional<std::optional<QString>> folder_;
   KeyedSerializer serial_;
   QHash<QString, QByteArray> memory_;  // record name to its JSON text, when in memory
-  QSet<QString> unopened_;             // records whose file failed to open: moved aside before a save
+  QSet<QString> unopened_;             // records whose files failed to open: moved aside before a save
+  QHash<QString, Slots> slots_;        // records read or written by this store
   int writes_ = 0;
   bool wiped_ = false;
 };

@@ -1,6 +1,6 @@
 // Sealed state files: the cipher against NIST's decryption answers, the blob's edges, where a
 // blob is opened (in place or on the worker), and what the encryption-state store does with a
-// file it cannot open and with a key it cannot get.
+// file it cannot open, with a write cut short and with a key it cannot get.
 #include "app/core/accounts/secure_store.h"
 #include "app/core/offline/blob_store.h"
 #include "app/platform/async/fake_clock.h"
@@ -15,6 +15,8 @@
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tarn::core;
 using tarn::test::runTask;
@@ -160,12 +162,63 @@ TEST_F(StateFiles, ReadsOnlyWhatOpensAndDecodesStrictly) {
       {"empty plaintext", sealBytes(key, {}), std::nullopt},
       {"invalid UTF-8", sealBytes(key, "[\"\xc3\x28\"]"), std::nullopt},
       {"another key", sealBytes(tarn::platform::randomBytes(32), "{}"), std::nullopt},
+      {"an object after its generation", sealBytes(key, "g4\n{\"epoch\":3}"), QJsonObject{{"epoch", 3}}},
+      {"a generation that is no number", sealBytes(key, "gx\n{}"), std::nullopt},
+      {"a generation of 0", sealBytes(key, "g0\n{}"), std::nullopt},
+      {"a generation without its line end", sealBytes(key, "g4{}"), std::nullopt},
       {"31 bytes", sealBytes(key, {}).left(31), std::nullopt},
   };
   for (const Case& c : cases) {
     writeState(c.blob);
     EXPECT_EQ(runTask(open(secure)->getRecord(QStringLiteral("state"))), c.want) << c.what;
   }
+}
+
+TEST_F(StateFiles, AWriteCutShortLeavesTheWriteBeforeIt) {
+  struct Damage {
+    const char* what;
+    std::function<void(QByteArray&)> apply;
+  };
+  const Damage damages[] = {
+      {"cut in half", [](QByteArray& b) { b.truncate(b.size() / 2); }},
+      {"emptied", [](QByteArray& b) { b.clear(); }},
+      {"a byte changed", [](QByteArray& b) { b[b.size() - 1] = char(b.back() ^ 0x01); }},
+  };
+  const QString alt = stateFile() + QStringLiteral(".alt");
+  for (const Damage& d : damages) {
+    ASSERT_TRUE(QDir(root()).removeRecursively());
+    auto store = open(secure);
+    for (int epoch = 1; epoch <= 3; ++epoch)
+      runTask(store->putRecord(QStringLiteral("state"), QJsonObject{{"epoch", epoch}}));
+    EXPECT_EQ(store->writes(), 3) << d.what;
+    EXPECT_EQ(runTask(open(secure)->getRecord(QStringLiteral("state"))), QJsonValue(QJsonObject{{"epoch", 3}}))
+        << d.what;
+    // Writes go in turn over the older file: the third is where the first was.
+    QByteArray newest = readFile(stateFile());
+    d.apply(newest);
+    writeState(newest);
+    auto restarted = open(secure);
+    EXPECT_EQ(runTask(restarted->getRecord(QStringLiteral("state"))), QJsonValue(QJsonObject{{"epoch", 2}})) << d.what;
+    // The next write goes over the damaged file, never over the one that holds the record.
+    const QByteArray kept = readFile(alt);
+    runTask(restarted->putRecord(QStringLiteral("state"), QJsonObject{{"epoch", 4}}));
+    EXPECT_EQ(readFile(alt), kept) << d.what;
+    EXPECT_EQ(runTask(open(secure)->getRecord(QStringLiteral("state"))), QJsonValue(QJsonObject{{"epoch", 4}}))
+        << d.what;
+    EXPECT_FALSE(QFileInfo::exists(stateFile() + QStringLiteral(".unopened-1"))) << d.what;
+  }
+}
+
+TEST_F(StateFiles, AStateFromTheSingleFileLayoutStaysUntilTheSecondWrite) {
+  writeState(sealBytes(key, "{\"epoch\":5}"));
+  const QByteArray single = readFile(stateFile());
+  auto store = open(secure);
+  runTask(store->putRecord(QStringLiteral("state"), QJsonObject{{"epoch", 6}}));
+  EXPECT_EQ(readFile(stateFile()), single);
+  EXPECT_EQ(runTask(open(secure)->getRecord(QStringLiteral("state"))), QJsonValue(QJsonObject{{"epoch", 6}}));
+  runTask(store->putRecord(QStringLiteral("state"), QJsonObject{{"epoch", 7}}));
+  EXPECT_NE(readFile(stateFile()), single);
+  EXPECT_EQ(runTask(open(secure)->getRecord(QStringLiteral("state"))), QJsonValue(QJsonObject{{"epoch", 7}}));
 }
 
 TEST_F(StateFiles, AMissingFileReadsAsNoneAndTheFolderIsMade) {
