@@ -14,6 +14,7 @@
 
 #include "host/app_icon.h"
 #include "host/tray.h"
+#include "tests/host/xvfb_display.h"
 #include "tests/support/qt_test_support.h"
 
 using tarn::test::waitUntil;
@@ -85,24 +86,10 @@ TEST(HostIdentity, OnAnXDisplayTheWindowHasTheIconAndTheEntrysClass) {
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
   if (xvfb.isEmpty() || xprop.isEmpty()) GTEST_SKIP() << "needs Xvfb and xprop (scripts/setup installs them)";
-  // Xvfb picks a free display itself and names it once it listens: a number chosen here could be
-  // one another program holds on the machine's abstract sockets, which a private /tmp (the
-  // temporary-folder test's namespace) does not show.
   QProcess server;
-  server.start(xvfb,
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24")});
-  ASSERT_TRUE(server.waitForStarted(5000)) << "Xvfb did not start";
-  QByteArray named;
-  ASSERT_TRUE(tarn::test::waitFor("Xvfb to name its display", [&] {
-    named += server.readAllStandardOutput();
-    return named.contains('\n') || server.state() != QProcess::Running;
-  }));
-  bool numbered = false;
-  const int number = named.trimmed().toInt(&numbered);
-  ASSERT_TRUE(numbered && server.state() == QProcess::Running)
-      << "no Xvfb display could be started: " << named.toStdString() << server.readAllStandardError().toStdString();
-  const QString display = QStringLiteral(":%1").arg(number);
+  const QString display = tarn::test::startXvfb(server, QStringLiteral("1280x800x24"));
+  ASSERT_FALSE(display.isEmpty()) << "no Xvfb display could be started: "
+                                  << server.readAllStandardError().toStdString();
   const std::shared_ptr<void> stopServer(nullptr, [&server](void*) {
     server.terminate();
     server.waitForFinished(3000);

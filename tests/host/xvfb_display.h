@@ -1,7 +1,10 @@
 #pragma once
-// An Xvfb display of the test's own, chosen by Xvfb among the free ones. Empty when Xvfb is
-// missing or could not start.
+// An Xvfb display of the test's own, on a number no other display of the machine uses. Empty
+// when Xvfb is missing or could not start.
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 
@@ -9,25 +12,47 @@
 
 namespace tarn::test {
 
-inline QString startXvfb(QProcess& server) {
+// Whether a display number is taken: by its lock file or socket in /tmp, or by its abstract
+// socket, which the whole machine shares even where /tmp is private (the temporary-folder test
+// runs programs in a namespace of their own, whose empty /tmp would make Xvfb's own choice :0).
+inline bool xDisplayTaken(int number) {
+  if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) ||
+      QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+    return true;
+  QFile sockets(QStringLiteral("/proc/net/unix"));
+  if (!sockets.open(QIODevice::ReadOnly)) return false;
+  const QByteArray name = "@/tmp/.X11-unix/X" + QByteArray::number(number);
+  for (const QByteArray& line : sockets.readAll().split('\n'))
+    if (line.endsWith(' ' + name)) return true;
+  return false;
+}
+
+inline QString startXvfb(QProcess& server, const QString& screen = QStringLiteral("1024x768x24")) {
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   if (xvfb.isEmpty()) return {};
-  // Xvfb picks a free display itself and writes its number once it takes connections, so two
-  // tests never meet on one display and none connects before the server is ready.
   server.setProcessChannelMode(QProcess::SeparateChannels);
-  server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-  if (!server.waitForStarted(5000)) return {};
-  QByteArray said;
-  waitUntil(
-      [&] {
-        said += server.readAllStandardOutput();
-        return said.contains('\n') || server.state() != QProcess::Running;
-      },
-      std::chrono::seconds(30));
-  bool ok = false;
-  const int number = said.trimmed().toInt(&ok);
-  if (!ok || server.state() != QProcess::Running) return {};
-  return QStringLiteral(":%1").arg(number);
+  // Numbers spread by process, so tests started together seldom try the same one; one taken in
+  // between makes Xvfb end at once, and the next number is tried.
+  const int first = 20 + static_cast<int>(QCoreApplication::applicationPid() % 200) * 5;
+  for (int number = first; number < first + 40; ++number) {
+    if (xDisplayTaken(number)) continue;
+    // With its number given, Xvfb writes it once it takes connections.
+    server.start(xvfb,
+                 {QStringLiteral(":%1").arg(number), "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen});
+    if (!server.waitForStarted(5000)) return {};
+    QByteArray said;
+    waitUntil(
+        [&] {
+          said += server.readAllStandardOutput();
+          return said.contains('\n') || server.state() != QProcess::Running;
+        },
+        std::chrono::seconds(30));
+    if (server.state() == QProcess::Running && said.trimmed().toInt() == number)
+      return QStringLiteral(":%1").arg(number);
+    server.kill();
+    server.waitForFinished(3000);
+  }
+  return {};
 }
 
 }  // namespace tarn::test
