@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QHash>
 
+#include <glib.h>
+
+#include <algorithm>
 #include <iostream>
 
 using namespace tarn::call;
@@ -31,6 +36,22 @@ void recordWarnings(QtMsgType type, const QMessageLogContext&, const QString& te
   if (type == QtWarningMsg && text.startsWith(u"[media]")) gMediaWarnings << text;
 }
 constexpr double kToneB = 1000;
+
+// This process's threads by name (Linux: one folder per thread under /proc/self/task).
+QStringList threadNames() {
+  QStringList names;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+    if (comm.open(QIODevice::ReadOnly)) names << QString::fromUtf8(comm.readAll()).trimmed();
+  }
+  names.sort();
+  return names;
+}
+
+// A thread of GStreamer's or GLib's pools: GStreamer names it after the task it last ran
+// ("element:pad"), GLib after its pool ("pool-...").
+bool pooled(const QString& name) { return name.contains(u':') || name.startsWith(u"pool-"); }
 constexpr double kToneC = 700;
 
 class CallEngineOnKamailio : public ::testing::Test {
@@ -249,6 +270,39 @@ TEST_F(CallEngineOnKamailio, ASecondCallWaitsWhileTheFirstIsHeld) {
   EXPECT_EQ(b->info(first)->state, CallState::active);
   EXPECT_TRUE(b->hears(first, kToneA));
   EXPECT_TRUE(a->hears(first, kToneB));
+}
+
+TEST_F(CallEngineOnKamailio, EveryCallsThreadsEndWithIt) {
+  // Idle pool threads leave at once instead of waiting for more work, so the count is exact.
+  const gint unused = g_thread_pool_get_max_unused_threads();
+  g_thread_pool_set_max_unused_threads(0);
+  int n = 0;
+  const auto oneCall = [&] {
+    const QString id = connectedCall();
+    if (id.isEmpty()) return false;
+    // Either end hangs up, in turn.
+    Line& ends = n++ % 2 == 0 ? *a : *b;
+    runTask(ends.engine.hangUp(id), 10s);
+    const bool ended = a->endOf(id).has_value() && b->endOf(id).has_value();
+    return ended &&
+           waitUntil([&] { return a->engine.currentCalls().isEmpty() && b->engine.currentCalls().isEmpty(); }, 5s);
+  };
+  // The first call starts what the process keeps for every call (the pipeline clock, GLib's
+  // worker); once its pooled threads are gone, the count is the one each call must return to.
+  ASSERT_TRUE(oneCall());
+  const auto settled = [] {
+    const QStringList names = threadNames();
+    return std::none_of(names.begin(), names.end(), pooled);
+  };
+  ASSERT_TRUE(waitUntil(settled, 30s)) << threadNames().join(u' ').toStdString();
+  const QStringList before = threadNames();
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(oneCall());
+  }
+  EXPECT_TRUE(waitUntil([&] { return threadNames().size() <= before.size(); }, 60s))
+      << "before: " << before.join(u' ').toStdString() << "\nafter:  " << threadNames().join(u' ').toStdString();
+  g_thread_pool_set_max_unused_threads(unused);
 }
 
 }  // namespace
