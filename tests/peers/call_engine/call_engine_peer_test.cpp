@@ -12,6 +12,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
 
 #include <glib.h>
 
@@ -36,6 +37,7 @@ void recordWarnings(QtMsgType type, const QMessageLogContext&, const QString& te
   if (type == QtWarningMsg && text.startsWith(u"[media]")) gMediaWarnings << text;
 }
 constexpr double kToneB = 1000;
+constexpr double kToneC = 700;
 
 // This process's threads by name (Linux: one folder per thread under /proc/self/task).
 QStringList threadNames() {
@@ -50,9 +52,12 @@ QStringList threadNames() {
 }
 
 // A thread of GStreamer's or GLib's pools: GStreamer names it after the task it last ran
-// ("element:pad"), GLib after its pool ("pool-...").
-bool pooled(const QString& name) { return name.contains(u':') || name.startsWith(u"pool-"); }
-constexpr double kToneC = 700;
+// ("element:pad", cut to 15 characters, so "audiotestsrc368" too), GLib after its pool
+// ("pool-..."; its spawner stays for the process).
+bool pooled(const QString& name) {
+  static const QRegularExpression task(QStringLiteral("^[a-z]+[0-9]+$"));
+  return name.contains(u':') || task.match(name).hasMatch() || (name.startsWith(u"pool-") && name != u"pool-spawner");
+}
 
 class CallEngineOnKamailio : public ::testing::Test {
  protected:
