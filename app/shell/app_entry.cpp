@@ -355,6 +355,14 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   });
   QObject::connect(&shell->router(), &platform::Router::locationChanged, trim, qOverload<>(&QTimer::start));
   trim->start();
+  // An account change drops the whole of the previous account's state, often on the same screen;
+  // its memory goes back as soon as the change is done (after the turn that deletes its pages),
+  // or the next account's would be laid out between its freed pieces.
+  QObject::connect(shell, &AppShell::busyChanged, trim, [shell, trim] {
+    if (!shell->busy())
+      QMetaObject::invokeMethod(
+          trim, [] { malloc_trim(0); }, Qt::QueuedConnection);
+  });
 
   // 7. The root view, with the host's accessibility answers for the glass style, kept current
   // for as long as the view.

@@ -1,9 +1,11 @@
 // Account switching: the app signed in to two accounts of the stand-in server (one server
 // under two names), switched from one to the other and back 100 times through the accounts
-// page's state. Resident memory is read after the first switch and after the last; the figure
-// is their ratio, within 1.05 to pass.
+// page's state. Resident memory is read after the first switch, the tenth and the last, each
+// time once the app has handed freed memory back (it does so after a few quiet seconds); the
+// figure is the last against the first, within 1.05 to pass, and the last against the tenth
+// shows whether anything still grows once both accounts have been shown.
 //
-//   bench_account_switch      prints "first_kb=N last_kb=N ratio=R" and exits 1 above 1.05
+//   bench_account_switch      prints "first_kb=N tenth_kb=N last_kb=N ratio=R" and exits 1 above 1.05
 //
 // Without DISPLAY, run it under xvfb-run or with QT_QPA_PLATFORM=offscreen.
 
@@ -37,6 +39,9 @@ using tarn::bench::waitFor;
 
 constexpr int kSwitches = 100;
 constexpr double kLimit = 1.05;
+// Longer than the app waits, after a change of screen or account, before it hands freed memory
+// back to the system (app_entry.cpp).
+constexpr int kQuietMs = 5000;
 
 long residentKb() {
   QFile f(QStringLiteral("/proc/self/smaps_rollup"));
@@ -90,7 +95,12 @@ int main(int argc, char* argv[]) {
   if (list.accounts.size() != 2) return 2;
   const QString ids[2] = {list.accounts[0].id, list.accounts[1].id};
 
-  long firstKb = 0;
+  // Resident memory as the app leaves it once quiet.
+  const auto settledKb = [] {
+    QTest::qWait(kQuietMs);
+    return residentKb();
+  };
+  long firstKb = 0, tenthKb = 0;
   for (int i = 0; i < kSwitches; ++i) {
     const QString to = ids[i % 2];
     shell->switchAccount(to);
@@ -101,13 +111,15 @@ int main(int argc, char* argv[]) {
       return 2;
     }
     QTest::qWait(100);
-    if (i == 0) firstKb = residentKb();
+    if (i == 0) firstKb = settledKb();
+    if (i == 9) tenthKb = settledKb();
   }
-  QTest::qWait(500);
-  const long lastKb = residentKb();
+  const long lastKb = settledKb();
   const double ratio = firstKb > 0 ? double(lastKb) / double(firstKb) : 0;
+  const double steady = tenthKb > 0 ? double(lastKb) / double(tenthKb) : 0;
   std::printf("account switches: %d\n", kSwitches);
-  std::printf("first_kb=%ld last_kb=%ld ratio=%.3f (limit %.2f)\n", firstKb, lastKb, ratio, kLimit);
+  std::printf("first_kb=%ld tenth_kb=%ld last_kb=%ld ratio=%.3f (limit %.2f: %s), last against the tenth %.3f\n",
+              firstKb, tenthKb, lastKb, ratio, kLimit, ratio <= kLimit ? "met" : "not met", steady);
   engine.reset();
   server.kill();
   server.waitForFinished(2000);

@@ -120,9 +120,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the lines did not register: %s\n", qPrintable(lines().proxy.error()));
     return 1;
   }
+  const QStringList threadsBefore = threadNames();
   benchmark::RunSpecifiedBenchmarks();
   const int status =
       printRatios("against the bare webrtcbin pair (ours / bare):", "dial to far-end audio", compared, 1.5);
+  const bool threadsEnded = printThreadsLeft(threadsBefore);
   benchmark::Shutdown();
-  return status;
+  return threadsEnded ? status : 1;
 }

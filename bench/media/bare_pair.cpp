@@ -20,6 +20,8 @@ GstElement* caps(GstElement* pipeline, const char* text) {
   return f;
 }
 constexpr const char* kRaw = "audio/x-raw,format=S16LE,rate=48000,channels=1";
+constexpr const char* kOpus =
+    "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2";
 }  // namespace
 
 BarePair::BarePair() {
@@ -84,6 +86,15 @@ void BarePair::buildSide(Side& s, double hz) {
   GstPad* src = gst_element_get_static_pad(pay, "src");
   GstPad* in = gst_element_request_pad_simple(s.webrtc, "sink_%u");
   gst_pad_link(src, in);
+  // The offer is built from the transceiver's codec preferences, else from the caps that have
+  // reached its pad by then: on a busy machine none may have, and the offer then carries no
+  // audio at all. Our side gives the same preferences.
+  GstWebRTCRTPTransceiver* transceiver = nullptr;
+  g_object_get(in, "transceiver", &transceiver, nullptr);
+  GstCaps* prefs = gst_caps_from_string(kOpus);
+  g_object_set(transceiver, "codec-preferences", prefs, nullptr);
+  gst_caps_unref(prefs);
+  gst_object_unref(transceiver);
   gst_object_unref(src);
   gst_object_unref(in);
   g_signal_connect(s.webrtc, "pad-added", G_CALLBACK(onPad), &s);

@@ -1,5 +1,6 @@
-// The bare side of the idle memory benchmark: a Qt Quick window with one text, settled for the
-// same time as the app, reading its own memory the same way. It links Qt alone.
+// The bare side of the idle memory benchmark: a Qt Quick window with one text, of the app's
+// window size and in a QApplication as the host's, settled for the same time as the app, reading
+// its own memory the same way. It links Qt alone.
 // TARN_BENCH_BARE_SMAPS=<file> keeps a copy of its mappings at the sample; QT_QUICK_BACKEND
 // chooses its renderer as for any Qt Quick program.
 #include <QtCore/QFile>
@@ -19,7 +20,7 @@ int main(int argc, char* argv[]) {
   QQmlApplicationEngine engine;
   engine.loadData(
       "import QtQuick\n"
-      "Window { width: 1280; height: 800; visible: true; title: \"bare\"\n"
+      "Window { width: 1100; height: 720; visible: true; title: \"bare\"\n"
       "  Rectangle { anchors.fill: parent; color: \"#f4f5f7\"\n"
       "    Text { anchors.centerIn: parent; text: \"Sign in\"; font.pixelSize: 24 } } }\n");
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));

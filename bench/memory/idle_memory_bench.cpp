@@ -1,8 +1,10 @@
 // Idle memory: the app signed in to the stand-in server and left alone, against a bare Qt Quick
 // window on the same display. Each side runs in a fresh process of this program (so neither
-// inherits the other's heap); the parent alternates them, takes medians and prints the ratio
-// and the distance to the budget (bare + 50 MB resident). The bare window runs as Qt chooses
-// and again on the software renderer; each line names the renderer it drew with.
+// inherits the other's heap); the parent alternates them, takes medians with their spread and
+// prints the ratio and the distance to the budget (bare + 50 MB resident). The bare window (the
+// app's window size, a QApplication as the host's) runs as Qt chooses and again on the software
+// renderer; each line names the renderer it drew with, and the budget is judged against the
+// bare window that drew with the app's renderer.
 //
 //   bench_idle_memory                 runs the sides TARN_BENCH_RUNS times (default 3)
 //   bench_idle_memory --app           the app's side; prints "rss_kb=N pss_kb=N backend=B"
@@ -203,6 +205,12 @@ long median(std::vector<long> v) {
   return v[v.size() / 2];
 }
 
+// "median (lowest–highest)" in MB.
+QByteArray spreadMb(const std::vector<long>& v) {
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  return QString::asprintf("%6.1f (%.1f–%.1f)", median(v) / 1024.0, *lo / 1024.0, *hi / 1024.0).toUtf8();
+}
+
 // The bare window runs twice: as Qt chooses on this display (the figure the budget is measured
 // against) and with Qt Quick's software renderer, the app's choice where no GPU is usable.
 int runBoth(const QString& self) {
@@ -233,15 +241,22 @@ int runBoth(const QString& self) {
       side.backend = got->backend;
     }
   }
-  std::printf("idle memory, medians of %d (MB)        resident   proportional   renderer\n", runs);
+  std::printf("idle memory, medians of %d (lowest–highest), MB   resident             proportional         renderer\n",
+              runs);
   for (const Side& side : sides)
-    std::printf("  %-34s %8.1f   %8.1f       %s\n", side.title, median(side.rss) / 1024.0, median(side.pss) / 1024.0,
+    std::printf("  %-34s %-20s %-20s %s\n", side.title, spreadMb(side.rss).constData(), spreadMb(side.pss).constData(),
                 qPrintable(side.backend));
   const double app = median(sides[2].rss) / 1024.0, appP = median(sides[2].pss) / 1024.0;
   for (size_t b = 0; b < 2; ++b) {
     const double br = median(sides[b].rss) / 1024.0, bp = median(sides[b].pss) / 1024.0;
-    std::printf("  app - %-28s %8.1f   %8.1f       (ratio %.2f; budget %.0f resident: %s)\n", sides[b].title, app - br,
-                appP - bp, app / br, kBudgetMb, app - br <= kBudgetMb ? "within" : "over");
+    // Like with like: the budget holds against the bare window on the app's own renderer.
+    const bool same = sides[b].backend == sides[2].backend;
+    std::printf("  app - %-28s %8.1f   %8.1f       (ratio %.2f; ", sides[b].title, app - br, appP - bp, app / br);
+    if (same)
+      std::printf("goal at most +%.0f resident on the app's renderer: %s)\n", kBudgetMb,
+                  app - br <= kBudgetMb ? "met" : "not met");
+    else
+      std::printf("another renderer than the app's, not judged)\n");
   }
   return 0;
 }

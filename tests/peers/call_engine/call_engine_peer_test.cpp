@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
 
+#include <glib.h>
+
+#include <algorithm>
 #include <iostream>
 
 using namespace tarn::call;
@@ -32,6 +38,26 @@ void recordWarnings(QtMsgType type, const QMessageLogContext&, const QString& te
 }
 constexpr double kToneB = 1000;
 constexpr double kToneC = 700;
+
+// This process's threads by name (Linux: one folder per thread under /proc/self/task).
+QStringList threadNames() {
+  QStringList names;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+    if (comm.open(QIODevice::ReadOnly)) names << QString::fromUtf8(comm.readAll()).trimmed();
+  }
+  names.sort();
+  return names;
+}
+
+// A thread of GStreamer's or GLib's pools: GStreamer names it after the task it last ran
+// ("element:pad", cut to 15 characters, so "audiotestsrc368" too), GLib after its pool
+// ("pool-..."; its spawner stays for the process).
+bool pooled(const QString& name) {
+  static const QRegularExpression task(QStringLiteral("^[a-z]+[0-9]+$"));
+  return name.contains(u':') || task.match(name).hasMatch() || (name.startsWith(u"pool-") && name != u"pool-spawner");
+}
 
 class CallEngineOnKamailio : public ::testing::Test {
  protected:
@@ -249,6 +275,39 @@ TEST_F(CallEngineOnKamailio, ASecondCallWaitsWhileTheFirstIsHeld) {
   EXPECT_EQ(b->info(first)->state, CallState::active);
   EXPECT_TRUE(b->hears(first, kToneA));
   EXPECT_TRUE(a->hears(first, kToneB));
+}
+
+TEST_F(CallEngineOnKamailio, EveryCallsThreadsEndWithIt) {
+  // Idle pool threads leave at once instead of waiting for more work, so the count is exact.
+  const gint unused = g_thread_pool_get_max_unused_threads();
+  g_thread_pool_set_max_unused_threads(0);
+  int n = 0;
+  const auto oneCall = [&] {
+    const QString id = connectedCall();
+    if (id.isEmpty()) return false;
+    // Either end hangs up, in turn.
+    Line& ends = n++ % 2 == 0 ? *a : *b;
+    runTask(ends.engine.hangUp(id), 10s);
+    const bool ended = a->endOf(id).has_value() && b->endOf(id).has_value();
+    return ended &&
+           waitUntil([&] { return a->engine.currentCalls().isEmpty() && b->engine.currentCalls().isEmpty(); }, 5s);
+  };
+  // The first call starts what the process keeps for every call (the pipeline clock, GLib's
+  // worker); once its pooled threads are gone, the count is the one each call must return to.
+  ASSERT_TRUE(oneCall());
+  const auto settled = [] {
+    const QStringList names = threadNames();
+    return std::none_of(names.begin(), names.end(), pooled);
+  };
+  ASSERT_TRUE(waitUntil(settled, 30s)) << threadNames().join(u' ').toStdString();
+  const QStringList before = threadNames();
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(oneCall());
+  }
+  EXPECT_TRUE(waitUntil([&] { return threadNames().size() <= before.size(); }, 60s))
+      << "before: " << before.join(u' ').toStdString() << "\nafter:  " << threadNames().join(u' ').toStdString();
+  g_thread_pool_set_max_unused_threads(unused);
 }
 
 }  // namespace
