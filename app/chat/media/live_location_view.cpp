@@ -76,6 +76,7 @@ QDateTime LiveLocationState::now() {
 QVariantMap LiveLocationState::share() const { return share_ ? share_->toJson().toVariantMap() : QVariantMap(); }
 
 void LiveLocationState::setShare(const QVariantMap& json) {
+  if (json.isEmpty()) return;  // no share yet: nothing to read
   std::optional<LiveLocationShare> incoming;
   try {
     incoming = LiveLocationShare::fromJson(QJsonObject::fromVariantMap(json));

@@ -15,6 +15,25 @@ using platform::Millis;
 
 namespace {
 
+QStringList gLogged;
+void keepLine(QtMsgType, const QMessageLogContext&, const QString& message) { gLogged << message; }
+
+// Every message bubble has a card; the ones without a live location give it no share, which is
+// no failure to log.
+TEST(LiveCard, ACardWithoutAShareReadsNothingAndLogsNothing) {
+  platform::ProviderContainer container{
+      {chatEventFeedProvider.overrideWithValue(std::shared_ptr<ChatEventFeed>()),
+       liveLocationProvider.overrideWithValue(std::shared_ptr<LiveLocationController>())}};
+  LiveLocationState card;
+  card.setContainer(&container);
+  gLogged.clear();
+  const QtMessageHandler before = qInstallMessageHandler(keepLine);
+  card.setShare({});
+  qInstallMessageHandler(before);
+  EXPECT_FALSE(card.live());
+  EXPECT_EQ(gLogged, QStringList()) << gLogged.join(u'\n').toStdString();
+}
+
 TEST(LiveCard, TheCountdownMovesOnTheFiveSecondTickAndTheCardEndsByItself) {
   platform::FakeClock clock;
   platform::ProviderContainer container{
