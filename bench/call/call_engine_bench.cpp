@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the lines did not register: %s\n", qPrintable(lines().proxy.error()));
     return 1;
   }
-  const QStringList threadsBefore = threadNames();
+  const QStringList threadsBefore = tarn::test::threadNames();
   benchmark::RunSpecifiedBenchmarks();
   const int status =
       printRatios("against the bare webrtcbin pair (ours / bare):", "dial to far-end audio", compared, 1.5);

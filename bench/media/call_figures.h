@@ -4,6 +4,7 @@
 // webrtcbin pair's, and the closing ratios with their spread.
 
 #include "app/platform/media/media_engine.h"
+#include "tests/support/process_threads.h"
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
@@ -55,18 +56,6 @@ inline void idle(int ms) {
   loop.exec();
 }
 
-// This process's threads by name (Linux: one folder per thread under /proc/self/task).
-inline QStringList threadNames() {
-  QStringList names;
-  const QDir tasks(QStringLiteral("/proc/self/task"));
-  for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
-    if (comm.open(QIODevice::ReadOnly)) names << QString::fromUtf8(comm.readAll()).trimmed();
-  }
-  names.sort();
-  return names;
-}
-
 // The threads left once the last call's have ended: GLib's pools let their idle threads go at
 // once, and the pooled ones are awaited (GStreamer names them after their last task,
 // "element:pad" cut to 15 characters, GLib after the pool, "pool-...", whose spawner stays). Printed against those
@@ -74,17 +63,13 @@ inline QStringList threadNames() {
 // still busy after 30 s.
 inline bool printThreadsLeft(const QStringList& before) {
   g_thread_pool_set_max_unused_threads(0);
-  const auto pooled = [](const QString& name) {
-    static const QRegularExpression task(QStringLiteral("^[a-z]+[0-9]+$"));
-    return name.contains(u':') || task.match(name).hasMatch() || (name.startsWith(u"pool-") && name != u"pool-spawner");
-  };
   const bool settled = spinUntil(
       [&] {
-        const QStringList names = threadNames();
-        return std::none_of(names.begin(), names.end(), pooled);
+        const QStringList names = tarn::test::threadNames();
+        return std::none_of(names.begin(), names.end(), tarn::test::pooledThread);
       },
       30000);
-  const QStringList after = threadNames();
+  const QStringList after = tarn::test::threadNames();
   QStringList added = after;
   for (const QString& name : before) added.removeOne(name);
   std::printf("  threads: %lld before the first call, %lld after the last%s%s%s\n", qint64(before.size()),

@@ -89,7 +89,7 @@ BENCHMARK(BM_CpuPerCallPairs)->Arg(1)->Arg(8)->Iterations(4)->Unit(benchmark::kM
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  const QStringList threadsBefore = threadNames();
+  const QStringList threadsBefore = tarn::test::threadNames();
   benchmark::RunSpecifiedBenchmarks();
   const int status = printRatios("against the bare webrtcbin pair (ours / bare):", "call set-up", compared);
   const bool threadsEnded = printThreadsLeft(threadsBefore);

@@ -56,6 +56,20 @@ bool syncFolderOf(const QByteArray& file) {
   return ok;
 }
 
+// Writes all of data to fd and flushes it to disk.
+bool writeAllAndSync(int fd, const QByteArray& data) {
+  qsizetype done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += n;
+  }
+  return ::fsync(fd) == 0;
+}
+
 }  // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& data) {
@@ -63,18 +77,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data) {
   const QByteArray temp = target + ".tmp";
   const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  qsizetype done = 0;
-  bool ok = true;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += n;
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
+  bool ok = writeAllAndSync(fd, data);
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(temp.constData(), target.constData()) != 0) ok = false;
   if (!ok) {
@@ -89,18 +92,7 @@ bool replaceFileKeepingSpare(const QString& path, const QByteArray& data) {
   const QByteArray temp = target + ".tmp";
   const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  qsizetype done = 0;
-  bool ok = true;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += n;
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
+  bool ok = writeAllAndSync(fd, data);
   if (::close(fd) != 0) ok = false;
   if (!ok) {
     ::unlink(temp.constData());
@@ -468,18 +460,7 @@ bool overwriteDurably(const QString& path, const QByteArray& data) {
   const bool existed = ::access(target.constData(), F_OK) == 0;
   const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  qsizetype done = 0;
-  bool ok = true;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += n;
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
+  bool ok = writeAllAndSync(fd, data);
   if (::close(fd) != 0) ok = false;
   return ok && (existed || syncFolderOf(target));
 }

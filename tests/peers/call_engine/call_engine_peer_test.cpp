@@ -5,6 +5,7 @@
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "tests/call/media/session_pair.h"
 #include "tests/peers/call_engine/engine_line.h"
+#include "tests/support/process_threads.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -38,26 +39,6 @@ void recordWarnings(QtMsgType type, const QMessageLogContext&, const QString& te
 }
 constexpr double kToneB = 1000;
 constexpr double kToneC = 700;
-
-// This process's threads by name (Linux: one folder per thread under /proc/self/task).
-QStringList threadNames() {
-  QStringList names;
-  const QDir tasks(QStringLiteral("/proc/self/task"));
-  for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
-    if (comm.open(QIODevice::ReadOnly)) names << QString::fromUtf8(comm.readAll()).trimmed();
-  }
-  names.sort();
-  return names;
-}
-
-// A thread of GStreamer's or GLib's pools: GStreamer names it after the task it last ran
-// ("element:pad", cut to 15 characters, so "audiotestsrc368" too), GLib after its pool
-// ("pool-..."; its spawner stays for the process).
-bool pooled(const QString& name) {
-  static const QRegularExpression task(QStringLiteral("^[a-z]+[0-9]+$"));
-  return name.contains(u':') || task.match(name).hasMatch() || (name.startsWith(u"pool-") && name != u"pool-spawner");
-}
 
 class CallEngineOnKamailio : public ::testing::Test {
  protected:
@@ -296,17 +277,18 @@ TEST_F(CallEngineOnKamailio, EveryCallsThreadsEndWithIt) {
   // worker); once its pooled threads are gone, the count is the one each call must return to.
   ASSERT_TRUE(oneCall());
   const auto settled = [] {
-    const QStringList names = threadNames();
-    return std::none_of(names.begin(), names.end(), pooled);
+    const QStringList names = tarn::test::threadNames();
+    return std::none_of(names.begin(), names.end(), tarn::test::pooledThread);
   };
-  ASSERT_TRUE(waitUntil(settled, 30s)) << threadNames().join(u' ').toStdString();
-  const QStringList before = threadNames();
+  ASSERT_TRUE(waitUntil(settled, 30s)) << tarn::test::threadNames().join(u' ').toStdString();
+  const QStringList before = tarn::test::threadNames();
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(oneCall());
   }
-  EXPECT_TRUE(waitUntil([&] { return threadNames().size() <= before.size(); }, 60s))
-      << "before: " << before.join(u' ').toStdString() << "\nafter:  " << threadNames().join(u' ').toStdString();
+  EXPECT_TRUE(waitUntil([&] { return tarn::test::threadNames().size() <= before.size(); }, 60s))
+      << "before: " << before.join(u' ').toStdString()
+      << "\nafter:  " << tarn::test::threadNames().join(u' ').toStdString();
   g_thread_pool_set_max_unused_threads(unused);
 }
 
