@@ -3,9 +3,9 @@ import QtQuick
 
 // Six weeks of a month, seven days a row from the locale's first day of the week, as the
 // `delegate` draws them (a seventh of the width each). Each cell gets `modelData`: { date,
-// day, month, year, today }; a tap on a cell gives `clicked(date)`. Qt's own month grid writes a "pressed" property into
-// each cell's context, which a cell with required properties does not have: it logged a
-// warning per cell each time one was made.
+// day, month, year, today }; a tap on a cell gives `clicked(date)`. Qt's own month grid
+// writes a "pressed" property into each cell's context, which a cell with required
+// properties does not have: it logged a warning per cell each time one was made.
 Item {
     id: grid
     property int month: new Date().getMonth()
