@@ -99,8 +99,9 @@ TEST_F(VoicemailPlaying, AWavPlaysPausesSeeksAndRunsToItsEnd) {
   ASSERT_TRUE(waitUntil([&] { return p->playing() && p->positionMs() > 300; }, std::chrono::seconds(10)));
   EXPECT_TRUE(p->isPlaying(QStringLiteral("vm-1")));
   EXPECT_FALSE(p->isPlaying(QStringLiteral("vm-2")));
-  ASSERT_TRUE(p->durationMs().has_value());
-  EXPECT_NEAR(double(*p->durationMs()), 8000, 50);
+  const std::optional<qint64> whole = p->durationMs();
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_NEAR(double(*whole), 8000, 50);
 
   // The prepared file sits alone in a private folder of a random name.
   const QFileInfoList folders = playerFolders();
@@ -158,8 +159,12 @@ TEST_F(VoicemailPlaying, AWavPlaysPausesSeeksAndRunsToItsEnd) {
   EXPECT_TRUE(runTask(p->toggle(QStringLiteral("vm-1"))));
   EXPECT_TRUE(runTask(p->toggle(QStringLiteral("vm-3"))));
   EXPECT_EQ(p->messageId(), QStringLiteral("vm-3"));
-  ASSERT_TRUE(waitUntil([&] { return p->playing() && p->durationMs().has_value(); }, std::chrono::seconds(10)));
-  EXPECT_NEAR(double(*p->durationMs()), 5000, 50);
+  // The length as the pipeline first tells it: asked again a moment later, a query may find the
+  // pipeline between two states and have none.
+  std::optional<qint64> length;
+  ASSERT_TRUE(
+      waitUntil([&] { return p->playing() && (length = p->durationMs()).has_value(); }, std::chrono::seconds(10)));
+  EXPECT_NEAR(double(*length), 5000, 50);
   EXPECT_EQ(playerFolders().size(), 1);
   p.reset();
   EXPECT_TRUE(playerFolders().isEmpty());
