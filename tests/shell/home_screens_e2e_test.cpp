@@ -47,7 +47,7 @@ class HomeScreensEndToEnd : public tarn::test::SignInWindowTest {
   }
   // A write made while the server is away: it waits in the outbox.
   void queueWrite() {
-    server.setAvailable(false);
+    takeServerAway();
     auto client = shell->accountServices().mainClients().main;
     auto send = client->request(QStringLiteral("POST"), server.baseUrl() + "/api/v1/chat/rooms/room-ops/messages",
                                 tarn::platform::RequestBody(QJsonObject{{"body", "later"}, {"client_id", "c-later"}}));

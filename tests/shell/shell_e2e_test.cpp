@@ -1508,7 +1508,7 @@ TEST_F(ShellEndToEnd, AWriteMadeWhileTheServerIsAwayWaitsOnTheStatusStripUntilIt
   ASSERT_TRUE(at("/login"));
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home"));
-  server.setAvailable(false);
+  ASSERT_NO_FATAL_FAILURE(takeServerAway());
   auto client = shell->accountServices().mainClients().main;
   auto send = client->request(QStringLiteral("POST"), server.baseUrl() + "/api/v1/chat/rooms/room-ops/messages",
                               tarn::platform::RequestBody(QJsonObject{{"body", "hello"}, {"client_id", "c1"}}));

@@ -43,7 +43,7 @@ class OutboxRowWindow : public tarn::test::SignInWindowTest {
   // The server goes away and the message is sent: it waits in the outbox; gives the name of its
   // line.
   QString sendWhileAway(const QString& text) {
-    server.setAvailable(false);
+    takeServerAway();
     // The room may still be laying itself out under load: click again until the field has focus.
     EXPECT_TRUE(waitUntil([&] {
       click(QStringLiteral("chat-composer-input"));

@@ -132,7 +132,7 @@ TEST_F(VoicemailWindow, AFailedNextPageKeepsTheRowsSaysWhyAndTriesAgain) {
     if (f.what == std::string("500"))
       fault("fail");
     else
-      server.setAvailable(false);
+      ASSERT_NO_FATAL_FAILURE(takeServerAway());
     click(QStringLiteral("vm-more"));
     ASSERT_TRUE(waitUntil([&] { return noticeText(QStringLiteral("vm-more-failed")) == QLatin1String(f.why); }))
         << f.what << ": " << noticeText(QStringLiteral("vm-more-failed")).toStdString();

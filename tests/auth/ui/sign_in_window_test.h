@@ -22,8 +22,10 @@
 #include "app/auth/auth_controller.h"
 #include "app/auth/sign_in_records.h"
 #include "app/auth/ui/sign_in_screen_state.h"
+#include "app/core/accounts/account_services.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
 #include "app/design/qml/theme_objects.h"
 #include "app/platform/router/router.h"
 #include "app/platform/state/provider.h"
@@ -139,6 +141,18 @@ class SignInWindowTest : public ::testing::Test {
   // Shown at this moment; `shown` waits for the control to come, so a check that a control is
   // absent asks this one.
   bool showsNow(const QString& name) { return visibleItem(window->contentItem(), name) != nullptr; }
+  // Takes the stand-in server away. Once signed in the app reads its lock policy, and a policy
+  // it could not read locks the app (the lock screen would cover what the test looks at): its
+  // answer is awaited first.
+  void takeServerAway() {
+    if (shell && tarn::auth::hasUserSession(shell->auth().state())) {
+      const tarn::core::AccountStore store = shell->accountServices().accountStore();
+      ASSERT_TRUE(tarn::test::waitFor("the app lock's policy read", [&] {
+        return tarn::test::runTask(store.read(store.key(QStringLiteral("app_lock.required")))).has_value();
+      }));
+    }
+    server.setAvailable(false);
+  }
   bool gone(const QString& name) {
     return !failed() && tarn::test::waitUntil([&] { return visibleItem(window->contentItem(), name) == nullptr; },
                                               std::chrono::seconds(30));

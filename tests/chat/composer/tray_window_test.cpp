@@ -355,10 +355,16 @@ TEST_F(TrayWindow, ScrolledUpTheRoomCountsNewMessagesBelowAndGoesBackToTheLatest
   // To the oldest loaded message; again until the rows have come (a loaded machine lays them out
   // late, and positioning before then moves nothing).
   const auto scrollUp = [&] {
-    return waitUntil([&] {
+    ::testing::AssertionResult up = tarn::test::waitFor("the way back to the latest offered", [&] {
       QMetaObject::invokeMethod(list, "positionViewAtEnd");
       return showsNow(QStringLiteral("convo-scroll-down"));
     });
+    if (!up)
+      up << " (list at " << list->property("contentY").toDouble() << " from " << list->property("originY").toDouble()
+         << ", " << list->property("contentHeight").toDouble() << " high, " << list->property("fromLatest").toDouble()
+         << " from the latest; " << list->property("count").toInt() << " rows; the room "
+         << (screen->property("awayFromLatest").toBool() ? "away" : "at the latest") << ")";
+    return up;
   };
   ASSERT_TRUE(scrollUp());
   EXPECT_FALSE(showsNow(QStringLiteral("convo-scroll-down-count")));

@@ -421,7 +421,7 @@ TEST_F(MediaWindow, APictureSentWhileTheServerIsAwayShowsItsThumbnailAtOnce) {
   ASSERT_NE(screen, nullptr);
 
   // Away: a failed read makes the app probe until it says so.
-  server.setAvailable(false);
+  ASSERT_NO_FATAL_FAILURE(takeServerAway());
   ASSERT_TRUE(waitUntil(
       [&] {
         if (shell->netState().state() != tarn::types::NetState::online) return true;

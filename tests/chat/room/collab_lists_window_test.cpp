@@ -117,7 +117,7 @@ TEST_F(CollabListsWindow, SavedAndMentionsFromTheChatSearch) {
   shell->router().pop();
 
   // The server away: the error view; Retry once it is back reads the list again.
-  server.setAvailable(false);
+  ASSERT_NO_FATAL_FAILURE(takeServerAway());
   ASSERT_TRUE(shell->push(QStringLiteral("/chat-lists/saved")));
   ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-list-failed") != nullptr; },
                         std::chrono::seconds(30)));

@@ -148,7 +148,10 @@ TEST_F(VideoNoteWindow, ANoteFromTheTestCameraIsSentAndPlayedByTheOtherAccount) 
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return two->active() && !two->playing(); }));
   key(Qt::Key_Space);
-  ASSERT_TRUE(waitUntil([&] { return !two->active(); }, 30s));
+  ASSERT_TRUE(tarn::test::waitFor(
+      "the second note played to its end", [&] { return !two->active(); }, 30s))
+      << (two->playing() ? "playing" : "not playing") << " at " << two->progress() << ", "
+      << two->remainingText().toStdString() << " left";
 
   // A second play of the first comes from its kept file.
   click(QStringLiteral("chat-note-") + first.id);

@@ -99,7 +99,7 @@ TEST_F(ReadinessWindow, RegisteredOnKamailioEverythingPasses) {
   ASSERT_TRUE(waitUntil([&] { return !readiness().checking && *readiness().checkedAt > before; }));
 
   // The server gone while the line stays on Kamailio: once the client finds it so, the server fails.
-  server.setAvailable(false);
+  ASSERT_NO_FATAL_FAILURE(takeServerAway());
   shell->netState().startProbe();
   ASSERT_TRUE(waitUntil([&] { return shell->netState().state() != tarn::types::NetState::online; }, 20s));
   click(QStringLiteral("readiness-refresh"));
