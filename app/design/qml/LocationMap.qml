@@ -13,6 +13,8 @@ Item {
     property bool preview: false
     property MapController controller: null
     property bool reportsMoves: false
+    // Off, the control makes no map (nothing is asked of the host) until it is switched on.
+    property bool active: true
     property string accessibleName: map.lat.toFixed(5) + ", " + map.lon.toFixed(5)
     signal moved(real lat, real lon, real zoom)
     readonly property bool hostMap: MapSupport.nativeAvailable()
@@ -40,6 +42,7 @@ Item {
         anchors.fill: parent
         fillsWidth: true
         fillsHeight: true
+        active: map.active
         sourceComponent: map.hostMap ? hostView : drawnView
     }
     Component {

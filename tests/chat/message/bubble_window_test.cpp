@@ -560,6 +560,13 @@ TEST_F(BubbleWindow, ADocumentsMenuOpensItHereElsewhereOrInDrive) {
 TEST_F(BubbleWindow, LiveLocationCardsFollowTheirShares) {
   shotPrefix = QStringLiteral("livecard");
   ASSERT_NO_FATAL_FAILURE(openRoom());
+  // Every message carries a card, hidden; only one with a place makes a map of the host's.
+  const std::function<int(QQuickItem*)> maps = [&](QQuickItem* under) {
+    int n = under->objectName() == u"map-native" ? 1 : 0;
+    for (QQuickItem* child : under->childItems()) n += maps(child);
+    return n;
+  };
+  EXPECT_EQ(maps(window->contentItem()), 0);
   const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
   const auto iso = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs); };
   const auto share = [&](const QString& session, qint64 expiresMs) {
@@ -591,6 +598,7 @@ TEST_F(BubbleWindow, LiveLocationCardsFollowTheirShares) {
   tellShare({{"lat", 47.376887}, {"lon", 8.541694}, {"at_ms", nowMs}});
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-live-map")); }));
   EXPECT_TRUE(gone(QStringLiteral("chat-live-waiting")));
+  EXPECT_EQ(maps(window->contentItem()), 1);
   screenshots(QStringLiteral("moving"));
   click(QStringLiteral("chat-live-map"));
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-location-full")); }));

@@ -17,7 +17,16 @@ Column {
     LiveLocationState { id: live; share: card.share }
     ChatLocationLinks { id: linkMaker }
     MapOnlineState { id: network }
-    Component.onCompleted: network.start()
+    // Only a card with a position asks whether maps can load (every message carries a card).
+    property bool watchesNetwork: false
+    readonly property bool needsMap: live.hasPosition
+    function watchNetwork() {
+        if (!needsMap || watchesNetwork) return
+        watchesNetwork = true
+        network.start()
+    }
+    onNeedsMapChanged: watchNetwork()
+    Component.onCompleted: watchNetwork()
     Component { id: fullView; LocationFullView {} }
     function openFull() {
         const host = card.Window.window ? card.Window.window.contentItem : card
@@ -39,9 +48,10 @@ Column {
             text: "📍"
         }
         LocationMap {
-            id: preview
             objectName: "chat-live-preview"
             visible: live.hasPosition && network.online
+            // Every message carries a card; only a share with a position makes a map.
+            active: live.hasPosition
             anchors.fill: parent
             anchors.margins: 1
             preview: true

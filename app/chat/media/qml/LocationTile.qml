@@ -18,7 +18,16 @@ Column {
     ChatLocationLinks { id: linkMaker }
     // Without a network the preview is a placeholder; the label and the full view stay.
     MapOnlineState { id: network }
-    Component.onCompleted: network.start()
+    // Every message carries a tile, hidden; only one with a place asks and makes a map.
+    readonly property bool hasPlace: tile.messageId !== ""
+    property bool watchesNetwork: false
+    function watchNetwork() {
+        if (!tile.hasPlace || tile.watchesNetwork) return
+        tile.watchesNetwork = true
+        network.start()
+    }
+    onHasPlaceChanged: watchNetwork()
+    Component.onCompleted: watchNetwork()
 
     Rectangle {
         objectName: "chat-location-map-" + tile.messageId
@@ -40,16 +49,17 @@ Column {
             id: mapLoader
             anchors.fill: parent
             anchors.margins: 1
-            active: network.online
+            active: tile.hasPlace && network.online
             source: "qrc:/Tarn/Design/LocationMap.qml"
+            // Bound, not set: a row the list reuses for another message moves its map.
             onLoaded: {
                 const map = mapLoader.item as LocationMap
-                map.objectName = "chat-location-preview-" + tile.messageId
+                map.objectName = Qt.binding(() => "chat-location-preview-" + tile.messageId)
                 map.preview = true
-                map.lat = tile.lat
-                map.lon = tile.lon
+                map.lat = Qt.binding(() => tile.lat)
+                map.lon = Qt.binding(() => tile.lon)
                 map.zoom = 14
-                map.accessibleName = tile.label !== "" ? tile.label : Texts.t("app.chat_x.location")
+                map.accessibleName = Qt.binding(() => tile.label !== "" ? tile.label : Texts.t("app.chat_x.location"))
             }
         }
         TarnLabel {
