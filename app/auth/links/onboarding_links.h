@@ -13,7 +13,8 @@
 // server -> token reply + "login"; the user is then signed in (AuthController.completeOnboarding).
 // An onboard link that arrives from outside (the desktop, a second instance, the command line)
 // signs in only after the user confirms it on the sign-in screen, and a sign-in link sets the
-// server only then: anyone can send such a link.
+// server only then: anyone can send such a link. The question needs the window's root view
+// (app/platform/router/root_view.h); a link with no window to ask on is dropped as ignored.
 // Threading: event loop only.
 
 #include "app/auth/sign_in_records.h"

@@ -125,7 +125,7 @@ TEST_F(SignInLinksEndToEnd, ALinkFromTheLaunchAsksOnTheWindowAndIsAnsweredByKeyb
   expectTheLinkQueuedBeforeTheWindow();
   start(onboardLink(QStringLiteral("velka_DemoOnboardGood0000001f627")));
   expectTheQuestion();
-  screenshot("launch-link-question");
+  screenshots("launch-link-question");
   // Tab to the confirm button, then Space.
   QTest::keyClick(window, Qt::Key_Tab);
   ASSERT_TRUE(waitUntil([&] { return item("link-signin-confirm")->hasActiveFocus(); }));
