@@ -28,6 +28,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/channels/channels.h"
+#include "app/platform/router/root_view.h"
 #include "app/platform/router/router.h"
 #include "app/platform/router/window_frames.h"
 #include "app/platform/state/provider.h"
@@ -392,6 +393,11 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   };
   if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
     platform::installWindowFrameScheduler(window);
+    // The root view (what dialogs open over) for the services that ask the user something.
+    QQuickItem* rootItem = window->contentItem();
+    for (QQuickItem* child : window->contentItem()->childItems())
+      if (child->objectName() == u"app-root") rootItem = child;
+    run->container.readNotifier(platform::rootViewProvider).setState(platform::makeWindowRootView(window, rootItem));
     traceFirstFrames(window, since);
     (new DockPolicy(platform::ChannelHub::instance(), window))->follow(window);
     // The network backend after the first frame, or soon when the window starts hidden.

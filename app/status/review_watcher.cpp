@@ -7,6 +7,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/router/root_view.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QDebug>
@@ -127,7 +128,7 @@ ReviewHooks reviewHooksFor(platform::ProviderContainer& container) {
     co_await std::move(waiting);
   };
   h.callInProgress = [c] { return !c->readNotifier(call::phoneControllerProvider).state().calls.isEmpty(); };
-  h.screenShown = [] { return true; };
+  h.screenShown = [c] { return platform::rootViewOnScreen(*c); };
   // No in-app review service on this host: never available, so nothing is ever asked.
   h.reviewAvailable = []() -> QCoro::Task<bool> { co_return false; };
   h.askQuestion = []() -> QCoro::Task<bool> { co_return false; };

@@ -30,7 +30,7 @@ struct ReviewHooks {
   std::function<QDateTime()> now;
   std::function<QCoro::Task<void>(std::chrono::milliseconds)> wait;
   std::function<bool()> callInProgress;
-  std::function<bool()> screenShown;  // the root navigator has a screen up
+  std::function<bool()> screenShown;  // the window's root view has a context on screen
   // The platform's review service: whether it can ask now (a failure counts as no), the
   // question (true: the user said yes) and the store's review request.
   std::function<QCoro::Task<bool>()> reviewAvailable;
@@ -60,7 +60,7 @@ class ReviewWatcher {
 };
 
 // The hooks of this host over the run's container: the device-wide secure store, its clock and
-// timers, the phone state; no review service.
+// timers, the phone state, the registered root view; no review service.
 ReviewHooks reviewHooksFor(platform::ProviderContainer& container);
 
 }  // namespace tarn::status

@@ -1,7 +1,10 @@
-// The flow after each ended call: what it stores, when it asks, and that the host without a
-// review service only keeps the count.
+// The flow after each ended call: what it stores, when it asks (no call running, a screen up),
+// that the host without a review service only keeps the count, and the host's screen: the
+// window's root view, shown.
 #include "app/status/review_watcher.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/router/root_view.h"
+#include "tests/platform/router/fake_root_view.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@ struct World {
   platform::FakeClock clock{kFirstStart};
   std::optional<QByteArray> stored;
   bool callRunning = false;
+  bool screenUp = true;
   bool available = true;
   bool availabilityFails = false;
   bool answer = true;
@@ -43,7 +47,7 @@ struct World {
       co_await std::move(waiting);
     };
     h.callInProgress = [this] { return callRunning; };
-    h.screenShown = [] { return true; };
+    h.screenShown = [this] { return screenUp; };
     h.reviewAvailable = [this]() -> QCoro::Task<bool> {
       ++availabilityAsks;
       if (availabilityFails) throw std::runtime_error("no service");
@@ -98,9 +102,11 @@ TEST(ReviewWatcher, TheFirstStartIsKeptAndShortOrFailedCallsCountAsTheyShould) {
   EXPECT_EQ(w.state(), (ReviewState{std::nullopt, 1, std::nullopt}));
 }
 
-TEST(ReviewWatcher, TheFifthGoodCallAfterAWeekAsksAfterTwoSecondsUnlessACallBeganMeanwhile) {
-  for (const bool callBegins : {false, true}) {
-    SCOPED_TRACE(callBegins ? "a call begins during the wait" : "nothing happens during the wait");
+TEST(ReviewWatcher, TheFifthGoodCallAfterAWeekAsksAfterTwoSecondsUnlessACallBeganOrTheWindowWentMeanwhile) {
+  enum class Meanwhile { nothing, aCallBegins, theWindowHides };
+  for (const Meanwhile meanwhile : {Meanwhile::nothing, Meanwhile::aCallBegins, Meanwhile::theWindowHides}) {
+    SCOPED_TRACE(static_cast<int>(meanwhile));
+    const bool stops = meanwhile != Meanwhile::nothing;
     World w;
     w.stored = ReviewState{kFirstStart, 4, std::nullopt}.toJsonText();
     w.clock.setNow(kFirstStart.addDays(8));
@@ -111,13 +117,14 @@ TEST(ReviewWatcher, TheFifthGoodCallAfterAWeekAsksAfterTwoSecondsUnlessACallBega
     EXPECT_EQ(w.state().goodCalls, 5);
     w.clock.advance(std::chrono::milliseconds(1999));
     EXPECT_EQ(w.questions, 0);
-    w.callRunning = callBegins;
+    w.callRunning = meanwhile == Meanwhile::aCallBegins;
+    w.screenUp = meanwhile != Meanwhile::theWindowHides;
     w.clock.advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(watcher.asking(), !callBegins);
+    EXPECT_EQ(watcher.asking(), !stops);
     w.clock.advance(kAnswerAfter);
     test::runTask(std::move(flow));
     EXPECT_FALSE(watcher.asking());
-    if (callBegins) {
+    if (stops) {
       EXPECT_EQ(w.questions, 0);
       EXPECT_EQ(w.state().goodCalls, 5);
       EXPECT_FALSE(w.state().lastAsked.has_value());
@@ -142,6 +149,20 @@ TEST(ReviewWatcher, WithoutAReviewServiceTheCountIsKeptAndNothingIsAsked) {
     EXPECT_EQ(w.questions, 0);
     EXPECT_EQ(w.state(), (ReviewState{kFirstStart, 5, std::nullopt}));
   }
+}
+
+TEST(ReviewWatcher, ThisHostSeesAScreenOnlyWhileTheWindowsRootViewIsShown) {
+  platform::ProviderContainer c;
+  const ReviewHooks h = reviewHooksFor(c);
+  EXPECT_FALSE(h.screenShown());  // before the window
+  test::FakeRootView view;
+  c.readNotifier(platform::rootViewProvider).setState(&view);
+  EXPECT_TRUE(h.screenShown());
+  view.shown = false;  // hidden to the tray
+  EXPECT_FALSE(h.screenShown());
+  view.shown = true;
+  view.item.reset();  // the root item gone
+  EXPECT_FALSE(h.screenShown());
 }
 
 TEST(ReviewWatcher, OneQuestionAtATime) {

@@ -11,14 +11,13 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/router/root_view.h"
 #include "app/platform/router/router.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
-
-#include <QCoro/QCoroTimer>
 
 namespace tarn::admin {
 
@@ -28,8 +27,6 @@ namespace {
 
 constexpr qint64 kQueueRepeatMs = 10'000;
 constexpr qint64 kHandledRepeatMs = 60'000;
-constexpr int kContextAttempts = 30;
-constexpr int kFrameMs = 16;
 
 QString linkKey(const QUrl& link) { return link.toString(QUrl::FullyEncoded); }
 
@@ -163,20 +160,23 @@ QCoro::Task<OnboardingOutcome> OnboardingExchange::handleLink(QUrl link, DialogC
   const OnboardingOutcome outcome = co_await exchange(link);
   if (outcome != OnboardingOutcome::needsConfirmation) co_return outcome;
   if (!alive) co_return OnboardingOutcome::ignored;
-  QObject* where = state().confirmation && context ? co_await context() : nullptr;
+  // The question is on the screen from now on: an answer given while the context is awaited
+  // settles this promise and is read below. A reset meanwhile (resetScanState) voids it.
+  const std::optional<platform::Promise<bool>> answer = answer_;
+  const quint64 question = question_;
+  const auto current = [this, question] { return answer_ && question_ == question; };
+  QObject* where = answer && context ? co_await context() : nullptr;
   if (!alive) co_return OnboardingOutcome::ignored;
   if (!where) {
     qInfo().noquote() << "[link] onboarding link ignored: no screen to confirm it on";
-    resetScanState();
+    if (current()) resetScanState();
     co_return OnboardingOutcome::ignored;
   }
-  platform::Promise<bool> answer;
-  answer_ = answer;
-  const bool confirmed = co_await answer;
+  const bool confirmed = co_await *answer;
   if (!alive) co_return OnboardingOutcome::ignored;
-  if (!confirmed) {
+  if (!confirmed || !current()) {
     qInfo().noquote() << "[link] onboarding link declined";
-    resetScanState();
+    if (current()) resetScanState();
     co_return OnboardingOutcome::declined;
   }
   resetScanState();
@@ -185,14 +185,28 @@ QCoro::Task<OnboardingOutcome> OnboardingExchange::handleLink(QUrl link, DialogC
 
 void OnboardingExchange::resetScanState() {
   setState(OnboardingExchangeState{});
-  if (answer_) answerConfirmation(false);
+  if (!answer_) return;
+  platform::Promise<bool> answer = std::move(*answer_);
+  answer_.reset();
+  answer.resolve(false);
 }
 
 bool OnboardingExchange::answerConfirmation(bool confirmed) {
-  if (!answer_) return false;
-  platform::Promise<bool> answer = std::move(*answer_);
-  answer_.reset();
+  if (!answer_ || answer_->isSettled()) return false;
+  platform::Promise<bool> answer = *answer_;
+  // Off the screen before the waiting link resumes (inline) and moves the state on.
+  if (state().confirmation) {
+    OnboardingExchangeState answered = state();
+    answered.confirmation.reset();
+    setState(std::move(answered));
+  }
   return answer.resolve(confirmed);
+}
+
+void OnboardingExchange::ask(OnboardingConfirmation question) {
+  answer_ = platform::Promise<bool>();
+  ++question_;
+  setState(OnboardingExchangeState{false, std::nullopt, std::nullopt, std::move(question)});
 }
 
 OnboardingOutcome OnboardingExchange::fail(OnboardingFailure failure) {
@@ -202,7 +216,7 @@ OnboardingOutcome OnboardingExchange::fail(OnboardingFailure failure) {
 }
 
 QCoro::Task<OnboardingOutcome> OnboardingExchange::exchange(QUrl link, bool confirmed) {
-  if (state().busy || state().confirmation) co_return OnboardingOutcome::ignored;
+  if (state().busy || state().confirmation || answer_) co_return OnboardingOutcome::ignored;
   const auth::AuthState signIn = ref().read(auth::authStateProvider);
   if (std::holds_alternative<auth::AuthUnknown>(signIn)) co_return OnboardingOutcome::ignored;
   // A link never replaces the signed-in account: the user signs out (or adds an account) first.
@@ -215,9 +229,7 @@ QCoro::Task<OnboardingOutcome> OnboardingExchange::exchange(QUrl link, bool conf
   if (!invitation) co_return fail({OnboardingFailureKind::badServer, std::nullopt});
   // Anyone can send the link: the user sees the server before the app uses it.
   if (!confirmed) {
-    setState(OnboardingExchangeState{
-        false, std::nullopt, std::nullopt,
-        OnboardingConfirmation{QStringLiteral("app.linksignin.server_message"), QUrl(invitation->server).host()}});
+    ask({QStringLiteral("app.linksignin.server_message"), QUrl(invitation->server).host()});
     co_return OnboardingOutcome::needsConfirmation;
   }
   ref().read(core::accountServicesProvider)->setServerBaseUrl(invitation->server);
@@ -239,9 +251,7 @@ QCoro::Task<OnboardingOutcome> OnboardingExchange::onboard(QUrl link, bool confi
     co_return OnboardingOutcome::ignored;
   }
   if (!confirmed) {
-    setState(OnboardingExchangeState{
-        false, std::nullopt, std::nullopt,
-        OnboardingConfirmation{QStringLiteral("app.linksignin.confirm_message"), QUrl(onboarding.server).host()}});
+    ask({QStringLiteral("app.linksignin.confirm_message"), QUrl(onboarding.server).host()});
     co_return OnboardingOutcome::needsConfirmation;
   }
   const auto alive = this->alive();
@@ -324,18 +334,11 @@ void OnboardingLinkHandler::drain() {
 
 QCoro::Task<QObject*> OnboardingLinkHandler::dialogContext(platform::Router* router) {
   const std::shared_ptr<bool> disposed = disposed_;
-  for (int i = 0; i < kContextAttempts; ++i) {
-    if (*disposed) co_return nullptr;
-    if (router) {
-      const QString path = router->location().section(u'?', 0, 0);
-      if (!path.isEmpty() && path != u"/") co_return router;
-    }
-    QTimer frame;
-    frame.setSingleShot(true);
-    frame.start(kFrameMs);
-    co_await qCoro(frame).waitForTimeout();
-  }
-  co_return *disposed ? nullptr : router;
+  if (*disposed) co_return nullptr;
+  platform::TimerService& timers = *container_.read(core::timersProvider);
+  // The disposal comes with the container's: the wait reads it no more after that.
+  auto waiting = platform::waitForDialogContext(container_, router, timers, [disposed] { return *disposed; });
+  co_return co_await std::move(waiting);
 }
 
 QCoro::Task<void> OnboardingLinkHandler::handleLink(QUrl link) {
@@ -350,7 +353,7 @@ QCoro::Task<void> OnboardingLinkHandler::handleLink(QUrl link) {
   clearHolder(c, linkSignInFailureProvider);
   // While another link's exchange runs or its question waits this one is turned away: the
   // other link's view stays.
-  const bool ownsServer = isOnboardLink(link) && !exchange.state().busy && !exchange.state().confirmation;
+  const bool ownsServer = isOnboardLink(link) && !exchange.state().busy && !exchange.asking();
   if (ownsServer) c.readNotifier(linkSignInServerProvider).setStateIfChanged(linkServerHost(link));
   DialogContextGetter context = [this, router]() { return dialogContext(router); };
   OnboardingOutcome outcome = OnboardingOutcome::ignored;

@@ -13,7 +13,8 @@
 // server -> token reply + "login"; the user is then signed in (AuthController.completeOnboarding).
 // An onboard link that arrives from outside (the desktop, a second instance, the command line)
 // signs in only after the user confirms it on the sign-in screen, and a sign-in link sets the
-// server only then: anyone can send such a link.
+// server only then: anyone can send such a link. The question needs the window's root view
+// (app/platform/router/root_view.h); a link with no window to ask on is dropped as ignored.
 // Threading: event loop only.
 
 #include "app/auth/sign_in_records.h"
@@ -119,7 +120,7 @@ class OnboardingExchange final : public platform::Notifier<OnboardingExchangeSta
   // Runs the exchange for a link from outside. When it needs the user's word, the question waits
   // in the state until answerConfirmation(); with no screen to ask on (the context getter gives
   // none) it is dropped as ignored, a "no" gives declined, a "yes" runs the exchange confirmed.
-  // Never needsConfirmation.
+  // An answer given while the context is still awaited counts. Never needsConfirmation.
   QCoro::Task<OnboardingOutcome> handleLink(QUrl link, DialogContextGetter context);
   // One exchange: ignored while busy or while a question waits, while the sign-in state is
   // unknown, while a user session is signed in and (onboard links) while the account list is
@@ -127,15 +128,22 @@ class OnboardingExchange final : public platform::Notifier<OnboardingExchangeSta
   // busy). An onboard link that is not `confirmed` (the user asked for it in the app, or has
   // just confirmed it) stops before the server with needsConfirmation and the question in the state.
   QCoro::Task<OnboardingOutcome> exchange(QUrl link, bool confirmed = false);
-  // The user's answer to the waiting question; false when none waits.
+  // The user's answer to the waiting question (it leaves the state at once); false when none
+  // waits or it was answered already.
   bool answerConfirmation(bool confirmed);
+  // A question was asked and its link has not finished with the answer yet.
+  bool asking() const { return answer_.has_value(); }
   // The idle state; a question that waits is answered "no".
   void resetScanState();
 
  private:
   QCoro::Task<OnboardingOutcome> onboard(QUrl link, bool confirmed);
   OnboardingOutcome fail(OnboardingFailure failure);
+  // Puts the question in the state, with a new answer to wait for.
+  void ask(OnboardingConfirmation question);
+  // From the moment the question is asked until its handleLink has taken the answer.
   std::optional<platform::Promise<bool>> answer_;
+  quint64 question_ = 0;  // counts the questions asked
 };
 extern const platform::NotifierProvider<OnboardingExchange> onboardingExchangeProvider;
 
@@ -153,7 +161,8 @@ class OnboardingLinkHandler {
   // Starts every queued link without waiting for it (nothing while disposed or unknown).
   void drain();
   QCoro::Task<void> handleLink(QUrl link);
-  // Waits up to 30 event-loop turns for the router to leave "/" and gives its root object.
+  // The root view's context once the router shows a page (platform::waitForDialogContext);
+  // none once the handler is disposed.
   QCoro::Task<QObject*> dialogContext(platform::Router* router);
   void scheduleDrain();
   void markDisposed() { *disposed_ = true; }

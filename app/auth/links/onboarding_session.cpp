@@ -1,9 +1,12 @@
 // Sign-in and onboarding links for the run: the queue hears the launch link and the links the
-// app is handed while it runs, the link handler is ready before the window shows, and an
+// app is handed while it runs, the link handler comes right after the window's root view (a
+// link's question needs a screen to be asked on; the queue holds links until then), and an
 // accepted invitation opens the sign-in form on its e-mail path.
 #include "app/auth/links/onboarding_links.h"
 #include "app/auth/ui/sign_in_screen_state.h"
+#include "app/platform/async/deferred.h"
 #include "app/platform/async/subscription.h"
+#include "app/platform/router/root_view.h"
 #include "app/platform/state/provider.h"
 #include "app/registry/feature_registry.h"
 #include "app/registry/session_part.h"
@@ -48,7 +51,15 @@ std::vector<platform::Override> linkOverrides(const shell::RunServices& run) {
 class OnboardingSession final : public shell::SessionPart {
  public:
   OnboardingSession(platform::ProviderContainer& container, auth::SignInScreenState* signIn) : container_(container) {
-    (void)container.read(onboardingLinkHandlerProvider);
+    if (container.read(platform::rootViewProvider)) {
+      (void)container.read(onboardingLinkHandlerProvider);
+    } else {
+      rootView_ = container.listen(platform::rootViewProvider, [this](const QPointer<platform::RootView>& view) {
+        if (!view) return;
+        // After the registration's own notification has run.
+        platform::deferred(&context_, [this] { (void)container_.read(onboardingLinkHandlerProvider); });
+      });
+    }
     invitation_ = container.listen(invitationAppliedProvider, [this, signIn](bool applied) {
       if (!applied) return;
       if (signIn) signIn->applyInvitation();
@@ -67,6 +78,7 @@ class OnboardingSession final : public shell::SessionPart {
   platform::ProviderContainer& container_;
   QObject context_;  // drops a queued reset with the part
   platform::Subscription invitation_;
+  platform::Subscription rootView_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The sign-in screen of the whole app against the stand-in server, offscreen: an onboarding link
-// from outside first asks whether to sign in (confirm or cancel, by pointer or keyboard); once
+// from outside first asks whether to sign in (confirm or cancel, by pointer or keyboard), on the
+// window's root view also when it came with the launch, before the window; once
 // confirmed, one that the server refuses shows the failure banner with its text until it is
 // dismissed, and a good one shows the link progress view, then home; without a host that has
 // passkeys no passkey button is offered; a form sign-in after a refused link shows no link progress.
@@ -10,6 +11,9 @@
 
 #include "app/auth/auth_controller.h"
 #include "app/auth/links/link_sign_in_view_model.h"
+#include "app/auth/links/onboarding_links.h"
+#include "app/platform/router/root_view.h"
+#include "app/platform/state/view_model.h"
 #include "app/shell/links.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
@@ -28,9 +32,30 @@ class SignInLinksEndToEnd : public tarn::test::SignInWindowTest {
   }
   using SignInWindowTest::textOf;
   QString textOf(QQuickItem* i) { return i ? i->property("text").toString() : QString(); }
-  // The question a link from outside asks, with the keyboard focus on its cancel button.
+  // The launch link is in the queue when the window's root view is made: it came first.
+  void expectTheLinkQueuedBeforeTheWindow() {
+    afterStart = [] {
+      tarn::platform::ProviderContainer* c = tarn::platform::ViewModel::defaultContainer();
+      ASSERT_NE(c, nullptr);
+      EXPECT_NE(c->read(tarn::platform::rootViewProvider), nullptr);
+      const QList<QUrl> queued = c->read(tarn::admin::pendingOnboardingLinksProvider);
+      ASSERT_EQ(queued.size(), 1);
+      EXPECT_TRUE(tarn::admin::isOnboardLink(queued.first()));
+      EXPECT_EQ(c->read(tarn::admin::onboardingExchangeProvider).confirmation, std::nullopt);
+    };
+  }
+  // The question a link from outside asks, on the window's root view, with the keyboard focus on
+  // its cancel button.
   void expectTheQuestion() {
-    ASSERT_NE(item("link-signin-question"), nullptr);
+    QQuickItem* question = item("link-signin-question");
+    ASSERT_NE(question, nullptr);
+    tarn::platform::ProviderContainer* c = tarn::platform::ViewModel::defaultContainer();
+    ASSERT_NE(c, nullptr);
+    auto* root = qobject_cast<QQuickItem*>(tarn::platform::rootViewContext(*c));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->window(), window);
+    EXPECT_TRUE(root->isAncestorOf(question));
+    EXPECT_TRUE(tarn::platform::rootViewOnScreen(*c));
     EXPECT_EQ(textOf(item("link-signin-title")), "Sign in with this link?");
     EXPECT_TRUE(textOf(item("link-signin-question-text")).contains(QStringLiteral("127.0.0.1")));
     EXPECT_EQ(visibleItem(window->contentItem(), "signin-submit"), nullptr);  // instead of the form
@@ -77,6 +102,7 @@ TEST_F(SignInLinksEndToEnd, ARefusedLinkShowsItsFailureUntilDismissed) {
 TEST_F(SignInLinksEndToEnd, AGoodLinkShowsItsProgressThenHome) {
   server.addFault(QJsonObject{
       {"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 1500}});
+  expectTheLinkQueuedBeforeTheWindow();
   start(onboardLink(QStringLiteral("velka_DemoOnboardGood0000001f627")));
   QQuickItem* progress = item("link-signin-progress");
   ASSERT_NE(progress, nullptr);
@@ -93,6 +119,22 @@ TEST_F(SignInLinksEndToEnd, AGoodLinkShowsItsProgressThenHome) {
                         std::chrono::seconds(15)));
   EXPECT_TRUE(shell->signedIn());
   EXPECT_EQ(shell->loginName(), "demo@example.com");
+}
+
+TEST_F(SignInLinksEndToEnd, ALinkFromTheLaunchAsksOnTheWindowAndIsAnsweredByKeyboard) {
+  expectTheLinkQueuedBeforeTheWindow();
+  start(onboardLink(QStringLiteral("velka_DemoOnboardGood0000001f627")));
+  expectTheQuestion();
+  screenshots("launch-link-question");
+  // Tab to the confirm button, then Space.
+  QTest::keyClick(window, Qt::Key_Tab);
+  ASSERT_TRUE(waitUntil([&] { return item("link-signin-confirm")->hasActiveFocus(); }));
+  QTest::keyClick(window, Qt::Key_Space);
+  EXPECT_TRUE(gone("link-signin-question"));
+  EXPECT_TRUE(waitUntil([&] { return shell->router().location().startsWith(QStringLiteral("/home")); },
+                        std::chrono::seconds(15)));
+  EXPECT_TRUE(shell->signedIn());
+  EXPECT_EQ(exchangesSent(), 1);
 }
 
 TEST_F(SignInLinksEndToEnd, AFormSignInAfterARefusedLinkShowsNoLinkProgress) {

@@ -56,6 +56,7 @@ class SignInWindowTest : public ::testing::Test {
     options.arguments = arguments;
     options.testOverrides = testOverrides;
     ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
+    if (afterStart) ASSERT_NO_FATAL_FAILURE(afterStart());
     window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -323,6 +324,8 @@ class SignInWindowTest : public ::testing::Test {
   QString shotPrefix = QStringLiteral("window");
   // Replaces the run container's own overrides (a test's phone line, say).
   std::function<std::vector<tarn::platform::Override>()> testOverrides;
+  // Runs as soon as runApp returns, before the test serves any event.
+  std::function<void()> afterStart;
   // The hand-over between instances (off: tests run side by side), for this user name.
   bool singleInstance = false;
   std::optional<QString> instanceUser;

@@ -1,5 +1,7 @@
-// The QML host of the router: a StackView that follows the router's stack.
+// The QML host of the router: a StackView that follows the router's stack; the window's
+// after-next-frame hook and its root view (frames only while shown, the item's own life).
 #include "app/platform/async/deferred.h"
+#include "app/platform/router/root_view.h"
 #include "app/platform/router/router.h"
 #include "app/platform/router/window_frames.h"
 #include "tests/support/qt_test_support.h"
@@ -11,6 +13,8 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+
+#include <memory>
 
 using namespace tarn::platform;
 
@@ -91,4 +95,31 @@ TEST(WindowFrames, AfterNextFrameWaitsForAFrameOfAnExposedWindow) {
   });
   EXPECT_TRUE(tarn::test::waitUntil([&] { return ran == 2; }));
   setFrameScheduler({});
+}
+
+TEST(WindowFrames, TheWindowsRootViewDrawsFramesOnlyWhileShownAndLosesItsItemWithIt) {
+  QQuickWindow window;
+  window.resize(64, 64);
+  auto item = std::make_unique<QQuickItem>();
+  item->setParentItem(window.contentItem());
+  RootView* view = makeWindowRootView(&window, item.get());
+  EXPECT_EQ(view->context(), item.get());
+  EXPECT_FALSE(view->onScreen());  // not shown yet: no frame will come
+  EXPECT_FALSE(view->requestFrame());
+  window.show();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return window.isExposed(); }));
+  EXPECT_TRUE(view->onScreen());
+  int ended = 0;
+  QObject::connect(view, &RootView::frameEnded, view, [&] { ++ended; });
+  EXPECT_TRUE(view->requestFrame());
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return ended > 0; }));
+  item->setVisible(false);
+  EXPECT_FALSE(view->onScreen());
+  item->setVisible(true);
+  window.hide();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !window.isExposed(); }));
+  EXPECT_FALSE(view->onScreen());
+  EXPECT_FALSE(view->requestFrame());
+  item.reset();
+  EXPECT_EQ(view->context(), nullptr);
 }

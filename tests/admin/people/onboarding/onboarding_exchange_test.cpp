@@ -14,8 +14,10 @@
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/session_store.h"
+#include "app/platform/router/root_view.h"
 #include "app/platform/router/router.h"
 #include "tests/admin/people/onboarding/link_test_router.h"
+#include "tests/platform/router/fake_root_view.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -79,6 +81,7 @@ class OnboardingExchangeTest : public ::testing::Test {
   core::AccountServices services{store};
   auth::AuthController auth{services};
   platform::Router router{linkTestRouterOptions()};
+  test::FakeRootView view{true};  // the window's root view, drawing whenever asked
   LinkListener listener;
   // The browser sign-ins: what the launcher was asked to open.
   QList<QUrl> opened;
@@ -92,6 +95,7 @@ class OnboardingExchangeTest : public ::testing::Test {
         core::accountServicesProvider.overrideWithValue(&services),
         auth::authControllerProvider.overrideWithValue(&auth),
         linkRouterProvider.overrideWithValue(&router),
+        platform::rootViewProvider.overrideWithValue(QPointer<platform::RootView>(&view)),
         onboardingClientProvider.overrideWithValue(QStringLiteral("TarnPhone/1.2.3 (Linux)")),
         incomingLinksProvider.overrideWithValue([this](LinkListener l) {
           listener = std::move(l);

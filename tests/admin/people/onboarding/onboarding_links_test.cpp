@@ -1,5 +1,6 @@
 // The onboarding-link holders without a server: the queue's order and repeat window, the drain
-// that waits for a known sign-in state, the sign-in link's invitation, the failure of a
+// that waits for a known sign-in state, the sign-in link's invitation, the question's answer
+// given before there is a window and a question with no window ever, the failure of a
 // malformed link (kept until the next link starts), the link sign-in view, and a launch-link
 // read that fails.
 #include "app/auth/links/onboarding_links.h"
@@ -13,8 +14,10 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/router/root_view.h"
 #include "app/platform/router/router.h"
 #include "tests/admin/people/onboarding/link_test_router.h"
+#include "tests/platform/router/fake_root_view.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +38,8 @@ class OnboardingLinksTest : public ::testing::Test {
     runTask(auth.start());
     spin();
   }
+  std::optional<OnboardingConfirmation> question() { return c.read(onboardingExchangeProvider).confirmation; }
+  void setView(platform::RootView* v) { c.readNotifier(platform::rootViewProvider).setState(v); }
 
   std::shared_ptr<core::MemoryKeyStore> keys = std::make_shared<core::MemoryKeyStore>();
   core::SecureStore store{keys};
@@ -43,11 +48,15 @@ class OnboardingLinksTest : public ::testing::Test {
   platform::Router router{linkTestRouterOptions()};
   platform::FakeClock clock;
   LinkListener listener;
+  // The window's root view: it draws a frame whenever one is asked.
+  test::FakeRootView view{true};
   platform::ProviderContainer c{{
       core::accountServicesProvider.overrideWithValue(&services),
       auth::authControllerProvider.overrideWithValue(&auth),
       linkRouterProvider.overrideWithValue(&router),
       core::clockProvider.overrideWithValue(&clock),
+      core::timersProvider.overrideWithValue(&clock),
+      platform::rootViewProvider.overrideWithValue(QPointer<platform::RootView>(&view)),
       incomingLinksProvider.overrideWithValue([this](LinkListener l) {
         listener = std::move(l);
         return std::function<void()>([this] { listener = {}; });
@@ -113,6 +122,53 @@ TEST_F(OnboardingLinksTest, ALinkWaitsForAKnownSignInStateThenASignInLinkAsksAnd
   EXPECT_EQ(router.location(), "/login");
   EXPECT_EQ(c.read(linkSignInFailureProvider), std::nullopt);
   EXPECT_FALSE(c.read(linkSignInViewProvider).busy);
+}
+
+TEST_F(OnboardingLinksTest, AnAnswerGivenBeforeTheWindowExistsIsKeptUntilTheLinkCanReadIt) {
+  setView(nullptr);  // start-up: the question is up before the window is
+  (void)c.read(onboardingLinkHandlerProvider);
+  router.go(QStringLiteral("/login"));
+  startAuth();
+  open("velk://signin?server=http%3A%2F%2F127.0.0.1%3A9999");
+  ASSERT_TRUE(test::waitUntil([&] { return question().has_value(); }));
+  auto& exchange = c.readNotifier(onboardingExchangeProvider);
+  EXPECT_TRUE(exchange.answerConfirmation(true));
+  EXPECT_EQ(question(), std::nullopt);               // off the screen at once
+  EXPECT_FALSE(exchange.answerConfirmation(false));  // answered already
+  // Another link meanwhile is turned away: the answered one goes first.
+  open("velk://signin?server=http%3A%2F%2F127.0.0.1%3A9998");
+  test::drainEvents();
+  EXPECT_EQ(question(), std::nullopt);
+  EXPECT_FALSE(c.read(invitationAppliedProvider));  // it waits for a screen
+  setView(&view);
+  ASSERT_TRUE(test::waitUntil([&] { return c.read(invitationAppliedProvider); }));
+  EXPECT_EQ(services.serverBaseUrl(), "http://127.0.0.1:9999");
+  EXPECT_EQ(c.read(onboardingExchangeProvider), OnboardingExchangeState{});
+}
+
+TEST_F(OnboardingLinksTest, WithNoWindowTheQuestionGoesAfterThirtyFramePeriodsAndTheLinkMayComeAgain) {
+  setView(nullptr);
+  (void)c.read(onboardingLinkHandlerProvider);
+  router.go(QStringLiteral("/login"));
+  startAuth();
+  const QString link = QStringLiteral("velk://signin?server=http%3A%2F%2F127.0.0.1%3A9999");
+  open(link);
+  ASSERT_TRUE(test::waitUntil([&] { return question().has_value(); }));
+  for (int i = 0; i < platform::kDialogContextTries - 1; ++i) {
+    clock.advance(platform::kFramePeriod);
+    test::drainEvents();
+  }
+  EXPECT_TRUE(question().has_value());
+  clock.advance(platform::kFramePeriod);
+  test::drainEvents();
+  EXPECT_EQ(c.read(onboardingExchangeProvider), OnboardingExchangeState{});
+  EXPECT_FALSE(c.readNotifier(onboardingExchangeProvider).answerConfirmation(true));  // nothing waits
+  EXPECT_FALSE(c.read(invitationAppliedProvider));
+  // Ignored, so not remembered as handled: once the queue takes it again it is asked again.
+  clock.advance(std::chrono::milliseconds(11'000));
+  setView(&view);
+  open(link);
+  ASSERT_TRUE(test::waitUntil([&] { return question().has_value(); }));
 }
 
 TEST_F(OnboardingLinksTest, AMalformedLinkFailsWithItsTextUntilTheNextLinkStarts) {
