@@ -37,6 +37,7 @@ QCoro::Task<bool> VipCallersNotifier::toggle(QString number) {
   const QStringList before = state().callers;
   const std::optional<QStringList> next = recents::toggledVipList(before, *n, before.contains(*n));
   if (!next) co_return false;
+  const quint64 change = ++changes_;
   setState(VipCallersState{true, *next});
   std::optional<QStringList> stored;
   try {
@@ -46,7 +47,8 @@ QCoro::Task<bool> VipCallersNotifier::toggle(QString number) {
     qInfo().noquote() << "[contacts] vip callers not saved:" << e.what();
   }
   if (!alive || !hasState()) co_return false;
-  setState(VipCallersState{true, stored.value_or(before)});
+  // A later change is shown already; its save, queued behind this one, settles the list.
+  if (change == changes_) setState(VipCallersState{true, stored.value_or(before)});
   co_return stored.has_value();
 }
 

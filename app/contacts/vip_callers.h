@@ -31,6 +31,7 @@ class VipCallersNotifier final : public platform::Notifier<VipCallersState> {
 
  private:
   std::shared_ptr<recents::VipCallersStore> store_;
+  quint64 changes_ = 0;  // the toggles made, so an earlier save's answer does not undo a later one
 };
 extern const platform::NotifierProvider<VipCallersNotifier> vipCallersProvider;
 

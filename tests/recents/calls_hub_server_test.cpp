@@ -311,6 +311,14 @@ TEST_F(CallsHubServer, VipCallersFollowTheEntityTag) {
   runTask(store.save({"204"}));
   EXPECT_EQ(runTask(std::move(late)), (QStringList{"+4930123456", "204"}));
   EXPECT_EQ(runTask(store.save({})), QStringList{});
+
+  // Two changes made at once (a switch pressed twice): the second waits for the first's tag,
+  // so neither is refused as stale.
+  QCoro::Task<QStringList> on = store.save({"204"});
+  QCoro::Task<QStringList> onAndMore = store.save({"204", "+4930123456"});
+  EXPECT_EQ(runTask(std::move(on)), QStringList{"204"});
+  EXPECT_EQ(runTask(std::move(onAndMore)), (QStringList{"204", "+4930123456"}));
+  EXPECT_EQ(runTask(store.load()), (QStringList{"204", "+4930123456"}));
 }
 
 // The desktop options are the computer's: one record, stored without an account's prefix.

@@ -67,6 +67,8 @@ QCoro::Task<QStringList> VipCallersStore::load() {
 }
 
 QCoro::Task<QStringList> VipCallersStore::save(QStringList callers) {
+  QCoro::Task<platform::AsyncMutex::Lock> waiting = writes_.lock();
+  const platform::AsyncMutex::Lock turn = co_await std::move(waiting);
   const QJsonObject body{{QStringLiteral("callers"), QJsonArray::fromStringList(callers)}};
   platform::RequestOptions request = api_->group<VipCallersApi>().compose(
       QStringLiteral("PUT"), vipPath(), {}, platform::RequestBody(body), {{QStringLiteral("If-Match"), tag_}});

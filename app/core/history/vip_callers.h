@@ -5,6 +5,7 @@
 // Threading: event loop only.
 
 #include "app/core/http/api_client.h"
+#include "app/platform/async/serial_queue.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
@@ -32,6 +33,8 @@ class VipCallersStore {
   const QString& tag() const { return tag_; }
   QCoro::Task<QStringList> load();
   // PUT with If-Match = the tag, then a load refreshes the tag ("*" when that load fails).
+  // Saves go one after another: one started while another runs waits for its tag, or two quick
+  // changes would both send the same tag and the second be refused as stale.
   QCoro::Task<QStringList> save(QStringList callers);
 
  private:
@@ -43,6 +46,7 @@ class VipCallersStore {
   QString tag_ = QStringLiteral("*");
   quint64 requests_ = 0;
   quint64 tagFrom_ = 0;
+  platform::AsyncMutex writes_;
 };
 
 }  // namespace tarn::recents
