@@ -230,12 +230,16 @@ QString accessibleName(QQuickItem* item) {
 }
 
 TEST_F(AgentWindow, FollowUpsAreGroupedDoneAndSnoozedAndAStaleOneSaysSo) {
+  // The groups are the local day's: a run in its last minutes waits for the next day, so that
+  // "today" still has a time to come while the test runs.
+  ASSERT_TRUE(waitFor(
+      "a time of day with minutes left in it", [] { return QDateTime::currentDateTime().time() < QTime(23, 58); },
+      std::chrono::minutes(3)));
   const QDateTime now = QDateTime::currentDateTime();
-  const QDateTime lastMinute(now.date(), QTime(23, 59));
+  const QDateTime lastSecond(now.date(), QTime(23, 59, 59));
   server.setState(
       QJsonObject{{"follow_ups.items", QJsonArray{followUp("f-over", "Call back about the invoice", now.addSecs(-3600)),
-                                                  followUp("f-today", "Ring the <i>supplier</i>",
-                                                           lastMinute.addSecs(59) > now ? lastMinute : now.addDays(9)),
+                                                  followUp("f-today", "Ring the <i>supplier</i>", lastSecond),
                                                   followUp("f-up", "Send the renewal quote", now.addDays(3))}},
                   // The settings list the follow-ups for users who may read their own things.
                   {"me.profile.u-demo",

@@ -129,7 +129,9 @@ TEST(HostIdentity, OnAnXDisplayTheWindowHasTheIconAndTheEntrysClass) {
         return wmClass.contains(QStringLiteral("WM_CLASS(STRING)"));
       },
       std::chrono::seconds(20)))
-      << wmClass.toStdString() << host.readAll().toStdString();
+      << wmClass.toStdString() << host.readAll().toStdString() << "(Xvfb on " << display.toStdString()
+      << (server.state() == QProcess::Running ? " runs" : " has ended") << ": "
+      << server.readAllStandardError().toStdString() << ")";
   EXPECT_EQ(
       wmClass.trimmed().toStdString(),
       QStringLiteral("WM_CLASS(STRING) = \"TarnPhone\", \"%1\"").arg(desktopEntry("StartupWMClass")).toStdString());

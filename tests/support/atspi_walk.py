@@ -31,15 +31,18 @@ def actions_of(acc):
     return [action.getName(i) for i in range(action.nActions)]
 
 
-def walk(acc, path, nodes, depth=0):
-    """Appends the showing subtree; returns whether it holds a named, enabled control."""
+def walk(acc, path, nodes, depth=0, missed=None):
+    """Appends the showing subtree; returns whether it holds a named, enabled control. Parts
+    that could not be read are counted in missed[0]."""
     if depth > 80 or len(nodes) > 6000:
         return False
     try:
         states = acc.getState()
         role = acc.getRoleName()
         name = (acc.name or "").strip()
-    except Exception:  # the item went away while it was read
+    except Exception:  # the item went away while it was read, or the app did not answer in time
+        if missed is not None:
+            missed[0] += 1
         return False
     showing = states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_VISIBLE)
     if depth > 0 and not showing:
@@ -58,9 +61,11 @@ def walk(acc, path, nodes, depth=0):
         try:
             child = acc.getChildAtIndex(i)
         except Exception:
+            if missed is not None:
+                missed[0] += 1
             continue
         if child is not None:
-            controls = walk(child, here, nodes, depth + 1) or controls
+            controls = walk(child, here, nodes, depth + 1, missed) or controls
     node["controls"] = controls
     return controls or (role in INTERACTIVE and node["enabled"] and bool(name))
 
@@ -85,8 +90,14 @@ def main():
     if app is None:
         json.dump({"error": "the application is not on the accessibility bus"}, open(out, "w"))
         return 2
-    nodes = []
-    walk(app, [], nodes)
+    # A read while the app is still laying itself out (just resized, on a busy machine) can miss
+    # parts, or find only the window: such a tree is read again.
+    for _ in range(6):
+        nodes, missed = [], [0]
+        walk(app, [], nodes, 0, missed)
+        if missed[0] == 0 and len(nodes) > 5:
+            break
+        time.sleep(0.5)
     findings = []
     for n in nodes:
         if n["role"] in INTERACTIVE and n["enabled"] and not n["name"]:

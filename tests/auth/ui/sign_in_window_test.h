@@ -56,7 +56,9 @@ class SignInWindowTest : public ::testing::Test {
     options.arguments = arguments;
     options.testOverrides = testOverrides;
     ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
-    if (afterStart) ASSERT_NO_FATAL_FAILURE(afterStart());
+    if (afterStart) {
+      ASSERT_NO_FATAL_FAILURE(afterStart());
+    }
     window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

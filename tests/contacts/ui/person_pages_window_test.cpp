@@ -287,7 +287,8 @@ TEST_F(PersonPagesWindow, TheRecentCallsAndTheLastMessageOfAColleagueAndAContact
   std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
   const tarn::contacts::BookContact saved = tarn::test::runTask(tarn::contacts::createContact(
       api,
-      tarn::contacts::ContactFormValues{QStringLiteral("+4917099999"), QStringLiteral("Rita"), QStringLiteral("Roth")},
+      tarn::contacts::ContactFormValues{
+          QStringLiteral("+4917099999"), QStringLiteral("Rita"), QStringLiteral("Roth"), {}, {}, {}, {}},
       tarn::contacts::ContactBook::personal));
   ASSERT_TRUE(shell->go(QStringLiteral("/contacts/personal/") + saved.id));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Rita Roth"; }));
@@ -333,7 +334,9 @@ TEST_F(PersonPagesWindow, AContactsPageShowsThePresenceBehindItsNumberAndItsVipS
   ASSERT_NO_FATAL_FAILURE(openPeople());
   std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
   const tarn::contacts::BookContact desk = tarn::test::runTask(tarn::contacts::createContact(
-      api, tarn::contacts::ContactFormValues{QStringLiteral("2 04"), QStringLiteral("Support"), QStringLiteral("desk")},
+      api,
+      tarn::contacts::ContactFormValues{
+          QStringLiteral("2 04"), QStringLiteral("Support"), QStringLiteral("desk"), {}, {}, {}, {}},
       tarn::contacts::ContactBook::personal));
   ASSERT_TRUE(shell->go(QStringLiteral("/contacts/personal/") + desk.id));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Support desk"; }));
@@ -394,7 +397,8 @@ TEST_F(PersonPagesWindow, TheFavouritesRowOpensAStarredColleagueAndAStarredConta
   std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
   const tarn::contacts::BookContact rita = tarn::test::runTask(tarn::contacts::createContact(
       api,
-      tarn::contacts::ContactFormValues{QStringLiteral("+4917099999"), QStringLiteral("Rita"), QStringLiteral("Roth")},
+      tarn::contacts::ContactFormValues{
+          QStringLiteral("+4917099999"), QStringLiteral("Rita"), QStringLiteral("Roth"), {}, {}, {}, {}},
       tarn::contacts::ContactBook::personal));
   ASSERT_TRUE(tarn::test::runTask(container().readNotifier(tarn::contacts::favouritesProvider).toggleContact(rita.id)));
 

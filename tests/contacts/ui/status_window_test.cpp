@@ -662,7 +662,8 @@ TEST_F(PeopleExtrasWindow, TheBooksAreInLetterGroupsRefreshInPlaceAndOpenAContac
                                                                                 {"123", "Lobby", "+41 79 000 71 05"}}) {
     const tarn::contacts::BookContact c = tarn::test::runTask(tarn::contacts::createContact(
         api,
-        tarn::contacts::ContactFormValues{QString::fromUtf8(phone), QString::fromUtf8(first), QString::fromUtf8(last)},
+        tarn::contacts::ContactFormValues{
+            QString::fromUtf8(phone), QString::fromUtf8(first), QString::fromUtf8(last), {}, {}, {}, {}},
         tarn::contacts::ContactBook::personal));
     ids.append(c.id);
   }
