@@ -121,10 +121,17 @@ QList<QJsonObject> auditEntries(DevServer& s) {
       return out;
     });
   if (s.state().contains(QStringLiteral("admin.audit"))) return listOf(s, "admin.audit");
-  return {auditEntry("a-1", now.addSecs(-600), "user.password_reset", "success", "user",
+  // The three recent entries stay within the local day (a client's "today") just after midnight
+  // too: then they are spread between midnight and now.
+  const QDateTime midnight = QDateTime(now.toLocalTime().date(), QTime(0, 0), Qt::LocalTime).toUTC();
+  const auto recent = [&](qint64 secondsAgo) {
+    const QDateTime t = now.addSecs(-secondsAgo);
+    return t > midnight ? t : midnight.addMSecs(midnight.msecsTo(now) * (2400 - secondsAgo) / 2400);
+  };
+  return {auditEntry("a-1", recent(600), "user.password_reset", "success", "user",
                      QJsonObject{{"mail", "anna@example.com"}, {"attempt", 2}}),
-          auditEntry("a-2", now.addSecs(-1200), "auth.login.mfa_failed", "failure", "user"),
-          auditEntry("a-3", now.addSecs(-1800), "bulk_import", "denied", "api_key", QJsonArray{1, 2}),
+          auditEntry("a-2", recent(1200), "auth.login.mfa_failed", "failure", "user"),
+          auditEntry("a-3", recent(1800), "bulk_import", "denied", "api_key", QJsonArray{1, 2}),
           auditEntry("a-4", now.addSecs(-3 * 86400), "role.assign", "success", "system",
                      QJsonObject{{"role", "admin"}, {"scope", QJsonObject{{"reach", "company"}}}})};
 }
