@@ -25,6 +25,7 @@
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/key_store.h"
 #include "app/design/qml/theme_objects.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "app/platform/router/router.h"
 #include "app/platform/state/provider.h"
 #include "app/shell/app_entry.h"
@@ -41,6 +42,9 @@ class SignInWindowTest : public ::testing::Test {
   // The stand-in server with more fixture folders over the demo ones.
   explicit SignInWindowTest(const QStringList& extraFixtureDirs) : server(extraFixtureDirs) {}
   void TearDown() override {
+    // Whatever the app still waits for ends while the app is whole, so that no request's
+    // coroutine is left suspended or resumed into parts already taken down.
+    tarn::platform::endRequestsInFlight();
     engine.reset();
     tarn::design::TarnThemeQml::instance().setDark(false);
     tarn::test::spin();
