@@ -186,7 +186,9 @@ TEST_F(AutostartWindow, TheFirstSignInWritesTheEntryTheTrayTogglesItAndOneRemove
   EXPECT_TRUE(waitUntil([&] { return autostartMark() == 1; })) << autostartMark();
 
   // The next start on the same computer and key store reads the folder again: unchecked, and
-  // the answered first sign-in writes nothing back.
+  // the answered first sign-in writes nothing back. What the first run still waits for ends
+  // while it is whole.
+  tarn::platform::endRequestsInFlight();
   engine = std::make_unique<QQmlApplicationEngine>();
   ASSERT_NO_FATAL_FAILURE(launch({}));
   ASSERT_TRUE(at("/home")) << location().toStdString();
