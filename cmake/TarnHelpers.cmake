@@ -20,8 +20,8 @@ if(TARN_SANITIZE)
   # Most of a sanitized program is the sanitizers' own data and the relocations of its pointers
   # (a third of a 314 MB test program); packed, the relocations take next to nothing.
   add_link_options(LINKER:-z,pack-relative-relocs)
-  # Programs that run the media stack or the whole app (live_media, linking tarn_platform_media
-  # or App, directly or not) unwind allocation stacks from unwind tables: GLib, GStreamer, PulseAudio and Qt keep
+  # Programs that run the media stack, the address book or the whole app (live_media, linking
+  # tarn_platform_media, tarn_platform_addressbook or App, directly or not) unwind allocation stacks from unwind tables: GLib, GStreamer, PulseAudio and Qt keep
   # no frame pointers, and the suppressions name their functions yet must still see our
   # callbacks below them; 16 frames keep that affordable (30 slowed start-up of the app several
   # times). That unwinding costs every allocation (a list of 5,000 rooms took eight times as
@@ -148,9 +148,10 @@ if(DEFINED ENV{TARN_TEST_TIME_FACTOR} AND "$ENV{TARN_TEST_TIME_FACTOR}" MATCHES 
   endif()
 endif()
 
-# tarn_links_media_stack(<out> <deps>...): ON when any of the targets links the media stack or
-# the whole app, directly or through the libraries it links (a test of the call media or of
-# the host brings GStreamer and PulseAudio in without naming them).
+# tarn_links_media_stack(<out> <deps>...): ON when any of the targets links the media stack,
+# the computer's address book (Evolution Data Server, GLib without frame pointers) or the whole
+# app, directly or through the libraries it links (a test of the call media or of the host brings
+# GStreamer and PulseAudio in without naming them).
 function(tarn_links_media_stack out)
   set(todo ${ARGN})
   set(seen)
@@ -162,7 +163,7 @@ function(tarn_links_media_stack out)
       continue()
     endif()
     list(APPEND seen ${dep})
-    if(dep STREQUAL "tarn_platform_media" OR dep STREQUAL "App")
+    if(dep STREQUAL "tarn_platform_media" OR dep STREQUAL "tarn_platform_addressbook" OR dep STREQUAL "App")
       set(found ON)
     else()
       get_target_property(linked ${dep} INTERFACE_LINK_LIBRARIES)

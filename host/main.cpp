@@ -10,6 +10,7 @@
 #include "app/core/accounts/secret_service_store.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/platform_views.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
 #include "host/app_icon.h"
@@ -99,6 +100,8 @@ int main(int argc, char* argv[]) {
     });
   }
   const int code = app.exec();
+  // The app is still whole here: what it still waits for ends through its own error paths.
+  tarn::platform::endRequestsInFlight();
   tray.reset();  // the tray goes before the window
   return code;
 }

@@ -104,7 +104,9 @@ void PttAudio::takeSamples(const char* data, qsizetype bytes) {
   partialSample_ = chunk.mid(count * qsizetype(sizeof(float)));
   const size_t start = pending_.size();
   pending_.resize(start + size_t(count));
-  std::memcpy(pending_.data() + start, chunk.constData(), size_t(count) * sizeof(float));
+  // A chunk of less than one sample adds none; with nothing pending the vector has no storage,
+  // and memcpy takes no null pointer even for no bytes.
+  if (count > 0) std::memcpy(pending_.data() + start, chunk.constData(), size_t(count) * sizeof(float));
   size_t used = 0;
   QByteArray packet(kMaxPacketBytes, Qt::Uninitialized);
   while (pending_.size() - used >= size_t(kFramesPerPacket)) {

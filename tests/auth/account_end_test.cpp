@@ -5,6 +5,7 @@
 #include "app/core/accounts/account_storage.h"
 #include "app/core/accounts/offline_folder.h"
 #include "app/core/accounts/session_store.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -30,6 +31,8 @@ TokenReply replyFor(const QString& name) {
 
 class AccountEndTest : public ::testing::Test {
  protected:
+  // Sign-outs tell the server in the background; what is still under way ends with the fixture.
+  void TearDown() override { tarn::platform::endRequestsInFlight(); }
   void SetUp() override {
     services->setNow([this] { return now; });
     controller->setOfflineRoot(offlineRoot());

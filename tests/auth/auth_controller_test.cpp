@@ -9,6 +9,7 @@
 #include "app/core/accounts/unsaved_values.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/http/http_types.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -32,6 +33,8 @@ class AuthControllerTest : public ::testing::Test {
   void SetUp() override {
     services->setNow([this] { return now; });
   }
+  // Sign-outs tell the server in the background; what is still under way ends with the fixture.
+  void TearDown() override { tarn::platform::endRequestsInFlight(); }
   void restart() {
     controller.reset();
     services = std::make_unique<AccountServices>(store);

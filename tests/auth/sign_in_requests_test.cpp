@@ -6,6 +6,7 @@
 #include "app/core/http/client_chain.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -23,6 +24,8 @@ namespace {
 
 class SignInRequests : public ::testing::Test {
  protected:
+  // The probes read the server's sign-in options in the background; what is still under way ends with the fixture.
+  void TearDown() override { tarn::platform::endRequestsInFlight(); }
   PasswordResetApi api() const { return PasswordResetApi(tarn::core::buildPlainClient(), server.baseUrl() + "/"); }
   QString mailedCode() { return server.state().value("password_reset.last_code").toString(); }
   QJsonArray requestsTo(const QString& path) {

@@ -17,6 +17,7 @@
 #include "app/core/realtime/event_frames.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/ai/assistant/test_auth.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/offline_layer.h"
@@ -38,6 +39,8 @@ namespace {
 
 class AgentServer : public ::testing::Test {
  protected:
+  // The panels' reads still under way (a server held on purpose) end while the panels are whole.
+  void TearDown() override { tarn::platform::endRequestsInFlight(); }
   void SetUp() override {
     services.setServerBaseUrl(server.baseUrl());
     services.setActiveAccountId(QStringLiteral("a1"));

@@ -11,6 +11,7 @@
 #include "app/core/accounts/session_store.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/http/http_types.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -44,6 +45,8 @@ class CampaignsServer : public ::testing::Test {
                      tarn::auth::authControllerProvider.overrideWithValue(&auth),
                      panelRefreshInterval.overrideWithValue(
                          std::optional<std::chrono::milliseconds>(std::chrono::milliseconds(40)))}} {}
+    // The panel's reads still under way end while the panel is whole.
+    ~Session() { tarn::platform::endRequestsInFlight(); }
     ProviderContainer container;
     CampaignsPanelState panel;
     tarn::platform::Subscription grants;

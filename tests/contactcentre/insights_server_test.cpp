@@ -23,6 +23,7 @@
 #include "app/core/state/permission_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/voicemail/public/recordings.h"
 #include "tests/ai/assistant/test_auth.h"
@@ -148,6 +149,8 @@ QJsonArray scopes(std::initializer_list<const char*> keys) {
 
 class RecordingsServer : public ::testing::Test {
  protected:
+  // The panels' reads still under way (a server held on purpose) end while the panels are whole.
+  void TearDown() override { tarn::platform::endRequestsInFlight(); }
   void SetUp() override {
     server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"permissions", scopes({"recordings:read"})}}}});
     services.setServerBaseUrl(server.baseUrl());

@@ -17,6 +17,7 @@
 #include "app/core/offline/outbox.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/http/http_types.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/ai/assistant/test_auth.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/offline_layer.h"
@@ -45,6 +46,8 @@ QJsonArray scopes(std::initializer_list<const char*> keys) {
 
 class SupervisorServer : public ::testing::Test {
  protected:
+  // The panels' reads still under way (a server held on purpose) end while the panels are whole.
+  void TearDown() override { tarn::platform::endRequestsInFlight(); }
   void SetUp() override {
     grant({"queues:monitor", "calls:control"});
     services.setServerBaseUrl(server.baseUrl());

@@ -7,6 +7,11 @@
 // in the tray and the settings' switch, once the app reads it again at its next start, which
 // (the first sign-in's answer kept) writes nothing back.
 // Screenshots: tarn-desktop-autostart-*.png.
+
+// The host's library brings Qt Widgets, but this program's application is a QGuiApplication:
+// QtTest's clicks must not take qApp for a QApplication (a wrong downcast).
+#undef QT_WIDGETS_LIB
+
 #include "app/platform/channels/channels.h"
 #include "host/host_channels.h"
 #include "host/tray.h"
@@ -102,11 +107,14 @@ class AutostartWindow : public tarn::test::SignInWindowTest {
   int autostartMark() {
     const tarn::host::TrayEntry* e = entryOf(tray->root(), QStringLiteral("autostart"));
     if (!e) return -1;
+    // The question runs the loop, where the app may send a new menu and the entry goes with it.
+    const auto id = e->id;
+    const QString label = e->label;
     const QDBusMessage reply = ask(QStringLiteral("GetLayout"), {0, -1, QStringList()});
     if (reply.arguments().size() < 2) return -1;
     const tarn::test::Read layout = tarn::test::readLayout(reply.arguments().at(1).value<QDBusArgument>());
-    const tarn::test::Read* read = readOf(layout, e->id);
-    if (!read || read->props.value("label").toString() != e->label) return -1;
+    const tarn::test::Read* read = readOf(layout, id);
+    if (!read || read->props.value("label").toString() != label) return -1;
     return read->props.value("toggle-state", -1).toInt();
   }
   bool trayHas(const QString& key) { return entryOf(tray->root(), key) != nullptr; }
@@ -178,7 +186,9 @@ TEST_F(AutostartWindow, TheFirstSignInWritesTheEntryTheTrayTogglesItAndOneRemove
   EXPECT_TRUE(waitUntil([&] { return autostartMark() == 1; })) << autostartMark();
 
   // The next start on the same computer and key store reads the folder again: unchecked, and
-  // the answered first sign-in writes nothing back.
+  // the answered first sign-in writes nothing back. What the first run still waits for ends
+  // while it is whole.
+  tarn::platform::endRequestsInFlight();
   engine = std::make_unique<QQmlApplicationEngine>();
   ASSERT_NO_FATAL_FAILURE(launch({}));
   ASSERT_TRUE(at("/home")) << location().toStdString();

@@ -7,6 +7,11 @@
 // SIPp's automatic-answer INVITEs are answered by themselves only while no other call is busy.
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-desktop-tray-*.png, the tray's
 // icon and menu drawn from what the item exports.
+
+// The host's library brings Qt Widgets, but this program's application is a QGuiApplication:
+// QtTest's clicks must not take qApp for a QApplication (a wrong downcast).
+#undef QT_WIDGETS_LIB
+
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/sip_setup_service.h"
 #include "app/core/history/recents_providers.h"

@@ -2,6 +2,11 @@
 // channel's answers, pan and zoom by pointer, wheel and keys through App's map control, the
 // control's recenter, and the plain surface when tiles fail. Screenshots go to the screenshot
 // folder (wide and narrow, light and dark).
+
+// The host's library brings Qt Widgets, but this program's application is a QGuiApplication:
+// QtTest's clicks must not take qApp for a QApplication (a wrong downcast).
+#undef QT_WIDGETS_LIB
+
 #include "app/design/qml/map_objects.h"
 #include "app/design/qml/theme_objects.h"
 #include "app/platform/channels/channels.h"

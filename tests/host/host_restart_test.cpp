@@ -34,6 +34,7 @@
 #include "app/core/offline/offline_services.h"
 #include "app/core/offline/outbox.h"
 #include "app/platform/async/clock.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -140,6 +141,8 @@ class HostRestart : public ::testing::Test {
   void firstRunSignsIn() {
     auto engine = std::make_unique<QQmlApplicationEngine>();
     ASSERT_NO_FATAL_FAILURE(signInThroughTheForm(*engine, server.baseUrl()));
+    // What the signed-in app still waits for ends while the app is whole.
+    tarn::platform::endRequestsInFlight();
     engine.reset();
     tarn::test::spin();
     ASSERT_TRUE(storedValue(QStringLiteral("velk.acct.a1.session")).has_value());

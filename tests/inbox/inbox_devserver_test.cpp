@@ -10,6 +10,7 @@
 #include "app/inbox/team/inbox_repository.h"
 #include "app/inbox/team/team_inbox_panel.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 #include "tests/support/signed_in_client.h"
@@ -235,6 +236,8 @@ namespace {
 
 // The list over the stand-in server with a clock of its own and a stream the test drives.
 struct ListRig {
+  // The list's reads still under way end while the list is whole.
+  ~ListRig() { platform::endRequestsInFlight(); }
   ListRig(test::DevServerProcess& s, std::shared_ptr<InboxRepository> r) : server(s), repo(std::move(r)) {}
   test::DevServerProcess& server;
   std::shared_ptr<InboxRepository> repo;
@@ -368,6 +371,7 @@ TEST_F(InboxServerTest, AFailedSendKeepsTheTextAndSaysWhy) {
   again.send("Your parcel leaves today.");
   ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }));
   EXPECT_EQ(again.messageCount(), before + 1);
+  platform::endRequestsInFlight();  // the hanging send ends while its screen is whole
 }
 
 TEST_F(InboxServerTest, TheScreenPollsFromTheTwentyFirstNewestAndPacesByTheStream) {

@@ -15,6 +15,7 @@
 #include "app/inbox/sms/sms_notifier.h"
 #include "app/inbox/sms/sms_repository.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 #include "tests/support/signed_in_client.h"
@@ -347,6 +348,8 @@ QStringList idsOf(const QList<SmsConversation>& list) {
 
 // The list over the stand-in server with a clock of its own and a stream the test drives.
 struct SmsListRig {
+  // The list's reads still under way end while the list is whole.
+  ~SmsListRig() { platform::endRequestsInFlight(); }
   SmsListRig(test::DevServerProcess& s, std::shared_ptr<SmsRepository> r) : server(s), repo(std::move(r)) {}
   test::DevServerProcess& server;
   std::shared_ptr<SmsRepository> repo;

@@ -5,6 +5,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/session_store.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "app/platform/state/provider.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -34,6 +35,8 @@ class SignedInServerTest : public ::testing::Test {
     signInAccount(services, server);
     server.clearRequests();
   }
+  // What the parts under test still wait for ends while they are whole.
+  void TearDown() override { platform::endRequestsInFlight(); }
 
   DevServerProcess server;
   std::shared_ptr<core::MemoryKeyStore> keys = std::make_shared<core::MemoryKeyStore>();

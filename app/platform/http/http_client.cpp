@@ -1,5 +1,6 @@
 #include "app/platform/http/http_client.h"
 
+#include "app/platform/http/requests_in_flight.h"
 #include "app/platform/http/tls_config.h"
 
 #include <QtCore/QCoreApplication>
@@ -36,6 +37,12 @@ struct HttpClientCore {
   QList<QPointer<ReplyWatcher>> inFlight;
   bool closed = false;
 };
+
+// Every watcher of this thread, of every client, stream bodies included.
+QList<ReplyWatcher*>& threadWatchers() {
+  thread_local QList<ReplyWatcher*> watchers;
+  return watchers;
+}
 
 // Follows one QNetworkReply: runs the three time-out timers, listens to the cancel token and
 // collects stream chunks for ResponseStream.
@@ -106,9 +113,11 @@ class ReplyWatcher : public QObject {
     if (options_.connectTimeout.count() > 0) connectTimer_.start(options_.connectTimeout);
     // Until the connection is seen to be up, silence counts from the start.
     if (options_.receiveTimeout.count() > 0) receiveTimer_.start(options_.receiveTimeout);
+    threadWatchers().append(this);
   }
 
   ~ReplyWatcher() override {
+    threadWatchers().removeOne(this);
     if (reply_) {
       reply_->disconnect(this);
       if (!reply_->isFinished() && reply_->error() == QNetworkReply::NoError) reply_->abort();
@@ -124,6 +133,24 @@ class ReplyWatcher : public QObject {
     // A reply that reported its error is about to finish by itself: aborting it in between
     // would make it report a second error.
     if (reply_ && reply_->error() == QNetworkReply::NoError) reply_->abort();  // emits finished
+  }
+
+  // A transfer not finished, or a coroutine not yet resumed after it finished.
+  bool underWay() const { return !finished_ || waiter_; }
+
+  // Fails the transfer as cancelled (unless it already finished) and resumes its waiting
+  // coroutine here rather than from the event loop. The watcher may be gone on return.
+  void endNow() {
+    abortWith(HttpFailureKind::cancel, QStringLiteral("ended at its owner's teardown"));
+    if (!finished_) {
+      // A reply that reported its error (or was taken away with its manager) would finish only
+      // on a later turn of the loop.
+      if (reply_) reply_->disconnect(this);
+      for (QTimer* t : {&connectTimer_, &sendTimer_, &receiveTimer_, &probeTimer_}) t->stop();
+      if (probeSocket_) probeSocket_->abort();
+      finished_ = true;
+    }
+    if (auto h = std::exchange(waiter_, {})) h.resume();
   }
 
   bool finished() const { return finished_; }
@@ -557,6 +584,26 @@ void HttpClient::close(bool force) {
 }
 
 bool HttpClient::isClosed() const { return core_->closed; }
+
+void endRequestsInFlight() {
+  // A coroutine on its way out may start another request (a fallback, a second client): that one
+  // ends too, within a bound that only one starting a new request for each that fails reaches.
+  for (int round = 0; round < 32; ++round) {
+    QList<QPointer<detail::ReplyWatcher>> underWay;
+    for (detail::ReplyWatcher* w : detail::threadWatchers())
+      if (w->underWay()) underWay.append(w);
+    if (underWay.isEmpty()) return;
+    for (const auto& w : underWay)
+      if (w) w->endNow();
+  }
+}
+
+int requestsInFlight() {
+  int n = 0;
+  for (const detail::ReplyWatcher* w : detail::threadWatchers())
+    if (w->underWay()) ++n;
+  return n;
+}
 
 ResponseStream::ResponseStream(std::shared_ptr<detail::ReplyWatcher> watcher) : watcher_(std::move(watcher)) {}
 

@@ -73,6 +73,14 @@ class ScreenedWindow : public tarn::test::SignInWindowTest {
       if (v.toObject().value("path").toString() == path) out << v.toObject();
     return out;
   }
+  // The history's own reads: the call list's look-ups of one call's screening (by call_id) read
+  // the same path, at times of their own.
+  QList<QJsonObject> historyReads() {
+    QList<QJsonObject> out;
+    for (const QJsonObject& r : sent(QStringLiteral("/api/v1/me/assistant/sessions")))
+      if (!r.value("query").toString().contains("call_id=")) out << r;
+    return out;
+  }
   int revision() { return tarn::platform::ViewModel::defaultContainer()->read(tarn::ai::screenedCallsRevision); }
 };
 
@@ -95,14 +103,15 @@ TEST_F(ScreenedWindow, TheHistoryFiltersPagesAndReadsAll) {
   EXPECT_TRUE(first->property("subtitle").toString().startsWith("Wants to reschedule"));
   EXPECT_TRUE(first->property("spoken").toString().startsWith("New, Ann Parcel, "))
       << first->property("spoken").toString().toStdString();
-  EXPECT_TRUE(sent("/api/v1/me/assistant/sessions").last().value("query").toString().contains("unread=true"));
+  ASSERT_FALSE(historyReads().isEmpty());
+  EXPECT_TRUE(historyReads().last().value("query").toString().contains("unread=true"));
   ASSERT_NO_FATAL_FAILURE(screenshots("only-new"));
 
   // All calls by keyboard on the chip: 30 rows and the more button, then the last 4.
   ASSERT_TRUE(tabTo("screened-unread-only", 30)) << focusName().toStdString();
   key(Qt::Key_Space);
   ASSERT_TRUE(shown("screened-more"));
-  EXPECT_FALSE(sent("/api/v1/me/assistant/sessions").last().value("query").toString().contains("unread"));
+  EXPECT_FALSE(historyReads().last().value("query").toString().contains("unread"));
   EXPECT_TRUE(showsNow("screened-" + uuid(4)));
   EXPECT_FALSE(showsNow("screened-unread-" + uuid(4)));
   EXPECT_EQ(item("screened-" + uuid(4))->property("titleStyle").toString(), "bodyLarge");

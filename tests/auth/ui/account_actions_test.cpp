@@ -3,6 +3,7 @@
 
 #include "app/auth/auth_controller.h"
 #include "app/core/accounts/account_storage.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -23,6 +24,8 @@ TokenReply replyFor(const QString& name) {
 
 class AccountActionsTest : public ::testing::Test {
  protected:
+  // Sign-outs tell the server in the background; what is still under way ends with the fixture.
+  void TearDown() override { tarn::platform::endRequestsInFlight(); }
   void SetUp() override {
     runTask(controller.completeSignIn(server.baseUrl(), QStringLiteral("u1"), replyFor("1")));
     ASSERT_TRUE(runTask(controller.startAddAccount()));

@@ -11,6 +11,7 @@
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -31,6 +32,8 @@ namespace {
 
 class SignInStateTest : public ::testing::Test {
  protected:
+  // The form reads the server's sign-in options in the background; what is still under way ends with the fixture.
+  void TearDown() override { tarn::platform::endRequestsInFlight(); }
   int logins() { return server.state().value(QStringLiteral("auth.login_count")).toInt(); }
   void fill(const QString& address, const QString& email, const QString& password) {
     screen.setServer(address);

@@ -27,6 +27,7 @@
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/design/qml/theme_objects.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "app/platform/router/router.h"
 #include "app/platform/state/provider.h"
 #include "app/shell/app_entry.h"
@@ -43,6 +44,9 @@ class SignInWindowTest : public ::testing::Test {
   // The stand-in server with more fixture folders over the demo ones.
   explicit SignInWindowTest(const QStringList& extraFixtureDirs) : server(extraFixtureDirs) {}
   void TearDown() override {
+    // Whatever the app still waits for ends while the app is whole, so that no request's
+    // coroutine is left suspended or resumed into parts already taken down.
+    tarn::platform::endRequestsInFlight();
     engine.reset();
     tarn::design::TarnThemeQml::instance().setDark(false);
     tarn::test::spin();
@@ -206,6 +210,8 @@ class SignInWindowTest : public ::testing::Test {
     EXPECT_TRUE(settle());
     ASSERT_TRUE(tarn::test::waitActive(window));
     QTest::keyClick(window, k, m);
+    // A user's pace between inputs (the input's own handling runs); what follows waits on its
+    // own condition, as every step of these helpers does.
     tarn::test::spin(std::chrono::milliseconds(20));
   }
   void typeKeys(const QString& text) {

@@ -10,6 +10,7 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/account_context.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/call/engine/engine_fixture.h"
 #include "tests/support/devserver_process.h"
 
@@ -89,6 +90,8 @@ struct PhoneRig {
   }
   ~PhoneRig() {
     runTask(auth->signOutLocally(std::nullopt), 20s);
+    // A read of the quality limits may still be on its way: it ends while the rig is whole.
+    tarn::platform::endRequestsInFlight();
     auth->setProviderContainer(nullptr);
   }
   PhoneState phone() const { return container->read(phoneControllerProvider); }

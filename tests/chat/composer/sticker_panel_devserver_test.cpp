@@ -6,6 +6,7 @@
 #include "app/chat/message/gif_view.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/chat/service/chat_session_support.h"
 
 #include <QtCore/QDir>
@@ -29,6 +30,8 @@ class PanelOnServer : public ::testing::Test {
     session->container->readNotifier(gifApiBaseProvider).setState(server.baseUrl() + "/_gifs/v1");
     panel.setContainer(session->container.get());
   }
+  // The panel's page and picture reads still under way end while the panel is whole.
+  void TearDown() override { platform::endRequestsInFlight(); }
   QList<QJsonObject> providerRequests() {
     QList<QJsonObject> out;
     for (const QJsonObject& r : tarn::chat::test::loggedRequests(server))
@@ -98,7 +101,10 @@ class PanelOnClock : public PanelOnServer {
     session->container->readNotifier(gifApiBaseProvider).setState(server.baseUrl() + "/_gifs/v1");
     panel.setContainer(session->container.get());
   }
-  void TearDown() override { session.reset(); }  // before the clock it reads
+  void TearDown() override {
+    PanelOnServer::TearDown();
+    session.reset();  // before the clock it reads
+  }
   platform::FakeClock clock;
 };
 

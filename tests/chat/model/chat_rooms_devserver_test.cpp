@@ -6,6 +6,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/http/http_client.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 #include "tests/support/signed_in_client.h"
@@ -37,6 +38,8 @@ QStringList idsOf(const QList<ChatRoom>& rooms) {
 
 class RoomListOnServer : public ::testing::Test {
  protected:
+  // The list's page reads still under way end while the list is whole.
+  void TearDown() override { tarn::platform::endRequestsInFlight(); }
   RoomListOnServer()
       : api_(std::make_shared<core::ApiClient>(tarn::test::signedInHttpClient(server_), server_.baseUrl())),
         container_({chatAvailableProvider.overrideWithValue(true), core::apiClientProvider.overrideWithValue(api_),

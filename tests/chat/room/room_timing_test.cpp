@@ -4,6 +4,7 @@
 #include "app/chat/room/chat_room_screen.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/chat/service/chat_session_support.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@ QString mid(int seq) { return QStringLiteral("room-ops.m%1").arg(seq); }
 
 class RoomTiming : public ::testing::Test {
  protected:
+  // The screen's reads and receipts still under way end while the screen is whole.
+  void TearDown() override { tarn::platform::endRequestsInFlight(); }
   void SetUp() override {
     server.control("POST", QStringLiteral("chat/rooms/room-ops/history"), QJsonObject{{"count", 80}});
     session = std::make_unique<chat::test::ChatSession>(

@@ -12,6 +12,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/core/position/location_service.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/chat/service/chat_session_support.h"
 #include "tests/support/memory_blobs.h"
 
@@ -179,6 +180,8 @@ TEST_F(LiveLocationOnServer, AShareIsLetGoHereWhenItsTimeIsUp) {
 
 class LiveLocationWithTwoAccounts : public ::testing::Test {
  protected:
+  // The background sign-outs still under way end with the fixture.
+  void TearDown() override { tarn::platform::endRequestsInFlight(); }
   void SetUp() override {
     runTask(controller.signInWithPassword(server.baseUrl(), QStringLiteral("kim@example.com"), QStringLiteral("kim")));
     ASSERT_TRUE(runTask(controller.startAddAccount()));

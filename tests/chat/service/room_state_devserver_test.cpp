@@ -19,6 +19,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/crypto/crypto.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 #include "tests/support/signed_in_client.h"
@@ -54,6 +55,8 @@ class Me : public core::RestGroup {
 
 class RoomOnServer : public ::testing::Test {
  protected:
+  // The room's reads and sends still under way end while the room is whole.
+  void TearDown() override { tarn::platform::endRequestsInFlight(); }
   void SetUp() override {
     services.setServerBaseUrl(server.baseUrl());
     services.setActiveAccountId(QStringLiteral("a1"));

@@ -1,6 +1,7 @@
 // Catalogue layers from the stand-in server, over the real HTTP client on loopback.
 #include "app/core/l10n/catalogues.h"
 #include "app/core/l10n/i18n_api.h"
+#include "app/platform/http/requests_in_flight.h"
 
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -18,6 +19,8 @@ using tarn::test::runTask;
 
 class I18nServerTest : public ::testing::Test {
  protected:
+  // A read past its limit goes on in the background; what is still under way ends with the fixture.
+  void TearDown() override { tarn::platform::endRequestsInFlight(); }
   void SetUp() override {
     server.reset();
     api.client = makeI18nHttpClient();

@@ -19,6 +19,7 @@
 
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/support/signed_in_account.h"
 #include "tests/types/enums/qstring_printer.h"
 
@@ -47,7 +48,10 @@ class Center : public tarn::test::SignedInServerTest {
         NotificationCenter::Navigation{[this](const QString& l) { routes.append(l); },
                                        [this](const QString& t, const QString& f) { tabs.append(t + ":" + f); }});
   }
-  void TearDown() override { center.reset(); }
+  void TearDown() override {
+    tarn::platform::endRequestsInFlight();
+    center.reset();
+  }
   void setAuth(tarn::auth::AuthState s) {
     container.readNotifier(tarn::auth::authStateProvider).setState(std::move(s));
   }

@@ -2,7 +2,11 @@
 // types, status validation, the three failure paths of a connection, cancel and close, TLS.
 #include "app/platform/http/http_client.h"
 
+#include "app/platform/async/detach.h"
+#include "app/platform/http/requests_in_flight.h"
+
 #include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -399,6 +403,105 @@ TEST(HttpClientTls, VerifiesPeersAndTrustsTheOneExtraCertificate) {
   options->extraTrustedCertificate = cert.certificate;
   HttpClient trusting(options);
   EXPECT_EQ(runTask(trusting.request("GET", url)).data.toObject().value("tls").toBool(), true);
+}
+
+// Starts requests in coroutines of its own and ends whatever is still under way in its teardown,
+// as the app's owners do. What a coroutine notes says whether its owner was still whole then.
+class RequestOwner {
+ public:
+  using Work = std::function<QCoro::Task<QString>()>;
+  explicit RequestOwner(QStringList& log) : log_(log) {}
+  ~RequestOwner() {
+    endRequestsInFlight();
+    whole_ = false;
+  }
+  RequestOwner(const RequestOwner&) = delete;
+  RequestOwner& operator=(const RequestOwner&) = delete;
+  void start(Work work) { detach(run(std::move(work)), QStringLiteral("[test] request owner")); }
+
+ private:
+  // Notes the frame's end through the log itself, which outlives the owner.
+  struct Unwound {
+    QStringList& log;
+    ~Unwound() { log.append(QStringLiteral("unwound")); }
+  };
+  QCoro::Task<void> run(Work work) {
+    const Unwound unwound{log_};
+    QString outcome;
+    try {
+      outcome = co_await work();
+    } catch (const HttpException& e) {
+      outcome = toString(e.kind);
+    }
+    log_.append(whole_ ? outcome : outcome + QStringLiteral(" after the owner went"));
+  }
+  QStringList& log_;
+  bool whole_ = true;
+};
+
+TEST(HttpClientTeardown, RequestsEndedByTheirOwnersTeardownEndThroughTheirErrorPathsWhileTheOwnerIsWhole) {
+  test::RawHttpServer silent(new QTcpServer, {});
+  test::RawHttpServer partial(new QTcpServer, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial");
+  const auto url = [](const test::RawHttpServer& s) { return QStringLiteral("http://127.0.0.1:%1/x").arg(s.port()); };
+  HttpClient client;
+  HttpClient other;
+  QStringList log;
+  qsizetype silentBefore = 0;
+  struct Case {
+    const char* name;
+    RequestOwner::Work work;
+    std::function<bool()> underWay;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"a request not answered yet",
+       [&]() -> QCoro::Task<QString> {
+         co_await client.request("GET", url(silent));
+         co_return QStringLiteral("answered");
+       },
+       [&] { return silent.requests().size() > silentBefore; },
+       {"HttpFailureKind.cancel", "unwound"}},
+      {"a stream body half read",
+       [&]() -> QCoro::Task<QString> {
+         RequestOptions o = client.newRequest("GET", url(partial));
+         o.responseType = ResponseType::stream;
+         const Response head = co_await client.fetch(o);
+         log.append(QString::fromUtf8((co_await head.stream->read()).value_or("nothing")));
+         while (co_await head.stream->read()) {
+         }
+         co_return QStringLiteral("read to its end");
+       },
+       [&] { return log.contains("partial"); },
+       {"partial", "HttpFailureKind.cancel", "unwound"}},
+      {"a second request its error path starts",
+       [&]() -> QCoro::Task<QString> {
+         try {
+           co_await client.request("GET", url(silent));
+         } catch (const HttpException&) {
+           log.append(QStringLiteral("falls back"));
+         }
+         co_await other.request("GET", url(silent));
+         co_return QStringLiteral("answered");
+       },
+       [&] { return silent.requests().size() > silentBefore; },
+       {"falls back", "HttpFailureKind.cancel", "unwound"}},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    silentBefore = silent.requests().size();
+    auto owner = std::make_unique<RequestOwner>(log);
+    owner->start(c.work);
+    ASSERT_TRUE(tarn::test::waitUntil(c.underWay)) << c.name;
+    EXPECT_EQ(requestsInFlight(), 1) << c.name;
+    owner.reset();
+    EXPECT_EQ(log, c.expected) << c.name;
+    EXPECT_EQ(requestsInFlight(), 0) << c.name;
+    // The connections go, and nothing the loop still holds reaches the owner afterwards.
+    EXPECT_TRUE(tarn::test::waitUntil([&] { return silent.openConnections() == 0 && partial.openConnections() == 0; }))
+        << c.name;
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(log, c.expected) << c.name;
+  }
 }
 
 }  // namespace

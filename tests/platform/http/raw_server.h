@@ -25,12 +25,15 @@
 
 namespace tarn::test {
 
-// Answers every request with `reply` once the request head (and Content-Length body) is in.
+// Answers every request with `reply` once the request head (and Content-Length body) is in (an
+// empty reply: never answers).
 class RawHttpServer {
  public:
   explicit RawHttpServer(QTcpServer* server, QByteArray reply) : server_(server), reply_(std::move(reply)) {
     QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, [this] {
       while (QTcpSocket* s = server_->nextPendingConnection()) {
+        ++open_;
+        QObject::connect(s, &QTcpSocket::disconnected, s, [this] { --open_; });
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
           buffer_ += s->readAll();
           const qsizetype end = buffer_.indexOf("\r\n\r\n");
@@ -48,12 +51,15 @@ class RawHttpServer {
   }
   quint16 port() const { return server_->serverPort(); }
   const QList<QByteArray>& requests() const { return requests_; }
+  // Connections the far end has not let go of.
+  int openConnections() const { return open_; }
 
  private:
   std::unique_ptr<QTcpServer> server_;
   QByteArray reply_;
   QByteArray buffer_;
   QList<QByteArray> requests_;
+  int open_ = 0;
 };
 
 // A self-signed certificate for "localhost" / 127.0.0.1 with its key, made with libcrypto.

@@ -4,6 +4,7 @@
 #include "app/auth/auth_controller.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "app/platform/router/router.h"
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/state/view_model.h"
@@ -38,6 +39,8 @@ void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
 class DemoFeature : public ::testing::Test {
  protected:
   void TearDown() override {
+    // What the app still waits for ends while the app is whole.
+    tarn::platform::endRequestsInFlight();
     engine.reset();
     tarn::test::spin();
   }

@@ -8,6 +8,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "app/platform/state/provider.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -29,7 +30,11 @@ struct SignedInSession {
     for (auto& o : extra) overrides.push_back(std::move(o));
     container = std::make_unique<platform::ProviderContainer>(std::move(overrides));
   }
-  ~SignedInSession() { container.reset(); }
+  ~SignedInSession() {
+    // What the holders still wait for ends while they are whole.
+    platform::endRequestsInFlight();
+    container.reset();
+  }
 
   void signIn() {
     runTask(

@@ -14,6 +14,7 @@
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/session_store.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "app/platform/router/root_view.h"
 #include "app/platform/router/router.h"
 #include "tests/admin/people/onboarding/link_test_router.h"
@@ -220,6 +221,8 @@ TEST_F(OnboardingExchangeTest, DisposingTheContainerWhileAnExchangeRunsTouchesNo
       [&] { return other->read(linkSignInViewProvider).busy && other->read(onboardingExchangeProvider).busy; }));
   yes = {};
   other.reset();
+  // The held answer comes back to the exchange of a container already gone.
+  ASSERT_TRUE(waitUntil([] { return platform::requestsInFlight() == 0; }));
   roundTrip();
   EXPECT_EQ(router.location(), "/home");
   EXPECT_FALSE(auth::isSignedIn(auth.state()));
