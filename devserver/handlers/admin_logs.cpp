@@ -124,9 +124,9 @@ QList<QJsonObject> auditEntries(DevServer& s) {
   // The three recent entries stay within the local day (a client's "today") just after midnight
   // too: then they are spread between midnight and now.
   const QDateTime midnight = QDateTime(now.toLocalTime().date(), QTime(0, 0), Qt::LocalTime).toUTC();
+  const bool spread = now.addSecs(-1800) <= midnight;
   const auto recent = [&](qint64 secondsAgo) {
-    const QDateTime t = now.addSecs(-secondsAgo);
-    return t > midnight ? t : midnight.addMSecs(midnight.msecsTo(now) * (2400 - secondsAgo) / 2400);
+    return spread ? midnight.addMSecs(midnight.msecsTo(now) * (2400 - secondsAgo) / 2400) : now.addSecs(-secondsAgo);
   };
   return {auditEntry("a-1", recent(600), "user.password_reset", "success", "user",
                      QJsonObject{{"mail", "anna@example.com"}, {"attempt", 2}}),
