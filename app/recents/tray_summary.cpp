@@ -84,6 +84,8 @@ QCoro::Task<void> TrayRecentsNotifier::loadOnce() {
   } catch (const std::exception&) {
     platform::noteHandledFailure("recents", "no voicemail counted");
   }
+  // The container is read again below: gone with the notifier meanwhile, nothing is read.
+  if (!guard || !build) co_return;
   try {
     QCoro::Task<QList<FavouriteEntry>> loading = loadFavouriteSummary(*c);
     next.favourites = co_await std::move(loading);
