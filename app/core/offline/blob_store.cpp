@@ -70,17 +70,23 @@ bool writeAllAndSync(int fd, const QByteArray& data) {
   return ::fsync(fd) == 0;
 }
 
+// The data whole and flushed in the file `temp` (owner only); none left behind when that fails.
+bool writeTempAndSync(const QByteArray& temp, const QByteArray& data) {
+  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = writeAllAndSync(fd, data);
+  if (::close(fd) != 0) ok = false;
+  if (!ok) ::unlink(temp.constData());
+  return ok;
+}
+
 }  // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& data) {
   const QByteArray target = QFile::encodeName(path);
   const QByteArray temp = target + ".tmp";
-  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = writeAllAndSync(fd, data);
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp.constData(), target.constData()) != 0) ok = false;
-  if (!ok) {
+  if (!writeTempAndSync(temp, data)) return false;
+  if (::rename(temp.constData(), target.constData()) != 0) {
     ::unlink(temp.constData());
     return false;
   }
@@ -90,14 +96,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data) {
 bool replaceFileKeepingSpare(const QString& path, const QByteArray& data) {
   const QByteArray target = QFile::encodeName(path);
   const QByteArray temp = target + ".tmp";
-  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = writeAllAndSync(fd, data);
-  if (::close(fd) != 0) ok = false;
-  if (!ok) {
-    ::unlink(temp.constData());
-    return false;
-  }
+  if (!writeTempAndSync(temp, data)) return false;
   if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
     // The old contents now sit under the spare name: empty them, keep the inode.
     if (::truncate(temp.constData(), 0) != 0) ::unlink(temp.constData());
