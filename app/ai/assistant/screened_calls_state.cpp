@@ -212,7 +212,27 @@ QString ScreenedCallsState::routeOf(const QString& id) const {
   return isScreeningSessionId(id) ? recents::screenedCallRoute(id) : QString();
 }
 
-ScreenedCallState::ScreenedCallState(QObject* parent) : ViewModel(parent) {}
+ScreenedCallState::ScreenedCallState(QObject* parent)
+    : ViewModel(parent),
+      transcript_(
+          [](const ScreenedTurnRow& r) { return r.turn; },
+          {platform::listRole("turn", &ScreenedTurnRow::turn), platform::listRole("speaker", &ScreenedTurnRow::speaker),
+           platform::listRole("label", &ScreenedTurnRow::label),
+           platform::listRole("words", &ScreenedTurnRow::words)}) {
+  connect(this, &ScreenedCallState::changed, this, [this] {
+    QList<ScreenedTurnRow> rows;
+    for (const TranscriptTurn& turn : detail_ ? detail_->transcript : QList<TranscriptTurn>{}) {
+      const QString speaker = turn.speaker();
+      const QString who = speaker == u"assistant" ? QStringLiteral("app.screening.who_assistant")
+                          : speaker == u"owner"   ? QStringLiteral("app.screening.who_you")
+                                                  : QStringLiteral("app.screening.who_caller");
+      const qint64 seconds = std::llround(double(turn.atMs) / 1000.0);
+      rows.append({static_cast<int>(rows.size()), speaker,
+                   t(who) + QStringLiteral(" \u00b7 ") + minutesAndSeconds(seconds), turn.text});
+    }
+    transcript_.setItems(std::move(rows));
+  });
+}
 ScreenedCallState::~ScreenedCallState() { *alive_ = false; }
 
 void ScreenedCallState::start(const QString& id, const QString& wrongParam) {
@@ -334,22 +354,6 @@ QString ScreenedCallState::suggestionText() const {
   return t(QStringLiteral("app.screening.suggest_rule"),
            {{QStringLiteral("intent"), key ? t(*key) : arg},
             {QStringLiteral("action"), t(QStringLiteral("app.assistant.act_") + suggestion_->action)}});
-}
-
-QVariantList ScreenedCallState::transcript() const {
-  QVariantList out;
-  if (!detail_) return out;
-  for (const TranscriptTurn& turn : detail_->transcript) {
-    const QString speaker = turn.speaker();
-    const QString who = speaker == u"assistant" ? QStringLiteral("app.screening.who_assistant")
-                        : speaker == u"owner"   ? QStringLiteral("app.screening.who_you")
-                                                : QStringLiteral("app.screening.who_caller");
-    const qint64 seconds = std::llround(double(turn.atMs) / 1000.0);
-    out << QVariantMap{{QStringLiteral("speaker"), speaker},
-                       {QStringLiteral("label"), t(who) + QStringLiteral(" \u00b7 ") + minutesAndSeconds(seconds)},
-                       {QStringLiteral("text"), turn.text}};
-  }
-  return out;
 }
 
 QVariantList ScreenedCallState::shouldHave() const {

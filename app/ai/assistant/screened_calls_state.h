@@ -8,6 +8,7 @@
 #include "app/ai/assistant/screened_records.h"
 #include "app/core/http/paged_list.h"
 #include "app/platform/async/subscription.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -98,6 +99,15 @@ class ScreenedCallsState : public platform::ViewModel {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// One turn of a screened call's transcript, by its place in it.
+struct ScreenedTurnRow {
+  int turn = 0;
+  QString speaker;
+  QString label;  // who said it and when
+  QString words;
+  bool operator==(const ScreenedTurnRow&) const = default;
+};
+
 class ScreenedCallState : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -120,8 +130,8 @@ class ScreenedCallState : public platform::ViewModel {
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(QString suggestionText READ suggestionText NOTIFY changed)
   Q_PROPERTY(bool ruleAdded READ ruleAdded NOTIFY changed)
-  // [{speaker, label, text}] in spoken order.
-  Q_PROPERTY(QVariantList transcript READ transcript NOTIFY changed)
+  // In spoken order (roles turn, speaker, label, words); kept while the page's other state changes.
+  Q_PROPERTY(QAbstractListModel* transcript READ transcriptModel CONSTANT)
   // [{action, label}] of the should-have sheet.
   Q_PROPERTY(QVariantList shouldHave READ shouldHave CONSTANT)
  public:
@@ -142,7 +152,8 @@ class ScreenedCallState : public platform::ViewModel {
   bool busy() const { return busy_; }
   QString suggestionText() const;
   bool ruleAdded() const { return ruleAdded_; }
-  QVariantList transcript() const;
+  const QList<ScreenedTurnRow>& transcript() const { return transcript_.items(); }
+  QAbstractListModel* transcriptModel() { return &transcript_; }
   QVariantList shouldHave() const;
 
   // The route's id and its "wrong" query value.
@@ -172,6 +183,7 @@ class ScreenedCallState : public platform::ViewModel {
   bool wrong_ = false;
   bool wrongPromptShown_ = false;
   std::optional<ScreeningDetail> detail_;
+  platform::KeyedListModel<ScreenedTurnRow, int> transcript_;
   bool failed_ = false;
   bool busy_ = false;
   std::optional<AssistantRule> suggestion_;

@@ -13,6 +13,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
 
 using tarn::test::waitUntil;
 
@@ -174,9 +175,11 @@ TEST_F(ScreenedWindow, ADetailTakesFeedbackAddsTheRuleBlocksAndCallsBack) {
   ASSERT_TRUE(waitUntil([&] { return revision() > before; }));
   ASSERT_NO_FATAL_FAILURE(screenshots("detail"));
 
-  // Right, by pointer.
+  // Right, by pointer; the transcript stays as it was read (the same lines).
+  const QPointer<QQuickItem> line = item("screened-turn-2");
   click("screened-correct");
   ASSERT_TRUE(waitUntil([&] { return textOf("screened-verdict") == "You said the assistant got it right."; }));
+  EXPECT_EQ(item("screened-turn-2"), line.data());
   EXPECT_EQ(item("screened-correct")->property("variant").toString(), "primary");
   EXPECT_FALSE(showsNow("screened-suggestion"));
 

@@ -243,22 +243,25 @@ SimplePage {
     }
     TarnLabel {
         objectName: "screened-no-transcript"
-        visible: st.phase === "ready" && st.transcript.length === 0
+        visible: st.phase === "ready" && turns.count === 0
         text: Texts.t("app.screening.no_transcript")
         color: TarnTokens.textSecondary
     }
     Repeater {
-        model: st.phase === "ready" ? st.transcript : []
+        id: turns
+        model: st.phase === "ready" ? st.transcript : null
         delegate: Item {
             id: turn
-            required property var modelData
             required property int index
-            readonly property bool mine: turn.modelData.speaker !== "caller"
+            required property string speaker
+            required property string label
+            required property string words
+            readonly property bool mine: turn.speaker !== "caller"
             objectName: "screened-turn-" + index
             width: parent ? parent.width : 0
             height: bubble.height
             Accessible.role: Accessible.StaticText
-            Accessible.name: turn.modelData.label + ", " + turn.modelData.text
+            Accessible.name: turn.label + ", " + turn.words
             Rectangle {
                 id: bubble
                 readonly property real maxWidth: turn.width * 0.8
@@ -266,15 +269,15 @@ SimplePage {
                 height: who.implicitHeight + said.implicitHeight + 20
                 x: turn.mine ? turn.width - width : 0
                 radius: 12
-                color: turn.modelData.speaker === "owner"
+                color: turn.speaker === "owner"
                        ? Qt.rgba(TarnTokens.accent.r, TarnTokens.accent.g, TarnTokens.accent.b, 0.22)
-                       : turn.modelData.speaker === "assistant"
+                       : turn.speaker === "assistant"
                          ? Qt.rgba(TarnTokens.accent.r, TarnTokens.accent.g, TarnTokens.accent.b, 0.10)
                          : TarnTokens.surface
                 TarnLabel {
                     id: who
                     x: 12; y: 8
-                    text: turn.modelData.label
+                    text: turn.label
                     textStyle: "caption"
                     color: TarnTokens.textSecondary
                 }
@@ -282,7 +285,7 @@ SimplePage {
                     id: said
                     x: 12; y: who.y + who.implicitHeight + 4
                     width: bubble.maxWidth - 24
-                    text: turn.modelData.text
+                    text: turn.words
                     wrapMode: Text.Wrap
                     maximumLineCount: 40
                 }
