@@ -39,7 +39,7 @@ Item {
     Component.onDestruction: convo.end()
     function back() { if (Shell.router.canPop) Shell.router.pop(); else Shell.go("/home") }
     // Follows the text and what the rules read of the state (saved replies, busy, channel).
-    readonly property var info: convo.quickReplies.length >= 0 && !convo.busy === !convo.busy && convo.channelKind !== null
+    readonly property var info: convo.quickReplyCount >= 0 && !convo.busy === !convo.busy && convo.channelKind !== null
                                 ? convo.composerInfo(composerBar.text) : ({})
 
     // Header
@@ -296,12 +296,15 @@ Item {
                     Repeater {
                         model: convo.quickReplies
                         delegate: TarnChip {
-                            required property var modelData
-                            objectName: "inbox-quick-" + (modelData.shortcut !== "" ? modelData.shortcut : modelData.id)
+                            required property string replyId
+                            required property string shortcut
+                            required property string title
+                            required property string body
+                            objectName: "inbox-quick-" + (shortcut !== "" ? shortcut : replyId)
                             dense: true
-                            label: modelData.shortcut !== "" ? "/" + modelData.shortcut : modelData.title
-                            Accessible.name: label + ", " + modelData.body
-                            onTapped: page.applyReply(modelData.id)
+                            label: shortcut !== "" ? "/" + shortcut : title
+                            Accessible.name: label + ", " + body
+                            onTapped: page.applyReply(replyId)
                         }
                     }
                 }
@@ -341,12 +344,12 @@ Item {
                 text: Texts.t("app.inbox.visitor_typing")
             }
             Row {
-                visible: convo.templates.length > 0 || convo.isWhatsApp
+                visible: convo.templateCount > 0 || convo.isWhatsApp
                 x: 8
                 spacing: 4
                 TarnIconButton {
                     objectName: "inbox-pick-template"
-                    visible: convo.templates.length > 0
+                    visible: convo.templateCount > 0
                     icon: TarnIcons.message
                     tooltip: Texts.t("app.inbox.templates")
                     onClicked: templateSheet.show()
@@ -446,24 +449,25 @@ Item {
             anchors.fill: parent
             spacing: 6
             TarnLabel { textStyle: "headline"; text: Texts.t("app.inbox.templates") }
-            TarnLabel { visible: convo.templates.length === 0; text: Texts.t("app.inbox.no_templates") }
+            TarnLabel { visible: templateList.count === 0; text: Texts.t("app.inbox.no_templates") }
             ListView {
                 id: templateList
                 width: parent.width
                 height: parent.height - 40
                 model: convo.templates
                 keyNavigationEnabled: true
-                Keys.onReturnPressed: if (currentIndex >= 0) templateSheet.finish(convo.templates[currentIndex].id)
+                Keys.onReturnPressed: if (currentIndex >= 0) templateSheet.finish(convo.templateIdAt(currentIndex))
                 delegate: TarnListTile {
-                    required property var modelData
-                    objectName: "inbox-template-" + modelData.id
+                    required property string replyId
+                    required property string body
+                    required title
+                    objectName: "inbox-template-" + replyId
                     width: ListView.view.width
-                    title: modelData.title
-                    subtitle: modelData.body
+                    subtitle: body
                     tappable: true
                     highlight: ListView.isCurrentItem && templateList.activeFocus ? title : ""
                     Accessible.name: title
-                    onTapped: templateSheet.finish(modelData.id)
+                    onTapped: templateSheet.finish(replyId)
                 }
             }
         }

@@ -92,6 +92,15 @@ QString fileNameOf(const InboxMessage& m) {
   return name.isEmpty() ? QStringLiteral("file-") + m.id : name;
 }
 
+std::unique_ptr<platform::KeyedListModel<SavedReplyRow, QString>> savedReplyModel() {
+  return std::make_unique<platform::KeyedListModel<SavedReplyRow, QString>>(
+      [](const SavedReplyRow& r) { return r.replyId; },
+      std::vector<platform::ListRole<SavedReplyRow>>{platform::listRole("replyId", &SavedReplyRow::replyId),
+                                                     platform::listRole("shortcut", &SavedReplyRow::shortcut),
+                                                     platform::listRole("title", &SavedReplyRow::title),
+                                                     platform::listRole("body", &SavedReplyRow::body)});
+}
+
 std::vector<platform::ListRole<InboxRow>> rowRoles() {
   using platform::listRole;
   return {listRole("messageId", &InboxRow::id),
@@ -197,11 +206,15 @@ QList<InboxRow> inboxRows(const QList<InboxMessage>& messages, bool hasOlder, co
 InboxConversationScreenState::InboxConversationScreenState(QObject* parent)
     : ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<InboxRow, QString>>([](const InboxRow& r) { return r.id; },
-                                                                          rowRoles())) {}
+                                                                          rowRoles())),
+      quickReplies_(savedReplyModel()),
+      templates_(savedReplyModel()) {}
 
 InboxConversationScreenState::~InboxConversationScreenState() { end(); }
 
 QAbstractItemModel* InboxConversationScreenState::messagesModel() const { return rows_.get(); }
+QAbstractItemModel* InboxConversationScreenState::quickRepliesModel() const { return quickReplies_.get(); }
+QAbstractItemModel* InboxConversationScreenState::templatesModel() const { return templates_.get(); }
 
 void InboxConversationScreenState::start(const QString& conversationId) {
   if (started_) return;
@@ -295,24 +308,18 @@ QVariantList InboxConversationScreenState::menuEntries() const {
   return out;
 }
 
-QVariantList InboxConversationScreenState::quickReplies() const {
-  QVariantList out;
-  for (const QuickReply& r : saved_)
-    if (r.kind == u"quick_reply")
-      out.append(QVariantMap{{QStringLiteral("id"), r.id},
-                             {QStringLiteral("shortcut"), r.shortcut.value_or(QString())},
-                             {QStringLiteral("title"), r.title},
-                             {QStringLiteral("body"), r.body}});
-  return out;
-}
-
-QVariantList InboxConversationScreenState::templates() const {
-  QVariantList out;
-  for (const QuickReply& r : saved_)
-    if (r.kind == u"template")
-      out.append(QVariantMap{
-          {QStringLiteral("id"), r.id}, {QStringLiteral("title"), r.title}, {QStringLiteral("body"), r.body}});
-  return out;
+void InboxConversationScreenState::setSaved(QList<QuickReply> list) {
+  saved_ = std::move(list);
+  QList<SavedReplyRow> quick, templates;
+  QSet<QString> seen;  // a reply the server lists twice is offered once
+  for (const QuickReply& r : saved_) {
+    if (seen.contains(r.id)) continue;
+    seen.insert(r.id);
+    if (r.kind == u"quick_reply") quick.append({r.id, r.shortcut.value_or(QString()), r.title, r.body});
+    if (r.kind == u"template") templates.append({r.id, QString(), r.title, r.body});
+  }
+  quickReplies_->setItems(std::move(quick));
+  templates_->setItems(std::move(templates));
 }
 
 const InboxMessage* InboxConversationScreenState::message(const QString& id) const {
@@ -391,7 +398,7 @@ void InboxConversationScreenState::startSideLoads() {
   std::shared_ptr<InboxRepository> repo = repo_;
   const QString id = id_;
   auto saved = [](std::shared_ptr<InboxRepository> r, QString kind) { return r->quickReplies(std::move(kind)); };
-  applyWhile(saved(repo, conv->channelKind), [this](QList<QuickReply> list) { saved_ = std::move(list); });
+  applyWhile(saved(repo, conv->channelKind), [this](QList<QuickReply> list) { setSaved(std::move(list)); });
   applyWhile(repo->mediaCapabilities(id), [this](std::optional<InboxMediaCapabilities> caps) {
     if (caps) mediaCaps_ = caps;
   });

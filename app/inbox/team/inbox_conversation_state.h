@@ -67,6 +67,15 @@ struct InboxRow {
   bool operator==(const InboxRow&) const = default;
 };
 
+// One saved reply or template the composer offers.
+struct SavedReplyRow {
+  QString replyId;
+  QString shortcut;  // "" when none
+  QString title;
+  QString body;
+  bool operator==(const SavedReplyRow&) const = default;
+};
+
 // The merge of loaded and new messages: by id (the new one wins), then by time and id.
 QList<InboxMessage> mergeMessages(const QList<InboxMessage>& old, const QList<InboxMessage>& fresh);
 // The rows, newest first, for messages held oldest first.
@@ -103,8 +112,12 @@ class InboxConversationScreenState : public platform::ViewModel {
   Q_PROPERTY(bool visitorTyping READ visitorTyping NOTIFY changed)
   Q_PROPERTY(bool showTake READ showTake NOTIFY changed)
   Q_PROPERTY(QVariantList menuEntries READ menuEntries NOTIFY changed)
-  Q_PROPERTY(QVariantList quickReplies READ quickReplies NOTIFY changed)
-  Q_PROPERTY(QVariantList templates READ templates NOTIFY changed)
+  // The saved replies by kind (roles replyId, shortcut, title, body); kept while the
+  // conversation's other state changes, so a chip or a picked template keeps its place.
+  Q_PROPERTY(QAbstractItemModel* quickReplies READ quickRepliesModel CONSTANT)
+  Q_PROPERTY(QAbstractItemModel* templates READ templatesModel CONSTANT)
+  Q_PROPERTY(int quickReplyCount READ quickReplyCount NOTIFY changed)
+  Q_PROPERTY(int templateCount READ templateCount NOTIFY changed)
   Q_PROPERTY(bool isWhatsApp READ isWhatsApp NOTIFY changed)
   Q_PROPERTY(bool canAttach READ canAttach NOTIFY changed)
   Q_PROPERTY(QString activeClipId READ activeClipId NOTIFY changed)
@@ -193,8 +206,16 @@ class InboxConversationScreenState : public platform::ViewModel {
   bool visitorTyping() const { return visitorTyping_; }
   bool showTake() const;
   QVariantList menuEntries() const;
-  QVariantList quickReplies() const;
-  QVariantList templates() const;
+  const QList<SavedReplyRow>& quickReplies() const { return quickReplies_->items(); }
+  const QList<SavedReplyRow>& templates() const { return templates_->items(); }
+  QAbstractItemModel* quickRepliesModel() const;
+  int quickReplyCount() const { return static_cast<int>(quickReplies().size()); }
+  int templateCount() const { return static_cast<int>(templates().size()); }
+  // The id of the template in that row ("" outside the list).
+  Q_INVOKABLE QString templateIdAt(int row) const {
+    return row >= 0 && row < templateCount() ? templates().at(row).replyId : QString();
+  }
+  QAbstractItemModel* templatesModel() const;
   bool isWhatsApp() const { return channelKind() == u"whatsapp"; }
   bool canAttach() const { return canAttachMedia(mediaCaps_) && !busy_; }
   QString activeClipId() const { return activeClipId_.value_or(QString()); }
@@ -261,6 +282,7 @@ class InboxConversationScreenState : public platform::ViewModel {
   const InboxMessage* message(const QString& id) const;
   void upsertList(const InboxConversation& c);
   void refreshList();
+  void setSaved(QList<QuickReply> list);
 
   QString documentTitle_, documentText_;
   QHash<QString, QUrl> images_;
@@ -273,6 +295,8 @@ class InboxConversationScreenState : public platform::ViewModel {
   std::optional<InboxConversation> own_;
   QList<InboxMessage> messages_;
   QList<QuickReply> saved_;
+  std::unique_ptr<platform::KeyedListModel<SavedReplyRow, QString>> quickReplies_;
+  std::unique_ptr<platform::KeyedListModel<SavedReplyRow, QString>> templates_;
   bool loaded_ = false;
   std::optional<core::ApiFailure> loadFailure_;
   bool busy_ = false;
