@@ -31,6 +31,13 @@ class VoicemailPlayback;
 
 namespace tarn::recents {
 
+// An occupied park orbit and who parked its call ("" when the server does not say).
+struct ParkedCall {
+  int orbit = 0;
+  QString parker;
+  bool operator==(const ParkedCall&) const = default;
+};
+
 class CallsHubViewModel : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -62,8 +69,9 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_PROPERTY(QString dispositionSheet READ dispositionSheet CONSTANT)
   // The SMS feature's new-text sheet ("" while none is built).
   Q_PROPERTY(QString smsSheet READ smsSheet CONSTANT)
-  // The occupied park orbits ([{orbit, parker}]), read with the history while a user is signed in.
-  Q_PROPERTY(QVariantList parked READ parked NOTIFY changed)
+  // The occupied park orbits (roles orbit, parker), read with the history while a user is signed in.
+  Q_PROPERTY(QObject* parked READ parkedObject CONSTANT)
+  Q_PROPERTY(int parkedCount READ parkedCount NOTIFY changed)
   // The voicemail segment's row to the messages AI agents took (only with "self:read"), and how
   // many of them are unread (0 while not known).
   Q_PROPERTY(bool agentMessagesShown READ agentMessagesShown NOTIFY changed)
@@ -167,7 +175,9 @@ class CallsHubViewModel : public platform::ViewModel {
   CallBlockForm* blockForm() const { return blockForm_; }
   QString dispositionSheet() const;
   QString smsSheet() const;
-  QVariantList parked() const { return parked_; }
+  QObject* parkedObject() { return parked_.get(); }
+  const platform::KeyedListModel<ParkedCall, int>& parked() const { return *parked_; }
+  int parkedCount() const { return parked_->size(); }
   bool agentMessagesShown() const { return selfRead_; }
   int agentMessagesUnread() const { return agentUnread_; }
   // A call row's menu: an outside party's contact is looked up first, then rowMenu hands the
@@ -214,7 +224,7 @@ class CallsHubViewModel : public platform::ViewModel {
   QSet<QString> favouriteContacts_;
   CallBlockForm* blockForm_ = nullptr;
   void loadParked();
-  QVariantList parked_;
+  std::unique_ptr<platform::KeyedListModel<ParkedCall, int>> parked_;
   QHash<int, QString> unparkDials_;
   int parkedGeneration_ = 0;
   bool userSession_ = false;
