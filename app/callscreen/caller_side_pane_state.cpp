@@ -12,6 +12,7 @@
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QSet>
 
 namespace tarn::call::ui {
 
@@ -39,7 +40,12 @@ int incomingToday(const QList<recents::CallRecord>& records, const QDateTime& no
   return n;
 }
 
-CallerSidePaneState::CallerSidePaneState(QObject* parent) : platform::ViewModel(parent) {}
+CallerSidePaneState::CallerSidePaneState(QObject* parent)
+    : platform::ViewModel(parent),
+      recentCalls_([](const SideCall& c) { return c.key; },
+                   {platform::listRole("key", &SideCall::key), platform::listRole("label", &SideCall::label),
+                    platform::listRole("detail", &SideCall::detail), platform::listRole("missed", &SideCall::missed)}) {
+}
 CallerSidePaneState::~CallerSidePaneState() { *alive_ = false; }
 
 QString CallerSidePaneState::text(const QString& key, const QVariantMap& args) const { return appText(key, args); }
@@ -47,7 +53,7 @@ QString CallerSidePaneState::text(const QString& key, const QVariantMap& args) c
 void CallerSidePaneState::setNumber(const QString& v) {
   if (v == number_) return;
   number_ = v;
-  calls_.clear();
+  setCalls({});
   contact_.reset();
   emit inputChanged();
   emit changed();
@@ -97,7 +103,7 @@ QCoro::Task<void> CallerSidePaneState::load() {
     qInfo().noquote() << "[call ui] calls with the party not read:" << e.what();
   }
   if (!*alive || generation != generation_) co_return;
-  calls_ = kept;
+  setCalls(std::move(kept));
   emit changed();
 }
 
@@ -143,17 +149,20 @@ QString CallerSidePaneState::otherNumber() const {
 
 QString CallerSidePaneState::notes() const { return contact_ ? contact_->notes.trimmed() : QString(); }
 
-QVariantList CallerSidePaneState::recentCalls() const {
-  QVariantList out;
+void CallerSidePaneState::setCalls(QList<recents::CallRecord> calls) {
+  calls_ = std::move(calls);
+  QList<SideCall> rows;
   const auto lookup = [this](const QString& key) { return text(key); };
-  for (const recents::CallRecord& r : calls_.mid(0, 5)) {
+  QSet<QString> seen;  // a record listed twice on the page is shown once
+  for (const recents::CallRecord& r : calls_) {
+    if (rows.size() == 5) break;
+    if (seen.contains(r.id)) continue;
+    seen.insert(r.id);
     const recents::HubRow row = recents::hubRowOf(r, lookup);
-    out << QVariantMap{{QStringLiteral("key"), QStringLiteral("call-side-call-") + r.id},
-                       {QStringLiteral("label"), row.directionLabel},
-                       {QStringLiteral("detail"), r.startTime.toLocalTime().toString(QStringLiteral("d MMM, HH:mm"))},
-                       {QStringLiteral("missed"), row.kind == u"missed"}};
+    rows.append({QStringLiteral("call-side-call-") + r.id, row.directionLabel,
+                 r.startTime.toLocalTime().toString(QStringLiteral("d MMM, HH:mm")), row.kind == u"missed"});
   }
-  return out;
+  recentCalls_.setItems(rows);
 }
 
 QString CallerSidePaneState::contextLine() const {

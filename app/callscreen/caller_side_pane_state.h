@@ -10,10 +10,10 @@
 
 #include "app/core/directory/phonebook.h"
 #include "app/core/history/call_record.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>
-#include <QtCore/QVariantList>
 
 #include <QtQml/qqmlregistration.h>
 
@@ -25,6 +25,15 @@ namespace tarn::call::ui {
 bool numbersMatch(const QString& a, const QString& b);
 // Today's incoming calls among the records (local date of `now`).
 int incomingToday(const QList<recents::CallRecord>& records, const QDateTime& now);
+
+// One of the pane's recent calls with the party.
+struct SideCall {
+  QString key;  // "call-side-call-<record id>"
+  QString label;
+  QString detail;
+  bool missed = false;
+  bool operator==(const SideCall&) const = default;
+};
 
 class CallerSidePaneState : public platform::ViewModel {
   Q_OBJECT
@@ -40,7 +49,8 @@ class CallerSidePaneState : public platform::ViewModel {
   // The contact's mobile when it is another number than the call's, formatted; "" for none.
   Q_PROPERTY(QString otherNumber READ otherNumber NOTIFY changed)
   Q_PROPERTY(QString notes READ notes NOTIFY changed)
-  Q_PROPERTY(QVariantList recentCalls READ recentCalls NOTIFY changed)
+  // The five newest calls with the party (roles key, label, detail, missed).
+  Q_PROPERTY(QAbstractListModel* recentCalls READ recentCalls CONSTANT)
   Q_PROPERTY(QString contextLine READ contextLine NOTIFY changed)
   // The line shown just above the context line: a company already in it is not repeated.
   Q_PROPERTY(QString shownAbove READ shownAbove WRITE setShownAbove NOTIFY changed)
@@ -62,7 +72,7 @@ class CallerSidePaneState : public platform::ViewModel {
   QString notes() const;
   QString shownAbove() const { return shownAbove_; }
   void setShownAbove(const QString& v);
-  QVariantList recentCalls() const;
+  QAbstractListModel* recentCalls() { return &recentCalls_; }
   QString contextLine() const;
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& args = {}) const;
   QCoro::Task<void> load();
@@ -73,9 +83,12 @@ class CallerSidePaneState : public platform::ViewModel {
   void changed();
 
  private:
+  void setCalls(QList<recents::CallRecord> calls);
+
   QString number_, name_, subtitle_, shownAbove_;
   QList<recents::CallRecord> calls_;
   std::optional<contacts::BookContact> contact_;
+  platform::KeyedListModel<SideCall> recentCalls_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int generation_ = 0;
 };

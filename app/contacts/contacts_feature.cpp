@@ -1,8 +1,10 @@
 // The people tab of the home shell, its "new contact" action and the texts of its screens.
+#include "app/contacts/contacts_offline.h"
 #include "app/core/directory/phonebook.h"
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(contacts) {
+  tarn::contacts::registerContactsOffline();
   r.addTab({QStringLiteral("people"),
             QStringLiteral("app.shell.tab.people"),
             QStringLiteral("people"),

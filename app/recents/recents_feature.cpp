@@ -1,4 +1,5 @@
 // The call history's and the keypad's places in the home shell.
+#include "app/recents/recents_offline.h"
 #include "app/registry/feature_registry.h"
 #include "app/types/enums/platform_call_enums.h"
 
@@ -14,6 +15,7 @@ QStringList callsSegments() {
 }  // namespace
 
 TARN_FEATURE(recents) {
+  tarn::recents::registerRecentsOffline();
   r.addTab({QStringLiteral("calls"), QStringLiteral("app.shell.tab.calls"), QStringLiteral("history"), 10,
             QStringLiteral("qrc:/Tarn/Recents/CallsHomeSection.qml"), callsSegments()});
   r.addTab({QStringLiteral("keypad"),

@@ -44,7 +44,15 @@ QString currentStatusKind(const contacts::MyStatusView& view) {
 
 }  // namespace
 
-GreetingsState::GreetingsState(QObject* parent) : ViewModel(parent) {
+GreetingsState::GreetingsState(QObject* parent)
+    : ViewModel(parent),
+      cards_([](const GreetingCard& c) { return c.kind; },
+             {platform::listRole("kind", &GreetingCard::kind), platform::listRole("recorded", &GreetingCard::recorded),
+              platform::listRole("time", &GreetingCard::time), platform::listRole("active", &GreetingCard::active)}) {
+  // Every change may touch a card; the keyed rows tell the views only of cards that differ, so a
+  // card's controls stay as they are while the recording's clock ticks.
+  connect(this, &GreetingsState::changed, this, &GreetingsState::refreshCards);
+  refreshCards();
   ticks_.setInterval(100);
   connect(&ticks_, &QTimer::timeout, this, &GreetingsState::tick);
 }
@@ -68,18 +76,15 @@ QString GreetingsState::phase() const {
   return loadError_.isEmpty() ? QStringLiteral("ready") : QStringLiteral("failed");
 }
 
-QVariantList GreetingsState::cards() const {
-  QVariantList out;
+void GreetingsState::refreshCards() {
+  QList<GreetingCard> out;
   const QString active = activeGreetingKind(statusKind_, greetings_);
   for (const QString& kind : greetingKinds()) {
     const auto it = greetings_.constFind(kind);
     const bool recorded = it != greetings_.constEnd();
-    out.append(QVariantMap{{QStringLiteral("kind"), kind},
-                           {QStringLiteral("recorded"), recorded},
-                           {QStringLiteral("time"), recorded ? greetingTime(it->durationMs) : QString()},
-                           {QStringLiteral("active"), kind == active}});
+    out.append({kind, recorded, recorded ? greetingTime(it->durationMs) : QString(), kind == active});
   }
-  return out;
+  cards_.setItems(std::move(out));
 }
 
 std::shared_ptr<core::ApiClient> GreetingsState::api() { return container().read(core::apiClientProvider); }

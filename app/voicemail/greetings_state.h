@@ -6,6 +6,7 @@
 // server's default (the page asks first). Closing the page cancels a running recording.
 // Threading: event loop only.
 
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 #include "app/voicemail/public/voicemail.h"
 
@@ -14,7 +15,6 @@
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
-#include <QtCore/QVariantList>
 
 #include <memory>
 #include <optional>
@@ -34,6 +34,15 @@ QString greetingTime(qint64 ms);
 // kind has no own recording.
 QString activeGreetingKind(const QString& statusKind, const QHash<QString, Greeting>& greetings);
 
+// One greeting kind's card.
+struct GreetingCard {
+  QString kind;
+  bool recorded = false;
+  QString time;  // the recording's length, "" when none
+  bool active = false;
+  bool operator==(const GreetingCard&) const = default;
+};
+
 class GreetingsState : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -42,8 +51,8 @@ class GreetingsState : public platform::ViewModel {
   Q_PROPERTY(QString phase READ phase NOTIFY changed)
   // "vm.greet.forbidden" or "vm.greet.failed" after a failed load.
   Q_PROPERTY(QString loadErrorKey READ loadErrorKey NOTIFY changed)
-  // One map per kind: kind, recorded, durationMs, active.
-  Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+  // One row per kind (roles kind, recorded, time, active); a row changes only when its card does.
+  Q_PROPERTY(QAbstractListModel* cards READ cardsModel CONSTANT)
   Q_PROPERTY(QString pendingKind READ pendingKind NOTIFY changed)
   Q_PROPERTY(bool recording READ recording NOTIFY changed)
   Q_PROPERTY(bool hasPending READ hasPending NOTIFY changed)
@@ -62,7 +71,8 @@ class GreetingsState : public platform::ViewModel {
   void setMailboxId(const QString& id);
   QString phase() const;
   QString loadErrorKey() const { return loadError_; }
-  QVariantList cards() const;
+  const QList<GreetingCard>& cards() const { return cards_.items(); }
+  QAbstractListModel* cardsModel() { return &cards_; }
   QString pendingKind() const { return pendingKind_; }
   bool recording() const { return recording_; }
   bool hasPending() const { return pending_.has_value(); }
@@ -95,6 +105,7 @@ class GreetingsState : public platform::ViewModel {
   void levelChanged();
 
  private:
+  void refreshCards();
   void load(bool showLoading);
   void store(const QString& kind, const QByteArray& bytes);
   void tick();
@@ -120,6 +131,7 @@ class GreetingsState : public platform::ViewModel {
   bool started_ = false;
   QString source_ = QStringLiteral("pulsesrc");
   QTimer ticks_;
+  platform::KeyedListModel<GreetingCard> cards_;
   std::unique_ptr<GreetingRecorder> recorder_;
   std::unique_ptr<VoicemailPlayback> player_;
   quint64 loadGeneration_ = 0;

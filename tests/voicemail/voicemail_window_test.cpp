@@ -512,16 +512,19 @@ TEST_F(VoicemailWindow, AGreetingIsRecordedFromTheMicrophoneSavedPlayedUploadedA
 
   // Recording by pointer: the level bar follows the tone, the timer counts.
   QSignalSpy levels(gs, &GreetingsState::levelChanged);
+  const QPointer<QQuickItem> awayCard = item(QStringLiteral("greet-card-away"));
+  ASSERT_NE(awayCard, nullptr);
   click(QStringLiteral("greet-record-busy"));
   ASSERT_TRUE(waitUntil([&] { return gs->recording(); }));
   ASSERT_TRUE(shown(QStringLiteral("greet-level")));
   // Ten levels are a second of samples that reached the recorder.
   ASSERT_TRUE(waitUntil([&] { return levels.count() >= 12 && gs->level() > 0.5 && gs->elapsedMs() >= 1000; },
                         std::chrono::seconds(30)));
-  // Another kind cannot record meanwhile.
+  // Another kind cannot record meanwhile; its card is the same one, not made again at each tick.
   QQuickItem* other = item(QStringLiteral("greet-record-away"));
   ASSERT_NE(other, nullptr);
   EXPECT_FALSE(other->isEnabled());
+  EXPECT_EQ(item(QStringLiteral("greet-card-away")), awayCard.data());
   ASSERT_NO_FATAL_FAILURE(screenshot(QStringLiteral("greeting-recording")));
   click(QStringLiteral("greet-stop-rec"));
   ASSERT_TRUE(waitUntil([&] { return gs->hasPending(); }, std::chrono::seconds(20)))

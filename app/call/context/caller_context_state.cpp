@@ -1,11 +1,17 @@
 #include "app/call/context/caller_context_state.h"
 
 #include <QtCore/QMetaObject>
+#include <QtCore/QSet>
 #include <QtCore/QVariantMap>
 
 namespace tarn::call {
 
-CallerContextState::CallerContextState(QObject* parent) : platform::ViewModel(parent) {}
+CallerContextState::CallerContextState(QObject* parent)
+    : platform::ViewModel(parent),
+      jiraIssues_([](const JiraIssueRow& r) { return r.key; },
+                  {platform::listRole("key", &JiraIssueRow::key), platform::listRole("summary", &JiraIssueRow::summary),
+                   platform::listRole("priority", &JiraIssueRow::priority),
+                   platform::listRole("slaKey", &JiraIssueRow::slaKey)}) {}
 
 void CallerContextState::setNumber(const QString& v) {
   if (v == number_) return;
@@ -52,10 +58,7 @@ void CallerContextState::restart() {
         jiraWatch_ = c.listen(
             jiraPopProvider(number),
             [this](const platform::AsyncValue<std::optional<JiraPop>>& v) {
-              std::optional<JiraPop> next = v.isData() ? v.value() : std::nullopt;
-              if (next == jira_) return;
-              jira_ = std::move(next);
-              emit jiraChanged();
+              setJira(v.isData() ? v.value() : std::nullopt);
             },
             platform::ListenOptions{true});
         customerWatch_ = c.listen(
@@ -108,17 +111,20 @@ QString CallerContextState::crmButtonUrl() const {
   return {};
 }
 
-QVariantList CallerContextState::jiraIssues() const {
-  QVariantList rows;
-  if (!jira_) return rows;
-  for (qsizetype i = 0; i < jira_->issues.size() && i < 3; ++i) {
-    const JiraPopIssue& issue = jira_->issues[i];
-    rows.append(QVariantMap{{QStringLiteral("key"), issue.key},
-                            {QStringLiteral("summary"), issue.summary},
-                            {QStringLiteral("priority"), issue.priority.value_or(QString())},
-                            {QStringLiteral("slaKey"), issue.slaState ? jiraSlaTextKey(*issue.slaState) : QString()}});
+void CallerContextState::setJira(std::optional<JiraPop> next) {
+  if (next == jira_) return;
+  jira_ = std::move(next);
+  QList<JiraIssueRow> rows;
+  QSet<QString> seen;  // a request listed twice is shown once
+  for (const JiraPopIssue& issue : jira_ ? jira_->issues : QList<JiraPopIssue>{}) {
+    if (rows.size() == 3) break;
+    if (seen.contains(issue.key)) continue;
+    seen.insert(issue.key);
+    rows.append({issue.key, issue.summary, issue.priority.value_or(QString()),
+                 issue.slaState ? jiraSlaTextKey(*issue.slaState) : QString()});
   }
-  return rows;
+  jiraIssues_.setItems(std::move(rows));
+  emit jiraChanged();
 }
 
 QVariantList CallerContextState::customerLastContacts() const {

@@ -7,6 +7,7 @@
 // Threading: event loop only.
 
 #include "app/call/context/caller_context.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QStringList>
@@ -15,6 +16,15 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace tarn::call {
+
+// One of the service desk's open requests the pop lists.
+struct JiraIssueRow {
+  QString key;
+  QString summary;
+  QString priority;  // "" when none
+  QString slaKey;    // the SLA's text key, "" when no SLA
+  bool operator==(const JiraIssueRow&) const = default;
+};
 
 class CallerContextState : public platform::ViewModel {
   Q_OBJECT
@@ -36,8 +46,8 @@ class CallerContextState : public platform::ViewModel {
   Q_PROPERTY(QString jiraCustomer READ jiraCustomer NOTIFY jiraChanged)
   Q_PROPERTY(QStringList jiraOrganizations READ jiraOrganizations NOTIFY jiraChanged)
   Q_PROPERTY(int jiraIssueCount READ jiraIssueCount NOTIFY jiraChanged)
-  // The first three: {key, summary, priority ("" when none), slaKey ("" when no SLA)}.
-  Q_PROPERTY(QVariantList jiraIssues READ jiraIssues NOTIFY jiraChanged)
+  // The first three (roles key, summary, priority, slaKey).
+  Q_PROPERTY(QAbstractListModel* jiraIssues READ jiraIssuesModel CONSTANT)
 
   Q_PROPERTY(bool customerShown READ customerShown NOTIFY customerChanged)
   Q_PROPERTY(QString customerSummary READ customerSummary NOTIFY customerChanged)
@@ -70,7 +80,8 @@ class CallerContextState : public platform::ViewModel {
   QString jiraCustomer() const { return jira_ ? jira_->customerName : QString(); }
   QStringList jiraOrganizations() const { return jira_ ? jira_->organizations : QStringList(); }
   int jiraIssueCount() const { return jira_ ? static_cast<int>(jira_->issues.size()) : 0; }
-  QVariantList jiraIssues() const;
+  const QList<JiraIssueRow>& jiraIssues() const { return jiraIssues_.items(); }
+  QAbstractListModel* jiraIssuesModel() { return &jiraIssues_; }
 
   bool customerShown() const { return customer_.has_value(); }
   QString customerSummary() const { return customer_ ? customer_->summary.value_or(QString()) : QString(); }
@@ -91,6 +102,7 @@ class CallerContextState : public platform::ViewModel {
   void restart();
   void showCrm(const platform::AsyncValue<std::optional<CrmPop>>& value);
   void maybeOpenCrm();
+  void setJira(std::optional<JiraPop> next);
 
   QString number_;
   bool outbound_ = false;
@@ -99,6 +111,7 @@ class CallerContextState : public platform::ViewModel {
   bool restartQueued_ = false;
   std::optional<CrmPop> crm_;
   std::optional<JiraPop> jira_;
+  platform::KeyedListModel<JiraIssueRow> jiraIssues_;
   std::optional<CustomerPanelData> customer_;
   platform::Subscription crmWatch_;
   platform::Subscription jiraWatch_;

@@ -10,6 +10,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QVariantMap>
 
 namespace tarn::call {
@@ -57,23 +58,25 @@ std::optional<LiveCallOnDevice> handoverOfferOf(const MyLiveCalls& live, const s
 
 QList<MyDevice> moveTargets(const MyLiveCalls& live, const std::optional<QString>& thisDeviceId) {
   QList<MyDevice> out;
+  QSet<QString> seen;
   for (const MyDevice& d : live.devices)
-    if (!thisDeviceId || d.id != *thisDeviceId) out << d;
+    if ((!thisDeviceId || d.id != *thisDeviceId) && !seen.contains(d.id)) {
+      seen.insert(d.id);
+      out << d;
+    }
   return out;
 }
 
 MoveCallSheetState::MoveCallSheetState(std::shared_ptr<core::ApiClient> api, QString sipCallId,
                                        std::optional<QString> thisDeviceId, QObject* parent)
-    : QObject(parent), api_(std::move(api)), callId_(std::move(sipCallId)), thisDevice_(std::move(thisDeviceId)) {}
+    : QObject(parent),
+      api_(std::move(api)),
+      callId_(std::move(sipCallId)),
+      thisDevice_(std::move(thisDeviceId)),
+      devicesModel_([](const MyDevice& d) { return d.id; }, {platform::listRole("deviceId", &MyDevice::id),
+                                                             platform::listRole("deviceName", &MyDevice::name)}) {}
 
 MoveCallSheetState::~MoveCallSheetState() { *alive_ = false; }
-
-QVariantList MoveCallSheetState::devices() const {
-  QVariantList out;
-  for (const MyDevice& d : devices_.value_or(QList<MyDevice>{}))
-    out << QVariantMap{{QStringLiteral("id"), d.id}, {QStringLiteral("name"), d.name}};
-  return out;
-}
 
 void MoveCallSheetState::load() { platform::detach(loadNow(), QStringLiteral("move sheet load")); }
 void MoveCallSheetState::moveTo(const QString& deviceId) {
@@ -93,6 +96,7 @@ QCoro::Task<void> MoveCallSheetState::loadNow() {
   }
   if (!*alive) co_return;
   devices_ = found.value_or(QList<MyDevice>{});
+  devicesModel_.setItems(*devices_);
   loadFailed_ = !found;
   Q_EMIT changed();
 }

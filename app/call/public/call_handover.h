@@ -7,11 +7,11 @@
 
 #include "app/call/features/call_feature_records.h"
 #include "app/call/public/stored_sip_device.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
 
@@ -39,12 +39,13 @@ QCoro::Task<HandoverNote> moveCallTo(std::shared_ptr<core::ApiClient> api, QStri
 // The call the banner offers to take here: the first movable call that runs on a known device
 // other than this one.
 std::optional<LiveCallOnDevice> handoverOfferOf(const MyLiveCalls& live, const std::optional<QString>& thisDeviceId);
-// The user's devices without this one, in the server's order.
+// The user's devices without this one, in the server's order, each once.
 QList<MyDevice> moveTargets(const MyLiveCalls& live, const std::optional<QString>& thisDeviceId);
 
 class MoveCallSheetState : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QVariantList devices READ devices NOTIFY changed)
+  // Roles deviceId, deviceName.
+  Q_PROPERTY(QAbstractListModel* devices READ devicesModel CONSTANT)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
   Q_PROPERTY(QString movingDeviceId READ movingDeviceId NOTIFY changed)
@@ -55,7 +56,8 @@ class MoveCallSheetState : public QObject {
                      QObject* parent = nullptr);
   ~MoveCallSheetState() override;
 
-  QVariantList devices() const;  // [{id, name}]
+  const QList<MyDevice>& devices() const { return devicesModel_.items(); }
+  QAbstractListModel* devicesModel() { return &devicesModel_; }
   bool loading() const { return !devices_.has_value(); }
   bool loadFailed() const { return loadFailed_; }
   QString movingDeviceId() const { return moving_.value_or(QString()); }
@@ -75,6 +77,7 @@ class MoveCallSheetState : public QObject {
   QString callId_;
   std::optional<QString> thisDevice_;
   std::optional<QList<MyDevice>> devices_;
+  platform::KeyedListModel<MyDevice> devicesModel_;
   bool loadFailed_ = false;
   std::optional<QString> moving_;
   std::optional<HandoverNote> note_;

@@ -93,19 +93,22 @@ Rectangle {
             }
             TarnLabel {
                 objectName: "call-side-no-calls"
-                visible: st.recentCalls.length === 0
+                visible: recentCallRows.count === 0
                 width: parent.width
                 text: st.text("app.call_screen.side_no_calls")
                 color: TarnTokens.textTertiary
             }
             Repeater {
+                id: recentCallRows
                 model: st.recentCalls
                 TarnListTile {
-                    required property var modelData
-                    objectName: modelData.key
+                    required property string key
+                    required property string label
+                    required property string detail
+                    objectName: key
                     width: column.width
-                    title: modelData.label
-                    subtitle: modelData.detail
+                    title: label
+                    subtitle: detail
                 }
             }
         }

@@ -22,21 +22,23 @@ CallSheet {
     }
     TarnLabel {
         objectName: "handover-no-devices"
-        visible: sheet.move !== null && !sheet.move.loading && sheet.move.devices.length === 0
+        visible: sheet.move !== null && !sheet.move.loading && targets.count === 0
         width: parent.width
         text: sheet.screen.text(sheet.move && sheet.move.loadFailed ? "app.handover.failed" : "app.handover.no_devices")
         horizontalAlignment: Text.AlignHCenter
     }
     Repeater {
-        model: sheet.move ? sheet.move.devices : []
+        id: targets
+        model: sheet.move ? sheet.move.devices : null
         CallSheetRow {
-            required property var modelData
-            rowKey: "handover-target-" + modelData.id
-            objectName: "handover-target-" + modelData.id
+            required property string deviceId
+            required property string deviceName
+            rowKey: "handover-target-" + deviceId
+            objectName: "handover-target-" + deviceId
             icon: 0xE163
-            label: modelData.name
+            label: deviceName
             usable: sheet.move !== null && sheet.move.movingDeviceId === ""
-            onChosen: sheet.move.moveTo(modelData.id)
+            onChosen: sheet.move.moveTo(deviceId)
         }
     }
     TarnLabel {

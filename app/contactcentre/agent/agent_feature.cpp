@@ -1,5 +1,6 @@
 // The agent's places: the "/agent" panel and its settings entry, the call detail's wrap-up
 // sheet, the home screen's missed-calls pause toast, and their texts.
+#include "app/contactcentre/agent/agent_offline.h"
 #include "app/contactcentre/agent/agent_services.h"
 #include "app/contactcentre/shared/desk_hooks.h"
 #include "app/contactcentre/shared/scoped_texts.h"
@@ -44,6 +45,7 @@ class WidgetSyncPart final : public tarn::shell::SessionPart {
 }  // namespace
 
 TARN_FEATURE(contactcentreAgent) {
+  tarn::contactcentre::registerAgentOffline();
   r.addRoute({QStringLiteral("/agent"), QStringLiteral("qrc:/Tarn/Contactcentre/AgentPanelScreen.qml"), false});
   r.addSetting({QStringLiteral("open-agent"),
                 QStringLiteral("app.agent.title"),

@@ -41,10 +41,6 @@ struct Group {
 // The account's own paths; features register theirs.
 QList<Group>& groups() {
   static QList<Group> g = {
-      {types::OfflineSection::messages,
-       {"sms", "inbox", "me/agent", "me/agent-message-alerts", "me/flow-notifications"}},
-      {types::OfflineSection::calls, {"me/calls", "voicemail", "me/recordings"}},
-      {types::OfflineSection::people, {"directory", "me/contacts", "phonebook", "me/favourites", "customers"}},
       {types::OfflineSection::me,
        {"me",
         "me/profile",
@@ -73,37 +69,6 @@ QList<Group>& groups() {
         "app-features",
         "permissions",
         "company-region"}},
-      {types::OfflineSection::admin,
-       {"users",
-        "extensions",
-        "departments",
-        "queues",
-        "queue-settings",
-        "ring-groups",
-        "call-groups",
-        "ivrs",
-        "devices",
-        "trunks",
-        "dial-plan",
-        "schedules",
-        "holiday-sets",
-        "park-slots",
-        "roles",
-        "supervisor",
-        "dashboard",
-        "agent-skills",
-        "conference-rooms",
-        "cdr",
-        "reports",
-        "recordings",
-        "wallboard-kiosks",
-        "hot-desk",
-        "switchboard",
-        "emergency-numbers",
-        "inbound-routes",
-        "outbound-rules",
-        "alerts",
-        "app-alerts"}},
   };
   return g;
 }
@@ -357,8 +322,6 @@ void OfflineInterceptor::rememberOfflineFacts(const platform::RequestOptions& op
   if (!cache || !path) return;
   if (*path == u"me" && body.toObject().value(QStringLiteral("user_id")).isString())
     cache->currentUserId = body.toObject().value(QStringLiteral("user_id")).toString();
-  else if (*path == u"me/status" && body.isObject())
-    cache->meStatus = body.toObject();
   else
     for (const FactReader& read : factReaders()) read(*path, body, *cache);
 }

@@ -11,80 +11,15 @@ namespace {
 
 const QString kBytesExtra = QStringLiteral("velk.outbox.bytes");
 
-bool isText(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).isString(); }
-
-std::optional<QJsonObject> bodyObject(const platform::RequestOptions& r) {
-  const std::optional<QJsonValue> b = requestJsonBody(r);
-  if (!b || !b->isObject()) return std::nullopt;
-  return b->toObject();
-}
-
-OutboxRoute route(const char* kind, const char* method, const char* pattern,
-                  std::function<QString(const QRegularExpressionMatch&)> dedupe = {},
-                  std::function<bool(const platform::RequestOptions&)> accepts = {}, QList<int> applied = {}) {
-  OutboxRoute r;
-  r.kind = QString::fromLatin1(kind);
-  r.method = QString::fromLatin1(method);
-  r.pattern = QRegularExpression(QString::fromLatin1(pattern));
-  r.dedupe = std::move(dedupe);
-  r.accepts = std::move(accepts);
-  r.appliedStatuses = std::move(applied);
-  return r;
-}
-
-std::function<QString(const QRegularExpressionMatch&)> keyOf(const char* prefix, int group) {
-  return [prefix = QString::fromLatin1(prefix), group](const QRegularExpressionMatch& m) {
-    return prefix + m.captured(group);
-  };
-}
-
-std::optional<QueuedWrite> replyWith(std::optional<QJsonValue> reply) {
-  QueuedWrite w;
-  w.reply = std::move(reply);
-  return w;
-}
-
-// The account's own rows; features register theirs.
+// Every row is a feature's, registered when it starts.
 QList<OutboxRoute>& table() {
-  static QList<OutboxRoute> routes = [] {
-    const QList<int> conflictApplied{409};
-    QList<OutboxRoute> r;
-    r << route("sms.read", "POST", "^sms/conversations/([^/]+)/read$", keyOf("sms.read:", 1), {}, conflictApplied);
-    r << route("inbox.read", "POST", "^inbox/conversations/([^/]+)/read$", keyOf("inbox.read:", 1), {},
-               conflictApplied);
-    // A status or presence answered 409 lost to another change: shown as failed.
-    OutboxRoute status = route(
-        "me.status", "PATCH", "^me/status$", [](const QRegularExpressionMatch&) { return QStringLiteral("me.status"); },
-        [](const platform::RequestOptions& req) {
-          const auto o = bodyObject(req);
-          return o && o->size() == 1 && isText(*o, "status_id");
-        });
-    status.queued = [](OutboxReplyInput& in) {
-      if (!in.cache.meStatus || !in.body || !in.body->isObject()) return replyWith(std::nullopt);
-      QJsonObject s = *in.cache.meStatus;
-      s.insert(QStringLiteral("current_status_id"), in.body->toObject().value(QStringLiteral("status_id")));
-      in.cache.meStatus = s;
-      return replyWith(s);
-    };
-    r << status;
-    OutboxRoute presence = route(
-        "me.presence", "PUT", "^me/presence$",
-        [](const QRegularExpressionMatch&) { return QStringLiteral("me.presence"); },
-        [](const platform::RequestOptions& req) {
-          const auto o = bodyObject(req);
-          return o && isText(*o, "status");
-        });
-    presence.queued = [](OutboxReplyInput& in) {
-      if (!in.body || !in.body->isObject()) return replyWith(std::nullopt);
-      return replyWith(QJsonObject{{"user_id", in.cache.currentUserId.value_or(QString())},
-                                   {"status", in.body->toObject().value(QStringLiteral("status"))},
-                                   {"on_call", false},
-                                   {"mobile", false}});
-    };
-    r << presence;
-    return r;
-  }();
+  static QList<OutboxRoute> routes;
   return routes;
+}
+
+QList<QRegularExpression>& binaryPaths() {
+  static QList<QRegularExpression> paths;
+  return paths;
 }
 
 }  // namespace
@@ -114,6 +49,32 @@ const QList<OutboxRoute>& outboxRoutes() { return table(); }
 void registerOutboxRoute(OutboxRoute route) {
   Q_ASSERT(!outboxRouteOfKind(route.kind));
   table().append(std::move(route));
+}
+
+OutboxRoute makeOutboxRoute(const char* kind, const char* method, const char* pattern) {
+  OutboxRoute r;
+  r.kind = QString::fromLatin1(kind);
+  r.method = QString::fromLatin1(method);
+  r.pattern = QRegularExpression(QString::fromLatin1(pattern));
+  return r;
+}
+
+std::function<QString(const QRegularExpressionMatch&)> outboxKeyOf(const char* prefix, int group) {
+  return [prefix = QString::fromLatin1(prefix), group](const QRegularExpressionMatch& m) {
+    return prefix + m.captured(group);
+  };
+}
+
+std::optional<QueuedWrite> queuedReply(std::optional<QJsonValue> reply) {
+  QueuedWrite w;
+  w.reply = std::move(reply);
+  return w;
+}
+
+std::optional<QJsonObject> requestJsonObject(const platform::RequestOptions& request) {
+  const std::optional<QJsonValue> b = requestJsonBody(request);
+  if (!b || !b->isObject()) return std::nullopt;
+  return b->toObject();
 }
 
 const OutboxRoute* outboxRouteOfKind(const QString& kind) {
@@ -156,9 +117,14 @@ std::optional<QByteArray> queuedUploadBytes(const platform::RequestOptions& requ
 QString isoUtc(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
 
 bool isBinaryApiPath(const std::optional<QString>& apiPath) {
-  static const QRegularExpression binary(QStringLiteral("^voicemail/messages/[^/]+/audio$"));
-  return apiPath && binary.match(apiPath->toLower()).hasMatch();
+  if (!apiPath) return false;
+  const QString lower = apiPath->toLower();
+  for (const QRegularExpression& p : binaryPaths())
+    if (p.match(lower).hasMatch()) return true;
+  return false;
 }
+
+void registerBinaryApiPath(const QString& pattern) { binaryPaths().append(QRegularExpression(pattern)); }
 
 platform::HttpException queuedOfflineError(const platform::RequestOptions& request) {
   return platform::HttpException(platform::HttpFailureKind::connectionError, request, std::nullopt,

@@ -45,7 +45,9 @@ struct OutboxEntry;
 // Identity and per-item facts from earlier replies, for optimistic replies (one per account).
 struct ReactionCache {
   std::optional<QString> currentUserId;
-  std::optional<QJsonObject> meStatus;
+  // The last reply of a path a feature's optimistic reply builds on, by API path (its fact reader
+  // keeps it).
+  QHash<QString, QJsonObject> lastReplies;
   // Item id to its reaction maps, oldest first; at most kMaxMessages.
   QList<std::pair<QString, QJsonArray>> reactions;
   static constexpr int kMaxMessages = 2000;
@@ -105,6 +107,11 @@ struct OutboxRoute {
 
 const QList<OutboxRoute>& outboxRoutes();
 void registerOutboxRoute(OutboxRoute route);
+// The parts a feature's rows are made of.
+OutboxRoute makeOutboxRoute(const char* kind, const char* method, const char* pattern);
+std::function<QString(const QRegularExpressionMatch&)> outboxKeyOf(const char* prefix, int group);
+std::optional<QueuedWrite> queuedReply(std::optional<QJsonValue> reply);
+std::optional<QJsonObject> requestJsonObject(const platform::RequestOptions& request);
 const OutboxRoute* outboxRouteOfKind(const QString& kind);
 
 struct OutboxRouteMatch {
@@ -118,7 +125,10 @@ inline bool isQueueableWrite(const platform::RequestOptions& request) { return m
 std::optional<QJsonValue> requestJsonBody(const platform::RequestOptions& request);
 // extra "velk.outbox.bytes" when it holds 1..12,582,912 bytes and the query has a client_id.
 std::optional<QByteArray> queuedUploadBytes(const platform::RequestOptions& request);
+// A path whose GET answers bytes (kept and served as such); features register theirs when they
+// start (an anchored pattern over the lower-case API path).
 bool isBinaryApiPath(const std::optional<QString>& apiPath);
+void registerBinaryApiPath(const QString& pattern);
 
 // The transport failure a queued write without an optimistic reply fails with.
 struct QueuedOfflineMarker : std::runtime_error {

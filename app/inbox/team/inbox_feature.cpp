@@ -1,10 +1,12 @@
 // The team inbox's route, its place in the messages hub and its texts.
+#include "app/inbox/inbox_offline.h"
 #include "app/inbox/team/inbox_hub_source.h"
 #include "app/registry/feature_registry.h"
 #include "app/registry/session_part.h"
 
 TARN_FEATURE(inbox) {
   using namespace tarn;
+  inbox::registerInboxOffline();
   r.addRoute({QStringLiteral("/inbox/:id"), QStringLiteral("qrc:/Tarn/Inbox/InboxConversationScreen.qml"), false});
   // The supervisor console's team-inbox panel, which the console loads from here.
   r.addSheet(QStringLiteral("supervisor-panel-inboxes"),

@@ -1,7 +1,11 @@
 // The flow-notifications page and its texts.
+#include "app/core/offline/offline_cache.h"
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(flowNotifications) {
+  // Kept for offline reading with the messages.
+  tarn::core::registerOfflineCacheGroup(tarn::types::OfflineSection::messages,
+                                        {QStringLiteral("me/flow-notifications")});
   r.addRoute({QStringLiteral("/settings/flow-notifications"),
               QStringLiteral("qrc:/Tarn/Notify/FlowNotificationsScreen.qml"), false});
   r.addTexts(

@@ -77,8 +77,10 @@ Column {
             model: gs.cards
             delegate: TarnCard {
                 id: card
-                required property var modelData
-                readonly property string kind: card.modelData.kind
+                required property string kind
+                required property bool recorded
+                required property string time
+                required property bool active
                 readonly property bool mine: gs.pendingKind === card.kind
                 readonly property bool blocked: gs.busy || (gs.pendingKind !== "" && !card.mine)
                 objectName: "greet-card-" + card.kind
@@ -97,7 +99,7 @@ Column {
                         }
                         TarnLabel {
                             objectName: "greet-active-" + card.kind
-                            visible: card.modelData.active && card.kind !== "name"
+                            visible: card.active && card.kind !== "name"
                             textStyle: "labelSmall"
                             textFormat: Text.PlainText
                             color: TarnTokens.accentText
@@ -112,7 +114,7 @@ Column {
                         maximumLineCount: 6
                         textFormat: Text.PlainText
                         color: TarnTokens.textSecondary
-                        text: card.modelData.recorded ? section.t("app.vm.greet.recorded", { time: card.modelData.time })
+                        text: card.recorded ? section.t("app.vm.greet.recorded", { time: card.time })
                             : section.t(card.kind === "name" ? "app.vm.greet.name_none" : "app.vm.greet.default")
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
@@ -180,7 +182,7 @@ Column {
                         visible: !card.mine
                         TarnButton {
                             objectName: "greet-play-" + card.kind
-                            visible: card.modelData.recorded
+                            visible: card.recorded
                             variant: "secondary"
                             size: "small"
                             label: section.t(gs.playingKind === card.kind ? "app.vm.greet.stop" : "app.vm.greet.play")
@@ -205,7 +207,7 @@ Column {
                         }
                         TarnButton {
                             objectName: "greet-reset-" + card.kind
-                            visible: card.modelData.recorded
+                            visible: card.recorded
                             variant: "ghost"
                             size: "small"
                             label: section.t("app.vm.greet.reset")

@@ -291,7 +291,7 @@ TEST_F(CallFeaturesServerTest, TheMoveSheetListsTheOtherDevicesAndOneMoveAtATime
   EXPECT_TRUE(sheet.loading());
   runTask(sheet.loadNow());
   ASSERT_EQ(sheet.devices().size(), 1);
-  EXPECT_EQ(sheet.devices()[0].toMap().value("id").toString(), QStringLiteral("dev-desk"));
+  EXPECT_EQ(sheet.devices()[0].id, QStringLiteral("dev-desk"));
   runTask(sheet.moveNow(QStringLiteral("dev-desk")));
   EXPECT_EQ(sheet.noteKey(), QStringLiteral("app.handover.ringing"));
   EXPECT_EQ(sheet.noteDevice(), QStringLiteral("Desk phone"));
@@ -466,4 +466,10 @@ TEST_F(CallFeaturesServerTest, TheBannerOffersTheFirstMovableCallOnAnotherDevice
   EXPECT_EQ(handoverOfferOf(live, std::nullopt)->callId, QStringLiteral("c-here"));
   EXPECT_EQ(moveTargets(live, QStringLiteral("dev-desk")),
             (QList<MyDevice>{MyDevice{QStringLiteral("dev-mobile"), QStringLiteral("Mobile")}}));
+  // A device the answer lists twice is offered once (the sheet's rows are keyed by device).
+  MyLiveCalls twice;
+  const MyDevice desk{QStringLiteral("dev-desk"), QStringLiteral("Desk phone")};
+  const MyDevice mobile{QStringLiteral("dev-mobile"), QStringLiteral("Mobile")};
+  twice.devices = {desk, mobile, desk};
+  EXPECT_EQ(moveTargets(twice, std::nullopt), (QList<MyDevice>{desk, mobile}));
 }

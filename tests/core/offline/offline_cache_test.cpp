@@ -1,11 +1,16 @@
 // The offline layer's own rules: the cache key, the cache groups and never-cache words, and the
 // interceptor serving stored replies, queueing writes and adding queued messages to lists.
 #include "app/core/offline/offline_cache.h"
+#include "app/admin/offline/admin_offline.h"
 #include "app/chat/service/offline/chat_offline.h"
+#include "app/contactcentre/agent/agent_offline.h"
+#include "app/contacts/contacts_offline.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/offline/blob_store.h"
 #include "app/core/offline/outbox.h"
+#include "app/inbox/inbox_offline.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/recents/recents_offline.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QFile>
@@ -28,6 +33,11 @@ namespace {
 
 // Chat's queued writes and kept lists, registered as the app does when chat starts.
 [[maybe_unused]] const bool kChatOffline = (tarn::chat::registerChatOffline(), true);
+// The other features' kept paths and queued writes, as the app registers them.
+[[maybe_unused]] const bool kFeaturesOffline =
+    (tarn::inbox::registerInboxOffline(), tarn::contacts::registerContactsOffline(),
+     tarn::recents::registerRecentsOffline(), tarn::admin::registerAdminOffline(),
+     tarn::contactcentre::registerAgentOffline(), true);
 
 RequestOptions get(const QString& path, tarn::platform::QueryParameters query = {}) {
   RequestOptions o;
@@ -186,6 +196,25 @@ TEST_F(OfflineLayerTest, WritesAreQueuedAndListsShowThemWithTheirState) {
   Response older = page;
   older.requestOptions = get("chat/rooms/r1/messages", {{"before_seq", "5"}});
   EXPECT_EQ(runTask(layer->handleReply(older)).response->data.toObject()["items"].toArray().size(), 1);
+}
+
+// A status picked while offline is answered with the status last read, the pick applied to it;
+// with none read yet the write waits without a reply.
+TEST_F(OfflineLayerTest, AQueuedStatusChangeIsShownOnTheLastStatusRead) {
+  RequestOptions pick = get("me/status");
+  pick.method = "PATCH";
+  pick.body = tarn::platform::RequestBody(QJsonObject{{"status_id", "st-away"}});
+  net = NetState::offline;
+  EXPECT_EQ(ask(pick).kind, RequestAction::Kind::reject);
+
+  net = NetState::online;
+  answer(get("me/status"), QJsonObject{{"current_status_id", "st-available"}, {"mobile_number", "+4712345678"}});
+  net = NetState::offline;
+  const RequestAction queued = ask(pick);
+  ASSERT_EQ(queued.kind, RequestAction::Kind::resolve);
+  EXPECT_EQ(queued.response->data.toObject(),
+            (QJsonObject{{"current_status_id", "st-away"}, {"mobile_number", "+4712345678"}}));
+  EXPECT_EQ(outbox->entries().size(), 1);  // the second pick replaces the first
 }
 
 TEST_F(OfflineLayerTest, AnEditPatchesTheCachedListsOfItsRoom) {

@@ -3,6 +3,7 @@
 // stored list, replay outcomes and retries, and the time of writing sent with chat messages.
 #include "app/core/offline/outbox.h"
 #include "app/chat/service/offline/chat_offline.h"
+#include "app/contacts/contacts_offline.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/offline/blob_store.h"
 #include "app/platform/async/fake_clock.h"
@@ -31,6 +32,8 @@ namespace {
 
 // Chat's queued writes and kept lists, registered as the app does when chat starts.
 [[maybe_unused]] const bool kChatOffline = (tarn::chat::registerChatOffline(), true);
+// The own status and presence changes, registered as the app does when contacts start.
+[[maybe_unused]] const bool kContactsOffline = (tarn::contacts::registerContactsOffline(), true);
 
 const QString kBase = QStringLiteral("http://127.0.0.1:9/api/v1/");
 

@@ -1,4 +1,5 @@
 // The administration console: its route, its settings entry and its texts.
+#include "app/admin/offline/admin_offline.h"
 #include "app/admin/people/console/admin_gate.h"
 #include "app/admin/people/console/admin_quick_actions.h"
 #include "app/registry/feature_registry.h"
@@ -186,6 +187,7 @@ class QuickActionsPart final : public shell::SessionPart {
 }  // namespace tarn::admin
 
 TARN_FEATURE(admin) {
+  tarn::admin::registerAdminOffline();
   r.addSessionPart({QStringLiteral("admin.quick-actions"),
                     60,
                     {},

@@ -46,10 +46,13 @@ Column {
               : Texts.t("app.jira_pop.open", { count: pop.context.jiraIssueCount })
     }
     Repeater {
-        model: pop.context === null ? [] : pop.context.jiraIssues
+        model: pop.context === null ? null : pop.context.jiraIssues
         delegate: TarnLabel {
-            required property var modelData
-            objectName: "jira-pop-issue-" + modelData.key
+            required property string key
+            required property string summary
+            required property string priority
+            required property string slaKey
+            objectName: "jira-pop-issue-" + key
             topPadding: 4
             width: pop.width
             horizontalAlignment: Text.AlignHCenter
@@ -61,9 +64,9 @@ Column {
             textStyle: "caption"
             color: TarnTokens.textPrimary
             text: {
-                const parts = [modelData.key, modelData.summary]
-                if (modelData.priority !== "") parts.push(Texts.t("app.jira_pop.priority", { priority: modelData.priority }))
-                if (modelData.slaKey !== "") parts.push(Texts.t(modelData.slaKey))
+                const parts = [key, summary]
+                if (priority !== "") parts.push(Texts.t("app.jira_pop.priority", { priority: priority }))
+                if (slaKey !== "") parts.push(Texts.t(slaKey))
                 return parts.join(" · ")
             }
         }

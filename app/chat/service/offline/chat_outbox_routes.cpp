@@ -35,26 +35,11 @@ QString responseText(const platform::Response& r) {
   return {};
 }
 
-std::optional<core::QueuedWrite> replyWith(std::optional<QJsonValue> reply) {
-  core::QueuedWrite w;
-  w.reply = std::move(reply);
-  return w;
-}
-
 core::OutboxRoute route(const char* kind, const char* method, const char* pattern) {
-  core::OutboxRoute r;
-  r.kind = QString::fromLatin1(kind);
-  r.method = QString::fromLatin1(method);
-  r.pattern = QRegularExpression(QString::fromLatin1(pattern));
+  core::OutboxRoute r = core::makeOutboxRoute(kind, method, pattern);
   // The server keys each of these writes itself: a conflict means it is in place already.
   r.appliedStatuses = {409};
   return r;
-}
-
-std::function<QString(const QRegularExpressionMatch&)> keyOf(const char* prefix, int group) {
-  return [prefix = QString::fromLatin1(prefix), group](const QRegularExpressionMatch& m) {
-    return prefix + m.captured(group);
-  };
 }
 
 core::OutboxRoute sendRoute() {
@@ -153,8 +138,9 @@ core::OutboxRoute reactionRoute(const char* kind, const char* method) {
   core::OutboxRoute r = route(kind, method, "^chat/rooms/([^/]+)/messages/([^/]+)/reactions$");
   r.queued = [adding](core::OutboxReplyInput& in) {
     const QJsonValue emoji = adding ? bodyOf(in.body).value(QStringLiteral("emoji")) : queryFirst(in.request, "emoji");
-    if (!emoji.isString()) return replyWith(std::nullopt);
-    return replyWith(QJsonObject{{"items", madeUpReactions(in.cache, in.match.captured(2), emoji.toString(), adding)}});
+    if (!emoji.isString()) return core::queuedReply(std::nullopt);
+    return core::queuedReply(
+        QJsonObject{{"items", madeUpReactions(in.cache, in.match.captured(2), emoji.toString(), adding)}});
   };
   if (!adding)
     // A reaction taken back before it was sent: neither goes out.
@@ -178,9 +164,9 @@ core::OutboxRoute reactionRoute(const char* kind, const char* method) {
 core::OutboxRoute starRoute(const char* kind, const char* method) {
   const bool starring = qstrcmp(method, "PUT") == 0;
   core::OutboxRoute r = route(kind, method, "^chat/rooms/([^/]+)/messages/([^/]+)/star$");
-  r.dedupe = keyOf("star:", 2);
+  r.dedupe = core::outboxKeyOf("star:", 2);
   r.queued = [starring](core::OutboxReplyInput&) {
-    return replyWith(QJsonObject{{"starred", starring}, {"version", 0}});
+    return core::queuedReply(QJsonObject{{"starred", starring}, {"version", 0}});
   };
   return r;
 }
@@ -188,7 +174,7 @@ core::OutboxRoute starRoute(const char* kind, const char* method) {
 core::OutboxRoute markerRoute(const char* kind, const char* marker, const char* field, bool skipsPending) {
   const QString path = QStringLiteral("^chat/rooms/([^/]+)/") + QString::fromLatin1(marker) + u'$';
   core::OutboxRoute r = route(kind, "POST", path.toLatin1().constData());
-  r.dedupe = keyOf((QString::fromLatin1(kind) + u':').toLatin1().constData(), 1);
+  r.dedupe = core::outboxKeyOf((QString::fromLatin1(kind) + u':').toLatin1().constData(), 1);
   r.queued = [field = QString::fromLatin1(field), skipsPending](core::OutboxReplyInput& in) {
     const QJsonValue s = bodyOf(in.body).value(QStringLiteral("seq"));
     if (skipsPending && isInteger(s) && s.toInteger() >= core::kOptimisticSeqBase) {
@@ -198,7 +184,7 @@ core::OutboxRoute markerRoute(const char* kind, const char* marker, const char* 
       w.keep = false;
       return std::optional<core::QueuedWrite>(std::move(w));
     }
-    return replyWith(QJsonObject{{field, isInteger(s) ? s.toInteger() : 0}});
+    return core::queuedReply(QJsonObject{{field, isInteger(s) ? s.toInteger() : 0}});
   };
   return r;
 }
