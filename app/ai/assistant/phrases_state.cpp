@@ -5,11 +5,30 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 namespace tarn::ai {
 
-AssistantPhrasesState::AssistantPhrasesState(QObject* parent) : ViewModel(parent) {}
+AssistantPhrasesState::AssistantPhrasesState(QObject* parent)
+    : ViewModel(parent),
+      phrases_([](const AssistantPhrase& p) { return p.id; },
+               {platform::listRole("phraseId", &AssistantPhrase::id),
+                platform::listRole("phraseText", &AssistantPhrase::text),
+                platform::listRole("overridden", &AssistantPhrase::overridden),
+                platform::listRole("defaultText", &AssistantPhrase::defaultText)}) {
+  connect(this, &AssistantPhrasesState::changed, this, [this] {
+    // A phrase the server lists twice is shown once.
+    QList<AssistantPhrase> rows;
+    QSet<QString> seen;
+    for (const AssistantPhrase& p : set_ ? set_->phrases : QList<AssistantPhrase>{})
+      if (!seen.contains(p.id)) {
+        seen.insert(p.id);
+        rows.append(p);
+      }
+    phrases_.setItems(std::move(rows));
+  });
+}
 AssistantPhrasesState::~AssistantPhrasesState() { *alive_ = false; }
 
 QString AssistantPhrasesState::phase() const {
@@ -22,17 +41,6 @@ QString AssistantPhrasesState::placeholders() const {
   if (set_)
     for (const QString& n : set_->placeholders) names << QLatin1Char('{') + n + QLatin1Char('}');
   return names.join(QStringLiteral(", "));
-}
-
-QVariantList AssistantPhrasesState::phrases() const {
-  QVariantList out;
-  if (!set_) return out;
-  for (const AssistantPhrase& p : set_->phrases)
-    out << QVariantMap{{QStringLiteral("id"), p.id},
-                       {QStringLiteral("text"), p.text},
-                       {QStringLiteral("overridden"), p.overridden},
-                       {QStringLiteral("defaultText"), p.defaultText}};
-  return out;
 }
 
 QVariantMap AssistantPhrasesState::editing() const {

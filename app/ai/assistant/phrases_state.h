@@ -4,12 +4,12 @@
 // of the set held when its dialog opened. Threading: event loop only.
 
 #include "app/ai/assistant/assistant_phrases.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
@@ -26,8 +26,8 @@ class AssistantPhrasesState : public platform::ViewModel {
   Q_PROPERTY(QString phase READ phase NOTIFY changed)
   // The placeholders as "{a}, {b}".
   Q_PROPERTY(QString placeholders READ placeholders NOTIFY changed)
-  // [{id, text, overridden, defaultText}] in the server's order.
-  Q_PROPERTY(QVariantList phrases READ phrases NOTIFY changed)
+  // In the server's order (roles phraseId, phraseText, overridden, defaultText); a save changes its row only.
+  Q_PROPERTY(QAbstractListModel* phrases READ phrasesModel CONSTANT)
   // The phrase being edited ("" while no dialog is open), its text and its default.
   Q_PROPERTY(QString editingId READ editingId NOTIFY editingChanged)
   Q_PROPERTY(QString editingText READ editingText NOTIFY editingChanged)
@@ -37,7 +37,8 @@ class AssistantPhrasesState : public platform::ViewModel {
   ~AssistantPhrasesState() override;
   QString phase() const;
   QString placeholders() const;
-  QVariantList phrases() const;
+  const QList<AssistantPhrase>& phrases() const { return phrases_.items(); }
+  QAbstractListModel* phrasesModel() { return &phrases_; }
   QString editingId() const { return editing_.value_or(QString()); }
   QString editingText() const { return editing().value(QStringLiteral("text")).toString(); }
   QString editingDefault() const { return editing().value(QStringLiteral("defaultText")).toString(); }
@@ -58,6 +59,7 @@ class AssistantPhrasesState : public platform::ViewModel {
   QCoro::Task<void> fetch();
   QCoro::Task<void> put(AssistantPhrases held, QString id, QString text);
   std::optional<AssistantPhrases> set_;
+  platform::KeyedListModel<AssistantPhrase> phrases_;
   bool failed_ = false;
   std::optional<QString> editing_;
   std::optional<AssistantPhrases> heldForEdit_;

@@ -93,15 +93,22 @@ bool LiveScreeningViewModel::gap() const {
   const auto s = sessionOf(this);
   return s && s->gap;
 }
-QVariantList LiveScreeningViewModel::turns() const {
-  QVariantList out;
-  if (const auto s = sessionOf(this))
-    for (const ScreeningTurn& t : s->turns)
-      out.append(QVariantMap{{QStringLiteral("speaker"), types::memberName(t.speaker)},
-                             {QStringLiteral("whoKey"), whoKey(t.speaker)},
-                             {QStringLiteral("text"), t.text},
-                             {QStringLiteral("partial"), t.partial}});
-  return out;
+LiveScreeningViewModel::LiveScreeningViewModel(QObject* parent)
+    : ViewModel(parent),
+      turns_([](const ScreeningTurnRow& r) { return r.turn; },
+             {platform::listRole("turn", &ScreeningTurnRow::turn),
+              platform::listRole("speaker", &ScreeningTurnRow::speaker),
+              platform::listRole("whoKey", &ScreeningTurnRow::whoKey),
+              platform::listRole("words", &ScreeningTurnRow::words),
+              platform::listRole("partial", &ScreeningTurnRow::partial)}) {
+  connect(this, &LiveScreeningViewModel::changed, this, [this] {
+    QList<ScreeningTurnRow> rows;
+    if (const auto s = sessionOf(this))
+      for (const ScreeningTurn& t : s->turns)
+        rows.append(
+            {static_cast<int>(rows.size()), types::memberName(t.speaker), whoKey(t.speaker), t.text, t.partial});
+    turns_.setItems(std::move(rows));
+  });
 }
 int LiveScreeningViewModel::turnCount() const {
   const auto s = sessionOf(this);

@@ -9,6 +9,7 @@
 
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -20,6 +21,17 @@
 #include <QCoro/QCoroTask>
 
 namespace tarn::ai {
+
+// One turn of the screening's live transcript, by its place in it (a turn keeps its place while
+// its words come in).
+struct ScreeningTurnRow {
+  int turn = 0;
+  QString speaker;
+  QString whoKey;
+  QString words;
+  bool partial = false;
+  bool operator==(const ScreeningTurnRow&) const = default;
+};
 
 class LiveScreeningViewModel : public platform::ViewModel {
   Q_OBJECT
@@ -42,8 +54,8 @@ class LiveScreeningViewModel : public platform::ViewModel {
   Q_PROPERTY(bool progress READ progress NOTIFY changed)
   Q_PROPERTY(QString summary READ summary NOTIFY changed)
   Q_PROPERTY(bool gap READ gap NOTIFY changed)
-  // [{speaker, whoKey, text, partial}]
-  Q_PROPERTY(QVariantList turns READ turns NOTIFY changed)
+  // Roles turn, speaker, whoKey, words, partial: a turn's new words change its row only.
+  Q_PROPERTY(QAbstractListModel* turns READ turnsModel CONSTANT)
   Q_PROPERTY(int turnCount READ turnCount NOTIFY changed)
   Q_PROPERTY(bool asking READ asking NOTIFY changed)
   Q_PROPERTY(QString question READ question NOTIFY changed)
@@ -60,7 +72,7 @@ class LiveScreeningViewModel : public platform::ViewModel {
  public:
   static constexpr platform::Millis kConnecting{8000};
 
-  explicit LiveScreeningViewModel(QObject* parent = nullptr) : ViewModel(parent) {}
+  explicit LiveScreeningViewModel(QObject* parent = nullptr);
   ~LiveScreeningViewModel() override;
   QString sessionId() const { return id_; }
   void setSessionId(const QString& id);
@@ -76,7 +88,8 @@ class LiveScreeningViewModel : public platform::ViewModel {
   bool progress() const;
   QString summary() const;
   bool gap() const;
-  QVariantList turns() const;
+  const QList<ScreeningTurnRow>& turns() const { return turns_.items(); }
+  QAbstractListModel* turnsModel() { return &turns_; }
   int turnCount() const;
   bool asking() const;
   QString question() const;
@@ -122,6 +135,7 @@ class LiveScreeningViewModel : public platform::ViewModel {
   platform::Timer connectingTimer_;
   std::shared_ptr<bool> shown_ = std::make_shared<bool>(true);
   platform::Subscription sub_;
+  platform::KeyedListModel<ScreeningTurnRow, int> turns_;
 };
 
 // The forward picker's state: the colleagues (the directory's, with an extension) matching the

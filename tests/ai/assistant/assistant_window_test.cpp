@@ -22,6 +22,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
 
 using tarn::test::waitUntil;
 
@@ -414,6 +415,12 @@ TEST_F(AssistantWindow, TheLivePageConnectsShowsTheCallAndSendsEachDecision) {
         ev("screening.turn", {{"who", "assistant"}, {"text", "Who is calling?"}, {"seq", 4}})});
   ASSERT_TRUE(inPage("screening-line-1"));
   EXPECT_FALSE(showsNow("screening-waiting"));
+  // A new turn adds its line; the lines before it stay the same items (a screen reader is not
+  // sent through the whole transcript again).
+  const QPointer<QQuickItem> firstLine = inPage("screening-line-0");
+  play({ev("screening.turn", {{"who", "caller"}, {"text", "Ann from Sunny."}, {"seq", 5}})});
+  ASSERT_TRUE(inPage("screening-line-2"));
+  EXPECT_EQ(inPage("screening-line-0"), firstLine.data());
   for (const int width : {420, 1440}) {
     window->resize(width, 860);
     ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("live-%1").arg(width)));

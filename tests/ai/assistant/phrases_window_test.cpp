@@ -8,6 +8,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
 
 using tarn::ai::AssistantPhrase;
 using tarn::ai::AssistantPhrases;
@@ -74,6 +75,8 @@ TEST_F(PhrasesWindow, AnOwnTextIsSavedResetAndAStaleSaveIsTold) {
   EXPECT_TRUE(textOf("assistant-phrases-hint").endsWith("{name}"));
   EXPECT_EQ(item("assistant-phrase-greeting")->property("subtitle").toString(), "");
 
+  const QPointer<QQuickItem> goodbyeRow = item("assistant-phrase-goodbye");
+  ASSERT_NE(goodbyeRow, nullptr);
   click("assistant-phrase-greeting");
   ASSERT_TRUE(shown("assistant-phrase-save"));
   EXPECT_TRUE(textOf("assistant-phrase-default").startsWith("Default: Hello"));
@@ -88,6 +91,8 @@ TEST_F(PhrasesWindow, AnOwnTextIsSavedResetAndAStaleSaveIsTold) {
            item("assistant-phrase-greeting")->property("subtitle").toString() == "Your own text";
   }));
   EXPECT_EQ(lastOverrides(), (QJsonObject{{"greeting", "Hi, this is Sam."}}));
+  // The save changed its own row; the others are the same items, so a keyboard user keeps their place.
+  EXPECT_EQ(item("assistant-phrase-goodbye"), goodbyeRow.data());
   ASSERT_NO_FATAL_FAILURE(screenshots("own"));
 
   // Reset by keyboard: the row, then the dialog's reset button.

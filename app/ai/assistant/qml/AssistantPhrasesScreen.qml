@@ -52,16 +52,18 @@ SimplePage {
             model: st.phrases
             delegate: TarnListTile {
                 id: row
-                required property var modelData
-                objectName: "assistant-phrase-" + row.modelData.id
+                required property string phraseId
+                required property string phraseText
+                required property bool overridden
+                objectName: "assistant-phrase-" + row.phraseId
                 width: parent ? parent.width : 0
-                title: row.modelData.text
+                title: row.phraseText
                 titleMaxLines: 3
-                subtitle: row.modelData.overridden ? Texts.t("app.assistant.phrase_own") : ""
+                subtitle: row.overridden ? Texts.t("app.assistant.phrase_own") : ""
                 tappable: true
                 chevron: true
-                Accessible.name: row.modelData.overridden ? row.modelData.text + ", " + subtitle : row.modelData.text
-                onTapped: st.edit(row.modelData.id)
+                Accessible.name: row.overridden ? row.phraseText + ", " + subtitle : row.phraseText
+                onTapped: st.edit(row.phraseId)
             }
         }
     }

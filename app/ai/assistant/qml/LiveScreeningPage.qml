@@ -252,21 +252,24 @@ Item {
                 model: vm.turns
                 delegate: Item {
                     id: line
-                    required property var modelData
                     required property int index
-                    readonly property bool fromCaller: line.modelData.speaker === "caller"
+                    required property string speaker
+                    required property string whoKey
+                    required property string words
+                    required property bool partial
+                    readonly property bool fromCaller: line.speaker === "caller"
                     objectName: "screening-line-" + index
                     width: lines.width
                     height: bubble.height
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: page.t(line.modelData.whoKey) + ": " + line.modelData.text
+                    Accessible.name: page.t(line.whoKey) + ": " + line.words
                     Rectangle {
                         id: bubble
                         x: line.fromCaller ? 0 : parent.width - width
                         width: Math.min(parent.width * 0.8, Math.max(speaker.implicitWidth, said.implicitWidth) + 24)
                         height: words.implicitHeight + 16
                         radius: 14
-                        color: line.modelData.speaker === "owner" ? TarnTokens.accentSubtle
+                        color: line.speaker === "owner" ? TarnTokens.accentSubtle
                                : line.fromCaller ? TarnTokens.surfaceElevated : TarnTokens.fill
                         Column {
                             id: words
@@ -275,7 +278,7 @@ Item {
                             spacing: 2
                             TarnLabel {
                                 id: speaker
-                                text: page.t(line.modelData.whoKey)
+                                text: page.t(line.whoKey)
                                 textStyle: "caption"
                                 color: TarnTokens.textSecondary
                                 Accessible.ignored: true
@@ -283,10 +286,10 @@ Item {
                             TarnLabel {
                                 id: said
                                 width: parent.width
-                                text: line.modelData.text
+                                text: line.words
                                 wrapMode: Text.Wrap
-                                font.italic: line.modelData.partial
-                                color: line.modelData.partial ? TarnTokens.textSecondary : TarnTokens.textPrimary
+                                font.italic: line.partial
+                                color: line.partial ? TarnTokens.textSecondary : TarnTokens.textPrimary
                                 Accessible.ignored: true
                             }
                         }
