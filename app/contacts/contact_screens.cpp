@@ -86,16 +86,16 @@ ContactRow contactRow(const BookContact& c) {
   return r;
 }
 
-ContactRow externalHitRow(const QVariantMap& hit) {
+ContactRow externalHitRow(const ExternalRow& hit) {
   ContactRow r;
-  r.hitKey = hit.value(QStringLiteral("key")).toString();
+  r.hitKey = hit.key;
   r.key = QStringLiteral("external:") + r.hitKey;
   r.kind = QStringLiteral("external");
-  r.id = hit.value(QStringLiteral("id")).toString();
-  r.displayName = hit.value(QStringLiteral("name")).toString();
-  r.subtitle = hit.value(QStringLiteral("subtitle")).toString();
-  r.phone = hit.value(QStringLiteral("number")).toString();
-  r.source = hit.value(QStringLiteral("source")).toString();
+  r.id = hit.id;
+  r.displayName = hit.name;
+  r.subtitle = hit.subtitle;
+  r.phone = hit.number;
+  r.source = hit.source;
   return r;
 }
 
@@ -141,12 +141,9 @@ std::unique_ptr<platform::KeyedListModel<ContactRow>> contactRowModel() {
           platform::listRole("letterStart", &ContactRow::letterStart)});
 }
 
-QVariantMap rowMap(const ContactRow& r) {
+ContactPick pickOf(const ContactRow& r) {
   if (r.kind != u"contact") return {};
-  return {{QStringLiteral("book"), r.book},
-          {QStringLiteral("contactId"), r.id},
-          {QStringLiteral("displayName"), r.displayName},
-          {QStringLiteral("phone"), r.phone}};
+  return {r.book, r.id, r.displayName, r.phone};
 }
 
 }  // namespace
@@ -284,9 +281,9 @@ QCoro::Task<void> ContactBookListState::readDeviceContacts() {
   emit changed();
 }
 
-QVariantMap ContactBookListState::phoneMatchAt(int index) const {
+ContactPick ContactBookListState::phoneMatchAt(int index) const {
   if (index < 0 || index >= phoneMatches_->size()) return {};
-  return rowMap(phoneMatches_->at(index));
+  return pickOf(phoneMatches_->at(index));
 }
 
 QString ContactBookListState::newContactBook() const {
@@ -343,13 +340,34 @@ void ContactBookListState::takePage(const BookPage& page) {
   showRows();
 }
 
-void ContactBookListState::setHits(const QVariantList& hits) {
+void ContactBookListState::setHits(QObject* model) {
+  if (model == hitsModel_) return;
+  if (hitsModel_) disconnect(hitsModel_, nullptr, this, nullptr);
+  auto* hits = dynamic_cast<platform::KeyedListModel<ExternalRow>*>(model);
+  hitsModel_ = hits;
+  if (!hits) {
+    setHitRows({});
+    emit changed();
+    return;
+  }
+  // Each step of the model's change is a whole list again; the rows follow the last.
+  const auto follow = [this, hits] { setHitRows(hits->items()); };
+  connect(hits, &QAbstractItemModel::modelReset, this, follow);
+  connect(hits, &QAbstractItemModel::rowsInserted, this, follow);
+  connect(hits, &QAbstractItemModel::rowsRemoved, this, follow);
+  connect(hits, &QAbstractItemModel::rowsMoved, this, follow);
+  connect(hits, &QAbstractItemModel::dataChanged, this, follow);
+  follow();
+  emit changed();
+}
+
+void ContactBookListState::setHitRows(const QList<ExternalRow>& hits) {
   if (hits == hits_) return;
   hits_ = hits;
   hitRows_.clear();
   QSet<QString> keys;
-  for (const QVariant& h : hits) {
-    ContactRow r = externalHitRow(h.toMap());
+  for (const ExternalRow& h : hits) {
+    ContactRow r = externalHitRow(h);
     // A hit is listed once, however often an integration names it.
     if (r.hitKey.isEmpty() || keys.contains(r.hitKey)) continue;
     keys.insert(r.hitKey);
@@ -359,9 +377,9 @@ void ContactBookListState::setHits(const QVariantList& hits) {
   emit changed();
 }
 
-QVariantMap ContactBookListState::rowAt(int index) const {
+ContactPick ContactBookListState::rowAt(int index) const {
   if (index < 0 || index >= rows_->size()) return {};
-  return rowMap(rows_->at(index));
+  return pickOf(rows_->at(index));
 }
 
 void ContactBookListState::reload() {
@@ -569,7 +587,15 @@ bool contactEditable(ContactBook book, std::optional<bool> canManageCompanyPhone
   return false;
 }
 
-ContactPageState::ContactPageState(QObject* parent) : platform::ViewModel(parent) {}
+ContactPageState::ContactPageState(QObject* parent)
+    : platform::ViewModel(parent),
+      numbers_(std::make_unique<platform::KeyedListModel<ContactNumber>>(
+          [](const ContactNumber& n) { return n.labelKey; },
+          std::vector<platform::ListRole<ContactNumber>>{platform::listRole("number", &ContactNumber::number),
+                                                         platform::listRole("labelKey", &ContactNumber::labelKey)})) {
+  // Connected first, so the numbers are in before any view hears of the change.
+  connect(this, &ContactPageState::changed, this, &ContactPageState::showNumbers);
+}
 ContactPageState::~ContactPageState() {
   *alive_ = false;
   releaseSubscriptions();
@@ -618,17 +644,17 @@ QCoro::Task<void> ContactPageState::load() {
   emit changed();
 }
 
-QVariantList ContactPageState::numbers() const {
-  QVariantList out;
-  if (!contact_) return out;
+void ContactPageState::showNumbers() {
+  QList<ContactNumber> out;
   const auto add = [&out](const QString& number, const char* label) {
     if (number.trimmed().isEmpty()) return;
-    out.append(QVariantMap{{QStringLiteral("number"), number.trimmed()},
-                           {QStringLiteral("labelKey"), QString::fromLatin1(label)}});
+    out.append({number.trimmed(), QString::fromLatin1(label)});
   };
-  add(contact_->phone, "app.contacts.field.phone");
-  add(contact_->mobile, "app.contacts.field.mobile");
-  return out;
+  if (contact_) {
+    add(contact_->phone, "app.contacts.field.phone");
+    add(contact_->mobile, "app.contacts.field.mobile");
+  }
+  numbers_->setItems(out);
 }
 
 QStringList ContactPageState::numberList() const {

@@ -20,10 +20,9 @@
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtCore/QVariantList>
-#include <QtCore/QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -53,8 +52,13 @@ struct ContactRow {
 // The company shown under the name: the company when it is not empty and not the name itself.
 QString contactCompanyLine(const BookContact& c);
 ContactRow contactRow(const BookContact& c);
-// An integration's hit as the people search hands it on: {key, id, name, subtitle, number, source}.
-ContactRow externalHitRow(const QVariantMap& hit);
+// An integration's hit as the people search shows it.
+struct ExternalRow {
+  QString key;  // source + "-" + id
+  QString id, name, subtitle, number, source;
+  bool operator==(const ExternalRow&) const = default;
+};
+ContactRow externalHitRow(const ExternalRow& hit);
 // The rows of a book list and the integrations' hits in letter order, the first of each letter
 // group marked.
 QList<ContactRow> letterGroupedRows(const QList<BookContact>& contacts, const QList<ContactRow>& hits = {});
@@ -63,6 +67,27 @@ QList<ContactRow> letterGroupedRows(const QList<BookContact>& contacts, const QL
 // lower-cased query, or the query's digits are in the digits of its phone (else its mobile).
 bool deviceContactMatches(const BookContact& c, const QString& query);
 
+// The contact a row of the book list stands for, as its page and quick actions need it (an
+// empty contactId for none, and for an integration's hit).
+struct ContactPick {
+  Q_GADGET
+  Q_PROPERTY(QString book MEMBER book)
+  Q_PROPERTY(QString contactId MEMBER contactId)
+  Q_PROPERTY(QString displayName MEMBER displayName)
+  Q_PROPERTY(QString phone MEMBER phone)
+
+ public:
+  QString book, contactId, displayName, phone;
+  bool operator==(const ContactPick&) const = default;
+};
+
+// One number of a contact page: the phone or the mobile, with the text key of its kind.
+struct ContactNumber {
+  QString number;
+  QString labelKey;  // also the row's key: a contact has one number of each kind
+  bool operator==(const ContactNumber&) const = default;
+};
+
 class ContactBookListState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
@@ -70,8 +95,8 @@ class ContactBookListState : public platform::ViewModel {
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
   // Set while the list is on screen; shown again after a minute or more, it is read again.
   Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
-  // The integrations' hits for the search, sorted in among the contacts.
-  Q_PROPERTY(QVariantList hits READ hits WRITE setHits NOTIFY changed)
+  // The integrations' hits for the search (their list model), sorted in among the contacts.
+  Q_PROPERTY(QObject* hits READ hitsObject WRITE setHits NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
   Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
@@ -99,8 +124,11 @@ class ContactBookListState : public platform::ViewModel {
   void setBook(const QString& name);
   QString query() const { return query_; }
   void setQuery(const QString& q);
-  QVariantList hits() const { return hits_; }
-  void setHits(const QVariantList& hits);
+  QObject* hitsObject() const { return hitsModel_; }
+  // Follows the rows of `model` (a list model of ExternalRow; anything else is no hits).
+  void setHits(QObject* model);
+  // The hits themselves, each listed once however often an integration names it.
+  void setHitRows(const QList<ExternalRow>& hits);
   bool shown() const { return shown_; }
   void setShown(bool shown);
   bool loading() const { return loading_; }
@@ -124,7 +152,7 @@ class ContactBookListState : public platform::ViewModel {
   // Reads the address book again (the retry of its failure).
   Q_INVOKABLE void loadDeviceContacts();
   // The phone match at `index` as rowAt() gives a row.
-  Q_INVOKABLE QVariantMap phoneMatchAt(int index) const;
+  Q_INVOKABLE tarn::contacts::ContactPick phoneMatchAt(int index) const;
   // Starts the list again from its first page (the skeleton shows until it is in).
   Q_INVOKABLE void refresh();
   Q_INVOKABLE void loadMore();
@@ -133,8 +161,8 @@ class ContactBookListState : public platform::ViewModel {
   Q_INVOKABLE void reload();
   // Reads the book again in place when its last load is a minute old or more; true when it does.
   Q_INVOKABLE bool refreshIfStale();
-  // The contact at `index` as {book, contactId, displayName, phone} (empty for none or a hit).
-  Q_INVOKABLE QVariantMap rowAt(int index) const;
+  // The contact at `index` (an empty pick for none or a hit).
+  Q_INVOKABLE tarn::contacts::ContactPick rowAt(int index) const;
 
  signals:
   void changed();
@@ -166,7 +194,8 @@ class ContactBookListState : public platform::ViewModel {
   ContactBook book_ = ContactBook::company;
   QString query_;
   QList<BookContact> items_;
-  QVariantList hits_;
+  QPointer<QObject> hitsModel_;
+  QList<ExternalRow> hits_;
   QList<ContactRow> hitRows_;
   bool shown_ = true;
   std::optional<QDateTime> loadedAt_;
@@ -195,8 +224,8 @@ class ContactPageState : public platform::ViewModel {
   Q_PROPERTY(QString companyLine READ companyLine NOTIFY changed)
   Q_PROPERTY(QString email READ email NOTIFY changed)
   Q_PROPERTY(QString notes READ notes NOTIFY changed)
-  // [{number, labelKey}]: the phone, then the mobile, each when not blank.
-  Q_PROPERTY(QVariantList numbers READ numbers NOTIFY changed)
+  // The phone, then the mobile, each when not blank (roles number, labelKey).
+  Q_PROPERTY(QObject* numbers READ numbersObject CONSTANT)
   // The same numbers as texts.
   Q_PROPERTY(QStringList numberList READ numberList NOTIFY changed)
   Q_PROPERTY(QString primaryNumber READ primaryNumber NOTIFY changed)
@@ -223,7 +252,8 @@ class ContactPageState : public platform::ViewModel {
   QString companyLine() const { return contact_ ? contactCompanyLine(*contact_) : QString(); }
   QString email() const { return contact_ ? contact_->email.trimmed() : QString(); }
   QString notes() const { return contact_ ? contact_->notes.trimmed() : QString(); }
-  QVariantList numbers() const;
+  QObject* numbersObject() { return numbers_.get(); }
+  platform::KeyedListModel<ContactNumber>& numbers() { return *numbers_; }
   QStringList numberList() const;
   QString primaryNumber() const;
   bool editable() const { return contact_ && contactEditable(contact_->book, canManage_); }
@@ -238,10 +268,12 @@ class ContactPageState : public platform::ViewModel {
  private:
   QCoro::Task<void> load();
   QCoro::Task<void> erase();
+  void showNumbers();
 
   ContactBook book_ = ContactBook::personal;
   QString id_;
   std::optional<BookContact> contact_;
+  std::unique_ptr<platform::KeyedListModel<ContactNumber>> numbers_;
   std::optional<bool> canManage_;
   bool started_ = false;
   bool loading_ = false;

@@ -7,6 +7,12 @@
 
 namespace tarn::contacts {
 
+struct ContactPickForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::contacts::ContactPick)
+  QML_VALUE_TYPE(contactPick)
+};
+
 class ContactBookListStateQml : public ContactBookListState {
   Q_OBJECT
   QML_NAMED_ELEMENT(ContactBookListState)

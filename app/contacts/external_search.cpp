@@ -163,18 +163,6 @@ void ExternalContactsState::show(const ExternalSearchResult& result, bool loadin
   emit changed();
 }
 
-QVariantList ExternalContactsState::hits() const {
-  QVariantList out;
-  for (const ExternalRow& row : rows_->items())
-    out.append(QVariantMap{{QStringLiteral("key"), row.key},
-                           {QStringLiteral("id"), row.id},
-                           {QStringLiteral("name"), row.name},
-                           {QStringLiteral("subtitle"), row.subtitle},
-                           {QStringLiteral("number"), row.number},
-                           {QStringLiteral("source"), row.source}});
-  return out;
-}
-
 void ExternalContactsState::call(const QString& key) {
   for (const ExternalRow& row : rows_->items()) {
     if (row.key != key) continue;

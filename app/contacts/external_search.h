@@ -11,6 +11,7 @@
 // call button when it has a number), one line per failed integration, and a line when every
 // integration answered with nobody. Threading: event loop only.
 
+#include "app/contacts/contact_screens.h"
 #include "app/core/records/record.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/models/keyed_list_model.h"
@@ -21,7 +22,6 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
 
@@ -87,11 +87,6 @@ QCoro::Task<CrmSearchReply> searchCrmContacts(std::shared_ptr<core::ApiClient> a
 // Keyed by the trimmed query; auto-disposed when nobody watches the key.
 extern const platform::Family<QString, platform::FutureProvider<ExternalSearchResult>> externalContactSearchProvider;
 
-struct ExternalRow {
-  QString key;  // source + "-" + id
-  QString id, name, subtitle, number, source;
-  bool operator==(const ExternalRow&) const = default;
-};
 // Subtitle: the company (when not empty), the first number (when any), the integration's name.
 ExternalRow externalRow(const ExternalMatch& match);
 
@@ -100,8 +95,6 @@ class ExternalContactsState : public platform::ViewModel {
   // The search as typed; it is asked for 300 ms after the last change (at once when cleared).
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
-  // The same rows as [{key, id, name, subtitle, number, source}], for a list that sorts them in.
-  Q_PROPERTY(QVariantList hits READ hits NOTIFY changed)
   Q_PROPERTY(bool active READ active NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(QStringList failedSources READ failedSources NOTIFY changed)
@@ -116,7 +109,6 @@ class ExternalContactsState : public platform::ViewModel {
   void setQuery(const QString& text);
   platform::KeyedListModel<ExternalRow>& rows() { return *rows_; }
   QObject* rowsObject() { return rows_.get(); }
-  QVariantList hits() const;
   bool active() const { return isExternalQuery(applied_); }
   bool loading() const { return loading_; }
   QStringList failedSources() const { return result_.failedSources; }

@@ -12,6 +12,18 @@
 
 namespace tarn::contacts {
 
+struct PersonDetailForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::contacts::PersonDetail)
+  QML_VALUE_TYPE(personDetail)
+};
+
+struct ColleaguePickForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::contacts::ColleaguePick)
+  QML_VALUE_TYPE(colleaguePick)
+};
+
 class PeopleScreenStateQml : public PeopleScreenState {
   Q_OBJECT
   QML_NAMED_ELEMENT(PeopleScreenState)

@@ -327,7 +327,7 @@ void PeopleScreenState::rebuild() {
   if (!selectedId_.isEmpty()) emit personChanged();
 }
 
-QVariantMap PeopleScreenState::person() const {
+PersonDetail PeopleScreenState::person() const {
   if (selectedId_.isEmpty()) return {};
   for (const DirectoryEntry& e : directory_.entries) {
     if (e.userId != selectedId_) continue;
@@ -335,22 +335,24 @@ QVariantMap PeopleScreenState::person() const {
     const DirectoryPresence* p = found == presence_.presence.constEnd() ? nullptr : &*found;
     std::optional<QString> vipNumber = recents::normaliseVipNumber(e.mobile.value_or(QString()));
     if (!vipNumber) vipNumber = recents::normaliseVipNumber(e.extension);
-    return QVariantMap{{QStringLiteral("userId"), e.userId},
-                       {QStringLiteral("name"), e.name},
-                       {QStringLiteral("jobTitle"), e.jobTitle},
-                       {QStringLiteral("department"), e.department},
-                       {QStringLiteral("extension"), e.extension},
-                       {QStringLiteral("mobile"), e.mobile.value_or(QString())},
-                       {QStringLiteral("presence"), p ? presenceWireName(p->status) : QString()},
-                       {QStringLiteral("dot"), presenceDot(p)},
-                       {QStringLiteral("onCall"), p && p->onCall},
-                       {QStringLiteral("onMobile"), p && p->onMobile},
-                       {QStringLiteral("note"), p ? p->note.value_or(QString()) : QString()},
-                       {QStringLiteral("emoji"), p ? p->emoji.value_or(QString()) : QString()},
-                       {QStringLiteral("starred"), favourites_.isColleague(e.userId)},
-                       {QStringLiteral("photo"), photos_.value(e.userId).url},
-                       {QStringLiteral("vipNumber"), vip_.loaded ? vipNumber.value_or(QString()) : QString()},
-                       {QStringLiteral("vip"), vipNumber && vip_.callers.contains(*vipNumber)}};
+    PersonDetail d;
+    d.userId = e.userId;
+    d.name = e.name;
+    d.jobTitle = e.jobTitle;
+    d.department = e.department;
+    d.extension = e.extension;
+    d.mobile = e.mobile.value_or(QString());
+    d.presence = p ? presenceWireName(p->status) : QString();
+    d.dot = presenceDot(p);
+    d.onCall = p && p->onCall;
+    d.onMobile = p && p->onMobile;
+    d.note = p ? p->note.value_or(QString()) : QString();
+    d.emoji = p ? p->emoji.value_or(QString()) : QString();
+    d.starred = favourites_.isColleague(e.userId);
+    d.photo = photos_.value(e.userId).url;
+    d.vipNumber = vip_.loaded ? vipNumber.value_or(QString()) : QString();
+    d.vip = vipNumber && vip_.callers.contains(*vipNumber);
+    return d;
   }
   return {};
 }
@@ -409,7 +411,7 @@ void PeopleScreenState::refresh() {
 }
 
 void PeopleScreenState::toggleVip() {
-  const QString number = person().value(QStringLiteral("vipNumber")).toString();
+  const QString number = person().vipNumber;
   if (!started_ || number.isEmpty()) return;
   toggleVipCaller(container(), number);
 }
@@ -422,13 +424,10 @@ QString PeopleScreenState::userIdAt(int row) const {
   return row >= 0 && row < rows_->size() ? rows_->at(row).userId : QString();
 }
 
-QVariantMap PeopleScreenState::colleagueAt(int row) const {
+ColleaguePick PeopleScreenState::colleagueAt(int row) const {
   if (row < 0 || row >= rows_->size()) return {};
   const PersonRow& r = rows_->at(row);
-  return QVariantMap{{QStringLiteral("userId"), r.userId},
-                     {QStringLiteral("name"), r.name},
-                     {QStringLiteral("extension"), r.extension},
-                     {QStringLiteral("starred"), r.starred}};
+  return {r.userId, r.name, r.extension, r.starred};
 }
 
 }  // namespace tarn::contacts

@@ -23,7 +23,6 @@
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>
-#include <QtCore/QVariantMap>
 
 #include <memory>
 
@@ -90,6 +89,52 @@ struct PeopleScreenMemory {
 };
 extern const platform::StateProvider<PeopleScreenMemory> peopleScreenMemoryProvider;
 
+// The opened colleague as the person page shows it: an empty userId when none is open (or the
+// colleague left the directory). vipNumber is "" when no number of theirs can be a VIP.
+struct PersonDetail {
+  Q_GADGET
+  Q_PROPERTY(QString userId MEMBER userId)
+  Q_PROPERTY(QString name MEMBER name)
+  Q_PROPERTY(QString jobTitle MEMBER jobTitle)
+  Q_PROPERTY(QString department MEMBER department)
+  Q_PROPERTY(QString extension MEMBER extension)
+  Q_PROPERTY(QString mobile MEMBER mobile)
+  Q_PROPERTY(QString presence MEMBER presence)
+  Q_PROPERTY(QString dot MEMBER dot)
+  Q_PROPERTY(bool onCall MEMBER onCall)
+  Q_PROPERTY(bool onMobile MEMBER onMobile)
+  Q_PROPERTY(QString note MEMBER note)
+  Q_PROPERTY(QString emoji MEMBER emoji)
+  Q_PROPERTY(bool starred MEMBER starred)
+  Q_PROPERTY(QString photo MEMBER photo)
+  Q_PROPERTY(QString vipNumber MEMBER vipNumber)
+  Q_PROPERTY(bool vip MEMBER vip)
+
+ public:
+  QString userId, name, jobTitle, department, extension, mobile, presence, dot;
+  bool onCall = false;
+  bool onMobile = false;
+  QString note, emoji;
+  bool starred = false;
+  QString photo, vipNumber;
+  bool vip = false;
+  bool operator==(const PersonDetail&) const = default;
+};
+
+// A colleague's row for its quick actions (an empty userId outside the list).
+struct ColleaguePick {
+  Q_GADGET
+  Q_PROPERTY(QString userId MEMBER userId)
+  Q_PROPERTY(QString name MEMBER name)
+  Q_PROPERTY(QString extension MEMBER extension)
+  Q_PROPERTY(bool starred MEMBER starred)
+
+ public:
+  QString userId, name, extension;
+  bool starred = false;
+  bool operator==(const ColleaguePick&) const = default;
+};
+
 class PeopleScreenState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
@@ -103,7 +148,7 @@ class PeopleScreenState : public platform::ViewModel {
   Q_PROPERTY(bool directoryIncomplete READ directoryIncomplete NOTIFY changed)
   Q_PROPERTY(QString favouritesErrorKey READ favouritesErrorKey NOTIFY changed)
   Q_PROPERTY(QString selectedId READ selectedId NOTIFY personChanged)
-  Q_PROPERTY(QVariantMap person READ person NOTIFY personChanged)
+  Q_PROPERTY(tarn::contacts::PersonDetail person READ person NOTIFY personChanged)
   // The ring of the user's own status in force: "available", "away", "dnd"; "" while unknown.
   Q_PROPERTY(QString myPresence READ myPresence NOTIFY changed)
   // The book the tab's "new contact" action writes to: the company book while it is shown and
@@ -132,10 +177,7 @@ class PeopleScreenState : public platform::ViewModel {
   QString newContactBook() const {
     return segment_ == u"company" && canManagePhonebook_ ? QStringLiteral("company") : QStringLiteral("personal");
   }
-  // The opened colleague: userId, name, jobTitle, department, extension, mobile, presence, onCall,
-  // onMobile, note, emoji, starred, photo, vipNumber ("" when no number can be a VIP), vip; empty when none is open (or
-  // the colleague left the directory).
-  QVariantMap person() const;
+  PersonDetail person() const;
 
   // The screen is shown: follow the providers.
   Q_INVOKABLE void start();
@@ -150,8 +192,8 @@ class PeopleScreenState : public platform::ViewModel {
   Q_INVOKABLE void refresh();
   // The key of the row at `row` ("" outside the list), for keyboard opening.
   Q_INVOKABLE QString userIdAt(int row) const;
-  // The row's userId, name, extension and starred ({} outside the list), for its quick actions.
-  Q_INVOKABLE QVariantMap colleagueAt(int row) const;
+  // The row at `row`, for its quick actions.
+  Q_INVOKABLE tarn::contacts::ColleaguePick colleagueAt(int row) const;
   // The opened person's number (mobile, else extension) in or out of the VIP callers.
   Q_INVOKABLE void toggleVip();
   // A row or page showing this person wants the photo.

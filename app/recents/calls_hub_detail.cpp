@@ -49,23 +49,21 @@ QString directionOf(const CallRecord& r) {
 }
 }  // namespace
 
-QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
+CallDetail CallsHubViewModel::detailOf(const QString& rowKey) const {
   if (!hub_) return {};
   const std::optional<CallRecord> found = hub_->recordOf(rowKey);
   if (!found) return {};
   const CallRecord& r = *found;
   const std::optional<QString> ext = hub_->myExtension();
   const QString number = otherPartyNumber(r, ext);
-  QVariantMap d;
+  CallDetail d;
   const CallerNameIndex names = names_;
-  d.insert(QStringLiteral("label"),
-           callPartyLabel(r, number, textOf(QStringLiteral("app.history.unknown")),
-                          [&names](const QString& n) { return lookupNameByNumber(names, n); }));
-  d.insert(QStringLiteral("number"), number.isEmpty() ? QString() : formatPhoneNumber(number));
-  d.insert(QStringLiteral("numberKey"),
-           r.direction == u"internal" ? QStringLiteral("app.nav.extension") : QStringLiteral("app.nav.number"));
-  d.insert(QStringLiteral("direction"), directionOf(r));
-  d.insert(QStringLiteral("talkTime"), r.talkMs > 0 ? formatTalkTime(r.talkMs) : QString());
+  d.label = callPartyLabel(r, number, textOf(QStringLiteral("app.history.unknown")),
+                           [&names](const QString& n) { return lookupNameByNumber(names, n); });
+  d.number = number.isEmpty() ? QString() : formatPhoneNumber(number);
+  d.numberKey = r.direction == u"internal" ? QStringLiteral("app.nav.extension") : QStringLiteral("app.nav.number");
+  d.direction = directionOf(r);
+  d.talkTime = r.talkMs > 0 ? formatTalkTime(r.talkMs) : QString();
   static const QStringList outcomes{QStringLiteral("answered"),  QStringLiteral("no_answer"),
                                     QStringLiteral("busy"),      QStringLiteral("failed"),
                                     QStringLiteral("cancelled"), QStringLiteral("rejected")};
@@ -73,36 +71,35 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
   if (outcomes.contains(r.disposition) && !r.isMissed())
     outcome = textOf(r.isBlocked() ? QStringLiteral("app.blocklist.result_blocked")
                                    : QStringLiteral("app.history.disp.") + r.disposition);
-  d.insert(QStringLiteral("outcome"), outcome);
-  d.insert(QStringLiteral("when"), whenOf(r));
-  d.insert(QStringLiteral("summary"), r.summary.value_or(QString()).trimmed());
-  d.insert(QStringLiteral("codec"), r.codec.value_or(QString()).trimmed());
+  d.outcome = outcome;
+  d.when = whenOf(r);
+  d.summary = r.summary.value_or(QString()).trimmed();
+  d.codec = r.codec.value_or(QString()).trimmed();
   QString grade;
   if (r.mos)
     grade = *r.mos >= 4.3 ? QStringLiteral("good") : *r.mos < 3.6 ? QStringLiteral("poor") : QStringLiteral("fair");
-  d.insert(QStringLiteral("mosGrade"), grade);
-  d.insert(QStringLiteral("mos"), r.mos ? QString::number(*r.mos, 'f', 1) : QString());
-  d.insert(QStringLiteral("oneWayAudio"), r.oneWayAudio);
-  d.insert(QStringLiteral("canCallBack"), callBackNumber(r, ext).has_value());
+  d.mosGrade = grade;
+  d.mos = r.mos ? QString::number(*r.mos, 'f', 1) : QString();
+  d.oneWayAudio = r.oneWayAudio;
+  d.canCallBack = callBackNumber(r, ext).has_value();
   const QString colleague = colleagueByExtension_.value(number);
-  d.insert(QStringLiteral("colleagueId"), number.isEmpty() ? QString() : colleague);
+  d.colleagueId = number.isEmpty() ? QString() : colleague;
   const bool outside = !number.isEmpty() && r.direction != u"internal" && colleague.isEmpty();
   // A text to an outside number, while the user has a line to send from.
-  d.insert(QStringLiteral("textNumber"), outside && smsNumbers_ && !smsSheet().isEmpty() ? number : QString());
+  d.textNumber = outside && smsNumbers_ && !smsSheet().isEmpty() ? number : QString();
   const QString contactId = outside ? contactIds_.value(number) : QString();
-  d.insert(QStringLiteral("canFavourite"), !colleague.isEmpty() || !contactId.isEmpty());
-  d.insert(QStringLiteral("favourite"), colleague.isEmpty()
-                                            ? !contactId.isEmpty() && favouriteContacts_.contains(contactId)
-                                            : favouriteColleagues_.contains(colleague));
+  d.canFavourite = !colleague.isEmpty() || !contactId.isEmpty();
+  d.favourite = colleague.isEmpty() ? !contactId.isEmpty() && favouriteContacts_.contains(contactId)
+                                    : favouriteColleagues_.contains(colleague);
   const auto route = contactRoutes_.constFind(number);
-  d.insert(QStringLiteral("contactRoute"), outside && route != contactRoutes_.cend() ? *route : QString());
-  d.insert(QStringLiteral("canSaveContact"), outside && route != contactRoutes_.cend() && route->isEmpty());
-  d.insert(QStringLiteral("canBlock"), !number.isEmpty() && r.direction != u"internal");
-  d.insert(QStringLiteral("canJira"), jiraAvailable_ && !r.isLocal());
-  d.insert(QStringLiteral("canDisposition"), r.talkMs > 0 && r.queueWaitMs > 0 && !dispositionSheet().isEmpty());
+  d.contactRoute = outside && route != contactRoutes_.cend() ? *route : QString();
+  d.canSaveContact = outside && route != contactRoutes_.cend() && route->isEmpty();
+  d.canBlock = !number.isEmpty() && r.direction != u"internal";
+  d.canJira = jiraAvailable_ && !r.isLocal();
+  d.canDisposition = r.talkMs > 0 && r.queueWaitMs > 0 && !dispositionSheet().isEmpty();
   const std::optional<ScreenedCall> screening =
       screenableRecord(rowKey) ? screenings_.value(r.id) : std::optional<ScreenedCall>();
-  d.insert(QStringLiteral("screeningId"), screening ? screening->id : QString());
+  d.screeningId = screening ? screening->id : QString();
   const std::optional<voicemail::TranscriptRecord> transcript =
       r.isLocal() ? std::nullopt : callTranscripts_.value(r.id);
   QVariantList transcriptLines;
@@ -115,26 +112,24 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
                           .value(QStringLiteral("lines"))
                           .toList();
   }
-  d.insert(QStringLiteral("transcript"), transcriptLines);
-  d.insert(QStringLiteral("screeningDetail"),
-           screening ? screenedLinkSubtitle(*screening, [](const QString& key) { return textOf(key); }) : QString());
+  d.transcript = transcriptLines;
+  d.screeningDetail =
+      screening ? screenedLinkSubtitle(*screening, [](const QString& key) { return textOf(key); }) : QString();
   QVariantList related;
   for (const CallRecord& other : hub_->serverItems()) {
     if (related.size() >= 8) break;
     if (other.id == r.id || number.isEmpty() || otherPartyNumber(other, ext) != number) continue;
-    related.append(
-        QVariantMap{{QStringLiteral("when"), whenOf(other)},
-                    {QStringLiteral("direction"), directionOf(other)},
-                    {QStringLiteral("talkTime"), other.talkMs > 0 ? formatTalkTime(other.talkMs) : QString()}});
+    related.append(QVariant::fromValue(
+        RelatedCall{whenOf(other), directionOf(other), other.talkMs > 0 ? formatTalkTime(other.talkMs) : QString()}));
   }
-  d.insert(QStringLiteral("related"), related);
+  d.related = related;
   const std::optional<call::captions::RecentTranscript> captions =
       captions_ && !number.isEmpty() ? findCaptionTranscript(captions_->recentTranscripts(), number, r.startTime)
                                      : std::nullopt;
-  d.insert(QStringLiteral("captionTranscript"), captions ? captions->callId : QString());
+  d.captionTranscript = captions ? captions->callId : QString();
   // This host has no on-device language model, so it never offers to summarise a call itself.
   constexpr bool kOnDeviceSummaries = false;
-  d.insert(QStringLiteral("onDeviceSummary"), offersOnDeviceCallSummary(r, captions.has_value(), kOnDeviceSummaries));
+  d.onDeviceSummary = offersOnDeviceCallSummary(r, captions.has_value(), kOnDeviceSummaries);
   return d;
 }
 

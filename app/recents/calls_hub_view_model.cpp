@@ -66,6 +66,10 @@ QString textWith(const QString& key, const QVariantMap& args) {
 
 CallsHubViewModel::CallsHubViewModel(QObject* parent)
     : ViewModel(parent),
+      parked_(std::make_unique<platform::KeyedListModel<ParkedCall, int>>(
+          [](const ParkedCall& p) { return p.orbit; },
+          std::vector<platform::ListRole<ParkedCall>>{platform::listRole("orbit", &ParkedCall::orbit),
+                                                      platform::listRole("parker", &ParkedCall::parker)})),
       vm_(std::make_unique<platform::KeyedListModel<VoicemailRow>>(
           [](const VoicemailRow& r) { return r.key; },
           std::vector<platform::ListRole<VoicemailRow>>{
@@ -135,9 +139,9 @@ void CallsHubViewModel::start(const QString& segment) {
       userSession_ = user;
       if (user) {
         loadParked();
-      } else if (!parked_.isEmpty()) {
+      } else if (parked_->size() > 0) {
         ++parkedGeneration_;
-        parked_.clear();
+        parked_->setItems({});
         unparkDials_.clear();
         emit changed();
       }
@@ -248,18 +252,19 @@ void CallsHubViewModel::loadParked() {
         }
         if (!self || generation != self->parkedGeneration_) co_return;
         // A failed read shows no banner rather than an old one.
-        QVariantList parked;
+        QList<ParkedCall> parked;
         QHash<int, QString> dials;
         if (read)
           for (const call::ParkSlot& slot : read->orbitSlots) {
             if (slot.calls.isEmpty()) continue;
             const int orbit = static_cast<int>(slot.orbit);
-            parked.append(
-                QVariantMap{{QStringLiteral("orbit"), orbit}, {QStringLiteral("parker"), slot.calls.first().parker}});
+            // The server lists an orbit once; a repeat is dropped.
+            if (dials.contains(orbit)) continue;
+            parked.append({orbit, slot.calls.first().parker});
             dials.insert(orbit, slot.unparkDial);
           }
-        if (parked == self->parked_) co_return;
-        self->parked_ = parked;
+        if (parked == self->parked_->items()) co_return;
+        self->parked_->setItems(parked);
         self->unparkDials_ = dials;
         emit self->changed();
       }(container().read(core::apiClientProvider), generation, self),

@@ -31,6 +31,118 @@ class VoicemailPlayback;
 
 namespace tarn::recents {
 
+// An occupied park orbit and who parked its call ("" when the server does not say).
+struct ParkedCall {
+  int orbit = 0;
+  QString parker;
+  bool operator==(const ParkedCall&) const = default;
+};
+
+// Another call with the same party, as a call's detail lists it.
+struct RelatedCall {
+  Q_GADGET
+  Q_PROPERTY(QString when MEMBER when)
+  Q_PROPERTY(QString direction MEMBER direction)
+  Q_PROPERTY(QString talkTime MEMBER talkTime)
+  QML_VALUE_TYPE(relatedCall)
+
+ public:
+  QString when, direction, talkTime;
+  bool operator==(const RelatedCall&) const = default;
+};
+
+// What the call detail pane shows of a row (all empty for an unknown row).
+struct CallDetail {
+  Q_GADGET
+  Q_PROPERTY(QString label MEMBER label)
+  Q_PROPERTY(QString number MEMBER number)
+  Q_PROPERTY(QString numberKey MEMBER numberKey)
+  Q_PROPERTY(QString direction MEMBER direction)
+  Q_PROPERTY(QString talkTime MEMBER talkTime)
+  Q_PROPERTY(QString outcome MEMBER outcome)
+  Q_PROPERTY(QString when MEMBER when)
+  Q_PROPERTY(QString summary MEMBER summary)
+  Q_PROPERTY(QString codec MEMBER codec)
+  Q_PROPERTY(QString mosGrade MEMBER mosGrade)
+  Q_PROPERTY(QString mos MEMBER mos)
+  Q_PROPERTY(bool oneWayAudio MEMBER oneWayAudio)
+  Q_PROPERTY(bool canCallBack MEMBER canCallBack)
+  Q_PROPERTY(QString colleagueId MEMBER colleagueId)
+  Q_PROPERTY(QString textNumber MEMBER textNumber)
+  Q_PROPERTY(bool canFavourite MEMBER canFavourite)
+  Q_PROPERTY(bool favourite MEMBER favourite)
+  Q_PROPERTY(QString contactRoute MEMBER contactRoute)
+  Q_PROPERTY(bool canSaveContact MEMBER canSaveContact)
+  Q_PROPERTY(bool canBlock MEMBER canBlock)
+  Q_PROPERTY(bool canJira MEMBER canJira)
+  Q_PROPERTY(bool canDisposition MEMBER canDisposition)
+  Q_PROPERTY(QString screeningId MEMBER screeningId)
+  Q_PROPERTY(QString screeningDetail MEMBER screeningDetail)
+  Q_PROPERTY(QVariantList transcript MEMBER transcript)
+  Q_PROPERTY(QVariantList related MEMBER related)
+  Q_PROPERTY(QString captionTranscript MEMBER captionTranscript)
+  Q_PROPERTY(bool onDeviceSummary MEMBER onDeviceSummary)
+  QML_VALUE_TYPE(callDetail)
+
+ public:
+  QString label, number, numberKey, direction, talkTime, outcome, when, summary, codec;
+  QString mosGrade;  // "good", "fair", "poor" or ""
+  QString mos;
+  bool oneWayAudio = false;
+  bool canCallBack = false;
+  QString colleagueId;
+  QString textNumber;  // the outside number a text can go to, "" for none
+  bool canFavourite = false;
+  bool favourite = false;
+  QString contactRoute;
+  bool canSaveContact = false;
+  bool canBlock = false;
+  bool canJira = false;
+  bool canDisposition = false;
+  QString screeningId, screeningDetail;
+  QVariantList transcript;    // the transcript sheet's lines, as the voicemail transcript shows them
+  QVariantList related;       // RelatedCall: at most 8, newest first
+  QString captionTranscript;  // the call id of the captions this device kept of the call, "" for none
+  bool onDeviceSummary = false;
+};
+
+// What the voicemail pane shows of a row ("vm:" + id; all empty for an unknown row).
+struct VoicemailDetail {
+  Q_GADGET
+  Q_PROPERTY(QString id MEMBER id)
+  Q_PROPERTY(QString title MEMBER title)
+  Q_PROPERTY(QString subtitle MEMBER subtitle)
+  Q_PROPERTY(QString number MEMBER number)
+  Q_PROPERTY(bool canCallBack MEMBER canCallBack)
+  Q_PROPERTY(bool canJira MEMBER canJira)
+  Q_PROPERTY(QString duration MEMBER duration)
+  Q_PROPERTY(QVariantList choices MEMBER choices)
+  Q_PROPERTY(bool transcriptAsked MEMBER transcriptAsked)
+  Q_PROPERTY(QString transcript MEMBER transcript)
+  Q_PROPERTY(bool playing MEMBER playing)
+  Q_PROPERTY(qint64 position MEMBER position)
+  Q_PROPERTY(qint64 playDuration MEMBER playDuration)
+  Q_PROPERTY(QString playError MEMBER playError)
+  Q_PROPERTY(QString screeningId MEMBER screeningId)
+  Q_PROPERTY(QString screeningDetail MEMBER screeningDetail)
+  QML_VALUE_TYPE(voicemailDetail)
+
+ public:
+  QString id, title, subtitle;
+  QString number;  // formatted
+  bool canCallBack = false;
+  bool canJira = false;
+  QString duration;
+  QVariantList choices;  // the row menu's fixed entries: {value, label, destructive, key}
+  bool transcriptAsked = false;
+  QString transcript;  // its texts once asked for
+  bool playing = false;
+  qint64 position = 0;      // ms, while the player holds the message
+  qint64 playDuration = 0;  // ms: the player's while it holds the message, else the message's length
+  QString playError;
+  QString screeningId, screeningDetail;
+};
+
 class CallsHubViewModel : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -62,8 +174,9 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_PROPERTY(QString dispositionSheet READ dispositionSheet CONSTANT)
   // The SMS feature's new-text sheet ("" while none is built).
   Q_PROPERTY(QString smsSheet READ smsSheet CONSTANT)
-  // The occupied park orbits ([{orbit, parker}]), read with the history while a user is signed in.
-  Q_PROPERTY(QVariantList parked READ parked NOTIFY changed)
+  // The occupied park orbits (roles orbit, parker), read with the history while a user is signed in.
+  Q_PROPERTY(QObject* parked READ parkedObject CONSTANT)
+  Q_PROPERTY(int parkedCount READ parkedCount NOTIFY changed)
   // The voicemail segment's row to the messages AI agents took (only with "self:read"), and how
   // many of them are unread (0 while not known).
   Q_PROPERTY(bool agentMessagesShown READ agentMessagesShown NOTIFY changed)
@@ -107,22 +220,13 @@ class CallsHubViewModel : public platform::ViewModel {
   // A light haptic tick where the device has haptics (a swipe's action, a confirmed delete).
   Q_INVOKABLE void hapticTick();
   Q_INVOKABLE void undoHide(const QString& rowKey);
-  // What the call detail pane shows of a row: label, number, numberKey, direction, talkTime,
-  // outcome, when, summary, codec, mosGrade, oneWayAudio, canCallBack, related (the other
-  // calls with the same party: at most 8 of {when, direction, talkTime}), captionTranscript (the
-  // call id of the captions this device kept of the call, "" when none) and onDeviceSummary.
-  // Empty for an unknown row.
-  Q_INVOKABLE QVariantMap detailOf(const QString& rowKey) const;
+  Q_INVOKABLE tarn::recents::CallDetail detailOf(const QString& rowKey) const;
   Q_INVOKABLE QString firstRowKey() const;
   // The key of the row at `index` of `rows` ("" out of range): "call:" or "vm:" and the id.
   Q_INVOKABLE QString rowKeyAt(int index) const;
   // Copies the row's number to the clipboard.
   Q_INVOKABLE bool copyNumber(const QString& rowKey) const;
-  // What the voicemail pane shows of a row ("vm:" + id): title, subtitle, number (formatted),
-  // canCallBack, choices [{value, label, destructive, key}], transcript (its texts once asked
-  // for), transcriptMissing, playing, position and playDuration (ms: the player's while it holds
-  // the message, else 0 and the message's length), playError. Empty for an unknown row.
-  Q_INVOKABLE QVariantMap voicemailDetailOf(const QString& rowKey) const;
+  Q_INVOKABLE tarn::recents::VoicemailDetail voicemailDetailOf(const QString& rowKey) const;
   // A menu choice of a voicemail row: "call", "old", "saved", "new", "transcript" or "delete".
   // Returns true when the pane should close (a move or a delete).
   Q_INVOKABLE bool voicemailAction(const QString& rowKey, const QString& value);
@@ -167,7 +271,9 @@ class CallsHubViewModel : public platform::ViewModel {
   CallBlockForm* blockForm() const { return blockForm_; }
   QString dispositionSheet() const;
   QString smsSheet() const;
-  QVariantList parked() const { return parked_; }
+  QObject* parkedObject() { return parked_.get(); }
+  const platform::KeyedListModel<ParkedCall, int>& parked() const { return *parked_; }
+  int parkedCount() const { return parked_->size(); }
   bool agentMessagesShown() const { return selfRead_; }
   int agentMessagesUnread() const { return agentUnread_; }
   // A call row's menu: an outside party's contact is looked up first, then rowMenu hands the
@@ -214,7 +320,7 @@ class CallsHubViewModel : public platform::ViewModel {
   QSet<QString> favouriteContacts_;
   CallBlockForm* blockForm_ = nullptr;
   void loadParked();
-  QVariantList parked_;
+  std::unique_ptr<platform::KeyedListModel<ParkedCall, int>> parked_;
   QHash<int, QString> unparkDials_;
   int parkedGeneration_ = 0;
   bool userSession_ = false;

@@ -220,7 +220,7 @@ const VoicemailMessage* CallsHubViewModel::messageOf(const QString& rowKey) cons
   return i < 0 ? nullptr : &vm_->at(i).message;
 }
 
-QVariantMap CallsHubViewModel::voicemailDetailOf(const QString& rowKey) const {
+VoicemailDetail CallsHubViewModel::voicemailDetailOf(const QString& rowKey) const {
   const int i = vm_->indexOf(rowKey);
   if (i < 0) return {};
   const VoicemailRow& row = vm_->at(i);
@@ -231,27 +231,27 @@ QVariantMap CallsHubViewModel::voicemailDetailOf(const QString& rowKey) const {
                                {QStringLiteral("label"), textOf(ch.labelKey)},
                                {QStringLiteral("destructive"), ch.destructive},
                                {QStringLiteral("key"), ch.key}});
-  QVariantMap d;
-  d.insert(QStringLiteral("id"), m.id);
-  d.insert(QStringLiteral("title"), row.caller);
-  d.insert(QStringLiteral("subtitle"), row.subtitle);
-  d.insert(QStringLiteral("number"), m.callerNumber.isEmpty() ? QString() : formatPhoneNumber(m.callerNumber));
-  d.insert(QStringLiteral("canCallBack"), dialableTarget(m.callerNumber).has_value());
-  d.insert(QStringLiteral("canJira"), jiraAvailable_);
-  d.insert(QStringLiteral("duration"), formatTalkTime(m.durationMs));
-  d.insert(QStringLiteral("choices"), choices);
-  d.insert(QStringLiteral("transcriptAsked"), transcripts_.contains(m.id));
-  d.insert(QStringLiteral("transcript"), transcripts_.value(m.id).join(u'\n'));
+  VoicemailDetail d;
+  d.id = m.id;
+  d.title = row.caller;
+  d.subtitle = row.subtitle;
+  d.number = m.callerNumber.isEmpty() ? QString() : formatPhoneNumber(m.callerNumber);
+  d.canCallBack = dialableTarget(m.callerNumber).has_value();
+  d.canJira = jiraAvailable_;
+  d.duration = formatTalkTime(m.durationMs);
+  d.choices = choices;
+  d.transcriptAsked = transcripts_.contains(m.id);
+  d.transcript = transcripts_.value(m.id).join(u'\n');
   const bool held = playback_ && playback_->messageId() == m.id;
-  d.insert(QStringLiteral("playing"), held && playback_->playing());
-  d.insert(QStringLiteral("position"), held ? playback_->positionMs() : 0);
-  d.insert(QStringLiteral("playDuration"), held && playback_->durationMs() ? *playback_->durationMs() : m.durationMs);
-  d.insert(QStringLiteral("playError"), playErrorId_ == m.id ? playError_ : QString());
+  d.playing = held && playback_->playing();
+  d.position = held ? playback_->positionMs() : 0;
+  d.playDuration = held && playback_->durationMs() ? *playback_->durationMs() : m.durationMs;
+  d.playError = playErrorId_ == m.id ? playError_ : QString();
   const std::optional<ScreenedCall> screening =
       transcripts_.contains(m.id) && m.callId ? screenings_.value(*m.callId) : std::optional<ScreenedCall>();
-  d.insert(QStringLiteral("screeningId"), screening ? screening->id : QString());
-  d.insert(QStringLiteral("screeningDetail"),
-           screening ? screenedLinkSubtitle(*screening, [](const QString& key) { return textOf(key); }) : QString());
+  d.screeningId = screening ? screening->id : QString();
+  d.screeningDetail =
+      screening ? screenedLinkSubtitle(*screening, [](const QString& key) { return textOf(key); }) : QString();
   return d;
 }
 

@@ -21,7 +21,55 @@ std::optional<QString> orNone(const QString& id) { return id.isEmpty() ? std::nu
 
 }  // namespace
 
-ForwardingEditorViewModel::ForwardingEditorViewModel(QObject* parent) : ViewModel(parent) {}
+namespace {
+
+std::unique_ptr<platform::KeyedListModel<ForwardRule>> ruleModel() {
+  return std::make_unique<platform::KeyedListModel<ForwardRule>>(
+      [](const ForwardRule& r) { return r.key; },
+      std::vector<platform::ListRole<ForwardRule>>{
+          platform::listRole("ruleKey", &ForwardRule::key), platform::listRole("caller", &ForwardRule::caller),
+          platform::listRole("condition", &ForwardRule::condition), platform::listRole("kind", &ForwardRule::kind),
+          platform::listRole("takesNumber", &ForwardRule::takesNumber),
+          platform::listRole("number", &ForwardRule::number), platform::listRole("error", &ForwardRule::error)});
+}
+
+std::unique_ptr<platform::KeyedListModel<ForwardChoice>> choiceModel() {
+  return std::make_unique<platform::KeyedListModel<ForwardChoice>>(
+      [](const ForwardChoice& c) { return c.id; },
+      std::vector<platform::ListRole<ForwardChoice>>{platform::listRole("choiceId", &ForwardChoice::id),
+                                                     platform::listRole("choiceName", &ForwardChoice::name)});
+}
+
+}  // namespace
+
+ForwardingEditorViewModel::ForwardingEditorViewModel(QObject* parent)
+    : ViewModel(parent),
+      statuses_(choiceModel()),
+      statusChoices_(choiceModel()),
+      schedules_(choiceModel()),
+      internalRules_(ruleModel()),
+      externalRules_(ruleModel()) {
+  // Connected first, so the lists are in before any view hears of the change.
+  connect(this, &ForwardingEditorViewModel::changed, this, &ForwardingEditorViewModel::showLists);
+  connect(this, &ForwardingEditorViewModel::listsChanged, this, &ForwardingEditorViewModel::showLists);
+  showLists();
+}
+
+void ForwardingEditorViewModel::showLists() {
+  QList<ForwardChoice> statuses;
+  if (editor_)
+    for (const contacts::StatusDefinition& s : editor_->state().statuses) statuses.append({s.id, s.name});
+  QList<ForwardChoice> schedules{{}};
+  if (link_)
+    for (const AvailableSchedule& s : link_->availableSchedules) schedules.append({s.id, s.name});
+  statuses_->setItems(statuses);
+  statusChoices_->setItems(QList<ForwardChoice>{{}} + statuses);
+  schedules_->setItems(schedules);
+  QList<ForwardRule> internal, external;
+  for (ForwardRule& r : ruleItems()) (r.caller == u"internal" ? internal : external).append(std::move(r));
+  internalRules_->setItems(internal);
+  externalRules_->setItems(external);
+}
 
 ForwardingEditorViewModel::~ForwardingEditorViewModel() { *alive_ = false; }
 
@@ -100,56 +148,22 @@ void ForwardingEditorViewModel::took(contacts::StatusState state) {
   editor_.emplace(std::move(state));
 }
 
-QVariantList ForwardingEditorViewModel::statuses() const {
-  QVariantList out;
-  if (!editor_) return out;
-  for (const contacts::StatusDefinition& s : editor_->state().statuses)
-    out.append(QVariantMap{{QStringLiteral("id"), s.id}, {QStringLiteral("name"), s.name}});
-  return out;
-}
-
 QString ForwardingEditorViewModel::shownProblem(const QString& field) const {
   if (!editor_ || !editor_->showErrors) return {};
   return forwardingFormProblems(editor_->form, editor_->state().limits).value(field);
 }
 
-QVariantList ForwardingEditorViewModel::rules() const {
-  QVariantList out;
+QList<ForwardRule> ForwardingEditorViewModel::ruleItems() const {
+  QList<ForwardRule> out;
   if (!editor_) return out;
   auto& editor = const_cast<ForwardingProfileEditor&>(*editor_);
   for (const QString& key : forwardRuleKeys()) {
     const ForwardTargetChoice choice = editor.form.choiceOf(key);
     const qsizetype dot = key.indexOf(u'.');
-    out.append(QVariantMap{{QStringLiteral("key"), key},
-                           {QStringLiteral("caller"), key.left(dot)},
-                           {QStringLiteral("condition"), key.mid(dot + 1)},
-                           {QStringLiteral("kind"), choice.kind ? fwdTargetWire(*choice.kind) : QString()},
-                           {QStringLiteral("takesNumber"), choice.kind && fwdTargetTakesNumber(*choice.kind)},
-                           {QStringLiteral("number"), editor.ruleNumberField(key)},
-                           {QStringLiteral("error"), shownProblem(key)}});
+    out.append({key, key.left(dot), key.mid(dot + 1), choice.kind ? fwdTargetWire(*choice.kind) : QString(),
+                choice.kind && fwdTargetTakesNumber(*choice.kind), editor.ruleNumberField(key), shownProblem(key)});
   }
   return out;
-}
-
-QStringList ForwardingEditorViewModel::ruleKeysOf(const QString& caller) const {
-  QStringList out;
-  for (const QString& key : forwardRuleKeys())
-    if (key.startsWith(caller + u'.')) out.append(key);
-  return out;
-}
-
-QVariantMap ForwardingEditorViewModel::ruleOf(const QString& key) const {
-  for (const QVariant& r : rules())
-    if (r.toMap().value(QStringLiteral("key")).toString() == key) return r.toMap();
-  // Nothing loaded yet: an empty rule of the key.
-  const qsizetype dot = key.indexOf(u'.');
-  return QVariantMap{{QStringLiteral("key"), key},
-                     {QStringLiteral("caller"), key.left(dot)},
-                     {QStringLiteral("condition"), dot < 0 ? QString() : key.mid(dot + 1)},
-                     {QStringLiteral("kind"), QString()},
-                     {QStringLiteral("takesNumber"), false},
-                     {QStringLiteral("number"), QString()},
-                     {QStringLiteral("error"), QString()}};
 }
 
 QStringList ForwardingEditorViewModel::targetKinds() const {
@@ -458,20 +472,6 @@ void ForwardingEditorViewModel::forwardTo(const QString& typed) {
   if (!number.isEmpty() && !recents::isExternalNumber(number)) return;
   for (const char* key : {"internal.always", "external.always"}) editor_->ruleNumberField(QLatin1String(key)) = number;
   applyPresetAndSave(applyForwardPreset(editor_->form, number));
-}
-
-QVariantList ForwardingEditorViewModel::statusChoices() const {
-  QVariantList out{QVariantMap{{QStringLiteral("id"), QString()}, {QStringLiteral("name"), QString()}}};
-  out.append(statuses());
-  return out;
-}
-
-QVariantList ForwardingEditorViewModel::schedules() const {
-  QVariantList out{QVariantMap{{QStringLiteral("id"), QString()}, {QStringLiteral("name"), QString()}}};
-  if (!link_) return out;
-  for (const AvailableSchedule& s : link_->availableSchedules)
-    out.append(QVariantMap{{QStringLiteral("id"), s.id}, {QStringLiteral("name"), s.name}});
-  return out;
 }
 
 void ForwardingEditorViewModel::setOfficeEnabled(bool value) {

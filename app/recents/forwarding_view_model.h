@@ -9,6 +9,7 @@
 // Threading: event loop only.
 
 #include "app/contacts/public/forwarding_editor.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -21,6 +22,23 @@
 #include <optional>
 
 namespace tarn::recents {
+
+// A status or a schedule offered by name; the id "" stands for none.
+struct ForwardChoice {
+  QString id;
+  QString name;
+  bool operator==(const ForwardChoice&) const = default;
+};
+
+// One rule of the form: where calls of a caller and condition go.
+struct ForwardRule {
+  QString key, caller, condition;
+  QString kind;  // "" for no forwarding
+  bool takesNumber = false;
+  QString number;
+  QString error;  // a text key, "" while none is shown
+  bool operator==(const ForwardRule&) const = default;
+};
 
 class ForwardingEditorViewModel : public platform::ViewModel {
   Q_OBJECT
@@ -58,7 +76,8 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   Q_PROPERTY(QString tempStatusId READ tempStatusId NOTIFY changed)
   Q_PROPERTY(int tempMinutes READ tempMinutes NOTIFY changed)
   Q_PROPERTY(QVariantList tempDurations READ tempDurations CONSTANT)
-  Q_PROPERTY(QVariantList statuses READ statuses NOTIFY listsChanged)  // [{id, name}]
+  // The user's statuses (roles choiceId, choiceName).
+  Q_PROPERTY(QObject* statuses READ statusesObject CONSTANT)
   Q_PROPERTY(QString selectedStatusId READ selectedStatusId NOTIFY changed)
   Q_PROPERTY(QString name READ name NOTIFY changed)
   Q_PROPERTY(QString ringTimeout READ ringTimeout NOTIFY changed)
@@ -70,8 +89,11 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   // The voicemail greeting's wire text, "" while the server picks it; the choices, "" first.
   Q_PROPERTY(QString voicemailGreeting READ voicemailGreeting NOTIFY changed)
   Q_PROPERTY(QStringList greetings READ greetings CONSTANT)
-  // [{key, caller, condition, kind ("" for none), takesNumber, number, error}] in key order.
-  Q_PROPERTY(QVariantList rules READ rules NOTIFY changed)
+  // The rules of internal and of external callers in key order (roles ruleKey, caller, condition,
+  // kind, takesNumber, number, error); a change of the form changes only the rows it touches, so
+  // they keep the keyboard.
+  Q_PROPERTY(QObject* internalRules READ internalRulesObject CONSTANT)
+  Q_PROPERTY(QObject* externalRules READ externalRulesObject CONSTANT)
   // The kinds offered, "" (no forwarding) first.
   Q_PROPERTY(QStringList targetKinds READ targetKinds CONSTANT)
   // Text keys of the field problems, "" while none is shown.
@@ -80,10 +102,10 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   Q_PROPERTY(QString mobileDelayError READ mobileDelayError NOTIFY changed)
   Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
   Q_PROPERTY(bool saving READ saving NOTIFY changed)
-  // The office-hours link: [{id, name}] of the schedules offered and of the statuses, each after
-  // an entry with the id "" for none; the choices.
-  Q_PROPERTY(QVariantList schedules READ schedules NOTIFY listsChanged)
-  Q_PROPERTY(QVariantList statusChoices READ statusChoices NOTIFY listsChanged)
+  // The office-hours link: the schedules offered and the statuses, each after an entry with the
+  // id "" for none (roles choiceId, choiceName).
+  Q_PROPERTY(QObject* schedules READ schedulesObject CONSTANT)
+  Q_PROPERTY(QObject* statusChoices READ statusChoicesObject CONSTANT)
   Q_PROPERTY(bool officeEnabled READ officeEnabled NOTIFY changed)
   Q_PROPERTY(QString scheduleId READ scheduleId NOTIFY changed)
   Q_PROPERTY(QStringList officeStates READ officeStates CONSTANT)
@@ -104,7 +126,8 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   bool withOfficeLink() const { return withOfficeLink_; }
   bool signInNeeded() const { return signInNeeded_; }
   void setWithOfficeLink(bool on);
-  QVariantList statuses() const;
+  QObject* statusesObject() { return statuses_.get(); }
+  platform::KeyedListModel<ForwardChoice>& statuses() { return *statuses_; }
   QString selectedStatusId() const { return editor_ ? editor_->selectedStatusId() : QString(); }
   QString name() const { return editor_ ? editor_->nameField : QString(); }
   QString ringTimeout() const { return editor_ ? editor_->ringTimeoutField : QString(); }
@@ -120,19 +143,22 @@ class ForwardingEditorViewModel : public platform::ViewModel {
     return {QString(), QStringLiteral("unavailable"), QStringLiteral("busy"), QStringLiteral("away")};
   }
   Q_INVOKABLE void setGreeting(const QString& wire);
-  QVariantList rules() const;
-  // The rule keys of a caller, and one rule as in `rules` (lists stay put while the form changes,
-  // so their rows keep the keyboard).
-  Q_INVOKABLE QStringList ruleKeysOf(const QString& caller) const;
-  Q_INVOKABLE QVariantMap ruleOf(const QString& key) const;
+  QObject* internalRulesObject() { return internalRules_.get(); }
+  QObject* externalRulesObject() { return externalRules_.get(); }
+  // The rules of "internal" or "external" callers.
+  const platform::KeyedListModel<ForwardRule>& rulesOf(const QString& caller) const {
+    return caller == u"internal" ? *internalRules_ : *externalRules_;
+  }
   QStringList targetKinds() const;
   QString nameError() const { return shownProblem(QStringLiteral("name")); }
   QString ringTimeoutError() const { return shownProblem(QStringLiteral("ringTimeout")); }
   QString mobileDelayError() const { return shownProblem(QStringLiteral("mobileDelay")); }
   bool dirty() const { return editor_ && editor_->changed(); }
   bool saving() const { return saving_; }
-  QVariantList schedules() const;
-  QVariantList statusChoices() const;
+  QObject* schedulesObject() { return schedules_.get(); }
+  platform::KeyedListModel<ForwardChoice>& schedules() { return *schedules_; }
+  QObject* statusChoicesObject() { return statusChoices_.get(); }
+  platform::KeyedListModel<ForwardChoice>& statusChoices() { return *statusChoices_; }
   bool officeEnabled() const { return office_ && office_->enabled; }
   QString scheduleId() const { return office_ ? office_->scheduleId.value_or(QString()) : QString(); }
   QStringList officeStates() const { return kOfficeStates; }
@@ -220,8 +246,13 @@ class ForwardingEditorViewModel : public platform::ViewModel {
   void took(contacts::StatusState state);
   QString shownProblem(const QString& field) const;
   std::shared_ptr<core::ApiClient> api() const;
+  QList<ForwardRule> ruleItems() const;
+  // The lists from the editor and the link, before the views hear of a change.
+  void showLists();
 
   std::optional<ForwardingProfileEditor> editor_;
+  std::unique_ptr<platform::KeyedListModel<ForwardChoice>> statuses_, statusChoices_, schedules_;
+  std::unique_ptr<platform::KeyedListModel<ForwardRule>> internalRules_, externalRules_;
   QString viewKey_;
   std::optional<OfficeStatusLink> link_;
   std::optional<OfficeHoursLinkEditor> office_, officeStart_;

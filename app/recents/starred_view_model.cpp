@@ -11,6 +11,7 @@
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 
 namespace tarn::recents {
 
@@ -66,7 +67,12 @@ QString starredSubtitle(const StarredRow& row, const contacts::DirectoryPresence
 StarredPanelViewModel::StarredPanelViewModel(QObject* parent)
     : ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<StarredPanelRow, QString>>(
-          [](const StarredPanelRow& r) { return r.row.number; }, starredRoles())) {}
+          [](const StarredPanelRow& r) { return r.row.number; }, starredRoles())),
+      team_(std::make_unique<platform::KeyedListModel<TeamMember>>(
+          [](const TeamMember& m) { return m.userId; },
+          std::vector<platform::ListRole<TeamMember>>{platform::listRole("userId", &TeamMember::userId),
+                                                      platform::listRole("memberName", &TeamMember::name),
+                                                      platform::listRole("extension", &TeamMember::extension)})) {}
 
 StarredPanelViewModel::~StarredPanelViewModel() = default;
 
@@ -104,6 +110,14 @@ void StarredPanelViewModel::start() {
   });
   watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& d) {
     colleagues_ = d.entries;
+    QList<TeamMember> team;
+    QSet<QString> seen;
+    for (const contacts::DirectoryEntry& c : colleagues_)
+      if (!seen.contains(c.userId)) {
+        seen.insert(c.userId);
+        team.append({c.userId, c.name, c.extension});
+      }
+    team_->setItems(team);
     rebuild();
   });
   // The lamps follow the presence that the events socket keeps current.
@@ -214,15 +228,10 @@ void StarredPanelViewModel::call(const QString& number) {
   platform::detach(dialNumber(container().read(callPlacerProvider), *target), QStringLiteral("[recents] starred call"));
 }
 
-QVariantList StarredPanelViewModel::team() {
-  QVariantList out;
-  for (const contacts::DirectoryEntry& c : colleagues_)
-    out.append(QVariantMap{{QStringLiteral("userId"), c.userId},
-                           {QStringLiteral("name"), c.name},
-                           {QStringLiteral("extension"), c.extension}});
-  addError_ = out.isEmpty() ? QStringLiteral("app.starred.no_team") : QString();
+bool StarredPanelViewModel::offerTeam() {
+  addError_ = team_->size() == 0 ? QStringLiteral("app.starred.no_team") : QString();
   emit changed();
-  return out;
+  return team_->size() > 0;
 }
 
 void StarredPanelViewModel::pick(const QString& userId) {

@@ -15,7 +15,6 @@
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtCore/QVariantList>
 
 #include <memory>
 
@@ -26,6 +25,12 @@ struct StarredPanelRow {
   QString subtitle;
   QString lamp;  // the presence mark of a colleague's row ("" for none)
   bool operator==(const StarredPanelRow&) const = default;
+};
+
+// A colleague with an extension, as the picking sheet offers them.
+struct TeamMember {
+  QString userId, name, extension;
+  bool operator==(const TeamMember&) const = default;
 };
 
 // The subtitle of a row: speed dial / the colleague's status / desk key, the number, and "desk
@@ -46,6 +51,8 @@ class StarredPanelViewModel : public platform::ViewModel {
   Q_PROPERTY(QString filter READ filter NOTIFY changed)
   // The text key under the add field ("" for none).
   Q_PROPERTY(QString addError READ addError NOTIFY changed)
+  // The colleagues for the picking sheet (roles userId, memberName, extension).
+  Q_PROPERTY(QAbstractItemModel* team READ team CONSTANT)
 
  public:
   explicit StarredPanelViewModel(QObject* parent = nullptr);
@@ -73,9 +80,11 @@ class StarredPanelViewModel : public platform::ViewModel {
   // Emits saveFailed() when the change did not reach the server.
   Q_INVOKABLE void toggleVip(const QString& number);
   Q_INVOKABLE void call(const QString& number);
-  // The colleagues with an extension for the picking sheet ([{userId, name, extension}]); empty
-  // (and the add error "no team") when the list cannot be read.
-  Q_INVOKABLE QVariantList team();
+  QAbstractItemModel* team() const { return team_.get(); }
+  const platform::KeyedListModel<TeamMember>& teamMembers() const { return *team_; }
+  // The picking sheet is asked for: true when there is a team to pick from, else false with the
+  // add error "no team" (the list cannot be read).
+  Q_INVOKABLE bool offerTeam();
   Q_INVOKABLE void pick(const QString& userId);
 
  signals:
@@ -92,6 +101,7 @@ class StarredPanelViewModel : public platform::ViewModel {
   platform::AsyncValue<StarredState> state_ = platform::AsyncValue<StarredState>::loading();
   QStringList favouriteColleagues_;
   QList<contacts::DirectoryEntry> colleagues_;
+  std::unique_ptr<platform::KeyedListModel<TeamMember>> team_;
   contacts::DirectoryPresenceState presence_;
   StarredFilter filter_ = StarredFilter::all;
   QString addError_;

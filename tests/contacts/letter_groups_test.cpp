@@ -81,12 +81,7 @@ TEST(LetterGroups, ABookListShowsItsRowsInLetterOrderWithAHeaderOnEachGroupsFirs
 }
 
 TEST(LetterGroups, AnIntegrationsHitsSortInAmongTheContacts) {
-  const ContactRow hit = externalHitRow(QVariantMap{{"key", "CRM-c1"},
-                                                    {"id", "c1"},
-                                                    {"name", "Berta Blum"},
-                                                    {"subtitle", "Blum AG · +4144 · CRM"},
-                                                    {"number", "+4144"},
-                                                    {"source", "CRM"}});
+  const ContactRow hit = externalHitRow({"CRM-c1", "c1", "Berta Blum", "Blum AG · +4144 · CRM", "+4144", "CRM"});
   EXPECT_EQ(hit.key, "external:CRM-c1");
   EXPECT_EQ(hit.kind, "external");
   const QList<ContactRow> rows = letterGroupedRows({named("1", "Anna Amsel"), named("2", "Bert Berg")}, {hit});

@@ -238,16 +238,16 @@ TEST_F(PeopleScreen, TruncatedSnapshotAndDirectoryPastItsPageLimitSaySo) {
 TEST_F(PeopleScreen, PersonPageFollowsPresenceAndStar) {
   start();
   state.openPerson("u-ines");
-  EXPECT_EQ(state.person().value("name").toString(), QString::fromUtf8("Inès Moreau"));
-  EXPECT_EQ(state.person().value("mobile").toString(), "+33612345678");
+  EXPECT_EQ(state.person().name, QString::fromUtf8("Inès Moreau"));
+  EXPECT_EQ(state.person().mobile, "+33612345678");
   QSignalSpy personChanged(&state, &PeopleScreenState::personChanged);
   presence().onFrame(QStringLiteral(
       R"({"op":"event","event":{"type":"presence.changed","data":{"user_id":"u-ines","status":"do_not_disturb","emoji":"🎧"}}})"));
   EXPECT_GE(personChanged.size(), 1);
-  EXPECT_EQ(state.person().value("presence").toString(), "do_not_disturb");
-  EXPECT_EQ(state.person().value("emoji").toString(), QString::fromUtf8("🎧"));
+  EXPECT_EQ(state.person().presence, "do_not_disturb");
+  EXPECT_EQ(state.person().emoji, QString::fromUtf8("🎧"));
   EXPECT_TRUE(state.toggleStar("u-ines"));
-  EXPECT_TRUE(state.person().value("starred").toBool());
+  EXPECT_TRUE(state.person().starred);
 
   // A screen built anew (a new layout of the home screen) starts where this one was.
   state.setQuery(QString::fromUtf8("Inès"));
@@ -259,7 +259,7 @@ TEST_F(PeopleScreen, PersonPageFollowsPresenceAndStar) {
   EXPECT_EQ(again.count(), 1);
 
   state.closePerson();
-  EXPECT_TRUE(state.person().isEmpty());
+  EXPECT_EQ(state.person(), PersonDetail{});
 }
 
 TEST_F(PeopleScreen, StarsAreWrittenWithTheRealVersion) {

@@ -30,6 +30,7 @@
 #include <QtCore/QUrlQuery>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
+#include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -336,6 +337,75 @@ TEST_F(StatusPages, ContactsAreWrittenInTheirOwnBook) {
 
   const QString csv = runTask(exportCompanyCsv(container.read(apiClientProvider)));
   EXPECT_TRUE(csv.startsWith("first_name,last_name,company,phone"));
+}
+
+TEST_F(StatusPages, AContactPagesNumbersChangeRowByRow) {
+  ContactPageState page;
+  page.setContainer(&container);
+  page.open(QStringLiteral("company"), QStringLiteral("pb-2"));
+  ASSERT_TRUE(waitUntil([&] { return page.found(); }));
+  EXPECT_EQ(page.numbers().items(), (QList<ContactNumber>{{"+41 44 000 20 20", "app.contacts.field.phone"}}));
+  QSignalSpy inserted(&page.numbers(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&page.numbers(), &QAbstractItemModel::rowsRemoved);
+  QSignalSpy reset(&page.numbers(), &QAbstractItemModel::modelReset);
+  QSignalSpy changed(&page.numbers(), &QAbstractItemModel::dataChanged);
+
+  ContactEditorState editor;
+  editor.setContainer(&container);
+  const auto save = [&](const QString& field, const QString& value) {
+    bool done = false;
+    QObject::connect(
+        &editor, &ContactEditorState::done, &page, [&] { done = true; }, Qt::SingleShotConnection);
+    editor.open(QStringLiteral("company"), QStringLiteral("pb-2"));
+    ASSERT_TRUE(waitUntil([&] { return !editor.loading(); }));
+    editor.setField(field, value);
+    editor.save();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+  };
+  // A mobile added is one row inserted after the phone, which stays as it is.
+  save(QStringLiteral("mobile"), QStringLiteral("+41 79 000 60 60"));
+  ASSERT_TRUE(waitUntil([&] { return page.numbers().size() == 2; }));
+  EXPECT_EQ(page.numbers().at(1), (ContactNumber{"+41 79 000 60 60", "app.contacts.field.mobile"}));
+  ASSERT_EQ(inserted.size(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 1);
+  EXPECT_EQ(changed.size(), 0);
+  // A phone changed is that one row changed.
+  save(QStringLiteral("phone"), QStringLiteral("+41 44 000 70 70"));
+  ASSERT_TRUE(waitUntil([&] { return page.numbers().at(0).number == "+41 44 000 70 70"; }));
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 0);
+  EXPECT_EQ(inserted.size(), 1);
+  EXPECT_EQ(removed.size(), 0);
+  EXPECT_EQ(reset.size(), 0);
+}
+
+TEST_F(StatusPages, TheBookListHandsOnItsContactsAndFollowsTheHitsList) {
+  ContactBookListState company;
+  company.setContainer(&container);
+  company.start();
+  ASSERT_TRUE(waitUntil([&] { return !company.loading() && company.count() == 3; }));
+  const ContactPick first = company.rowAt(0);
+  EXPECT_EQ(first.book, "company");
+  EXPECT_EQ(first.contactId, company.rows().at(0).id);
+  EXPECT_EQ(first.displayName, "Dana Delivery");
+  EXPECT_EQ(company.rowAt(3), ContactPick{});
+  EXPECT_EQ(company.rowAt(-1), ContactPick{});
+
+  // The integrations' hits join the rows as their list changes; a hit is no contact to open.
+  tarn::platform::KeyedListModel<ExternalRow> hits([](const ExternalRow& r) { return r.key; }, {});
+  company.setHits(&hits);
+  hits.setItems({{"CRM-c1", "c1", "Berta Blum", "CRM", "+4144", "CRM"}});
+  ASSERT_EQ(company.count(), 4);
+  const int hitRow = company.rows().indexOf(QStringLiteral("external:CRM-c1"));
+  ASSERT_GE(hitRow, 0);
+  EXPECT_EQ(company.rowAt(hitRow), ContactPick{});
+  hits.setItems({{"CRM-c1", "c1", "Berta Blum-Bauer", "CRM", "+4144", "CRM"}});
+  EXPECT_EQ(company.rows().at(company.rows().indexOf(QStringLiteral("external:CRM-c1"))).displayName,
+            "Berta Blum-Bauer");
+  hits.setItems({});
+  EXPECT_EQ(company.count(), 3);
+  company.setHits(nullptr);
+  EXPECT_EQ(company.hitsObject(), nullptr);
 }
 
 TEST_F(StatusPages, PhotosAreKeptInFilesNamedByAHashOfTheUserId) {

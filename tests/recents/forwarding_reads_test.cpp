@@ -6,6 +6,7 @@
 #include "tests/support/signed_in_account.h"
 
 #include <QtCore/QJsonArray>
+#include <QtTest/QSignalSpy>
 
 using tarn::test::waitUntil;
 
@@ -53,6 +54,33 @@ TEST_F(ForwardingReads, EachPageReadsWhatItShows) {
       EXPECT_EQ(readsOf(QStringLiteral("/api/v1/me/status")), 0);
     }
   }
+}
+
+TEST_F(ForwardingReads, AChangedRuleIsThatOneRowOfItsCallersList) {
+  tarn::test::HandAuth::instance().set(tarn::auth::AuthSignedIn{"demo@example.com"});
+  tarn::recents::ForwardingEditorViewModel vm;
+  vm.setContainer(&container);
+  vm.start();
+  ASSERT_TRUE(waitUntil([&] { return vm.ready(); }));
+  const auto& internal = vm.rulesOf(QStringLiteral("internal"));
+  const auto& external = vm.rulesOf(QStringLiteral("external"));
+  ASSERT_EQ(internal.size() + external.size(), 8);
+  const int row = internal.indexOf(QStringLiteral("internal.busy"));
+  ASSERT_GE(row, 0);
+  QSignalSpy changed(&internal, &QAbstractItemModel::dataChanged);
+  QSignalSpy inserted(&internal, &QAbstractItemModel::rowsInserted);
+  QSignalSpy reset(&internal, &QAbstractItemModel::modelReset);
+  QSignalSpy otherChanged(&external, &QAbstractItemModel::dataChanged);
+
+  vm.setRuleKind(QStringLiteral("internal.busy"), QStringLiteral("external"));
+  EXPECT_EQ(internal.at(row).kind, "external");
+  EXPECT_TRUE(internal.at(row).takesNumber);
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), row);
+  EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), row);
+  EXPECT_EQ(inserted.size(), 0);
+  EXPECT_EQ(reset.size(), 0);
+  EXPECT_EQ(otherChanged.size(), 0);
 }
 
 }  // namespace

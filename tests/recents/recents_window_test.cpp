@@ -19,6 +19,7 @@
 #include "app/core/support/flavor.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/state/view_model.h"
+#include "app/recents/calls_hub_view_model.h"
 #include "app/recents/tray_feed.h"
 #include "app/shell/links.h"
 #include "app/shell/single_instance.h"
@@ -553,9 +554,9 @@ TEST_F(RecentsWindow, ACallsDetailFindsTheCaptionsKeptOfIt) {
   ASSERT_TRUE(shown("call-detail-cdr-1001"));
   const auto detail = [&](const char* id) {
     QQuickItem* pane = item(QStringLiteral("call-detail-") + QLatin1String(id));
-    return pane ? pane->property("d").toMap() : QVariantMap();
+    return pane ? pane->property("d").value<tarn::recents::CallDetail>() : tarn::recents::CallDetail();
   };
-  EXPECT_EQ(detail("cdr-1001").value("captionTranscript").toString(), QString());
+  EXPECT_EQ(detail("cdr-1001").captionTranscript, QString());
 
   // Inès's call, captioned by the server, ends: the device keeps its captions.
   auto* root = tarn::platform::ViewModel::defaultContainer();
@@ -584,11 +585,11 @@ TEST_F(RecentsWindow, ACallsDetailFindsTheCaptionsKeptOfIt) {
   captions->syncCalls({});
   ASSERT_EQ(captions->recentTranscripts().size(), 1);
 
-  EXPECT_TRUE(waitUntil([&] { return detail("cdr-1001").value("captionTranscript").toString() == "sip-ines"; }));
-  EXPECT_FALSE(detail("cdr-1001").value("onDeviceSummary").toBool());
+  EXPECT_TRUE(waitUntil([&] { return detail("cdr-1001").captionTranscript == "sip-ines"; }));
+  EXPECT_FALSE(detail("cdr-1001").onDeviceSummary);
   click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-cdr-1003"));
-  EXPECT_EQ(detail("cdr-1003").value("captionTranscript").toString(), QString());
+  EXPECT_EQ(detail("cdr-1003").captionTranscript, QString());
 }
 
 TEST_F(RecentsWindow, CallDetailBesideTheList) {

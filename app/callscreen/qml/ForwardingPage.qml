@@ -150,13 +150,14 @@ SimplePage {
             Repeater {
                 model: fwd.statuses
                 TarnChip {
-                    required property var modelData
-                    objectName: "fwd-status-" + modelData.id
-                    label: modelData.id === fwd.currentStatusId
-                           ? modelData.name + " (" + Texts.t("app.fwd.current") + ")" : modelData.name
-                    selected: fwd.selectedStatusId === modelData.id
+                    required property string choiceId
+                    required property string choiceName
+                    objectName: "fwd-status-" + choiceId
+                    label: choiceId === fwd.currentStatusId
+                           ? choiceName + " (" + Texts.t("app.fwd.current") + ")" : choiceName
+                    selected: fwd.selectedStatusId === choiceId
                     enabled: !fwd.saving
-                    onTapped: fwd.selectStatus(modelData.id)
+                    onTapped: fwd.selectStatus(choiceId)
                 }
             }
         }
@@ -241,13 +242,14 @@ SimplePage {
                 Repeater {
                     model: fwd.statuses
                     TarnChip {
-                        required property var modelData
-                        objectName: "fwd-temp-status-" + modelData.id
+                        required property string choiceId
+                        required property string choiceName
+                        objectName: "fwd-temp-status-" + choiceId
                         dense: true
-                        label: modelData.name
-                        selected: fwd.tempStatusId === modelData.id
+                        label: choiceName
+                        selected: fwd.tempStatusId === choiceId
                         enabled: !fwd.saving
-                        onTapped: fwd.setTempStatus(modelData.id)
+                        onTapped: fwd.setTempStatus(choiceId)
                     }
                 }
             }
@@ -369,20 +371,23 @@ SimplePage {
             width: parent ? parent.width : 0
             header: Texts.t("app.fwd.caller." + modelData)
             Repeater {
-                model: fwd.ruleKeysOf(callerSection.modelData)
+                model: callerSection.modelData === "internal" ? fwd.internalRules : fwd.externalRules
                 Column {
                     id: ruleRow
-                    required property string modelData
-                    // This rule's state, read again on each change of the form.
-                    readonly property var rule: { fwd.rules; return fwd.ruleOf(ruleRow.modelData) }
-                    objectName: "fwd-rule-" + modelData
+                    required property string ruleKey
+                    required property string condition
+                    required property string kind
+                    required property bool takesNumber
+                    required property string number
+                    required property string error
+                    objectName: "fwd-rule-" + ruleKey
                     width: parent ? parent.width : 0
                     topPadding: 12
                     bottomPadding: 12
                     spacing: 8
                     TarnLabel {
                         x: 16
-                        text: Texts.t("app.fwd.when." + ruleRow.rule.condition)
+                        text: Texts.t("app.fwd.when." + ruleRow.condition)
                     }
                     Flow {
                         x: 16
@@ -392,24 +397,24 @@ SimplePage {
                             model: fwd.targetKinds
                             TarnChip {
                                 required property string modelData
-                                objectName: "fwd-kind-" + ruleRow.modelData + "-" + (modelData || "none")
+                                objectName: "fwd-kind-" + ruleRow.ruleKey + "-" + (modelData || "none")
                                 dense: true
                                 label: Texts.t("app.fwd.target." + (modelData || "none"))
-                                selected: ruleRow.rule.kind === modelData
-                                onTapped: fwd.setRuleKind(ruleRow.modelData, modelData)
+                                selected: ruleRow.kind === modelData
+                                onTapped: fwd.setRuleKind(ruleRow.ruleKey, modelData)
                             }
                         }
                     }
                     TarnTextField {
                         x: 16
-                        visible: ruleRow.rule.takesNumber
+                        visible: ruleRow.takesNumber
                         width: parent.width - 32
-                        inputKey: "fwd-number-" + ruleRow.modelData
+                        inputKey: "fwd-number-" + ruleRow.ruleKey
                         label: Texts.t("app.fwd.number")
                         tabularFigures: true
-                        text: ruleRow.rule.number
-                        error: ruleRow.rule.error !== "" ? Texts.t(ruleRow.rule.error) : ""
-                        onEdited: (text) => fwd.setRuleNumber(ruleRow.modelData, text)
+                        text: ruleRow.number
+                        error: ruleRow.error !== "" ? Texts.t(ruleRow.error) : ""
+                        onEdited: (text) => fwd.setRuleNumber(ruleRow.ruleKey, text)
                     }
                 }
             }

@@ -221,12 +221,11 @@ void ChatFinderState::close() {
   pause_.cancel();
 }
 
-QVariantMap ChatFinderState::hit(const QString& messageId) const {
+FinderHit ChatFinderState::hit(const QString& messageId) const {
   const int row = rows_->indexOf(QStringLiteral("chat-hit-") + messageId);
   if (row < 0) return {};
   const FinderRow& r = rows_->at(row);
-  return {
-      {QStringLiteral("messageId"), r.messageId}, {QStringLiteral("roomId"), r.roomId}, {QStringLiteral("seq"), r.seq}};
+  return {r.messageId, r.roomId, r.seq};
 }
 
 void ChatFinderState::rebuild() {

@@ -64,6 +64,20 @@ struct FinderRow {
   bool operator==(const FinderRow&) const = default;
 };
 
+// A shown hit as a jump to it needs it (an empty messageId when unknown).
+struct FinderHit {
+  Q_GADGET
+  Q_PROPERTY(QString messageId MEMBER messageId)
+  Q_PROPERTY(QString roomId MEMBER roomId)
+  Q_PROPERTY(qint64 seq MEMBER seq)
+
+ public:
+  QString messageId;
+  QString roomId;
+  qint64 seq = 0;
+  bool operator==(const FinderHit&) const = default;
+};
+
 class ChatFinderState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QString roomId READ roomId WRITE setRoomId NOTIFY changed)
@@ -111,8 +125,7 @@ class ChatFinderState : public platform::ViewModel {
   Q_INVOKABLE void loadMore();
   // The sheet closed: the pending search is dropped and late replies are ignored.
   Q_INVOKABLE void close();
-  // {messageId, roomId, seq} of a shown hit, empty when unknown.
-  Q_INVOKABLE QVariantMap hit(const QString& messageId) const;
+  Q_INVOKABLE tarn::chat::hub::FinderHit hit(const QString& messageId) const;
 
  signals:
   void changed();

@@ -22,6 +22,12 @@
 
 namespace tarn::chat::hub {
 
+struct FinderHitForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::FinderHit)
+  QML_VALUE_TYPE(finderHit)
+};
+
 class ShareSheetStateQml : public ShareSheetState {
   Q_OBJECT
   QML_NAMED_ELEMENT(ShareSheetState)

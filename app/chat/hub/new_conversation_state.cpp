@@ -9,6 +9,8 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 
+#include <algorithm>
+
 namespace tarn::chat::hub {
 
 CreateRoomRequest groupRequest(const QString& name, const QString& description, const QStringList& memberIds,
@@ -51,7 +53,14 @@ NewConversationState::NewConversationState(QObject* parent)
           std::vector<platform::ListRole<PersonPick>>{platform::listRole("userId", &PersonPick::userId),
                                                       platform::listRole("name", &PersonPick::name),
                                                       platform::listRole("extension", &PersonPick::extension),
-                                                      platform::listRole("picked", &PersonPick::picked)})) {}
+                                                      platform::listRole("picked", &PersonPick::picked)})),
+      pickedRows_(std::make_unique<platform::KeyedListModel<PickedPerson>>(
+          [](const PickedPerson& p) { return p.userId; },
+          std::vector<platform::ListRole<PickedPerson>>{platform::listRole("userId", &PickedPerson::userId),
+                                                        platform::listRole("pickedName", &PickedPerson::name)})) {
+  // Connected first, so the picked people are in before any view hears of the change.
+  connect(this, &NewConversationState::changed, this, &NewConversationState::showPicked);
+}
 
 NewConversationState::~NewConversationState() {
   *alive_ = false;
@@ -150,18 +159,19 @@ void NewConversationState::setJoinChoice(const QString& c) {
   emit changed();
 }
 
-QVariantList NewConversationState::picked() const {
-  QVariantList out;
+void NewConversationState::showPicked() {
+  QList<PickedPerson> out;
   for (const QString& id : picked_) {
+    if (std::any_of(out.cbegin(), out.cend(), [&id](const PickedPerson& p) { return p.userId == id; })) continue;
     QString name = id;
     for (const contacts::DirectoryEntry& e : people_)
       if (e.userId == id) {
         name = e.name;
         break;
       }
-    out.append(QVariantMap{{QStringLiteral("userId"), id}, {QStringLiteral("name"), name}});
+    out.append({id, name});
   }
-  return out;
+  pickedRows_->setItems(out);
 }
 
 bool NewConversationState::valid() const {

@@ -17,7 +17,6 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtCore/QVariantList>
 
 #include <memory>
 #include <optional>
@@ -33,6 +32,13 @@ struct PersonPick {
   QString extension;
   bool picked = false;
   bool operator==(const PersonPick&) const = default;
+};
+
+// A person picked for the group, in the order picked.
+struct PickedPerson {
+  QString userId;
+  QString name;  // the user id while the directory does not name them
+  bool operator==(const PickedPerson&) const = default;
 };
 
 // The body of the group's creation for these choices.
@@ -53,7 +59,9 @@ class NewConversationState : public platform::ViewModel {
   Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY changed)
   Q_PROPERTY(QString postChoice READ postChoice WRITE setPostChoice NOTIFY changed)
   Q_PROPERTY(QString joinChoice READ joinChoice WRITE setJoinChoice NOTIFY changed)
-  Q_PROPERTY(QVariantList picked READ picked NOTIFY changed)
+  // Roles userId, pickedName.
+  Q_PROPERTY(QObject* picked READ pickedObject CONSTANT)
+  Q_PROPERTY(int pickedCount READ pickedCount NOTIFY changed)
   Q_PROPERTY(bool peopleLoaded READ peopleLoaded NOTIFY changed)
   Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
   Q_PROPERTY(int peopleCount READ peopleCount NOTIFY changed)
@@ -88,7 +96,9 @@ class NewConversationState : public platform::ViewModel {
   void setPostChoice(const QString& c);
   QString joinChoice() const;
   void setJoinChoice(const QString& c);
-  QVariantList picked() const;
+  QObject* pickedObject() { return pickedRows_.get(); }
+  const platform::KeyedListModel<PickedPerson>& picked() const { return *pickedRows_; }
+  int pickedCount() const { return pickedRows_->size(); }
   bool peopleLoaded() const { return loaded_; }
   bool loadFailed() const { return loadFailed_; }
   int peopleCount() const { return int(people_.size()); }
@@ -122,6 +132,8 @@ class NewConversationState : public platform::ViewModel {
 
  private:
   void rebuild();
+  // The picked people from the ids and the directory, before the views hear of a change.
+  void showPicked();
   QCoro::Task<void> run(CreateRoomRequest request);
 
   std::unique_ptr<platform::KeyedListModel<PersonPick>> rows_;
@@ -134,6 +146,7 @@ class NewConversationState : public platform::ViewModel {
   PostChoice post_ = PostChoice::everyone;
   JoinChoice join_ = JoinChoice::invited;
   QStringList picked_;
+  std::unique_ptr<platform::KeyedListModel<PickedPerson>> pickedRows_;
   QList<contacts::DirectoryEntry> people_;
   bool loaded_ = false;
   bool loadFailed_ = false;

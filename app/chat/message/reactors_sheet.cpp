@@ -3,13 +3,29 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 
-#include <QtCore/QVariantMap>
+#include <QtCore/QSet>
 
 namespace tarn::chat {
 
 ReactorsSheet::ReactorsSheet(QList<ChatReaction> reactions, Fetch fetch, QString myUserId,
                              std::optional<QString> initialEmoji, QObject* parent)
-    : QObject(parent), fetch_(std::move(fetch)), myUserId_(std::move(myUserId)) {
+    : QObject(parent),
+      fetch_(std::move(fetch)),
+      myUserId_(std::move(myUserId)),
+      tabs_(std::make_unique<platform::KeyedListModel<ReactorTab>>(
+          [](const ReactorTab& t) { return t.key; },
+          std::vector<platform::ListRole<ReactorTab>>{platform::listRole("tabKey", &ReactorTab::key),
+                                                      platform::listRole("emoji", &ReactorTab::emoji),
+                                                      platform::listRole("reactions", &ReactorTab::count),
+                                                      platform::listRole("chosen", &ReactorTab::selected)})),
+      rows_(std::make_unique<platform::KeyedListModel<ReactorRow>>(
+          [](const ReactorRow& r) { return r.key; },
+          std::vector<platform::ListRole<ReactorRow>>{
+              platform::listRole("rowKey", &ReactorRow::key), platform::listRole("emoji", &ReactorRow::emoji),
+              platform::listRole("userId", &ReactorRow::userId), platform::listRole("reactorName", &ReactorRow::name),
+              platform::listRole("mine", &ReactorRow::mine)})) {
+  // Connected first, so the lists are in before any view hears of the change.
+  connect(this, &ReactorsSheet::changed, this, &ReactorsSheet::show);
   for (const ChatReaction& r : reactions) {
     if (r.count <= 0 || pages_.contains(r.emoji)) continue;
     reactions_.append(r);
@@ -19,6 +35,7 @@ ReactorsSheet::ReactorsSheet(QList<ChatReaction> reactions, Fetch fetch, QString
     selected_ = initialEmoji;
   else if (reactions.size() == 1)
     selected_ = reactions.first().emoji;
+  show();
 }
 
 ReactorsSheet::~ReactorsSheet() { *open_ = false; }
@@ -30,35 +47,28 @@ const ReactorsSheet::Page* ReactorsSheet::page(const QString& emoji) const {
 
 bool ReactorsSheet::visible(const QString& emoji) const { return !selected_ || *selected_ == emoji; }
 
-QVariantList ReactorsSheet::tabs() const {
-  QVariantList out;
+void ReactorsSheet::show() {
+  QList<ReactorTab> tabs;
   if (reactions_.size() >= 2) {
     qint64 sum = 0;
     for (const ChatReaction& r : reactions_) sum += r.count;
-    out.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("all")},
-                           {QStringLiteral("emoji"), QString()},
-                           {QStringLiteral("count"), sum},
-                           {QStringLiteral("selected"), !selected_.has_value()}});
+    tabs.append({QStringLiteral("all"), QString(), sum, !selected_.has_value()});
   }
-  for (const ChatReaction& r : reactions_)
-    out.append(QVariantMap{{QStringLiteral("key"), r.emoji},
-                           {QStringLiteral("emoji"), r.emoji},
-                           {QStringLiteral("count"), r.count},
-                           {QStringLiteral("selected"), selected_ == r.emoji}});
-  return out;
-}
-
-QVariantList ReactorsSheet::rows() const {
-  QVariantList out;
+  for (const ChatReaction& r : reactions_) tabs.append({r.emoji, r.emoji, r.count, selected_ == r.emoji});
+  QList<ReactorRow> rows;
+  QSet<QString> keys;
   for (const ChatReaction& r : reactions_) {
     if (!visible(r.emoji)) continue;
-    for (const Reactor& u : pages_.value(r.emoji).users)
-      out.append(QVariantMap{{QStringLiteral("emoji"), r.emoji},
-                             {QStringLiteral("userId"), u.userId},
-                             {QStringLiteral("name"), u.displayName},
-                             {QStringLiteral("mine"), u.userId == myUserId_}});
+    for (const Reactor& u : pages_.value(r.emoji).users) {
+      ReactorRow row{r.emoji + u' ' + u.userId, r.emoji, u.userId, u.displayName, u.userId == myUserId_};
+      // A person the server lists on two pages is shown once.
+      if (keys.contains(row.key)) continue;
+      keys.insert(row.key);
+      rows.append(std::move(row));
+    }
   }
-  return out;
+  tabs_->setItems(tabs);
+  rows_->setItems(rows);
 }
 
 QString ReactorsSheet::footer() const {

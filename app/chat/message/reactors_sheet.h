@@ -7,12 +7,12 @@
 
 #include "app/chat/model/chat_message.h"
 #include "app/chat/service/collab_replies.h"
+#include "app/platform/models/keyed_list_model.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
 
@@ -22,14 +22,32 @@
 
 namespace tarn::chat {
 
+// A tab of the sheet: "all" (its emoji "") or one emoji, with the number of its reactions.
+struct ReactorTab {
+  QString key;
+  QString emoji;
+  qint64 count = 0;
+  bool selected = false;
+  bool operator==(const ReactorTab&) const = default;
+};
+
+// One person who reacted with one emoji.
+struct ReactorRow {
+  QString key;  // emoji + " " + userId
+  QString emoji, userId, name;
+  bool mine = false;
+  bool operator==(const ReactorRow&) const = default;
+};
+
 class ReactorsSheet : public QObject {
   Q_OBJECT
   // "" for all emojis.
   Q_PROPERTY(QString selected READ selected NOTIFY changed)
-  // [{key ("all" or the emoji), emoji ("" for all), count, selected}]
-  Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
-  // [{emoji, userId, name, mine}]; the current user's name is left to the view.
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  // Roles tabKey ("all" or the emoji), emoji ("" for all), reactions (the count), chosen.
+  Q_PROPERTY(QObject* tabs READ tabsObject CONSTANT)
+  Q_PROPERTY(int tabCount READ tabCount NOTIFY changed)
+  // Roles rowKey, emoji, userId, reactorName, mine; the current user's name is left to the view.
+  Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
   // What sits below the rows: "loading", "retry", "more", "empty" or "".
   Q_PROPERTY(QString footer READ footer NOTIFY changed)
 
@@ -48,8 +66,11 @@ class ReactorsSheet : public QObject {
   };
 
   QString selected() const { return selected_.value_or(QString()); }
-  QVariantList tabs() const;
-  QVariantList rows() const;
+  QObject* tabsObject() { return tabs_.get(); }
+  const platform::KeyedListModel<ReactorTab>& tabs() const { return *tabs_; }
+  int tabCount() const { return tabs_->size(); }
+  QObject* rowsObject() { return rows_.get(); }
+  const platform::KeyedListModel<ReactorRow>& rows() const { return *rows_; }
   QString footer() const;
   const Page* page(const QString& emoji) const;
 
@@ -66,6 +87,8 @@ class ReactorsSheet : public QObject {
 
  private:
   bool visible(const QString& emoji) const;
+  // The tabs and rows from the pages, before the views hear of a change.
+  void show();
   void loadNext(const QString& emoji);
   QCoro::Task<void> runLoad(QString emoji, std::optional<QString> cursor);
 
@@ -74,6 +97,8 @@ class ReactorsSheet : public QObject {
   QString myUserId_;
   std::optional<QString> selected_;
   QHash<QString, Page> pages_;
+  std::unique_ptr<platform::KeyedListModel<ReactorTab>> tabs_;
+  std::unique_ptr<platform::KeyedListModel<ReactorRow>> rows_;
   std::shared_ptr<bool> open_ = std::make_shared<bool>(true);
 };
 

@@ -46,6 +46,15 @@ class MessageActions;
 class ReactorsSheet;
 class ClientIdSource;
 
+// One line of the read-receipt sheet: who, and the text of when they received or read it.
+struct ReceiptLine {
+  QString userId;
+  QString name;
+  QString lineKey;
+  QVariantMap args;  // the text's arguments
+  bool operator==(const ReceiptLine&) const = default;
+};
+
 class ChatRoomScreen : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QString roomId READ roomId NOTIFY started)
@@ -134,8 +143,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(bool encrypted READ encrypted NOTIFY changed)
   Q_PROPERTY(bool callUnavailable READ callUnavailable NOTIFY callChanged)
   Q_PROPERTY(QVariantList callTargets READ callTargets NOTIFY callChanged)
-  // The read-receipt sheet's rows: [{userId, name, line}].
-  Q_PROPERTY(QVariantList receipts READ receipts NOTIFY receiptsChanged)
+  // The read-receipt sheet's rows (roles userId, receiptName, lineKey, lineArgs).
+  Q_PROPERTY(QObject* receipts READ receiptsObject CONSTANT)
   // An encrypted room without messages lists its key changes here, oldest first ([{key, name,
   // textKey}]); with messages they stand between them.
   Q_PROPERTY(QVariantList emptyKeyNotices READ emptyKeyNotices NOTIFY changed)
@@ -370,7 +379,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void deleteSelected();
   // Who has received and read an own message: fills `receipts`, then receiptsReady.
   Q_INVOKABLE void showReceipts(const QString& id);
-  QVariantList receipts() const { return receipts_; }
+  QObject* receiptsObject() { return receipts_.get(); }
+  const platform::KeyedListModel<ReceiptLine>& receipts() const { return *receipts_; }
 
   bool direct() const { return direct_; }
   bool encrypted() const;
@@ -407,7 +417,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // The room's kept draft, for a composer that is still empty.
   void draftRestored(const QString& text);
   void selectionChanged();
-  void receiptsChanged();
   void receiptsReady();
   void callChanged();
   void callTargetsReady();
@@ -541,7 +550,13 @@ class ChatRoomScreen : public platform::ViewModel {
   std::optional<QString> peerUserId_;
   bool callUnavailable_ = false;
   QVariantList callTargets_;
-  QVariantList receipts_;
+  std::unique_ptr<platform::KeyedListModel<ReceiptLine>> receipts_ =
+      std::make_unique<platform::KeyedListModel<ReceiptLine>>(
+          [](const ReceiptLine& r) { return r.userId; },
+          std::vector<platform::ListRole<ReceiptLine>>{platform::listRole("userId", &ReceiptLine::userId),
+                                                       platform::listRole("receiptName", &ReceiptLine::name),
+                                                       platform::listRole("lineKey", &ReceiptLine::lineKey),
+                                                       platform::listRole("lineArgs", &ReceiptLine::args)});
   QString editId_;
   QString threadId_;
   std::shared_ptr<ThreadState> thread_;  // the open thread's own reading (following, read mark)

@@ -19,6 +19,8 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 
+#include <QtCore/QSet>
+
 namespace tarn::chat {
 
 namespace {
@@ -427,16 +429,17 @@ QCoro::Task<void> ChatRoomScreen::runReceipts(ChatMessage message) {
     emit toastRequested(QStringLiteral("app.chat.err.generic"), {});
     co_return;
   }
-  receipts_.clear();
+  QList<ReceiptLine> lines;
+  QSet<QString> seen;
   for (const ReceiptRow& r : *got.rows) {
+    // One line a person, the first the server gives.
+    if (seen.contains(r.userId)) continue;
+    seen.insert(r.userId);
     QVariantMap args;
     if (r.at) args.insert(QStringLiteral("time"), collabTime(r.at->dateTime()));
-    receipts_.append(QVariantMap{{QStringLiteral("userId"), r.userId},
-                                 {QStringLiteral("name"), r.displayName},
-                                 {QStringLiteral("lineKey"), r.lineKey},
-                                 {QStringLiteral("args"), args}});
+    lines.append({r.userId, r.displayName, r.lineKey, args});
   }
-  emit receiptsChanged();
+  receipts_->setItems(lines);
   emit receiptsReady();
 }
 

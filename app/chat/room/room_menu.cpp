@@ -19,6 +19,7 @@
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 
@@ -90,7 +91,14 @@ QString roomTitleTarget(const ChatRoom& room, bool peerIsColleague) {
   return QStringLiteral("/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(room.id)) + QStringLiteral("/details");
 }
 
-RoomMenuState::RoomMenuState(QObject* parent) : ViewModel(parent) {}
+RoomMenuState::RoomMenuState(QObject* parent)
+    : ViewModel(parent),
+      members_(std::make_unique<platform::KeyedListModel<MenuMember>>(
+          [](const MenuMember& m) { return m.userId; },
+          std::vector<platform::ListRole<MenuMember>>{platform::listRole("userId", &MenuMember::userId),
+                                                      platform::listRole("memberName", &MenuMember::name),
+                                                      platform::listRole("rowKey", &MenuMember::key),
+                                                      platform::listRole("removable", &MenuMember::removable)})) {}
 
 RoomMenuState::~RoomMenuState() {
   lifetime_.end();
@@ -165,10 +173,9 @@ void RoomMenuState::follow() {
 
 void RoomMenuState::recompute() {
   QVariantList items = menuItems();
-  QVariantList members = memberRows();
-  if (items != items_ || members != members_) {
+  members_->setItems(memberRows());
+  if (items != items_) {
     items_ = std::move(items);
-    members_ = std::move(members);
     emit itemsChanged();
   }
   emit changed();
@@ -203,17 +210,19 @@ bool RoomMenuState::isOwner() const {
   return room && room->myRole == u"owner";
 }
 
-QVariantList RoomMenuState::memberRows() const {
+QList<MenuMember> RoomMenuState::memberRows() const {
   ChatRoomScreen* s = roomScreen();
   const std::shared_ptr<ChatRoomState> state = s ? s->room() : nullptr;
   if (!state || !state->detail()) return {};
   const bool owner = isOwner();
-  QVariantList out;
-  for (const ChatMember& m : state->detail()->members)
-    out.append(QVariantMap{{QStringLiteral("userId"), m.userId},
-                           {QStringLiteral("name"), m.displayName},
-                           {QStringLiteral("key"), QStringLiteral("chat-member-") + m.userId},
-                           {QStringLiteral("removable"), owner && m.userId != s->myUserId()}});
+  QList<MenuMember> out;
+  QSet<QString> seen;
+  for (const ChatMember& m : state->detail()->members) {
+    if (seen.contains(m.userId)) continue;
+    seen.insert(m.userId);
+    out.append(
+        {m.userId, m.displayName, QStringLiteral("chat-member-") + m.userId, owner && m.userId != s->myUserId()});
+  }
   return out;
 }
 

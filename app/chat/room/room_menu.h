@@ -18,6 +18,7 @@
 
 #include "app/chat/model/chat_room.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QDateTime>
@@ -64,6 +65,15 @@ std::optional<QString> renamedRoomName(const QString& typed, const QString& curr
 // page, "" for nothing (a direct room without a peer).
 QString roomTitleTarget(const ChatRoom& room, bool peerIsColleague);
 
+// A member of the room as the members sheet lists them.
+struct MenuMember {
+  QString userId;
+  QString name;
+  QString key;             // the row's object name
+  bool removable = false;  // the owner's, for another member
+  bool operator==(const MenuMember&) const = default;
+};
+
 class RoomMenuState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY screenChanged)
@@ -74,7 +84,8 @@ class RoomMenuState : public platform::ViewModel {
   Q_PROPERTY(bool deviceSummary READ deviceSummary WRITE setDeviceSummary NOTIFY changed)
   // Told only when they differ, so an open menu keeps its rows (and the keyboard).
   Q_PROPERTY(QVariantList items READ items NOTIFY itemsChanged)
-  Q_PROPERTY(QVariantList members READ members NOTIFY itemsChanged)
+  // Roles userId, memberName, rowKey, removable.
+  Q_PROPERTY(QObject* members READ membersObject CONSTANT)
   Q_PROPERTY(bool isOwner READ isOwner NOTIFY changed)
   Q_PROPERTY(QString roomName READ roomName NOTIFY changed)
   Q_PROPERTY(QString myUserId READ myUserId NOTIFY changed)
@@ -93,8 +104,8 @@ class RoomMenuState : public platform::ViewModel {
   bool deviceSummary() const { return deviceSummary_; }
   void setDeviceSummary(bool can);
   QVariantList items() const { return items_; }
-  // {userId, name, key, removable}
-  QVariantList members() const { return members_; }
+  QObject* membersObject() { return members_.get(); }
+  const platform::KeyedListModel<MenuMember>& members() const { return *members_; }
   bool isOwner() const;
   QString roomName() const;
   QString myUserId() const;
@@ -132,7 +143,7 @@ class RoomMenuState : public platform::ViewModel {
   void follow();
   void recompute();
   QVariantList menuItems() const;
-  QVariantList memberRows() const;
+  QList<MenuMember> memberRows() const;
   QCoro::Task<void> loadBlocked(QString peerId);
   QCoro::Task<void> runBlock(QString peerId, bool block);
   // A member change or rename: `send` asks the server, then the room is read again; a refusal
@@ -154,7 +165,7 @@ class RoomMenuState : public platform::ViewModel {
   bool busy_ = false;
   bool watchingList_ = false;
   QVariantList items_;
-  QVariantList members_;
+  std::unique_ptr<platform::KeyedListModel<MenuMember>> members_;
 };
 
 }  // namespace tarn::chat

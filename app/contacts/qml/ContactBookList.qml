@@ -26,7 +26,7 @@ Item {
         id: books
         book: root.book
         query: root.query
-        hits: external.hits
+        hits: external.rows
         shown: root.shown
     }
     // The integrations' hits for the search, in the letter groups with the contacts.
@@ -67,7 +67,7 @@ Item {
         quickSheet.entries = quick.actionsFor(book, contactId, phone)
         quickSheet.open()
     }
-    // A row from the state ({book, contactId, displayName, phone}): opened, or its quick actions.
+    // A row from the state (its book, contactId, displayName and phone): opened, or its quick actions.
     function runRow(r, menu) {
         if (!r.contactId) return
         if (menu) root.openQuick(r.book, r.contactId, r.displayName, r.phone)

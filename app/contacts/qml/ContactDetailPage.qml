@@ -157,34 +157,35 @@ Item {
         // numbers each row has its own call button.
         TarnSection {
             width: parent.width
-            visible: contact.numbers.length > 0
+            visible: contact.numberList.length > 0
             Repeater {
                 model: contact.numbers
                 delegate: TarnListTile {
                     id: numberRow
-                    required property var modelData
+                    required property string number
+                    required property string labelKey
                     required property int index
                     objectName: "contact-number-" + index
                     width: parent ? parent.width : 0
-                    title: numberRow.modelData.number
-                    subtitle: Texts.t(numberRow.modelData.labelKey)
+                    title: numberRow.number
+                    subtitle: Texts.t(numberRow.labelKey)
                     tappable: true
-                    onTapped: dialling.call(numberRow.modelData.number, false)
-                    onLongPressed: dialling.copyNumber(numberRow.modelData.number)
+                    onTapped: dialling.call(numberRow.number, false)
+                    onLongPressed: dialling.copyNumber(numberRow.number)
                     trailing: Row {
-                        visible: contact.numbers.length > 1
+                        visible: contact.numberList.length > 1
                         TarnIconButton {
                             objectName: "contact-sms-" + numberRow.index
                             visible: extras.smsSheet !== ""
                             icon: TarnIcons.message
                             tooltip: Texts.t("app.nav.message")
-                            onClicked: root.textTo(numberRow.modelData.number, numberRow)
+                            onClicked: root.textTo(numberRow.number, numberRow)
                         }
                         TarnIconButton {
                             objectName: "contact-call-" + numberRow.index
                             icon: TarnIcons.phone
                             tooltip: Texts.t("app.nav.call")
-                            onClicked: dialling.call(numberRow.modelData.number, false)
+                            onClicked: dialling.call(numberRow.number, false)
                         }
                     }
                 }

@@ -50,7 +50,7 @@ Rectangle {
             x: 24
             width: scroller.width - 48
             spacing: 12
-            visible: page.person.userId !== undefined
+            visible: (page.person.userId || "") !== ""
             TarnAvatar {
                 anchors.horizontalCenter: parent.horizontalCenter
                 objectName: "person-avatar"
@@ -200,7 +200,7 @@ Rectangle {
             }
             PersonActivitySections {
                 width: parent.width
-                visible: !page.isMe && page.person.userId !== undefined
+                visible: !page.isMe && (page.person.userId || "") !== ""
                 numbers: page.isMe ? [] : [page.person.extension || "", page.person.mobile || ""]
                 userId: page.person.userId || ""
                 showMessages: actions.chatAvailable

@@ -163,7 +163,7 @@ Item {
             x: 12
             width: parent.width - 24
             height: visible ? 52 : 0
-            visible: hub.segment === "all" && hub.parked.length > 0
+            visible: hub.segment === "all" && hub.parkedCount > 0
             radius: 12
             color: TarnTokens.surface
             TarnIcon {
@@ -182,7 +182,7 @@ Item {
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 elide: Text.ElideRight
-                text: Texts.t("app.callslist.parked", { count: hub.parked.length })
+                text: Texts.t("app.callslist.parked", { count: hub.parkedCount })
             }
             TarnButton {
                 id: pickUp
@@ -237,15 +237,16 @@ Item {
                         model: hub.parked
                         TarnListTile {
                             id: parkedRow
-                            required property var modelData
-                            objectName: "calls-parked-" + parkedRow.modelData.orbit
+                            required property int orbit
+                            required property string parker
+                            objectName: "calls-parked-" + parkedRow.orbit
                             width: parent ? parent.width : 0
                             tappable: true
-                            title: parkedRow.modelData.parker !== "" ? parkedRow.modelData.parker : Texts.t("app.callslist.parked_call")
-                            subtitle: Texts.t("app.callslist.parked_orbit", { orbit: parkedRow.modelData.orbit })
+                            title: parkedRow.parker !== "" ? parkedRow.parker : Texts.t("app.callslist.parked_call")
+                            subtitle: Texts.t("app.callslist.parked_orbit", { orbit: parkedRow.orbit })
                             onTapped: {
                                 parkedSheet.close()
-                                hub.pickUpParked(parkedRow.modelData.orbit)
+                                hub.pickUpParked(parkedRow.orbit)
                             }
                         }
                     }

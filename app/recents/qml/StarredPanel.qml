@@ -100,10 +100,7 @@ SimplePage {
             variant: "ghost"
             size: "small"
             label: Texts.t("app.starred.pick")
-            onClicked: {
-                const team = starred.team()
-                if (team.length > 0) picker.show(team)
-            }
+            onClicked: if (starred.offerTeam()) picker.open()
         }
         TarnSegmented {
             objectName: "starred-filters"
@@ -218,8 +215,6 @@ SimplePage {
 
     B.Popup {
         id: picker
-        property var team: []
-        function show(list) { team = list; open() }
         parent: T.Overlay.overlay
         width: parent ? parent.width : 440
         height: parent ? parent.height : 300
@@ -242,16 +237,18 @@ SimplePage {
                     anchors.fill: parent
                     anchors.margins: 8
                     clip: true
-                    model: picker.team
+                    model: starred.team
                     delegate: TarnListTile {
                         id: member
-                        required property var modelData
-                        objectName: "starred-team-" + member.modelData.userId
+                        required property string userId
+                        required property string memberName
+                        required property string extension
+                        objectName: "starred-team-" + member.userId
                         width: ListView.view.width
                         tappable: true
-                        title: member.modelData.name
-                        subtitle: member.modelData.extension
-                        onTapped: { picker.close(); starred.pick(member.modelData.userId) }
+                        title: member.memberName
+                        subtitle: member.extension
+                        onTapped: { picker.close(); starred.pick(member.userId) }
                     }
                 }
             }

@@ -117,9 +117,10 @@ TEST_F(FinderOnServer, OneRoomNoLabelsAndLateRepliesDropped) {
   EXPECT_EQ(searches().last().queryItemValue("room_id"), "room-ops");
   EXPECT_EQ(finder_.rowList().at(0).roomLabel, "");
   EXPECT_EQ(finder_.rowList().at(0).roomLabelKey, "");
-  const QVariantMap hit = finder_.hit(finder_.rowList().at(0).messageId);
-  EXPECT_EQ(hit.value("roomId").toString(), "room-ops");
-  EXPECT_EQ(hit.value("seq").toLongLong(), 299);
+  const hub::FinderHit hit = finder_.hit(finder_.rowList().at(0).messageId);
+  EXPECT_EQ(hit.roomId, "room-ops");
+  EXPECT_EQ(hit.seq, 299);
+  EXPECT_EQ(finder_.hit(QStringLiteral("no-such-message")), hub::FinderHit{});
 
   // A slow reply for a text the user has since replaced is not shown.
   server_.control(

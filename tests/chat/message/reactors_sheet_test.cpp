@@ -5,6 +5,8 @@
 #include "tests/support/gate.h"
 #include "tests/support/qt_test_support.h"
 
+#include <QtTest/QSignalSpy>
+
 #include <QCoro/QCoroSignal>
 
 #include <gtest/gtest.h>
@@ -78,15 +80,12 @@ struct Sheet {
   Sheet& operator=(const Sheet&) = delete;
   QList<QString> tabKeys() const {
     QList<QString> out;
-    for (const QVariant& t : sheet->tabs()) out.append(t.toMap().value("key").toString());
+    for (const ReactorTab& t : sheet->tabs().items()) out.append(t.key);
     return out;
   }
   QList<QString> rowKeys() const {
     QList<QString> out;
-    for (const QVariant& r : sheet->rows()) {
-      const QVariantMap m = r.toMap();
-      out.append(m.value("emoji").toString() + "-" + m.value("userId").toString());
-    }
+    for (const ReactorRow& r : sheet->rows().items()) out.append(r.emoji + "-" + r.userId);
     return out;
   }
   QList<QString> askedEmojis() const {
@@ -109,8 +108,8 @@ TEST(ReactorsSheet, TabsAndTheFirstSelection) {
   Sheet three({reaction("👍", 3), reaction("😂", 0), reaction("❤️", 1), reaction("🎉", 2)});
   EXPECT_EQ(three.sheet->selected(), "");
   EXPECT_EQ(three.tabKeys(), (QList<QString>{"all", "👍", "❤️", "🎉"}));
-  EXPECT_EQ(three.sheet->tabs().at(0).toMap().value("count").toLongLong(), 6);
-  EXPECT_TRUE(three.sheet->tabs().at(0).toMap().value("selected").toBool());
+  EXPECT_EQ(three.sheet->tabs().at(0).count, 6);
+  EXPECT_TRUE(three.sheet->tabs().at(0).selected);
   EXPECT_EQ(three.sheet->page("😂"), nullptr);
   three.sheet->loadSelection();
   EXPECT_EQ(three.askedEmojis(), (QList<QString>{"👍", "❤️", "🎉"}));
@@ -131,8 +130,8 @@ TEST(ReactorsSheet, PagesOnNearTheEndOnceAtATimeUntilDone) {
   s.server->answer(0, {"ann", "bob"}, QStringLiteral("c2"));
   s.server->answer(1, {"me"}, std::nullopt);
   EXPECT_EQ(s.rowKeys(), (QList<QString>{"👍-ann", "👍-bob", "❤️-me"}));
-  EXPECT_TRUE(s.sheet->rows().at(2).toMap().value("mine").toBool());
-  EXPECT_FALSE(s.sheet->rows().at(0).toMap().value("mine").toBool());
+  EXPECT_TRUE(s.sheet->rows().at(2).mine);
+  EXPECT_FALSE(s.sheet->rows().at(0).mine);
   EXPECT_EQ(s.sheet->footer(), "more");
 
   s.sheet->nearEnd();
@@ -150,6 +149,23 @@ TEST(ReactorsSheet, PagesOnNearTheEndOnceAtATimeUntilDone) {
   EXPECT_EQ(s.sheet->footer(), "");
   s.sheet->nearEnd();
   EXPECT_EQ(s.server->asked.size(), 3);
+}
+
+TEST(ReactorsSheet, APageMoreAddsItsRowsAndAPersonListedTwiceIsShownOnce) {
+  Sheet s({reaction("👍", 4)});
+  s.sheet->loadSelection();
+  s.server->answer(0, {"ann", "bob"}, QStringLiteral("c2"));
+  QSignalSpy inserted(&s.sheet->rows(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy reset(&s.sheet->rows(), &QAbstractItemModel::modelReset);
+  QSignalSpy changed(&s.sheet->rows(), &QAbstractItemModel::dataChanged);
+  s.sheet->nearEnd();
+  s.server->answer(1, {"bob", "cy"}, std::nullopt);
+  EXPECT_EQ(s.rowKeys(), (QList<QString>{"👍-ann", "👍-bob", "👍-cy"}));
+  ASSERT_EQ(inserted.size(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 2);
+  EXPECT_EQ(inserted[0][2].toInt(), 2);
+  EXPECT_EQ(changed.size(), 0);
+  EXPECT_EQ(reset.size(), 0);
 }
 
 TEST(ReactorsSheet, AFailedPageKeepsItsRowsAndRetriesFromTheSameCursor) {

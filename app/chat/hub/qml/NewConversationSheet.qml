@@ -102,23 +102,24 @@ Rectangle {
                 }
                 TarnLabel {
                     objectName: "chat-picked-none"
-                    visible: st.isGroup && st.picked.length === 0
+                    visible: st.isGroup && st.pickedCount === 0
                     text: Texts.t("app.chat_members.picked_none")
                     color: TarnTokens.textSecondary
                 }
                 Flow {
-                    visible: st.isGroup && st.picked.length > 0
+                    visible: st.isGroup && st.pickedCount > 0
                     width: parent.width
                     spacing: 4
                     Repeater {
                         model: st.picked
                         delegate: TarnFilterChip {
-                            required property var modelData
-                            objectName: "chat-picked-" + modelData.userId
-                            label: modelData.name
+                            required property string userId
+                            required property string pickedName
+                            objectName: "chat-picked-" + userId
+                            label: pickedName
                             selected: true
-                            Accessible.name: Texts.t("app.chat_members.remove_picked", { "name": modelData.name })
-                            onChanged: st.togglePerson(modelData.userId)
+                            Accessible.name: Texts.t("app.chat_members.remove_picked", { "name": pickedName })
+                            onChanged: st.togglePerson(userId)
                         }
                     }
                 }
@@ -212,7 +213,7 @@ Rectangle {
                 }
                 TarnLabel {
                     objectName: "chat-new-member-count"
-                    text: Texts.t("app.chat_members.members_count", { "count": st.picked.length })
+                    text: Texts.t("app.chat_members.members_count", { "count": st.pickedCount })
                     color: TarnTokens.textSecondary
                 }
                 TarnListTile {

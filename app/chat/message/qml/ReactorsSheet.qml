@@ -36,7 +36,7 @@ B.Popup {
             id: tabStrip
             width: parent.width
             height: tabRow.implicitHeight
-            visible: popup.sheet !== null && popup.sheet.tabs.length > 0
+            visible: popup.sheet !== null && popup.sheet.tabCount > 0
             contentWidth: tabRow.implicitWidth
             flickableDirection: Flickable.HorizontalFlick
             clip: true
@@ -44,14 +44,17 @@ B.Popup {
                 id: tabRow
                 spacing: 6
                 Repeater {
-                    model: popup.sheet ? popup.sheet.tabs : []
+                    model: popup.sheet ? popup.sheet.tabs : null
                     delegate: TarnButton {
-                        required property var modelData
-                        objectName: "chat-reactors-tab-" + modelData.key
-                        variant: modelData.selected ? "primary" : "secondary"
-                        label: modelData.key === "all" ? Texts.t("app.convo.reactions_all", { count: modelData.count })
-                                                       : modelData.emoji + " " + modelData.count
-                        onClicked: popup.sheet.select(modelData.emoji)
+                        required property string tabKey
+                        required property string emoji
+                        required property int reactions
+                        required property bool chosen
+                        objectName: "chat-reactors-tab-" + tabKey
+                        variant: chosen ? "primary" : "secondary"
+                        label: tabKey === "all" ? Texts.t("app.convo.reactions_all", { count: reactions })
+                                                : emoji + " " + reactions
+                        onClicked: popup.sheet.select(emoji)
                     }
                 }
             }
@@ -62,19 +65,22 @@ B.Popup {
             width: parent.width
             height: parent.height - y
             clip: true
-            model: popup.sheet ? popup.sheet.rows : []
+            model: popup.sheet ? popup.sheet.rows : null
             onContentYChanged: if (contentHeight - (contentY + height) < 200) popup.sheet.nearEnd()
             delegate: Item {
                 id: reactor
-                required property var modelData
-                objectName: "chat-reactor-" + modelData.emoji + "-" + modelData.userId
+                required property string emoji
+                required property string userId
+                required property string reactorName
+                required property bool mine
+                objectName: "chat-reactor-" + emoji + "-" + userId
                 width: list.width
                 height: 52
                 TarnAvatar {
                     id: face
                     anchors.verticalCenter: parent.verticalCenter
                     size: 36
-                    name: reactor.modelData.name
+                    name: reactor.reactorName
                 }
                 Column {
                     anchors.left: face.right; anchors.leftMargin: 10
@@ -84,10 +90,10 @@ B.Popup {
                         width: parent.width
                         elide: Text.ElideRight
                         textFormat: Text.PlainText
-                        text: reactor.modelData.mine ? Texts.t("app.chat.you") : reactor.modelData.name
+                        text: reactor.mine ? Texts.t("app.chat.you") : reactor.reactorName
                     }
                     TarnLabel {
-                        visible: reactor.modelData.mine
+                        visible: reactor.mine
                         textStyle: "caption"
                         color: TarnTokens.textSecondary
                         text: Texts.t("app.convo.reaction_tap_remove")
@@ -96,11 +102,11 @@ B.Popup {
                 TarnLabel {
                     id: emojiLabel
                     anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
-                    text: reactor.modelData.emoji
+                    text: reactor.emoji
                 }
                 TapHandler {
-                    enabled: reactor.modelData.mine
-                    onTapped: { const e = reactor.modelData.emoji; popup.close(); popup.remove(e) }
+                    enabled: reactor.mine
+                    onTapped: { const e = reactor.emoji; popup.close(); popup.remove(e) }
                 }
             }
             // Below the rows, scrolling with them (a footer of a bound file is never built in Qt 6.4).

@@ -633,12 +633,15 @@ Item {
             Repeater {
                 model: room.receipts
                 delegate: TarnListTile {
-                    required property var modelData
-                    objectName: "chat-receipt-" + modelData.userId
+                    required property string userId
+                    required property string receiptName
+                    required property string lineKey
+                    required property var lineArgs
+                    objectName: "chat-receipt-" + userId
                     width: receiptsColumn.width
-                    title: modelData.name
-                    subtitle: Texts.t(modelData.lineKey, modelData.args)
-                    subtitleKey: "chat-receipt-" + modelData.userId + "-line"
+                    title: receiptName
+                    subtitle: Texts.t(lineKey, lineArgs)
+                    subtitleKey: "chat-receipt-" + userId + "-line"
                 }
             }
         }

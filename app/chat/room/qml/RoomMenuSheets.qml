@@ -98,40 +98,43 @@ Item {
                         model: sheets.menu.members
                         delegate: Item {
                             id: memberRow
-                            required property var modelData
-                            objectName: memberRow.modelData.key
+                            required property string userId
+                            required property string memberName
+                            required property string rowKey
+                            required property bool removable
+                            objectName: memberRow.rowKey
                             width: memberList.width
                             height: 48
                             activeFocusOnTab: true
                             Accessible.role: Accessible.ListItem
-                            Accessible.name: memberRow.modelData.name
+                            Accessible.name: memberRow.memberName
                             Keys.onUpPressed: TarnFocus.step(memberRow, memberList, false)
                             Keys.onDownPressed: TarnFocus.step(memberRow, memberList, true)
-                            Keys.onDeletePressed: if (memberRow.modelData.removable) sheets.askRemove(memberRow.modelData.userId, memberRow.modelData.name)
+                            Keys.onDeletePressed: if (memberRow.removable) sheets.askRemove(memberRow.userId, memberRow.memberName)
                             TarnFocusRing { radius: 8 }
                             TarnAvatar {
                                 id: memberAvatar
                                 x: 4; anchors.verticalCenter: parent.verticalCenter
                                 size: 32
-                                name: memberRow.modelData.name
+                                name: memberRow.memberName
                             }
                             TarnLabel {
                                 anchors.left: memberAvatar.right; anchors.leftMargin: 12
                                 anchors.right: removeButton.left; anchors.rightMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
                                 elide: Text.ElideRight
-                                text: memberRow.modelData.name
+                                text: memberRow.memberName
                             }
                             TarnIconButton {
                                 id: removeButton
-                                objectName: "chat-member-remove-" + memberRow.modelData.userId
-                                visible: memberRow.modelData.removable
+                                objectName: "chat-member-remove-" + memberRow.userId
+                                visible: memberRow.removable
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 icon: TarnIcons.close
-                                tooltip: Texts.t("app.chat_files.remove", { name: memberRow.modelData.name })
+                                tooltip: Texts.t("app.chat_files.remove", { name: memberRow.memberName })
                                 enabled: !sheets.menu.busy
-                                onClicked: sheets.askRemove(memberRow.modelData.userId, memberRow.modelData.name)
+                                onClicked: sheets.askRemove(memberRow.userId, memberRow.memberName)
                             }
                         }
                     }

@@ -94,14 +94,15 @@ SimplePage {
                 Repeater {
                     model: fwd.schedules
                     TarnChip {
-                        required property var modelData
-                        objectName: "sched-office-" + (modelData.id || "none")
+                        required property string choiceId
+                        required property string choiceName
+                        objectName: "sched-office-" + (choiceId || "none")
                         dense: true
                         enabled: !fwd.officeSaving
-                        label: modelData.id !== "" ? modelData.name : Texts.t("app.fwdsched.office_auto")
-                        selected: fwd.scheduleId === modelData.id
+                        label: choiceId !== "" ? choiceName : Texts.t("app.fwdsched.office_auto")
+                        selected: fwd.scheduleId === choiceId
                         Accessible.name: Texts.t("app.fwdsched.office") + ": " + label
-                        onTapped: fwd.setSchedule(modelData.id)
+                        onTapped: fwd.setSchedule(choiceId)
                     }
                 }
             }
@@ -126,14 +127,15 @@ SimplePage {
                     Repeater {
                         model: fwd.statusChoices
                         TarnChip {
-                            required property var modelData
-                            objectName: "sched-" + officeRow.modelData + "-" + (modelData.id || "none")
+                            required property string choiceId
+                            required property string choiceName
+                            objectName: "sched-" + officeRow.modelData + "-" + (choiceId || "none")
                             dense: true
                             enabled: !fwd.officeSaving
-                            label: modelData.id !== "" ? modelData.name : Texts.t("app.fwdsched.keep")
-                            selected: officeRow.chosen === modelData.id
+                            label: choiceId !== "" ? choiceName : Texts.t("app.fwdsched.keep")
+                            selected: officeRow.chosen === choiceId
                             Accessible.name: officeRow.heading + ": " + label
-                            onTapped: fwd.setOfficeStatus(officeRow.modelData, modelData.id)
+                            onTapped: fwd.setOfficeStatus(officeRow.modelData, choiceId)
                         }
                     }
                 }
