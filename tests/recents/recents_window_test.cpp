@@ -25,6 +25,7 @@
 #include "app/shell/single_instance.h"
 #include "tests/chat/room/pulse_null_sink.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QtEndian>
 #include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
@@ -1713,8 +1714,10 @@ TEST_F(RecentsWindow, ACallGetsAJiraIssueAndAQueueCallItsDisposition) {
   EXPECT_EQ(item("disposition-code-callback")->property("label").toString(), QStringLiteral("callback"));
   EXPECT_TRUE(shown("disposition-code-no_interest"));  // inactive codes are offered too
   EXPECT_FALSE(item("disposition-save")->isEnabled());
+  const QPointer<QQuickItem> saleChip = item("disposition-code-sale");
   click("disposition-code-sale");
   ASSERT_TRUE(waitUntil([&] { return item("disposition-save")->isEnabled(); }));
+  EXPECT_EQ(item("disposition-code-sale"), saleChip.data());  // the chosen chip is the same one
   click("disposition-code-sale");
   ASSERT_TRUE(waitUntil([&] { return !item("disposition-save")->isEnabled(); }));
   click("disposition-code-sale");

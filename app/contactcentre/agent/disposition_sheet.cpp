@@ -5,13 +5,17 @@
 #include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QSet>
 #include <QtCore/QVariantMap>
 
 #include <algorithm>
 
 namespace tarn::contactcentre {
 
-DispositionSheetState::DispositionSheetState(QObject* parent) : platform::ViewModel(parent) {}
+DispositionSheetState::DispositionSheetState(QObject* parent)
+    : platform::ViewModel(parent),
+      codes_([](const DispositionChip& c) { return c.code; }, {platform::listRole("code", &DispositionChip::code),
+                                                               platform::listRole("label", &DispositionChip::label)}) {}
 DispositionSheetState::~DispositionSheetState() = default;
 
 std::shared_ptr<DispositionService> DispositionSheetState::service() {
@@ -26,7 +30,7 @@ std::shared_ptr<DispositionService> DispositionSheetState::service() {
 
 void DispositionSheetState::begin(const QString& callId) {
   callId_ = callId;
-  codes_.clear();
+  codes_.setItems({});
   selected_.clear();
   note_.clear();
   message_.clear();
@@ -40,15 +44,18 @@ void DispositionSheetState::begin(const QString& callId) {
 QCoro::Task<void> DispositionSheetState::load(int generation) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<DispositionService> svc = service();
-  QVariantList codes;
+  QList<DispositionChip> codes;
   bool failed = !svc;
   if (svc) {
     try {
       QCoro::Task<QList<Disposition>> reading = svc->codes();
       const QList<Disposition> list = co_await std::move(reading);
+      QSet<QString> seen;  // a code the server lists twice is offered once
       for (const Disposition& d : list)
-        codes.append(QVariantMap{{QStringLiteral("code"), d.code},
-                                 {QStringLiteral("label"), d.label.isEmpty() ? d.code : d.label}});
+        if (!seen.contains(d.code)) {
+          seen.insert(d.code);
+          codes.append({d.code, d.label.isEmpty() ? d.code : d.label});
+        }
     } catch (const std::exception& e) {
       qInfo().noquote() << "[agent] disposition codes not read:" << e.what();
       failed = true;
@@ -56,7 +63,7 @@ QCoro::Task<void> DispositionSheetState::load(int generation) {
   }
   if (!alive || generation != generation_) co_return;
   loading_ = false;
-  codes_ = failed ? QVariantList{} : codes;
+  codes_.setItems(failed ? QList<DispositionChip>{} : codes);
   if (failed) message_ = QStringLiteral("app.agent.disposition_failed");
   emit changed();
 }
@@ -64,9 +71,7 @@ QCoro::Task<void> DispositionSheetState::load(int generation) {
 void DispositionSheetState::toggle(const QString& code) {
   if (saving_ || loading_) return;
   // Only a code of the server's list can be chosen.
-  const bool listed = std::any_of(codes_.cbegin(), codes_.cend(), [&](const QVariant& c) {
-    return c.toMap().value(QStringLiteral("code")).toString() == code;
-  });
+  const bool listed = codes_.indexOf(code) >= 0;
   if (!listed) return;
   selected_ = selected_ == code ? QString() : code;
   emit changed();

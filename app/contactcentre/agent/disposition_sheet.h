@@ -6,11 +6,11 @@
 // Closing without saving blocks nothing. Threading: event loop only.
 
 #include "app/platform/async/alive.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QString>
-#include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
 
@@ -20,12 +20,20 @@ namespace tarn::contactcentre {
 
 class DispositionService;
 
+// One of the server's codes as its chip shows it.
+struct DispositionChip {
+  QString code;
+  QString label;  // the label, or the code when the label is empty
+  bool operator==(const DispositionChip&) const = default;
+};
+
 class DispositionSheetState : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  // [{code, label}]: the label, or the code when the label is empty.
-  Q_PROPERTY(QVariantList codes READ codes NOTIFY changed)
+  // Roles code, label; the chips stay while a code is chosen (the chosen one keeps the keyboard).
+  Q_PROPERTY(QAbstractListModel* codes READ codesModel CONSTANT)
+  Q_PROPERTY(int codeCount READ codeCount NOTIFY changed)
   Q_PROPERTY(QString selected READ selected NOTIFY changed)
   Q_PROPERTY(QString note READ note NOTIFY changed)
   // The text key under the note ("" for none).
@@ -43,7 +51,9 @@ class DispositionSheetState : public platform::ViewModel {
   }
 
   bool loading() const { return loading_; }
-  QVariantList codes() const { return codes_; }
+  const QList<DispositionChip>& codes() const { return codes_.items(); }
+  QAbstractListModel* codesModel() { return &codes_; }
+  int codeCount() const { return codes_.size(); }
   QString selected() const { return selected_; }
   QString note() const { return note_; }
   QString messageKey() const { return message_; }
@@ -70,7 +80,7 @@ class DispositionSheetState : public platform::ViewModel {
   std::shared_ptr<DispositionService> service_;
   bool serviceSet_ = false;
   QString callId_;
-  QVariantList codes_;
+  platform::KeyedListModel<DispositionChip> codes_;
   QString selected_;
   QString note_;
   QString message_;

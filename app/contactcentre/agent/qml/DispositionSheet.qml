@@ -56,24 +56,24 @@ B.Popup {
                 TarnLabel {
                     objectName: "disposition-none"
                     width: parent.width
-                    visible: !sheet.form.loading && sheet.form.codes.length === 0
+                    visible: !sheet.form.loading && sheet.form.codeCount === 0
                     text: Texts.t("app.agent.disposition_none")
                     wrapMode: Text.Wrap
                 }
                 Flow {
                     width: parent.width
                     spacing: 8
-                    visible: sheet.form.codes.length > 0
+                    visible: sheet.form.codeCount > 0
                     Repeater {
                         model: sheet.form.codes
                         TarnChip {
                             id: chip
-                            required property var modelData
-                            objectName: "disposition-code-" + chip.modelData.code
-                            label: chip.modelData.label
-                            selected: sheet.form.selected === chip.modelData.code
+                            required property string code
+                            required label
+                            objectName: "disposition-code-" + chip.code
+                            selected: sheet.form.selected === chip.code
                             enabled: !sheet.form.saving
-                            onTapped: sheet.form.toggle(chip.modelData.code)
+                            onTapped: sheet.form.toggle(chip.code)
                         }
                     }
                 }
