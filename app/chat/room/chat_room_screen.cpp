@@ -103,6 +103,10 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
       threadRows_(makeRows(nullptr)),
       recorder_(std::make_unique<VoiceRecorder>()),
       player_(std::make_unique<VoicePlayer>()) {
+  rowMemo_.shown = [this](const QString& key) -> const RoomRow* {
+    const int row = rows_->indexOf(key);
+    return row < 0 ? nullptr : &rows_->at(row);
+  };
   voiceTick_.setInterval(250);
   connect(&voiceTick_, &QTimer::timeout, this, &ChatRoomScreen::voiceChanged);
   connect(recorder_.get(), &VoiceRecorder::levelsChanged, this, &ChatRoomScreen::voiceChanged);
@@ -219,6 +223,8 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
     });
   }
   state_ = ChatRoomState::create(roomId, std::move(deps));
+  rowMemo_.clear();  // another state counts its revisions afresh
+  rowsBasis_.reset();
   state_->open();
   rebuild();
   platform::detach(restoreDraft(roomId), QStringLiteral("chat room draft"));
@@ -441,6 +447,9 @@ void ChatRoomScreen::rebuild() {
   }
   in.previews = previews_;
   in.stamps = &stamps_;
+  const ChatRoomState* loaded = state_.get();  // read only while the rows are built, below
+  in.revision = [loaded](const QString& id) { return loaded->revisionOf(id); };
+  in.memo = &rowMemo_;
   in.e2e = state_->e2eEnabled() == true;
   in.hasOlder = state_->hasOlder();
   if (in.e2e && !keyChangesAsked_) {
@@ -464,11 +473,32 @@ void ChatRoomScreen::rebuild() {
                        [](const ChatMessage& a, const ChatMessage& b) { return a.seq < b.seq; });
   }
   in.roomTimeline = true;
-  QList<RoomRow> rows = buildRoomRows(in);
+  // Rows whose bubble reads the clock (polls, calls) follow it on every build.
+  std::optional<RowsBasis> basis;
+  if (threadId_.isEmpty() &&
+      std::none_of(in.messages.cbegin(), in.messages.cend(), [](const ChatMessage& m) { return m.poll || m.call; }))
+    basis = RowsBasis{state_->contentRevision(),
+                      in.messages.mid(state_->messages().size()),
+                      in.failedIds,
+                      in.detail,
+                      in.myUserId,
+                      in.lastReadSeqAtOpen,
+                      in.keys,
+                      in.highlightId,
+                      in.heard,
+                      in.previews,
+                      in.gifHosts,
+                      in.today,
+                      in.e2e,
+                      in.keyChanges,
+                      in.hasOlder,
+                      QLocale().name()};
+  const bool rowsStand = basis && basis == rowsBasis_;
+  QList<RoomRow> rows = rowsStand ? QList<RoomRow>() : buildRoomRows(in);
   countNewBelow();
   // Without messages the changes have nothing to stand between: listed on their own.
   emptyKeyNotices_.clear();
-  if (in.e2e && rows.isEmpty() && !in.hasOlder && state_->loaded()) {
+  if (in.e2e && (rowsStand ? rows_->size() == 0 : rows.isEmpty()) && !in.hasOlder && state_->loaded()) {
     const QList<E2eChange> oldestFirst(keyChanges_.crbegin(), keyChanges_.crend());
     emptyKeyNotices_ = keyChangeNoticeViews(keyChangeNotices(oldestFirst, std::nullopt, std::nullopt, in.detail));
   }
@@ -476,17 +506,23 @@ void ChatRoomScreen::rebuild() {
     // Newest first: the list grows at row 0 with new messages and at its end with history,
     // and the view lays it out from the bottom. Turned in place and handed over: a copy of a
     // long room's rows costs more than their diff.
-    std::reverse(rows.begin(), rows.end());
-    rows_->setItems(std::move(rows));
+    if (!rowsStand) {
+      std::reverse(rows.begin(), rows.end());
+      rowsBasis_.reset();
+      rows_->setItems(std::move(rows));
+      rowsBasis_ = std::move(basis);
+    }
     if (!threadId_.isEmpty()) {
       // The thread holds its root and every answer to it, those kept out of the room too.
       RoomRowInputs threadIn = in;
+      threadIn.memo = nullptr;
       threadIn.roomTimeline = false;
       threadIn.keyChanges.clear();
       threadIn.messages.removeIf([&](const ChatMessage& m) { return m.id != threadId_ && m.parentId != threadId_; });
       threadRows_->setItems(buildRoomRows(threadIn));
     }
   } catch (const platform::ListModelError& e) {
+    rowMemo_.clear();  // its revisions are not those of the rows shown
     qWarning().noquote() << "[chat room] rows not shown:" << e.what();
   }
   // Messages gone from the list leave the selection.
@@ -508,6 +544,8 @@ void ChatRoomScreen::reopen() {
   end();
   roomId_.clear();
   rows_->setItems({});
+  rowMemo_.clear();
+  rowsBasis_.reset();
   start(id);
 }
 

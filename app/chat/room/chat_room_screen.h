@@ -566,6 +566,28 @@ class ChatRoomScreen : public platform::ViewModel {
   QString noticeKey_;
   std::optional<qint64> readAtOpen_;
   RowStamps stamps_;
+  RowMemo rowMemo_;
+  // What the shown rows were built from: the same again (a flag, the header, typing) builds none.
+  struct RowsBasis {
+    quint64 content = 0;
+    QList<ChatMessage> beyondLoaded;  // pending and failed sends after the loaded messages
+    QSet<QString> failedIds;
+    std::optional<ChatRoomDetail> detail;
+    QString myUserId;
+    std::optional<qint64> lastReadSeqAtOpen;
+    QHash<QString, QString> keys;
+    QString highlightId;
+    QSet<QString> heard;
+    QHash<QString, QString> previews;
+    QSet<QString> gifHosts;
+    QDate today;
+    bool e2e = false;
+    QList<E2eChange> keyChanges;
+    bool hasOlder = false;
+    QString locale;
+    bool operator==(const RowsBasis&) const = default;
+  };
+  std::optional<RowsBasis> rowsBasis_;
   QStringList heard_;
   QStringList pins_;
   // The server's pins once read; none while loading or when they cannot be read.

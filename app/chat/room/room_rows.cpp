@@ -162,6 +162,13 @@ bool isAlbumCandidate(const ChatMessage& m) {
 }
 
 QHash<QString, QStringList> groupAlbums(const QList<ChatMessage>& messages) {
+  std::vector<const ChatMessage*> list;
+  list.reserve(size_t(messages.size()));
+  for (const ChatMessage& m : messages) list.push_back(&m);
+  return groupAlbums(list);
+}
+
+QHash<QString, QStringList> groupAlbums(const std::vector<const ChatMessage*>& messages) {
   QHash<QString, QStringList> albums;
   QStringList open;
   const ChatMessage* last = nullptr;
@@ -173,7 +180,8 @@ QHash<QString, QStringList> groupAlbums(const QList<ChatMessage>& messages) {
   auto plain = [](const ChatMessage& m) {
     return isAlbumCandidate(m) && m.reactions.isEmpty() && m.replyCount < 1 && !m.card && !m.poll;
   };
-  for (const ChatMessage& m : messages) {
+  for (const ChatMessage* shown : messages) {
+    const ChatMessage& m = *shown;
     const qint64 apart = last ? m.createdAt.micros() - last->createdAt.micros() : -1;
     if (last && plain(m) && m.body.trimmed().isEmpty() && m.senderUserId == last->senderUserId && apart >= 0 &&
         apart <= 60'000'000) {
@@ -200,50 +208,64 @@ QList<AlbumTile> albumLayout(int count, double width) {
   return {{0, 0, h, h, 0}, {h + 2, 0, h, h, 0}, {0, h + 2, h, h, 0}, {h + 2, h + 2, h, h, count - 4}};
 }
 
-QList<RoomRow> buildRoomRows(const RoomRowInputs& given) {
-  // The room's conversation leaves out the answers kept in their thread. The messages are
-  // copied only when some are left out: a copy of a long room costs more than its rows.
-  std::optional<QList<ChatMessage>> timeline;
-  if (given.roomTimeline && !std::all_of(given.messages.cbegin(), given.messages.cend(), inRoomTimeline)) {
-    timeline.emplace();
-    timeline->reserve(given.messages.size());
-    for (const ChatMessage& m : given.messages)
-      if (inRoomTimeline(m)) timeline->append(m);
-  }
-  const QList<ChatMessage>& shown = timeline ? *timeline : given.messages;
-  // An album shows as the row of its first message; its other messages have no row.
-  const QHash<QString, QStringList> albums = groupAlbums(shown);
+namespace {
+
+// Whether the message's bubble reads more than the message and its row: the clock (polls and
+// calls) or other pictures than its own (cards, GIFs, link previews).
+bool bubbleReadsBeyondItsRow(const ChatMessage& m) { return m.poll || m.call || m.card || m.gif || m.linkPreview; }
+
+// The parts of a row that its neighbours and the room decide, against the shown row.
+bool sameBearing(const RoomRow& a, const RoomRow& b) {
+  return a.id == b.id && a.key == b.key && a.text == b.text && a.textKey == b.textKey && a.dayKey == b.dayKey &&
+         a.dayText == b.dayText && a.dayOfKey == b.dayOfKey && a.dayOfText == b.dayOfText &&
+         a.unreadDivider == b.unreadDivider && a.delivery == b.delivery && a.run == b.run && a.quoteId == b.quoteId &&
+         a.quoteName == b.quoteName && a.quoteText == b.quoteText && a.quoteKey == b.quoteKey &&
+         a.replyCount == b.replyCount && a.heard == b.heard && a.imageSource == b.imageSource &&
+         a.highlighted == b.highlighted && a.keyNotices == b.keyNotices && a.keyNoticesAfter == b.keyNoticesAfter;
+}
+
+}  // namespace
+
+QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
+  // The room's conversation leaves out the answers kept in their thread; an album shows as the
+  // row of its first message and its other messages have no row. The rows are read through
+  // pointers: a copy of a long room's messages costs more than its rows.
+  std::vector<const ChatMessage*> timeline;
+  timeline.reserve(size_t(in.messages.size()));
+  for (const ChatMessage& m : in.messages)
+    if (!in.roomTimeline || inRoomTimeline(m)) timeline.push_back(&m);
+  const QHash<QString, QStringList> albums = groupAlbums(timeline);
   QHash<QString, qint64> albumLastSeq;  // first id -> the album's newest seq
-  std::optional<RoomRowInputs> reduced;
-  if (!albums.isEmpty() || timeline) {
+  std::vector<const ChatMessage*> shown;
+  if (albums.isEmpty()) {
+    shown = std::move(timeline);
+  } else {
     QHash<QString, QString> firstOf;
     for (auto it = albums.constBegin(); it != albums.constEnd(); ++it)
       for (const QString& id : it.value()) firstOf.insert(id, it.key());
-    reduced = given;
-    reduced->messages.clear();
-    reduced->messages.reserve(shown.size());
-    for (const ChatMessage& m : shown) {
-      const QString first = firstOf.value(m.id);
-      if (first.isEmpty() || first == m.id) reduced->messages.append(m);
-      if (!first.isEmpty()) albumLastSeq[first] = std::max(albumLastSeq.value(first), m.seq);
+    shown.reserve(timeline.size());
+    for (const ChatMessage* m : timeline) {
+      const QString first = firstOf.value(m->id);
+      if (first.isEmpty() || first == m->id) shown.push_back(m);
+      if (!first.isEmpty()) albumLastSeq[first] = std::max(albumLastSeq.value(first), m->seq);
     }
   }
-  const RoomRowInputs& in = reduced ? *reduced : given;
+  const qsizetype count = qsizetype(shown.size());
   // Quotes and answer counts read every message, an album's and a thread's included.
   QHash<QString, const ChatMessage*> byId;
-  byId.reserve(given.messages.size());
-  for (const ChatMessage& m : given.messages) byId.insert(m.id, &m);
+  byId.reserve(in.messages.size());
+  for (const ChatMessage& m : in.messages) byId.insert(m.id, &m);
   const QList<ChatMember> members = in.detail ? in.detail->members : QList<ChatMember>();
   // Answers loaded here count before the server's next copy of their parent says so.
   QHash<QString, qint64> answers;
-  for (const ChatMessage& m : given.messages)
+  for (const ChatMessage& m : in.messages)
     if (m.parentId) ++answers[*m.parentId];
 
   // The unread divider goes above the first message of another author after the read mark.
   qsizetype divider = -1;
   if (in.lastReadSeqAtOpen) {
-    for (qsizetype i = 0; i < in.messages.size() && divider < 0; ++i) {
-      const ChatMessage& m = in.messages[i];
+    for (qsizetype i = 0; i < count && divider < 0; ++i) {
+      const ChatMessage& m = *shown[size_t(i)];
       // An album counts as unread when any of its messages is.
       const qint64 seq = std::max(m.seq, albumLastSeq.value(m.id));
       if (senderOf(m) != in.myUserId && !isLocalId(m.id) && !isPendingId(m.id) && seq > *in.lastReadSeqAtOpen)
@@ -264,39 +286,52 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& given) {
     bubbleContext.showAvatar = in.detail->room.roomType == u"group";
     bubbleContext.mayManage = isRoomAdmin(in.detail->room);
   }
+  // Rows are taken over from the shown list only while the room reads as it did then.
+  RowMemo* memo = in.memo;
+  bool takeOver = false;
+  QHash<QString, quint64> revisions;
+  if (memo) {
+    RowMemo::Context context{in.myUserId, in.detail,   in.failedIds,
+                             in.today,    in.e2e,      in.keyChanges,
+                             in.hasOlder, in.inThread, QLocale().name() + u'|' + shortTime};
+    takeOver = memo->shown && in.revision && memo->context == context;
+    memo->context = std::move(context);
+    memo->built = 0;
+    revisions.reserve(count);
+  }
   QList<RoomRow> rows;
-  rows.reserve(in.messages.size());
+  rows.reserve(count);
   RowStamps local;
   RowStamps& stamps = in.stamps ? *in.stamps : local;
   const QLocale locale;
-  std::vector<const RowStamps::Stamp*> stampOf(in.messages.size());
-  for (qsizetype i = 0; i < in.messages.size(); ++i) {
-    const ChatMessage& m = in.messages[i];
-    RowStamps::Stamp& stamp = stamps.byId[m.id];
-    if (stamp.time.isEmpty() || stamp.micros != m.createdAt.micros()) {
-      const QDateTime at = m.createdAt.dateTime().toLocalTime();
-      stamp = {m.createdAt.micros(), at.date(), locale.toString(at.time(), shortTime)};
+  std::vector<const RowStamps::Stamp*> stampOf(static_cast<size_t>(count));
+  for (const ChatMessage* m : shown) {
+    RowStamps::Stamp& stamp = stamps.byId[m->id];
+    if (stamp.time.isEmpty() || stamp.micros != m->createdAt.micros()) {
+      const QDateTime at = m->createdAt.dateTime().toLocalTime();
+      stamp = {m->createdAt.micros(), at.date(), locale.toString(at.time(), shortTime)};
     }
   }
   // Taken after every insertion: a growing hash moves its values.
-  for (qsizetype i = 0; i < in.messages.size(); ++i) stampOf[size_t(i)] = &*stamps.byId.constFind(in.messages[i].id);
+  for (qsizetype i = 0; i < count; ++i) stampOf[size_t(i)] = &*stamps.byId.constFind(shown[size_t(i)]->id);
   DayLabel currentDay;
-  for (qsizetype i = 0; i < in.messages.size(); ++i) {
-    const ChatMessage& m = in.messages[i];
-    const ChatMessage* previous = i > 0 ? &in.messages[i - 1] : nullptr;
-    const ChatMessage* next = i + 1 < in.messages.size() ? &in.messages[i + 1] : nullptr;
+  for (qsizetype i = 0; i < count; ++i) {
+    const ChatMessage& m = *shown[size_t(i)];
+    const ChatMessage* previous = i > 0 ? shown[size_t(i - 1)] : nullptr;
+    const ChatMessage* next = i + 1 < count ? shown[size_t(i + 1)] : nullptr;
     const QDate day = stampOf[size_t(i)]->day;
     const bool startsDay = !previous || stampOf[size_t(i - 1)]->day != day;
     const bool dayGoesOn = next && stampOf[size_t(i + 1)]->day == day;
+    const quint64 revision = memo && in.revision ? in.revision(m.id) : 0;
+    if (memo && revision != 0) revisions.insert(m.id, revision);
+    // First what the neighbours and the room decide; the rest follows from the message alone.
     RoomRow row;
     row.id = m.id;
     row.key = in.keys.value(m.id, m.id);
     row.seq = m.seq;
     std::tie(row.text, row.textKey) = shownText(m, in);
     row.senderId = senderOf(m);
-    row.senderName = m.bot ? m.bot->name : nameOf(row.senderId, in.detail);
     row.mine = !row.senderId.isEmpty() && row.senderId == in.myUserId;
-    row.time = stampOf[size_t(i)]->time;
     if (startsDay) {
       currentDay = dayLabel(day, in.today);
       row.dayKey = currentDay.key;
@@ -309,9 +344,6 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& given) {
     const bool withPrevious = previous && !startsDay && sameAuthorRun(*previous, m) && !row.unreadDivider;
     const bool withNext = dayGoesOn && sameAuthorRun(m, *next) && i + 1 != divider;
     row.run = bubbleRunName(bubbleRunOf(withPrevious, withNext));
-    row.edited = m.editedAt.has_value() && !m.isDeleted();
-    row.deleted = m.isDeleted();
-    row.encrypted = m.encrypted.value_or(false);
     if (m.parentId && !m.parentId->isEmpty()) {
       row.quoteId = *m.parentId;
       if (const ChatMessage* parent = byId.value(*m.parentId)) {
@@ -321,34 +353,11 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& given) {
         row.quoteKey = QStringLiteral("app.chat.quote_unloaded");
       }
     }
-    for (const ChatReaction& r : m.reactions) {
-      if (r.count <= 0) continue;
-      row.reactions.append(QStringLiteral("%1 %2").arg(r.emoji).arg(r.count));
-      if (r.mine) row.myReactions.append(r.emoji);
-    }
     row.replyCount = std::max(m.replyCount, answers.value(m.id));
-    row.mentionsMe = !in.myUserId.isEmpty() && m.mentions.contains(in.myUserId);
-    if (m.location && !m.isDeleted()) {
-      row.hasLocation = true;
-      row.lat = m.location->lat;
-      row.lon = m.location->lon;
-      row.locationLabel = m.location->label.value_or(QString()).trimmed();
-    }
     if (m.attachment) {
-      row.attachmentId = m.attachment->id;
-      row.attachmentKind = attachmentKindOf(*m.attachment);
-      row.attachmentName = m.attachment->fileName;
-      for (const qint64 bar : m.attachment->waveform.value_or(QList<qint64>()))
-        row.waveform.append(int(std::clamp<qint64>(bar, 0, 255)));
       row.heard = row.mine || in.heard.contains(m.id);
       const QString picture = in.previews.value(m.attachment->id);
       if (picture.startsWith(u"data:")) row.imageSource = picture;
-      row.transcript = m.attachment->transcript.value_or(QString());
-      row.transcriptStatus = m.attachment->transcriptStatus.value_or(QString());
-      if (m.attachment->durationMs) {
-        const qint64 seconds = std::max<qint64>(0, (*m.attachment->durationMs + 500) / 1000);
-        row.duration = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-      }
     }
     row.highlighted = !in.highlightId.isEmpty() && m.id == in.highlightId;
     if (in.e2e && !in.keyChanges.isEmpty()) {
@@ -362,6 +371,44 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& given) {
         row.keyNoticesAfter =
             keyChangeNoticeViews(keyChangeNotices(in.keyChanges, m.createdAt, std::nullopt, in.detail));
     }
+    if (takeOver && revision != 0 && memo->revisions.value(m.id) == revision && !bubbleReadsBeyondItsRow(m) &&
+        !albums.contains(m.id)) {
+      if (const RoomRow* kept = memo->shown(row.key); kept && sameBearing(*kept, row)) {
+        rows.append(*kept);
+        continue;
+      }
+    }
+    if (memo) ++memo->built;
+    row.senderName = m.bot ? m.bot->name : nameOf(row.senderId, in.detail);
+    row.time = stampOf[size_t(i)]->time;
+    row.edited = m.editedAt.has_value() && !m.isDeleted();
+    row.deleted = m.isDeleted();
+    row.encrypted = m.encrypted.value_or(false);
+    for (const ChatReaction& r : m.reactions) {
+      if (r.count <= 0) continue;
+      row.reactions.append(QStringLiteral("%1 %2").arg(r.emoji).arg(r.count));
+      if (r.mine) row.myReactions.append(r.emoji);
+    }
+    row.mentionsMe = !in.myUserId.isEmpty() && m.mentions.contains(in.myUserId);
+    if (m.location && !m.isDeleted()) {
+      row.hasLocation = true;
+      row.lat = m.location->lat;
+      row.lon = m.location->lon;
+      row.locationLabel = m.location->label.value_or(QString()).trimmed();
+    }
+    if (m.attachment) {
+      row.attachmentId = m.attachment->id;
+      row.attachmentKind = attachmentKindOf(*m.attachment);
+      row.attachmentName = m.attachment->fileName;
+      for (const qint64 bar : m.attachment->waveform.value_or(QList<qint64>()))
+        row.waveform.append(int(std::clamp<qint64>(bar, 0, 255)));
+      row.transcript = m.attachment->transcript.value_or(QString());
+      row.transcriptStatus = m.attachment->transcriptStatus.value_or(QString());
+      if (m.attachment->durationMs) {
+        const qint64 seconds = std::max<qint64>(0, (*m.attachment->durationMs + 500) / 1000);
+        row.duration = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+      }
+    }
     bubbleContext.runStarts = !withPrevious;
     bubbleContext.sendFailed = in.failedIds.contains(m.id);
     bubbleContext.replyCount = row.replyCount;
@@ -369,19 +416,20 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& given) {
     row.bubble = messageBubbleView(m, bubbleContext);
     if (const auto album = albums.constFind(m.id); album != albums.constEnd()) {
       for (const QString& id : *album) {
-        const ChatMessage* shown = byId.value(id);
-        if (!shown || !shown->attachment) continue;
-        const QString picture = in.previews.value(shown->attachment->id);
+        const ChatMessage* member = byId.value(id);
+        if (!member || !member->attachment) continue;
+        const QString picture = in.previews.value(member->attachment->id);
         row.album.append(
             QVariantMap{{QStringLiteral("id"), id},
-                        {QStringLiteral("attachmentId"), shown->attachment->id},
-                        {QStringLiteral("video"), playableKind(*shown->attachment) == u"video"},
-                        {QStringLiteral("name"), shown->attachment->fileName},
+                        {QStringLiteral("attachmentId"), member->attachment->id},
+                        {QStringLiteral("video"), playableKind(*member->attachment) == u"video"},
+                        {QStringLiteral("name"), member->attachment->fileName},
                         {QStringLiteral("imageSource"), picture.startsWith(u"data:") ? picture : QString()}});
       }
     }
     rows.append(std::move(row));
   }
+  if (memo) memo->revisions = std::move(revisions);
   return rows;
 }
 

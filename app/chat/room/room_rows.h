@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tarn::chat {
 
@@ -67,6 +68,7 @@ bool isAlbumCandidate(const ChatMessage& m);
 // message joins only without a caption, reactions, answers, card or poll (the first may carry
 // a caption). First message id -> the run's ids, runs of two or more only.
 QHash<QString, QStringList> groupAlbums(const QList<ChatMessage>& messages);
+QHash<QString, QStringList> groupAlbums(const std::vector<const ChatMessage*>& messages);
 
 // One tile of an album drawn `width` wide (at most 260): place and size, and on the fourth
 // tile of a longer album how many more the gallery holds.
@@ -145,6 +147,37 @@ struct RowStamps {
   QHash<QString, Stamp> byId;
 };
 
+// Rows of the build before, taken over by the next build: a message whose revision is the one
+// its shown row was built from, and whose row comes out the same in what its neighbours and the
+// room decide (day, run, divider, quote, ticks), keeps the shown row instead of being built again.
+// So a page of history costs its own rows and the row at its edge. Messages whose bubble reads
+// the clock or other messages' pictures (polls, calls, cards, GIFs, link previews, albums) and
+// those without a revision are always built.
+struct RowMemo {
+  // What every row reads from the room; when it differs, every row is built.
+  struct Context {
+    QString myUserId;
+    std::optional<ChatRoomDetail> detail;
+    QSet<QString> failedIds;
+    QDate today;
+    bool e2e = false;
+    QList<E2eChange> keyChanges;
+    bool hasOlder = false;
+    bool inThread = false;
+    QString locale;
+    bool operator==(const Context&) const = default;
+  };
+  std::optional<Context> context;
+  QHash<QString, quint64> revisions;  // message id -> the revision its shown row was built from
+  // The row the list shows under a key, null when none.
+  std::function<const RoomRow*(const QString& key)> shown;
+  int built = 0;  // rows the last build made afresh (the others were taken over)
+  void clear() {
+    context.reset();
+    revisions.clear();
+  }
+};
+
 struct RoomRowInputs {
   QList<ChatMessage> messages;  // by seq, oldest first (loaded, then pending)
   QSet<QString> failedIds;      // pending messages whose delivery failed
@@ -168,6 +201,9 @@ struct RoomRowInputs {
   QList<E2eChange> keyChanges;  // the room's key changes, newest first
   bool hasOlder = false;        // older pages are not loaded: no notices above the oldest row
   RowStamps* stamps = nullptr;  // may be null
+  // A message's revision, bumped whenever its loaded copy changes; 0 when it has none.
+  std::function<quint64(const QString& id)> revision;  // may be empty
+  RowMemo* memo = nullptr;                             // may be null: every row is built
 };
 
 // The rows, oldest first.

@@ -251,8 +251,36 @@ void ChatRoomState::changed() {
 }
 
 void ChatRoomState::merge(const QList<ChatMessage>& fetched) {
-  messages_ = mergeMessages(messages_, fetched, sentPlaceholdersNow());
+  const QSet<QString> sent = sentPlaceholdersNow();
+  if (!prependOlder(fetched, sent)) messages_ = mergeMessages(messages_, fetched, sent);
+  ++contentRevision_;
+  for (const ChatMessage& m : fetched) revisions_.insert(m.id, ++lastRevision_);
   decryptSoon();
+}
+
+// A page wholly older than the loaded messages goes in front of them, as mergeMessages would put
+// it, without copying the room.
+bool ChatRoomState::prependOlder(const QList<ChatMessage>& fetched, const QSet<QString>& sent) {
+  if (messages_.isEmpty() || fetched.isEmpty()) return false;
+  const qint64 oldest = messages_.first().seq;
+  QSet<QString> ids;
+  ids.reserve(fetched.size());
+  for (const ChatMessage& m : fetched) {
+    if (m.seq >= oldest || sent.contains(m.id)) return false;
+    ids.insert(m.id);
+  }
+  if (ids.size() != fetched.size()) return false;
+  // A loaded copy of one of them, or a placeholder whose send went through: merged as usual.
+  for (const ChatMessage& m : std::as_const(messages_))
+    if (ids.contains(m.id) || (!sent.isEmpty() && sent.contains(m.id))) return false;
+  std::vector<const ChatMessage*> page;
+  page.reserve(size_t(fetched.size()));
+  for (const ChatMessage& m : fetched) page.push_back(&m);
+  std::stable_sort(page.begin(), page.end(),
+                   [](const ChatMessage* a, const ChatMessage* b) { return a->seq < b->seq; });
+  // Each prepend is cheap once the list has room at its front, which its first one makes.
+  for (auto it = page.crbegin(); it != page.crend(); ++it) messages_.prepend(**it);
+  return true;
 }
 
 void ChatRoomState::decryptSoon() {
@@ -289,9 +317,11 @@ QCoro::Task<void> ChatRoomState::decryptRows() {
       if (disposed_) break;
       if (read.senderMismatch) {
         mismatched_.insert(row.id);
+        ++contentRevision_;
         changed();
       } else if (read.wrapped) {
         plaintexts_.insert(row.id, unwrapE2eText(*read.wrapped).text);
+        ++contentRevision_;
         changed();
       } else if (keysSeen_ == keysBefore) {
         undecryptable_.insert(row.id);
@@ -311,7 +341,11 @@ void ChatRoomState::upsertMessage(const ChatMessage& message) {
 
 void ChatRoomState::removeMessage(const QString& messageId) {
   if (disposed_) return;
-  if (messages_.removeIf([&](const ChatMessage& m) { return m.id == messageId; }) > 0) changed();
+  if (messages_.removeIf([&](const ChatMessage& m) { return m.id == messageId; }) > 0) {
+    revisions_.remove(messageId);
+    ++contentRevision_;
+    changed();
+  }
 }
 
 // --- loading -----------------------------------------------------------------------------
@@ -329,8 +363,8 @@ QCoro::Task<void> ChatRoomState::loadInitial() {
     QCoro::Task<ChatMessagePage> fetching = deps_.calls.fetchMessages(roomId_, kRoomPageSize, {}, {});
     const ChatMessagePage page = co_await std::move(fetching);
     if (disposed_) co_return;
-    messages_ = mergeMessages({}, page.items, sentPlaceholdersNow());
-    decryptSoon();
+    messages_.clear();
+    merge(page.items);
     if (!seqAtOpen_) seqAtOpen_ = highestConfirmedSeq(messages_);
     hasOlder_ = page.hasMore;
     loaded_ = true;
@@ -645,7 +679,10 @@ QCoro::Task<void> ChatRoomState::deliverPending(QString clientId) {
       if (!ciphertext) throw genericSendError();
       QCoro::Task<ChatMessage> sending = deps_.calls.sendEncrypted(roomId_, *ciphertext, p.clientId);
       copy = co_await std::move(sending);
-      if (!plaintexts_.contains(copy.id)) plaintexts_.insert(copy.id, p.body);
+      if (!plaintexts_.contains(copy.id)) {
+        plaintexts_.insert(copy.id, p.body);
+        ++contentRevision_;
+      }
       // An offline stand-in has no server id yet; its copy is found by its ciphertext later.
       if (deps_.remember && !copy.id.startsWith(u"pending:")) {
         QCoro::Task<void> remembering = deps_.remember(roomId_, copy.id, plaintext);

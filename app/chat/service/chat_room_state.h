@@ -206,6 +206,10 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
 
   const QString& roomId() const { return roomId_; }
   const QList<ChatMessage>& messages() const { return messages_; }
+  // Bumped each time the loaded copy of the message may have changed; 0 for none loaded.
+  quint64 revisionOf(const QString& messageId) const { return revisions_.value(messageId, 0); }
+  // Bumped whenever the loaded messages, their decrypted texts or their sender warnings change.
+  quint64 contentRevision() const { return contentRevision_; }
   const QList<PendingChatMessage>& pending() const { return pending_; }
   // What the list shows: the loaded messages, then each unpaired pending message.
   QList<ChatMessage> visibleMessages() const;
@@ -244,6 +248,7 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
   void markPendingFailed(const QString& clientId);
   PendingChatMessage* pendingById(const QString& clientId);
   void merge(const QList<ChatMessage>& fetched);
+  bool prependOlder(const QList<ChatMessage>& fetched, const QSet<QString>& sent);
   void changed();
 
   QString roomId_;
@@ -253,6 +258,9 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
   platform::SerialQueue deliveries_;
 
   QList<ChatMessage> messages_;
+  QHash<QString, quint64> revisions_;
+  quint64 lastRevision_ = 0;
+  quint64 contentRevision_ = 0;
   QList<PendingChatMessage> pending_;
   QSet<QString> claimed_;
   QHash<QString, QString> plaintexts_;  // encrypted messages' texts by server id

@@ -462,3 +462,144 @@ TEST(RoomRows, AlbumLayouts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A room whose list keeps its rows between builds, as the room screen does: the rows shown by
+// key, each message's revision bumped whenever its copy changes.
+struct KeptRoom {
+  RoomRowInputs in;
+  QHash<QString, quint64> revisions;
+  quint64 lastRevision = 0;
+  QHash<QString, RoomRow> shown;
+  RowMemo memo;
+
+  explicit KeptRoom(RoomRowInputs inputs) : in(std::move(inputs)) {
+    for (const ChatMessage& m : in.messages) revisions.insert(m.id, ++lastRevision);
+    memo.shown = [this](const QString& key) -> const RoomRow* {
+      const auto it = shown.constFind(key);
+      return it == shown.constEnd() ? nullptr : &*it;
+    };
+  }
+  void touch(const QString& id) { revisions.insert(id, ++lastRevision); }
+  QList<RoomRow> build() {
+    RoomRowInputs kept = in;
+    kept.revision = [this](const QString& id) { return revisions.value(id, 0); };
+    kept.memo = &memo;
+    const QList<RoomRow> rows = buildRoomRows(kept);
+    shown.clear();
+    for (const RoomRow& r : rows) shown.insert(r.key, r);
+    return rows;
+  }
+  ChatMessage& at(const QString& id) {
+    return *std::find_if(in.messages.begin(), in.messages.end(), [&](const ChatMessage& m) { return m.id == id; });
+  }
+};
+
+// Rows taken over from the build before are the rows a build from nothing makes, whatever changed
+// in between; only the rows that change are made again (a page of history: its own rows and the
+// row at its edge).
+TEST(RoomRows, RowsKeptFromTheBuildBeforeAreTheRowsBuiltAfresh) {
+  LocalZone zone("UTC");
+  const auto base = [] {
+    ChatMessage quoted = message("m4", 4, "bob", "2026-03-02T09:01:00Z", QStringLiteral("the plan"));
+    ChatMessage answer = message("m6", 6, "me", "2026-03-02T09:10:00Z", QStringLiteral("agreed"));
+    answer.parentId = QStringLiteral("m4");
+    ChatMessage sealed = message("m7", 7, "ann", "2026-03-02T09:20:00Z", QStringLiteral("AAECAwQ="));
+    sealed.encrypted = true;
+    ChatMessage voice = message("m8", 8, "ann", "2026-03-02T09:30:00Z", QString());
+    ChatAttachment clip;
+    clip.id = QStringLiteral("a8");
+    clip.mediaKind = QStringLiteral("voice");
+    clip.durationMs = 4000;
+    voice.attachment = clip;
+    ChatMessage picture = message("m9", 9, "ann", "2026-03-02T09:40:00Z", QString());
+    ChatAttachment photo;
+    photo.id = QStringLiteral("a9");
+    photo.contentType = QStringLiteral("image/png");
+    picture.attachment = photo;
+    return room({message("m3", 3, "ann", "2026-03-02T09:00:00Z"), quoted,
+                 message("m5", 5, "bob", "2026-03-02T09:02:00Z"), answer, sealed, voice, picture,
+                 message("m10", 10, "me", "2026-03-02T09:50:00Z")});
+  };
+  const auto older = [](const char* id, qint64 seq, const char* sender, const char* at) {
+    return message(id, seq, sender, at);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(KeptRoom&)> change;
+    int built;  // rows made again
+  };
+  const Case cases[] = {
+      {"nothing changed", [](KeptRoom&) {}, 0},
+      {"an older page on the same day, by the oldest row's author: its run and day header move",
+       [&](KeptRoom& r) {
+         r.in.messages.prepend(older("m2", 2, "ann", "2026-03-02T08:59:00Z"));
+         r.in.messages.prepend(older("m1", 1, "bob", "2026-03-02T08:00:00Z"));
+         r.touch("m1"), r.touch("m2");
+       },
+       3},
+      {"an older page of the day before: the oldest row keeps its header",
+       [&](KeptRoom& r) {
+         r.in.messages.prepend(older("m2", 2, "bob", "2026-03-01T18:00:00Z"));
+         r.in.messages.prepend(older("m1", 1, "bob", "2026-03-01T17:59:00Z"));
+         r.touch("m1"), r.touch("m2");
+       },
+       2},
+      {"an edit", [](KeptRoom& r) { r.at("m5").body = QStringLiteral("edited"), r.touch("m5"); }, 1},
+      {"the quoted message edited: its answer quotes the new text",
+       [](KeptRoom& r) { r.at("m4").body = QStringLiteral("the new plan"), r.touch("m4"); }, 2},
+      {"a message removed: the run it ended and the answer quoting it change",
+       [](KeptRoom& r) { r.in.messages.removeIf([](const ChatMessage& m) { return m.id == u"m4"; }); }, 2},
+      {"a text decrypted without a new copy",
+       [](KeptRoom& r) {
+         r.in.plaintext = [](const QString& id) -> std::optional<QString> {
+           return id == u"m7" ? std::optional<QString>(QStringLiteral("opened")) : std::nullopt;
+         };
+       },
+       1},
+      {"a voice message heard", [](KeptRoom& r) { r.in.heard.insert(QStringLiteral("m8")); }, 1},
+      {"a picture fetched",
+       [](KeptRoom& r) { r.in.previews.insert(QStringLiteral("a9"), QStringLiteral("data:image/png;base64,AA==")); },
+       1},
+      {"a jump's highlight", [](KeptRoom& r) { r.in.highlightId = QStringLiteral("m5"); }, 1},
+      {"the read mark at open splits a run", [](KeptRoom& r) { r.in.lastReadSeqAtOpen = 4; }, 2},
+      {"a pending row's key taken over by its server copy",
+       [](KeptRoom& r) { r.in.keys.insert(QStringLiteral("m10"), QStringLiteral("local:c1")); }, 1},
+      {"a member renamed", [](KeptRoom& r) { r.in.detail->members[1].displayName = QStringLiteral("Anna"); }, 8},
+      {"the next day", [](KeptRoom& r) { r.in.today = r.in.today.addDays(1); }, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeptRoom kept(base());
+    kept.build();
+    c.change(kept);
+    const QList<RoomRow> rows = kept.build();
+    EXPECT_EQ(rows, buildRoomRows(kept.in));
+    EXPECT_EQ(kept.memo.built, c.built);
+  }
+}
+
+// Rows whose bubble reads the clock or other pictures are made on every build; so is each row
+// once the room's list was not shown (its rows are unknown).
+TEST(RoomRows, RowsThatReadTheClockOrAreNotShownAreBuiltEachTime) {
+  LocalZone zone("UTC");
+  ChatMessage poll = message("m2", 2, "ann", "2026-03-02T09:03:00Z", QStringLiteral("Lunch?"));
+  ChatPoll p;
+  p.id = QStringLiteral("p1");
+  p.question = QStringLiteral("Lunch?");
+  p.closesAt = *ChatTime::parse(QStringLiteral("2026-03-02T10:00:00Z"));
+  poll.poll = p;
+  KeptRoom kept(room({message("m1", 1, "ann", "2026-03-02T09:00:00Z"), poll}));
+  kept.in.now = QDateTime(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC);
+  kept.build();
+  kept.in.now = QDateTime(QDate(2026, 3, 2), QTime(10, 30), Qt::UTC);  // the poll closed meanwhile
+  const QList<RoomRow> rows = kept.build();
+  EXPECT_EQ(rows, buildRoomRows(kept.in));
+  EXPECT_EQ(kept.memo.built, 1);
+  kept.shown.clear();
+  kept.build();
+  EXPECT_EQ(kept.memo.built, 2);
+}
+
+}  // namespace

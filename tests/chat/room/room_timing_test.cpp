@@ -77,4 +77,33 @@ TEST_F(RoomTiming, TheStickyDayGoesOnePointFourSecondsAfterTheLastScroll) {
   EXPECT_FALSE(screen.stickyDayShown());
 }
 
+// A page of history reaches the list as its own rows at the older end and, at most, a change of
+// the row at its edge: the rows already shown are neither moved, removed nor told of a change.
+TEST_F(RoomTiming, APageOfHistoryInsertsItsRowsAndTouchesOnlyTheRowAtItsEdge) {
+  auto& rows = screen.rows();
+  const int shown = screen.count();
+  ASSERT_TRUE(screen.hasOlder());
+  QList<std::pair<int, int>> inserted;
+  QList<std::pair<int, int>> changed;
+  int other = 0;
+  QObject::connect(&rows, &QAbstractItemModel::rowsInserted, &rows, [&](const QModelIndex&, int first, int last) {
+    inserted.append({first, last});
+  });
+  QObject::connect(&rows, &QAbstractItemModel::dataChanged, &rows, [&](const QModelIndex& a, const QModelIndex& b) {
+    changed.append({a.row(), b.row()});
+  });
+  QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, &rows, [&] { ++other; });
+  QObject::connect(&rows, &QAbstractItemModel::rowsMoved, &rows, [&] { ++other; });
+  QObject::connect(&rows, &QAbstractItemModel::modelReset, &rows, [&] { ++other; });
+  screen.loadOlder();
+  ASSERT_TRUE(waitUntil([&] { return !screen.hasOlder() && !screen.loadingOlder() && screen.count() == 80; }));
+  EXPECT_EQ(inserted, (QList<std::pair<int, int>>{{shown, 79}}));
+  for (const auto& [first, last] : changed) {
+    EXPECT_EQ(first, shown - 1);
+    EXPECT_EQ(last, shown - 1);
+  }
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(screen.rows().at(79).id, mid(1));
+}
+
 }  // namespace

@@ -236,6 +236,58 @@ TEST_F(RoomStateTest, FirstPageOlderPagesAndMarks) {
   EXPECT_EQ(server.deliveredMarks, QList<qint64>{120});
 }
 
+// An older page goes in front of the loaded messages, in order and without repeats, whether it
+// lies wholly before them or reaches into them; only the messages a merge brought change their
+// revision, so the list can keep the rows of the others.
+TEST_F(RoomStateTest, OlderPagesGoInFrontAndChangeOnlyTheRevisionsOfWhatTheyBrought) {
+  seed(1, 120);
+  make(listRoom(120));
+  runTask(state->loadInitial());
+  const quint64 newest = state->revisionOf(QStringLiteral("m120"));
+  EXPECT_NE(newest, 0u);
+  EXPECT_EQ(state->revisionOf(QStringLiteral("m70")), 0u);  // not loaded
+  runTask(state->loadOlder());
+  QList<qint64> want;
+  for (qint64 s = 21; s <= 120; ++s) want.append(s);
+  EXPECT_EQ(seqs(state->messages()), want);
+  EXPECT_EQ(state->revisionOf(QStringLiteral("m120")), newest);
+  EXPECT_GT(state->revisionOf(QStringLiteral("m21")), newest);
+
+  const struct {
+    const char* name;
+    QList<ChatMessage> page;
+    QList<qint64> front;  // the oldest seqs after the merge
+  } cases[]{
+      {"wholly older, out of order",
+       {serverMessage(19, "a"), serverMessage(18, "b"), serverMessage(20, "c")},
+       {18, 19, 20, 21}},
+      {"reaching into the loaded ones",
+       {serverMessage(16, "d"), serverMessage(17, "e"), serverMessage(18, "b")},
+       {16, 17, 18, 19}},
+      {"one message twice", {serverMessage(15, "f"), serverMessage(15, "f")}, {15, 16, 17, 18}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QList<ChatMessage> before = state->messages();
+    const quint64 kept = state->revisionOf(QStringLiteral("m100"));
+    for (const ChatMessage& m : c.page) state->upsertMessage(m);
+    EXPECT_EQ(seqs(state->messages()), seqs(mergeMessages(before, c.page)));
+    EXPECT_EQ(seqs(state->messages()).mid(0, 4), c.front);
+    EXPECT_EQ(state->revisionOf(QStringLiteral("m100")), kept);
+    for (const ChatMessage& m : c.page) EXPECT_GT(state->revisionOf(m.id), kept) << m.seq;
+  }
+  // An edit changes its own revision only.
+  ChatMessage edited = state->messages().at(50);
+  edited.body = QStringLiteral("edited");
+  edited.version = 1;
+  const quint64 neighbour = state->revisionOf(state->messages().at(51).id);
+  const quint64 was = state->revisionOf(edited.id);
+  state->upsertMessage(edited);
+  EXPECT_GT(state->revisionOf(edited.id), was);
+  EXPECT_EQ(state->revisionOf(state->messages().at(51).id), neighbour);
+  EXPECT_EQ(state->messages().at(50).body, "edited");
+}
+
 TEST_F(RoomStateTest, EmptyRoomAndRoomOutsideTheList) {
   make();
   runTask(state->loadInitial());

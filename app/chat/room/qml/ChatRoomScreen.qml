@@ -439,7 +439,7 @@ Item {
         onCurrentIndexChanged: if (currentIndex >= count - 3 && room.hasOlder) room.loadOlder()
         onAtYBeginningChanged: if (atYBeginning && room.hasOlder) room.loadOlder()
         onContentYChanged: {
-            if (room.hasOlder && !room.loadingOlder && contentY - originY < 400) room.loadOlder()
+            if (room.hasOlder && !room.loadingOlder && contentY - originY < list.olderAhead) room.loadOlder()
             room.awayFromLatest = list.fromLatest > 320
             list.followDays()
         }
@@ -451,6 +451,8 @@ Item {
             const b = list.itemAtIndex(near)
             room.followTopRows(top, a ? a.y - list.contentY : 0, near, b ? b.y - list.contentY : 0)
         }
+        // Older pages are asked for this far above the top edge, so that a fast flick finds them loaded.
+        readonly property real olderAhead: Math.max(2000, list.height * 3)
         // How far the view is from the newest message (the list's bottom end).
         readonly property real fromLatest: list.originY + list.contentHeight - list.contentY - list.height
         // Rows above are laid out lazily, so the end is found again once the glide stops.
