@@ -23,13 +23,18 @@ class OtherDevicesWindow : public tarn::test::SignInWindowTest {
         QJsonObject{{"type", "presence.changed"},
                     {"data", QJsonObject{{"user_id", "u-demo"}, {"status", "available"}, {"on_call", onCall}}}});
   }
-  // This installation's SIP device: the one the phone set-up stored, else one stored here. The
-  // app reads the device's id again once its line is ready, which it never is here (no SIP
-  // server): the id it read before either store is read again now.
+  // This installation's SIP device: the one the phone set-up stores soon after the sign-in (a
+  // device stored here first would be replaced by it), else one stored here. The app reads the
+  // device's id again once its line is ready, which it never is here (no SIP server): the id it
+  // read before either store is read again now.
   QString ownDevice() {
     auto* root = tarn::platform::ViewModel::defaultContainer();
     const tarn::core::AccountStore store = root->read(tarn::core::accountStoreProvider);
-    const auto device = tarn::test::runTask(tarn::call::loadSipDevice(store));
+    std::optional<tarn::call::StoredSipDevice> device;
+    waitUntil([&] {
+      device = tarn::test::runTask(tarn::call::loadSipDevice(store));
+      return device && !device->deviceId.isEmpty();
+    });
     if (device && !device->deviceId.isEmpty()) {
       root->invalidate(tarn::call::storedSipDeviceId);
       return device->deviceId;
