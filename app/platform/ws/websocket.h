@@ -23,7 +23,8 @@
 //   setPingInterval; pongReceived reports each answer.
 // Timers come from options.timers (the real ones by default), so tests can use a FakeClock.
 // A teardown's endRequestsInFlight() (app/platform/http/requests_in_flight.h) ends its waits at
-// once: a connect fails as connectionError, an open socket reads as dropped (1006).
+// once: a connect fails as connectionError, an open socket reads as dropped (1006) and the
+// frames not yet taken are dropped.
 // Threading: event loop only; the object must outlive every task awaiting it.
 
 #include "app/platform/async/cancel.h"
