@@ -28,7 +28,14 @@ if(TARN_SANITIZE)
   # long), so the other programs, whose leaks no suppression needs to look into, walk our frame
   # pointers.
   set(_tarn_lsan "suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0:malloc_context_size=16")
-  set(TARN_LSAN_OPTIONS "${_tarn_lsan}:fast_unwind_on_malloc=0")
+  # These programs also load GStreamer's plugins, whose thread-local blocks glibc allocates on
+  # first use. This toolchain's sanitizer runtime (GCC 12) takes some such blocks for the layout
+  # of glibc before 2.25 and reads a range from the bytes in front of them, so LeakSanitizer's
+  # tracer crashed scanning it (a "DTLS" range at a made-up address). Not intercepting
+  # __tls_get_addr is the known answer (newer runtimes dropped the guess): glibc now allocates
+  # those blocks with malloc, and the thread's table of them is heap reachable from its static
+  # TLS, so they are still scanned as ordinary heap blocks.
+  set(TARN_LSAN_OPTIONS "${_tarn_lsan}:fast_unwind_on_malloc=0:intercept_tls_get_addr=0")
   set(TARN_LSAN_FAST_OPTIONS "${_tarn_lsan}:fast_unwind_on_malloc=1")
 endif()
 

@@ -32,6 +32,8 @@ QCoro::Task<void> PttService::connect(int generation) {
   QString failure;
   try {
     const PttCredentials credentials = co_await deps_.credentials();
+    // The service may have gone while the ticket was fetched (a sign-out, the app's end).
+    if (!alive) co_return;
     const std::optional<QUrl> url =
         pttAudioUrl(credentials.serverUrl, channelId, std::nullopt,
                     credentials.ticket ? std::optional<QString>(credentials.ticket->reveal()) : std::nullopt);

@@ -34,12 +34,38 @@
 #include <cmath>
 #include <memory>
 
+#include <dlfcn.h>
+#include <link.h>
+
 using tarn::host::HostMapView;
 using tarn::platform::ChannelError;
 using tarn::platform::ChannelHub;
 using tarn::platform::PlatformViews;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The window draws with OpenGL, and Mesa unloads its DRI driver when the display closes at exit,
+// before the leak check: what the driver's globals still held then counts as leaked, from a
+// module that no longer exists (so no suppression can name it). The driver stays loaded here.
+class KeepGlDriverLoaded : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    QList<QByteArray> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+          const QByteArray path(info->dlpi_name);
+          if (path.endsWith("_dri.so")) static_cast<QList<QByteArray>*>(out)->append(path);
+          return 0;
+        },
+        &drivers);
+    // Outside the iteration, which holds the loader's lock.
+    for (const QByteArray& path : drivers) dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+};
+[[maybe_unused]] ::testing::Environment* const keepGlDriverLoaded =
+    ::testing::AddGlobalTestEnvironment(new KeepGlDriverLoaded);
+#endif
 
 QByteArray png(QSize size, QColor colour) {
   QImage image(size, QImage::Format_RGB32);

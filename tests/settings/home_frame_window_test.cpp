@@ -4,6 +4,8 @@
 #include "app/design/qml/theme_objects.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include <QtCore/QJsonArray>
+
 using tarn::test::waitUntil;
 
 namespace {
@@ -13,6 +15,13 @@ class HomeFrameWindow : public tarn::test::SignInWindowTest {
   HomeFrameWindow() { shotPrefix = QStringLiteral("home-frame"); }
   QString toastText() {
     return showsNow(QStringLiteral("tarn-toast-message")) ? textOf(QStringLiteral("tarn-toast-message")) : QString();
+  }
+  // A pause reaches the app as an event of the queue topic, which the server sends only to a
+  // socket already subscribed to it.
+  bool listensToQueueEvents() {
+    for (const QJsonValue& s : server.control("GET", QStringLiteral("events/sockets")).toArray())
+      if (s.toObject().value("topics").toArray().contains(QJsonValue("queue"))) return true;
+    return false;
   }
 };
 
@@ -42,6 +51,7 @@ TEST_F(HomeFrameWindow, TheWidthClassFollowsTheWindowAtItsBoundaries) {
 TEST_F(HomeFrameWindow, AMissedCallsPauseShowsItsToastOnTheHomeScreen) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 860);
+  ASSERT_TRUE(waitUntil([&] { return listensToQueueEvents(); }));
   // The queue's name when the agent state lists it, else the text without a name.
   const struct {
     const char* queue;

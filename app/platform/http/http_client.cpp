@@ -38,18 +38,13 @@ struct HttpClientCore {
   bool closed = false;
 };
 
-// Every watcher of this thread, of every client, stream bodies included.
-QList<ReplyWatcher*>& threadWatchers() {
-  thread_local QList<ReplyWatcher*> watchers;
-  return watchers;
-}
-
 // Follows one QNetworkReply: runs the three time-out timers, listens to the cancel token and
-// collects stream chunks for ResponseStream.
-class ReplyWatcher : public QObject {
+// collects stream chunks for ResponseStream. On the thread's list of what a teardown ends.
+class ReplyWatcher : public QObject, public InFlight {
   Q_OBJECT
  public:
-  ReplyWatcher(QNetworkReply* reply, const RequestOptions& options) : reply_(reply), options_(options) {
+  ReplyWatcher(QNetworkReply* reply, const RequestOptions& options, const BaseOptions* client)
+      : reply_(reply), options_(options), client_(client) {
     for (QTimer* t : {&connectTimer_, &sendTimer_, &receiveTimer_, &probeTimer_}) t->setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, [this] {
       if (!connected_) startProbe();
@@ -113,11 +108,9 @@ class ReplyWatcher : public QObject {
     if (options_.connectTimeout.count() > 0) connectTimer_.start(options_.connectTimeout);
     // Until the connection is seen to be up, silence counts from the start.
     if (options_.receiveTimeout.count() > 0) receiveTimer_.start(options_.receiveTimeout);
-    threadWatchers().append(this);
   }
 
   ~ReplyWatcher() override {
-    threadWatchers().removeOne(this);
     if (reply_) {
       reply_->disconnect(this);
       if (!reply_->isFinished() && reply_->error() == QNetworkReply::NoError) reply_->abort();
@@ -135,12 +128,12 @@ class ReplyWatcher : public QObject {
     if (reply_ && reply_->error() == QNetworkReply::NoError) reply_->abort();  // emits finished
   }
 
-  // A transfer not finished, or a coroutine not yet resumed after it finished.
-  bool underWay() const { return !finished_ || waiter_; }
+  bool underWay() const override { return !finished_ || waiter_; }
+  const void* maker() const override { return client_; }
 
   // Fails the transfer as cancelled (unless it already finished) and resumes its waiting
-  // coroutine here rather than from the event loop. The watcher may be gone on return.
-  void endNow() {
+  // coroutine here rather than from the event loop.
+  void endNow() override {
     abortWith(HttpFailureKind::cancel, QStringLiteral("ended at its owner's teardown"));
     if (!finished_) {
       // A reply that reported its error (or was taken away with its manager) would finish only
@@ -313,6 +306,7 @@ class ReplyWatcher : public QObject {
 
   QPointer<QNetworkReply> reply_;
   RequestOptions options_;
+  const BaseOptions* client_;  // the options object of the client that sent it
   QTimer connectTimer_, sendTimer_, receiveTimer_, probeTimer_;
   Probe probe_ = Probe::none;
   QTcpSocket* probeSocket_ = nullptr;
@@ -399,7 +393,7 @@ QCoro::Task<Response> transport(std::shared_ptr<HttpClientCore> core, RequestOpt
   } else {
     reply = core->nam->sendCustomRequest(request, verb, o.body.encoded());
   }
-  auto watcher = std::make_shared<ReplyWatcher>(reply, o);
+  auto watcher = std::make_shared<ReplyWatcher>(reply, o, core->options.get());
   core->inFlight.append(watcher.get());
   struct Untrack {
     HttpClientCore* core;
@@ -584,26 +578,6 @@ void HttpClient::close(bool force) {
 }
 
 bool HttpClient::isClosed() const { return core_->closed; }
-
-void endRequestsInFlight() {
-  // A coroutine on its way out may start another request (a fallback, a second client): that one
-  // ends too, within a bound that only one starting a new request for each that fails reaches.
-  for (int round = 0; round < 32; ++round) {
-    QList<QPointer<detail::ReplyWatcher>> underWay;
-    for (detail::ReplyWatcher* w : detail::threadWatchers())
-      if (w->underWay()) underWay.append(w);
-    if (underWay.isEmpty()) return;
-    for (const auto& w : underWay)
-      if (w) w->endNow();
-  }
-}
-
-int requestsInFlight() {
-  int n = 0;
-  for (const detail::ReplyWatcher* w : detail::threadWatchers())
-    if (w->underWay()) ++n;
-  return n;
-}
 
 ResponseStream::ResponseStream(std::shared_ptr<detail::ReplyWatcher> watcher) : watcher_(std::move(watcher)) {}
 

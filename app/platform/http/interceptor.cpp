@@ -1,5 +1,7 @@
 #include "app/platform/http/interceptor.h"
 
+#include "app/platform/http/requests_in_flight.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
 
@@ -55,6 +57,23 @@ ErrorAction ErrorAction::resolve(Response response) {
 }
 
 namespace detail {
+namespace {
+
+// The next holder of a lock while its resume is posted: on the thread's list of waits, so that a
+// teardown resumes it at once rather than on a turn of the loop that never comes.
+class Handover final : public InFlight {
+ public:
+  explicit Handover(std::coroutine_handle<> next) : next_(next) {}
+  bool underWay() const override { return bool(next_); }
+  void endNow() override {
+    if (auto next = std::exchange(next_, {})) next.resume();
+  }
+
+ private:
+  std::coroutine_handle<> next_;
+};
+
+}  // namespace
 
 bool FifoLock::Awaiter::await_ready() noexcept {
   if (lock.held_) return false;
@@ -70,10 +89,10 @@ void FifoLock::release() {
     return;
   }
   // Ownership passes straight to the first waiter, so no newcomer can overtake it.
-  const auto next = waiters_.front();
+  auto handover = std::make_shared<Handover>(waiters_.front());
   waiters_.pop_front();
   QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+      QCoreApplication::instance(), [handover] { handover->endNow(); }, Qt::QueuedConnection);
 }
 
 namespace {

@@ -87,6 +87,26 @@ void WebSocketConnection::onDisconnected() {
   if (wasOpen) emit closed(*closeCode_, closeReason_);
 }
 
+void WebSocketConnection::endNow() {
+  // Taken first: a listener of `closed` or a resumed connect may end this object.
+  const std::vector<std::coroutine_handle<>> waiting = std::exchange(waiters_, {});
+  if (error_.isEmpty() && !opened_) error_ = QStringLiteral("ended at its owner's teardown");
+  // Frames not yet taken go too: a reader resumed here reads the end at once, rather than a frame
+  // whose handling may wait for a turn of the loop that never comes.
+  frames_.clear();
+  socket_->disconnect(this);
+  socket_->abort();
+  if (!ended_) {
+    ended_ = true;
+    const bool wasOpen = open_;
+    open_ = false;
+    pingTimer_.cancel();
+    closeCode_ = static_cast<int>(QWebSocketProtocol::CloseCodeAbnormalDisconnection);
+    if (wasOpen) emit closed(*closeCode_, closeReason_);
+  }
+  for (auto h : waiting) h.resume();
+}
+
 void WebSocketConnection::startPings() {
   pingTimer_.cancel();
   if (options_.pingInterval.count() > 0)

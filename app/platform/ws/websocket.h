@@ -22,11 +22,15 @@
 // - Pings go out every options.pingInterval (0: none), changeable while open with
 //   setPingInterval; pongReceived reports each answer.
 // Timers come from options.timers (the real ones by default), so tests can use a FakeClock.
+// A teardown's endRequestsInFlight() (app/platform/http/requests_in_flight.h) ends its waits at
+// once: a connect fails as connectionError, an open socket reads as dropped (1006) and the
+// frames not yet taken are dropped.
 // Threading: event loop only; the object must outlive every task awaiting it.
 
 #include "app/platform/async/cancel.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/http/http_types.h"
+#include "app/platform/http/requests_in_flight.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QQueue>
@@ -86,7 +90,7 @@ struct WebSocketFrame {
   bool operator==(const WebSocketFrame&) const = default;
 };
 
-class WebSocketConnection : public QObject {
+class WebSocketConnection : public QObject, public detail::InFlight {
   Q_OBJECT
  public:
   ~WebSocketConnection() override;
@@ -109,6 +113,9 @@ class WebSocketConnection : public QObject {
   QCoro::Task<void> close(int code = 1000, const QString& reason = {}, std::optional<Millis> limit = {});
   std::optional<int> closeCode() const { return closeCode_; }
   QString closeReason() const { return closeReason_; }
+
+  bool underWay() const override { return !waiters_.empty(); }
+  void endNow() override;
 
  signals:
   void frameQueued();

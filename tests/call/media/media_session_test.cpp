@@ -117,6 +117,8 @@ TEST_F(MediaSessionPair, ProvisionalAnswerDoesNotPromoteThePendingConnection) {
 TEST_F(MediaSessionPair, DtmfDigitsArriveAtTheFarEnd) {
   call();
   ASSERT_TRUE(connected());
+  // Digits go out once, as the packets of their tones: they are sent once A's audio reaches B.
+  ASSERT_TRUE(waitUntil([&] { return received(*b) > 20; }, 5s));
   runTask(a->sendDtmf(QStringLiteral("1#9"), 160), 10s);
   ASSERT_TRUE(waitUntil([&] { return b->peerConnection()->receivedTelephoneEvents().size() >= 3; }, 3s));
   EXPECT_EQ(b->peerConnection()->receivedTelephoneEvents(), (QList<int>{1, 11, 9}));

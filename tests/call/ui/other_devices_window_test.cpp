@@ -23,12 +23,22 @@ class OtherDevicesWindow : public tarn::test::SignInWindowTest {
         QJsonObject{{"type", "presence.changed"},
                     {"data", QJsonObject{{"user_id", "u-demo"}, {"status", "available"}, {"on_call", onCall}}}});
   }
-  // This installation's SIP device: the one the phone set-up stored, else one stored here.
+  // This installation's SIP device: the one the phone set-up stores soon after the sign-in (a
+  // device stored here first would be replaced by it), else one stored here. The app reads the
+  // device's id again once its line is ready, which it never is here (no SIP server): the id it
+  // read before either store is read again now.
   QString ownDevice() {
     auto* root = tarn::platform::ViewModel::defaultContainer();
     const tarn::core::AccountStore store = root->read(tarn::core::accountStoreProvider);
-    const auto device = tarn::test::runTask(tarn::call::loadSipDevice(store));
-    if (device && !device->deviceId.isEmpty()) return device->deviceId;
+    std::optional<tarn::call::StoredSipDevice> device;
+    waitUntil([&] {
+      device = tarn::test::runTask(tarn::call::loadSipDevice(store));
+      return device && !device->deviceId.isEmpty();
+    });
+    if (device && !device->deviceId.isEmpty()) {
+      root->invalidate(tarn::call::storedSipDeviceId);
+      return device->deviceId;
+    }
     tarn::call::StoredSipDevice here;
     here.owner = QStringLiteral("u-demo");
     here.deviceId = QStringLiteral("dev-here");
@@ -38,6 +48,7 @@ class OtherDevicesWindow : public tarn::test::SignInWindowTest {
     here.sipUsername = QStringLiteral("100-here");
     here.password = tarn::types::SecretText(QStringLiteral("unused"));
     tarn::test::runTask(tarn::call::saveSipDevice(store, here));
+    root->invalidate(tarn::call::storedSipDeviceId);
     return here.deviceId;
   }
   QString accessibleName(const QString& name) {

@@ -7,6 +7,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/http/http_client.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonObject>
@@ -157,6 +158,8 @@ TEST(HubState, HiddenSourcesFilterFallbackAndKeptChoices) {
   EXPECT_EQ(again.sheet(), "mute");
   EXPECT_EQ(again.sheetRoomId(), "r1");
   EXPECT_EQ(again.emptyKey(), "app.messages.empty_search");
+  // The colleague names the new instance asks for may still be on their way.
+  platform::endRequestsInFlight();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // types, status validation, the three failure paths of a connection, cancel and close, TLS.
 #include "app/platform/http/http_client.h"
 
-#include "app/platform/async/detach.h"
 #include "app/platform/http/requests_in_flight.h"
 
 #include <QtCore/QBuffer>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/http/raw_server.h"
+#include "tests/platform/http/teardown_owner.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -405,40 +405,6 @@ TEST(HttpClientTls, VerifiesPeersAndTrustsTheOneExtraCertificate) {
   EXPECT_EQ(runTask(trusting.request("GET", url)).data.toObject().value("tls").toBool(), true);
 }
 
-// Starts requests in coroutines of its own and ends whatever is still under way in its teardown,
-// as the app's owners do. What a coroutine notes says whether its owner was still whole then.
-class RequestOwner {
- public:
-  using Work = std::function<QCoro::Task<QString>()>;
-  explicit RequestOwner(QStringList& log) : log_(log) {}
-  ~RequestOwner() {
-    endRequestsInFlight();
-    whole_ = false;
-  }
-  RequestOwner(const RequestOwner&) = delete;
-  RequestOwner& operator=(const RequestOwner&) = delete;
-  void start(Work work) { detach(run(std::move(work)), QStringLiteral("[test] request owner")); }
-
- private:
-  // Notes the frame's end through the log itself, which outlives the owner.
-  struct Unwound {
-    QStringList& log;
-    ~Unwound() { log.append(QStringLiteral("unwound")); }
-  };
-  QCoro::Task<void> run(Work work) {
-    const Unwound unwound{log_};
-    QString outcome;
-    try {
-      outcome = co_await work();
-    } catch (const HttpException& e) {
-      outcome = toString(e.kind);
-    }
-    log_.append(whole_ ? outcome : outcome + QStringLiteral(" after the owner went"));
-  }
-  QStringList& log_;
-  bool whole_ = true;
-};
-
 TEST(HttpClientTeardown, RequestsEndedByTheirOwnersTeardownEndThroughTheirErrorPathsWhileTheOwnerIsWhole) {
   test::RawHttpServer silent(new QTcpServer, {});
   test::RawHttpServer partial(new QTcpServer, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial");
@@ -449,7 +415,7 @@ TEST(HttpClientTeardown, RequestsEndedByTheirOwnersTeardownEndThroughTheirErrorP
   qsizetype silentBefore = 0;
   struct Case {
     const char* name;
-    RequestOwner::Work work;
+    test::TeardownOwner::Work work;
     std::function<bool()> underWay;
     QStringList expected;
   };
@@ -489,7 +455,7 @@ TEST(HttpClientTeardown, RequestsEndedByTheirOwnersTeardownEndThroughTheirErrorP
   for (const Case& c : cases) {
     log.clear();
     silentBefore = silent.requests().size();
-    auto owner = std::make_unique<RequestOwner>(log);
+    auto owner = std::make_unique<test::TeardownOwner>(log);
     owner->start(c.work);
     ASSERT_TRUE(tarn::test::waitUntil(c.underWay)) << c.name;
     EXPECT_EQ(requestsInFlight(), 1) << c.name;
@@ -502,6 +468,89 @@ TEST(HttpClientTeardown, RequestsEndedByTheirOwnersTeardownEndThroughTheirErrorP
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(log, c.expected) << c.name;
   }
+}
+
+// Error handlers of a queued interceptor take their turns within the teardown: the one queued
+// behind another that waits on a request of its own runs there too, not on a later turn.
+TEST(HttpClientTeardown, AnErrorHandlerQueuedBehindAnotherRunsWithinTheTeardown) {
+  test::RawHttpServer silent(new QTcpServer, {});
+  const QString url = QStringLiteral("http://127.0.0.1:%1/x").arg(silent.port());
+  HttpClient retry;
+  HttpClient client;
+  // One at a time, each handler tries once more on another client, as a token refresh does.
+  client.addInterceptor(std::make_shared<FunctionInterceptor>(
+      FunctionInterceptor::RequestFn{}, FunctionInterceptor::ResponseFn{},
+      [&](HttpException error) -> QCoro::Task<ErrorAction> {
+        try {
+          co_await retry.request("GET", url);
+        } catch (const HttpException&) {
+        }
+        co_return ErrorAction::next(std::move(error));
+      },
+      /*queued=*/true));
+  QStringList log;
+  auto owner = std::make_unique<test::TeardownOwner>(log);
+  for (int i = 0; i < 2; ++i) {
+    owner->start([&]() -> QCoro::Task<QString> {
+      co_await client.request("GET", url);
+      co_return QStringLiteral("answered");
+    });
+  }
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return silent.requests().size() == 2; }));
+  owner.reset();
+  const QStringList expected{"HttpFailureKind.cancel", "unwound", "HttpFailureKind.cancel", "unwound"};
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(requestsInFlight(), 0);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(log, expected);
+}
+
+// Two owners on one thread, each with a client of its own: one's teardown ends only its own
+// client's requests (a second one its error path starts on that client too), and the other's go on
+// until its own teardown.
+TEST(HttpClientTeardown, OneOwnersTeardownEndsOnlyItsOwnClientsRequestsWhileTheOtherOwnersGoOn) {
+  test::RawHttpServer mineServer(new QTcpServer, {});
+  test::RawHttpServer theirServer(new QTcpServer, {});
+  const auto url = [](const test::RawHttpServer& s) { return QStringLiteral("http://127.0.0.1:%1/x").arg(s.port()); };
+  auto mine = std::make_unique<HttpClient>();
+  auto theirs = std::make_unique<HttpClient>();
+  QStringList myLog;
+  QStringList theirLog;
+  auto me = std::make_unique<test::TeardownOwner>(myLog, mine.get());
+  auto them = std::make_unique<test::TeardownOwner>(theirLog, theirs.get());
+  me->start([&]() -> QCoro::Task<QString> {
+    try {
+      co_await mine->request("GET", url(mineServer));
+    } catch (const HttpException&) {
+      myLog.append(QStringLiteral("falls back"));
+    }
+    co_await mine->request("GET", url(mineServer));
+    co_return QStringLiteral("answered");
+  });
+  them->start([&]() -> QCoro::Task<QString> {
+    co_await theirs->request("GET", url(theirServer));
+    co_return QStringLiteral("answered");
+  });
+  ASSERT_TRUE(
+      tarn::test::waitUntil([&] { return mineServer.requests().size() == 1 && theirServer.requests().size() == 1; }));
+  EXPECT_EQ(requestsInFlight(), 2);
+
+  // An owner's teardown takes its client with it.
+  me.reset();
+  mine.reset();
+  EXPECT_EQ(myLog, (QStringList{"falls back", "HttpFailureKind.cancel", "unwound"}));
+  EXPECT_TRUE(theirLog.isEmpty());
+  EXPECT_EQ(requestsInFlight(), 1);
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return mineServer.openConnections() == 0; }));
+  EXPECT_EQ(theirServer.openConnections(), 1);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(theirLog.isEmpty());
+
+  them.reset();
+  theirs.reset();
+  EXPECT_EQ(theirLog, (QStringList{"HttpFailureKind.cancel", "unwound"}));
+  EXPECT_EQ(requestsInFlight(), 0);
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return theirServer.openConnections() == 0; }));
 }
 
 }  // namespace

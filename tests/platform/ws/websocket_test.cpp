@@ -3,6 +3,7 @@
 #include "app/platform/ws/websocket.h"
 
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/requests_in_flight.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtWebSockets/QWebSocket>
@@ -12,6 +13,7 @@
 
 #include "tests/platform/async/launch.h"
 #include "tests/platform/http/raw_server.h"
+#include "tests/platform/http/teardown_owner.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -407,6 +409,89 @@ TEST(WebSocket, AnAnnouncedOversizeFrameClosesWithoutWaitingForItsPayload) {
   EXPECT_EQ(runTask(ws->next()), std::nullopt);
   EXPECT_FALSE(ws->isOpen());
   EXPECT_EQ(ws->closeCode(), 1009);
+}
+
+// The waits of a socket still under way at its owner's teardown end there, each through its own
+// error path while the owner is whole: nothing stays suspended, nothing reaches the owner later.
+TEST(WebSocketTeardown, WaitsEndedByTheirOwnersTeardownEndThroughTheirErrorPathsWhileTheOwnerIsWhole) {
+  test::RawHttpServer silent(new QTcpServer, {});  // takes the upgrade request, never answers
+  LocalServer echo;
+  ASSERT_TRUE(echo.listen());
+  SilentAfterUpgrade deaf;
+  const QUrl unanswered(QStringLiteral("ws://127.0.0.1:%1/x").arg(silent.port()));
+  QStringList log;
+  qsizetype silentBefore = 0;
+  const auto failed = [](const WebSocketException& e) { return toString(e.kind); };
+  struct Case {
+    const char* name;
+    test::TeardownOwner::Work work;
+    std::function<bool()> underWay;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"a connect not answered",
+       [&]() -> QCoro::Task<QString> {
+         try {
+           co_await connectWebSocket(unanswered);
+         } catch (const WebSocketException& e) {
+           co_return failed(e);
+         }
+         co_return QStringLiteral("connected");
+       },
+       [&] { return silent.requests().size() > silentBefore; },
+       {"WebSocketFailureKind.connectionError", "unwound"}},
+      {"a read on an open socket",
+       [&]() -> QCoro::Task<QString> {
+         auto ws = co_await connectWebSocket(echo.url("ws"));
+         log.append(QStringLiteral("open"));
+         const std::optional<WebSocketFrame> frame = co_await ws->next();
+         co_return frame ? frame->text : QStringLiteral("read ended with %1").arg(ws->closeCode().value_or(0));
+       },
+       [&] { return log.contains("open"); },
+       {"open", "read ended with 1006", "unwound"}},
+      {"a close the peer does not answer",
+       [&]() -> QCoro::Task<QString> {
+         auto ws = co_await connectWebSocket(deaf.url());
+         // Fills the buffers first, so that the close frame never gets through.
+         ws->sendBinary(QByteArray(32 * 1024 * 1024, 'x'));
+         log.append(QStringLiteral("open"));
+         const QString reason;
+         co_await ws->close(1000, reason, 60s);
+         co_return QStringLiteral("closed with %1").arg(ws->closeCode().value_or(0));
+       },
+       [&] { return log.contains("open"); },
+       {"open", "closed with 1006", "unwound"}},
+      {"a second connect its error path starts",
+       [&]() -> QCoro::Task<QString> {
+         try {
+           co_await connectWebSocket(unanswered);
+         } catch (const WebSocketException&) {
+           log.append(QStringLiteral("falls back"));
+         }
+         try {
+           co_await connectWebSocket(unanswered);
+         } catch (const WebSocketException& e) {
+           co_return failed(e);
+         }
+         co_return QStringLiteral("connected");
+       },
+       [&] { return silent.requests().size() > silentBefore; },
+       {"falls back", "WebSocketFailureKind.connectionError", "unwound"}},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    silentBefore = silent.requests().size();
+    auto owner = std::make_unique<test::TeardownOwner>(log);
+    owner->start(c.work);
+    ASSERT_TRUE(waitUntil(c.underWay)) << c.name;
+    EXPECT_EQ(requestsInFlight(), 1) << c.name;
+    owner.reset();
+    EXPECT_EQ(log, c.expected) << c.name;
+    EXPECT_EQ(requestsInFlight(), 0) << c.name;
+    EXPECT_TRUE(waitUntil([&] { return silent.openConnections() == 0; })) << c.name;
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(log, c.expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -169,6 +169,9 @@ TEST_F(OnboardingLinksTest, WithNoWindowTheQuestionGoesAfterThirtyFramePeriodsAn
   setView(&view);
   open(link);
   ASSERT_TRUE(test::waitUntil([&] { return question().has_value(); }));
+  // Declined, so that the link's handling ends with the case rather than wait past it.
+  EXPECT_TRUE(c.readNotifier(onboardingExchangeProvider).answerConfirmation(false));
+  test::drainEvents();
 }
 
 TEST_F(OnboardingLinksTest, AMalformedLinkFailsWithItsTextUntilTheNextLinkStarts) {

@@ -22,6 +22,7 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/crypto/crypto.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -74,6 +75,8 @@ struct AppDevice {
     runTask(session->ensureDevice());
   }
   ~AppDevice() {
+    // This device's requests still under way end while it is whole; the other devices' go on.
+    platform::endRequestsInFlight({services->mainClients().main.get()});
     if (room) room->dispose();
     room.reset();
     session.reset();
