@@ -108,19 +108,22 @@ TEST_F(PermissionsHolderTest, FollowsTheSignInTheStreamAndPermissionEvents) {
   ASSERT_TRUE(waitUntil([&] { return session.sockets().size() == 1; }));
   EXPECT_EQ(session.sockets()[0].toObject().value(QStringLiteral("topics")).toArray(), QJsonArray{"config"});
 
+  // Count from a quiet point: the sign-in's two reads of the profile (the holder's first load and
+  // the one the stream's connection asks for) have both reached the server, so only a later read
+  // can bring the grants changed below (on a busy machine the second read may come late).
+  ASSERT_TRUE(waitUntil([&] { return session.sockets()[0].toObject().value("topics").toArray().size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return reads() >= readsBefore + 2; }));
+  tarn::test::drainEvents();
+  const int meBefore = reads();
   // The server changes the grants and says so.
   session.setProfile(
       QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "audit:read"}, {"reach", "company"}}}}});
-  ASSERT_TRUE(waitUntil([&] { return session.sockets()[0].toObject().value("topics").toArray().size() == 1; }));
-  // Count from a quiet point: the sign-in's two reads of the profile (the holder's first load and
-  // the one the stream's connection asks for) have both reached the server.
-  ASSERT_TRUE(waitUntil([&] { return reads() >= readsBefore + 2; }));
-  const int meBefore = reads();
   session.publish(QStringLiteral("config.changed"), QJsonObject{{"entity", "user_status_state"}});
   session.publish(QStringLiteral("config.changed"), QJsonObject{{"entity", "user_permissions"}});
   ASSERT_TRUE(waitUntil([&] { return current().has(QStringLiteral("audit:read")); }));
   EXPECT_FALSE(current().has(QStringLiteral("users:read")));
   // Only the permissions event loaded again.
+  tarn::test::drainEvents();
   EXPECT_EQ(reads(), meBefore + 1);
 
   // A reconnection loads again: the grants changed while the stream was down.
