@@ -41,24 +41,26 @@ QString takeOverNoteKey(const std::optional<CallDevicesError>& failure, bool oth
   return QStringLiteral("app.handover.others_ringing_here");
 }
 
-OtherDevicesSheetState::OtherDevicesSheetState(QObject* parent) : platform::ViewModel(parent) {}
+OtherDevicesSheetState::OtherDevicesSheetState(QObject* parent)
+    : platform::ViewModel(parent),
+      rows_([](const OtherDevicesSheetRow& r) { return r.index; },
+            {platform::listRole("callIndex", &OtherDevicesSheetRow::index),
+             platform::listRole("device", &OtherDevicesSheetRow::device),
+             platform::listRole("party", &OtherDevicesSheetRow::party),
+             platform::listRole("movable", &OtherDevicesSheetRow::movable),
+             platform::listRole("takeable", &OtherDevicesSheetRow::takeable)}) {
+  connect(this, &OtherDevicesSheetState::changed, this, [this] {
+    QList<OtherDevicesSheetRow> rows =
+        calls_ ? otherDevicesSheetRows(*calls_, ownDevice_) : QList<OtherDevicesSheetRow>{};
+    for (OtherDevicesSheetRow& r : rows)
+      if (r.deviceUnnamed) r.device = text(QStringLiteral("app.handover.others_unnamed"));
+    rows_.setItems(std::move(rows));
+  });
+}
 
 OtherDevicesSheetState::~OtherDevicesSheetState() { *session_ = -1; }
 
 QString OtherDevicesSheetState::text(const QString& key, const QVariantMap& args) const { return appText(key, args); }
-
-QVariantList OtherDevicesSheetState::rows() const {
-  QVariantList out;
-  if (!calls_) return out;
-  for (const OtherDevicesSheetRow& r : otherDevicesSheetRows(*calls_, ownDevice_))
-    out << QVariantMap{
-        {QStringLiteral("index"), r.index},
-        {QStringLiteral("device"), r.deviceUnnamed ? text(QStringLiteral("app.handover.others_unnamed")) : r.device},
-        {QStringLiteral("party"), r.party},
-        {QStringLiteral("movable"), r.movable},
-        {QStringLiteral("takeable"), r.takeable}};
-  return out;
-}
 
 QString OtherDevicesSheetState::note() const { return noteKey_.isEmpty() ? QString() : text(noteKey_); }
 

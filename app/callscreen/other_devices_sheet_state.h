@@ -5,10 +5,10 @@
 // Threading: event loop only.
 
 #include "app/call/public/other_devices_calls.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>
-#include <QtCore/QVariantList>
 
 #include <QtQml/qqmlregistration.h>
 
@@ -41,7 +41,8 @@ class OtherDevicesSheetState : public platform::ViewModel {
   Q_PROPERTY(bool shown READ shown NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool failed READ failed NOTIFY changed)
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  // Roles callIndex, device, party, movable, takeable; the rows stay while a call is taken here.
+  Q_PROPERTY(QAbstractListModel* rows READ rowsModel CONSTANT)
   Q_PROPERTY(int takingIndex READ takingIndex NOTIFY changed)
   Q_PROPERTY(QString note READ note NOTIFY changed)
 
@@ -52,7 +53,8 @@ class OtherDevicesSheetState : public platform::ViewModel {
   bool shown() const { return shown_; }
   bool loading() const { return shown_ && !calls_ && !failed_; }
   bool failed() const { return failed_; }
-  QVariantList rows() const;
+  const QList<OtherDevicesSheetRow>& rows() const { return rows_.items(); }
+  QAbstractListModel* rowsModel() { return &rows_; }
   int takingIndex() const { return taking_.value_or(-1); }
   QString note() const;
 
@@ -74,6 +76,7 @@ class OtherDevicesSheetState : public platform::ViewModel {
   std::optional<QString> ownDevice_;
   bool failed_ = false;
   std::optional<int> taking_;
+  platform::KeyedListModel<OtherDevicesSheetRow, int> rows_;
   QString noteKey_;
   std::shared_ptr<int> session_ = std::make_shared<int>(0);  // bumped on open and close
 };

@@ -61,37 +61,42 @@ B.Popup {
             }
             TarnLabel {
                 objectName: "other-devices-none"
-                visible: !st.loading && !st.failed && st.rows.length === 0
+                visible: !st.loading && !st.failed && callRows.count === 0
                 width: parent.width
                 text: st.text("app.handover.others_none")
                 color: TarnTokens.textSecondary
             }
             Repeater {
+                id: callRows
                 model: st.rows
                 Item {
                     id: row
-                    required property var modelData
-                    objectName: "other-devices-call-" + row.modelData.index
+                    required property int callIndex
+                    required property string device
+                    required property string party
+                    required property bool movable
+                    required property bool takeable
+                    objectName: "other-devices-call-" + row.callIndex
                     width: body.width
                     height: Math.max(lines.implicitHeight, take.height) + 8
                     Accessible.role: Accessible.ListItem
-                    Accessible.name: row.modelData.party !== "" ? row.modelData.device + ", " + row.modelData.party
-                                                                : row.modelData.device
+                    Accessible.name: row.party !== "" ? row.device + ", " + row.party
+                                                                : row.device
                     Column {
                         id: lines
                         width: parent.width - take.width - 12
                         anchors.verticalCenter: parent.verticalCenter
-                        TarnLabel { width: parent.width; text: row.modelData.device; textFormat: Text.PlainText; textStyle: "label" }
+                        TarnLabel { width: parent.width; text: row.device; textFormat: Text.PlainText; textStyle: "label" }
                         TarnLabel {
-                            visible: row.modelData.party !== ""
+                            visible: row.party !== ""
                             width: parent.width
-                            text: row.modelData.party
+                            text: row.party
                             textFormat: Text.PlainText
                             textStyle: "caption"
                             color: TarnTokens.textSecondary
                         }
                         TarnLabel {
-                            visible: !row.modelData.movable
+                            visible: !row.movable
                             width: parent.width
                             text: st.text("app.handover.others_not_movable")
                             textStyle: "caption"
@@ -100,16 +105,16 @@ B.Popup {
                     }
                     TarnButton {
                         id: take
-                        objectName: "other-devices-take-" + row.modelData.index
-                        visible: row.modelData.takeable
+                        objectName: "other-devices-take-" + row.callIndex
+                        visible: row.takeable
                         enabled: st.takingIndex < 0
-                        loading: st.takingIndex === row.modelData.index
+                        loading: st.takingIndex === row.callIndex
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         size: "small"
                         label: st.text("app.handover.take_here")
-                        Accessible.name: label + ", " + row.modelData.device
-                        onClicked: st.takeHere(row.modelData.index)
+                        Accessible.name: label + ", " + row.device
+                        onClicked: st.takeHere(row.callIndex)
                     }
                 }
             }

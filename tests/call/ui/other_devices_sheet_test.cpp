@@ -143,11 +143,7 @@ class OtherDevicesSheetServer : public ::testing::Test {
     if (*name) c.insert("other_name", name);
     s.server.control("POST", QStringLiteral("calls/live"), c);
   }
-  QList<QVariantMap> rows() {
-    QList<QVariantMap> out;
-    for (const QVariant& v : sheet.rows()) out << v.toMap();
-    return out;
-  }
+  QList<OtherDevicesSheetRow> rows() { return sheet.rows(); }
   QJsonArray pulls() {
     return s.server.control("GET", QStringLiteral("state")).toObject().value("calls.pulls").toArray();
   }
@@ -160,14 +156,14 @@ TEST_F(OtherDevicesSheetServer, ListsTheCallsElsewhereAndTakesOneHere) {
   sheet.open();
   EXPECT_TRUE(sheet.loading());
   ASSERT_TRUE(waitUntil([&] { return !sheet.loading(); }));
-  const QList<QVariantMap> got = rows();
+  const QList<OtherDevicesSheetRow> got = rows();
   ASSERT_EQ(got.size(), 2);  // the call on this device is not elsewhere
-  EXPECT_EQ(got[0].value("device").toString(), "Desk phone");
-  EXPECT_EQ(got[0].value("party").toString(), "Ana");
-  EXPECT_TRUE(got[0].value("takeable").toBool());
-  EXPECT_EQ(got[1].value("device").toString(), "Mobile");  // named from the devices list
-  EXPECT_EQ(got[1].value("party").toString(), "+4930123");
-  EXPECT_FALSE(got[1].value("takeable").toBool());
+  EXPECT_EQ(got[0].device, "Desk phone");
+  EXPECT_EQ(got[0].party, "Ana");
+  EXPECT_TRUE(got[0].takeable);
+  EXPECT_EQ(got[1].device, "Mobile");  // named from the devices list
+  EXPECT_EQ(got[1].party, "+4930123");
+  EXPECT_FALSE(got[1].takeable);
 
   // The stand-in knows this device: the call is pulled to it by its server id.
   s.server.setState(QJsonObject{{"calls.devices", QJsonArray{QJsonObject{{"id", "dev-desk"}, {"name", "Desk phone"}},

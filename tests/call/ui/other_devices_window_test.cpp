@@ -8,6 +8,7 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QPointer>
 #include <QtGui/QAccessible>
 
 namespace {
@@ -115,8 +116,11 @@ TEST_F(OtherDevicesWindow, TheBannerOpensTheSheetWhereACallIsTakenHereByPointerA
   key(Qt::Key_Space);
   ASSERT_TRUE(shown("other-devices-take-0"));
   ASSERT_TRUE(tabTo(QStringLiteral("other-devices-take-0"), 10)) << focusName().toStdString();
+  const QPointer<QQuickItem> take = item("other-devices-take-0");
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return pulls().size() == 2; }));
+  // The row stayed while its call was taken, so the keyboard is still on its button.
+  EXPECT_EQ(item("other-devices-take-0"), take.data());
   ASSERT_TRUE(tabTo(QStringLiteral("other-devices-close"), 10)) << focusName().toStdString();
   key(Qt::Key_Space);
   ASSERT_TRUE(gone("other-devices-call-0"));
