@@ -440,9 +440,10 @@ Item {
         onAtYBeginningChanged: if (atYBeginning && room.hasOlder) room.loadOlder()
         onContentYChanged: {
             if (room.hasOlder && !room.loadingOlder && contentY - originY < list.olderAhead) room.loadOlder()
-            room.awayFromLatest = list.fromLatest > 320
             list.followDays()
         }
+        // Rows laid out or added after a scroll move the newest message away without a scroll.
+        onFromLatestChanged: room.awayFromLatest = list.fromLatest > 320
         // The sticky day header reads the rows at the top edge and 44 px below it.
         function followDays() {
             const top = list.indexAt(list.width / 2, list.contentY)
