@@ -10,9 +10,9 @@
 #include "app/core/numbers/number_format.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/models/first_of_each_key.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QSet>
 
 namespace tarn::call::ui {
 
@@ -153,11 +153,8 @@ void CallerSidePaneState::setCalls(QList<recents::CallRecord> calls) {
   calls_ = std::move(calls);
   QList<SideCall> rows;
   const auto lookup = [this](const QString& key) { return text(key); };
-  QSet<QString> seen;  // a record listed twice on the page is shown once
-  for (const recents::CallRecord& r : calls_) {
-    if (rows.size() == 5) break;
-    if (seen.contains(r.id)) continue;
-    seen.insert(r.id);
+  // A record listed twice on the page is shown once.
+  for (const recents::CallRecord& r : platform::firstOfEachKey(calls_, &recents::CallRecord::id, 5)) {
     const recents::HubRow row = recents::hubRowOf(r, lookup);
     rows.append({QStringLiteral("call-side-call-") + r.id, row.directionLabel,
                  r.startTime.toLocalTime().toString(QStringLiteral("d MMM, HH:mm")), row.kind == u"missed"});

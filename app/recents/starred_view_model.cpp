@@ -8,10 +8,10 @@
 #include "app/core/history/call_record.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/models/first_of_each_key.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QSet>
 
 namespace tarn::recents {
 
@@ -111,12 +111,8 @@ void StarredPanelViewModel::start() {
   watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& d) {
     colleagues_ = d.entries;
     QList<TeamMember> team;
-    QSet<QString> seen;
-    for (const contacts::DirectoryEntry& c : colleagues_)
-      if (!seen.contains(c.userId)) {
-        seen.insert(c.userId);
-        team.append({c.userId, c.name, c.extension});
-      }
+    for (const contacts::DirectoryEntry& c : platform::firstOfEachKey(colleagues_, &contacts::DirectoryEntry::userId))
+      team.append({c.userId, c.name, c.extension});
     team_->setItems(team);
     rebuild();
   });

@@ -4,8 +4,8 @@
 #include "app/ai/public/assistant_controller.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
+#include "app/platform/models/first_of_each_key.h"
 
-#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 namespace tarn::ai {
@@ -19,14 +19,7 @@ AssistantPhrasesState::AssistantPhrasesState(QObject* parent)
                 platform::listRole("defaultText", &AssistantPhrase::defaultText)}) {
   connect(this, &AssistantPhrasesState::changed, this, [this] {
     // A phrase the server lists twice is shown once.
-    QList<AssistantPhrase> rows;
-    QSet<QString> seen;
-    for (const AssistantPhrase& p : set_ ? set_->phrases : QList<AssistantPhrase>{})
-      if (!seen.contains(p.id)) {
-        seen.insert(p.id);
-        rows.append(p);
-      }
-    phrases_.setItems(std::move(rows));
+    phrases_.setItems(platform::firstOfEachKey(set_ ? set_->phrases : QList<AssistantPhrase>{}, &AssistantPhrase::id));
   });
 }
 AssistantPhrasesState::~AssistantPhrasesState() { *alive_ = false; }

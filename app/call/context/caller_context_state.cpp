@@ -1,7 +1,8 @@
 #include "app/call/context/caller_context_state.h"
 
+#include "app/platform/models/first_of_each_key.h"
+
 #include <QtCore/QMetaObject>
-#include <QtCore/QSet>
 #include <QtCore/QVariantMap>
 
 namespace tarn::call {
@@ -114,15 +115,13 @@ QString CallerContextState::crmButtonUrl() const {
 void CallerContextState::setJira(std::optional<JiraPop> next) {
   if (next == jira_) return;
   jira_ = std::move(next);
+  // A request listed twice is shown once.
+  const QList<JiraPopIssue> issues =
+      platform::firstOfEachKey(jira_ ? jira_->issues : QList<JiraPopIssue>{}, &JiraPopIssue::key, 3);
   QList<JiraIssueRow> rows;
-  QSet<QString> seen;  // a request listed twice is shown once
-  for (const JiraPopIssue& issue : jira_ ? jira_->issues : QList<JiraPopIssue>{}) {
-    if (rows.size() == 3) break;
-    if (seen.contains(issue.key)) continue;
-    seen.insert(issue.key);
+  for (const JiraPopIssue& issue : issues)
     rows.append({issue.key, issue.summary, issue.priority.value_or(QString()),
                  issue.slaState ? jiraSlaTextKey(*issue.slaState) : QString()});
-  }
   jiraIssues_.setItems(std::move(rows));
   emit jiraChanged();
 }

@@ -9,8 +9,8 @@
 #include "app/core/numbers/dial_codes.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
+#include "app/platform/models/first_of_each_key.h"
 
-#include <QtCore/QSet>
 #include <QtCore/QVariantMap>
 
 namespace tarn::call {
@@ -58,13 +58,9 @@ std::optional<LiveCallOnDevice> handoverOfferOf(const MyLiveCalls& live, const s
 
 QList<MyDevice> moveTargets(const MyLiveCalls& live, const std::optional<QString>& thisDeviceId) {
   QList<MyDevice> out;
-  QSet<QString> seen;
   for (const MyDevice& d : live.devices)
-    if ((!thisDeviceId || d.id != *thisDeviceId) && !seen.contains(d.id)) {
-      seen.insert(d.id);
-      out << d;
-    }
-  return out;
+    if (!thisDeviceId || d.id != *thisDeviceId) out << d;
+  return platform::firstOfEachKey(std::move(out), &MyDevice::id);
 }
 
 MoveCallSheetState::MoveCallSheetState(std::shared_ptr<core::ApiClient> api, QString sipCallId,

@@ -2,8 +2,7 @@
 
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
-
-#include <QtCore/QSet>
+#include "app/platform/models/first_of_each_key.h"
 
 namespace tarn::chat {
 
@@ -56,19 +55,14 @@ void ReactorsSheet::show() {
   }
   for (const ChatReaction& r : reactions_) tabs.append({r.emoji, r.emoji, r.count, selected_ == r.emoji});
   QList<ReactorRow> rows;
-  QSet<QString> keys;
   for (const ChatReaction& r : reactions_) {
     if (!visible(r.emoji)) continue;
-    for (const Reactor& u : pages_.value(r.emoji).users) {
-      ReactorRow row{r.emoji + u' ' + u.userId, r.emoji, u.userId, u.displayName, u.userId == myUserId_};
-      // A person the server lists on two pages is shown once.
-      if (keys.contains(row.key)) continue;
-      keys.insert(row.key);
-      rows.append(std::move(row));
-    }
+    for (const Reactor& u : pages_.value(r.emoji).users)
+      rows.append({r.emoji + u' ' + u.userId, r.emoji, u.userId, u.displayName, u.userId == myUserId_});
   }
   tabs_->setItems(tabs);
-  rows_->setItems(rows);
+  // A person the server lists on two pages is shown once.
+  rows_->setItems(platform::firstOfEachKey(std::move(rows), &ReactorRow::key));
 }
 
 QString ReactorsSheet::footer() const {

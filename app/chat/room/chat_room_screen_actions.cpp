@@ -18,8 +18,7 @@
 #include "app/core/state/me_profile_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
-
-#include <QtCore/QSet>
+#include "app/platform/models/first_of_each_key.h"
 
 namespace tarn::chat {
 
@@ -430,11 +429,8 @@ QCoro::Task<void> ChatRoomScreen::runReceipts(ChatMessage message) {
     co_return;
   }
   QList<ReceiptLine> lines;
-  QSet<QString> seen;
-  for (const ReceiptRow& r : *got.rows) {
-    // One line a person, the first the server gives.
-    if (seen.contains(r.userId)) continue;
-    seen.insert(r.userId);
+  // One line a person, the first the server gives.
+  for (const ReceiptRow& r : platform::firstOfEachKey(*got.rows, &ReceiptRow::userId)) {
     QVariantMap args;
     if (r.at) args.insert(QStringLiteral("time"), collabTime(r.at->dateTime()));
     lines.append({r.userId, r.displayName, r.lineKey, args});

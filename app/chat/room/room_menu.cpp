@@ -16,10 +16,10 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/models/first_of_each_key.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 
@@ -216,10 +216,7 @@ QList<MenuMember> RoomMenuState::memberRows() const {
   if (!state || !state->detail()) return {};
   const bool owner = isOwner();
   QList<MenuMember> out;
-  QSet<QString> seen;
-  for (const ChatMember& m : state->detail()->members) {
-    if (seen.contains(m.userId)) continue;
-    seen.insert(m.userId);
+  for (const ChatMember& m : platform::firstOfEachKey(state->detail()->members, &ChatMember::userId)) {
     out.append(
         {m.userId, m.displayName, QStringLiteral("chat-member-") + m.userId, owner && m.userId != s->myUserId()});
   }

@@ -3,9 +3,9 @@
 #include "app/contactcentre/agent/agent_services.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/models/first_of_each_key.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QSet>
 #include <QtCore/QVariantMap>
 
 #include <algorithm>
@@ -50,12 +50,9 @@ QCoro::Task<void> DispositionSheetState::load(int generation) {
     try {
       QCoro::Task<QList<Disposition>> reading = svc->codes();
       const QList<Disposition> list = co_await std::move(reading);
-      QSet<QString> seen;  // a code the server lists twice is offered once
-      for (const Disposition& d : list)
-        if (!seen.contains(d.code)) {
-          seen.insert(d.code);
-          codes.append({d.code, d.label.isEmpty() ? d.code : d.label});
-        }
+      // A code the server lists twice is offered once.
+      for (const Disposition& d : platform::firstOfEachKey(list, &Disposition::code))
+        codes.append({d.code, d.label.isEmpty() ? d.code : d.label});
     } catch (const std::exception& e) {
       qInfo().noquote() << "[agent] disposition codes not read:" << e.what();
       failed = true;

@@ -11,6 +11,7 @@
 #include "app/inbox/team/inbox_repository.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/models/first_of_each_key.h"
 #include "app/recents/public/jira_issues.h"
 
 #include <QtCore/QDir>
@@ -311,10 +312,8 @@ QVariantList InboxConversationScreenState::menuEntries() const {
 void InboxConversationScreenState::setSaved(QList<QuickReply> list) {
   saved_ = std::move(list);
   QList<SavedReplyRow> quick, templates;
-  QSet<QString> seen;  // a reply the server lists twice is offered once
-  for (const QuickReply& r : saved_) {
-    if (seen.contains(r.id)) continue;
-    seen.insert(r.id);
+  // A reply the server lists twice is offered once.
+  for (const QuickReply& r : platform::firstOfEachKey(saved_, &QuickReply::id)) {
     if (r.kind == u"quick_reply") quick.append({r.id, r.shortcut.value_or(QString()), r.title, r.body});
     if (r.kind == u"template") templates.append({r.id, QString(), r.title, r.body});
   }

@@ -1,5 +1,6 @@
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/async/promise.h"
+#include "app/platform/models/first_of_each_key.h"
 #include "app/platform/models/list_binding.h"
 #include "tests/support/qt_test_support.h"
 
@@ -258,6 +259,31 @@ TEST(KeyedListModel, AListWithARepeatedKeyIsRefusedAndTheRowsStay) {
   EXPECT_EQ(model->items(), rows("a b c"));
   model->setItems(rows("c a"));  // still usable
   EXPECT_EQ(recorder.mirror(), rows("c a"));
+}
+
+TEST(KeyedListModel, FirstOfEachKeyKeepsARepeatedKeysFirstRowUpToTheLimit) {
+  struct Case {
+    const char* given;
+    qsizetype limit;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"", -1, ""},
+      {"a b c", -1, "a b c"},
+      {"a b:2 a:3 c b:4", -1, "a b:2 c"},
+      {"a a:2 a:3", -1, "a"},
+      {"a b:2 a:3 c b:4 d", 3, "a b:2 c"},  // a repeat does not count towards the limit
+      {"a b c", 5, "a b c"},
+      {"a b c", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.given) + " limit " + std::to_string(c.limit));
+    const QList<Row> kept = firstOfEachKey(rows(QString::fromUtf8(c.given)), &Row::key, c.limit);
+    EXPECT_EQ(kept, rows(QString::fromUtf8(c.kept)));
+    auto model = makeModel();
+    model->setItems(kept);  // fit for the model as it is
+    EXPECT_EQ(shown(*model), kept);
+  }
 }
 
 TEST(KeyedListModel, RolesAreTheDeclaredNamesAndUnknownRolesOrRowsReadAsNothing) {
