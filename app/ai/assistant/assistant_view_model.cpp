@@ -6,6 +6,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/models/first_of_each_key.h"
 
 #include <QtCore/QPointer>
 
@@ -219,6 +220,13 @@ void AssistantSettingsViewModel::resume() {
 
 // Voices.
 
+AssistantVoicesViewModel::AssistantVoicesViewModel(QObject* parent)
+    : ViewModel(parent),
+      voices_([](const AssistantVoiceRow& r) { return r.id; },
+              {platform::listRole("voiceId", &AssistantVoiceRow::id),
+               platform::listRole("voiceName", &AssistantVoiceRow::name),
+               platform::listRole("language", &AssistantVoiceRow::language)}) {}
+
 void AssistantVoicesViewModel::load() { platform::detach(loadTask(), QStringLiteral("[assistant] voices")); }
 
 QCoro::Task<void> AssistantVoicesViewModel::loadTask() {
@@ -235,23 +243,21 @@ QCoro::Task<void> AssistantVoicesViewModel::loadTask() {
   }
   if (!self) co_return;
   loaded_ = true;
-  voices_.clear();
+  QList<AssistantVoiceRow> rows;
   defaultVoice_.clear();
   if (reply && reply->available) {
-    for (const AssistantVoice& v : reply->voices)
-      voices_.append(QVariantMap{
-          {QStringLiteral("id"), v.id}, {QStringLiteral("name"), v.name}, {QStringLiteral("language"), v.language}});
+    for (const AssistantVoice& v : reply->voices) rows.append({v.id, v.name, v.language});
     defaultVoice_ = reply->defaultVoice.value_or(QString());
   }
+  // A voice the server lists twice is offered once.
+  voices_.setItems(platform::firstOfEachKey(std::move(rows), &AssistantVoiceRow::id));
   emit changed();
 }
 
 void AssistantVoicesViewModel::play(const QString& id) {
   if (!playing_.isEmpty()) return;
-  QString language;
-  for (const QVariant& v : voices_)
-    if (v.toMap().value(QStringLiteral("id")).toString() == id)
-      language = v.toMap().value(QStringLiteral("language")).toString();
+  const int row = voices_.indexOf(id);
+  const QString language = row >= 0 ? voices_.at(row).language : QString();
   playing_ = id;
   failed_ = false;
   emit changed();
@@ -431,18 +437,24 @@ bool AssistantCustomiseViewModel::notifyPush() const {
   return s && s->settings.notifyPush;
 }
 
-QVariantList AssistantCustomiseViewModel::templates() const {
-  const auto s = state();
-  QVariantList out;
-  for (AssistantMode m : offeredAssistantModes(s)) {
-    const QString wire = assistantModeWire(m);
-    out.append(
-        QVariantMap{{QStringLiteral("wire"), wire},
-                    {QStringLiteral("key"), QStringLiteral("app.assistant.mode_") + wire},
-                    {QStringLiteral("hintKey"), QStringLiteral("app.assistant.mode_") + wire + QStringLiteral("_hint")},
-                    {QStringLiteral("enabled"), s && s->settings.effective.allowedModes.contains(wire)}});
-  }
-  return out;
+AssistantCustomiseViewModel::AssistantCustomiseViewModel(QObject* parent)
+    : ViewModel(parent),
+      templates_([](const AssistantTemplateRow& r) { return r.wire; },
+                 {platform::listRole("wire", &AssistantTemplateRow::wire),
+                  platform::listRole("labelKey", &AssistantTemplateRow::key),
+                  platform::listRole("hintKey", &AssistantTemplateRow::hintKey),
+                  platform::listRole("allowed", &AssistantTemplateRow::enabled)}) {
+  connect(this, &AssistantCustomiseViewModel::changed, this, [this] {
+    const auto s = state();
+    QList<AssistantTemplateRow> rows;
+    for (AssistantMode m : offeredAssistantModes(s)) {
+      const QString wire = assistantModeWire(m);
+      rows.append({wire, QStringLiteral("app.assistant.mode_") + wire,
+                   QStringLiteral("app.assistant.mode_") + wire + QStringLiteral("_hint"),
+                   s && s->settings.effective.allowedModes.contains(wire)});
+    }
+    templates_.setItems(std::move(rows));
+  });
 }
 
 void AssistantCustomiseViewModel::send(AssistantSettings::Edits edits, bool ring) {

@@ -9,6 +9,7 @@
 #include "app/ai/assistant/assistant_records.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -115,6 +116,13 @@ class AssistantSettingsViewModel : public platform::ViewModel {
   platform::Subscription unreadSub_;
 };
 
+struct AssistantVoiceRow {
+  QString id;
+  QString name;
+  QString language;
+  bool operator==(const AssistantVoiceRow&) const = default;
+};
+
 // The voices and their preview, for the setup wizard and the customisation's picker.
 class AssistantVoicesViewModel : public platform::ViewModel {
   Q_OBJECT
@@ -122,16 +130,20 @@ class AssistantVoicesViewModel : public platform::ViewModel {
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   // The reply is there, available, with voices.
   Q_PROPERTY(bool usable READ usable NOTIFY changed)
-  // [{id, name, language}].
-  Q_PROPERTY(QVariantList voices READ voices NOTIFY changed)
+  // Roles voiceId, voiceName, language; a preview leaves the rows as they are.
+  Q_PROPERTY(QAbstractListModel* voices READ voicesModel CONSTANT)
   Q_PROPERTY(QString defaultVoice READ defaultVoice NOTIFY changed)
+  // The first voice's id, "" without voices.
+  Q_PROPERTY(QString firstVoice READ firstVoice NOTIFY changed)
   Q_PROPERTY(QString playing READ playing NOTIFY changed)
   Q_PROPERTY(bool failed READ failed NOTIFY changed)
  public:
-  explicit AssistantVoicesViewModel(QObject* parent = nullptr) : ViewModel(parent) {}
+  explicit AssistantVoicesViewModel(QObject* parent = nullptr);
   bool loaded() const { return loaded_; }
-  bool usable() const { return !voices_.isEmpty(); }
-  QVariantList voices() const { return voices_; }
+  bool usable() const { return voices_.size() > 0; }
+  const QList<AssistantVoiceRow>& voices() const { return voices_.items(); }
+  QAbstractListModel* voicesModel() { return &voices_; }
+  QString firstVoice() const { return voices_.size() > 0 ? voices_.at(0).id : QString(); }
   QString defaultVoice() const { return defaultVoice_; }
   QString playing() const { return playing_; }
   bool failed() const { return failed_; }
@@ -145,7 +157,7 @@ class AssistantVoicesViewModel : public platform::ViewModel {
   QCoro::Task<void> loadTask();
   QCoro::Task<void> playTask(QString id, QString language);
   bool loaded_ = false;
-  QVariantList voices_;
+  platform::KeyedListModel<AssistantVoiceRow> voices_;
   QString defaultVoice_;
   QString playing_;
   bool failed_ = false;
@@ -192,6 +204,15 @@ class AssistantSetupViewModel : public platform::ViewModel {
 
 namespace tarn::ai {
 
+// A template the customisation's sheet offers, by its mode's wire name.
+struct AssistantTemplateRow {
+  QString wire;
+  QString key;
+  QString hintKey;
+  bool enabled = false;
+  bool operator==(const AssistantTemplateRow&) const = default;
+};
+
 // The customisation screen (route "/assistant/customise"): each row's value from the assistant's
 // state, and each change as one update through the state holder's mutate; its error key comes
 // back as a notice, and the shown values stay the server's.
@@ -208,13 +229,13 @@ class AssistantCustomiseViewModel : public platform::ViewModel {
   Q_PROPERTY(bool disclosure READ disclosure NOTIFY changed)
   Q_PROPERTY(bool disclosureForced READ disclosureForced NOTIFY changed)
   Q_PROPERTY(bool notifyPush READ notifyPush NOTIFY changed)
-  // [{wire, key, hintKey, enabled}] for the template sheet.
-  Q_PROPERTY(QVariantList templates READ templates NOTIFY changed)
+  // The template sheet's rows, roles wire, labelKey, hintKey, allowed.
+  Q_PROPERTY(QAbstractListModel* templates READ templatesModel CONSTANT)
   Q_PROPERTY(bool contactsBusy READ contactsBusy NOTIFY changed)
   // The server's count of fingerprints, -1 while unknown.
   Q_PROPERTY(int contactsCount READ contactsCount NOTIFY changed)
  public:
-  explicit AssistantCustomiseViewModel(QObject* parent = nullptr) : ViewModel(parent) {}
+  explicit AssistantCustomiseViewModel(QObject* parent = nullptr);
   bool ready() const;
   QString voice() const;
   QString persona() const;
@@ -224,7 +245,8 @@ class AssistantCustomiseViewModel : public platform::ViewModel {
   bool disclosure() const;
   bool disclosureForced() const;
   bool notifyPush() const;
-  QVariantList templates() const;
+  const QList<AssistantTemplateRow>& templates() const { return templates_.items(); }
+  QAbstractListModel* templatesModel() { return &templates_; }
   bool contactsBusy() const { return contactsBusy_; }
   int contactsCount() const { return contactsCount_ ? int(*contactsCount_) : -1; }
 
@@ -260,6 +282,7 @@ class AssistantCustomiseViewModel : public platform::ViewModel {
   bool contactsBusy_ = false;
   std::optional<qint64> contactsCount_;
   platform::Subscription sub_;
+  platform::KeyedListModel<AssistantTemplateRow> templates_;
 };
 
 }  // namespace tarn::ai

@@ -63,7 +63,10 @@ std::optional<DeskAssistCall> foldDeskAssistEvent(const std::optional<DeskAssist
       QString who = data.value(QStringLiteral("who")).toString();
       if (who != u"assistant" && who != u"owner") who = QStringLiteral("caller");
       c.turns.append({who, text});
-      if (c.turns.size() > kDeskAssistTurns) c.turns.erase(c.turns.begin(), c.turns.end() - kDeskAssistTurns);
+      if (c.turns.size() > kDeskAssistTurns) {
+        c.turnsDropped += c.turns.size() - kDeskAssistTurns;
+        c.turns.erase(c.turns.begin(), c.turns.end() - kDeskAssistTurns);
+      }
       if (who == u"caller") c.partial.clear();
     }
   } else if (type == u"screening.insight") {

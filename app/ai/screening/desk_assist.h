@@ -42,6 +42,7 @@ struct DeskAssistCall {
   QString peer;
   QString state = QStringLiteral("listening");
   QList<DeskAssistTurn> turns;
+  qint64 turnsDropped = 0;  // the oldest turns no longer kept (turns[i] is turn turnsDropped + i)
   QString partial;
   QString intent, summary, callerName;
   bool urgent = false;

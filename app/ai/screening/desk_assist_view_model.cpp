@@ -20,6 +20,21 @@ const DeskAssistCall* callOf(const DeskAssistToastViewModel* vm) {
 
 }  // namespace
 
+DeskAssistToastViewModel::DeskAssistToastViewModel(QObject* parent)
+    : ViewModel(parent),
+      lines_([](const DeskAssistLineRow& r) { return r.key; },
+             {platform::listRole("whoKey", &DeskAssistLineRow::whoKey),
+              platform::listRole("lineText", &DeskAssistLineRow::words)}) {
+  connect(this, &DeskAssistToastViewModel::changed, this, [this] {
+    QList<DeskAssistLineRow> rows;
+    if (const DeskAssistCall* c = callOf(this))
+      for (qsizetype i = std::max<qsizetype>(0, c->turns.size() - 5); i < c->turns.size(); ++i)
+        rows.append({c->id + u':' + QString::number(c->turnsDropped + i), QStringLiteral("who_") + c->turns[i].who,
+                     c->turns[i].text});
+    lines_.setItems(std::move(rows));
+  });
+}
+
 void DeskAssistToastViewModel::start() {
   if (started_) return;
   started_ = true;
@@ -51,17 +66,6 @@ QString DeskAssistToastViewModel::stateKey() const {
 bool DeskAssistToastViewModel::urgent() const { return callOf(this) && callOf(this)->urgent; }
 QString DeskAssistToastViewModel::intent() const { return callOf(this) ? callOf(this)->intent : QString(); }
 QString DeskAssistToastViewModel::summary() const { return callOf(this) ? callOf(this)->summary : QString(); }
-
-QVariantList DeskAssistToastViewModel::lines() const {
-  const DeskAssistCall* c = callOf(this);
-  QVariantList out;
-  if (!c) return out;
-  const qsizetype from = std::max<qsizetype>(0, c->turns.size() - 5);
-  for (qsizetype i = from; i < c->turns.size(); ++i)
-    out.append(QVariantMap{{QStringLiteral("whoKey"), QStringLiteral("who_") + c->turns[i].who},
-                           {QStringLiteral("text"), c->turns[i].text}});
-  return out;
-}
 
 QString DeskAssistToastViewModel::partial() const { return callOf(this) ? callOf(this)->partial : QString(); }
 bool DeskAssistToastViewModel::asking() const { return callOf(this) && callOf(this)->question.has_value(); }

@@ -8,17 +8,26 @@
 // Threading: event loop only.
 
 #include "app/platform/async/subscription.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
 
 namespace tarn::ai {
+
+// One of the toast's newest turns, by the screening and the turn's place in its transcript
+// (an older turn leaving the five keeps the other lines).
+struct DeskAssistLineRow {
+  QString key;
+  QString whoKey;
+  QString words;
+  bool operator==(const DeskAssistLineRow&) const = default;
+};
 
 class DeskAssistToastViewModel : public platform::ViewModel {
   Q_OBJECT
@@ -31,8 +40,8 @@ class DeskAssistToastViewModel : public platform::ViewModel {
   Q_PROPERTY(bool urgent READ urgent NOTIFY changed)
   Q_PROPERTY(QString intent READ intent NOTIFY changed)
   Q_PROPERTY(QString summary READ summary NOTIFY changed)
-  // [{whoKey, text}] of the newest five turns.
-  Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
+  // The newest five turns, roles whoKey ("who_…") and lineText.
+  Q_PROPERTY(QAbstractListModel* lines READ linesModel CONSTANT)
   Q_PROPERTY(QString partial READ partial NOTIFY changed)
   Q_PROPERTY(bool asking READ asking NOTIFY changed)
   Q_PROPERTY(QString question READ question NOTIFY changed)
@@ -49,7 +58,7 @@ class DeskAssistToastViewModel : public platform::ViewModel {
   // "" or the key of the field's error ("err_extension", "err_say").
   Q_PROPERTY(QString fieldError READ fieldError NOTIFY changed)
  public:
-  explicit DeskAssistToastViewModel(QObject* parent = nullptr) : ViewModel(parent) {}
+  explicit DeskAssistToastViewModel(QObject* parent = nullptr);
   bool shown() const;
   bool ended() const;
   QString who() const;
@@ -57,7 +66,8 @@ class DeskAssistToastViewModel : public platform::ViewModel {
   bool urgent() const;
   QString intent() const;
   QString summary() const;
-  QVariantList lines() const;
+  const QList<DeskAssistLineRow>& lines() const { return lines_.items(); }
+  QAbstractListModel* linesModel() { return &lines_; }
   QString partial() const;
   bool asking() const;
   QString question() const;
@@ -95,6 +105,7 @@ class DeskAssistToastViewModel : public platform::ViewModel {
   bool error_ = false;
   bool started_ = false;
   platform::Subscription sub_;
+  platform::KeyedListModel<DeskAssistLineRow> lines_;
 };
 
 }  // namespace tarn::ai

@@ -6,6 +6,7 @@
 #include "app/core/history/screened_calls.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/models/first_of_each_key.h"
 
 namespace tarn::ai {
 namespace {
@@ -201,21 +202,27 @@ void LiveScreeningViewModel::sayReply(bool ask, bool natural, const QString& tex
   platform::detach(send(std::move(c)), QStringLiteral("[assistant] say"));
 }
 
+ForwardColleagueState::ForwardColleagueState(QObject* parent)
+    : ViewModel(parent),
+      matches_([](const ForwardColleagueRow& r) { return r.extension; },
+               {platform::listRole("colleagueName", &ForwardColleagueRow::name),
+                platform::listRole("extension", &ForwardColleagueRow::extension)}) {
+  connect(this, &ForwardColleagueState::changed, this, [this] {
+    QList<ScreeningColleague> all;
+    for (const Entry& e : all_) all.append({e.name, e.extension});
+    QList<ForwardColleagueRow> rows;
+    for (const ScreeningColleague& c : matchingColleagues(all, query_)) rows.append({c.name, c.extension});
+    // Two colleagues on one extension are one row: the forward goes to the extension.
+    matches_.setItems(platform::firstOfEachKey(std::move(rows), &ForwardColleagueRow::extension));
+  });
+}
+
 ForwardColleagueState::~ForwardColleagueState() { *alive_ = false; }
 
 void ForwardColleagueState::setQuery(const QString& q) {
   if (q == query_) return;
   query_ = q;
   emit changed();
-}
-
-QVariantList ForwardColleagueState::matches() const {
-  QList<ScreeningColleague> all;
-  for (const Entry& e : all_) all.append({e.name, e.extension});
-  QVariantList out;
-  for (const ScreeningColleague& c : matchingColleagues(all, query_))
-    out.append(QVariantMap{{QStringLiteral("name"), c.name}, {QStringLiteral("extension"), c.extension}});
-  return out;
 }
 
 void ForwardColleagueState::start() {

@@ -138,19 +138,28 @@ class LiveScreeningViewModel : public platform::ViewModel {
   platform::KeyedListModel<ScreeningTurnRow, int> turns_;
 };
 
+// A colleague the forward picker offers, by extension.
+struct ForwardColleagueRow {
+  QString name;
+  QString extension;
+  bool operator==(const ForwardColleagueRow&) const = default;
+};
+
 // The forward picker's state: the colleagues (the directory's, with an extension) matching the
-// query, as [{name, extension}].
+// query, one row an extension; a narrower query removes rows and keeps the others.
 class ForwardColleagueState : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
-  Q_PROPERTY(QVariantList matches READ matches NOTIFY changed)
+  // Roles colleagueName, extension.
+  Q_PROPERTY(QAbstractListModel* matches READ matchesModel CONSTANT)
  public:
-  explicit ForwardColleagueState(QObject* parent = nullptr) : ViewModel(parent) {}
+  explicit ForwardColleagueState(QObject* parent = nullptr);
   ~ForwardColleagueState() override;
   QString query() const { return query_; }
   void setQuery(const QString& q);
-  QVariantList matches() const;
+  const QList<ForwardColleagueRow>& matches() const { return matches_.items(); }
+  QAbstractListModel* matchesModel() { return &matches_; }
   Q_INVOKABLE void start();
 
  signals:
@@ -166,6 +175,7 @@ class ForwardColleagueState : public platform::ViewModel {
   QList<Entry> all_;
   bool started_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::KeyedListModel<ForwardColleagueRow> matches_;
 };
 
 }  // namespace tarn::ai

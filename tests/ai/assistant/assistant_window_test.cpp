@@ -223,7 +223,9 @@ TEST_F(AssistantWindow, TheSetupWizardTakesAStyleAVoiceWithItsPreviewAndTurnsOn)
   ASSERT_TRUE(shown("assistant-voice-clara"));
   ASSERT_TRUE(shown("assistant-setup-back"));
 
-  // A preview of an unplayable kind is refused before the player.
+  // A preview of an unplayable kind is refused before the player. A preview leaves the voices'
+  // rows as they are (the keyboard stays where it was).
+  const QPointer<QQuickItem> clara = item("assistant-voice-clara");
   server.setState({{"assistant.preview.content_type", "text/html"}});
   click("assistant-voice-play-aria");
   ASSERT_TRUE(shown("assistant-voice-play-failed"));
@@ -236,6 +238,7 @@ TEST_F(AssistantWindow, TheSetupWizardTakesAStyleAVoiceWithItsPreviewAndTurnsOn)
   ASSERT_TRUE(
       waitUntil([&] { return item("assistant-voice-play-aria") && item("assistant-voice-play-aria")->isEnabled(); }));
   EXPECT_FALSE(showsNow("assistant-voice-play-failed"));
+  EXPECT_EQ(item("assistant-voice-clara"), clara.data());
   ASSERT_NO_FATAL_FAILURE(screenshots("setup-voice"));
 
   // A failed turn-on keeps the step and tells why; the next one goes through.
@@ -426,12 +429,15 @@ TEST_F(AssistantWindow, TheLivePageConnectsShowsTheCallAndSendsEachDecision) {
     ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("live-%1").arg(width)));
   }
 
-  // Forward: the picker lists colleagues with an extension; a digit query narrows them.
+  // Forward: the picker lists colleagues with an extension; a digit query narrows them, and a
+  // colleague still matching stays the same row.
   clickInPage("screening-forward");
-  ASSERT_TRUE(shown("screening-colleague-230"));
+  const QPointer<QQuickItem> kept = item("screening-colleague-230");
+  ASSERT_TRUE(kept);
   EXPECT_FALSE(showsNow("screening-colleague-"));
   clickAndType("screening-colleague-search", "23");
   ASSERT_TRUE(gone("screening-colleague-204"));
+  EXPECT_EQ(item("screening-colleague-230"), kept.data());
   ASSERT_NO_FATAL_FAILURE(screenshots("live-forward"));
   clickAndType("screening-colleague-search", "zz");
   ASSERT_TRUE(shown("screening-colleague-none"));

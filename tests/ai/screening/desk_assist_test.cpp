@@ -1,9 +1,10 @@
 // The desk assistant: the fold of the screening events into the newest call, the toast's checks
-// and keys, the page a notice of its call opens, and its sender against the stand-in server
-// (busy, refused texts, the ack reason).
+// and keys, the page a notice of its call opens, its sender against the stand-in server (busy,
+// refused texts, the ack reason) and the toast's newest lines.
 #include "app/ai/screening/desk_assist.h"
 #include "app/ai/assistant/assistant_api.h"
 #include "app/ai/assistant/assistant_tray.h"
+#include "app/ai/screening/desk_assist_view_model.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/http/http_client.h"
@@ -14,6 +15,7 @@
 #include "tests/support/signed_in_client.h"
 
 #include <QtCore/QJsonArray>
+#include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,7 @@ TEST(DeskAssistFold, TurnsPartialsQuestionsAcksAndTheEnd) {
   for (int i = 0; i < 13; ++i) c = fold(c, "screening.turn", {{"who", "owner"}, {"text", QString::number(i)}});
   EXPECT_EQ(c->turns.size(), kDeskAssistTurns);
   EXPECT_EQ(c->turns.first().text, "1");
+  EXPECT_EQ(c->turnsDropped, 3);
 
   c = fold(c, "screening.insight", {{"intent", "delivery"}, {"urgent", true}});
   c = fold(c, "screening.insight", {{"intent", ""}, {"urgent", false}});
@@ -210,4 +213,37 @@ TEST_F(DeskOnServer, OffTheDesktopOrSignedOutTheStateIsClear) {
   desk().onEvent("screening.answered", {{"session_id", kId}});
   tarn::test::HandAuth::instance().set(auth::AuthSignedOut{});
   EXPECT_EQ(container_.read(deskAssistProvider), DeskAssistState{});
+}
+
+// The toast shows the newest five turns; a sixth takes the oldest line away and adds its own,
+// and the lines between are left as they are (a screen reader is not sent through them again).
+TEST_F(DeskOnServer, TheToastsLinesMoveOnByOneTurnAndLeaveTheOthers) {
+  DeskAssistToastViewModel toast;
+  toast.setContainer(&container_);
+  toast.start();
+  desk().onEvent("screening.answered", {{"session_id", kId}, {"peer", "+1555"}});
+  for (int i = 0; i < 5; ++i)
+    desk().onEvent("screening.turn", {{"session_id", kId}, {"who", "caller"}, {"text", QString::number(i)}});
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return toast.lines().size() == 5; }));
+  EXPECT_EQ(toast.lines().first().words, "0");
+  EXPECT_EQ(toast.lines().first().whoKey, "who_caller");
+
+  QAbstractListModel* model = toast.linesModel();
+  QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+  QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+  // Past the twelve turns the call keeps, too: the lines still move on by one.
+  for (int i = 5; i < 15; ++i) {
+    const QString text = QString::number(i);
+    desk().onEvent("screening.turn", {{"session_id", kId}, {"who", "assistant"}, {"text", text}});
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return toast.lines().last().words == text; }));
+  }
+  ASSERT_EQ(toast.lines().size(), 5);
+  EXPECT_EQ(toast.lines().first().words, "10");
+  EXPECT_EQ(toast.lines().last().words, "14");
+  EXPECT_EQ(removed.size(), 10);
+  EXPECT_EQ(inserted.size(), 10);
+  EXPECT_TRUE(changed.isEmpty());
+  EXPECT_TRUE(reset.isEmpty());
 }

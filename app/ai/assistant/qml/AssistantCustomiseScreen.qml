@@ -330,15 +330,19 @@ SimplePage {
                 Repeater {
                     model: vm.templates
                     delegate: TarnListTile {
-                        required property var modelData
-                        objectName: "assistant-template-" + modelData.wire
+                        id: templateRow
+                        required property string wire
+                        required property string labelKey
+                        required property string hintKey
+                        required property bool allowed
+                        objectName: "assistant-template-" + templateRow.wire
                         width: tplCol.width
-                        title: Texts.t(modelData.key)
-                        subtitle: Texts.t(modelData.hintKey)
-                        enabled: modelData.enabled
-                        tappable: modelData.enabled
+                        title: Texts.t(templateRow.labelKey)
+                        subtitle: Texts.t(templateRow.hintKey)
+                        enabled: templateRow.allowed
+                        tappable: templateRow.allowed
                         Accessible.name: title
-                        onTapped: { templateSheet.close(); vm.applyTemplate(modelData.wire) }
+                        onTapped: { templateSheet.close(); vm.applyTemplate(templateRow.wire) }
                     }
                 }
             }

@@ -96,7 +96,7 @@ Rectangle {
                         voices: voiceVm
                         selected: setup.voice !== "" ? setup.voice
                                   : voiceVm.defaultVoice !== "" ? voiceVm.defaultVoice
-                                  : (voiceVm.voices.length > 0 ? voiceVm.voices[0].id : "")
+                                  : voiceVm.firstVoice
                         onPicked: (id) => setup.pickVoice(id)
                     }
                     TarnLabel {

@@ -100,7 +100,8 @@ Item {
                     // The speaker in semi-bold, then the words.
                     delegate: Row {
                         id: lineRow
-                        required property var modelData
+                        required property string whoKey
+                        required property string lineText
                         required property int index
                         objectName: "screening-line-" + index
                         readonly property string text: speaker.text + "  " + words.text
@@ -112,7 +113,7 @@ Item {
                             id: speaker
                             textFormat: Text.PlainText
                             weightOverride: Font.DemiBold
-                            text: root.t(lineRow.modelData.whoKey)
+                            text: root.t(lineRow.whoKey)
                             Accessible.ignored: true
                         }
                         TarnLabel {
@@ -121,7 +122,7 @@ Item {
                             leftPadding: speaker.width > 0 ? 6 : 0
                             wrapMode: Text.Wrap
                             textFormat: Text.PlainText
-                            text: lineRow.modelData.text
+                            text: lineRow.lineText
                             Accessible.ignored: true
                         }
                     }

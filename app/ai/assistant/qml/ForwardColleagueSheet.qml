@@ -45,29 +45,30 @@ B.Popup {
         }
         TarnEmptyState {
             objectName: "screening-colleague-none"
-            visible: st.matches.length === 0
+            visible: list.count === 0
             width: parent.width
             icon: TarnIcons.people
             title: Texts.t("app.screening.forward_none")
         }
         ListView {
             id: list
-            visible: st.matches.length > 0
+            visible: list.count > 0
             width: parent.width
             height: sheet.height - search.height
             clip: true
             model: st.matches
             delegate: TarnListTile {
                 id: row
-                required property var modelData
-                objectName: "screening-colleague-" + row.modelData.extension
+                required property string colleagueName
+                required property string extension
+                objectName: "screening-colleague-" + row.extension
                 width: ListView.view.width
-                title: row.modelData.name !== "" ? row.modelData.name : row.modelData.extension
-                subtitle: row.modelData.name !== "" ? row.modelData.extension : ""
+                title: row.colleagueName !== "" ? row.colleagueName : row.extension
+                subtitle: row.colleagueName !== "" ? row.extension : ""
                 leading: Component { TarnAvatar { name: row.title; size: 36 } }
                 tappable: true
                 Accessible.name: subtitle !== "" ? title + ", " + subtitle : title
-                onTapped: { sheet.close(); sheet.chosen(row.modelData.extension) }
+                onTapped: { sheet.close(); sheet.chosen(row.extension) }
             }
         }
     }
