@@ -136,7 +136,33 @@ QVariantMap AuditLogState::detail(const QString& id) const {
 
 // --- SIP event detail
 
-SipEventDetailState::SipEventDetailState(QObject* parent) : platform::ViewModel(parent) {}
+SipMessageRow sipMessageRow(int place, const SipMessageView& m) {
+  QStringList headers;
+  for (const auto& [name, value] : m.headers) headers.append(name + QStringLiteral(": ") + value);
+  return {place,
+          m.direction == u"out",
+          m.startLine,
+          m.status.value_or(0) >= 400,
+          headers.join(u'\n'),
+          m.body.value_or(QString())};
+}
+
+SipEventDetailState::SipEventDetailState(QObject* parent)
+    : platform::ViewModel(parent),
+      messages_([](const SipMessageRow& r) { return r.place; },
+                {platform::listRole("outgoing", &SipMessageRow::outgoing),
+                 platform::listRole("startLine", &SipMessageRow::startLine),
+                 platform::listRole("danger", &SipMessageRow::danger),
+                 platform::listRole("headerLines", &SipMessageRow::headerLines),
+                 platform::listRole("body", &SipMessageRow::body)}) {
+  connect(this, &SipEventDetailState::changed, this, [this] {
+    QList<SipMessageRow> rows;
+    if (detail_)
+      for (qsizetype i = 0; i < detail_->messages.size(); ++i)
+        rows.append(sipMessageRow(static_cast<int>(i), detail_->messages[i]));
+    messages_.setItems(std::move(rows));
+  });
+}
 SipEventDetailState::~SipEventDetailState() { *alive_ = false; }
 
 void SipEventDetailState::open(const SipEventRow& row) {
@@ -174,22 +200,6 @@ QString SipEventDetailState::peerLine() const {
 QString SipEventDetailState::phase() const {
   if (detail_) return QStringLiteral("loaded");
   return errorKey_.isEmpty() ? QStringLiteral("loading") : QStringLiteral("error");
-}
-
-QVariantList SipEventDetailState::messages() const {
-  QVariantList out;
-  if (!detail_) return out;
-  for (const SipMessageView& m : detail_->messages) {
-    QVariantList headers;
-    for (const auto& [name, value] : m.headers)
-      headers.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("value"), value}});
-    out.append(QVariantMap{{QStringLiteral("outgoing"), m.direction == u"out"},
-                           {QStringLiteral("startLine"), m.startLine},
-                           {QStringLiteral("danger"), m.status.value_or(0) >= 400},
-                           {QStringLiteral("headers"), headers},
-                           {QStringLiteral("body"), m.body.value_or(QString())}});
-  }
-  return out;
 }
 
 }  // namespace tarn::admin

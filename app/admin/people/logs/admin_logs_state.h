@@ -91,6 +91,18 @@ class AuditLogState : public platform::ViewModel {
   platform::Timer debounce_;
 };
 
+// One message of a SIP event's trace, by its place (the request, then the responses).
+struct SipMessageRow {
+  int place = 0;
+  bool outgoing = false;
+  QString startLine;
+  bool danger = false;  // a final failure (400 and up)
+  QString headerLines;  // "Name: value", one a line
+  QString body;
+  bool operator==(const SipMessageRow&) const = default;
+};
+SipMessageRow sipMessageRow(int place, const SipMessageView& m);
+
 class SipEventDetailState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QString title READ title NOTIFY changed)
@@ -100,8 +112,8 @@ class SipEventDetailState : public platform::ViewModel {
   Q_PROPERTY(QString peerLine READ peerLine NOTIFY changed)
   Q_PROPERTY(QString phase READ phase NOTIFY changed)  // "loading", "error", "loaded"
   Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
-  // [{direction, startLine, danger, headers: [{name, value}], body}]
-  Q_PROPERTY(QVariantList messages READ messages NOTIFY changed)
+  // Roles outgoing, startLine, danger, headerLines, body.
+  Q_PROPERTY(QAbstractListModel* messages READ messagesModel CONSTANT)
 
  public:
   explicit SipEventDetailState(QObject* parent = nullptr);
@@ -117,7 +129,8 @@ class SipEventDetailState : public platform::ViewModel {
   QString peerLine() const;
   QString phase() const;
   QString errorKey() const { return errorKey_; }
-  QVariantList messages() const;
+  const QList<SipMessageRow>& messages() const { return messages_.items(); }
+  QAbstractListModel* messagesModel() { return &messages_; }
   const std::optional<SipEventDetail>& loaded() const { return detail_; }
 
  signals:
@@ -129,6 +142,7 @@ class SipEventDetailState : public platform::ViewModel {
   QString errorKey_;
   int generation_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::KeyedListModel<SipMessageRow, int> messages_;
 };
 
 }  // namespace tarn::admin

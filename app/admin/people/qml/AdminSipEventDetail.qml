@@ -68,7 +68,11 @@ Rectangle {
                 model: view.event.messages
                 delegate: TarnCard {
                     id: card
-                    required property var modelData
+                    required property bool outgoing
+                    required property string startLine
+                    required property bool danger
+                    required property string headerLines
+                    required property string body
                     required property int index
                     objectName: "admin-sip-message-" + index
                     width: column.width
@@ -78,14 +82,14 @@ Rectangle {
                         Row {
                             spacing: 8
                             width: parent.width
-                            TarnIcon { code: card.modelData.outgoing ? TarnIcons.phoneOutgoing : TarnIcons.phoneIncoming; size: 16 }
+                            TarnIcon { code: card.outgoing ? TarnIcons.phoneOutgoing : TarnIcons.phoneIncoming; size: 16 }
                             TarnLabel {
                                 width: parent.width - 24
                                 font.family: "monospace"
                                 font.bold: true
                                 wrapMode: Text.WrapAnywhere
-                                color: card.modelData.danger ? TarnTokens.dangerText : TarnTokens.textPrimary
-                                text: card.modelData.startLine
+                                color: card.danger ? TarnTokens.dangerText : TarnTokens.textPrimary
+                                text: card.startLine
                             }
                         }
                         TextEdit {
@@ -96,13 +100,13 @@ Rectangle {
                             wrapMode: TextEdit.WrapAnywhere
                             font.family: "monospace"
                             color: TarnTokens.textPrimary
-                            text: card.modelData.headers.map(h => h.name + ": " + h.value).join("\n")
+                            text: card.headerLines
                             Accessible.name: text
                         }
-                        Rectangle { visible: card.modelData.body !== ""; width: parent.width; height: 0.5; color: TarnTokens.border }
+                        Rectangle { visible: card.body !== ""; width: parent.width; height: 0.5; color: TarnTokens.border }
                         TextEdit {
                             objectName: "admin-sip-message-body-" + card.index
-                            visible: card.modelData.body !== ""
+                            visible: card.body !== ""
                             width: parent.width
                             readOnly: true
                             selectByMouse: true
@@ -111,7 +115,7 @@ Rectangle {
                             font.family: "monospace"
                             font.pixelSize: 12
                             color: TarnTokens.textPrimary
-                            text: card.modelData.body
+                            text: card.body
                             Accessible.name: text
                         }
                     }

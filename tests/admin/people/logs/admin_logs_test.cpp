@@ -400,12 +400,14 @@ TEST_F(AdminLogsServer, CallHistoryFiltersPagingAndTheSipTrace) {
   attach(event);
   detail.openEvent(&event, "sip-1");
   ASSERT_TRUE(waitUntil([&] { return event.phase() == "loaded"; }));
-  const QVariantList messages = event.messages();
+  const QList<SipMessageRow> messages = event.messages();
   ASSERT_EQ(messages.size(), 3);
-  EXPECT_EQ(messages[0].toMap()["startLine"].toString(), "INVITE sip:+493012345@trunk SIP/2.0");
-  EXPECT_FALSE(messages[1].toMap()["danger"].toBool());
-  EXPECT_TRUE(messages[2].toMap()["danger"].toBool());
-  EXPECT_EQ(messages[2].toMap()["body"].toString(), "");
+  EXPECT_EQ(messages[0].startLine, "INVITE sip:+493012345@trunk SIP/2.0");
+  EXPECT_TRUE(messages[0].outgoing);
+  EXPECT_EQ(messages[0].headerLines, "Via: SIP/2.0/UDP 192.0.2.40;branch=z9hG4bK1\nCSeq: 1 INVITE");
+  EXPECT_FALSE(messages[1].danger);
+  EXPECT_TRUE(messages[2].danger);
+  EXPECT_EQ(messages[2].body, "");
   EXPECT_EQ(event.peerLine(), "192.0.2.40:5060 · Velk/1.0");
 
   // The second call's trace has no velk cause: its failed event shows the plain cause.
