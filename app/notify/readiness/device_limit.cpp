@@ -2,6 +2,7 @@
 
 #include "app/auth/ui/connection_diagnosis.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/models/first_of_each_key.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
@@ -36,23 +37,26 @@ bool isHandheldDeviceName(const QString& name) {
 
 DeviceLimitDialogState::DeviceLimitDialogState(std::optional<QList<call::SipProfileDevice>> devices, Revoke revoke,
                                                QObject* parent)
-    : QObject(parent), available_(devices.has_value()), revoke_(std::move(revoke)) {
+    : QObject(parent),
+      available_(devices.has_value()),
+      rows_([](const DeviceLimitRow& r) { return r.id; }, {platform::listRole("deviceId", &DeviceLimitRow::id),
+                                                           platform::listRole("deviceTitle", &DeviceLimitRow::title),
+                                                           platform::listRole("added", &DeviceLimitRow::added),
+                                                           platform::listRole("handheld", &DeviceLimitRow::handheld)}),
+      revoke_(std::move(revoke)) {
   if (!devices) return;
   const QLocale locale;
+  QList<DeviceLimitRow> rows;
   for (const call::SipProfileDevice& d : *devices)
-    rows_.append(
-        QVariantMap{{QStringLiteral("id"), d.id},
-                    {QStringLiteral("title"), deviceRowTitle(d.name)},
-                    {QStringLiteral("added"), locale.toString(d.createdAt.toLocalTime().date(), QLocale::ShortFormat)},
-                    {QStringLiteral("handheld"), isHandheldDeviceName(d.name)}});
+    rows.append({d.id, deviceRowTitle(d.name), locale.toString(d.createdAt.toLocalTime().date(), QLocale::ShortFormat),
+                 isHandheldDeviceName(d.name)});
+  // A device the server lists twice is offered once.
+  rows_.setItems(platform::firstOfEachKey(std::move(rows), &DeviceLimitRow::id));
 }
 
 void DeviceLimitDialogState::remove(const QString& deviceId) {
   if (!open_ || !removing_.isEmpty()) return;
-  const bool listed = std::any_of(rows_.cbegin(), rows_.cend(), [&](const QVariant& row) {
-    return row.toMap().value(QStringLiteral("id")) == deviceId;
-  });
-  if (!listed) return;
+  if (rows_.indexOf(deviceId) < 0) return;
   removing_ = deviceId;
   removeFailed_ = false;
   emit changed();

@@ -6,10 +6,10 @@
 // Threading: event loop only.
 
 #include "app/call/public/sip_profile.h"
+#include "app/platform/models/keyed_list_model.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
 
@@ -26,11 +26,20 @@ QString deviceRowTitle(const QString& name);
 // A phone or tablet (its row shows a phone, any other a computer).
 bool isHandheldDeviceName(const QString& name);
 
+// A device offered for removal.
+struct DeviceLimitRow {
+  QString id;
+  QString title;
+  QString added;  // the local date
+  bool handheld = false;
+  bool operator==(const DeviceLimitRow&) const = default;
+};
+
 class DeviceLimitDialogState : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool listAvailable READ listAvailable CONSTANT)
-  // {id, title, added (the local date), handheld} per device.
-  Q_PROPERTY(QVariantList rows READ rows CONSTANT)
+  // Roles deviceId, deviceTitle, added (the local date), handheld.
+  Q_PROPERTY(QAbstractListModel* rows READ rowsModel CONSTANT)
   Q_PROPERTY(QString removingId READ removingId NOTIFY changed)
   Q_PROPERTY(bool removeFailed READ removeFailed NOTIFY changed)
   Q_PROPERTY(bool open READ isOpen NOTIFY changed)
@@ -42,7 +51,8 @@ class DeviceLimitDialogState : public QObject {
                          QObject* parent = nullptr);
 
   bool listAvailable() const { return available_; }
-  QVariantList rows() const { return rows_; }
+  const QList<DeviceLimitRow>& rows() const { return rows_.items(); }
+  QAbstractListModel* rowsModel() { return &rows_; }
   QString removingId() const { return removing_; }
   bool removeFailed() const { return removeFailed_; }
   bool isOpen() const { return open_; }
@@ -62,7 +72,7 @@ class DeviceLimitDialogState : public QObject {
   void close(bool removed);
 
   bool available_ = false;
-  QVariantList rows_;
+  platform::KeyedListModel<DeviceLimitRow> rows_;
   Revoke revoke_;
   QString removing_;
   bool removeFailed_ = false;

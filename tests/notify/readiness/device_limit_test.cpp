@@ -103,10 +103,10 @@ TEST(DeviceLimit, ARowTappedWhileARemovalRunsIsIgnoredAndAFailureKeepsTheList) {
   QObject::connect(&dialog, &DeviceLimitDialogState::closed, [&](bool removed) { closed.append(removed); });
   ASSERT_TRUE(dialog.listAvailable());
   ASSERT_EQ(dialog.rows().size(), 2);
-  const QVariantMap first = dialog.rows().first().toMap();
-  EXPECT_EQ(first.value("title").toString(), "iPhone");
-  EXPECT_TRUE(first.value("handheld").toBool());
-  EXPECT_FALSE(first.value("added").toString().isEmpty());
+  const DeviceLimitRow& first = dialog.rows().first();
+  EXPECT_EQ(first.title, "iPhone");
+  EXPECT_TRUE(first.handheld);
+  EXPECT_FALSE(first.added.isEmpty());
 
   dialog.remove(QStringLiteral("d-1"));
   EXPECT_EQ(dialog.removingId(), "d-1");

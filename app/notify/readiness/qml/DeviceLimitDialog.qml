@@ -79,48 +79,52 @@ FocusScope {
                 }
                 TarnLabel {
                     objectName: "device-limit-none"
-                    visible: dialog.model !== null && dialog.model.listAvailable && dialog.model.rows.length === 0
+                    visible: dialog.model !== null && dialog.model.listAvailable && deviceRows.count === 0
                     width: parent.width
                     text: Texts.t("app.devices.none_to_remove")
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
                 }
                 Repeater {
-                    model: dialog.model ? dialog.model.rows : []
+                    id: deviceRows
+                    model: dialog.model ? dialog.model.rows : null
                     delegate: Rectangle {
                         id: row
-                        required property var modelData
-                        readonly property bool busy: dialog.model !== null && dialog.model.removingId === row.modelData.id
+                        required property string deviceId
+                        required property string deviceTitle
+                        required property string added
+                        required property bool handheld
+                        readonly property bool busy: dialog.model !== null && dialog.model.removingId === row.deviceId
                         readonly property bool tappable: !dialog.removing
-                        objectName: "device-remove-" + row.modelData.id
+                        objectName: "device-remove-" + row.deviceId
                         width: column.width
                         height: Math.max(56, texts.implicitHeight + 16)
                         radius: 12
                         color: pointer.containsMouse && row.tappable ? TarnTokens.fillHover : "transparent"
                         activeFocusOnTab: true
                         Accessible.role: Accessible.Button
-                        Accessible.name: row.modelData.title
+                        Accessible.name: row.deviceTitle
                         Accessible.description: texts.subtitle
                         Accessible.onPressAction: row.activate()
                         Keys.onReturnPressed: row.activate()
                         Keys.onSpacePressed: row.activate()
-                        function activate() { if (row.tappable) dialog.model.remove(row.modelData.id) }
+                        function activate() { if (row.tappable) dialog.model.remove(row.deviceId) }
 
                         TarnIcon {
                             id: leadingIcon
                             x: 8
                             anchors.verticalCenter: parent.verticalCenter
-                            code: row.modelData.handheld ? dialog.handheldIcon : dialog.computerIcon
+                            code: row.handheld ? dialog.handheldIcon : dialog.computerIcon
                         }
                         Column {
                             id: texts
-                            readonly property string subtitle: Texts.t("app.devices.added", { "date": row.modelData.added })
+                            readonly property string subtitle: Texts.t("app.devices.added", { "date": row.added })
                             x: leadingIcon.x + leadingIcon.width + 12
                             width: parent.width - x - 44
                             anchors.verticalCenter: parent.verticalCenter
                             TarnLabel {
                                 width: parent.width
-                                text: row.modelData.title
+                                text: row.deviceTitle
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                             }
