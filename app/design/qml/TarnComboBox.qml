@@ -37,11 +37,15 @@ B.ComboBox {
     delegate: B.ItemDelegate {
         id: option
         required property int index
+        required property var model
         required property var modelData
         width: ListView.view ? ListView.view.width : box.width
         highlighted: box.highlightedIndex === option.index
-        text: box.textRole !== "" && option.modelData !== null && typeof option.modelData === "object"
-              ? option.modelData[box.textRole] : option.modelData
+        // A list of records has textRole on the item; a list model has it as a role.
+        text: box.textRole === "" ? option.modelData
+              : option.modelData !== null && typeof option.modelData === "object" && option.modelData[box.textRole] !== undefined
+                ? option.modelData[box.textRole]
+              : option.model[box.textRole] !== undefined ? option.model[box.textRole] : option.modelData
         Accessible.name: option.text
         contentItem: Text {
             text: option.text

@@ -7,7 +7,9 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/models/first_of_each_key.h"
 #include "app/platform/screens/screen_states.h"
+#include "app/registry/shell_services.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -189,6 +191,10 @@ void LanPhonesPageState::select(const QString& key) {
     ctx.usersRead = perms.has(QStringLiteral("users:read"));
     ctx.timers = container().read(core::timersProvider);
     ctx.clock = container().read(core::clockProvider);
+    ctx.text = [](const QString& key, const QVariantMap& args) {
+      const shell::ShellServices* s = shell::shellServices();
+      return s ? s->text(key, 0, args) : key;
+    };
     claim_ = std::make_unique<DeskPhoneClaimState>(p, std::move(ctx));
     claimKey_ = key;
     break;
@@ -256,7 +262,10 @@ DeskPhoneClaimState::DeskPhoneClaimState(FoundPhone phone, Context context, QObj
           [](const ExtensionChoice& e) { return e.id; },
           {platform::listRole("extensionId", &ExtensionChoice::id),
            platform::listRole("number", &ExtensionChoice::number), platform::listRole("name", &ExtensionChoice::name),
-           platform::listRole("chosen", &ExtensionChoice::chosen)}) {
+           platform::listRole("chosen", &ExtensionChoice::chosen)}),
+      users_([](const DeskPhoneUserChoice& u) { return u.id; },
+             {platform::listRole("userId", &DeskPhoneUserChoice::id),
+              platform::listRole("label", &DeskPhoneUserChoice::label)}) {
   title_ = vendorTitle(phone_).value_or(QString());
   const std::optional<PhoneVendor> v = phone_.shownVendor();
   if (v && vendorWire(*v)) vendor_ = v;
@@ -357,7 +366,7 @@ void DeskPhoneClaimState::refilter() {
 QCoro::Task<void> DeskPhoneClaimState::load() {
   std::shared_ptr<bool> alive = alive_;
   QList<ExtensionChoice> list;
-  QList<UserChoice> users;
+  QList<DeskPhoneUserChoice> users;
   QString failure;
   if (context_.api) {
     std::shared_ptr<core::ApiClient> api = context_.api;
@@ -370,10 +379,7 @@ QCoro::Task<void> DeskPhoneClaimState::load() {
       if (context_.usersRead && context_.extensionsWrite) {
         QCoro::Task<admin::UserRows> reading = admin::loadUserRows(api);
         const admin::UserRows rows = co_await std::move(reading);
-        for (const admin::UserRow& u : rows.rows) {
-          if (users.size() == 250) break;
-          users.append({u.id, admin::userDisplayName(u)});
-        }
+        for (const admin::UserRow& u : rows.rows) users.append({u.id, admin::userDisplayName(u)});
       }
     } catch (...) {
       failure = admin::adminErrorKey(std::current_exception());
@@ -384,7 +390,13 @@ QCoro::Task<void> DeskPhoneClaimState::load() {
   if (!*alive) co_return;
   loading_ = false;
   allExtensions_ = list;
-  users_ = users;
+  // A user the server lists twice is one choice.
+  users = platform::firstOfEachKey(std::move(users), &DeskPhoneUserChoice::id, 250);
+  if (!users.isEmpty()) {
+    const QString none = QStringLiteral("app.lan_phones.user_none");
+    users.prepend({QString(), context_.text ? context_.text(none, {}) : none});
+  }
+  users_.setItems(std::move(users));
   if (!failure.isEmpty()) errorKey_ = failure;
   if (number_.isEmpty()) {
     QStringList used;
@@ -394,15 +406,8 @@ QCoro::Task<void> DeskPhoneClaimState::load() {
   refilter();
 }
 
-QVariantList DeskPhoneClaimState::users() const {
-  QVariantList out;
-  for (const UserChoice& u : users_) out.append(QVariantMap{{"value", u.id}, {"label", u.label}});
-  return out;
-}
-
 void DeskPhoneClaimState::chooseUser(const QString& id) {
-  if (!id.isEmpty() && std::none_of(users_.begin(), users_.end(), [&](const UserChoice& u) { return u.id == id; }))
-    return;
+  if (!id.isEmpty() && users_.indexOf(id) < 0) return;
   chosenUser_ = id;
   emit changed();
 }

@@ -20,6 +20,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 
+#include <algorithm>
 #include <memory>
 
 namespace tarn::settings {
@@ -41,6 +42,13 @@ struct ExtensionChoice {
   QString name;
   bool chosen = false;
   bool operator==(const ExtensionChoice&) const = default;
+};
+
+// An owner the new extension can be given: a user, or none (id "").
+struct DeskPhoneUserChoice {
+  QString id;
+  QString label;
+  bool operator==(const DeskPhoneUserChoice&) const = default;
 };
 
 class DeskPhoneClaimState;
@@ -142,7 +150,10 @@ class DeskPhoneClaimState : public QObject {
   Q_PROPERTY(bool downloaded READ downloaded NOTIFY changed)
   Q_PROPERTY(bool registered READ registered NOTIFY changed)
   Q_PROPERTY(bool polling READ polling NOTIFY changed)
-  Q_PROPERTY(QVariantList users READ users NOTIFY changed)
+  // The new extension's owner choices, roles userId, label: none, then the first 250 users;
+  // empty without users.
+  Q_PROPERTY(QAbstractListModel* users READ usersModel CONSTANT)
+  Q_PROPERTY(int userCount READ userCount NOTIFY changed)
   Q_PROPERTY(QString chosenUser READ chosenUser NOTIFY changed)
 
  public:
@@ -189,8 +200,9 @@ class DeskPhoneClaimState : public QObject {
   bool registered() const { return progress_.registered; }
   bool polling() const { return poll_.isActive(); }
   const std::optional<ProvisionOutcome>& outcome() const { return outcome_; }
-  // The new extension's owner choices after "no user": {value, label} of the first 250 users.
-  QVariantList users() const;
+  const QList<DeskPhoneUserChoice>& users() const { return users_.items(); }
+  QAbstractListModel* usersModel() { return &users_; }
+  int userCount() const { return std::max(0, users_.size() - 1); }
   QString chosenUser() const { return chosenUser_; }
 
   Q_INVOKABLE void chooseVendor(const QString& name);
@@ -237,11 +249,7 @@ class DeskPhoneClaimState : public QObject {
   platform::KeyedListModel<ExtensionChoice> shownExtensions_;
   QString search_;
   QString chosenExtension_;
-  struct UserChoice {
-    QString id;
-    QString label;
-  };
-  QList<UserChoice> users_;
+  platform::KeyedListModel<DeskPhoneUserChoice> users_;
   QString chosenUser_;
   QString number_, name_, mac_;
   QString errorKey_, errorText_;

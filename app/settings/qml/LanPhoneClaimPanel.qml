@@ -151,22 +151,21 @@ Flickable {
                     onEdited: (text) => panel.claim.setName(text)
                 }
                 TarnLabel {
-                    visible: panel.claim.users.length > 0
+                    visible: panel.claim.userCount > 0
                     text: panel.lt("user")
                     textStyle: "caption"
                     color: TarnTokens.textSecondary
                 }
                 TarnComboBox {
                     objectName: "lan-new-user"
-                    visible: panel.claim.users.length > 0
+                    visible: panel.claim.userCount > 0
                     width: parent.width
-                    readonly property var choices: [{ value: "", label: panel.lt("user_none") }].concat(panel.claim.users)
-                    model: choices
+                    model: panel.claim.users
                     textRole: "label"
-                    valueRole: "value"
+                    valueRole: "userId"
                     currentIndex: Math.max(0, indexOfValue(panel.claim.chosenUser))
                     Accessible.name: panel.lt("user")
-                    onActivated: (index) => panel.claim.chooseUser(choices[index].value)
+                    onActivated: (index) => panel.claim.chooseUser(valueAt(index))
                 }
             }
             TarnTextField {

@@ -251,10 +251,13 @@ TEST_F(DeskPhoneServer, TheClaimPanelOffersTheUsersAndSendsTheChosenOne) {
   ctx.extensionsRead = ctx.usersRead = true;
   DeskPhoneClaimState panel(labelPhone(), ctx);
   ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.loadingExtensions(); }));
-  const QVariantList users = panel.users();
-  ASSERT_FALSE(users.isEmpty());
-  EXPECT_FALSE(users[0].toMap().value("label").toString().isEmpty());
-  const QString someone = users[0].toMap().value("value").toString();
+  // "No user" first, then the users.
+  const QList<DeskPhoneUserChoice> users = panel.users();
+  ASSERT_GT(users.size(), 1);
+  EXPECT_EQ(panel.userCount(), users.size() - 1);
+  EXPECT_EQ(users[0].id, QString());
+  EXPECT_FALSE(users[1].label.isEmpty());
+  const QString someone = users[1].id;
   panel.chooseUser(QStringLiteral("u-nobody"));  // not offered: ignored
   EXPECT_EQ(panel.chosenUser(), QString());
   panel.chooseUser(someone);

@@ -116,6 +116,8 @@ TEST_F(LanPhonesWindow, ANewExtensionByKeyboardAndTheNarrowSheet) {
   click(QStringLiteral("lan-target-new"));
   ASSERT_TRUE(shown(QStringLiteral("lan-new-number")));
   ASSERT_TRUE(shown(QStringLiteral("lan-new-user")));  // the new extension's owner, from the users
+  EXPECT_EQ(item(QStringLiteral("lan-new-user"))->property("displayText").toString(), "No user");
+  EXPECT_GT(item(QStringLiteral("lan-new-user"))->property("count").toInt(), 1);
   screenshots(QStringLiteral("narrow-new-extension"));
   click(QStringLiteral("lan-claim-back"));
   ASSERT_TRUE(gone(QStringLiteral("lan-claim-sheet")));
