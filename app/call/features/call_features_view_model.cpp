@@ -7,8 +7,6 @@
 #include "app/platform/async/detach.h"
 #include "app/types/enums/enum_traits.h"
 
-#include <QtCore/QVariantMap>
-
 #include <algorithm>
 
 namespace tarn::call {
@@ -106,24 +104,27 @@ void CallFeaturesViewModel::answerWaitingCall(const QString& callId, bool endOth
 }
 void CallFeaturesViewModel::clearNotice() { container().readNotifier(callFeaturesControllerProvider).clearNotice(); }
 
+AccountLinesViewModel::AccountLinesViewModel(QObject* parent)
+    : ViewModel(parent),
+      lines_([](const AccountLineRow& r) { return r.accountId; },
+             {platform::listRole("accountId", &AccountLineRow::accountId),
+              platform::listRole("lineState", &AccountLineRow::state),
+              platform::listRole("lineError", &AccountLineRow::error),
+              platform::listRole("setupFailureKey", &AccountLineRow::setupFailureKey)}) {}
+
 void AccountLinesViewModel::start() {
   if (started_) return;
   started_ = true;
   watch(accountLinesControllerProvider, [this](const AccountLinesState& s) {
-    QVariantList out;
-    for (auto it = s.lines.cbegin(); it != s.lines.cend(); ++it) {
-      QVariantMap line{{QStringLiteral("accountId"), it.key()},
-                       {QStringLiteral("state"), types::memberName(it.value().state)},
-                       {QStringLiteral("error"), it.value().error ? types::memberName(*it.value().error) : QString()},
-                       {QStringLiteral("setupFailureKey"), QString()}};
-      if (s.setupFailures.contains(it.key()))
-        line.insert(QStringLiteral("setupFailureKey"), setupFailureTextKey(s.setupFailures.value(it.key())));
-      out << line;
-    }
-    if (out != lines_) {
-      lines_ = out;
-      Q_EMIT changed();
-    }
+    QList<AccountLineRow> rows;
+    for (auto it = s.lines.cbegin(); it != s.lines.cend(); ++it)
+      rows.append(
+          {it.key(), types::memberName(it.value().state),
+           it.value().error ? types::memberName(*it.value().error) : QString(),
+           s.setupFailures.contains(it.key()) ? setupFailureTextKey(s.setupFailures.value(it.key())) : QString()});
+    if (rows == lines_.items()) return;
+    lines_.setItems(std::move(rows));
+    Q_EMIT changed();
   });
 }
 

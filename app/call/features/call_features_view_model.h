@@ -5,13 +5,13 @@
 // comes from AccountLinesViewModel.
 // Threading: event loop only.
 
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtCore/QVariantList>
 
 namespace tarn::call {
 
@@ -65,14 +65,24 @@ class CallFeaturesViewModel : public platform::ViewModel {
   bool started_ = false;
 };
 
+// One signed-in account's phone line.
+struct AccountLineRow {
+  QString accountId;
+  QString state;  // "registered", "failed", ...
+  QString error;
+  QString setupFailureKey;
+  bool operator==(const AccountLineRow&) const = default;
+};
+
 class AccountLinesViewModel : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
-  // [{accountId, state ("registered", "failed", ...), error, setupFailureKey}] by account id.
-  Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
+  // By account id, roles accountId, lineState, lineError, setupFailureKey.
+  Q_PROPERTY(QAbstractListModel* lines READ linesModel CONSTANT)
  public:
-  explicit AccountLinesViewModel(QObject* parent = nullptr) : ViewModel(parent) {}
-  QVariantList lines() const { return lines_; }
+  explicit AccountLinesViewModel(QObject* parent = nullptr);
+  const QList<AccountLineRow>& lines() const { return lines_.items(); }
+  QAbstractListModel* linesModel() { return &lines_; }
   Q_INVOKABLE void start();
   Q_INVOKABLE void setLineEnabled(const QString& accountId, bool enabled);
 
@@ -80,7 +90,7 @@ class AccountLinesViewModel : public platform::ViewModel {
   void changed();
 
  private:
-  QVariantList lines_;
+  platform::KeyedListModel<AccountLineRow> lines_;
   bool started_ = false;
 };
 

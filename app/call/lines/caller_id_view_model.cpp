@@ -2,7 +2,7 @@
 
 #include "app/call/lines/caller_id.h"
 
-#include <QtCore/QVariantMap>
+#include "app/platform/models/first_of_each_key.h"
 
 namespace tarn::call {
 
@@ -12,18 +12,42 @@ CallerIdController& controllerOf(platform::ViewModel* vm) {
 }
 }  // namespace
 
+CallerIdViewModel::CallerIdViewModel(QObject* parent)
+    : ViewModel(parent),
+      options_([](const CallerIdOption& o) { return o.number; },
+               {platform::listRole("number", &CallerIdOption::number),
+                platform::listRole("optionLabel", &CallerIdOption::label),
+                platform::listRole("isDefault", &CallerIdOption::isDefault)}),
+      remembered_([](const RememberedCallerIdRow& r) { return r.digits; },
+                  {platform::listRole("digits", &RememberedCallerIdRow::digits),
+                   platform::listRole("number", &RememberedCallerIdRow::number),
+                   platform::listRole("optionLabel", &RememberedCallerIdRow::label),
+                   platform::listRole("callerIdText", &RememberedCallerIdRow::text)}) {}
+
+// Before `changed`: QML reads rememberedCount as the signal goes out.
+void CallerIdViewModel::showRemembered() {
+  const CallerIdPreference& p = controllerOf(this).preference();
+  QList<RememberedCallerIdRow> rows;
+  for (auto it = p.byNumber.cbegin(); it != p.byNumber.cend(); ++it) {  // QMap: sorted by digits
+    QString label;
+    for (const CallerIdOption& o : options_.items())
+      if (o.number == it.value()) label = o.label;
+    rows.append({it.key(), it.value(), label, callerIdLabel(options_.items(), it.value())});
+  }
+  remembered_.setItems(std::move(rows));
+}
+
 void CallerIdViewModel::start() {
   if (started_) return;
   started_ = true;
-  watch(callerIdControllerProvider, [this](const CallerIdChoice&) { Q_EMIT changed(); });
+  watch(callerIdControllerProvider, [this](const CallerIdChoice&) {
+    showRemembered();
+    Q_EMIT changed();
+  });
   watch(callerIdOptionsProvider, [this](const platform::AsyncValue<QList<CallerIdOption>>& value) {
-    QVariantList out;
-    optionList_ = value.valueOr({});
-    for (const CallerIdOption& o : optionList_)
-      out << QVariantMap{{QStringLiteral("number"), o.number},
-                         {QStringLiteral("label"), o.label},
-                         {QStringLiteral("isDefault"), o.isDefault}};
-    options_ = out;
+    // A number the server offers twice is one entry.
+    options_.setItems(platform::firstOfEachKey(value.valueOr({}), &CallerIdOption::number));
+    showRemembered();
     Q_EMIT changed();
   });
 }
@@ -32,44 +56,24 @@ bool CallerIdViewModel::withheld() const { return controllerOf(const_cast<Caller
 
 void CallerIdViewModel::setWithheld(bool withheld) { controllerOf(this).setWithheld(withheld); }
 
-QVariantList CallerIdViewModel::remembered() const {
-  const CallerIdPreference& p = controllerOf(const_cast<CallerIdViewModel*>(this)).preference();
-  QVariantList out;
-  for (auto it = p.byNumber.cbegin(); it != p.byNumber.cend(); ++it) {  // QMap: sorted by digits
-    QString label;
-    for (const QVariant& o : options_)
-      if (o.toMap().value(QStringLiteral("number")).toString() == it.value())
-        label = o.toMap().value(QStringLiteral("label")).toString();
-    out << QVariantMap{{QStringLiteral("digits"), it.key()},
-                       {QStringLiteral("number"), it.value()},
-                       {QStringLiteral("label"), label},
-                       {QStringLiteral("text"), callerIdLabel(optionList_, it.value())}};
-  }
-  return out;
-}
-
 QString CallerIdViewModel::defaultNumber() const {
-  for (const QVariant& o : options_)
-    if (o.toMap().value(QStringLiteral("isDefault")).toBool())
-      return o.toMap().value(QStringLiteral("number")).toString();
+  for (const CallerIdOption& o : options_.items())
+    if (o.isDefault) return o.number;
   return {};
 }
-
 QString CallerIdViewModel::currentFor(const QString& dialled) const {
   const CallerIdController& c = controllerOf(const_cast<CallerIdViewModel*>(this));
   const std::optional<QString> wanted = c.lookupByDigits(dialled) ? c.lookupByDigits(dialled) : c.state().number;
   if (!wanted) return {};
-  for (const QVariant& o : options_)
-    if (o.toMap().value(QStringLiteral("number")).toString() == *wanted) return *wanted;
-  return {};
+  return options_.indexOf(*wanted) >= 0 ? *wanted : QString();
 }
 
 QString CallerIdViewModel::shownFor(const QString& dialled) const {
-  if (options_.isEmpty()) return {};
+  if (options_.size() == 0) return {};
   const QString current = currentFor(dialled);
   if (!current.isEmpty()) return current;
   const QString fallback = defaultNumber();
-  return fallback.isEmpty() ? options_.first().toMap().value(QStringLiteral("number")).toString() : fallback;
+  return fallback.isEmpty() ? options_.at(0).number : fallback;
 }
 
 bool CallerIdViewModel::canRemember(const QString& dialled) const { return !digitsOnly(dialled).isEmpty(); }

@@ -5,31 +5,46 @@
 // Threading: event loop only.
 
 #include "app/call/lines/caller_id.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtCore/QVariantList>
 
 namespace tarn::call {
+
+// A number remembered for a dialled number, by the dialled digits.
+struct RememberedCallerIdRow {
+  QString digits;
+  QString number;
+  QString label;  // the offered option's, when offered
+  QString text;   // the caller ID as shown (callerIdLabel)
+  bool operator==(const RememberedCallerIdRow&) const = default;
+};
 
 class CallerIdViewModel : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
-  // [{number, label, isDefault}], the active numbers in the server's order.
-  Q_PROPERTY(QVariantList options READ options NOTIFY changed)
+  // The active numbers in the server's order, roles number, optionLabel, isDefault.
+  Q_PROPERTY(QAbstractListModel* options READ optionsModel CONSTANT)
+  Q_PROPERTY(int optionCount READ optionCount NOTIFY changed)
   Q_PROPERTY(bool withheld READ withheld WRITE setWithheld NOTIFY changed)
-  // [{digits, number, label, text}] sorted by the dialled digits; label is the option's when
-  // offered, text the caller ID as shown (callerIdLabel).
-  Q_PROPERTY(QVariantList remembered READ remembered NOTIFY changed)
+  // Sorted by the dialled digits, roles digits, number, optionLabel, callerIdText; a number
+  // remembered or forgotten is that one row.
+  Q_PROPERTY(QAbstractListModel* remembered READ rememberedModel CONSTANT)
+  Q_PROPERTY(int rememberedCount READ rememberedCount NOTIFY changed)
  public:
-  explicit CallerIdViewModel(QObject* parent = nullptr) : ViewModel(parent) {}
+  explicit CallerIdViewModel(QObject* parent = nullptr);
 
-  QVariantList options() const { return options_; }
+  const QList<CallerIdOption>& options() const { return options_.items(); }
+  QAbstractListModel* optionsModel() { return &options_; }
+  int optionCount() const { return options_.size(); }
   bool withheld() const;
   void setWithheld(bool withheld);
-  QVariantList remembered() const;
+  const QList<RememberedCallerIdRow>& remembered() const { return remembered_.items(); }
+  QAbstractListModel* rememberedModel() { return &remembered_; }
+  int rememberedCount() const { return remembered_.size(); }
 
   Q_INVOKABLE void start();
   // The number shown for a dialled number: the remembered one, else the chosen default, else
@@ -50,8 +65,9 @@ class CallerIdViewModel : public platform::ViewModel {
 
  private:
   QString defaultNumber() const;
-  QVariantList options_;
-  QList<CallerIdOption> optionList_;
+  void showRemembered();
+  platform::KeyedListModel<CallerIdOption> options_;
+  platform::KeyedListModel<RememberedCallerIdRow> remembered_;
   bool started_ = false;
 };
 

@@ -13,14 +13,14 @@ Item {
     objectName: "cli-selector-row"
     property string dialled: ""
     width: parent ? parent.width : 360
-    height: cli.options.length > 0 ? 40 : 0
-    visible: cli.options.length > 0
+    height: cli.optionCount > 0 ? 40 : 0
+    visible: cli.optionCount > 0
 
     CallerIdViewModel { id: cli }
     // The view-model's answers for the typed number, read again on each of its changes.
-    readonly property string shown: { cli.remembered; cli.options; return cli.shownFor(selector.dialled) }
-    readonly property string current: { cli.remembered; cli.options; return cli.currentFor(selector.dialled) }
-    readonly property bool remembered: { cli.remembered; return cli.isRemembered(selector.dialled) }
+    readonly property string shown: { cli.rememberedCount; cli.optionCount; return cli.shownFor(selector.dialled) }
+    readonly property string current: { cli.rememberedCount; cli.optionCount; return cli.currentFor(selector.dialled) }
+    readonly property bool remembered: { cli.rememberedCount; return cli.isRemembered(selector.dialled) }
     Component.onCompleted: cli.start()
 
     TarnButton {
@@ -68,14 +68,16 @@ Item {
                         model: cli.options
                         delegate: TarnListTile {
                             id: option
-                            required property var modelData
-                            readonly property bool inForce: selector.current === "" ? option.modelData.isDefault
-                                                                                    : selector.current === option.modelData.number
-                            objectName: "cli-" + option.modelData.number
+                            required property string number
+                            required property string optionLabel
+                            required property bool isDefault
+                            readonly property bool inForce: selector.current === "" ? option.isDefault
+                                                                                    : selector.current === option.number
+                            objectName: "cli-" + option.number
                             width: sheetColumn.width
                             tappable: true
-                            title: option.modelData.number
-                            subtitle: option.modelData.isDefault ? option.modelData.label + " - " + Texts.t("app.cli.default") : option.modelData.label
+                            title: option.number
+                            subtitle: option.isDefault ? option.optionLabel + " - " + Texts.t("app.cli.default") : option.optionLabel
                             trailing: Component {
                                 TarnIcon {
                                     visible: option.inForce
@@ -85,7 +87,7 @@ Item {
                                 }
                             }
                             onTapped: {
-                                cli.choose(selector.dialled, option.modelData.isDefault ? "" : option.modelData.number)
+                                cli.choose(selector.dialled, option.isDefault ? "" : option.number)
                                 sheet.close()
                             }
                         }

@@ -17,45 +17,46 @@ SimplePage {
 
     TarnButton {
         objectName: "clipref-forget-all"
-        visible: cli.remembered.length > 0
+        visible: cli.rememberedCount > 0
         variant: "ghost"
         label: Texts.t("app.clipref.forget_all")
         onClicked: cli.forgetAll()
     }
     TarnSection {
         width: parent.width
-        visible: cli.remembered.length > 0
+        visible: cli.rememberedCount > 0
         header: Texts.t("app.clipref.hint")
         Repeater {
             model: cli.remembered
             delegate: Item {
                 id: row
-                required property var modelData
+                required property string digits
+                required property string callerIdText
                 width: parent ? parent.width : 0
                 height: number.height
                 TarnListTile {
                     id: number
-                    objectName: "clipref-" + row.modelData.digits
+                    objectName: "clipref-" + row.digits
                     width: parent.width - forget.width - 16
-                    title: row.modelData.digits
-                    subtitle: row.modelData.text
+                    title: row.digits
+                    subtitle: row.callerIdText
                 }
                 TarnIconButton {
                     id: forget
-                    objectName: "clipref-forget-" + row.modelData.digits
+                    objectName: "clipref-forget-" + row.digits
                     anchors.right: parent.right
                     anchors.rightMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
                     icon: TarnIcons.close
-                    tooltip: Texts.t("app.clipref.forget", { number: row.modelData.digits })
-                    onClicked: cli.forget(row.modelData.digits)
+                    tooltip: Texts.t("app.clipref.forget", { number: row.digits })
+                    onClicked: cli.forget(row.digits)
                 }
             }
         }
     }
     TarnEmptyState {
         objectName: "clipref-empty"
-        visible: cli.remembered.length === 0
+        visible: cli.rememberedCount === 0
         width: parent.width
         title: Texts.t("app.clipref.empty")
         message: Texts.t("app.clipref.hint")
