@@ -9,6 +9,7 @@
 #include "app/shell/links.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 
 using tarn::inbox::SmsConversationScreenState;
@@ -178,7 +179,8 @@ TEST_F(SmsWindow, ANewTextFromTheHubOpensItsThread) {
   ASSERT_TRUE(shown("sms-new-sheet"));
   // Two enabled lines: a choice, the first chosen; the disabled one is not offered.
   ASSERT_TRUE(shown("sms-new-from-menu"));
-  EXPECT_TRUE(shown("sms-new-from-+14155550101"));
+  const QPointer<QQuickItem> firstLine = item("sms-new-from-+14155550101");
+  ASSERT_TRUE(firstLine);
   EXPECT_FALSE(showsNow("sms-new-from-+14155550199"));
   EXPECT_FALSE(item("sms-new-send")->isEnabled());
   // By the keyboard: the recipient has the focus.
@@ -187,6 +189,8 @@ TEST_F(SmsWindow, ANewTextFromTheHubOpensItsThread) {
   click("sms-new-body-input");
   typeKeys("Your order is ready");
   ASSERT_TRUE(waitUntil([&] { return item("sms-new-send")->isEnabled(); }));
+  // Typing left the lines' chips as they were.
+  EXPECT_EQ(item("sms-new-from-+14155550101"), firstLine.data());
   ASSERT_NO_FATAL_FAILURE(screenshots("new-sheet"));
   // Not an E.164 number: the server's code, and the sheet stays.
   click("sms-new-send");

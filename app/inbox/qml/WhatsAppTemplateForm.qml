@@ -63,22 +63,26 @@ FocusRestoringSheet {
             TarnLabel { objectName: "inbox-wa-failed"; visible: !form.loading && form.failed; text: Texts.t("app.inbox.wa_failed") }
             TarnLabel {
                 objectName: "inbox-wa-none"
-                visible: !form.loading && !form.failed && form.templates.length === 0
+                visible: !form.loading && !form.failed && form.templateCount === 0
                 text: Texts.t("app.inbox.wa_none")
             }
             Repeater {
-                model: form.loading || form.failed ? [] : form.templates
+                model: form.templates
                 delegate: TarnListTile {
-                    required property var modelData
+                    id: templateRow
+                    required property string templateName
+                    required property string language
+                    required property string body
                     required property int index
-                    objectName: "inbox-wa-" + modelData.name + "-" + modelData.language
+                    objectName: "inbox-wa-" + templateRow.templateName + "-" + templateRow.language
+                    visible: !form.loading && !form.failed
                     width: column.width
-                    title: modelData.name + " · " + modelData.language
-                    subtitle: modelData.body
+                    title: templateRow.templateName + " · " + templateRow.language
+                    subtitle: templateRow.body
                     tappable: true
-                    highlight: sheet.selected === index ? title : ""
+                    highlight: sheet.selected === templateRow.index ? title : ""
                     Accessible.name: title
-                    onTapped: sheet.select(index)
+                    onTapped: sheet.select(templateRow.index)
                 }
             }
             TarnButton {

@@ -5,11 +5,23 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 
-#include <QtCore/QVariantMap>
+#include "app/platform/models/first_of_each_key.h"
 
 namespace tarn::inbox {
 
-NewSmsSheetState::NewSmsSheetState(QObject* parent) : ViewModel(parent) {}
+NewSmsSheetState::NewSmsSheetState(QObject* parent)
+    : ViewModel(parent),
+      rows_([](const SmsLineRow& r) { return r.number; },
+            {platform::listRole("number", &SmsLineRow::number), platform::listRole("lineText", &SmsLineRow::text)}) {
+  connect(this, &NewSmsSheetState::changed, this, [this] {
+    QList<SmsLineRow> rows;
+    for (const SmsNumber& n : lines_) {
+      const QString label = n.label.value_or(QString());
+      rows.append({n.number, label.isEmpty() ? n.number : n.number + QStringLiteral(" (") + label + u')'});
+    }
+    rows_.setItems(std::move(rows));
+  });
+}
 
 NewSmsSheetState::~NewSmsSheetState() { end(); }
 
@@ -45,6 +57,8 @@ QCoro::Task<void> NewSmsSheetState::runLines(QString conversationId) {
     lines_.clear();
     for (const SmsNumber& n : all)
       if (n.enabled) lines_.append(n);
+    // A line the server lists twice is offered once.
+    lines_ = platform::firstOfEachKey(std::move(lines_), &SmsNumber::number);
     if (!lines_.isEmpty() && from_.isEmpty()) from_ = lines_.first().number;
     emit changed();
     co_return;
@@ -77,17 +91,6 @@ void NewSmsSheetState::setBody(const QString& v) {
   if (v == body_) return;
   body_ = v;
   emit changed();
-}
-
-QVariantList NewSmsSheetState::lines() const {
-  QVariantList out;
-  for (const SmsNumber& n : lines_) {
-    const QString label = n.label.value_or(QString());
-    out.append(QVariantMap{
-        {QStringLiteral("number"), n.number},
-        {QStringLiteral("text"), label.isEmpty() ? n.number : n.number + QStringLiteral(" (") + label + u')'}});
-  }
-  return out;
 }
 
 QString NewSmsSheetState::fromMode() const {

@@ -7,11 +7,11 @@
 #include "app/inbox/sms/sms_records.h"
 #include "app/inbox/sms/sms_repository.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QString>
-#include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
 
@@ -20,14 +20,21 @@
 
 namespace tarn::inbox {
 
+// An enabled line the text may go out from, by number.
+struct SmsLineRow {
+  QString number;
+  QString text;  // the number, with its label in brackets
+  bool operator==(const SmsLineRow&) const = default;
+};
+
 class NewSmsSheetState : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString from READ from WRITE setFrom NOTIFY changed)
   Q_PROPERTY(QString to READ to WRITE setTo NOTIFY changed)
   Q_PROPERTY(QString body READ body WRITE setBody NOTIFY changed)
-  // [{number, text}] of the enabled lines.
-  Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
+  // The enabled lines, roles number, lineText.
+  Q_PROPERTY(QAbstractListModel* lines READ linesModel CONSTANT)
   // "fixed" (one line, chosen), "menu" (two or more), "field" (none, or one that is not `from`).
   Q_PROPERTY(QString fromMode READ fromMode NOTIFY changed)
   Q_PROPERTY(bool sending READ sending NOTIFY changed)
@@ -50,7 +57,8 @@ class NewSmsSheetState : public platform::ViewModel {
   void setFrom(const QString& v);
   void setTo(const QString& v);
   void setBody(const QString& v);
-  QVariantList lines() const;
+  const QList<SmsLineRow>& lines() const { return rows_.items(); }
+  QAbstractListModel* linesModel() { return &rows_; }
   QString fromMode() const;
   bool sending() const { return sending_; }
   bool canSend() const;
@@ -72,6 +80,7 @@ class NewSmsSheetState : public platform::ViewModel {
   QString to_;
   QString body_;
   QList<SmsNumber> lines_;
+  platform::KeyedListModel<SmsLineRow> rows_;
   bool sending_ = false;
   std::optional<SmsSendProblem> error_;
   SmsSendKeySource keys_;

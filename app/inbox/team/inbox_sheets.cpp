@@ -4,6 +4,7 @@
 #include "app/inbox/team/inbox_notifier.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/models/first_of_each_key.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
@@ -86,19 +87,29 @@ QCoro::Task<void> WhatsAppTemplateFormState::run(bool refresh) {
   }
 }
 
+namespace {
+QString templateKey(const MessageTemplate& t) { return t.name + u'/' + t.language; }
+}  // namespace
+
+WhatsAppTemplateFormState::WhatsAppTemplateFormState(QObject* parent)
+    : ViewModel(parent),
+      rows_([](const TemplateRow& r) { return r.key; },
+            {platform::listRole("templateName", &TemplateRow::name),
+             platform::listRole("language", &TemplateRow::language), platform::listRole("body", &TemplateRow::body)}) {}
+
 void WhatsAppTemplateFormState::setTemplates(QList<MessageTemplate> list) {
   templates_.clear();
   for (MessageTemplate& t : list)
     if (t.sendable) templates_.append(std::move(t));
+  // A template the server lists twice (name and language) is offered once.
+  templates_ = platform::firstOfEachKey(std::move(templates_), templateKey);
+  QList<TemplateRow> rows;
+  for (const MessageTemplate& t : templates_)
+    rows.append({templateKey(t), t.name, t.language, t.body.value_or(QString())});
+  rows_.setItems(std::move(rows));
   loading_ = false;
   failed_ = false;
   emit changed();
-}
-
-QVariantList WhatsAppTemplateFormState::templates() const {
-  QVariantList out;
-  for (int i = 0; i < templates_.size(); ++i) out.append(templateAt(i));
-  return out;
 }
 
 QVariantMap WhatsAppTemplateFormState::templateAt(int index) const {

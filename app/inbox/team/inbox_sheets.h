@@ -8,6 +8,7 @@
 #include "app/inbox/team/inbox_records.h"
 #include "app/inbox/team/inbox_repository.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -50,14 +51,26 @@ QString templatePreview(const QString& body, const QStringList& values);
 bool templateSendable(const MessageTemplate& t, const QStringList& values, const QString& header, bool hasFile,
                       const QStringList& buttons);
 
+// A sendable template of the form's list, by name and language; its row is its index for
+// templateAt, preview and sendable.
+struct TemplateRow {
+  QString key;  // "name/language"
+  QString name;
+  QString language;
+  QString body;
+  bool operator==(const TemplateRow&) const = default;
+};
+
 class WhatsAppTemplateFormState : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool failed READ failed NOTIFY changed)
-  Q_PROPERTY(QVariantList templates READ templates NOTIFY changed)
+  // Roles templateName, language, body.
+  Q_PROPERTY(QAbstractListModel* templates READ templatesModel CONSTANT)
+  Q_PROPERTY(int templateCount READ templateCount NOTIFY changed)
  public:
-  using ViewModel::ViewModel;
+  explicit WhatsAppTemplateFormState(QObject* parent = nullptr);
   ~WhatsAppTemplateFormState() override { alive_.end(); }
   Q_INVOKABLE void start(const QString& channelId);
   Q_INVOKABLE void refresh();
@@ -70,7 +83,9 @@ class WhatsAppTemplateFormState : public platform::ViewModel {
   Q_INVOKABLE bool fileTooBig(const QUrl& file) const;
   bool loading() const { return loading_; }
   bool failed() const { return failed_; }
-  QVariantList templates() const;
+  const QList<TemplateRow>& templates() const { return rows_.items(); }
+  QAbstractListModel* templatesModel() { return &rows_; }
+  int templateCount() const { return rows_.size(); }
   void setTemplates(QList<MessageTemplate> list);
 
  signals:
@@ -83,6 +98,7 @@ class WhatsAppTemplateFormState : public platform::ViewModel {
   bool loading_ = true;
   bool failed_ = false;
   QList<MessageTemplate> templates_;
+  platform::KeyedListModel<TemplateRow> rows_;
 };
 
 }  // namespace tarn::inbox

@@ -57,12 +57,14 @@ FocusRestoringSheet {
                 Repeater {
                     model: form.lines
                     delegate: TarnChip {
-                        required property var modelData
-                        objectName: "sms-new-from-" + modelData.number
-                        label: modelData.text
-                        selected: form.from === modelData.number
-                        Accessible.name: Texts.t("app.sms.new.from") + ": " + modelData.text
-                        onTapped: form.from = modelData.number
+                        id: lineChip
+                        required property string number
+                        required property string lineText
+                        objectName: "sms-new-from-" + lineChip.number
+                        label: lineChip.lineText
+                        selected: form.from === lineChip.number
+                        Accessible.name: Texts.t("app.sms.new.from") + ": " + lineChip.lineText
+                        onTapped: form.from = lineChip.number
                     }
                 }
             }
