@@ -8,7 +8,6 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QUrl>
-#include <QtCore/QVariantMap>
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +23,27 @@ int actionGridColumns(int count, double width, double textScale, double widestWo
   return (count + rows - 1) / rows;
 }
 
-TeamMemberState::TeamMemberState(QObject* parent) : ViewModel(parent) {}
+TeamMemberState::TeamMemberState(QObject* parent)
+    : ViewModel(parent),
+      numbers_([](const TeamNumberRow& r) { return r.kind; },
+               {platform::listRole("number", &TeamNumberRow::number),
+                platform::listRole("labelKey", &TeamNumberRow::labelKey),
+                platform::listRole("numberKey", &TeamNumberRow::numberKey),
+                platform::listRole("callKey", &TeamNumberRow::callKey)}) {
+  connect(this, &TeamMemberState::changed, this, [this] {
+    QList<TeamNumberRow> rows;
+    auto add = [&rows](const QString& kind, const QString& number, const char* label) {
+      const auto i = rows.size();
+      rows.append({kind, number, QString::fromLatin1(label), QStringLiteral("team-number-%1").arg(i),
+                   QStringLiteral("team-call-%1").arg(i)});
+    };
+    if (person_ && !person_->extension.trimmed().isEmpty())
+      add(QStringLiteral("extension"), person_->extension.trimmed(), "app.people.extension");
+    if (person_ && person_->mobile && !person_->mobile->trimmed().isEmpty())
+      add(QStringLiteral("mobile"), person_->mobile->trimmed(), "app.people.mobile");
+    numbers_.setItems(std::move(rows));
+  });
+}
 
 TeamMemberState::~TeamMemberState() {
   lifetime_.end();
@@ -57,21 +76,6 @@ QString TeamMemberState::subtitle() const {
   return parts.join(QStringLiteral(" · "));
 }
 
-QVariantList TeamMemberState::numbers() const {
-  QVariantList out;
-  if (!person_) return out;
-  auto add = [&out](const QString& number, const char* label) {
-    const int i = int(out.size());
-    out.append(QVariantMap{{QStringLiteral("number"), number},
-                           {QStringLiteral("labelKey"), QString::fromLatin1(label)},
-                           {QStringLiteral("key"), QStringLiteral("team-number-%1").arg(i)},
-                           {QStringLiteral("callKey"), QStringLiteral("team-call-%1").arg(i)}});
-  };
-  if (!person_->extension.trimmed().isEmpty()) add(person_->extension.trimmed(), "app.people.extension");
-  if (person_->mobile && !person_->mobile->trimmed().isEmpty()) add(person_->mobile->trimmed(), "app.people.mobile");
-  return out;
-}
-
 void TeamMemberState::call(bool video) {
   if (!person_ || person_->extension.trimmed().isEmpty()) return;
   platform::detach(runDial(person_->extension.trimmed(), video), QStringLiteral("team member call"));
@@ -79,8 +83,8 @@ void TeamMemberState::call(bool video) {
 
 void TeamMemberState::dial(const QString& number) {
   // Only the person's own numbers are dialled from their page.
-  for (const QVariant& v : numbers())
-    if (v.toMap().value(QStringLiteral("number")).toString() == number) {
+  for (const TeamNumberRow& r : numbers())
+    if (r.number == number) {
       platform::detach(runDial(number, false), QStringLiteral("team member call"));
       return;
     }

@@ -7,10 +7,10 @@
 
 #include "app/core/directory/directory_records.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>
-#include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
 
@@ -29,6 +29,16 @@ class ProfileGrid : public QObject {
   }
 };
 
+// One of a colleague's numbers, by kind ("extension", "mobile").
+struct TeamNumberRow {
+  QString kind;
+  QString number;
+  QString labelKey;
+  QString numberKey;  // the row's object name
+  QString callKey;    // its call button's
+  bool operator==(const TeamNumberRow&) const = default;
+};
+
 class TeamMemberState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QString userId READ userId WRITE setUserId NOTIFY changed)
@@ -36,8 +46,9 @@ class TeamMemberState : public platform::ViewModel {
   Q_PROPERTY(bool found READ found NOTIFY changed)
   Q_PROPERTY(QString name READ name NOTIFY changed)
   Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-  // {number, labelKey, key, callKey}
-  Q_PROPERTY(QVariantList numbers READ numbers NOTIFY changed)
+  // Roles number, labelKey, numberKey, callKey; a change of the person changes only the rows
+  // that differ.
+  Q_PROPERTY(QAbstractListModel* numbers READ numbersModel CONSTANT)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
 
  public:
@@ -50,7 +61,8 @@ class TeamMemberState : public platform::ViewModel {
   bool found() const { return person_.has_value(); }
   QString name() const { return person_ ? person_->name : QString(); }
   QString subtitle() const;
-  QVariantList numbers() const;
+  const QList<TeamNumberRow>& numbers() const { return numbers_.items(); }
+  QAbstractListModel* numbersModel() { return &numbers_; }
   bool busy() const { return busy_; }
 
   // The person's extension (video: a video call).
@@ -74,6 +86,7 @@ class TeamMemberState : public platform::ViewModel {
   bool watching_ = false;
   bool busy_ = false;
   std::optional<contacts::DirectoryEntry> person_;
+  platform::KeyedListModel<TeamNumberRow> numbers_;
 };
 
 }  // namespace tarn::chat

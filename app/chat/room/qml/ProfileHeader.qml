@@ -5,8 +5,9 @@ import Tarn.Design
 
 // The body of a page about one person: the avatar at 96 px, the name ("?" when there is none),
 // a subtitle, a grid of round actions ({icon, label, key, primary}; `actionTapped(key)`) spread
-// evenly over up to four columns, the person's numbers ({number, label, key, callKey}; a tap
-// or its call button calls `numberCalled(number)`), then any rows the page adds as `extra`.
+// evenly over up to four columns, the person's numbers (a list model, roles number, labelKey,
+// numberKey, callKey; a tap or its call button calls `numberCalled(number)`), then any rows the
+// page adds as `extra`.
 Flickable {
     id: header
     property string name: ""
@@ -15,7 +16,7 @@ Flickable {
     property url image: ""
     property string presence: ""
     property var actions: []
-    property var numbers: []
+    property var numbers: null
     // Call buttons on each number row.
     property bool perRowButtons: false
     default property alias extra: extraColumn.data
@@ -125,30 +126,34 @@ Flickable {
                 }
             }
         }
-        Item { width: 1; height: 24; visible: header.numbers.length > 0 }
+        Item { width: 1; height: 24; visible: numberRows.count > 0 }
         TarnSection {
             objectName: "profile-numbers"
-            visible: header.numbers.length > 0
+            visible: numberRows.count > 0
             width: parent.width
             Repeater {
+                id: numberRows
                 model: header.numbers
                 delegate: TarnListTile {
                     id: numberRow
-                    required property var modelData
-                    objectName: numberRow.modelData.key
+                    required property string number
+                    required property string labelKey
+                    required property string numberKey
+                    required property string callKey
+                    objectName: numberRow.numberKey
                     width: parent ? parent.width : 0
-                    title: numberRow.modelData.number
-                    subtitle: numberRow.modelData.label
+                    title: numberRow.number
+                    subtitle: Texts.t(numberRow.labelKey)
                     tappable: true
-                    onTapped: header.numberCalled(numberRow.modelData.number)
+                    onTapped: header.numberCalled(numberRow.number)
                     trailing: header.perRowButtons ? callButton : null
                     Component {
                         id: callButton
                         TarnIconButton {
-                            objectName: numberRow.modelData.callKey
+                            objectName: numberRow.callKey
                             icon: TarnIcons.phone
-                            tooltip: numberRow.modelData.number
-                            onClicked: header.numberCalled(numberRow.modelData.number)
+                            tooltip: numberRow.number
+                            onClicked: header.numberCalled(numberRow.number)
                         }
                     }
                 }

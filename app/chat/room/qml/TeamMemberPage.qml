@@ -70,15 +70,7 @@ Item {
             { icon: TarnIcons.video, label: Texts.t("app.team.video"), key: "team-action-video", primary: false },
             { icon: TarnIcons.message, label: Texts.t("app.team.message"), key: "team-action-message", primary: false }
         ]
-        numbers: {
-            const out = []
-            const rows = person.numbers
-            for (let i = 0; i < rows.length; ++i) {
-                const n = rows[i]
-                out.push({ number: n.number, label: Texts.t(n.labelKey), key: n.key, callKey: n.callKey })
-            }
-            return out
-        }
+        numbers: person.numbers
         perRowButtons: true
         onActionTapped: (key) => {
             if (key === "team-action-call") person.call(false)
