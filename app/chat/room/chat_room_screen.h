@@ -55,6 +55,15 @@ struct ReceiptLine {
   bool operator==(const ReceiptLine&) const = default;
 };
 
+// One suggestion of the "@" list: a whole-room scope ("all", "here") or a member.
+struct MentionRow {
+  QString key;  // "scope:all", "user:<id>"
+  QString userId;
+  QString scope;
+  QString name;
+  bool operator==(const MentionRow&) const = default;
+};
+
 class ChatRoomScreen : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QString roomId READ roomId NOTIFY started)
@@ -145,6 +154,9 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QVariantList callTargets READ callTargets NOTIFY callChanged)
   // The read-receipt sheet's rows (roles userId, receiptName, lineKey, lineArgs).
   Q_PROPERTY(QObject* receipts READ receiptsObject CONSTANT)
+  // The "@" suggestions for the query setMentionQuery was last given (roles mentionKey,
+  // memberId, scope, memberName); a narrower query removes rows and keeps the others.
+  Q_PROPERTY(QObject* mentions READ mentionsObject CONSTANT)
   // An encrypted room without messages lists its key changes here, oldest first ([{key, name,
   // textKey}]); with messages they stand between them.
   Q_PROPERTY(QVariantList emptyKeyNotices READ emptyKeyNotices NOTIFY changed)
@@ -280,9 +292,9 @@ class ChatRoomScreen : public platform::ViewModel {
   // The actions the message's sheet offers: "reply", "react", "thread", "copy", "forward",
   // "edit", "delete", "retry", "remove".
   Q_INVOKABLE QStringList actionsFor(const QString& id) const;
-  // Members matching the "@query" before the caret of `text` (none: no query there):
-  // [{userId, name}], the current user left out.
-  Q_INVOKABLE QVariantList mentionQuery(const QString& text, int caret) const;
+  // The suggestions become the scopes and members matching the "@query" before the caret of
+  // `text` (none: no query there, or a caret of -1), the current user left out.
+  Q_INVOKABLE void setMentionQuery(const QString& text, int caret);
   // The text with the query before the caret replaced by "@Name "; the member is remembered
   // for the send. Returns {text, caret}.
   Q_INVOKABLE QVariantMap pickMention(const QString& text, int caret, const QString& userId);
@@ -381,6 +393,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void showReceipts(const QString& id);
   QObject* receiptsObject() { return receipts_.get(); }
   const platform::KeyedListModel<ReceiptLine>& receipts() const { return *receipts_; }
+  QObject* mentionsObject() { return mentions_.get(); }
+  const platform::KeyedListModel<MentionRow>& mentions() const { return *mentions_; }
 
   bool direct() const { return direct_; }
   bool encrypted() const;
@@ -557,6 +571,14 @@ class ChatRoomScreen : public platform::ViewModel {
                                                        platform::listRole("receiptName", &ReceiptLine::name),
                                                        platform::listRole("lineKey", &ReceiptLine::lineKey),
                                                        platform::listRole("lineArgs", &ReceiptLine::args)});
+  std::unique_ptr<platform::KeyedListModel<MentionRow>> mentions_ =
+      std::make_unique<platform::KeyedListModel<MentionRow>>(
+          [](const MentionRow& r) { return r.key; },
+          std::vector<platform::ListRole<MentionRow>>{
+              platform::listRole("mentionKey", &MentionRow::key), platform::listRole("memberId", &MentionRow::userId),
+              platform::listRole("scope", &MentionRow::scope), platform::listRole("memberName", &MentionRow::name)});
+  QString mentionText_;
+  int mentionCaret_ = -1;
   QString editId_;
   QString threadId_;
   std::shared_ptr<ThreadState> thread_;  // the open thread's own reading (following, read mark)

@@ -18,6 +18,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/crypto/crypto.h"
+#include "app/platform/models/first_of_each_key.h"
 
 namespace tarn::chat {
 
@@ -188,19 +189,20 @@ std::optional<QString> ChatRoomScreen::mentionScopeIn(const QString& text) const
   return mayMentionAll_.value_or(false) ? mentionScopeOf(text) : std::nullopt;
 }
 
-QVariantList ChatRoomScreen::mentionQuery(const QString& text, int caret) const {
-  const int at = mentionStart(text, caret);
-  if (at < 0 || !state_ || !state_->detail()) return {};
-  const QString query = text.mid(at + 1, std::clamp(caret, 0, int(text.size())) - at - 1);
-  QVariantList out;
-  for (const QString& scope : scopeCandidates(query, mayMentionAll_.value_or(false)))
-    out.append(QVariantMap{
-        {QStringLiteral("userId"), QString()}, {QStringLiteral("scope"), scope}, {QStringLiteral("name"), scope}});
-  for (const ChatMember& m : mentionCandidates(state_->detail()->members, query, myUserId_))
-    out.append(QVariantMap{{QStringLiteral("userId"), m.userId},
-                           {QStringLiteral("scope"), QString()},
-                           {QStringLiteral("name"), m.displayName}});
-  return out;
+void ChatRoomScreen::setMentionQuery(const QString& text, int caret) {
+  mentionText_ = text;
+  mentionCaret_ = caret;
+  QList<MentionRow> rows;
+  const int at = caret < 0 ? -1 : mentionStart(text, caret);
+  if (at >= 0 && state_ && state_->detail()) {
+    const QString query = text.mid(at + 1, std::clamp(caret, 0, int(text.size())) - at - 1);
+    for (const QString& scope : scopeCandidates(query, mayMentionAll_.value_or(false)))
+      rows.append({QStringLiteral("scope:") + scope, QString(), scope, scope});
+    for (const ChatMember& m : mentionCandidates(state_->detail()->members, query, myUserId_))
+      rows.append({QStringLiteral("user:") + m.userId, m.userId, QString(), m.displayName});
+  }
+  // A member the room lists twice is suggested once.
+  mentions_->setItems(platform::firstOfEachKey(std::move(rows), &MentionRow::key));
 }
 
 QVariantMap ChatRoomScreen::pickScope(const QString& text, int caret, const QString& scope) {
@@ -226,6 +228,8 @@ QCoro::Task<void> ChatRoomScreen::loadMayMentionAll() {
   }
   if (!alive || ended_) co_return;
   mayMentionAll_ = allowed;
+  // The scopes join or leave the suggestions shown.
+  if (mentionCaret_ >= 0) setMentionQuery(mentionText_, mentionCaret_);
   emit composerChanged();
 }
 

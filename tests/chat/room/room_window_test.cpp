@@ -17,6 +17,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
@@ -1514,9 +1515,12 @@ TEST_F(RoomWindow, MentionSuggestionsAndTheWholeRoomScope) {
   ASSERT_TRUE(shown(QStringLiteral("chat-mention-scope-here")));
   ASSERT_TRUE(shown(QStringLiteral("chat-mention-u-ann")));
   screenshots(QStringLiteral("mention-scopes"));
+  // Narrowing the query takes rows away; the one still matching stays the same item.
+  const QPointer<QQuickItem> all = visibleItem(window->contentItem(), "chat-mention-scope-all");
   type(QStringLiteral("al"));
   ASSERT_TRUE(gone(QStringLiteral("chat-mention-scope-here")));
   EXPECT_EQ(visibleItem(window->contentItem(), "chat-mention-u-ann"), nullptr);
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-mention-scope-all"), all.data());
   key(Qt::Key_Return);
   EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "@all ");
   type(QStringLiteral("standup in five"));

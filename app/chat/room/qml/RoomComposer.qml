@@ -21,6 +21,10 @@ Column {
     signal sendLaterAsked()
     // A row of the mention list: a person (`userId`) or the whole room (`scope`).
     signal mentionPicked(var row)
+    // The field's "@query" before the caret, none while the field has no focus.
+    function queryMentions() {
+        composer.screen.setMentionQuery(composerBar.input.text, composerBar.input.activeFocus ? composerBar.input.cursorPosition : -1)
+    }
     ComposerBar {
         id: composerBar
         objectName: "chat-composer"
@@ -59,7 +63,7 @@ Column {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                 if (event.modifiers & Qt.ShiftModifier) return
                 event.accepted = true
-                if (mentions.count > 0) { composer.mentionPicked(mentions.itemAt(0).modelData); return }
+                if (mentions.count > 0) { composer.mentionPicked(mentions.itemAt(0).choice); return }
                 composer.sendAsked()
             }
         }
@@ -142,24 +146,34 @@ Column {
             objectName: "chat-mention-list"
             width: parent.width
             visible: mentions.count > 0
+            // The suggestions follow the text, the caret and the focus of the field.
+            Connections {
+                target: composerBar.input
+                function onTextChanged() { composer.queryMentions() }
+                function onCursorPositionChanged() { composer.queryMentions() }
+                function onActiveFocusChanged() { composer.queryMentions() }
+            }
             Repeater {
                 id: mentions
-                model: composerBar.input.activeFocus ? composer.screen.mentionQuery(composerBar.input.text, composerBar.input.cursorPosition) : []
+                model: composer.screen.mentions
                 delegate: Rectangle {
                     id: mention
-                    required property var modelData
+                    required property string memberId
+                    required property string scope
+                    required property string memberName
                     required property int index
-                    objectName: modelData.scope !== "" ? "chat-mention-scope-" + modelData.scope : "chat-mention-" + modelData.userId
+                    readonly property var choice: ({ userId: mention.memberId, scope: mention.scope, name: mention.memberName })
+                    objectName: mention.scope !== "" ? "chat-mention-scope-" + mention.scope : "chat-mention-" + mention.memberId
                     width: composerBar.width; height: 40
-                    color: index === 0 ? TarnTokens.accentSubtle : TarnTokens.surface
+                    color: mention.index === 0 ? TarnTokens.accentSubtle : TarnTokens.surface
                     TarnLabel {
                         x: 16
                         anchors.verticalCenter: parent.verticalCenter
-                        text: mention.modelData.scope !== ""
-                              ? "@" + mention.modelData.scope + " · " + Texts.t("app.chat_collab.scope_" + mention.modelData.scope)
-                              : "@" + mention.modelData.name
+                        text: mention.scope !== ""
+                              ? "@" + mention.scope + " · " + Texts.t("app.chat_collab.scope_" + mention.scope)
+                              : "@" + mention.memberName
                     }
-                    TapHandler { onTapped: composer.mentionPicked(mention.modelData) }
+                    TapHandler { onTapped: composer.mentionPicked(mention.choice) }
                 }
             }
         }
