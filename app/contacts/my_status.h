@@ -16,6 +16,7 @@
 
 #include "app/core/directory/status_records.h"
 #include "app/core/records/record.h"
+#include "app/platform/async/map_failures.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QDateTime>
@@ -172,14 +173,7 @@ QCoro::Task<bool> setStatusById(platform::ProviderContainer& container, QString 
 
 template <typename T>
 QCoro::Task<T> guardStatusCall(std::function<QCoro::Task<T>()> action) {
-  std::exception_ptr error;
-  try {
-    QCoro::Task<T> running = action();
-    co_return co_await std::move(running);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  rethrowAsStatusError(error);
+  return platform::mapAllFailures<T>(std::move(action), &rethrowAsStatusError);
 }
 
 }  // namespace tarn::contacts

@@ -8,7 +8,6 @@
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 
 namespace tarn::contacts {
 
@@ -21,12 +20,6 @@ QCoro::Task<platform::Response> sendTo(std::shared_ptr<core::ApiClient> api, QSt
   platform::RequestOptions request = group.compose(method, path, query, std::move(body), headers);
   QCoro::Task<platform::Response> sending = group.send(std::move(request));
   co_return co_await std::move(sending);
-}
-
-QJsonObject bodyObject(const platform::Response& r) {
-  if (r.data.isObject()) return r.data.toObject();
-  const QJsonDocument doc = QJsonDocument::fromJson(r.bytes);
-  return doc.isObject() ? doc.object() : QJsonObject();
 }
 
 [[noreturn]] void rethrowAsPrivacyError(std::exception_ptr error) {

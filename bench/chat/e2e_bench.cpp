@@ -3,7 +3,9 @@
 // saved on the other), against its peer, the library's bare encrypt and decrypt of the same
 // texts on two devices of the same group. Both run through tarn_mls on its worker pool. The
 // sessions run once over stores in memory and once over the account's sealed files in a
-// temporary folder, as the app keeps them. Prints session / bare for each (goal: within 2).
+// temporary folder, as the app keeps them. Prints session / bare for each (goal: within 2), and
+// the sealed files against the bare pair that also writes and flushes a record of the device's
+// state's size before each send: what the disk's flush costs every durable sender, whatever it does.
 #include "app/chat/model/e2e_store.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/mls_bridge.h"
@@ -15,6 +17,7 @@
 #include "app/platform/http/http_client.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 
@@ -23,6 +26,9 @@
 #include "bench/ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -115,16 +121,32 @@ QCoro::Task<int> viaSessions(QStringList all, bool sealed) {
   co_return read;
 }
 
-QCoro::Task<int> bare(QStringList all) {
+// In place and flushed, as the sealed store writes a record.
+bool writeInPlaceAndSync(int fd, const QByteArray& data) {
+  return ::pwrite(fd, data.constData(), static_cast<size_t>(data.size()), 0) == data.size() && ::fsync(fd) == 0;
+}
+
+QCoro::Task<int> bare(QStringList all, bool durable) {
   Pair p = co_await makePair();
+  QTemporaryDir folder;
+  int fd = -1;
+  QByteArray record;
+  if (durable) {
+    record = co_await p.a.exportState();
+    fd = ::open(QFile::encodeName(folder.filePath(QStringLiteral("record"))).constData(),
+                O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("no record file");
+  }
   int read = 0;
   for (const QString& t : all) {
     QCoro::Task<QByteArray> encrypting = p.a.encrypt(p.group, t.toUtf8());
     const QByteArray ct = co_await std::move(encrypting);
+    if (durable && !writeInPlaceAndSync(fd, record)) throw std::runtime_error("record not written");
     QCoro::Task<QByteArray> decrypting = p.b.decrypt(p.group, ct);
     const QByteArray plain = co_await std::move(decrypting);
     if (plain == t.toUtf8()) ++read;
   }
+  if (fd >= 0) ::close(fd);
   co_return read;
 }
 
@@ -138,14 +160,15 @@ void BM_SessionSendReceive(benchmark::State& state, bool sealed) {
 BENCHMARK_CAPTURE(BM_SessionSendReceive, memory, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_SessionSendReceive, sealed_files, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_BareEncryptDecrypt(benchmark::State& state) {
+void BM_BareEncryptDecrypt(benchmark::State& state, bool durable) {
   const QStringList all = texts();
   for (auto _ : state) {
-    const int read = QCoro::waitFor(bare(all));
+    const int read = QCoro::waitFor(bare(all, durable));
     if (read != kMessages) state.SkipWithError("a text did not read back");
   }
 }
-BENCHMARK(BM_BareEncryptDecrypt)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_BareEncryptDecrypt, plain, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_BareEncryptDecrypt, durable_write, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 using tarn::bench::RatioReporter;
 
@@ -156,7 +179,7 @@ int main(int argc, char** argv) {
   tarn::bench::initializeRepeated(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const std::string peer = "BM_BareEncryptDecrypt/iterations:3";
+  const std::string peer = "BM_BareEncryptDecrypt/plain/iterations:3";
   for (const char* side :
        {"BM_SessionSendReceive/memory/iterations:3", "BM_SessionSendReceive/sealed_files/iterations:3"}) {
     const std::string label = std::string(side) + " / bare encrypt-decrypt (ms)";
@@ -165,6 +188,9 @@ int main(int argc, char** argv) {
     if (std::string(side).find("sealed_files") != std::string::npos)
       reporter.printGoalAtMost(side, peer, 2.0, "sealed files / bare");
   }
+  reporter.printRatio("sealed files / bare with the same durable write (ms)",
+                      "BM_SessionSendReceive/sealed_files/iterations:3",
+                      "BM_BareEncryptDecrypt/durable_write/iterations:3");
   benchmark::Shutdown();
   return 0;
 }

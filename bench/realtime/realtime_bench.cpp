@@ -1,6 +1,7 @@
 // A burst of 10,000 event frames pushed over one WebSocket by a server on its own thread, read
 // by the account's shared events socket (EventHub + a topic stream that decodes every event)
-// and, side by side, by a bare QWebSocket that parses each frame and reads its event. Each read is
+// and, side by side, by a bare QWebSocket that reads each frame as any reader of this stream must
+// (parses it, tells an event from the other frames, reads its type and data). Each read is
 // timed with the longest stall of the event loop (the largest gap between the ticks of a 1 ms
 // timer while the burst is read). The two read in turn; the medians, their spread, the time
 // ratio hub / bare of each pair and the goal (within 10 %) are printed at the end.
@@ -163,14 +164,14 @@ Sample readBare(const QUrl& url) {
       meter.emplace();
       return;
     }
-    // The least any reader does: parse the frame and read the event.
+    // What any reader of this stream must do: parse the frame, tell an event from the other
+    // frames, and read its type and data.
     const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
-    const int seq = frame.value(QLatin1String("event"))
-                        .toObject()
-                        .value(QLatin1String("data"))
-                        .toObject()
-                        .value(QLatin1String("seq"))
-                        .toInt();
+    if (frame.value(QLatin1String("op")).toString() != u"event") return;
+    const QJsonObject event = frame.value(QLatin1String("event")).toObject();
+    const QString type = event.value(QLatin1String("type")).toString();
+    if (!type.startsWith(u"chat.")) return;
+    const int seq = event.value(QLatin1String("data")).toObject().value(QLatin1String("seq")).toInt();
     out.ordered = out.ordered && seq == lastSeq + 1;
     lastSeq = seq;
     if (++events == kEvents) loop.quit();

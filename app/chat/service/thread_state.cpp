@@ -43,7 +43,7 @@ QStringList scopeCandidates(const QString& query, bool mayMentionAll) {
   if (!mayMentionAll) return {};
   const QString q = query.trimmed().toLower();
   QStringList out;
-  for (const QString scope : {QStringLiteral("all"), QStringLiteral("here")})
+  for (const QString& scope : {QStringLiteral("all"), QStringLiteral("here")})
     if (scope.startsWith(q)) out.append(scope);
   return out;
 }

@@ -12,6 +12,7 @@
 // Threading: event loop only.
 
 #include "app/contacts/public/forwarding_editor.h"
+#include "app/platform/async/map_failures.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QJsonObject>
@@ -49,14 +50,7 @@ struct OfficeHoursLink {
 
 template <typename T>
 QCoro::Task<T> guardScheduleCall(std::function<QCoro::Task<T>()> action) {
-  std::exception_ptr error;
-  try {
-    QCoro::Task<T> running = action();
-    co_return co_await std::move(running);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  rethrowScheduleFailure(error);
+  return platform::mapAllFailures<T>(std::move(action), &rethrowScheduleFailure);
 }
 
 // One account's link calls and the version it last saw (0 before a load and after a removal).

@@ -12,6 +12,7 @@
 // An AuthException that caused a failure counts as unreachable when it is transient (the
 // server could not be asked or did not answer), as unauthorized otherwise.
 
+#include "app/platform/async/map_failures.h"
 #include "app/platform/async/timeout_error.h"
 #include "app/platform/http/http_types.h"
 #include "app/types/enums/service_admin_enums.h"
@@ -149,19 +150,7 @@ ApiError toApiError(std::exception_ptr thrown);
 
 template <typename T>
 QCoro::Task<T> guardAdminCall(std::function<QCoro::Task<T>()> action) {
-  std::exception_ptr thrown;
-  try {
-    QCoro::Task<T> running = action();
-    if constexpr (std::is_void_v<T>) {
-      co_await std::move(running);
-      co_return;
-    } else {
-      co_return co_await std::move(running);
-    }
-  } catch (...) {
-    thrown = std::current_exception();
-  }
-  throw toApiError(thrown);
+  return platform::mapAllFailures<T>(std::move(action), [](std::exception_ptr thrown) { throw toApiError(thrown); });
 }
 
 // The If-Match value of an object version: "\"v" + version + "\"".
