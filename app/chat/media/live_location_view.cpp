@@ -8,6 +8,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 
 namespace tarn::chat::media {
@@ -15,6 +16,14 @@ namespace tarn::chat::media {
 namespace {
 
 constexpr platform::Millis kTickEvery{5000};
+
+// What the cards last knew of each share, by session: a card is made with its row, and a row
+// made again (scrolled away and back, a page of history put above it) must not go back to the
+// message's older data, which may still say live after a stop or an ended event.
+using LastShares = QHash<QString, LiveLocationShare>;
+
+const platform::Provider<std::shared_ptr<LastShares>> lastSharesProvider(
+    QStringLiteral("liveLocationLastSharesProvider"), [](platform::Ref&) { return std::make_shared<LastShares>(); });
 
 }  // namespace
 
@@ -87,6 +96,11 @@ void LiveLocationState::setShare(const QVariantMap& json) {
   if (!incoming) return;
   const bool sameSession = share_ && share_->sessionId == incoming->sessionId;
   if (sameSession && !takesNewerShare(*share_, *incoming)) return;
+  if (!sameSession) {
+    const std::shared_ptr<LastShares> last = container().read(lastSharesProvider);
+    const auto known = last->constFind(incoming->sessionId);
+    if (known != last->cend() && !takesNewerShare(*known, *incoming)) incoming = *known;
+  }
   take(*incoming);
   if (sameSession) return;
   platform::AliveGuard alive = lifetime_.guard();
@@ -109,6 +123,7 @@ void LiveLocationState::setShare(const QVariantMap& json) {
 
 void LiveLocationState::take(const LiveLocationShare& share) {
   share_ = share;
+  container().read(lastSharesProvider)->insert(share.sessionId, share);
   recompute();
   emit changed();
 }

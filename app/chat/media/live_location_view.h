@@ -5,6 +5,8 @@
 // countdown moves and it turns to ended on its own within 5 s of the expiry. Stop is offered
 // on a live share that this computer runs (liveLocationProvider): it ends the share and
 // shows what the server answered, or the share as stopped here when the server refused.
+// What a card last knew of its share is kept by session, so a card made again with its row
+// starts from there unless the message's data is newer.
 // Threading: event loop only.
 
 #include "app/chat/model/chat_message.h"

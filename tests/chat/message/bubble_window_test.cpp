@@ -13,6 +13,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAccessible>
 #include <QtGui/QDesktopServices>
@@ -626,6 +627,57 @@ TEST_F(BubbleWindow, LiveLocationCardsFollowTheirShares) {
   ASSERT_TRUE(waitUntil([&] { return statusOf(shortCard) == "Live location ended"; }, std::chrono::seconds(15)));
   screenshots(QStringLiteral("ended"));
 }
+// A live card is made with its row only: a plain message's row holds none. Left and opened
+// again, the room makes the card anew from the message, which still says live; the card shows
+// what the share's events last told, that it ended.
+TEST_F(BubbleWindow, ALiveCardMadeAgainWithItsRowShowsTheShareAsItsEventsLeftIt) {
+  shotPrefix = QStringLiteral("livecard");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const std::function<int(QQuickItem*)> cards = [&](QQuickItem* under) {
+    int n = under->objectName().startsWith(u"chat-live-s-") ? 1 : 0;
+    for (QQuickItem* child : under->childItems()) n += cards(child);
+    return n;
+  };
+  EXPECT_EQ(cards(window->contentItem()), 0);
+  const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+  const auto iso = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs); };
+  const qint64 endMs = nowMs + 61 * 60'000;
+  post(QJsonObject{{"body", ""},
+                   {"sender_user_id", "u-ann"},
+                   {"live_location", QJsonObject{{"session_id", "s-again"},
+                                                 {"room_id", kRoom},
+                                                 {"message_id", "m-s-again"},
+                                                 {"user_id", "u-ann"},
+                                                 {"state", "active"},
+                                                 {"started_at", iso(nowMs - 60'000)},
+                                                 {"expires_at", iso(endMs)}}}});
+  const QString card = QStringLiteral("chat-live-s-again");
+  ASSERT_TRUE(waitUntil([&] { return shown(card); }, std::chrono::seconds(10)));
+  EXPECT_EQ(cards(window->contentItem()), 1);
+  EXPECT_EQ(textOf(QStringLiteral("chat-live-status")), "Live for 1 more h");
+
+  const QJsonObject stopped{{"session_id", "s-again"},   {"room_id", kRoom},       {"message_id", "m-s-again"},
+                            {"sharer_user_id", "u-ann"}, {"expires_at_ms", endMs}, {"state", "stopped"}};
+  auto local = std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(
+      tarn::platform::ViewModel::defaultContainer()->read(tarn::chat::chatEventFeedProvider));
+  if (local)
+    local->push(tarn::chat::ChatStreamItem::event(QStringLiteral("chat.live_location"), stopped));
+  else
+    server.control("POST", QStringLiteral("events/publish"),
+                   QJsonObject{{"type", "chat.live_location"}, {"data", stopped}});
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-live-status")) == "Live location ended"; }));
+
+  const QPointer<QQuickItem> first = item(card);
+  ASSERT_TRUE(shell->push(QStringLiteral("/home")));
+  ASSERT_TRUE(waitUntil([&] { return gone(card); }));
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(waitUntil([&] { return shown(card); }, std::chrono::seconds(20)));
+  EXPECT_NE(item(card), first.data());  // made anew
+  EXPECT_EQ(textOf(QStringLiteral("chat-live-status")), "Live location ended");
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-live-stop")));
+  screenshots(QStringLiteral("made-again"));
+}
+
 // Five photos one member sent within a minute: one album of four tiles, the fourth "+1"; a tile
 // opens the gallery at its photo, by pointer and by keyboard.
 TEST_F(BubbleWindow, FivePhotosInAMinuteShowAsOneAlbumThatOpensTheGallery) {

@@ -17,7 +17,7 @@ Column {
     LiveLocationState { id: live; share: card.share }
     ChatLocationLinks { id: linkMaker }
     MapOnlineState { id: network }
-    // Only a card with a position asks whether maps can load (every message carries a card).
+    // Only a card with a position asks whether maps can load.
     property bool watchesNetwork: false
     readonly property bool needsMap: live.hasPosition
     function watchNetwork() {
@@ -50,7 +50,7 @@ Column {
         LocationMap {
             objectName: "chat-live-preview"
             visible: live.hasPosition && network.online
-            // Every message carries a card; only a share with a position makes a map.
+            // Only a share with a position makes a map.
             active: live.hasPosition
             anchors.fill: parent
             anchors.margins: 1

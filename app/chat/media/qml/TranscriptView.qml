@@ -10,6 +10,9 @@ Column {
     property string initialText: ""
     property string initialStatus: ""
     spacing: 4
+    // Whether there is anything to show (read by a Loader around it, whose own hiding would
+    // hide this too).
+    readonly property bool shown: st.shown
     visible: st.shown
 
     TranscriptViewState { id: st }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Chat
 import Tarn.Core
@@ -9,7 +10,8 @@ import Tarn.Shell
 // decorations under it (tags, link preview, poll, call, tasks, thread line, retry), reactions,
 // outbox state and the meta line with time, edited mark and tick. A sticker from a person has
 // no bubble shape. Everything shown is decided in C++ (the row's roles and its bubble map);
-// taps are reported to the room.
+// taps are reported to the room. Each optional part is made only while its message has it
+// (a part slot each), so a plain text row carries no hidden players, cards or tiles.
 Item {
     id: root
     property string messageId: ""
@@ -94,6 +96,9 @@ Item {
     readonly property string bodyText: root.bubble.noticeKey ? Texts.t(root.bubble.noticeKey)
                                      : root.textKey !== "" ? Texts.t(root.textKey) : root.text
     readonly property bool notice: root.textKey !== "" || (root.bubble.noticeKey || "") !== ""
+    // The outbox's counts are read so that the binding follows them.
+    readonly property bool outboxQueued: root.bubble.outbox === true && Shell.outbox.waiting + Shell.outbox.failed >= 0
+                                         && Shell.outbox.isQueued(root.messageId)
 
     implicitHeight: bubbleBox.height
     height: implicitHeight
@@ -106,7 +111,32 @@ Item {
                                          && root.delivery !== "failed" && root.bubble.kind !== "member"
     readonly property real swipeLeading: root.replyOffered ? 76 : 0
     readonly property real swipeTrailing: root.messageId !== "" ? 76 : 0
-    readonly property bool swipeFocused: replyAction.activeFocus || moreAction.activeFocus
+    readonly property bool swipeFocused: (replyAction.item !== null && (replyAction.item as Item).activeFocus)
+                                         || (moreAction.item !== null && (moreAction.item as Item).activeFocus)
+    // The actions are made once they can be seen or reached by Tab (the row is the list's
+    // current) and then kept, so that a sheet they opened can give the keyboard back to them.
+    readonly property bool swipeNeeded: root.swipeOffset !== 0 || root.swiping || root.focusShown
+    property bool swipeMade: false
+    onSwipeNeededChanged: if (root.swipeNeeded) root.swipeMade = true
+    Component.onCompleted: {
+        if (root.swipeNeeded) root.swipeMade = true
+        root.makeReadMore()
+    }
+    // Read more is made under the body the first time the body is cut, and kept with the row.
+    property Item readMore: null
+    function makeReadMore() {
+        if (root.readMore === null && bodyBox.collapsed) root.readMore = readMoreButton.createObject(bodyColumn)
+    }
+    Component {
+        id: readMoreButton
+        TarnButton {
+            objectName: "convo-read-more"
+            visible: bodyBox.collapsed || (root.bodyExpanded && body.lineCount > 14)
+            variant: "ghost"; size: "small"
+            label: root.bodyExpanded ? Texts.t("app.convo.read_less") : Texts.t("app.convo.read_more")
+            onClicked: root.bodyExpanded = !root.bodyExpanded
+        }
+    }
     function closeSwipe() { root.swipeOffset = 0 }
     // The keyboard leaving both actions closes the row.
     onSwipeFocusedChanged: if (!root.swipeFocused) root.closeSwipe()
@@ -127,31 +157,37 @@ Item {
         }
         onTranslationChanged: if (active) root.swipeOffset = Math.max(-root.swipeTrailing, Math.min(root.swipeLeading, startOffset + translation.x))
     }
-    SwipeActionButton {
+    TarnPartSlot {
         id: replyAction
-        objectName: "chat-swipe-reply"
+        active: root.swipeMade && root.swipeLeading > 0
         x: 0
         height: root.height
-        opacity: root.swipeOffset > 0 ? 1 : 0
-        visible: root.swipeLeading > 0
-        icon: TarnIcons.message
-        label: Texts.t("app.chat.action.reply")
-        activeFocusOnTab: root.focusShown || root.swipeFocused
-        onActiveFocusChanged: if (activeFocus) root.swipeOffset = root.swipeLeading
-        onTriggered: { root.closeSwipe(); root.replyTapped(root.messageId) }
+        fillsHeight: true
+        sourceComponent: SwipeActionButton {
+            objectName: "chat-swipe-reply"
+            opacity: root.swipeOffset > 0 ? 1 : 0
+            icon: TarnIcons.message
+            label: Texts.t("app.chat.action.reply")
+            activeFocusOnTab: root.focusShown || root.swipeFocused
+            onActiveFocusChanged: if (activeFocus) root.swipeOffset = root.swipeLeading
+            onTriggered: { root.closeSwipe(); root.replyTapped(root.messageId) }
+        }
     }
-    SwipeActionButton {
+    TarnPartSlot {
         id: moreAction
-        objectName: "chat-swipe-more"
-        x: root.width - width
+        active: root.swipeMade && root.swipeTrailing > 0
+        x: root.width - 76
         height: root.height
-        opacity: root.swipeOffset < 0 ? 1 : 0
-        visible: root.swipeTrailing > 0
-        icon: TarnIcons.more
-        label: Texts.t("app.chat_x.more")
-        activeFocusOnTab: root.focusShown || root.swipeFocused
-        onActiveFocusChanged: if (activeFocus) root.swipeOffset = -root.swipeTrailing
-        onTriggered: { root.closeSwipe(); root.actions(root.messageId) }
+        fillsHeight: true
+        sourceComponent: SwipeActionButton {
+            objectName: "chat-swipe-more"
+            opacity: root.swipeOffset < 0 ? 1 : 0
+            icon: TarnIcons.more
+            label: Texts.t("app.chat_x.more")
+            activeFocusOnTab: root.focusShown || root.swipeFocused
+            onActiveFocusChanged: if (activeFocus) root.swipeOffset = -root.swipeTrailing
+            onTriggered: { root.closeSwipe(); root.actions(root.messageId) }
+        }
     }
 
     Item {
@@ -160,16 +196,24 @@ Item {
         x: 12 + root.swipeOffset
         anchors.bottom: bubbleBox.bottom
         width: 28; height: 28
-        BotAvatar {
-            objectName: "chat-bot-avatar-" + root.messageId
-            visible: root.bot && root.runEnd
-            initial: root.bubble.botInitial || ""
+        TarnPartSlot {
+            active: root.showAvatar && root.runEnd
+            sourceComponent: root.bot ? botAvatar : personAvatar
         }
-        TarnAvatar {
-            objectName: "chat-avatar-" + root.messageId
-            visible: !root.bot && root.runEnd
-            name: root.senderName
-            size: 28
+        Component {
+            id: botAvatar
+            BotAvatar {
+                objectName: "chat-bot-avatar-" + root.messageId
+                initial: root.bubble.botInitial || ""
+            }
+        }
+        Component {
+            id: personAvatar
+            TarnAvatar {
+                objectName: "chat-avatar-" + root.messageId
+                name: root.senderName
+                size: 28
+            }
         }
     }
 
@@ -179,14 +223,15 @@ Item {
         x: (root.mine ? root.width - width - 16 : (root.showAvatar ? 48 : 16)) + root.swipeOffset
         width: Math.min(root.maxBubble, Math.max(bodyBox.visible ? body.implicitWidth : 0,
                                                  root.attachmentKind === "voice" ? 260 : 0, meta.implicitWidth,
-                                                 videoNote.visible ? videoNote.width : 0,
-                                                 quote.visible ? quote.implicitWidth : 0,
-                                                 sender.visible ? sender.implicitWidth : 0, reactionsRow.implicitWidth,
-                                                 attachmentLabel.visible ? attachmentLabel.implicitWidth : 0,
-                                                 botHeader.visible ? botHeader.implicitWidth : 0,
+                                                 videoNote.item ? (videoNote.item as Item).width : 0,
+                                                 quote.item ? (quote.item as Item).implicitWidth : 0,
+                                                 sender.visible ? sender.implicitWidth : 0,
+                                                 reactionsRow.item ? (reactionsRow.item as Item).implicitWidth : 0,
+                                                 attachmentLabel.item ? (attachmentLabel.item as Item).implicitWidth : 0,
+                                                 botHeader.item ? (botHeader.item as Item).implicitWidth : 0,
                                                  root.hasCard ? 320 : 0, root.hasContact ? 260 : 0,
                                                  root.hasLocation || root.bubble.live !== undefined ? 260 : 0,
-                                                 decorationColumn.implicitWidth,
+                                                 decorationColumn.item ? (decorationColumn.item as Item).implicitWidth : 0,
                                                  root.bubble.media !== undefined ? Math.min(260, root.maxBubble - 24) : 0,
                                                  root.bubble.document !== undefined ? Math.min(300, root.maxBubble - 24) : 0,
                                                  root.bubble.gif !== undefined ? root.bubble.gif.width : 0) + 24)
@@ -212,302 +257,282 @@ Item {
                 color: TarnTokens.accentText
                 text: root.senderName
             }
-            Row {
+            TarnPartSlot {
                 id: botHeader
-                objectName: "chat-bot-" + root.messageId
-                visible: root.bot && root.bubble.botHeader === true
-                spacing: 4
-                TarnLabel {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, inner.width - badge.width - 4)
-                    textStyle: "caption"
-                    color: TarnTokens.textSecondary
-                    text: root.bubble.botName || ""
-                }
-                TarnBadge { id: badge; anchors.verticalCenter: parent.verticalCenter; tone: "info"; label: Texts.t("app.chat_rich.bot") }
-            }
-            Rectangle {
-                id: quote
-                objectName: "chat-quote-" + root.messageId
-                visible: root.quoteId !== ""
-                width: parent.width
-                implicitWidth: Math.max(quoteName.implicitWidth, quoteBody.implicitWidth) + 16
-                height: visible ? quoteCol.implicitHeight + 8 : 0
-                radius: 6
-                color: TarnTokens.fill
-                Rectangle { width: 3; height: parent.height; radius: 1.5; color: TarnTokens.accent }
-                Column {
-                    id: quoteCol
-                    x: 10; y: 4
-                    width: parent.width - 14
-                    TarnLabel { id: quoteName; textStyle: "label"; text: root.quoteName; visible: text !== "" }
+                active: root.bot && root.bubble.botHeader === true
+                visible: active
+                sourceComponent: Row {
+                    objectName: "chat-bot-" + root.messageId
+                    spacing: 4
                     TarnLabel {
-                        id: quoteBody
-                        width: parent.width
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, inner.width - badge.width - 4)
                         textStyle: "caption"
-                        elide: Text.ElideRight
-                        maximumLineCount: 2
                         color: TarnTokens.textSecondary
-                        text: root.quoteKey !== "" ? Texts.t(root.quoteKey) : root.quoteText
+                        text: root.bubble.botName || ""
                     }
+                    TarnBadge { id: badge; anchors.verticalCenter: parent.verticalCenter; tone: "info"; label: Texts.t("app.chat_rich.bot") }
                 }
-                TapHandler { onTapped: root.quoteTapped(root.quoteId) }
             }
-            VideoNotePlayer {
+            TarnPartSlot {
+                id: quote
+                active: root.quoteId !== ""
+                visible: active
+                width: inner.width
+                fillsWidth: true
+                sourceComponent: Rectangle {
+                    objectName: "chat-quote-" + root.messageId
+                    implicitWidth: Math.max(quoteName.implicitWidth, quoteBody.implicitWidth) + 16
+                    implicitHeight: quoteCol.implicitHeight + 8
+                    radius: 6
+                    color: TarnTokens.fill
+                    Rectangle { width: 3; height: parent.height; radius: 1.5; color: TarnTokens.accent }
+                    Column {
+                        id: quoteCol
+                        x: 10; y: 4
+                        width: parent.width - 14
+                        TarnLabel { id: quoteName; textStyle: "label"; text: root.quoteName; visible: text !== "" }
+                        TarnLabel {
+                            id: quoteBody
+                            width: parent.width
+                            textStyle: "caption"
+                            elide: Text.ElideRight
+                            maximumLineCount: 2
+                            color: TarnTokens.textSecondary
+                            text: root.quoteKey !== "" ? Texts.t(root.quoteKey) : root.quoteText
+                        }
+                    }
+                    TapHandler { onTapped: root.quoteTapped(root.quoteId) }
+                }
+            }
+            TarnPartSlot {
                 id: videoNote
-                visible: root.attachmentKind === "video_note" && !root.deleted
-                objectName: "chat-note-" + root.attachmentId
-                attachmentId: visible ? root.attachmentId : ""
-                length: root.duration
-                poster: root.imageSource
-                screenWidth: root.width
-                surround: bubbleBox.color
+                active: root.attachmentKind === "video_note" && !root.deleted
+                visible: active
+                sourceComponent: VideoNotePlayer {
+                    objectName: "chat-note-" + root.attachmentId
+                    attachmentId: root.attachmentId
+                    length: root.duration
+                    poster: root.imageSource
+                    screenWidth: root.width
+                    surround: bubbleBox.color
+                }
             }
-            Row {
-                objectName: "chat-voice-" + root.messageId
-                visible: root.attachmentKind === "voice"
-                spacing: 8
-                TarnIconButton {
-                    objectName: "chat-voice-play-" + root.messageId
-                    icon: root.playing ? TarnIcons.pause : TarnIcons.play
-                    tooltip: Texts.t(root.playing ? "app.chat.voice_pause" : "app.chat.voice_play")
-                    selected: root.playing
-                    onClicked: root.playTapped(root.messageId)
+            TarnPartSlot {
+                active: root.attachmentKind === "voice"
+                visible: active
+                sourceComponent: voiceRow
+            }
+            // The share's state outlives the card (kept by session), so the card can go with its row.
+            TarnPartSlot {
+                active: root.bubble.live !== undefined
+                visible: active
+                sourceComponent: LiveLocationCard {
+                    share: root.bubble.live || ({})
                 }
-                // The position: a press or Left/Right moves the held message (another one starts).
-                Item {
-                    id: voiceTrack
-                    objectName: "chat-voice-slider-" + root.messageId
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: root.waveform.length > 0 ? bars.implicitWidth : 96
-                    height: 32
-                    activeFocusOnTab: true
-                    Accessible.role: Accessible.Slider
-                    Accessible.name: Texts.t("app.chat.voice_position")
-                    Keys.onPressed: (e) => {
-                        if (e.key === Qt.Key_Right) root.voiceSeek(root.messageId, root.voiceFraction + 0.1)
-                        else if (e.key === Qt.Key_Left) root.voiceSeek(root.messageId, root.voiceFraction - 0.1)
-                        else return
-                        e.accepted = true
-                    }
-                    TarnFocusRing { radius: 6 }
-                    Rectangle {
-                        visible: root.waveform.length === 0
-                        width: parent.width; height: 2
-                        anchors.verticalCenter: parent.verticalCenter
-                        color: TarnTokens.border
-                    }
-                    WaveformBars {
-                        id: bars
-                        objectName: "chat-voice-bars"
-                        anchors.verticalCenter: parent.verticalCenter
-                        levels: root.waveform
-                        playing: root.playing
-                        played: root.voiceCurrent ? root.voiceFraction : -1
-                    }
-                    Rectangle {
-                        objectName: "chat-voice-thumb-" + root.messageId
-                        visible: root.voiceCurrent
-                        x: voiceTrack.width * root.voiceFraction - 4
-                        width: 8; height: 8; radius: 4
-                        anchors.verticalCenter: parent.verticalCenter
-                        color: TarnTokens.accent
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: (m) => root.voiceSeek(root.messageId, m.x / voiceTrack.width)
-                    }
+            }
+            TarnPartSlot {
+                active: root.hasLocation
+                visible: active
+                sourceComponent: LocationTile {
+                    messageId: root.messageId
+                    lat: root.lat
+                    lon: root.lon
+                    label: root.locationLabel
                 }
-                TarnButton {
-                    objectName: "chat-voice-speed-" + root.messageId
-                    anchors.verticalCenter: parent.verticalCenter
-                    variant: "ghost"
-                    size: "small"
-                    label: root.voiceSpeed
-                    visible: root.voiceSpeed !== ""
-                    Accessible.name: Texts.t("app.chat.voice_speed") + " " + root.voiceSpeed
-                    onClicked: root.voiceSpeedTapped()
+            }
+            TarnPartSlot {
+                active: root.attachmentKind === "voice" && root.attachmentId !== "" && root.attachmentId.indexOf("local:") !== 0
+                visible: active && item !== null && (item as TranscriptView).shown
+                sourceComponent: TranscriptView {
+                    mediaId: root.attachmentId
+                    initialText: root.transcript
+                    initialStatus: root.transcriptStatus
                 }
-                TarnLabel {
-                    anchors.verticalCenter: parent.verticalCenter
+            }
+            TarnPartSlot {
+                active: root.album.length >= 2
+                visible: active
+                sourceComponent: AlbumGrid {
+                    tiles: root.album
+                    maxWidth: root.maxBubble - 24
+                    width: implicitWidth
+                    height: implicitHeight
+                    onOpen: (id) => root.mediaTapped(id)
+                }
+            }
+            TarnPartSlot {
+                active: root.bubble.media !== undefined && root.album.length < 2
+                visible: active
+                sourceComponent: MediaTile {
+                    view: root.bubble.media || ({})
+                    source: root.imageSource
+                    duration: root.duration
+                    messageId: root.messageId
+                    attachmentId: root.attachmentId
+                    maxWidth: root.maxBubble - 24
+                    width: implicitWidth
+                    height: implicitHeight
+                    onOpen: root.mediaTapped(root.messageId)
+                }
+            }
+            TarnPartSlot {
+                active: root.bubble.gif !== undefined
+                visible: active
+                sourceComponent: GifBubble {
+                    view: root.bubble.gif || ({})
+                    width: implicitWidth
+                    height: implicitHeight
+                }
+            }
+            TarnPartSlot {
+                active: root.bubble.document !== undefined
+                visible: active
+                sourceComponent: DocumentTile {
+                    view: root.bubble.document || ({})
+                    attachmentId: root.attachmentId
+                    maxWidth: root.maxBubble - 24
+                    width: implicitWidth
+                    height: implicitHeight
+                }
+            }
+            TarnPartSlot {
+                active: root.hasCard
+                visible: active
+                width: inner.width
+                fillsWidth: true
+                sourceComponent: ChatCardView {
+                    card: root.bubble.card || ({})
+                    tr: Texts.t
+                    onOpenLink: url => root.openLink(url)
+                    onOpenFile: (id, name) => root.fileTapped(id, name)
+                }
+            }
+            TarnPartSlot {
+                active: root.hasContact
+                visible: active
+                width: Math.min(280, inner.width)
+                fillsWidth: true
+                sourceComponent: ContactCardView {
+                    contact: root.bubble.contact || ({})
+                    onCall: number => root.dialTapped(number)
+                }
+            }
+            TarnPartSlot {
+                id: attachmentLabel
+                active: root.attachmentKind !== "" && root.attachmentKind !== "voice" && root.attachmentKind !== "video_note"
+                        && root.bubble.media === undefined
+                        && root.bubble.document === undefined
+                visible: active
+                sourceComponent: TarnLabel {
+                    objectName: "chat-attachment-" + root.messageId
+                    width: Math.min(implicitWidth, inner.width)
+                    elide: Text.ElideMiddle
                     textStyle: "caption"
                     color: TarnTokens.textSecondary
-                    text: root.duration
-                }
-                Rectangle {
-                    objectName: "chat-voice-unheard-" + root.messageId
-                    visible: !root.heard
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 8; height: 8; radius: 4
-                    color: TarnTokens.accent
+                    text: "📎 " + root.attachmentName
+                    TapHandler { onTapped: root.mediaTapped(root.messageId) }
                 }
             }
-            // Inert (no share, no ticks) on the other messages.
-            LiveLocationCard {
-                visible: root.bubble.live !== undefined
-                share: root.bubble.live || ({})
-            }
-            LocationTile {
-                visible: root.hasLocation
-                messageId: root.hasLocation ? root.messageId : ""
-                lat: root.lat
-                lon: root.lon
-                label: root.locationLabel
-            }
-            TranscriptView {
-                readonly property bool wanted: root.attachmentKind === "voice" && root.attachmentId !== ""
-                                               && root.attachmentId.indexOf("local:") !== 0
-                mediaId: wanted ? root.attachmentId : ""
-                initialText: root.transcript
-                initialStatus: root.transcriptStatus
-            }
-            AlbumGrid {
-                visible: root.album.length >= 2
-                tiles: visible ? root.album : []
-                maxWidth: root.maxBubble - 24
-                width: implicitWidth
-                height: visible ? implicitHeight : 0
-                onOpen: (id) => root.mediaTapped(id)
-            }
-            MediaTile {
-                visible: root.bubble.media !== undefined && root.album.length < 2
-                view: root.bubble.media || ({})
-                source: root.imageSource
-                duration: root.duration
-                messageId: root.messageId
-                attachmentId: root.attachmentId
-                maxWidth: root.maxBubble - 24
-                width: implicitWidth
-                height: visible ? implicitHeight : 0
-                onOpen: root.mediaTapped(root.messageId)
-            }
-            GifBubble {
-                visible: root.bubble.gif !== undefined
-                view: root.bubble.gif || ({})
-                width: visible ? implicitWidth : 0
-                height: visible ? implicitHeight : 0
-            }
-            DocumentTile {
-                visible: root.bubble.document !== undefined
-                view: root.bubble.document || ({})
-                attachmentId: root.attachmentId
-                maxWidth: root.maxBubble - 24
-                width: implicitWidth
-                height: visible ? implicitHeight : 0
-            }
-            ChatCardView {
-                visible: root.hasCard
-                width: parent.width
-                card: root.bubble.card || ({})
-                tr: Texts.t
-                onOpenLink: url => root.openLink(url)
-                onOpenFile: (id, name) => root.fileTapped(id, name)
-            }
-            ContactCardView {
-                visible: root.hasContact
-                width: Math.min(280, parent.width)
-                contact: root.bubble.contact || ({})
-                onCall: number => root.dialTapped(number)
-            }
-            TarnLabel {
-                id: attachmentLabel
-                visible: root.attachmentKind !== "" && root.attachmentKind !== "voice" && root.attachmentKind !== "video_note"
-                         && root.bubble.media === undefined
-                         && root.bubble.document === undefined
-                objectName: "chat-attachment-" + root.messageId
-                width: Math.min(implicitWidth, parent.width)
-                elide: Text.ElideMiddle
-                textStyle: "caption"
-                color: TarnTokens.textSecondary
-                text: "📎 " + root.attachmentName
-                TapHandler { onTapped: root.mediaTapped(root.messageId) }
-            }
-            Item {
-                id: bodyBox
-                // The body as text, whichever form draws it.
-                readonly property string text: root.bodyText
-                objectName: "chat-text-" + root.messageId
-                readonly property bool collapsed: !root.bodyExpanded && body.truncated
+            // The body, and under it Read more once a body is cut (made then, see makeReadMore).
+            Column {
+                id: bodyColumn
                 visible: root.bubble.hideBody !== true || root.deleted
-                width: body.width
-                height: body.implicitHeight
-                TarnLabel {
-                    id: body
-                    objectName: "chat-body-" + root.messageId
-                    width: Math.min(implicitWidth, inner.width)
-                    wrapMode: Text.Wrap
-                    maximumLineCount: root.bodyExpanded ? 1000000 : 14
-                    elide: Text.ElideNone
-                    font.italic: root.notice
-                    color: root.notice ? TarnTokens.textSecondary : TarnTokens.textPrimary
-                    textFormat: root.richBody ? Text.RichText : Text.PlainText
-                    text: root.richBody ? "<style>a { color: " + TarnTokens.accentText + "; } .mention { color: "
-                                          + TarnTokens.accentText + "; font-weight: 600; }</style>" + root.bubble.bodyHtml
-                                        : root.bodyText
-                    onLinkActivated: link => root.openLink(link)
-                    HoverHandler { cursorShape: body.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
-                }
-                // The fade at the cut of a collapsed body.
-                Rectangle {
-                    visible: bodyBox.collapsed
-                    anchors.bottom: parent.bottom
-                    width: parent.width; height: 24
-                    gradient: Gradient {
-                        GradientStop { position: 0; color: "transparent" }
-                        GradientStop { position: 1; color: bubbleBox.color }
+                spacing: 4
+                Item {
+                    id: bodyBox
+                    // The body as text, whichever form draws it.
+                    readonly property string text: root.bodyText
+                    objectName: "chat-text-" + root.messageId
+                    readonly property bool collapsed: !root.bodyExpanded && body.truncated
+                    onCollapsedChanged: root.makeReadMore()
+                    width: body.width
+                    height: body.implicitHeight
+                    TarnLabel {
+                        id: body
+                        objectName: "chat-body-" + root.messageId
+                        width: Math.min(implicitWidth, inner.width)
+                        wrapMode: Text.Wrap
+                        maximumLineCount: root.bodyExpanded ? 1000000 : 14
+                        elide: Text.ElideNone
+                        font.italic: root.notice
+                        color: root.notice ? TarnTokens.textSecondary : TarnTokens.textPrimary
+                        textFormat: root.richBody ? Text.RichText : Text.PlainText
+                        text: root.richBody ? "<style>a { color: " + TarnTokens.accentText + "; } .mention { color: "
+                                              + TarnTokens.accentText + "; font-weight: 600; }</style>" + root.bubble.bodyHtml
+                                            : root.bodyText
+                        onLinkActivated: link => root.openLink(link)
+                        HoverHandler { cursorShape: body.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
+                    }
+                    // The fade at the cut of a collapsed body.
+                    TarnPartSlot {
+                        active: bodyBox.collapsed
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        fillsWidth: true
+                        sourceComponent: Rectangle {
+                            height: 24
+                            gradient: Gradient {
+                                GradientStop { position: 0; color: "transparent" }
+                                GradientStop { position: 1; color: bubbleBox.color }
+                            }
+                        }
                     }
                 }
             }
-            TarnButton {
-                objectName: "convo-read-more"
-                visible: bodyBox.visible && (bodyBox.collapsed || (root.bodyExpanded && body.lineCount > 14))
-                variant: "ghost"; size: "small"
-                label: root.bodyExpanded ? Texts.t("app.convo.read_less") : Texts.t("app.convo.read_more")
-                onClicked: root.bodyExpanded = !root.bodyExpanded
-            }
-            DecorationList {
+            TarnPartSlot {
                 id: decorationColumn
-                visible: root.decorations.length > 0
-                width: parent.width
-                decorations: root.decorations
-                messageId: root.messageId
-                maxWidth: root.maxBubble - 24
-                onOpenLink: url => root.linkTapped(url)
-                onVote: index => root.pollVote(root.messageId, index)
-                onClosePoll: root.pollClose(root.messageId)
-                onOpenThread: root.threadTapped(root.messageId)
-                onRetry: root.retryTapped(root.messageId)
-                onJoinCall: callId => root.callJoinTapped(callId)
+                active: root.decorations.length > 0
+                visible: active
+                width: inner.width
+                fillsWidth: true
+                sourceComponent: DecorationList {
+                    decorations: root.decorations
+                    messageId: root.messageId
+                    maxWidth: root.maxBubble - 24
+                    onOpenLink: url => root.linkTapped(url)
+                    onVote: index => root.pollVote(root.messageId, index)
+                    onClosePoll: root.pollClose(root.messageId)
+                    onOpenThread: root.threadTapped(root.messageId)
+                    onRetry: root.retryTapped(root.messageId)
+                    onJoinCall: callId => root.callJoinTapped(callId)
+                }
             }
-            ReactionsRow {
+            TarnPartSlot {
                 id: reactionsRow
-                visible: root.reactions.length > 0
-                width: parent.width
-                messageId: root.messageId
-                reactions: root.reactions
-                mine: root.myReactions
-                onToggled: emoji => root.reactionTapped(root.messageId, emoji)
-                onWhoReacted: emoji => root.reactorsRequested(root.messageId, emoji)
+                active: root.reactions.length > 0
+                visible: active
+                width: inner.width
+                fillsWidth: true
+                sourceComponent: ReactionsRow {
+                    messageId: root.messageId
+                    reactions: root.reactions
+                    mine: root.myReactions
+                    onToggled: emoji => root.reactionTapped(root.messageId, emoji)
+                    onWhoReacted: emoji => root.reactorsRequested(root.messageId, emoji)
+                }
             }
-            TarnLabel {
-                objectName: "chat-outbox-" + root.messageId
-                visible: root.bubble.outbox === true && !outboxLine.queued
-                textStyle: "caption"
-                color: TarnTokens.textTertiary
-                text: Texts.t("app.convo.outbox")
+            TarnPartSlot {
+                active: root.bubble.outbox === true && !root.outboxQueued
+                visible: active
+                sourceComponent: TarnLabel {
+                    objectName: "chat-outbox-" + root.messageId
+                    textStyle: "caption"
+                    color: TarnTokens.textTertiary
+                    text: Texts.t("app.convo.outbox")
+                }
             }
             // The message's write waits in the outbox: "waiting", or "not sent" with a retry.
-            OutboxStatusLine {
-                id: outboxLine
-                readonly property bool queued: root.bubble.outbox === true
-                                               && Shell.outbox.waiting + Shell.outbox.failed >= 0
-                                               && Shell.outbox.isQueued(root.messageId)
+            TarnPartSlot {
+                active: root.outboxQueued
+                visible: active
                 anchors.right: parent.right
-                visible: queued
-                messageId: root.messageId
-                failed: queued && Shell.outbox.failed >= 0 && Shell.outbox.isFailed(root.messageId)
-                text: Texts.t(failed ? "app.netstate.not_sent" : "app.netstate.waiting")
-                onRetry: Shell.outbox.retry(root.messageId)
+                sourceComponent: OutboxStatusLine {
+                    messageId: root.messageId
+                    failed: Shell.outbox.failed >= 0 && Shell.outbox.isFailed(root.messageId)
+                    text: Texts.t(failed ? "app.netstate.not_sent" : "app.netstate.waiting")
+                    onRetry: Shell.outbox.retry(root.messageId)
+                }
             }
             Row {
                 id: meta
@@ -550,6 +575,88 @@ Item {
             anchors.fill: parent
             visible: root.swipeOffset !== 0 && !root.swiping
             onClicked: root.closeSwipe()
+        }
+    }
+    // The voice note's row: play, the position over its waveform, speed, length, unheard mark.
+    Component {
+        id: voiceRow
+        Row {
+            objectName: "chat-voice-" + root.messageId
+            spacing: 8
+            TarnIconButton {
+                objectName: "chat-voice-play-" + root.messageId
+                icon: root.playing ? TarnIcons.pause : TarnIcons.play
+                tooltip: Texts.t(root.playing ? "app.chat.voice_pause" : "app.chat.voice_play")
+                selected: root.playing
+                onClicked: root.playTapped(root.messageId)
+            }
+            // The position: a press or Left/Right moves the held message (another one starts).
+            Item {
+                id: voiceTrack
+                objectName: "chat-voice-slider-" + root.messageId
+                anchors.verticalCenter: parent.verticalCenter
+                width: root.waveform.length > 0 ? bars.implicitWidth : 96
+                height: 32
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Slider
+                Accessible.name: Texts.t("app.chat.voice_position")
+                Keys.onPressed: (e) => {
+                    if (e.key === Qt.Key_Right) root.voiceSeek(root.messageId, root.voiceFraction + 0.1)
+                    else if (e.key === Qt.Key_Left) root.voiceSeek(root.messageId, root.voiceFraction - 0.1)
+                    else return
+                    e.accepted = true
+                }
+                TarnFocusRing { radius: 6 }
+                Rectangle {
+                    visible: root.waveform.length === 0
+                    width: parent.width; height: 2
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: TarnTokens.border
+                }
+                WaveformBars {
+                    id: bars
+                    objectName: "chat-voice-bars"
+                    anchors.verticalCenter: parent.verticalCenter
+                    levels: root.waveform
+                    playing: root.playing
+                    played: root.voiceCurrent ? root.voiceFraction : -1
+                }
+                Rectangle {
+                    objectName: "chat-voice-thumb-" + root.messageId
+                    visible: root.voiceCurrent
+                    x: voiceTrack.width * root.voiceFraction - 4
+                    width: 8; height: 8; radius: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: TarnTokens.accent
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: (m) => root.voiceSeek(root.messageId, m.x / voiceTrack.width)
+                }
+            }
+            TarnButton {
+                objectName: "chat-voice-speed-" + root.messageId
+                anchors.verticalCenter: parent.verticalCenter
+                variant: "ghost"
+                size: "small"
+                label: root.voiceSpeed
+                visible: root.voiceSpeed !== ""
+                Accessible.name: Texts.t("app.chat.voice_speed") + " " + root.voiceSpeed
+                onClicked: root.voiceSpeedTapped()
+            }
+            TarnLabel {
+                anchors.verticalCenter: parent.verticalCenter
+                textStyle: "caption"
+                color: TarnTokens.textSecondary
+                text: root.duration
+            }
+            Rectangle {
+                objectName: "chat-voice-unheard-" + root.messageId
+                visible: !root.heard
+                anchors.verticalCenter: parent.verticalCenter
+                width: 8; height: 8; radius: 4
+                color: TarnTokens.accent
+            }
         }
     }
 }

@@ -6,6 +6,7 @@ import Tarn.Design
 // fall here, then the message's bubble (MessageBubble), or the member or retention line that
 // stands in for it; in an encrypted room, the members' key changes since the older row above
 // it (and, on the newest row, those since it below). All decisions come from the row's roles.
+// Each of these is made only on the rows that show it.
 Item {
     id: row
     required property int index
@@ -103,20 +104,25 @@ Item {
         width: parent.width
         spacing: 4
 
-        Item {
-            visible: row.dayKey !== "" || row.dayText !== ""
-            width: parent.width; height: visible ? 36 : 0
-            Rectangle {
-                anchors.centerIn: parent
-                width: dayLabel.implicitWidth + 24; height: 24; radius: 12
-                color: TarnTokens.fill
-                TarnLabel {
-                    id: dayLabel
-                    objectName: "chat-day-" + row.messageId
+        TarnPartSlot {
+            active: row.dayKey !== "" || row.dayText !== ""
+            visible: active
+            width: parent.width
+            fillsWidth: true
+            sourceComponent: Item {
+                implicitHeight: 36
+                Rectangle {
                     anchors.centerIn: parent
-                    textStyle: "caption"
-                    color: TarnTokens.textSecondary
-                    text: row.dayKey !== "" ? Texts.t(row.dayKey) : row.dayText
+                    width: dayLabel.implicitWidth + 24; height: 24; radius: 12
+                    color: TarnTokens.fill
+                    TarnLabel {
+                        id: dayLabel
+                        objectName: "chat-day-" + row.messageId
+                        anchors.centerIn: parent
+                        textStyle: "caption"
+                        color: TarnTokens.textSecondary
+                        text: row.dayKey !== "" ? Texts.t(row.dayKey) : row.dayText
+                    }
                 }
             }
         }
@@ -132,39 +138,50 @@ Item {
                 onTapped: row.keyNoticeTapped()
             }
         }
-        Item {
-            visible: row.unreadDivider
-            width: parent.width; height: visible ? 28 : 0
-            Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: TarnTokens.accent }
-            Rectangle {
-                anchors.centerIn: parent
-                width: unreadLabel.implicitWidth + 16; height: 20; radius: 10
-                color: TarnTokens.background
-                TarnLabel {
-                    id: unreadLabel
-                    objectName: "chat-unread-divider"
+        TarnPartSlot {
+            active: row.unreadDivider
+            visible: active
+            width: parent.width
+            fillsWidth: true
+            sourceComponent: Item {
+                implicitHeight: 28
+                Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: TarnTokens.accent }
+                Rectangle {
                     anchors.centerIn: parent
-                    textStyle: "caption"
-                    color: TarnTokens.accentText
-                    text: Texts.t("app.chat.unread")
+                    width: unreadLabel.implicitWidth + 16; height: 20; radius: 10
+                    color: TarnTokens.background
+                    TarnLabel {
+                        id: unreadLabel
+                        objectName: "chat-unread-divider"
+                        anchors.centerIn: parent
+                        textStyle: "caption"
+                        color: TarnTokens.accentText
+                        text: Texts.t("app.chat.unread")
+                    }
                 }
             }
         }
 
-        MemberLineView {
-            visible: row.bubble.kind === "member"
+        TarnPartSlot {
+            active: row.bubble.kind === "member"
+            visible: active
             width: parent.width
-            height: visible ? implicitHeight : 0
-            view: row.bubble
-            messageId: row.messageId
-            tr: Texts.t
+            fillsWidth: true
+            sourceComponent: MemberLineView {
+                view: row.bubble
+                messageId: row.messageId
+                tr: Texts.t
+            }
         }
-        RetentionNotice {
-            visible: row.bubble.kind === "retention"
+        TarnPartSlot {
+            active: row.bubble.kind === "retention"
+            visible: active
             width: parent.width
-            height: visible ? implicitHeight : 0
-            view: row.bubble
-            messageId: row.messageId
+            fillsWidth: true
+            sourceComponent: RetentionNotice {
+                view: row.bubble
+                messageId: row.messageId
+            }
         }
         MessageBubble {
             visible: row.bubble.kind !== "member" && row.bubble.kind !== "retention"
