@@ -2,7 +2,8 @@ import QtQuick
 import Tarn.Shell
 
 // Above the page and below the sheets: the views features lay over every page (the desk
-// assistant's toast), each filling the window and placing itself.
+// assistant's toast), each filling the window and placing itself. None shows before something
+// happens, so they are made after the first frame, not in it.
 Item {
     id: layer
     objectName: "root-feature-overlays"
@@ -11,6 +12,7 @@ Item {
         delegate: Loader {
             required property string modelData
             anchors.fill: parent
+            asynchronous: true
             source: modelData
         }
     }

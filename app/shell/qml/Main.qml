@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Window
 import Tarn.Auth
-import Tarn.Callscreen
 import Tarn.Design
 import Tarn.Shell
 
@@ -68,12 +67,14 @@ Window {
         HoverHandler { id: pageHover }
     }
     // While the app is locked nothing of the shell shows: the lock screen, or a call's own panel.
+    // Both are named by their files, so their types load when first shown, not before the
+    // first frame (the call screen alone is some forty files).
     Loader {
         id: lockGate
         objectName: "app-lock-gate"
         anchors.fill: root
         active: AppLock.lockScreenShown
-        sourceComponent: AppLockScreen { focus: true }
+        source: "qrc:/Tarn/Shell/AppLockScreen.qml"
         onLoaded: (lockGate.item as Item).forceActiveFocus()
     }
     // Locked while a call rings or runs: the call screen alone (answer, decline, its controls).
@@ -82,7 +83,7 @@ Window {
         objectName: "app-lock-call"
         anchors.fill: root
         active: AppLock.callScreenShown
-        sourceComponent: CallScreen { focus: true }
+        source: "qrc:/Tarn/Callscreen/CallScreen.qml"
         onLoaded: (lockedCall.item as Item).forceActiveFocus()
     }
     // The question before an account is removed or every account signed out (one per window).
