@@ -613,6 +613,7 @@ QCoro::Task<bool> SipCall::renegotiate(bool hold, bool restart) {
       ok = true;
       break;
     }
+    if (sent) qWarning("call: the re-INVITE was refused with %d", result.status);
     if (closed_) break;
     auto rolling = media_->rollback();
     co_await std::move(rolling);

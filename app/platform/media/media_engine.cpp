@@ -297,6 +297,25 @@ qint64 steadyMillis() {
 // its stream.
 constexpr qint64 kCastSilenceMillis = 3000;
 
+// pipewiresrc answers every reconfigure from downstream by disconnecting its stream and
+// connecting it again; a call adds and drops branches behind the tee (the own tile, the encoder)
+// and each sends one. Such a reconnect can leave the producer's buffers with the stream that went,
+// after which no frame comes again. The capture's format never has to follow downstream (the
+// converter, `next`, does), so once it has caps the reconfigures stop in front of the capture.
+void keepCastFormat(GstElement* next) {
+  GstPad* pad = gst_element_get_static_pad(next, "sink");
+  if (!pad) return;
+  gst_pad_add_probe(
+      pad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+      [](GstPad* pad, GstPadProbeInfo* info, gpointer) {
+        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_RECONFIGURE || !gst_pad_has_current_caps(pad))
+          return GST_PAD_PROBE_OK;
+        return GST_PAD_PROBE_DROP;
+      },
+      nullptr, nullptr);
+  gst_object_unref(pad);
+}
+
 void watchCastStream(GstElement* src, const std::shared_ptr<portal::ScreenCast>& cast) {
   using Last = std::shared_ptr<std::atomic<qint64>>;
   Last last = std::make_shared<std::atomic<qint64>>(0);
@@ -579,6 +598,7 @@ MediaStream MediaEngine::getDisplayMedia(const DisplayConstraints& c) {
   }
   const QByteArray caps = QStringLiteral("video/x-raw,format=I420,framerate=%1/1").arg(c.frameRate).toUtf8();
   const QList<GstElement*> chain{src, make("videoconvert"), make("videorate"), makeCaps(caps.constData())};
+  if (cast) keepCastFormat(chain[1]);
   TrackPtr track = startTrack(MediaKind::video, chain);
   track->keepWhileCapturing(cast);
   stream.tracks << track;
