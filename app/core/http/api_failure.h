@@ -70,19 +70,13 @@ namespace detail {
 // rethrown unchanged.
 template <typename T, typename Map>
 QCoro::Task<T> mapHttpFailures(std::function<QCoro::Task<T>()> action, Map map) {
-  std::optional<std::invoke_result_t<Map, const platform::HttpException&>> failure;
-  try {
-    QCoro::Task<T> running = action();
-    if constexpr (std::is_void_v<T>) {
-      co_await std::move(running);
-      co_return;
-    } else {
-      co_return co_await std::move(running);
+  return platform::mapAllFailures<T>(std::move(action), [map = std::move(map)](std::exception_ptr thrown) {
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const platform::HttpException& e) {
+      throw map(e);
     }
-  } catch (const platform::HttpException& e) {
-    failure.emplace(map(e));
-  }
-  throw *failure;
+  });
 }
 }  // namespace detail
 
