@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic as B
 import QtQuick.Dialogs
 import Tarn.Ai
 import Tarn.Chat
@@ -185,48 +184,21 @@ Item {
     }
     // The composer's attach sheet; the composer has the keyboard again when it closes.
     ChatAttachMenu { id: attachMenu }
-    B.Popup {
+    RoomAttachSheet {
         id: attachSheet
-        objectName: "chat-attach-popup"
-        property var items: []
-        modal: true
-        focus: true
-        width: Math.min(560, page.width - 32)
-        x: (page.width - width) / 2
-        y: page.height - height - 72
-        padding: 16
-        onAboutToShow: items = page.attachItems()
-        onOpened: if (attachColumn.children.length > 0) attachColumn.children[0].forceActiveFocus()
+        onAboutToShow: attachSheet.items = page.attachItems()
         onClosed: if (!pollSheet.opened && !timeSheet.opened) page.composer.forceActiveFocus()
-        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
-        Column {
-            id: attachColumn
-            objectName: "chat-attach-menu"
-            width: attachSheet.availableWidth
-            spacing: 8
-            Repeater {
-                model: attachSheet.items
-                delegate: TarnButton {
-                    required property var modelData
-                    objectName: "chat-attach-" + modelData.key
-                    width: attachColumn.width
-                    variant: "secondary"
-                    label: Texts.t(modelData.label)
-                    onClicked: {
-                        attachSheet.close()
-                        if (modelData.key === "gallery") galleryPicker.open()
-                        else if (modelData.key === "file") picker.open()
-                        else if (modelData.key === "poll") pollSheet.open()
-                        else if (modelData.key === "later") page.openTimeSheet("later", "")
-                        else if (modelData.key === "location") locationSheet.open()
-                        else if (modelData.key === "contact") contactSheet.open()
-                        else if (modelData.key === "drive") driveSheet.open()
-                        else if (modelData.key === "urgent") room.toggleUrgent()
-                        else if (modelData.key === "ai-draft") aiState.draft("")
-                        else if (modelData.key === "ai-replies") repliesState.suggest()
-                    }
-                }
-            }
+        onChosen: (key) => {
+            if (key === "gallery") galleryPicker.open()
+            else if (key === "file") picker.open()
+            else if (key === "poll") pollSheet.open()
+            else if (key === "later") page.openTimeSheet("later", "")
+            else if (key === "location") locationSheet.open()
+            else if (key === "contact") contactSheet.open()
+            else if (key === "drive") driveSheet.open()
+            else if (key === "urgent") room.toggleUrgent()
+            else if (key === "ai-draft") aiState.draft("")
+            else if (key === "ai-replies") repliesState.suggest()
         }
     }
     FileDialog {
@@ -252,67 +224,13 @@ Item {
         onSearchAsked: finderPopup.open()
     }
 
-    // The room's running call and the note that nobody here can be called.
-    Column {
+    RoomCallStrip {
         id: callStrip
         anchors { top: header.bottom; left: parent.left; right: parent.right }
-        RoomCallBanner { width: parent.width; state: callState }
-        // A direct room's peer: the status of the colleagues' presence, and until when away.
-        Item {
-            visible: headerState.statusKey !== ""
-            width: parent.width; height: visible ? 28 : 0
-            TarnLabel {
-                objectName: "chat-thread-peer-status"
-                x: 16; width: parent.width - 32
-                anchors.verticalCenter: parent.verticalCenter
-                elide: Text.ElideRight
-                textStyle: "caption"
-                color: TarnTokens.textSecondary
-                text: headerState.statusKey === "" ? ""
-                      : Texts.t(headerState.statusKey) + (headerState.statusNote !== "" ? " · " + headerState.statusNote : "")
-            }
-        }
-        Item {
-            visible: headerState.awayUntil !== ""
-            width: parent.width; height: visible ? 32 : 0
-            Row {
-                x: 16; anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
-                TarnIcon { anchors.verticalCenter: parent.verticalCenter; code: TarnIcons.clock; size: 16; color: TarnTokens.warningText }
-                TarnLabel {
-                    objectName: "chat-thread-ooo"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: callStrip.width - 56
-                    elide: Text.ElideRight
-                    color: TarnTokens.warningText
-                    text: Texts.t("app.chat_collab.ooo_until_label", { date: headerState.awayUntil })
-                }
-            }
-        }
-        Item {
-            visible: menuState.blocked
-            width: parent.width; height: visible ? 36 : 0
-            TarnLabel {
-                objectName: "chat-blocked-note"
-                x: 16; width: parent.width - 32
-                anchors.verticalCenter: parent.verticalCenter
-                elide: Text.ElideRight
-                color: TarnTokens.textSecondary
-                text: Texts.t("app.chat_ctl.blocked_note")
-            }
-        }
-        Item {
-            visible: room.callUnavailable
-            width: parent.width; height: visible ? 36 : 0
-            TarnLabel {
-                objectName: "chat-call-unavailable"
-                x: 16; width: parent.width - 32
-                anchors.verticalCenter: parent.verticalCenter
-                elide: Text.ElideRight
-                color: TarnTokens.textSecondary
-                text: Texts.t("app.chat.call_unavailable")
-            }
-        }
+        screen: room
+        call: callState
+        marks: headerState
+        menu: menuState
     }
     PinnedBar {
         id: pinnedBar
@@ -352,39 +270,12 @@ Item {
         anchors.centerIn: list
         visible: room.loading
     }
-    // Back to the newest message, with the count of those that arrived below.
-    Item {
-        id: latestButton
+    RoomLatestButton {
         // Over the list, which is declared after it.
         z: 5
         anchors { right: list.right; bottom: list.bottom; rightMargin: 16; bottomMargin: 12 }
-        width: 48; height: 56
-        scale: room.awayFromLatest ? 1 : 0
-        visible: scale > 0
-        Behavior on scale { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 120 } }
-        TarnIconButton {
-            objectName: "convo-scroll-down"
-            anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom }
-            icon: TarnIcons.chevronDown
-            filled: true
-            tooltip: room.newBelow > 0 ? Texts.t("app.convo.scroll_down_unread", { count: room.newBelow }) : Texts.t("app.convo.scroll_down")
-            onClicked: list.scrollToLatest()
-        }
-        Rectangle {
-            objectName: "convo-scroll-down-count"
-            visible: room.newBelow > 0
-            anchors { right: parent.right; top: parent.top; rightMargin: -2; topMargin: -2 }
-            height: 20; width: Math.max(20, countText.implicitWidth + 10); radius: 10
-            color: TarnTokens.accent
-            TarnLabel {
-                id: countText
-                objectName: "convo-scroll-down-count-text"
-                anchors.centerIn: parent
-                textStyle: "caption"
-                color: TarnTokens.onAccent
-                text: room.newBelow < 100 ? String(room.newBelow) : "99+"
-            }
-        }
+        screen: room
+        onClicked: list.scrollToLatest()
     }
     // An encrypted room without messages: its key changes at the list's foot.
     Column {
@@ -539,9 +430,7 @@ Item {
     function openActions(id) {
         const actions = aiState.messageActions(emailState.withEmail(room.actionsFor(id), id))
         if (actions.length === 0) return
-        sheet.messageId = id
-        sheet.actions = actions
-        sheet.open()
+        sheet.show(id, actions)
     }
     function act(action, id) {
         sheet.close()
@@ -555,7 +444,7 @@ Item {
         else if (action === "remove") room.removePending(id)
         else if (action === "reactors") page.openReactors(id, "")
         else if (action === "pin" || action === "unpin") room.setPinned(id, action === "pin")
-        else if (action === "forward") { forwardPopup.messageIds = [id]; forwardPopup.open() }
+        else if (action === "forward") forwardPopup.show([id])
         else if (action === "remind") page.openTimeSheet("remind", id)
         else if (action === "task") taskDialog.dialog.begin(id)
         else if (action === "star" || action === "unstar") room.setStarred(id, action === "star")
@@ -569,7 +458,7 @@ Item {
     function selectAct(button) {
         const ids = room.selectedInOrder()
         const id = ids.length === 1 ? ids[0] : ""
-        if (button.id === "forward") { forwardPopup.messageIds = room.forwardableSelection(); forwardPopup.open(); return }
+        if (button.id === "forward") { forwardPopup.show(room.forwardableSelection()); return }
         if (button.id === "copy") { clip.text = room.copySelected(); clip.selectAll(); clip.copy(); return }
         if (button.id === "delete") { deleteState.removePicked(); return }
         room.closeSelection()
@@ -580,116 +469,10 @@ Item {
         else if (button.id === "more") page.openActions(id)
         else if (button.id === "sticker-fav") room.toggleStickerFavourite(id)
     }
-    // Whom a group room's call button rings: its conference and the members with an extension.
-    B.Popup {
-        id: callSheet
-        modal: true
-        focus: true
-        width: Math.min(560, page.width - 32)
-        x: (page.width - width) / 2
-        y: 72
-        padding: 16
-        onOpened: { const first = callRows.itemAt(0); if (first) first.forceActiveFocus() }
-        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
-        Column {
-            id: callColumn
-            objectName: "chat-call-sheet"
-            width: callSheet.availableWidth
-            spacing: 4
-            TarnLabel { textStyle: "headline"; text: Texts.t("app.chat_call.title"); bottomPadding: 8 }
-            Repeater {
-                id: callRows
-                model: room.callTargets
-                delegate: TarnListTile {
-                    required property var modelData
-                    objectName: modelData.key
-                    width: callColumn.width
-                    title: modelData.kind === "conference"
-                           ? Texts.t("app.chat_call.conference", { name: modelData.title, number: modelData.subtitle })
-                           : modelData.title
-                    subtitle: modelData.kind === "conference" ? "" : modelData.subtitle
-                    tappable: true
-                    onTapped: { callSheet.close(); room.dialNumber(modelData.number, false) }
-                }
-            }
-        }
-    }
-    // Who has received and read an own message.
-    B.Popup {
-        id: receiptsPopup
-        objectName: "chat-receipts-popup"
-        modal: true
-        focus: true
-        width: Math.min(560, page.width - 32)
-        x: (page.width - width) / 2
-        y: Math.max(16, page.height - implicitHeight - 16)
-        padding: 16
-        onOpened: receiptsColumn.forceActiveFocus()
-        onClosed: list.forceActiveFocus()
-        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
-        Column {
-            id: receiptsColumn
-            objectName: "chat-receipts"
-            width: receiptsPopup.availableWidth
-            spacing: 4
-            TarnLabel { textStyle: "headline"; text: Texts.t("app.chat_extras.info_title"); bottomPadding: 8 }
-            Repeater {
-                model: room.receipts
-                delegate: TarnListTile {
-                    required property string userId
-                    required property string receiptName
-                    required property string lineKey
-                    required property var lineArgs
-                    objectName: "chat-receipt-" + userId
-                    width: receiptsColumn.width
-                    title: receiptName
-                    subtitle: Texts.t(lineKey, lineArgs)
-                    subtitleKey: "chat-receipt-" + userId + "-line"
-                }
-            }
-        }
-    }
+    RoomCallTargetSheet { id: callSheet; screen: room }
+    RoomReceiptsSheet { id: receiptsPopup; screen: room; restoreFocus: list }
     MessageDeleteDialogs { anchors.fill: parent; z: 200; host: page; deletion: deleteState }
-    // The question before the picked messages are deleted for everyone.
-    B.Popup {
-        id: deleteConfirm
-        modal: true
-        focus: true
-        width: Math.min(420, page.width - 32)
-        x: (page.width - width) / 2
-        y: (page.height - implicitHeight) / 2
-        padding: 16
-        onOpened: deleteYes.forceActiveFocus()
-        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
-        Column {
-            objectName: "chat-delete-picked-dialog"
-            width: deleteConfirm.availableWidth
-            spacing: 12
-            TarnLabel { textStyle: "headline"; text: Texts.t("app.chat_collab.delete_picked_title") }
-            TarnLabel {
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: Texts.t("app.chat_collab.delete_picked_body", { count: room.selectedIds.length })
-            }
-            Row {
-                anchors.right: parent.right
-                spacing: 8
-                TarnButton {
-                    objectName: "chat-delete-picked-cancel"
-                    variant: "ghost"
-                    label: Texts.t("app.chat.cancel")
-                    onClicked: deleteConfirm.close()
-                }
-                TarnButton {
-                    id: deleteYes
-                    objectName: "chat-delete-picked-confirm"
-                    variant: "danger"
-                    label: Texts.t("app.chat_collab.delete_picked")
-                    onClicked: { deleteConfirm.close(); room.deleteSelected() }
-                }
-            }
-        }
-    }
+    RoomDeletePickedDialog { id: deleteConfirm; screen: room }
     // The attach sheet's entries: photos and files, then the room's own (poll, send later).
     function attachItems() {
         const out = []
@@ -738,61 +521,7 @@ Item {
         screen: room
         onChosen: (choice, at) => page.timeChosen(choice, at)
     }
-    // Who may mention the whole room; a tap sets the rule and closes the sheet.
-    B.Popup {
-        id: ruleSheet
-        modal: true
-        focus: true
-        width: Math.min(560, page.width - 32)
-        x: (page.width - width) / 2
-        y: 72
-        padding: 16
-        onOpened: { const first = ruleRows.itemAt(0); if (first) first.forceActiveFocus() }
-        onClosed: page.composer.forceActiveFocus()
-        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
-        Column {
-            id: ruleColumn
-            objectName: "chat-mention-rule"
-            width: ruleSheet.availableWidth
-            spacing: 4
-            TarnLabel { textStyle: "headline"; text: Texts.t("app.chat_collab.mention_rule"); bottomPadding: 8 }
-            Repeater {
-                id: ruleRows
-                model: ["company", "everyone", "admins"]
-                delegate: TarnListTile {
-                    id: ruleRow
-                    required property string modelData
-                    objectName: "chat-mention-rule-" + ruleRow.modelData
-                    width: ruleColumn.width
-                    title: Texts.t("app.chat_collab.mention_rule_" + ruleRow.modelData)
-                    tappable: true
-                    leading: ruleMark
-                    Component {
-                        id: ruleMark
-                        Item {
-                            implicitWidth: 22; implicitHeight: 22
-                            TarnIcon {
-                                anchors.centerIn: parent
-                                visible: room.mentionRule === ruleRow.modelData
-                                code: TarnIcons.check
-                                color: TarnTokens.accentText
-                            }
-                            Rectangle {
-                                anchors.centerIn: parent
-                                visible: room.mentionRule !== ruleRow.modelData
-                                width: 16; height: 16; radius: 8
-                                color: "transparent"
-                                border.color: TarnTokens.textTertiary
-                                border.width: 1.5
-                            }
-                        }
-                    }
-                    Accessible.checked: room.mentionRule === ruleRow.modelData
-                    onTapped: { ruleSheet.close(); room.setMentionRule(ruleRow.modelData) }
-                }
-            }
-        }
-    }
+    RoomMentionRuleSheet { id: ruleSheet; screen: room; restoreFocus: page.composer }
     MediaSendState { id: mediaPick }
     MediaSendSheet {
         id: mediaSheet
@@ -817,58 +546,12 @@ Item {
     }
     TextEdit { id: clip; visible: false }
 
-    // The search of this room's messages; a picked hit is scrolled to.
-    B.Popup {
-        id: finderPopup
-        objectName: "chat-finder-popup"
-        modal: true
-        focus: true
-        width: Math.min(560, page.width - 32)
-        x: (page.width - width) / 2
-        y: 16
-        padding: 0
-        background: Item {}
-        onClosed: list.forceActiveFocus()
-        Column {
-            width: finderPopup.availableWidth
-            Repeater {
-                model: finderPopup.opened ? 1 : 0
-                delegate: ChatFinderSheet {
-                    width: finderPopup.availableWidth
-                    roomId: page.roomId
-                    onCancelled: finderPopup.close()
-                    onChosen: (messageId) => { finderPopup.close(); room.jumpTo(messageId) }
-                }
-            }
-        }
-    }
-
-    // The forward sheet, built each time it opens (it reads the chats and colleagues then).
-    B.Popup {
+    RoomFinderPopup { id: finderPopup; screen: room; roomId: page.roomId; restoreFocus: list }
+    RoomForwardPopup {
         id: forwardPopup
-        objectName: "chat-forward-popup"
-        property var messageIds: []
-        modal: true
-        focus: true
-        width: Math.min(560, page.width - 32)
-        x: (page.width - width) / 2
-        y: Math.max(16, (page.height - height) / 2)
-        padding: 0
-        background: Item {}
-        onClosed: list.forceActiveFocus()
-        Column {
-            width: forwardPopup.availableWidth
-            Repeater {
-                model: forwardPopup.opened ? 1 : 0
-                delegate: ForwardSheet {
-                    width: forwardPopup.availableWidth
-                    messageIds: forwardPopup.messageIds
-                    roomId: page.roomId
-                    onCancelled: forwardPopup.close()
-                    onDone: (ok, key) => { forwardPopup.close(); if (ok) room.closeSelection(); page.toast(Texts.t(key)) }
-                }
-            }
-        }
+        roomId: page.roomId
+        restoreFocus: list
+        onDone: (ok, key) => { if (ok) room.closeSelection(); page.toast(Texts.t(key)) }
     }
 
     function openReactors(id, emoji) {
@@ -886,66 +569,12 @@ Item {
         onRemove: (emoji) => room.toggleReaction(reactorsPopup.messageId, emoji)
     }
 
-    // Action sheet of one message.
-    B.Popup {
+    MessageActionSheet {
         id: sheet
-        objectName: "chat-action-popup"
-        property string messageId: ""
-        property var actions: []
-        modal: true
-        focus: true
-        width: Math.min(560, page.width - 32)
-        x: (page.width - width) / 2
-        y: page.height - height - 16
-        padding: 16
-        onOpened: sheetColumn.children[0].forceActiveFocus()
-        onClosed: list.forceActiveFocus()
-        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
-        Column {
-            id: sheetColumn
-            objectName: "chat-action-sheet"
-            width: sheet.availableWidth
-            spacing: 8
-            Row {
-                objectName: "chat-quick-reactions"
-                visible: sheet.actions.indexOf("react") >= 0
-                spacing: 8
-                Repeater {
-                    model: ["👍", "❤️", "😂", "🎉", "😮", "🙏"]
-                    delegate: TarnIconButton {
-                        required property string modelData
-                        objectName: "chat-react-" + modelData
-                        glyph: modelData
-                        tooltip: Texts.t("app.chat.action.react")
-                        onClicked: { const id = sheet.messageId; sheet.close(); room.toggleReaction(id, modelData) }
-                    }
-                }
-                TarnIconButton {
-                    objectName: "chat-react-more"
-                    icon: TarnIcons.plus
-                    tooltip: Texts.t("app.chat.action.more_reactions")
-                    onClicked: { const id = sheet.messageId; sheet.close(); page.openEmoji(id) }
-                }
-            }
-            // Two to a row once there are many, so that the sheet fits a short window.
-            Flow {
-                id: sheetActions
-                readonly property bool paired: sheet.actions.length > 7
-                width: sheetColumn.width
-                spacing: 8
-                Repeater {
-                    model: sheet.actions.filter((a) => a !== "react")
-                    delegate: TarnButton {
-                        required property string modelData
-                        objectName: "chat-action-" + modelData
-                        width: sheetActions.paired ? (sheetColumn.width - 8) / 2 : sheetColumn.width
-                        variant: modelData === "delete" || modelData === "hide" || modelData === "remove" ? "danger" : "secondary"
-                        label: Texts.t("app.chat.action." + modelData)
-                        onClicked: page.act(modelData, sheet.messageId)
-                    }
-                }
-            }
-        }
+        restoreFocus: list
+        onActed: (action, id) => page.act(action, id)
+        onReacted: (id, emoji) => room.toggleReaction(id, emoji)
+        onMoreReactionsAsked: (id) => page.openEmoji(id)
     }
 
     // Bottom area: composer or read-only footer.
@@ -965,70 +594,11 @@ Item {
             maximumLineCount: 3
             text: room.sendErrorKey !== "" ? Texts.t(room.sendErrorKey) + room.sendErrorDetail : ""
         }
-        Column {
-            id: selectBar
-            objectName: "chat-select-bar"
-            visible: room.selecting
+        RoomSelectBar {
             width: parent.width
-            spacing: 4
-            Item {
-                width: parent.width; height: 40
-                TarnLabel {
-                    objectName: "chat-select-count"
-                    x: 16; anchors.verticalCenter: parent.verticalCenter
-                    textStyle: "headline"
-                    text: Texts.t("app.chat_collab.selected", { count: room.selectedIds.length })
-                }
-                TarnIconButton {
-                    objectName: "chat-select-cancel"
-                    anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
-                    icon: TarnIcons.close
-                    tooltip: Texts.t("app.chat.cancel")
-                    onClicked: room.closeSelection()
-                }
-            }
-            Row {
-                objectName: "chat-select-reactions"
-                visible: room.selectedIds.length === 1
-                x: 12
-                spacing: 8
-                Repeater {
-                    model: ["👍", "❤️", "😂", "🎉", "😮", "🙏"]
-                    delegate: TarnIconButton {
-                        required property string modelData
-                        objectName: "chat-select-emoji-" + modelData
-                        glyph: modelData
-                        selected: room.selectionRevision >= 0 && room.selectedHasReaction(modelData)
-                        tooltip: Texts.t("app.chat.action.react")
-                        onClicked: { const id = room.selectedInOrder()[0]; room.closeSelection(); room.toggleReaction(id, modelData) }
-                    }
-                }
-                TarnIconButton {
-                    objectName: "chat-select-emoji-more"
-                    icon: TarnIcons.plus
-                    tooltip: Texts.t("app.chat_collab.more_emoji")
-                    onClicked: { const id = room.selectedInOrder()[0]; room.closeSelection(); page.openEmoji(id) }
-                }
-            }
-            Flow {
-                objectName: "chat-select-actions"
-                x: 12; width: parent.width - 24
-                spacing: 8
-                bottomPadding: 8
-                Repeater {
-                    model: room.selectionBar
-                    delegate: TarnButton {
-                        required property var modelData
-                        objectName: "chat-select-" + modelData.id
-                        variant: modelData.id === "delete" ? "danger" : "secondary"
-                        size: "small"
-                        enabled: modelData.enabled
-                        opacity: enabled ? 1 : 0.4
-                        label: Texts.t(modelData.labelKey)
-                        onClicked: page.selectAct(modelData)
-                    }
-                }
-            }
+            screen: room
+            onButtonChosen: (button) => page.selectAct(button)
+            onMoreEmojiAsked: (id) => page.openEmoji(id)
         }
         RoomComposer {
             id: roomComposer
