@@ -1,6 +1,6 @@
 // The calls hub's row actions: the party as a colleague, the row menu, issues, blocking, contacts and screening.
 #include "app/recents/calls_hub_parts.h"
-#include "app/recents/calls_hub_view_model.h"
+#include "app/recents/calls_hub_state.h"
 
 #include "app/call/phone/call_services.h"
 #include "app/call/public/call_features_service.h"
@@ -32,7 +32,7 @@ namespace tarn::recents {
 
 using voicemail::VoicemailMessage;
 
-QString CallsHubViewModel::colleagueOf(const QString& rowKey) const {
+QString CallsHubState::colleagueOf(const QString& rowKey) const {
   if (!hub_) return {};
   const std::optional<CallRecord> r = hub_->recordOf(rowKey);
   if (!r) return {};
@@ -40,7 +40,7 @@ QString CallsHubViewModel::colleagueOf(const QString& rowKey) const {
   return number.isEmpty() ? QString() : colleagueByExtension_.value(number);
 }
 
-QString CallsHubViewModel::outsideNumberOf(const QString& rowKey) const {
+QString CallsHubState::outsideNumberOf(const QString& rowKey) const {
   if (!hub_) return {};
   const std::optional<CallRecord> r = hub_->recordOf(rowKey);
   if (!r || r->direction == u"internal") return {};
@@ -48,8 +48,8 @@ QString CallsHubViewModel::outsideNumberOf(const QString& rowKey) const {
   return colleagueByExtension_.contains(number) ? QString() : number;
 }
 
-QCoro::Task<void> CallsHubViewModel::findContactRoute(QString number) {
-  QPointer<CallsHubViewModel> self(this);
+QCoro::Task<void> CallsHubState::findContactRoute(QString number) {
+  QPointer<CallsHubState> self(this);
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   QString route;
   for (const contacts::ContactBook book : {contacts::ContactBook::personal, contacts::ContactBook::company}) {
@@ -72,18 +72,18 @@ QCoro::Task<void> CallsHubViewModel::findContactRoute(QString number) {
   emit changed();
 }
 
-void CallsHubViewModel::lookUpContact(const QString& rowKey) {
+void CallsHubState::lookUpContact(const QString& rowKey) {
   const QString number = outsideNumberOf(rowKey);
   if (number.isEmpty() || contactRoutes_.contains(number)) return;
   platform::detach(findContactRoute(number), QStringLiteral("[recents] contact of a call"));
 }
 
-void CallsHubViewModel::openRowMenu(const QString& rowKey, qreal x, qreal y) {
+void CallsHubState::openRowMenu(const QString& rowKey, qreal x, qreal y) {
   if (!hub_ || !hub_->recordOf(rowKey)) return;
   const QString number = outsideNumberOf(rowKey);
-  QPointer<CallsHubViewModel> self(this);
+  QPointer<CallsHubState> self(this);
   platform::detach(
-      [](QPointer<CallsHubViewModel> self, QString rowKey, QString number, qreal x, qreal y) -> QCoro::Task<void> {
+      [](QPointer<CallsHubState> self, QString rowKey, QString number, qreal x, qreal y) -> QCoro::Task<void> {
         if (!number.isEmpty() && !self->contactRoutes_.contains(number)) {
           QCoro::Task<void> finding = self->findContactRoute(number);
           co_await std::move(finding);
@@ -94,7 +94,7 @@ void CallsHubViewModel::openRowMenu(const QString& rowKey, qreal x, qreal y) {
       QStringLiteral("[recents] call menu"));
 }
 
-QVariantList CallsHubViewModel::rowMenuOf(const QString& rowKey) const {
+QVariantList CallsHubState::rowMenuOf(const QString& rowKey) const {
   const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
   if (!r) return {};
   const QString number = otherPartyNumber(*r, hub_->myExtension());
@@ -126,7 +126,7 @@ QVariantList CallsHubViewModel::rowMenuOf(const QString& rowKey) const {
   return out;
 }
 
-void CallsHubViewModel::rowMenuChoose(const QString& rowKey, const QString& value) {
+void CallsHubState::rowMenuChoose(const QString& rowKey, const QString& value) {
   if (value == u"call")
     callBack(rowKey);
   else if (value == u"message")
@@ -141,21 +141,21 @@ void CallsHubViewModel::rowMenuChoose(const QString& rowKey, const QString& valu
     blockCaller(rowKey);
 }
 
-void CallsHubViewModel::createCallJiraIssue(const QString& rowKey) {
+void CallsHubState::createCallJiraIssue(const QString& rowKey) {
   const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
   if (r && !r->isLocal()) createJiraIssue(QStringLiteral("call"), r->id);
 }
 
-void CallsHubViewModel::createVoicemailJiraIssue(const QString& rowKey) {
+void CallsHubState::createVoicemailJiraIssue(const QString& rowKey) {
   if (const VoicemailMessage* m = messageOf(rowKey)) createJiraIssue(QStringLiteral("voicemail"), m->id);
 }
 
-void CallsHubViewModel::createJiraIssue(const QString& source, const QString& id) {
+void CallsHubState::createJiraIssue(const QString& source, const QString& id) {
   if (id.isEmpty() || !jiraAvailable_) return;
-  QPointer<CallsHubViewModel> self(this);
+  QPointer<CallsHubState> self(this);
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QString source, QString id,
-         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+         QPointer<CallsHubState> self) -> QCoro::Task<void> {
         QCoro::Task<JiraIssueResult> creating = api->group<JiraIssuesApi>().create(source, id);
         const JiraIssueResult result = co_await std::move(creating);
         if (self)
@@ -164,21 +164,19 @@ void CallsHubViewModel::createJiraIssue(const QString& source, const QString& id
       QStringLiteral("[recents] jira issue"));
 }
 
-void CallsHubViewModel::setDisposition(const QString& rowKey) {
+void CallsHubState::setDisposition(const QString& rowKey) {
   const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
   if (!r || r->talkMs <= 0 || r->queueWaitMs <= 0 || dispositionSheet().isEmpty()) return;
   emit dispositionRequested(r->id);
 }
 
-QString CallsHubViewModel::smsSheet() const {
-  return shell::FeatureRegistry::instance().sheet(QStringLiteral("new-sms"));
-}
+QString CallsHubState::smsSheet() const { return shell::FeatureRegistry::instance().sheet(QStringLiteral("new-sms")); }
 
-QString CallsHubViewModel::dispositionSheet() const {
+QString CallsHubState::dispositionSheet() const {
   return shell::FeatureRegistry::instance().sheet(QStringLiteral("call-disposition"));
 }
 
-void CallsHubViewModel::blockCaller(const QString& rowKey) {
+void CallsHubState::blockCaller(const QString& rowKey) {
   const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
   if (!r || r->direction == u"internal") return;
   const QString number = otherPartyNumber(*r, hub_->myExtension());
@@ -187,21 +185,21 @@ void CallsHubViewModel::blockCaller(const QString& rowKey) {
   emit blockRequested();
 }
 
-void CallsHubViewModel::openContact(const QString& rowKey) {
+void CallsHubState::openContact(const QString& rowKey) {
   const QString route = contactRoutes_.value(outsideNumberOf(rowKey));
   if (shell::ShellServices* app = shell::shellServices(); app && !route.isEmpty()) app->router().push(route);
 }
 
-void CallsHubViewModel::saveContact(const QString& rowKey) {
+void CallsHubState::saveContact(const QString& rowKey) {
   const QString number = outsideNumberOf(rowKey);
   const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
   if (number.isEmpty() || !r) return;
   // The contact that holds the number opens; else the form of a new one, named after the caller.
   const QString name = r->direction == u"inbound" ? r->callerName : QString();
-  QPointer<CallsHubViewModel> self(this);
+  QPointer<CallsHubState> self(this);
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QString name, QString number,
-         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+         QPointer<CallsHubState> self) -> QCoro::Task<void> {
         QCoro::Task<contacts::ContactSaveStep> finding = contacts::contactSaveStep(api, name, number);
         const contacts::ContactSaveStep step = co_await std::move(finding);
         if (!self) co_return;
@@ -211,13 +209,13 @@ void CallsHubViewModel::saveContact(const QString& rowKey) {
       QStringLiteral("[recents] save the caller"));
 }
 
-void CallsHubViewModel::messageParty(const QString& rowKey) {
+void CallsHubState::messageParty(const QString& rowKey) {
   const QString userId = colleagueOf(rowKey);
   if (userId.isEmpty()) return;
-  QPointer<CallsHubViewModel> self(this);
+  QPointer<CallsHubState> self(this);
   platform::detach(
       [](std::shared_ptr<chat::ChatRoomsService> rooms, QString userId,
-         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+         QPointer<CallsHubState> self) -> QCoro::Task<void> {
         QString roomId;
         try {
           QCoro::Task<chat::ChatRoomDetail> opening = rooms->openDirectRoom(userId);
@@ -234,7 +232,7 @@ void CallsHubViewModel::messageParty(const QString& rowKey) {
       QStringLiteral("[recents] message the party"));
 }
 
-void CallsHubViewModel::toggleFavourite(const QString& rowKey) {
+void CallsHubState::toggleFavourite(const QString& rowKey) {
   const QString userId = colleagueOf(rowKey);
   if (!userId.isEmpty()) {
     container().readNotifier(contacts::favouritesProvider).toggleColleague(userId);
@@ -242,10 +240,10 @@ void CallsHubViewModel::toggleFavourite(const QString& rowKey) {
   }
   const QString contactId = contactIds_.value(outsideNumberOf(rowKey));
   if (contactId.isEmpty()) return;
-  QPointer<CallsHubViewModel> self(this);
+  QPointer<CallsHubState> self(this);
   platform::detach(
       [](contacts::FavouritesNotifier* favourites, QString contactId,
-         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+         QPointer<CallsHubState> self) -> QCoro::Task<void> {
         QCoro::Task<bool> toggling = favourites->toggleContact(contactId);
         const bool saved = co_await std::move(toggling);
         if (self && !saved) emit self->notice(QStringLiteral("app.contacts.err.generic"));
@@ -253,7 +251,7 @@ void CallsHubViewModel::toggleFavourite(const QString& rowKey) {
       QStringLiteral("[recents] star the contact"));
 }
 
-std::optional<CallRecord> CallsHubViewModel::screenableRecord(const QString& rowKey) const {
+std::optional<CallRecord> CallsHubState::screenableRecord(const QString& rowKey) const {
   if (!hub_) return std::nullopt;
   std::optional<CallRecord> r = hub_->recordOf(rowKey);
   // The assistant screens calls that reach the user; a device's own record has no server id.
@@ -261,16 +259,16 @@ std::optional<CallRecord> CallsHubViewModel::screenableRecord(const QString& row
   return r;
 }
 
-void CallsHubViewModel::lookUpScreening(const QString& rowKey) {
+void CallsHubState::lookUpScreening(const QString& rowKey) {
   if (const std::optional<CallRecord> r = screenableRecord(rowKey)) askScreening(r->id);
 }
 
-void CallsHubViewModel::askScreening(const QString& callId) {
+void CallsHubState::askScreening(const QString& callId) {
   if (callId.isEmpty() || !userSession_ || screenings_.contains(callId)) return;
   screenings_.insert(callId, std::nullopt);  // asked once; a failure keeps the link hidden
-  QPointer<CallsHubViewModel> self(this);
+  QPointer<CallsHubState> self(this);
   platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QString callId, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+      [](std::shared_ptr<core::ApiClient> api, QString callId, QPointer<CallsHubState> self) -> QCoro::Task<void> {
         QCoro::Task<std::optional<ScreenedCall>> finding = screenedCallOfCall(std::move(api), callId);
         const std::optional<ScreenedCall> found = co_await std::move(finding);
         if (!self || !found) co_return;
@@ -280,15 +278,15 @@ void CallsHubViewModel::askScreening(const QString& callId) {
       QStringLiteral("[recents] screened call"));
 }
 
-void CallsHubViewModel::lookUpTranscript(const QString& rowKey) {
+void CallsHubState::lookUpTranscript(const QString& rowKey) {
   if (!hub_) return;
   const std::optional<CallRecord> r = hub_->recordOf(rowKey);
   // A device's own record has no server id, so no transcript.
   if (!r || r->isLocal() || r->id.isEmpty() || !userSession_ || callTranscripts_.contains(r->id)) return;
   callTranscripts_.insert(r->id, std::nullopt);  // asked once; a failure keeps the section hidden
-  QPointer<CallsHubViewModel> self(this);
+  QPointer<CallsHubState> self(this);
   platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QString callId, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+      [](std::shared_ptr<core::ApiClient> api, QString callId, QPointer<CallsHubState> self) -> QCoro::Task<void> {
         QCoro::Task<std::optional<voicemail::TranscriptRecord>> reading =
             api->group<voicemail::TranscriptsApi>().callTranscript(callId);
         const std::optional<voicemail::TranscriptRecord> found = co_await std::move(reading);
@@ -299,7 +297,7 @@ void CallsHubViewModel::lookUpTranscript(const QString& rowKey) {
       QStringLiteral("[recents] call transcript"));
 }
 
-void CallsHubViewModel::openScreening(const QString& rowKey) {
+void CallsHubState::openScreening(const QString& rowKey) {
   QString callId;
   if (const std::optional<CallRecord> r = screenableRecord(rowKey))
     callId = r->id;

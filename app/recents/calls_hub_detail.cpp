@@ -1,6 +1,6 @@
 // The calls hub's detail pane of a call and the rows' keys, days and hiding.
 #include "app/recents/calls_hub_parts.h"
-#include "app/recents/calls_hub_view_model.h"
+#include "app/recents/calls_hub_state.h"
 
 #include "app/call/phone/call_services.h"
 #include "app/call/public/audio_playback.h"
@@ -49,7 +49,7 @@ QString directionOf(const CallRecord& r) {
 }
 }  // namespace
 
-CallDetail CallsHubViewModel::detailOf(const QString& rowKey) const {
+CallDetail CallsHubState::detailOf(const QString& rowKey) const {
   if (!hub_) return {};
   const std::optional<CallRecord> found = hub_->recordOf(rowKey);
   if (!found) return {};
@@ -133,15 +133,15 @@ CallDetail CallsHubViewModel::detailOf(const QString& rowKey) const {
   return d;
 }
 
-QString CallsHubViewModel::firstRowKey() const {
+QString CallsHubState::firstRowKey() const {
   return hub_ && hub_->rows().size() > 0 ? hub_->rows().at(0).key : QString();
 }
 
-QString CallsHubViewModel::rowKeyAt(int index) const {
+QString CallsHubState::rowKeyAt(int index) const {
   return hub_ && index >= 0 && index < hub_->rows().size() ? hub_->rows().at(index).key : QString();
 }
 
-bool CallsHubViewModel::copyNumber(const QString& rowKey) const {
+bool CallsHubState::copyNumber(const QString& rowKey) const {
   const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
   const QString number = r ? otherPartyNumber(*r, hub_->myExtension()) : QString();
   QClipboard* clipboard = QGuiApplication::clipboard();
@@ -150,7 +150,7 @@ bool CallsHubViewModel::copyNumber(const QString& rowKey) const {
   return true;
 }
 
-QString CallsHubViewModel::dayLabel(const QString& isoDate) const {
+QString CallsHubState::dayLabel(const QString& isoDate) const {
   const QDate day = QDate::fromString(isoDate, Qt::ISODate);
   const QDate today = core::nowFor(*this).date();
   const shell::ShellServices* app = shell::shellServices();
@@ -163,16 +163,16 @@ QString CallsHubViewModel::dayLabel(const QString& isoDate) const {
                             day.year() == today.year() ? QStringLiteral("ddd d MMM") : QStringLiteral("d MMM yyyy"));
 }
 
-void CallsHubViewModel::hide(const QString& rowKey) {
+void CallsHubState::hide(const QString& rowKey) {
   if (hub_) hub_->hide(rowKey);
 }
 
-void CallsHubViewModel::hapticTick() {
+void CallsHubState::hapticTick() {
   const std::shared_ptr<call::Haptics> haptics = container().read(call::hapticsProvider);
   if (haptics && haptics->impact) haptics->impact();
 }
 
-void CallsHubViewModel::undoHide(const QString& rowKey) {
+void CallsHubState::undoHide(const QString& rowKey) {
   if (hub_) hub_->unhide(rowKey);
 }
 

@@ -15,12 +15,12 @@
 
 namespace tarn::recents {
 
-class CallsHubViewModel;
+class CallsHubState;
 
 namespace detail {
 
 // Dials the number; a failure is handed to `report` while the screen lives.
-QCoro::Task<void> dialRow(std::shared_ptr<CallPlacer> placer, QString number, QPointer<CallsHubViewModel> vm,
+QCoro::Task<void> dialRow(std::shared_ptr<CallPlacer> placer, QString number, QPointer<CallsHubState> vm,
                           std::function<void(QString)> report, bool video = false);
 
 // The shell's text of the key (the key itself without a shell).

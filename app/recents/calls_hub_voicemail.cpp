@@ -1,6 +1,6 @@
 // The calls hub's voicemail rows: names, snippets, playing and their actions.
 #include "app/recents/calls_hub_parts.h"
-#include "app/recents/calls_hub_view_model.h"
+#include "app/recents/calls_hub_state.h"
 
 #include "app/call/phone/call_placer.h"
 #include "app/call/phone/call_services.h"
@@ -48,10 +48,10 @@ using voicemail::VoicemailPlayback;
 using voicemail::voicemailSnippet;
 using voicemail::VoicemailTranscript;
 
-QAbstractItemModel* CallsHubViewModel::voicemail() const { return vm_.get(); }
-int CallsHubViewModel::voicemailCount() const { return vm_->size(); }
+QAbstractItemModel* CallsHubState::voicemail() const { return vm_.get(); }
+int CallsHubState::voicemailCount() const { return vm_->size(); }
 
-int CallsHubViewModel::voicemailNewCount() const { return vmNewCount_; }
+int CallsHubState::voicemailNewCount() const { return vmNewCount_; }
 
 namespace {
 // The row's line: length, urgency, then the transcript's first words when there are any.
@@ -63,13 +63,13 @@ QString voicemailMeta(const VoicemailMessage& m, const std::optional<QString>& s
 }
 }  // namespace
 
-void CallsHubViewModel::loadVoicemail() {
+void CallsHubState::loadVoicemail() {
   platform::ProviderContainer* c = &container();
   const quint64 generation = ++vmGeneration_;
-  QPointer<CallsHubViewModel> self(this);
+  QPointer<CallsHubState> self(this);
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, std::shared_ptr<CallHistoryRepository> repo,
-         QPointer<CallsHubViewModel> self, quint64 generation, platform::ProviderContainer* c) -> QCoro::Task<void> {
+         QPointer<CallsHubState> self, quint64 generation, platform::ProviderContainer* c) -> QCoro::Task<void> {
         OwnVoicemail own;
         bool failed = false;
         try {
@@ -112,7 +112,7 @@ void CallsHubViewModel::loadVoicemail() {
 
 // Calls are named after the user's books first, then after the colleague whose extension it is
 // (as the call screen names them).
-void CallsHubViewModel::updateNameLookup() {
+void CallsHubState::updateNameLookup() {
   if (!hub_) return;
   if (names_.isEmpty() && vmTeam_.isEmpty()) {
     hub_->setNameLookup({});
@@ -127,7 +127,7 @@ void CallsHubViewModel::updateNameLookup() {
   });
 }
 
-void CallsHubViewModel::showVoicemailRows() {
+void CallsHubState::showVoicemailRows() {
   const auto colleagueOf = [this](const QString& number) {
     for (const DialColleague& d : vmTeam_)
       if (d.number == number) return d.name;
@@ -169,7 +169,7 @@ void CallsHubViewModel::showVoicemailRows() {
   askSnippets();
 }
 
-void CallsHubViewModel::askSnippets() {
+void CallsHubState::askSnippets() {
   QStringList ids;
   for (const VoicemailMessage& m : vmMessages_)
     if (!snippets_.contains(m.id)) {
@@ -177,9 +177,9 @@ void CallsHubViewModel::askSnippets() {
       ids.append(m.id);
     }
   if (ids.isEmpty()) return;
-  QPointer<CallsHubViewModel> self(this);
+  QPointer<CallsHubState> self(this);
   platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QStringList ids, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+      [](std::shared_ptr<core::ApiClient> api, QStringList ids, QPointer<CallsHubState> self) -> QCoro::Task<void> {
         for (const QString& id : ids) {
           std::optional<VoicemailTranscript> t;
           try {
@@ -199,7 +199,7 @@ void CallsHubViewModel::askSnippets() {
       QStringLiteral("[recents] voicemail snippets"));
 }
 
-void CallsHubViewModel::requestCompanyNames() {
+void CallsHubState::requestCompanyNames() {
   if (!hub_) return;
   const std::optional<QString> ext = hub_->myExtension();
   QStringList numbers;
@@ -215,12 +215,12 @@ void CallsHubViewModel::requestCompanyNames() {
   if (!numbers.isEmpty()) container().readNotifier(companyNameLookupProvider).request(numbers);
 }
 
-const VoicemailMessage* CallsHubViewModel::messageOf(const QString& rowKey) const {
+const VoicemailMessage* CallsHubState::messageOf(const QString& rowKey) const {
   const int i = vm_->indexOf(rowKey);
   return i < 0 ? nullptr : &vm_->at(i).message;
 }
 
-VoicemailDetail CallsHubViewModel::voicemailDetailOf(const QString& rowKey) const {
+VoicemailDetail CallsHubState::voicemailDetailOf(const QString& rowKey) const {
   const int i = vm_->indexOf(rowKey);
   if (i < 0) return {};
   const VoicemailRow& row = vm_->at(i);
@@ -255,7 +255,7 @@ VoicemailDetail CallsHubViewModel::voicemailDetailOf(const QString& rowKey) cons
   return d;
 }
 
-VoicemailPlayback& CallsHubViewModel::playback() {
+VoicemailPlayback& CallsHubState::playback() {
   if (!playback_) {
     platform::ProviderContainer* c = &container();
     // The audio comes through the account's client read at each play, so a new sign-in is used.
@@ -264,7 +264,7 @@ VoicemailPlayback& CallsHubViewModel::playback() {
       QCoro::Task<QByteArray> fetching = api->group<VoicemailApi>().getAudio(id);
       co_return co_await std::move(fetching);
     });
-    connect(playback_.get(), &VoicemailPlayback::changed, this, &CallsHubViewModel::voicemailPlaybackChanged);
+    connect(playback_.get(), &VoicemailPlayback::changed, this, &CallsHubState::voicemailPlaybackChanged);
     connect(playback_.get(), &VoicemailPlayback::finished, this, [this](const QString& id) {
       if (playback_->failedId() != id) return;
       playErrorId_ = id;
@@ -275,11 +275,11 @@ VoicemailPlayback& CallsHubViewModel::playback() {
   return *playback_;
 }
 
-QString CallsHubViewModel::playingMessageId() const {
+QString CallsHubState::playingMessageId() const {
   return playback_ && playback_->playing() ? playback_->messageId() : QString();
 }
 
-void CallsHubViewModel::voicemailToggle(const QString& rowKey, bool fromRow) {
+void CallsHubState::voicemailToggle(const QString& rowKey, bool fromRow) {
   const VoicemailMessage* found = messageOf(rowKey);
   if (!found) return;
   const VoicemailMessage m = *found;
@@ -287,11 +287,11 @@ void CallsHubViewModel::voicemailToggle(const QString& rowKey, bool fromRow) {
     playErrorId_.clear();
     emit voicemailPlaybackChanged();
   }
-  QPointer<CallsHubViewModel> self(this);
+  QPointer<CallsHubState> self(this);
   QCoro::Task<bool> toggling = playback().toggle(m.id);
   platform::detach(
       [](QCoro::Task<bool> toggling, VoicemailMessage m, std::shared_ptr<core::ApiClient> api,
-         QPointer<CallsHubViewModel> self, bool fromRow) -> QCoro::Task<void> {
+         QPointer<CallsHubState> self, bool fromRow) -> QCoro::Task<void> {
         bool started = false;
         std::exception_ptr error;
         try {
@@ -328,19 +328,19 @@ void CallsHubViewModel::voicemailToggle(const QString& rowKey, bool fromRow) {
       QStringLiteral("[recents] voicemail play"));
 }
 
-void CallsHubViewModel::voicemailSeek(const QString& rowKey, qint64 ms) {
+void CallsHubState::voicemailSeek(const QString& rowKey, qint64 ms) {
   const VoicemailMessage* found = messageOf(rowKey);
   if (found && playback_) playback_->seek(found->id, ms);
 }
 
-void CallsHubViewModel::voicemailStop(const QString& rowKey) {
+void CallsHubState::voicemailStop(const QString& rowKey) {
   const VoicemailMessage* found = messageOf(rowKey);
   if (found && playback_ && playback_->messageId() == found->id) playback_->stop();
 }
 
-void CallsHubViewModel::dial(const QString& number) {
+void CallsHubState::dial(const QString& number) {
   dialError_.clear();
-  QPointer<CallsHubViewModel> self(this);
+  QPointer<CallsHubState> self(this);
   platform::detach(dialRow(container().read(callPlacerProvider), number, self,
                            [self](QString error) {
                              if (!self) return;
@@ -350,7 +350,7 @@ void CallsHubViewModel::dial(const QString& number) {
                    QStringLiteral("[recents] voicemail call back"));
 }
 
-bool CallsHubViewModel::voicemailAction(const QString& rowKey, const QString& value) {
+bool CallsHubState::voicemailAction(const QString& rowKey, const QString& value) {
   const VoicemailMessage* found = messageOf(rowKey);
   if (!found) return false;
   const VoicemailMessage m = *found;
@@ -366,10 +366,10 @@ bool CallsHubViewModel::voicemailAction(const QString& rowKey, const QString& va
     return false;
   }
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  QPointer<CallsHubViewModel> self(this);
+  QPointer<CallsHubState> self(this);
   if (value == u"transcript") {
     platform::detach(
-        [](std::shared_ptr<core::ApiClient> api, QString id, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        [](std::shared_ptr<core::ApiClient> api, QString id, QPointer<CallsHubState> self) -> QCoro::Task<void> {
           std::optional<VoicemailTranscript> t;
           try {
             QCoro::Task<std::optional<VoicemailTranscript>> fetching = api->group<VoicemailApi>().fetchTranscript(id);
@@ -391,7 +391,7 @@ bool CallsHubViewModel::voicemailAction(const QString& rowKey, const QString& va
   if (value != u"old" && value != u"new" && value != u"saved" && value != u"delete") return false;
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QString id, QString value,
-         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+         QPointer<CallsHubState> self) -> QCoro::Task<void> {
         bool ok = true;
         try {
           if (value == u"delete") {

@@ -7,7 +7,7 @@
 //
 //   SimplePage { id: page
 //       AccountScope { objectName: "blocklist-scope"; accountId: page.otherAccount; target: page }
-//       CallBlocksViewModel { id: blocks } }
+//       CallBlocksState { id: blocks } }
 //
 // An id that names no saved account makes no scope and sets unknownAccount: the page then reads
 // nothing. The scope is made while the page is being created, before any view-model picks its container,

@@ -1,7 +1,7 @@
 // What the forwarding editor reads from the stand-in server as each page opens it: the
 // forwarding page the statuses alone, the office-hours page the link with them, and neither
 // for a sign-in of this device's phone only (the page then says a user sign-in is needed).
-#include "app/recents/forwarding_view_model.h"
+#include "app/recents/forwarding_screen_state.h"
 #include "tests/ai/assistant/test_auth.h"
 #include "tests/support/signed_in_account.h"
 
@@ -38,7 +38,7 @@ TEST_F(ForwardingReads, EachPageReadsWhatItShows) {
     SCOPED_TRACE(c.page);
     tarn::test::HandAuth::instance().set(tarn::auth::AuthSignedIn{"demo@example.com", c.deviceOnly});
     server.clearRequests();
-    tarn::recents::ForwardingEditorViewModel vm;
+    tarn::recents::ForwardingEditorScreenState vm;
     vm.setContainer(&container);
     vm.setWithOfficeLink(c.withOfficeLink);
     vm.start();
@@ -58,7 +58,7 @@ TEST_F(ForwardingReads, EachPageReadsWhatItShows) {
 
 TEST_F(ForwardingReads, AChangedRuleIsThatOneRowOfItsCallersList) {
   tarn::test::HandAuth::instance().set(tarn::auth::AuthSignedIn{"demo@example.com"});
-  tarn::recents::ForwardingEditorViewModel vm;
+  tarn::recents::ForwardingEditorScreenState vm;
   vm.setContainer(&container);
   vm.start();
   ASSERT_TRUE(waitUntil([&] { return vm.ready(); }));

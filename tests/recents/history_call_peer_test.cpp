@@ -6,7 +6,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/history/recents_providers.h"
-#include "app/recents/calls_hub_view_model.h"
+#include "app/recents/calls_hub_state.h"
 #include "tests/call/lines/line_peers.h"
 #include "tests/support/devserver_process.h"
 
@@ -97,7 +97,7 @@ TEST(HistoryCallOnKamailio, ARowsCallBackAndTheDetailsVideoCallRingTheFarEnd) {
   auto placer = std::make_shared<EnginePlacer>(mine);
   container.readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
 
-  tarn::recents::CallsHubViewModel hub;
+  tarn::recents::CallsHubState hub;
   hub.setContainer(&container);
   hub.start();
   ASSERT_TRUE(waitUntil([&] { return hub.count() == 1; }, 10s));

@@ -19,7 +19,7 @@
 #include "app/core/support/flavor.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/state/view_model.h"
-#include "app/recents/calls_hub_view_model.h"
+#include "app/recents/calls_hub_state.h"
 #include "app/recents/tray_feed.h"
 #include "app/shell/links.h"
 #include "app/shell/single_instance.h"

@@ -1,5 +1,6 @@
 // The shell is where things are wired together, not where features are called: no source of
-// app/shell includes a header of a feature folder. The shell builds on the platform layers,
+// app/shell includes a header of a feature folder, and none of its files names a feature's
+// screen by its QML address. The shell builds on the platform layers,
 // the shared types, the feature registry, the design system and the sign-in layer (the router
 // redirects by the sign-in state); any other folder under app/ is a feature and plugs in through the registry.
 #include <QtCore/QDir>
@@ -46,6 +47,31 @@ QStringList featureIncludes(const QString& folder, const QStringList& features) 
   return found;
 }
 
+// "<file>: <address>" for each QML address of a feature's module ("qrc:/Tarn/Callscreen/…") named
+// in a source, QML or script file under `folder`: a feature's screen reaches the shell through the
+// registry (`Shell.featurePage`), never by its file.
+QStringList featureAddresses(const QString& folder, const QStringList& features) {
+  const QRegularExpression address(QStringLiteral(R"re(/Tarn/([A-Z][A-Za-z0-9]*)/[^"'\s]*)re"));
+  QStringList found;
+  QDirIterator it(folder, {"*.qml", "*.js", "*.mjs", "*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      found.append(path + ": unreadable");
+      continue;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    for (auto m = address.globalMatch(text); m.hasNext();) {
+      const auto match = m.next();
+      QString module = match.captured(1);
+      module[0] = module[0].toLower();
+      if (features.contains(module)) found.append(QDir(kRoot).relativeFilePath(path) + ": " + match.captured(0));
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 TEST(ShellNamesNoFeature, NoSourceOfTheShellIncludesAFeaturesHeader) {
@@ -71,4 +97,44 @@ TEST(ShellNamesNoFeature, TheScanFindsAFeatureIncludeAndPassesTheBase) {
   const QStringList found = featureIncludes(dir.path(), featureFolders());
   ASSERT_EQ(found.size(), 1) << found.join('\n').toStdString();
   EXPECT_TRUE(found.first().endsWith(": app/call/phone/phone_controller.h")) << found.first().toStdString();
+}
+
+TEST(ShellNamesNoFeature, NoFileOfTheShellNamesAFeaturesQmlAddress) {
+  const QStringList found = featureAddresses(kRoot + "/app/shell", featureFolders());
+  EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+}
+
+// The address scan finds a feature's address in QML and C++ and passes the shell's own and the
+// base layers' (in a folder of its own, so the tree stays clean).
+TEST(ShellNamesNoFeature, TheAddressScanFindsAFeaturesAddressAndPassesTheBase) {
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* found;  // the address reported, "" for none
+  };
+  const Case cases[] = {
+      {"Main.qml", "Loader { source: \"qrc:/Tarn/Callscreen/CallScreen.qml\" }\n", "/Tarn/Callscreen/CallScreen.qml"},
+      {"pages.js", "var page = 'qrc:/Tarn/Chat/ChatRoomScreen.qml';\n", "/Tarn/Chat/ChatRoomScreen.qml"},
+      {"wiring.cpp", "auto p = QStringLiteral(\"qrc:/Tarn/Recents/DialPad.qml\");\n", "/Tarn/Recents/DialPad.qml"},
+      {"Lock.qml", "Loader { source: \"qrc:/Tarn/Shell/AppLockScreen.qml\" }\n", ""},
+      {"base.cpp", "auto p = QStringLiteral(\"qrc:/Tarn/Core/AccountsPage.qml\");\n", ""},
+      {"Asked.qml", "Loader { source: Shell.featurePage(\"locked-call\") }\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath("nested");
+    QFile file(dir.path() + "/nested/" + c.file);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.text);
+    file.close();
+    const QStringList found = featureAddresses(dir.path(), featureFolders());
+    if (*c.found == '\0') {
+      EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1) << found.join('\n').toStdString();
+    EXPECT_TRUE(found.first().endsWith(QStringLiteral(": ") + c.found)) << found.first().toStdString();
+  }
 }

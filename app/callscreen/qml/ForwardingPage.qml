@@ -40,7 +40,7 @@ SimplePage {
         accountId: page.otherAccount
         target: page
     }
-    ForwardingEditorViewModel {
+    ForwardingEditorScreenState {
         id: fwd
         onNotice: (key) => page.toast(Texts.t(key))
         onAskForwardNumber: numberDialog.ask()

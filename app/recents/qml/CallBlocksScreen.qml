@@ -23,7 +23,7 @@ SimplePage {
         accountId: page.otherAccount
         target: page
     }
-    CallBlocksViewModel {
+    CallBlocksState {
         id: blocks
         onNotice: (key) => page.toast(Texts.t(key))
         onSheetRequested: sheet.open()

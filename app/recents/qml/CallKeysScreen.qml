@@ -14,7 +14,7 @@ SimplePage {
     property var route
     title: Texts.t("app.callkeys.title")
 
-    CallKeysViewModel {
+    CallKeysState {
         id: keys
         onNotice: (key) => page.toast(Texts.t(key))
     }

@@ -16,7 +16,7 @@ Item {
     height: cli.optionCount > 0 ? 40 : 0
     visible: cli.optionCount > 0
 
-    CallerIdViewModel { id: cli }
+    CallerIdState { id: cli }
     // The view-model's answers for the typed number, read again on each of its changes.
     readonly property string shown: { cli.rememberedCount; cli.optionCount; return cli.shownFor(selector.dialled) }
     readonly property string current: { cli.rememberedCount; cli.optionCount; return cli.currentFor(selector.dialled) }

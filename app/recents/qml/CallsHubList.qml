@@ -93,7 +93,7 @@ Item {
         TarnItems.showToast(hubList.parent, message, options || {})
     }
 
-    CallsHubViewModel {
+    CallsHubState {
         id: hub
         onNotice: (key) => hubList.toast(Texts.t(key))
         onNoticeWith: (key, args) => hubList.toast(Texts.t(key, args))

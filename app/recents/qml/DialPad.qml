@@ -21,7 +21,7 @@ Item {
         TarnItems.showToast(dialPad.parent, message, { "kind": "error" })
     }
 
-    DialPadViewModel { id: pad }
+    DialPadState { id: pad }
     Component.onCompleted: {
         pad.start()
         field.sync(-1)

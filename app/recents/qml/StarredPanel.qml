@@ -17,7 +17,7 @@ SimplePage {
     refreshKey: "starred-refresh"
     onRefreshRequested: starred.refresh()
 
-    StarredPanelViewModel {
+    StarredPanelState {
         id: starred
         onAdded: addField.text = ""
         onSaveFailed: page.toast(Texts.t("app.starred.save_failed"))

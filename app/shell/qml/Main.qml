@@ -67,8 +67,8 @@ Window {
         HoverHandler { id: pageHover }
     }
     // While the app is locked nothing of the shell shows: the lock screen, or a call's own panel.
-    // Both are named by their files, so their types load when first shown, not before the
-    // first frame (the call screen alone is some forty files).
+    // Both load when first shown, not before the first frame (the call screen alone is some
+    // forty files); the call screen is the page its feature brings for "locked-call".
     Loader {
         id: lockGate
         objectName: "app-lock-gate"
@@ -83,7 +83,7 @@ Window {
         objectName: "app-lock-call"
         anchors.fill: root
         active: AppLock.callScreenShown
-        source: "qrc:/Tarn/Callscreen/CallScreen.qml"
+        source: Shell.featurePage("locked-call")
         onLoaded: (lockedCall.item as Item).forceActiveFocus()
     }
     // The question before an account is removed or every account signed out (one per window).

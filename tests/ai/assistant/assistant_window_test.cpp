@@ -187,7 +187,7 @@ TEST_F(AssistantWindow, ThePausedCardIsRepaintedEveryThirtySeconds) {
   ASSERT_TRUE(shown("assistant-paused-line"));
   QObject* vm = nullptr;
   for (QObject* o : item("assistant-page")->findChildren<QObject*>())
-    if (o->inherits("tarn::ai::AssistantSettingsViewModel")) vm = o;
+    if (o->inherits("tarn::ai::AssistantSettingsState")) vm = o;
   ASSERT_NE(vm, nullptr);
   EXPECT_EQ(vm->property("ticks").toInt(), 0);
   ASSERT_TRUE(waitUntil([&] { return vm->property("ticks").toInt() >= 1; }, std::chrono::seconds(45)));

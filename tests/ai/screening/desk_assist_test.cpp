@@ -4,7 +4,7 @@
 #include "app/ai/screening/desk_assist.h"
 #include "app/ai/assistant/assistant_api.h"
 #include "app/ai/assistant/assistant_tray.h"
-#include "app/ai/screening/desk_assist_view_model.h"
+#include "app/ai/screening/desk_assist_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/http/http_client.h"
@@ -218,7 +218,7 @@ TEST_F(DeskOnServer, OffTheDesktopOrSignedOutTheStateIsClear) {
 // The toast shows the newest five turns; a sixth takes the oldest line away and adds its own,
 // and the lines between are left as they are (a screen reader is not sent through them again).
 TEST_F(DeskOnServer, TheToastsLinesMoveOnByOneTurnAndLeaveTheOthers) {
-  DeskAssistToastViewModel toast;
+  DeskAssistToastState toast;
   toast.setContainer(&container_);
   toast.start();
   desk().onEvent("screening.answered", {{"session_id", kId}, {"peer", "+1555"}});

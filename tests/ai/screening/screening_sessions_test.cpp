@@ -4,7 +4,7 @@
 // through a link that holds the socket's upgrade past the client's 10 s limit.
 #include "app/ai/public/screening_sessions.h"
 #include "app/ai/assistant/assistant_api.h"
-#include "app/ai/screening/live_screening_view_model.h"
+#include "app/ai/screening/live_screening_state.h"
 #include "app/ai/screening/screening_surface.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/realtime/events_api.h"
@@ -316,7 +316,7 @@ class StoreBehindAHeldLink : public Store {
 
 TEST_F(StoreBehindAHeldLink, AnUpgradeHeldPastTenSecondsIsGivenUpAndTheNextAttemptBringsTheScreening) {
   using std::chrono::milliseconds;
-  LiveScreeningViewModel page;
+  LiveScreeningState page;
   page.setContainer(&container_);
   page.setSessionId(kId);
   page.start();

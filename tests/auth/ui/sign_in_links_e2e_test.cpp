@@ -10,7 +10,7 @@
 #include <QtCore/QJsonValue>
 
 #include "app/auth/auth_controller.h"
-#include "app/auth/links/link_sign_in_view_model.h"
+#include "app/auth/links/link_sign_in_state.h"
 #include "app/auth/links/onboarding_links.h"
 #include "app/platform/router/root_view.h"
 #include "app/platform/state/view_model.h"
@@ -141,7 +141,7 @@ TEST_F(SignInLinksEndToEnd, AFormSignInAfterARefusedLinkShowsNoLinkProgress) {
   server.addFault(QJsonObject{
       {"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 600}});
   start(onboardLink(QStringLiteral("velka_DemoOnboardUsed00000002cdbb")));
-  tarn::admin::LinkSignInViewModel links;
+  tarn::admin::LinkSignInState links;
   links.start();
   ASSERT_TRUE(links.progressShown());
   ASSERT_TRUE(waitUntil([&] { return links.confirmationShown(); }));

@@ -12,7 +12,7 @@ SimplePage {
     property var route
     title: Texts.t("app.agentmsg.title")
 
-    AgentMessagesViewModel {
+    AgentMessagesState {
         id: messages
         onNotice: (key) => TarnItems.showToast(page.parent, Texts.t(key), {})
     }

@@ -16,7 +16,7 @@ SimplePage {
     property var route
     title: Texts.t("app.assistant.customise")
 
-    AssistantCustomiseViewModel {
+    AssistantCustomiseState {
         id: vm
         onNotice: (key) => TarnItems.showToast(page.parent, Texts.t(key), {})
         onRingSaved: page.pendingRing = -1
@@ -280,7 +280,7 @@ SimplePage {
         closePolicy: B.Popup.CloseOnEscape | B.Popup.CloseOnPressOutside
         background: Rectangle { color: TarnTokens.surfaceElevated; radius: 16 }
         onOpened: voiceVm.load()
-        AssistantVoicesViewModel { id: voiceVm }
+        AssistantVoicesState { id: voiceVm }
         contentItem: Flickable {
             contentHeight: voiceCol.implicitHeight
             clip: true

@@ -16,7 +16,7 @@ SimplePage {
     refreshKey: "assistant-refresh"
     onRefreshRequested: { vm.refresh(); refreshWait.start() }
 
-    AssistantSettingsViewModel {
+    AssistantSettingsState {
         id: vm
         onNotice: (key) => TarnItems.showToast(page.parent, Texts.t(key), { "key": "assistant-error" })
         onPhaseChanged: if (phase !== "loading") page.refreshDone()

@@ -14,7 +14,7 @@ Rectangle {
     Keys.onEscapePressed: if (setup.step === 1) setup.back(); else wizard.closed(false)
     MouseArea { anchors.fill: parent }  // nothing under the wizard takes a click
 
-    AssistantSetupViewModel { id: setup }
+    AssistantSetupState { id: setup }
 
     Item {
         id: bar
@@ -85,7 +85,7 @@ Rectangle {
                 delegate: Column {
                     width: body.width
                     spacing: 12
-                    AssistantVoicesViewModel { id: voiceVm }
+                    AssistantVoicesState { id: voiceVm }
                     Component.onCompleted: voiceVm.load()
                     TarnLabel { text: Texts.t("app.assistant.setup_voice_title"); textStyle: "title"; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText }
                     TarnLabel { text: Texts.t("app.assistant.setup_voice_hint"); color: TarnTokens.textSecondary; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText }

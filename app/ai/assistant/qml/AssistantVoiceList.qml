@@ -6,7 +6,7 @@ import Tarn.Design
 // The voices with their preview button; tapping a row picks the voice. One preview at a time.
 Column {
     id: list
-    property AssistantVoicesViewModel voices
+    property AssistantVoicesState voices
     property string selected: ""
     signal picked(string id)
     spacing: 0

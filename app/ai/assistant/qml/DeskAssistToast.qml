@@ -13,7 +13,7 @@ Item {
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Texts.t("app.deskassist." + key, args || {}) }
 
-    DeskAssistToastViewModel { id: vm }
+    DeskAssistToastState { id: vm }
     Component.onCompleted: vm.start()
 
     Rectangle {

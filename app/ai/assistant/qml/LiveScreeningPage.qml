@@ -18,7 +18,7 @@ Item {
     readonly property bool active: page.StackView.status === StackView.Active || page.StackView.view === null
     function t(key) { return Texts.t("app.screening." + key) }
 
-    LiveScreeningViewModel {
+    LiveScreeningState {
         id: vm
         sessionId: page.sessionId
         onNotice: (key) => TarnItems.showToast(page.parent, Texts.t(key), {})

@@ -12,7 +12,7 @@ SimplePage {
     property var route
     title: Texts.t("app.onboarding.code.title")
 
-    OnboardingCodeViewModel { id: state }
+    OnboardingCodeState { id: state }
     Component.onCompleted: {
         state.initOnboardingCodeFields()
         afterFirstFrame.restart()

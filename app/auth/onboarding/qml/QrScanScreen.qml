@@ -14,7 +14,7 @@ SimplePage {
     property var route
     title: Texts.t("app.onboarding.scan.title")
 
-    QrScanViewModel { id: scan }
+    QrScanState { id: scan }
     Component.onCompleted: {
         scan.start()
         afterFirstFrame.restart()

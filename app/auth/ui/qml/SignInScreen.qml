@@ -21,7 +21,7 @@ Item {
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
 
-    LinkSignInViewModel { id: links }
+    LinkSignInState { id: links }
     Component.onCompleted: {
         links.start()
         screen.state.checkPasskeys()

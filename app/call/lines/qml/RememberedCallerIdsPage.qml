@@ -12,7 +12,7 @@ SimplePage {
     property var route
     title: Texts.t("app.clipref.title")
 
-    CallerIdViewModel { id: cli }
+    CallerIdState { id: cli }
     Component.onCompleted: cli.start()
 
     TarnButton {

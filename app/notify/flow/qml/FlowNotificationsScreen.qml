@@ -15,7 +15,7 @@ SimplePage {
     refreshKey: "flow-notifications-refresh"
     onRefreshRequested: flows.reload()
 
-    FlowNotificationsViewModel {
+    FlowNotificationsState {
         id: flows
         onChanged: if (!flows.loading) page.refreshDone()
         onNotice: (key) => TarnItems.showToast(page.parent, Texts.t(key), {})

@@ -19,7 +19,7 @@ SimplePage {
         accountId: page.otherAccount
         target: page
     }
-    ForwardingEditorViewModel {
+    ForwardingEditorScreenState {
         id: fwd
         withOfficeLink: true
     }
