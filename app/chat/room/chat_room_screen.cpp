@@ -3,7 +3,6 @@
 #include "app/chat/message/gif_view.h"
 #include "app/chat/message/message_bubble.h"
 #include "app/chat/message/message_text.h"
-#include "app/chat/message/room_banners.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_hooks.h"
@@ -11,10 +10,8 @@
 #include "app/chat/model/message_list.h"
 #include "app/chat/model/pending_jump.h"
 #include "app/chat/public/chat_rooms_service.h"
-#include "app/chat/room/heard_voice.h"
 #include "app/chat/room/room_extras_api.h"
 #include "app/chat/service/chat_room_state.h"
-#include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/message_actions.h"
 #include "app/chat/service/thread_state.h"
 #include "app/core/accounts/account_providers.h"
@@ -26,10 +23,6 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonObject>
 #include <QtCore/QLocale>
 
 #include <algorithm>
@@ -38,8 +31,6 @@
 namespace tarn::chat {
 
 namespace {
-
-constexpr platform::Millis kStickyDayMs{1400};
 
 platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
   using platform::listRole;
@@ -589,195 +580,6 @@ void ChatRoomScreen::setSeparatorText(const QString& text) {
   if (text == separatorText_) return;
   separatorText_ = text;
   scheduleRebuild();
-}
-
-void ChatRoomScreen::followTopRows(int topRow, double topOffset, int nearRow, double nearOffset) {
-  const int count = rows_->size();
-  if (topRow < 0 || topRow >= count) return;
-  const RoomRow& top = rows_->at(topRow);
-  const DayLabel day{top.dayOfKey, top.dayOfText};
-  // A day's own separator right at the top edge says the day already.
-  auto separatorAtTop = [&](int row, double offset) {
-    if (row < 0 || row >= count) return false;
-    const RoomRow& r = rows_->at(row);
-    return (!r.dayKey.isEmpty() || !r.dayText.isEmpty()) && offset >= -36 && offset <= 44;
-  };
-  const bool shown = (!day.key.isEmpty() || !day.text.isEmpty()) && !separatorAtTop(topRow, topOffset) &&
-                     !separatorAtTop(nearRow, nearOffset);
-  stickyHide_ = container().read(core::timersProvider)->singleShot(kStickyDayMs, [this] {
-    if (!stickyDayShown_) return;
-    stickyDayShown_ = false;
-    emit stickyDayChanged();
-  });
-  if (day == stickyDay_ && shown == stickyDayShown_) return;
-  stickyDay_ = day;
-  stickyDayShown_ = shown;
-  emit stickyDayChanged();
-}
-
-void ChatRoomScreen::setPeerPresence(const std::optional<RoomPresenceView::Peer>& peer) {
-  if (peer == peerPresence_) return;
-  peerPresence_ = peer;
-  scheduleRebuild();
-}
-
-QStringList ChatRoomScreen::typers() const {
-  QStringList names;
-  for (const QString& id : typingIds_) {
-    if (id == myUserId_) continue;
-    QString name = id;
-    if (state_ && state_->detail()) {
-      for (const ChatMember& m : state_->detail()->members)
-        if (m.userId == id) name = m.displayName;
-    }
-    names.append(name);
-  }
-  names.sort();
-  return names;
-}
-
-QCoro::Task<void> ChatRoomScreen::readKeyChanges(QString roomId) {
-  platform::AliveGuard alive = lifetime_.guard();
-  std::shared_ptr<E2eSession> session;
-  try {
-    QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
-    session = co_await std::move(opening);
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "[chat room] no end-to-end session:" << e.what();
-  }
-  if (!alive || !session || roomId != roomId_) co_return;
-  std::weak_ptr<E2eSession> weak = session;
-  auto take = [this, weak, roomId] {
-    const std::shared_ptr<E2eSession> s = weak.lock();
-    if (!s || roomId != roomId_) return;
-    E2eRoomStatus status = s->roomStatus(roomId);
-    if (status.changes == keyChanges_ && status.hasGroup == holdsGroup_) return;
-    keyChanges_ = std::move(status.changes);
-    holdsGroup_ = status.hasGroup;
-    scheduleRebuild();
-  };
-  roomKeys_ = session->onRoomKeys([alive, take, roomId](const QString& changed) {
-    if (alive && changed == roomId) take();
-  });
-  take();
-  // A welcome joined or a commit applied may give this device the room's group (onRoomKeys).
-  // The server's device list may hold keys this device has not seen yet.
-  try {
-    QCoro::Task<E2eRoomStatus> refreshing = session->refreshRoom(roomId);
-    co_await std::move(refreshing);
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "[chat room] the room's keys were not refreshed:" << e.what();
-  }
-  if (alive) take();
-}
-
-void ChatRoomScreen::setAwayFromLatest(bool away) {
-  if (away == awayFromLatest_) return;
-  awayFromLatest_ = away;
-  countNewBelow();
-  emit latestChanged();
-}
-
-void ChatRoomScreen::countNewBelow() {
-  qint64 newest = 0;
-  if (state_)
-    for (const ChatMessage& m : state_->messages()) newest = std::max(newest, m.seq);
-  int below = 0;
-  // At the newest end everything loaded has been seen.
-  if (!awayFromLatest_ || !state_) {
-    newestSeenSeq_ = std::max(newestSeenSeq_, newest);
-  } else {
-    for (const ChatMessage& m : state_->messages()) {
-      const bool mine = !m.bot && !myUserId_.isEmpty() && m.senderUserId == myUserId_;
-      if (m.seq > newestSeenSeq_ && !mine && !isLocalId(m.id)) ++below;
-    }
-  }
-  if (below == newBelow_) return;
-  newBelow_ = below;
-  emit latestChanged();
-}
-
-QCoro::Task<void> ChatRoomScreen::loadHeard() {
-  platform::AliveGuard alive = lifetime_.guard();
-  const HeardVoicePersistence persistence = container().read(heardVoicePersistenceProvider);
-  QCoro::Task<QStringList> loading = persistence.load();
-  const QStringList stored = co_await std::move(loading);
-  if (!alive) co_return;
-  // Played meanwhile stays heard.
-  QStringList merged = stored;
-  for (const QString& id : heard_) merged = withHeard(merged, id);
-  heard_ = merged;
-  scheduleRebuild();
-}
-
-void ChatRoomScreen::rebuildBanners(const std::optional<ChatRoom>& listed) {
-  // The detail is reloaded after every pin; the room list's entry may lag behind it.
-  const std::optional<ChatRoom> room = state_->detail() ? std::optional<ChatRoom>(state_->detail()->room) : listed;
-  // The server's list of pins; until it is read (or when it cannot be) the room's newest pin
-  // and those pinned from this screen.
-  if (room) {
-    mayPin_ = canPinIn(*room);
-    if (seenPinHead_ && *seenPinHead_ != room->pinnedMessageId) refreshPins();
-    seenPinHead_ = room->pinnedMessageId;
-    if (serverPins_)
-      pins_ = *serverPins_;
-    else if (!room->pinnedMessageId)
-      pins_.clear();
-    else if (!pins_.contains(*room->pinnedMessageId))
-      pins_.prepend(*room->pinnedMessageId);
-  }
-  QList<ChatMessage> pinned;
-  for (const QString& id : pins_)
-    if (const ChatMessage* m = messageById(id)) pinned.append(*m);
-  std::weak_ptr<ChatRoomState> weak = state_;
-  const PinnedBarView bar = pinnedBarView(
-      pinned, pinIndex_,
-      [this](const ChatMessage& m) {
-        if (m.bot) return m.bot->name;
-        const QString sender = m.senderUserId.value_or(QString());
-        if (sender == myUserId_ || !state_ || !state_->detail()) return QString();
-        for (const ChatMember& member : state_->detail()->members)
-          if (member.userId == sender) return member.displayName;
-        return QString();
-      },
-      [weak](const ChatMessage& m) -> std::optional<QString> {
-        auto s = weak.lock();
-        return s ? s->plaintextOf(m.id) : std::nullopt;
-      });
-  const bool mine =
-      bar.shown && !pinned.at(bar.index).bot && pinned.at(bar.index).senderUserId.value_or(QString()) == myUserId_;
-  pinnedBar_ = QVariantMap{{QStringLiteral("shown"), bar.shown},
-                           {QStringLiteral("index"), bar.index},
-                           {QStringLiteral("count"), bar.count},
-                           {QStringLiteral("labelKey"), bar.labelKey},
-                           {QStringLiteral("messageId"), bar.messageId},
-                           {QStringLiteral("sender"), bar.sender},
-                           {QStringLiteral("mine"), mine},
-                           {QStringLiteral("preview"), bar.preview},
-                           {QStringLiteral("canUnpin"), mayPin_}};
-
-  // The room's own period is what its retention_days says; without one the account's applies.
-  std::optional<MessageRetention> retention;
-  if (room && room->retentionDays) {
-    MessageRetention r;
-    r.effectiveDays = *room->retentionDays;
-    r.source = QStringLiteral("room");
-    retention = r;
-  }
-  const RetentionBannerView banner = retentionBannerView(retention, room && room->legalHold);
-  using Kind = RetentionBannerView::Kind;
-  retentionBanner_ =
-      QVariantMap{{QStringLiteral("kind"), banner.kind == Kind::hold     ? QStringLiteral("hold")
-                                           : banner.kind == Kind::period ? QStringLiteral("period")
-                                                                         : QString()},
-                  {QStringLiteral("key"),
-                   banner.kind == Kind::hold ? QStringLiteral("app.chat_ret.banner_hold") : banner.period.key},
-                  {QStringLiteral("count"), banner.period.count}};
-}
-
-void ChatRoomScreen::clearNotice() {
-  noticeKey_.clear();
-  emit changed();
 }
 
 }  // namespace tarn::chat
