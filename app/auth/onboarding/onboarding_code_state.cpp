@@ -7,9 +7,6 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/server_address.h"
-#include "app/platform/async/detach.h"
-
-#include <QtCore/QPointer>
 
 namespace tarn::auth {
 
@@ -93,15 +90,13 @@ void OnboardingCodeState::submit() {
   busy_ = true;
   failureKey_.clear();
   emit changed();
-  QPointer<OnboardingCodeState> self(this);
-  platform::detach(
-      [](QPointer<OnboardingCodeState> self, platform::ProviderContainer& c, QUrl link) -> QCoro::Task<void> {
-        const QString failure = co_await runOnboarding(c, link);
-        if (!self) co_return;
-        self->busy_ = false;
-        self->failureKey_ = failure;
-        emit self->changed();
-      }(self, container(), link),
+  startOnboarding(
+      this, container(), link,
+      [this](const QString& failure) {
+        busy_ = false;
+        failureKey_ = failure;
+        emit changed();
+      },
       QStringLiteral("[onboarding] code"));
 }
 

@@ -1,7 +1,10 @@
 #include "app/auth/onboarding/onboarding_run.h"
 
 #include "app/auth/links/onboarding_links.h"
+#include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
+
+#include <QtCore/QPointer>
 
 namespace tarn::auth {
 
@@ -25,6 +28,17 @@ QCoro::Task<QString> runOnboarding(platform::ProviderContainer& container, QUrl 
       // Turned away: another onboarding runs, or this app cannot take one more account now.
       co_return QStringLiteral("app.onboarding.code.not_now");
   }
+}
+
+void startOnboarding(QObject* page, platform::ProviderContainer& container, QUrl link,
+                     std::function<void(const QString& failureKey)> done, const QString& what) {
+  platform::detach(
+      [](QPointer<QObject> page, platform::ProviderContainer& c, QUrl link,
+         std::function<void(const QString&)> done) -> QCoro::Task<void> {
+        const QString failure = co_await runOnboarding(c, link);
+        if (page) done(failure);
+      }(page, container, std::move(link), std::move(done)),
+      what);
 }
 
 }  // namespace tarn::auth

@@ -12,9 +12,18 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
+class QObject;
+
 namespace tarn::auth {
 
 // The text key to show when the onboarding did not sign in; empty when it went on elsewhere.
 QCoro::Task<QString> runOnboarding(platform::ProviderContainer& container, QUrl link);
+
+// Runs one onboarding for a page on its own: `done` gets the text key as above, unless the page
+// is gone by then. `what` names it in the log should it fail unexpectedly.
+void startOnboarding(QObject* page, platform::ProviderContainer& container, QUrl link,
+                     std::function<void(const QString& failureKey)> done, const QString& what);
 
 }  // namespace tarn::auth

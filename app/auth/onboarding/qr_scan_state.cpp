@@ -194,15 +194,13 @@ void QrScanState::take(const QrImageResult& result) {
   problemKey_.clear();
   busy_ = true;
   emit changed();
-  QPointer<QrScanState> self(this);
-  platform::detach(
-      [](QPointer<QrScanState> self, platform::ProviderContainer& c, QUrl link) -> QCoro::Task<void> {
-        const QString failure = co_await runOnboarding(c, link);
-        if (!self) co_return;
-        self->busy_ = false;
-        self->problemKey_ = failure;
-        emit self->changed();
-      }(self, container(), link),
+  startOnboarding(
+      this, container(), link,
+      [this](const QString& failure) {
+        busy_ = false;
+        problemKey_ = failure;
+        emit changed();
+      },
       QStringLiteral("[onboarding] scan"));
 }
 
