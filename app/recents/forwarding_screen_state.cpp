@@ -256,14 +256,14 @@ void ForwardingEditorScreenState::save() {
   platform::detach(saveNow(), QStringLiteral("[forwarding] save"));
 }
 
-QCoro::Task<void> ForwardingEditorScreenState::saveNow() {
+template <typename R>
+QCoro::Task<void> ForwardingEditorScreenState::runSaveNow(
+    std::function<QCoro::Task<R>(std::shared_ptr<core::ApiClient>)> call) {
   const std::shared_ptr<bool> alive = alive_;
-  const contacts::StatusDefinition status = *editor_->selectedStatus();
-  const ForwardingEditorState form = editor_->form;
   std::exception_ptr error;
   try {
-    QCoro::Task<contacts::StatusDefinition> saving = saveForwardingStatus(api(), status, form);
-    co_await std::move(saving);
+    QCoro::Task<R> running = call(api());
+    co_await std::move(running);
   } catch (...) {
     error = std::current_exception();
   }
@@ -280,6 +280,14 @@ QCoro::Task<void> ForwardingEditorScreenState::saveNow() {
   savedSomething();
   QCoro::Task<void> reading = load();
   co_await std::move(reading);
+}
+
+QCoro::Task<void> ForwardingEditorScreenState::saveNow() {
+  const contacts::StatusDefinition status = *editor_->selectedStatus();
+  const ForwardingEditorState form = editor_->form;
+  return runSaveNow<contacts::StatusDefinition>([status, form](std::shared_ptr<core::ApiClient> api) {
+    return saveForwardingStatus(std::move(api), status, form);
+  });
 }
 
 // Other screens showing the status and every forwarding preview follow the change.
@@ -400,31 +408,7 @@ void ForwardingEditorScreenState::runStatusAction(
   saving_ = true;
   editor_->message.reset();
   emit changed();
-  platform::detach(runStatusActionNow(std::move(action)), QStringLiteral("[forwarding] status action"));
-}
-
-QCoro::Task<void> ForwardingEditorScreenState::runStatusActionNow(
-    std::function<QCoro::Task<contacts::StatusState>(std::shared_ptr<core::ApiClient>)> action) {
-  const std::shared_ptr<bool> alive = alive_;
-  std::exception_ptr error;
-  try {
-    QCoro::Task<contacts::StatusState> running = action(api());
-    co_await std::move(running);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (!*alive || !editor_) co_return;
-  saving_ = false;
-  if (error) {
-    const auto* e = platform::errorAs<contacts::StatusError>(error);
-    editor_->message = statusErrorTextKey(e ? e->kind : contacts::StatusErrorKind::network);
-    emit changed();
-    co_return;
-  }
-  editor_->message = QStringLiteral("app.panels.saved");
-  savedSomething();
-  QCoro::Task<void> reading = load();
-  co_await std::move(reading);
+  platform::detach(runSaveNow(std::move(action)), QStringLiteral("[forwarding] status action"));
 }
 
 void ForwardingEditorScreenState::applyPresetAndSave(ForwardingEditorState form) {

@@ -234,8 +234,9 @@ class ForwardingEditorScreenState : public platform::ViewModel {
   QCoro::Task<void> saveNow();
   // Runs one status call with the busy flag and the notice, then reads everything again.
   void runStatusAction(std::function<QCoro::Task<contacts::StatusState>(std::shared_ptr<core::ApiClient>)> action);
-  QCoro::Task<void> runStatusActionNow(
-      std::function<QCoro::Task<contacts::StatusState>(std::shared_ptr<core::ApiClient>)> action);
+  // One save's call, then its notice, the other screens told and everything read again.
+  template <typename R>
+  QCoro::Task<void> runSaveNow(std::function<QCoro::Task<R>(std::shared_ptr<core::ApiClient>)> call);
   void applyPresetAndSave(ForwardingEditorState form);
   void savedSomething();
   bool offers(FwdTarget kind) const;
