@@ -204,22 +204,22 @@ MessageRights VoicemailScreenState::rights() const {
   return r;
 }
 
-QVariantMap VoicemailScreenState::detail() const {
+VoicemailMessageDetail VoicemailScreenState::detail() const {
   const std::optional<VoicemailMessage> m = messageOf(selectedId_);
   if (!m) return {};
   for (int i = 0; i < rows_->size(); ++i) {
     const VoicemailRow& r = rows_->at(i);
     if (r.message.id != m->id) continue;
+    const QString when = QLocale().toString(m->receivedAt.toLocalTime(), QLocale::ShortFormat);
     return {
-        {QStringLiteral("messageId"), m->id},
-        {QStringLiteral("title"), r.title},
-        {QStringLiteral("subtitle"),
-         QLocale().toString(m->receivedAt.toLocalTime(), QLocale::ShortFormat) +
-             (r.subtitle.contains(u'\u00B7') ? QStringLiteral(" \u00B7 ") + r.subtitle.section(u'\u00B7', 1).trimmed()
-                                             : QString())},
-        {QStringLiteral("number"), m->callerNumber},
-        {QStringLiteral("durationMs"), m->durationMs},
-        {QStringLiteral("choices"), r.choices}};
+        true,
+        m->id,
+        r.title,
+        when + (r.subtitle.contains(u'\u00B7') ? QStringLiteral(" \u00B7 ") + r.subtitle.section(u'\u00B7', 1).trimmed()
+                                               : QString()),
+        m->callerNumber,
+        m->durationMs,
+        r.choices};
   }
   return {};
 }

@@ -56,6 +56,30 @@ struct VoicemailRow {
   bool operator==(const VoicemailRow&) const = default;
 };
 
+// The selected message as the detail pane shows it; `shown` is false (and the rest empty) while
+// none is selected or listed. `choices` is the message's menu (entries made from constants).
+struct VoicemailMessageDetail {
+  Q_GADGET
+  Q_PROPERTY(bool shown MEMBER shown)
+  Q_PROPERTY(QString messageId MEMBER messageId)
+  Q_PROPERTY(QString title MEMBER title)
+  Q_PROPERTY(QString subtitle MEMBER subtitle)
+  Q_PROPERTY(QString number MEMBER number)
+  Q_PROPERTY(qint64 durationMs MEMBER durationMs)
+  Q_PROPERTY(QVariantList choices MEMBER choices)
+  QML_VALUE_TYPE(voicemailMessageDetail)
+
+ public:
+  bool shown = false;
+  QString messageId;
+  QString title;
+  QString subtitle;
+  QString number;
+  qint64 durationMs = 0;
+  QVariantList choices;
+  bool operator==(const VoicemailMessageDetail&) const = default;
+};
+
 struct MailboxChoice {
   QString id;
   QString label;
@@ -92,8 +116,8 @@ class VoicemailScreenState : public platform::ViewModel {
   Q_PROPERTY(QString selectedId READ selectedId NOTIFY changed)
   // The recorded length of the selected message.
   Q_PROPERTY(double selectedLengthMs READ selectedLengthMs NOTIFY changed)
-  // The selected message as the detail pane shows it (empty while none is selected or listed).
-  Q_PROPERTY(QVariantMap detail READ detail NOTIFY changed)
+  // The selected message as the detail pane shows it.
+  Q_PROPERTY(tarn::voicemail::VoicemailMessageDetail detail READ detail NOTIFY changed)
 
  public:
   explicit VoicemailScreenState(QObject* parent = nullptr);
@@ -118,7 +142,7 @@ class VoicemailScreenState : public platform::ViewModel {
   double lengthMs() const;
   QString selectedId() const { return selectedId_; }
   double selectedLengthMs() const;
-  QVariantMap detail() const;
+  VoicemailMessageDetail detail() const;
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void retry();

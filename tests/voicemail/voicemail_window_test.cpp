@@ -87,6 +87,10 @@ TEST_F(VoicemailWindow, TheHubLeadsHereAndAMessagePlaysInThePaneOrUnderItsRow) {
   click(QStringLiteral("vm-play-vm-1"));
   ASSERT_TRUE(waitUntil([&] { return state->playingId() == u"vm-1" && state->playing(); }));
   EXPECT_TRUE(shown(QStringLiteral("vm-detail-vm-1")));
+  // The pane shows the selected message's own caller, with its call back and its scrubber.
+  EXPECT_EQ(textOf(QStringLiteral("vm-detail-title")), QStringLiteral("Oliver Grant"));
+  EXPECT_TRUE(showsNow(QStringLiteral("vm-detail-call")));
+  EXPECT_TRUE(showsNow(QStringLiteral("vm-detail-scrub-vm-1")));
   ASSERT_TRUE(waitUntil([&] { return message(QStringLiteral("vm-1")) && message("vm-1")->folder == u"old"; }));
   EXPECT_TRUE(showsNow(QStringLiteral("vm-vm-1")));
   ASSERT_NO_FATAL_FAILURE(screenshot(QStringLiteral("playing-wide")));

@@ -37,27 +37,33 @@ QList<MessagingSection> messagingSectionsFor(const types::PermissionState& state
   return out;
 }
 
-AdminMessagingScreenState::AdminMessagingScreenState(QObject* parent) : platform::ViewModel(parent) {}
+QVariantMap MessagingSectionRow::card() const {
+  return {{QStringLiteral("id"), id},     {QStringLiteral("key"), key},          {QStringLiteral("titleKey"), titleKey},
+          {QStringLiteral("icon"), icon}, {QStringLiteral("phase"), phase},      {QStringLiteral("tone"), tone},
+          {QStringLiteral("rows"), rows}, {QStringLiteral("errorKey"), errorKey}};
+}
+
+AdminMessagingScreenState::AdminMessagingScreenState(QObject* parent)
+    : platform::ViewModel(parent),
+      rows_([](const MessagingSectionRow& r) { return r.key; },
+            {{"section", [](const MessagingSectionRow& r) { return QVariant(r.card()); }}}) {}
 
 AdminMessagingScreenState::~AdminMessagingScreenState() {
   *alive_ = false;
   releaseSubscriptions();
 }
 
-QVariantList AdminMessagingScreenState::sections() const {
-  QVariantList out;
+// Each section once: a card that stays is left as it is while another loads.
+void AdminMessagingScreenState::publish() {
+  QList<MessagingSectionRow> rows;
   for (const Section& s : sections_) {
     const SectionInfo& info = infoOf(s.which);
-    out.append(QVariantMap{{QStringLiteral("id"), QLatin1String(info.id)},
-                           {QStringLiteral("key"), QLatin1String(info.keyPrefix) + QString::number(s.generation)},
-                           {QStringLiteral("titleKey"), QLatin1String(info.title)},
-                           {QStringLiteral("icon"), QLatin1String(info.icon)},
-                           {QStringLiteral("phase"), s.phase},
-                           {QStringLiteral("tone"), s.phase == u"data" ? s.view.tone : QStringLiteral("neutral")},
-                           {QStringLiteral("rows"), s.view.rows},
-                           {QStringLiteral("errorKey"), s.errorKey}});
+    rows.append({QLatin1String(info.id), QLatin1String(info.keyPrefix) + QString::number(s.generation),
+                 QLatin1String(info.title), QLatin1String(info.icon), s.phase,
+                 s.phase == u"data" ? s.view.tone : QStringLiteral("neutral"), s.view.rows, s.errorKey});
   }
-  return out;
+  rows_.setItems(std::move(rows));
+  emit changed();
 }
 
 void AdminMessagingScreenState::start(const QString& localeTag) {
@@ -94,7 +100,7 @@ void AdminMessagingScreenState::show() {
   }
   sections_ = next;
   for (MessagingSection which : fresh) load(*find(which));
-  emit changed();
+  publish();
 }
 
 void AdminMessagingScreenState::refresh() {
@@ -103,7 +109,7 @@ void AdminMessagingScreenState::refresh() {
     s = Section::fresh(s.which, generation_);
     load(s);
   }
-  emit changed();
+  publish();
   if (pending_ == 0) emit refreshed();
 }
 
@@ -158,7 +164,7 @@ QCoro::Task<void> AdminMessagingScreenState::loadTask(MessagingSection which, in
     s->phase = ok ? QStringLiteral("data") : QStringLiteral("error");
     s->view = std::move(view);
     s->errorKey = errorKey;
-    emit changed();
+    publish();
   }
   if (pending_ == 0) emit refreshed();
 }

@@ -7,10 +7,12 @@
 
 #include "app/admin/messaging/admin_messaging.h"
 #include "app/core/state/permission_state.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 
 #include <memory>
 #include <optional>
@@ -22,18 +24,35 @@ enum class MessagingSection { numbers, usage, caps, esim };
 // The sections the grants show, in the tab's order.
 QList<MessagingSection> messagingSectionsFor(const types::PermissionState& state, const QSet<QString>& systemScopes);
 
+// A section as its card shows it. `key` changes with each refresh, so a refreshed section is a
+// card of its own; `rows` are the text pieces its builder made (admin_messaging.h).
+struct MessagingSectionRow {
+  QString id;
+  QString key;
+  QString titleKey;
+  QString icon;
+  QString phase;  // "loading", "error", "data"
+  QString tone;
+  QVariantList rows;
+  QString errorKey;
+  bool operator==(const MessagingSectionRow&) const = default;
+  // What the card reads: {id, key, titleKey, icon, phase, tone, rows, errorKey}.
+  QVariantMap card() const;
+};
+
 class AdminMessagingScreenState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(int generation READ generation NOTIFY changed)
-  // [{id, key, titleKey, icon, phase ("loading", "error", "data"), tone, rows, errorKey}]
-  Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
+  // The shown sections in the tab's order (the role `section`: MessagingSectionRow::card()).
+  Q_PROPERTY(QObject* sections READ sectionsObject CONSTANT)
 
  public:
   explicit AdminMessagingScreenState(QObject* parent = nullptr);
   ~AdminMessagingScreenState() override;
 
   int generation() const { return generation_; }
-  QVariantList sections() const;
+  QObject* sectionsObject() { return &rows_; }
+  const platform::KeyedListModel<MessagingSectionRow>& sections() const { return rows_; }
 
   // The view's language tag (money and dates); the first call starts the tab.
   Q_INVOKABLE void start(const QString& localeTag);
@@ -59,6 +78,7 @@ class AdminMessagingScreenState : public platform::ViewModel {
     }
   };
   void show();
+  void publish();
   void load(Section& s);
   QCoro::Task<void> loadTask(MessagingSection which, int generation);
   Section* find(MessagingSection which);
@@ -66,6 +86,7 @@ class AdminMessagingScreenState : public platform::ViewModel {
   types::PermissionState permissions_;
   QSet<QString> systemScopes_;
   QList<Section> sections_;
+  platform::KeyedListModel<MessagingSectionRow> rows_;
   int generation_ = 0;
   int pending_ = 0;
   QString locale_;

@@ -1,12 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
+import Tarn.Voicemail
 
 // The selected message beside the list: caller, date, call back, play with its scrubber and the
 // message's menu; a placeholder while none is selected.
 Item {
     id: pane
-    property var detail: ({})
+    property voicemailMessageDetail detail
     property bool playing: false
     property real position: 0
     property real length: 0
@@ -14,7 +15,7 @@ Item {
     signal playRequested()
     signal seekRequested(real ms)
     signal chosen(string value)
-    readonly property bool shown: pane.detail.messageId !== undefined
+    readonly property bool shown: pane.detail.shown
 
     TarnEmptyState {
         objectName: "vm-detail-none"

@@ -330,16 +330,14 @@ TEST_F(MessagingServerTest, RefreshLoadsEverySectionAgain) {
   st.start(QStringLiteral("en-US"));
   auto phases = [&] {
     QStringList out;
-    for (const QVariant& s : st.sections())
-      out.append(s.toMap().value("key").toString() + ":" + s.toMap().value("phase").toString());
+    for (const MessagingSectionRow& s : st.sections().items()) out.append(s.key + ":" + s.phase);
     return out;
   };
   ASSERT_TRUE(waitUntil([&] {
     return phases() == QStringList{"numbers-0:data", "usage-0:data", "caps-0:data", "esim-0:data"};
   })) << phases().join(' ').toStdString();
-  const QVariantMap esim = st.sections().at(3).toMap();
-  EXPECT_EQ(esim.value("tone"), "danger");
-  EXPECT_EQ(st.sections().at(2).toMap().value("tone"), "warning");
+  EXPECT_EQ(st.sections().at(3).tone, "danger");
+  EXPECT_EQ(st.sections().at(2).tone, "warning");
 
   server.clearRequests();
   server.addFault({{"method", "GET"}, {"path", "/api/v1/sms/caps"}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
@@ -349,8 +347,8 @@ TEST_F(MessagingServerTest, RefreshLoadsEverySectionAgain) {
   })) << phases().join(' ').toStdString();
   EXPECT_EQ(count("/api/v1/sms/numbers"), 1);
   EXPECT_EQ(count("/api/v1/sms/usage/report"), 1);
-  EXPECT_EQ(st.sections().at(2).toMap().value("errorKey"), adminErrorKey(core::ApiError({}, 500, false)));
-  EXPECT_EQ(st.sections().at(2).toMap().value("tone"), "neutral");
+  EXPECT_EQ(st.sections().at(2).errorKey, adminErrorKey(core::ApiError({}, 500, false)));
+  EXPECT_EQ(st.sections().at(2).tone, "neutral");
 }
 
 TEST_F(MessagingServerTest, EveryFaultIsOneErrorOfItsSection) {

@@ -9,6 +9,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
 #include <QtGui/QAccessible>
 
 namespace {
@@ -85,4 +86,37 @@ TEST_F(AdminSmsWindow, FourCardsRefreshAndAFailingSection) {
   EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/sms/numbers")), 1);
   EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/sms/caps")), 1);
   screenshots(QStringLiteral("esim-error"));
+}
+
+// A grant given while the tab is open adds the usage card between the others: the cards that
+// were there stay the same items, rows and all, while it comes and loads.
+TEST_F(AdminSmsWindow, ASectionThatComesLeavesTheOtherCardsAsTheyWere) {
+  const auto grant = [](const char* key) { return QJsonObject{{"key", key}, {"reach", "company"}}; };
+  server.setState({{"me.profile.u-demo", QJsonObject{{"permissions", QJsonArray{grant("integrations:read")}}}}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(tarn::test::waitFor("the grants", [&] {
+    return !tarn::platform::ViewModel::defaultContainer()->read(tarn::types::permissionsProvider).isEmpty();
+  }));
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/admin?tab=sms")));
+  ASSERT_TRUE(shown(QStringLiteral("admin-sms-number-n-main")));
+  ASSERT_TRUE(shown(QStringLiteral("admin-sms-caps-tone-warning")));
+  EXPECT_FALSE(showsNow(QStringLiteral("admin-sms-usage")));
+  const QPointer<QQuickItem> numbers = item(QStringLiteral("admin-sms-numbers"));
+  const QPointer<QQuickItem> numberRow = item(QStringLiteral("admin-sms-number-n-main"));
+  const QPointer<QQuickItem> caps = item(QStringLiteral("admin-sms-caps"));
+  ASSERT_TRUE(numbers && numberRow && caps);
+
+  server.setState({{"me.profile.u-demo",
+                    QJsonObject{{"permissions", QJsonArray{grant("integrations:read"), grant("messaging:read")}}}}});
+  tarn::test::runTask(
+      tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::types::permissionsProvider).refresh());
+  ASSERT_TRUE(shown(QStringLiteral("admin-sms-usage-cost")));
+  EXPECT_EQ(item(QStringLiteral("admin-sms-numbers")), numbers.data());
+  EXPECT_EQ(item(QStringLiteral("admin-sms-number-n-main")), numberRow.data());
+  EXPECT_EQ(item(QStringLiteral("admin-sms-caps")), caps.data());
+  // In the tab's order: numbers, usage, caps.
+  EXPECT_LT(item(QStringLiteral("admin-sms-numbers"))->y(), item(QStringLiteral("admin-sms-usage"))->y());
+  EXPECT_LT(item(QStringLiteral("admin-sms-usage"))->y(), item(QStringLiteral("admin-sms-caps"))->y());
+  screenshots(QStringLiteral("usage-granted"));
 }

@@ -33,9 +33,8 @@ Item {
             Repeater {
                 model: st.sections
                 delegate: StatusSectionCard {
-                    required property var modelData
+                    required section
                     width: column.width
-                    section: modelData
                 }
             }
         }

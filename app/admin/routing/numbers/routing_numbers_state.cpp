@@ -4,6 +4,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/models/first_of_each_key.h"
 
 #include <QtQml/QJSEngine>
 
@@ -46,7 +47,13 @@ InboundRoutesState::InboundRoutesState(QObject* parent)
               platform::listRole("routeId", &InboundRouteRowView::id),
               platform::listRole("rowTitle", &InboundRouteRowView::title),
               platform::listRole("rowSubtitle", &InboundRouteRowView::subtitle),
-              platform::listRole("off", &InboundRouteRowView::off)})) {}
+              platform::listRole("off", &InboundRouteRowView::off)})),
+      choices_(std::make_unique<platform::KeyedListModel<IvrPickRow>>(
+          [](const IvrPickRow& r) { return r.id; },
+          std::vector<platform::ListRole<IvrPickRow>>{platform::listRole("ivrId", &IvrPickRow::id),
+                                                      platform::listRole("ivrName", &IvrPickRow::name),
+                                                      platform::listRole("isCurrent", &IvrPickRow::current),
+                                                      platform::listRole("isPublished", &IvrPickRow::published)})) {}
 
 InboundRoutesState::~InboundRoutesState() { releaseSubscriptions(); }
 
@@ -102,7 +109,18 @@ void InboundRoutesState::show() {
     }
   }
   rows_->setItems(rows);
+  showChoices();
   emit changed();
+}
+
+void InboundRoutesState::showChoices() {
+  QList<IvrPickRow> rows;
+  const InboundRouteRow* r = routeOf(pickingId_);
+  if (r && view_)
+    for (const IvrChoice& ivr : view_->ivrs)
+      rows.append({ivr.id, ivr.name, r->destinationFlowId == ivr.id, ivr.published});
+  // The server's list may name an IVR twice; the picker shows it once.
+  choices_->setItems(platform::firstOfEachKey(std::move(rows), &IvrPickRow::id));
 }
 
 QString InboundRoutesState::phase() const {
@@ -119,18 +137,6 @@ QString InboundRoutesState::pickingName() const {
   return r ? r->did.value_or(r->name) : QString();
 }
 
-QVariantList InboundRoutesState::choices() const {
-  QVariantList out;
-  const InboundRouteRow* r = routeOf(pickingId_);
-  if (!r || !view_) return out;
-  for (const IvrChoice& ivr : view_->ivrs)
-    out.append(QVariantMap{{QStringLiteral("id"), ivr.id},
-                           {QStringLiteral("name"), ivr.name},
-                           {QStringLiteral("current"), r->destinationFlowId == ivr.id},
-                           {QStringLiteral("published"), ivr.published}});
-  return out;
-}
-
 void InboundRoutesState::startSwitch(const QString& routeId) {
   if (!canSwitch() || !pickingId_.isEmpty() || !routeOf(routeId)) return;
   platform::detach(switchTask(routeId), QStringLiteral("admin inbound route switch"));
@@ -144,11 +150,13 @@ void InboundRoutesState::answerPick(const QString& ivrId) {
 QCoro::Task<void> InboundRoutesState::switchTask(QString routeId) {
   const std::shared_ptr<bool> alive = alive_;
   pickingId_ = routeId;
+  showChoices();
   emit changed();
   QCoro::Task<QString> picking = qCoro(this, &InboundRoutesState::picked);
   const QString ivrId = co_await std::move(picking);
   if (!*alive) co_return;
   pickingId_.clear();
+  showChoices();
   emit changed();
   const InboundRouteRow* found = routeOf(routeId);
   if (ivrId.isEmpty() || !found || !view_ || !shown()) co_return;

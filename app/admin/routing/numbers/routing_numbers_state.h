@@ -11,7 +11,6 @@
 #include "app/admin/routing/numbers/routing_numbers.h"
 #include "app/admin/routing/queues/routing_queues_state.h"
 
-#include <QtCore/QVariantList>
 #include <QtQml/QJSValue>
 
 namespace tarn::admin {
@@ -45,6 +44,15 @@ struct InboundRouteRowView {
   bool operator==(const InboundRouteRowView&) const = default;
 };
 
+// A row of the IVR picker: an IVR and whether the asked route goes to it now.
+struct IvrPickRow {
+  QString id;
+  QString name;
+  bool current = false;
+  bool published = false;
+  bool operator==(const IvrPickRow&) const = default;
+};
+
 class InboundRoutesState : public RoutingPageState {
   Q_OBJECT
   Q_PROPERTY(QString phase READ phase NOTIFY changed)  // "loading", "error", "empty", "list"
@@ -52,10 +60,11 @@ class InboundRoutesState : public RoutingPageState {
   Q_PROPERTY(bool canSwitch READ canSwitch NOTIFY changed)
   Q_PROPERTY(QString switchingId READ switchingId NOTIFY changed)
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
-  // The picker: the route asked about ("" none), its name, and [{id, name, current, published}].
+  // The picker: the route asked about ("" none), its name, and its rows (ivrId, ivrName,
+  // isCurrent, isPublished; none while no route is asked about).
   Q_PROPERTY(QString pickingId READ pickingId NOTIFY changed)
   Q_PROPERTY(QString pickingName READ pickingName NOTIFY changed)
-  Q_PROPERTY(QVariantList choices READ choices NOTIFY changed)
+  Q_PROPERTY(QObject* choices READ choicesObject CONSTANT)
 
  public:
   explicit InboundRoutesState(QObject* parent = nullptr);
@@ -78,7 +87,8 @@ class InboundRoutesState : public RoutingPageState {
   platform::KeyedListModel<InboundRouteRowView>& rows() { return *rows_; }
   QString pickingId() const { return pickingId_; }
   QString pickingName() const;
-  QVariantList choices() const;
+  QObject* choicesObject() { return choices_.get(); }
+  const platform::KeyedListModel<IvrPickRow>& choices() const { return *choices_; }
 
  signals:
   void changed();
@@ -87,10 +97,12 @@ class InboundRoutesState : public RoutingPageState {
 
  private:
   void show();
+  void showChoices();
   QString text(const QString& key, const QVariantMap& args) const;
   const InboundRouteRow* routeOf(const QString& id) const;
 
   std::unique_ptr<platform::KeyedListModel<InboundRouteRowView>> rows_;
+  std::unique_ptr<platform::KeyedListModel<IvrPickRow>> choices_;
   types::PermissionState permissions_;
   std::optional<InboundRoutesView> view_;
   QString errorKey_;

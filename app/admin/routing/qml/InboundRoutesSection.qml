@@ -121,27 +121,30 @@ Item {
                         model: st.choices
                         delegate: TarnListTile {
                             id: choice
-                            required property var modelData
-                            readonly property bool can: modelData.published && !modelData.current
-                            objectName: "admin-ivr-pick-" + modelData.id
+                            required property string ivrId
+                            required property string ivrName
+                            required property bool isCurrent
+                            required property bool isPublished
+                            readonly property bool can: choice.isPublished && !choice.isCurrent
+                            objectName: "admin-ivr-pick-" + choice.ivrId
                             width: 320
-                            title: modelData.name
-                            subtitle: modelData.published ? "" : section.t("app.admin.ivr_not_published")
+                            title: choice.ivrName
+                            subtitle: choice.isPublished ? "" : section.t("app.admin.ivr_not_published")
                             tappable: choice.can
                             enabled: choice.can
                             activeFocusOnTab: true
                             Accessible.name: title + (subtitle !== "" ? ", " + subtitle : "")
                             Accessible.checkable: true
-                            Accessible.checked: modelData.current
+                            Accessible.checked: choice.isCurrent
                             leading: Component {
                                 TarnIcon {
-                                    code: choice.modelData.current ? TarnIcons.check : TarnIcons.keypad
+                                    code: choice.isCurrent ? TarnIcons.check : TarnIcons.keypad
                                     size: 20
-                                    color: choice.modelData.current ? TarnTokens.accent : TarnTokens.textSecondary
+                                    color: choice.isCurrent ? TarnTokens.accent : TarnTokens.textSecondary
                                 }
                             }
-                            Keys.onReturnPressed: if (choice.can) st.answerPick(choice.modelData.id)
-                            onTapped: if (choice.can) st.answerPick(choice.modelData.id)
+                            Keys.onReturnPressed: if (choice.can) st.answerPick(choice.ivrId)
+                            onTapped: if (choice.can) st.answerPick(choice.ivrId)
                         }
                     }
                 }

@@ -8,6 +8,7 @@
 // and keyboard, light and dark, narrow and wide. Screenshots: tarn-admin-media-<step>-….
 #include "app/admin/people/console/admin_confirm.h"
 #include "app/admin/routing/greetings/routing_greetings_state.h"
+#include "app/admin/routing/numbers/routing_numbers.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -18,6 +19,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
@@ -217,6 +219,48 @@ TEST_F(AdminMediaWindow, NumbersSwitchToAnotherIvr) {
   }));
   EXPECT_EQ(prop(QStringLiteral("admin-route-rt-main"), "subtitle"), "Main line · Night menu");
   EXPECT_FALSE(showsNow(QStringLiteral("admin-route-busy-rt-main")));
+}
+
+// The picker's rows are the IVRs themselves: read again while it is open (an IVR was published
+// meanwhile), that row changes in place, the others stay the same items and the keyboard stays
+// where it was.
+TEST_F(AdminMediaWindow, TheIvrPickerKeepsItsRowsWhenTheIvrsAreReadAgain) {
+  ASSERT_NO_FATAL_FAILURE(openTab("ivr", {"dial_plans:read", "dial_plans:write", "call_flows:read"}));
+  ASSERT_TRUE(shown(QStringLiteral("admin-route-rt-main")));
+  click(QStringLiteral("admin-route-rt-main"));
+  ASSERT_TRUE(shown(QStringLiteral("admin-ivr-pick-ivr-night")));
+  ASSERT_TRUE(tabTo(QStringLiteral("admin-ivr-pick-ivr-night"))) << focusName().toStdString();
+  const QPointer<QQuickItem> day = item(QStringLiteral("admin-ivr-pick-ivr-day"));
+  const QPointer<QQuickItem> night = item(QStringLiteral("admin-ivr-pick-ivr-night"));
+  const QPointer<QQuickItem> draft = item(QStringLiteral("admin-ivr-pick-ivr-draft"));
+  ASSERT_TRUE(day && night && draft);
+  ASSERT_FALSE(draft->isEnabled());
+
+  const auto ivr = [](const char* id, const char* name, int published) {
+    return QJsonObject{{"id", id},
+                       {"name", name},
+                       {"description", ""},
+                       {"has_draft", false},
+                       {"version", 2},
+                       {"published_version_no", published},
+                       {"created_at", "2026-01-05T09:00:00Z"},
+                       {"updated_at", "2026-01-05T09:00:00Z"}};
+  };
+  server.setState(
+      QJsonObject{{"routing.ivrs", QJsonArray{ivr("ivr-day", "Daytime menu", 4), ivr("ivr-night", "Night menu", 2),
+                                              ivr("ivr-draft", "Holiday menu", 1)}}});
+  tarn::platform::ViewModel::defaultContainer()->invalidate(tarn::admin::inboundRoutesProvider);
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* now = item(QStringLiteral("admin-ivr-pick-ivr-draft"));
+    return now && now->isEnabled();
+  }));
+  EXPECT_EQ(item(QStringLiteral("admin-ivr-pick-ivr-day")), day.data());
+  EXPECT_EQ(item(QStringLiteral("admin-ivr-pick-ivr-night")), night.data());
+  EXPECT_EQ(item(QStringLiteral("admin-ivr-pick-ivr-draft")), draft.data());
+  EXPECT_TRUE(focused(QStringLiteral("admin-ivr-pick-ivr-night"))) << focusName().toStdString();
+  screenshot(QStringLiteral("ivr-picker-read-again-light-1440"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("admin-ivr-pick-ivr-night")));
 }
 
 TEST_F(AdminMediaWindow, GreetingsPlayRecordAndSave) {
