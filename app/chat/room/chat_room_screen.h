@@ -55,6 +55,53 @@ struct ReceiptLine {
   bool operator==(const ReceiptLine&) const = default;
 };
 
+// The bar over the room's list: which pin of how many, its sender ("mine": the user) and preview.
+struct PinnedBarLook {
+  Q_GADGET
+  Q_PROPERTY(bool shown MEMBER shown)
+  Q_PROPERTY(int index MEMBER index)
+  Q_PROPERTY(int count MEMBER count)
+  Q_PROPERTY(QString labelKey MEMBER labelKey)
+  Q_PROPERTY(QString messageId MEMBER messageId)
+  Q_PROPERTY(QString sender MEMBER sender)
+  Q_PROPERTY(bool mine MEMBER mine)
+  Q_PROPERTY(QString preview MEMBER preview)
+  Q_PROPERTY(bool canUnpin MEMBER canUnpin)
+
+ public:
+  bool shown = false;
+  int index = 0;
+  int count = 0;
+  QString labelKey, messageId, sender;
+  bool mine = false;
+  QString preview;
+  bool canUnpin = false;
+  bool operator==(const PinnedBarLook&) const = default;
+};
+
+// The room's retention line: kind "hold", "period" or "" (none), its text key and count.
+struct RetentionBannerLook {
+  Q_GADGET
+  Q_PROPERTY(QString kind MEMBER kind)
+  Q_PROPERTY(QString key MEMBER key)
+  Q_PROPERTY(int count MEMBER count)
+
+ public:
+  QString kind, key;
+  int count = 0;
+  bool operator==(const RetentionBannerLook&) const = default;
+};
+
+// Whom the call sheet of a group room offers: its conference, then the members with an extension.
+struct CallTargetRow {
+  QString key;   // "chat-call-conference", "chat-call-member-<user id>"
+  QString kind;  // "conference" or "member"
+  QString title;
+  QString subtitle;
+  QString number;
+  bool operator==(const CallTargetRow&) const = default;
+};
+
 // One suggestion of the "@" list: a whole-room scope ("all", "here") or a member.
 struct MentionRow {
   QString key;  // "scope:all", "user:<id>"
@@ -134,7 +181,7 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(double voiceSpeed READ voiceSpeed NOTIFY voiceChanged)
   Q_PROPERTY(QString voiceSpeedLabel READ voiceSpeedLabel NOTIFY voiceChanged)
   // The pinned bar: {shown, index, count, labelKey, messageId, sender, mine, preview, canUnpin}.
-  Q_PROPERTY(QVariantMap pinnedBar READ pinnedBar NOTIFY changed)
+  Q_PROPERTY(tarn::chat::PinnedBarLook pinnedBar READ pinnedBar NOTIFY changed)
   // Selection mode: the picked messages (in the order picked) and the bar's buttons for them
   // ([{id, labelKey, enabled}]), the single picked message's own reactions.
   Q_PROPERTY(bool selecting READ selecting NOTIFY selectionChanged)
@@ -151,7 +198,7 @@ class ChatRoomScreen : public platform::ViewModel {
   // clear, so the composer offers neither.
   Q_PROPERTY(bool encrypted READ encrypted NOTIFY changed)
   Q_PROPERTY(bool callUnavailable READ callUnavailable NOTIFY callChanged)
-  Q_PROPERTY(QVariantList callTargets READ callTargets NOTIFY callChanged)
+  Q_PROPERTY(QObject* callTargets READ callTargetsObject CONSTANT)
   // The read-receipt sheet's rows (roles userId, receiptName, lineKey, lineArgs).
   Q_PROPERTY(QObject* receipts READ receiptsObject CONSTANT)
   // The "@" suggestions for the query setMentionQuery was last given (roles mentionKey,
@@ -165,7 +212,7 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(bool awayFromLatest READ awayFromLatest WRITE setAwayFromLatest NOTIFY latestChanged)
   Q_PROPERTY(int newBelow READ newBelow NOTIFY latestChanged)
   // The retention banner: {kind ("", "hold", "period"), key, count}.
-  Q_PROPERTY(QVariantMap retentionBanner READ retentionBanner NOTIFY changed)
+  Q_PROPERTY(tarn::chat::RetentionBannerLook retentionBanner READ retentionBanner NOTIFY changed)
 
  public:
   explicit ChatRoomScreen(QObject* parent = nullptr);
@@ -234,8 +281,8 @@ class ChatRoomScreen : public platform::ViewModel {
   double voiceFraction() const;
   double voiceSpeed() const;
   QString voiceSpeedLabel() const;
-  QVariantMap pinnedBar() const { return pinnedBar_; }
-  QVariantMap retentionBanner() const { return retentionBanner_; }
+  PinnedBarLook pinnedBar() const { return pinnedBar_; }
+  RetentionBannerLook retentionBanner() const { return retentionBanner_; }
   QVariantList emptyKeyNotices() const { return emptyKeyNotices_; }
   bool awayFromLatest() const { return awayFromLatest_; }
   void setAwayFromLatest(bool away);
@@ -402,7 +449,8 @@ class ChatRoomScreen : public platform::ViewModel {
   // answered for the room (asked once per opening, again when keys for it arrive).
   std::optional<bool> holdsGroup() const { return holdsGroup_; }
   bool callUnavailable() const { return callUnavailable_; }
-  QVariantList callTargets() const { return callTargets_; }
+  QObject* callTargetsObject() { return callTargets_.get(); }
+  const platform::KeyedListModel<CallTargetRow>& callTargets() const { return *callTargets_; }
   // The header's voice button: a direct room dials the peer's extension; another room offers
   // its conference and the members with an extension (callTargetsReady).
   Q_INVOKABLE void callMembers();
@@ -563,7 +611,14 @@ class ChatRoomScreen : public platform::ViewModel {
   bool direct_ = false;
   std::optional<QString> peerUserId_;
   bool callUnavailable_ = false;
-  QVariantList callTargets_;
+  std::unique_ptr<platform::KeyedListModel<CallTargetRow>> callTargets_ =
+      std::make_unique<platform::KeyedListModel<CallTargetRow>>(
+          [](const CallTargetRow& r) { return r.key; },
+          std::vector<platform::ListRole<CallTargetRow>>{platform::listRole("targetKey", &CallTargetRow::key),
+                                                         platform::listRole("targetKind", &CallTargetRow::kind),
+                                                         platform::listRole("targetTitle", &CallTargetRow::title),
+                                                         platform::listRole("targetSubtitle", &CallTargetRow::subtitle),
+                                                         platform::listRole("targetNumber", &CallTargetRow::number)});
   std::unique_ptr<platform::KeyedListModel<ReceiptLine>> receipts_ =
       std::make_unique<platform::KeyedListModel<ReceiptLine>>(
           [](const ReceiptLine& r) { return r.userId; },
@@ -618,8 +673,8 @@ class ChatRoomScreen : public platform::ViewModel {
   std::optional<std::optional<QString>> seenPinHead_;
   qint64 pinIndex_ = 0;
   bool mayPin_ = false;
-  QVariantMap pinnedBar_;
-  QVariantMap retentionBanner_;
+  PinnedBarLook pinnedBar_;
+  RetentionBannerLook retentionBanner_;
   QPointer<ReactorsSheet> reactors_;
   // Polls keep one client id per question until one is created.
   std::shared_ptr<MessageActions> pollActions_;

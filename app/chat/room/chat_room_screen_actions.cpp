@@ -305,7 +305,7 @@ QCoro::Task<void> ChatRoomScreen::runPollAction(ChatMessage message, int optionI
 }
 
 void ChatRoomScreen::openPin() {
-  const QString id = pinnedBar_.value(QStringLiteral("messageId")).toString();
+  const QString id = pinnedBar_.messageId;
   if (id.isEmpty()) return;
   ++pinIndex_;
   jumpTo(id);

@@ -6,6 +6,18 @@
 
 namespace tarn::chat {
 
+struct PinnedBarLookForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::PinnedBarLook)
+  QML_VALUE_TYPE(pinnedBarLook)
+};
+
+struct RetentionBannerLookForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RetentionBannerLook)
+  QML_VALUE_TYPE(retentionBannerLook)
+};
+
 class ChatRoomScreenQml : public ChatRoomScreen {
   Q_OBJECT
   QML_NAMED_ELEMENT(ChatRoomScreenState)

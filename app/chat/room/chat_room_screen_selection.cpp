@@ -12,6 +12,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/models/first_of_each_key.h"
 
 namespace tarn::chat {
 
@@ -165,24 +166,20 @@ QCoro::Task<void> ChatRoomScreen::runCallMembers() {
     emit callChanged();
     co_return;
   }
-  callTargets_.clear();
+  QList<CallTargetRow> rows;
   if (targets.conference)
-    callTargets_.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("chat-call-conference")},
-                                    {QStringLiteral("kind"), QStringLiteral("conference")},
-                                    {QStringLiteral("title"), targets.conference->name},
-                                    {QStringLiteral("subtitle"), targets.conference->extension},
-                                    {QStringLiteral("number"), targets.conference->extension}});
+    rows.append({QStringLiteral("chat-call-conference"), QStringLiteral("conference"), targets.conference->name,
+                 targets.conference->extension, targets.conference->extension});
   for (const CallTarget& t : targets.members) {
     if (t.extension.value_or(QString()).isEmpty()) continue;
-    callTargets_.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("chat-call-member-") + t.userId},
-                                    {QStringLiteral("kind"), QStringLiteral("member")},
-                                    {QStringLiteral("title"), t.displayName},
-                                    {QStringLiteral("subtitle"), *t.extension},
-                                    {QStringLiteral("number"), *t.extension}});
+    rows.append({QStringLiteral("chat-call-member-") + t.userId, QStringLiteral("member"), t.displayName, *t.extension,
+                 *t.extension});
   }
-  callUnavailable_ = callTargets_.isEmpty();
+  // A member the server lists twice is offered once.
+  callTargets_->setItems(platform::firstOfEachKey(std::move(rows), &CallTargetRow::key));
+  callUnavailable_ = callTargets_->size() == 0;
   emit callChanged();
-  if (!callTargets_.isEmpty()) emit callTargetsReady();
+  if (callTargets_->size() > 0) emit callTargetsReady();
 }
 
 void ChatRoomScreen::startRoomCall(bool video) {

@@ -180,15 +180,8 @@ void ChatRoomScreen::rebuildBanners(const std::optional<ChatRoom>& listed) {
       });
   const bool mine =
       bar.shown && !pinned.at(bar.index).bot && pinned.at(bar.index).senderUserId.value_or(QString()) == myUserId_;
-  pinnedBar_ = QVariantMap{{QStringLiteral("shown"), bar.shown},
-                           {QStringLiteral("index"), bar.index},
-                           {QStringLiteral("count"), bar.count},
-                           {QStringLiteral("labelKey"), bar.labelKey},
-                           {QStringLiteral("messageId"), bar.messageId},
-                           {QStringLiteral("sender"), bar.sender},
-                           {QStringLiteral("mine"), mine},
-                           {QStringLiteral("preview"), bar.preview},
-                           {QStringLiteral("canUnpin"), mayPin_}};
+  pinnedBar_ = PinnedBarLook{bar.shown,  bar.index, bar.count,   bar.labelKey, bar.messageId,
+                             bar.sender, mine,      bar.preview, mayPin_};
 
   // The room's own period is what its retention_days says; without one the account's applies.
   std::optional<MessageRetention> retention;
@@ -201,12 +194,11 @@ void ChatRoomScreen::rebuildBanners(const std::optional<ChatRoom>& listed) {
   const RetentionBannerView banner = retentionBannerView(retention, room && room->legalHold);
   using Kind = RetentionBannerView::Kind;
   retentionBanner_ =
-      QVariantMap{{QStringLiteral("kind"), banner.kind == Kind::hold     ? QStringLiteral("hold")
-                                           : banner.kind == Kind::period ? QStringLiteral("period")
-                                                                         : QString()},
-                  {QStringLiteral("key"),
-                   banner.kind == Kind::hold ? QStringLiteral("app.chat_ret.banner_hold") : banner.period.key},
-                  {QStringLiteral("count"), banner.period.count}};
+      RetentionBannerLook{banner.kind == Kind::hold     ? QStringLiteral("hold")
+                          : banner.kind == Kind::period ? QStringLiteral("period")
+                                                        : QString(),
+                          banner.kind == Kind::hold ? QStringLiteral("app.chat_ret.banner_hold") : banner.period.key,
+                          static_cast<int>(banner.period.count)};
 }
 
 void ChatRoomScreen::clearNotice() {

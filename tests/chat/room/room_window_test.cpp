@@ -371,6 +371,11 @@ TEST_F(RoomWindow, ThePinnedBarShowsTheServersPinsAndFollowsOnesMadeElsewhere) {
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")) == "Pinned message 1 of 2"; }));
   EXPECT_EQ(screen->pins(), (QStringList{mid(295), mid(290)}));
+  // The pin's sender, then its preview.
+  const QString preview = screen->textOf(mid(295));
+  ASSERT_FALSE(preview.isEmpty());
+  EXPECT_TRUE(textOf(QStringLiteral("chat-pinned-text")).endsWith(QStringLiteral(": ") + preview))
+      << textOf(QStringLiteral("chat-pinned-text")).toStdString();
   EXPECT_TRUE(asked("GET", "/api/v1/chat/rooms/room-ops/pins"));
   screenshots(QStringLiteral("server-pins"));
   window->resize(1440, 900);

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Chat
 import Tarn.Design
 
 // The room's pinned messages, one at a time: a tap opens the one shown, the marks show where
@@ -7,8 +8,8 @@ import Tarn.Design
 Rectangle {
     id: bar
     objectName: "chat-pinned"
-    // {shown, index, count, labelKey, messageId, sender, mine, preview, canUnpin}
-    property var view: ({})
+    // Which pin of how many, its sender and preview, and whether it may be unpinned here.
+    property pinnedBarLook view
     property int rev: 0
     signal open(string messageId)
     signal unpin(string messageId)
@@ -84,7 +85,7 @@ Rectangle {
             color: TarnTokens.textSecondary
             elide: Text.ElideRight
             maximumLineCount: 1
-            text: [bar.senderText, bar.view.preview || ""].filter((s) => s !== "").join(": ")
+            text: bar.senderText + (bar.senderText !== "" && bar.view.preview !== "" ? ": " : "") + bar.view.preview
         }
     }
     TarnIconButton {

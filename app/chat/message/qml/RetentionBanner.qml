@@ -1,4 +1,5 @@
 import QtQuick
+import Tarn.Chat
 import Tarn.Design
 import Tarn.Shell
 
@@ -6,8 +7,8 @@ import Tarn.Shell
 // A tap opens the room's retention settings.
 Rectangle {
     id: banner
-    // {kind ("", "hold", "period"), key, count}
-    property var view: ({})
+    // kind ("", "hold", "period"), the text key and its count
+    property retentionBannerLook view
     property int rev: 0
     signal tapped()
     readonly property bool hold: banner.view.kind === "hold"

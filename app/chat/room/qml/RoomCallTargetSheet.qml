@@ -24,17 +24,21 @@ B.Popup {
         TarnLabel { textStyle: "headline"; text: Texts.t("app.chat_call.title"); bottomPadding: 8 }
         Repeater {
             id: callRows
-            model: callSheet.screen ? callSheet.screen.callTargets : []
+            model: callSheet.screen ? callSheet.screen.callTargets : null
             delegate: TarnListTile {
-                required property var modelData
-                objectName: modelData.key
+                required property string targetKey
+                required property string targetKind
+                required property string targetTitle
+                required property string targetSubtitle
+                required property string targetNumber
+                objectName: targetKey
                 width: callColumn.width
-                title: modelData.kind === "conference"
-                       ? Texts.t("app.chat_call.conference", { name: modelData.title, number: modelData.subtitle })
-                       : modelData.title
-                subtitle: modelData.kind === "conference" ? "" : modelData.subtitle
+                title: targetKind === "conference"
+                       ? Texts.t("app.chat_call.conference", { name: targetTitle, number: targetSubtitle })
+                       : targetTitle
+                subtitle: targetKind === "conference" ? "" : targetSubtitle
                 tappable: true
-                onTapped: { callSheet.close(); callSheet.screen.dialNumber(modelData.number, false) }
+                onTapped: { callSheet.close(); callSheet.screen.dialNumber(targetNumber, false) }
             }
         }
     }
