@@ -87,17 +87,8 @@ void OnboardingCodeState::submit() {
     }
     link = onboardLinkFor(*url, *typed.code);
   }
-  busy_ = true;
-  failureKey_.clear();
-  emit changed();
   startOnboarding(
-      this, container(), link,
-      [this](const QString& failure) {
-        busy_ = false;
-        failureKey_ = failure;
-        emit changed();
-      },
-      QStringLiteral("[onboarding] code"));
+      this, container(), link, busy_, failureKey_, [this] { emit changed(); }, QStringLiteral("[onboarding] code"));
 }
 
 }  // namespace tarn::auth

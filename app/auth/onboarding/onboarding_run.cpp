@@ -30,14 +30,21 @@ QCoro::Task<QString> runOnboarding(platform::ProviderContainer& container, QUrl 
   }
 }
 
-void startOnboarding(QObject* page, platform::ProviderContainer& container, QUrl link,
-                     std::function<void(const QString& failureKey)> done, const QString& what) {
+void startOnboarding(QObject* page, platform::ProviderContainer& container, QUrl link, bool& busy, QString& failureKey,
+                     std::function<void()> changed, const QString& what) {
+  busy = true;
+  failureKey.clear();
+  changed();
+  // The page's fields are written only while the page lives.
   platform::detach(
-      [](QPointer<QObject> page, platform::ProviderContainer& c, QUrl link,
-         std::function<void(const QString&)> done) -> QCoro::Task<void> {
+      [](QPointer<QObject> page, platform::ProviderContainer& c, QUrl link, bool* busy, QString* failureKey,
+         std::function<void()> changed) -> QCoro::Task<void> {
         const QString failure = co_await runOnboarding(c, link);
-        if (page) done(failure);
-      }(page, container, std::move(link), std::move(done)),
+        if (!page) co_return;
+        *busy = false;
+        *failureKey = failure;
+        changed();
+      }(page, container, std::move(link), &busy, &failureKey, std::move(changed)),
       what);
 }
 

@@ -21,9 +21,11 @@ namespace tarn::auth {
 // The text key to show when the onboarding did not sign in; empty when it went on elsewhere.
 QCoro::Task<QString> runOnboarding(platform::ProviderContainer& container, QUrl link);
 
-// Runs one onboarding for a page on its own: `done` gets the text key as above, unless the page
-// is gone by then. `what` names it in the log should it fail unexpectedly.
-void startOnboarding(QObject* page, platform::ProviderContainer& container, QUrl link,
-                     std::function<void(const QString& failureKey)> done, const QString& what);
+// Runs one onboarding for a page on its own: `busy` is set and `failureKey` cleared now, and once
+// it is over (unless the page is gone by then) `busy` is cleared and `failureKey` takes the text
+// key as above; `changed` is called after each. `what` names it in the log should it fail
+// unexpectedly.
+void startOnboarding(QObject* page, platform::ProviderContainer& container, QUrl link, bool& busy, QString& failureKey,
+                     std::function<void()> changed, const QString& what);
 
 }  // namespace tarn::auth

@@ -191,17 +191,8 @@ void QrScanState::take(const QrImageResult& result) {
     emit changed();
     return;
   }
-  problemKey_.clear();
-  busy_ = true;
-  emit changed();
   startOnboarding(
-      this, container(), link,
-      [this](const QString& failure) {
-        busy_ = false;
-        problemKey_ = failure;
-        emit changed();
-      },
-      QStringLiteral("[onboarding] scan"));
+      this, container(), link, busy_, problemKey_, [this] { emit changed(); }, QStringLiteral("[onboarding] scan"));
 }
 
 }  // namespace tarn::auth
