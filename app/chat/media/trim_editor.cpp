@@ -40,21 +40,17 @@ qint64 videoLimitBytes(platform::ProviderContainer& container) {
   return limits.maxVideoBytes.value_or(limits.maxVideoMb * kMillion);
 }
 
-std::optional<TrimRange> trimRangeOf(const QVariantMap& item) {
-  const qint64 total = item.value(QStringLiteral("trimTotal")).toLongLong();
-  if (total <= 0) return std::nullopt;
-  TrimRange r{item.value(QStringLiteral("trimStart")).toLongLong(), item.value(QStringLiteral("trimEnd")).toLongLong(),
-              total};
+std::optional<TrimRange> trimRangeOf(const PickedMedia& item) {
+  if (item.trimTotal <= 0) return std::nullopt;
+  const TrimRange r{item.trimStart, item.trimEnd, item.trimTotal};
   if (r.start < 0 || r.end > r.total || r.start > r.end) return std::nullopt;
   return r;
 }
 
-bool anyTrimTooLarge(const QVariantList& items, qint64 limitBytes) {
-  for (const QVariant& v : items) {
-    const QVariantMap item = v.toMap();
-    const QUrl url = item.value(QStringLiteral("url")).toUrl();
+bool anyTrimTooLarge(const QList<PickedMedia>& items, qint64 limitBytes) {
+  for (const PickedMedia& item : items) {
     const std::optional<TrimRange> range = trimRangeOf(item);
-    if (range && isVideoFileName(url.fileName()) && trimSummary(fileSize(url), *range, limitBytes).tooLarge)
+    if (range && isVideoFileName(item.url.fileName()) && trimSummary(fileSize(item.url), *range, limitBytes).tooLarge)
       return true;
   }
   return false;
@@ -196,16 +192,28 @@ QCoro::Task<void> MediaSendTools::runPoster(QUrl file) {
   emit changed();
 }
 
-bool MediaSendTools::tooLarge(const QVariantList& items) {
-  return anyTrimTooLarge(items, videoLimitBytes(container()));
+void MediaSendTools::setMedia(MediaSendState* media) {
+  if (media == media_) return;
+  disconnect(mediaWatch_);
+  media_ = media;
+  if (media_) mediaWatch_ = connect(media_, &MediaSendState::changed, this, &MediaSendTools::mediaChanged);
+  emit mediaChanged();
 }
 
-void MediaSendTools::send(const QVariantList& items) {
+bool MediaSendTools::tooLarge() {
+  return media_ && media_->count() > 0 && anyTrimTooLarge(media_->picks(), videoLimitBytes(container()));
+}
+
+void MediaSendTools::sendPicked() {
+  if (media_) send(media_->picks());
+}
+
+void MediaSendTools::send(const QList<PickedMedia>& items) {
   if (busy_) return;
   platform::detach(runSend(items), QStringLiteral("chat media send"));
 }
 
-QCoro::Task<void> MediaSendTools::runSend(QVariantList items) {
+QCoro::Task<void> MediaSendTools::runSend(QList<PickedMedia> items) {
   platform::AliveGuard alive = lifetime_.guard();
   busy_ = true;
   emit changed();
@@ -213,9 +221,8 @@ QCoro::Task<void> MediaSendTools::runSend(QVariantList items) {
   QList<QUrl> files;
   bool cutFailed = false;
   for (int i = 0; i < items.size() && !cutFailed; ++i) {
-    const QVariantMap item = items.at(i).toMap();
-    const QUrl url = item.value(QStringLiteral("url")).toUrl();
-    const std::optional<TrimRange> range = trimRangeOf(item);
+    const QUrl url = items.at(i).url;
+    const std::optional<TrimRange> range = trimRangeOf(items.at(i));
     if (!url.isLocalFile() || !isVideoFileName(url.fileName()) || !range || range->isWhole()) {
       files.append(url);
       continue;

@@ -8,13 +8,14 @@
 
 #include "app/chat/media/video_trim.h"
 #include "app/chat/public/video_player.h"
+#include "app/chat/room/media_send.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/state/view_model.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
-#include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
@@ -27,11 +28,10 @@ namespace tarn::chat::media {
 
 // The largest video the server takes: `maxVideoBytes` when given, else `maxVideoMb` × 1,000,000.
 qint64 videoLimitBytes(platform::ProviderContainer& container);
-// A picked item {url, trimStart, trimEnd, trimTotal} (microseconds; no range for a video not
-// yet shown) as its range: none when it has none.
-std::optional<TrimRange> trimRangeOf(const QVariantMap& item);
+// A picked file's kept part as a range: none when it has none (a video not yet shown, a bad range).
+std::optional<TrimRange> trimRangeOf(const PickedMedia& item);
 // Some trimmed video is still larger than the limit after its cut.
-bool anyTrimTooLarge(const QVariantList& items, qint64 limitBytes);
+bool anyTrimTooLarge(const QList<PickedMedia>& items, qint64 limitBytes);
 
 class TrimEditorState : public platform::ViewModel {
   Q_OBJECT
@@ -112,30 +112,40 @@ class MediaSendTools : public platform::ViewModel {
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   // url string → poster picture (a data URL) of the picked videos asked for.
   Q_PROPERTY(QVariantMap posters READ posters NOTIFY changed)
+  // The pick these tools cut and send; tooLarge follows it.
+  Q_PROPERTY(tarn::chat::MediaSendState* media READ media WRITE setMedia NOTIFY mediaChanged)
+  Q_PROPERTY(bool tooLarge READ tooLarge NOTIFY mediaChanged)
  public:
   explicit MediaSendTools(QObject* parent = nullptr);
   ~MediaSendTools() override;
 
   bool busy() const { return busy_; }
   QVariantMap posters() const { return posters_; }
+  MediaSendState* media() const { return media_; }
+  void setMedia(MediaSendState* media);
   Q_INVOKABLE void loadPoster(const QUrl& file);
-  Q_INVOKABLE bool tooLarge(const QVariantList& items);
+  bool tooLarge();
+  // Sends the pick (above).
+  Q_INVOKABLE void sendPicked();
   // Cuts every trimmed video of the items (in order) and then emits ready with the files to
   // send, or failed when one cannot be cut (nothing is sent).
-  Q_INVOKABLE void send(const QVariantList& items);
+  void send(const QList<PickedMedia>& items);
   // The room has read the files of ready: the cut files go.
   Q_INVOKABLE void release();
 
  signals:
   void changed();
+  void mediaChanged();
   void ready(const QList<QUrl>& files);
   void failed();
 
  private:
-  QCoro::Task<void> runSend(QVariantList items);
+  QCoro::Task<void> runSend(QList<PickedMedia> items);
   QCoro::Task<void> runPoster(QUrl file);
 
   std::unique_ptr<QTemporaryDir> cutDir_;
+  QPointer<MediaSendState> media_;
+  QMetaObject::Connection mediaWatch_;
   QVariantMap posters_;
   bool busy_ = false;
   platform::Lifetime lifetime_;

@@ -1,7 +1,6 @@
 #include "app/chat/room/media_send.h"
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QVariantMap>
 
 #include <algorithm>
 
@@ -25,25 +24,46 @@ bool isVideoFileName(const QString& name) {
   return ext == u"mp4" || ext == u"mov" || ext == u"m4v" || ext == u"webm";
 }
 
-QVariantList MediaSendState::items() const {
-  QVariantList out;
-  for (int i = 0; i < urls_.size(); ++i)
-    out.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("chat-media-item-%1").arg(i)},
-                           {QStringLiteral("removeKey"), QStringLiteral("chat-media-remove-%1").arg(i)},
-                           {QStringLiteral("name"), urls_.at(i).fileName()},
-                           {QStringLiteral("url"), urls_.at(i)},
-                           {QStringLiteral("video"), isVideoFileName(urls_.at(i).fileName())},
-                           {QStringLiteral("trimStart"), double(trims_.at(i).start)},
-                           {QStringLiteral("trimEnd"), double(trims_.at(i).end)},
-                           {QStringLiteral("trimTotal"), double(trims_.at(i).total)}});
+MediaSendState::MediaSendState(QObject* parent)
+    : ViewModel(parent),
+      rows_(std::make_unique<platform::KeyedListModel<MediaPickRow>>(
+          [](const MediaPickRow& r) { return r.key; },
+          std::vector<platform::ListRole<MediaPickRow>>{platform::listRole("pickKey", &MediaPickRow::key),
+                                                        platform::listRole("pickName", &MediaPickRow::name),
+                                                        platform::listRole("pickUrl", &MediaPickRow::url),
+                                                        platform::listRole("pickVideo", &MediaPickRow::video)})) {}
+
+MediaSendState::~MediaSendState() = default;
+
+QList<PickedMedia> MediaSendState::picks() const {
+  QList<PickedMedia> out;
+  out.reserve(urls_.size());
+  for (qsizetype i = 0; i < urls_.size(); ++i)
+    out.append({urls_.at(i), trims_.at(i).start, trims_.at(i).end, trims_.at(i).total});
   return out;
+}
+
+bool MediaSendState::hasPicture() const {
+  return std::any_of(urls_.cbegin(), urls_.cend(), [](const QUrl& u) { return !isVideoFileName(u.fileName()); });
+}
+
+// The tiles follow the pick by key: a select or a trim leaves them as they are.
+void MediaSendState::publish() {
+  QList<MediaPickRow> rows;
+  rows.reserve(urls_.size());
+  for (qsizetype i = 0; i < urls_.size(); ++i)
+    rows.append({keys_.at(i), urls_.at(i).fileName(), urls_.at(i), isVideoFileName(urls_.at(i).fileName())});
+  rows_->setItems(std::move(rows));
+  emit changed();
 }
 
 void MediaSendState::begin(const QList<QUrl>& urls) {
   urls_.clear();
   trims_.clear();
+  keys_.clear();
   selected_ = 0;
   add(urls);
+  if (urls_.isEmpty()) publish();
 }
 
 void MediaSendState::add(const QList<QUrl>& urls) {
@@ -54,7 +74,8 @@ void MediaSendState::add(const QList<QUrl>& urls) {
   selected_ = int(urls_.size());
   urls_.append(fresh);
   trims_.resize(urls_.size());
-  emit changed();
+  for (qsizetype i = 0; i < fresh.size(); ++i) keys_.append(QStringLiteral("pick-%1").arg(nextKey_++));
+  publish();
 }
 
 void MediaSendState::select(int index) {
@@ -68,7 +89,8 @@ void MediaSendState::remove(int index) {
   selected_ = selectionAfterRemove(int(urls_.size()), selected_, index);
   urls_.removeAt(index);
   trims_.removeAt(index);
-  emit changed();
+  keys_.removeAt(index);
+  publish();
 }
 
 void MediaSendState::setTrim(int index, double start, double end, double total) {
@@ -83,8 +105,9 @@ void MediaSendState::setTrim(int index, double start, double end, double total) 
 void MediaSendState::clear() {
   urls_.clear();
   trims_.clear();
+  keys_.clear();
   selected_ = 0;
-  emit changed();
+  publish();
 }
 
 }  // namespace tarn::chat

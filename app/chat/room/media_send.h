@@ -6,12 +6,14 @@
 // editor chose (microseconds; none until its editor was shown).
 // Threading: event loop only.
 
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
-#include <QtCore/QVariantList>
+
+#include <memory>
 
 namespace tarn::chat {
 
@@ -22,20 +24,50 @@ bool isVideoFileName(const QString& name);
 // The length in bytes of the local file at `path`; 0 when it is no readable file.
 qint64 attachmentFileSize(const QString& path);
 
+// One picked file as the send takes it: a video's kept part in microseconds (none until its trim
+// editor was shown: trimTotal 0).
+struct PickedMedia {
+  QUrl url;
+  qint64 trimStart = 0;
+  qint64 trimEnd = 0;
+  qint64 trimTotal = 0;
+  bool operator==(const PickedMedia&) const = default;
+};
+
+// A tile of the strip; its key stays with its file while others come and go.
+struct MediaPickRow {
+  QString key;
+  QString name;
+  QUrl url;
+  bool video = false;
+  bool operator==(const MediaPickRow&) const = default;
+};
+
 class MediaSendState : public platform::ViewModel {
   Q_OBJECT
-  // {key, removeKey, name, url, video, trimStart, trimEnd, trimTotal}
-  Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+  // The strip's tiles (roles pickKey, pickName, pickUrl, pickVideo), in the pick's order.
+  Q_PROPERTY(QObject* items READ itemsObject CONSTANT)
+  Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY changed)
   Q_PROPERTY(int count READ count NOTIFY changed)
   Q_PROPERTY(int selected READ selected NOTIFY changed)
   Q_PROPERTY(QUrl selectedUrl READ selectedUrl NOTIFY changed)
   Q_PROPERTY(bool selectedIsVideo READ selectedIsVideo NOTIFY changed)
   Q_PROPERTY(QString selectedName READ selectedName NOTIFY changed)
+  // The selected video's kept part (0 and 0 until its editor chose one).
+  Q_PROPERTY(double selectedTrimStart READ selectedTrimStart NOTIFY changed)
+  Q_PROPERTY(double selectedTrimEnd READ selectedTrimEnd NOTIFY changed)
 
  public:
-  using ViewModel::ViewModel;
+  explicit MediaSendState(QObject* parent = nullptr);
+  ~MediaSendState() override;
 
-  QVariantList items() const;
+  QObject* itemsObject() { return rows_.get(); }
+  const platform::KeyedListModel<MediaPickRow>& items() const { return *rows_; }
+  // What Send takes: every file with its kept part.
+  QList<PickedMedia> picks() const;
+  bool hasPicture() const;
+  double selectedTrimStart() const { return double(trims_.value(selected_).start); }
+  double selectedTrimEnd() const { return double(trims_.value(selected_).end); }
   int count() const { return int(urls_.size()); }
   int selected() const { return selected_; }
   QUrl selectedUrl() const { return urls_.value(selected_); }
@@ -61,9 +93,14 @@ class MediaSendState : public platform::ViewModel {
     qint64 end = 0;
     qint64 total = 0;
   };
+  void publish();
+
   QList<QUrl> urls_;
   QList<Trim> trims_;  // one per url
+  QStringList keys_;   // one per url
+  int nextKey_ = 0;
   int selected_ = 0;
+  std::unique_ptr<platform::KeyedListModel<MediaPickRow>> rows_;
 };
 
 }  // namespace tarn::chat

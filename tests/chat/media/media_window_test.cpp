@@ -514,8 +514,13 @@ TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsP
   ASSERT_TRUE(
       waitUntil([&] { return !tools->posters().value(QUrl::fromLocalFile(video).toString()).toString().isEmpty(); }));
 
+  QQuickItem* pictureTile = item(QStringLiteral("chat-media-item-0"));
+  QQuickItem* videoTile = item(QStringLiteral("chat-media-item-1"));
   click(QStringLiteral("chat-media-item-1"));
   ASSERT_TRUE(shown(QStringLiteral("chat-media-trim-bar")));
+  // Showing another item leaves the strip's tiles as they were.
+  EXPECT_EQ(item(QStringLiteral("chat-media-item-0")), pictureTile);
+  EXPECT_EQ(item(QStringLiteral("chat-media-item-1")), videoTile);
   auto* editor = sheet->findChild<tarn::chat::media::TrimEditorState*>();
   ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(waitUntil([&] { return editor->frames().size() == 8; }));
@@ -525,7 +530,7 @@ TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsP
   EXPECT_EQ(textOf(QStringLiteral("chat-media-trim-summary")).toStdString(),
             "Still too large to send. Shorten it to 0:03 or less.");
   EXPECT_FALSE(item(QStringLiteral("chat-media-send"))->isEnabled());
-  EXPECT_TRUE(media->items().at(1).toMap().value("trimTotal").toDouble() > 3'800'000);
+  EXPECT_TRUE(media->picks().at(1).trimTotal > 3'800'000);
   screenshots(QStringLiteral("trim-editor"));
 
   // By pointer: the end handle dragged to the middle of the strip.
@@ -552,9 +557,12 @@ TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsP
   key(Qt::Key_Left);
   const double step = std::max(100'000.0, std::floor(editor->total() / 40));
   EXPECT_NEAR(editor->start(), 9 * step, 1.0);
-  const QVariantMap chosen = media->items().at(1).toMap();
-  EXPECT_EQ(chosen.value("trimStart").toDouble(), editor->start());
-  EXPECT_EQ(chosen.value("trimEnd").toDouble(), editor->end());
+  const tarn::chat::PickedMedia chosen = media->picks().at(1);
+  EXPECT_EQ(double(chosen.trimStart), editor->start());
+  EXPECT_EQ(double(chosen.trimEnd), editor->end());
+  // The trims too: the tiles are the same items, and the keyboard stayed where it was.
+  EXPECT_EQ(item(QStringLiteral("chat-media-item-0")), pictureTile);
+  EXPECT_EQ(item(QStringLiteral("chat-media-item-1")), videoTile);
   // Space on the video plays the part from its start and stops at its end.
   ASSERT_TRUE(tabTo(QStringLiteral("chat-media-video"), 30));
   key(Qt::Key_Space);
@@ -606,8 +614,7 @@ TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsP
   const tarn::chat::test::ClipFacts facts = tarn::chat::test::clipFacts(copy);
   EXPECT_EQ(facts.container, QStringLiteral("mp4"));
   EXPECT_TRUE(facts.sound);
-  EXPECT_NEAR(double(facts.durationMs),
-              (chosen.value("trimEnd").toDouble() - chosen.value("trimStart").toDouble()) / 1000.0, 250.0);
+  EXPECT_NEAR(double(facts.durationMs), double(chosen.trimEnd - chosen.trimStart) / 1000.0, 250.0);
 }
 
 }  // namespace

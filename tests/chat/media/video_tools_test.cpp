@@ -35,11 +35,8 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
   return path;
 }
 
-QVariantMap itemOf(const QString& path, qint64 start = 0, qint64 end = 0, qint64 total = 0) {
-  return {{QStringLiteral("url"), QUrl::fromLocalFile(path)},
-          {QStringLiteral("trimStart"), double(start)},
-          {QStringLiteral("trimEnd"), double(end)},
-          {QStringLiteral("trimTotal"), double(total)}};
+tarn::chat::PickedMedia itemOf(const QString& path, qint64 start = 0, qint64 end = 0, qint64 total = 0) {
+  return {QUrl::fromLocalFile(path), start, end, total};
 }
 
 class PickedVideos : public ::testing::Test {
@@ -237,7 +234,7 @@ TEST(TrimmedItems, TooLargeOnlyForATrimmedVideoWhoseEstimateExceedsTheLimit) {
   const QString photo = writeFile(dir, QStringLiteral("p.jpg"), QByteArray(5000, 'p'));
   struct Case {
     const char* name;
-    QVariantList items;
+    QList<tarn::chat::PickedMedia> items;
     qint64 limit;
     bool tooLarge;
   };

@@ -59,8 +59,18 @@ TEST(MediaSend, AddingShowsTheFirstNewItemAndRemovingKeepsOneShown) {
   media.remove(4);
   EXPECT_EQ(media.selected(), 3);
   EXPECT_EQ(media.selectedName(), "d.JPG");
-  EXPECT_EQ(media.items().at(2).toMap().value("removeKey").toString(), "chat-media-remove-2");
-  for (int i = 0; i < 4; ++i) media.remove(0);
+  // Each tile's key stays with its file: a removal moves no key onto another file.
+  const QString keyOfD = media.items().at(3).key;
+  media.remove(1);
+  EXPECT_EQ(media.items().at(2).key, keyOfD);
+  EXPECT_EQ(media.items().at(2).name, "d.JPG");
+  EXPECT_EQ(media.selectedName(), "d.JPG");
+  media.add({file("f.png")});
+  EXPECT_NE(media.items().at(3).key, media.items().at(2).key);
+  for (const QString& k : {media.items().at(0).key, media.items().at(1).key, media.items().at(2).key})
+    EXPECT_NE(media.items().at(3).key, k);
+  media.remove(3);
+  for (int i = 0; i < 3; ++i) media.remove(0);
   EXPECT_EQ(media.count(), 0);
   EXPECT_EQ(media.selected(), 0);
   media.remove(0);  // nothing left: nothing happens

@@ -52,14 +52,11 @@ B.Popup {
     readonly property string editorUrl: sheet.media.selectedIsVideo ? String(sheet.media.selectedUrl) : ""
     onEditorUrlChanged: { trimLoader.active = false; trimLoader.active = Qt.binding(() => sheet.editorUrl !== "") }
     // The quality switch only matters for pictures.
-    readonly property bool hasPicture: {
-        const items = sheet.media.items
-        for (let i = 0; i < items.length; ++i) if (!items[i].video) return true
-        return false
-    }
-    readonly property bool trimTooLarge: tools.tooLarge(sheet.media.items)
+    readonly property bool hasPicture: sheet.media.hasPicture
+    readonly property bool trimTooLarge: tools.tooLarge
     MediaSendTools {
         id: tools
+        media: sheet.media
         // The room reads the files while it is handed them; the cut copies go when the sheet closes.
         onReady: (files) => {
             const text = sheet.captionText
@@ -78,7 +75,7 @@ B.Popup {
             else refocus.start()
         }
     }
-    // The strip's tiles are built anew on each change: a focus lost with them goes to the item shown.
+    // A tile removed with the keyboard on it: the keyboard goes to the item shown.
     Timer {
         id: refocus
         interval: 0
@@ -145,8 +142,8 @@ B.Popup {
             TrimEditor {
                 readonly property int item: sheet.media.selected
                 file: sheet.editorUrl
-                initialStart: sheet.media.items[item] ? sheet.media.items[item].trimStart : 0
-                initialEnd: sheet.media.items[item] ? sheet.media.items[item].trimEnd : 0
+                initialStart: sheet.media.selectedTrimStart
+                initialEnd: sheet.media.selectedTrimEnd
                 onRangeChosen: (start, end, total) => sheet.media.setTrim(item, start, end, total)
             }
         }
@@ -179,14 +176,16 @@ B.Popup {
             model: sheet.media.items
             delegate: Item {
                 id: tile
-                required property var modelData
+                required property string pickName
+                required property url pickUrl
+                required property bool pickVideo
                 required property int index
-                objectName: tile.modelData.key
+                objectName: "chat-media-item-" + tile.index
                 width: 56; height: 56
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 activeFocusOnTab: true
                 Accessible.role: Accessible.Button
-                Accessible.name: tile.modelData.name
+                Accessible.name: tile.pickName
                 Accessible.selected: sheet.media.selected === tile.index
                 Accessible.onPressAction: sheet.media.select(tile.index)
                 Keys.onPressed: (event) => {
@@ -205,19 +204,19 @@ B.Popup {
                     border.color: sheet.media.selected === tile.index ? TarnTokens.textPrimary : "transparent"
                     Behavior on border.color { enabled: !TarnTheme.reduceMotion; ColorAnimation { duration: 150 } }
                     clip: true
-                    readonly property string poster: tools.posters[tile.modelData.url.toString()] ?? ""
-                    Component.onCompleted: if (tile.modelData.video) tools.loadPoster(tile.modelData.url)
+                    readonly property string poster: tools.posters[String(tile.pickUrl)] ?? ""
+                    Component.onCompleted: if (tile.pickVideo) tools.loadPoster(tile.pickUrl)
                     Image {
                         anchors.fill: parent
                         anchors.margins: 2
                         fillMode: Image.PreserveAspectCrop
                         sourceSize.width: 160
                         asynchronous: true
-                        source: tile.modelData.video ? face.poster : tile.modelData.url
+                        source: tile.pickVideo ? face.poster : tile.pickUrl
                     }
                     TarnIcon {
                         anchors.centerIn: parent
-                        visible: tile.modelData.video
+                        visible: tile.pickVideo
                         code: TarnIcons.video
                         color: face.poster !== "" ? "white" : TarnTokens.textSecondary
                     }
@@ -225,7 +224,7 @@ B.Popup {
                 TapHandler { onTapped: sheet.media.select(tile.index) }
                 TarnFocusRing { radius: 8 }
                 TarnIconButton {
-                    objectName: tile.modelData.removeKey
+                    objectName: "chat-media-remove-" + tile.index
                     x: parent.width - width / 2 - 4; y: -height / 2 + 4
                     width: 24; height: 24
                     compact: true
@@ -293,7 +292,7 @@ B.Popup {
             enabled: sheet.media.count > 0 && !tools.busy && !sheet.trimTooLarge
             loading: tools.busy
             label: Texts.t("app.chat_x.send_media", { count: sheet.media.count })
-            onClicked: tools.send(sheet.media.items)
+            onClicked: tools.sendPicked()
         }
     }
 }
