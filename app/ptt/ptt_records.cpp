@@ -120,8 +120,8 @@ std::optional<PttAudioMessage> decodeTextFrame(const QString& frame, QString* wh
   const QString op = text(o, "op");
   if (op == u"ready")
     return msg::Ready{nonEmptyText(o, "user_id"), flag(o, "can_talk"), flag(o, "can_preempt"), flag(o, "recorded")};
-  if (op == u"granted") return msg::Granted{number(o, "expires_at_ms")};
-  if (op == u"held") return msg::Held{number(o, "expires_at_ms")};
+  if (op == u"granted") return msg::Granted{number(o, "expires_at_ms"), text(o, "transmission_id")};
+  if (op == u"held") return msg::Held{number(o, "expires_at_ms"), text(o, "transmission_id")};
   if (op == u"busy") return msg::Busy{nonEmptyText(o, "user_id"), flag(o, "own_device")};
   if (op == u"start")
     return msg::Start{text(o, "transmission_id"), nonEmptyText(o, "user_id"), text(o, "display_name"),

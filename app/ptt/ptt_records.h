@@ -208,9 +208,11 @@ struct Ready {
 };
 struct Granted {
   qint64 expiresAtMs = 0;
+  QString transmissionId;
 };
 struct Held {
   qint64 expiresAtMs = 0;
+  QString transmissionId;
 };
 struct Busy {
   std::optional<QString> userId;

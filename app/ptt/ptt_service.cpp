@@ -68,6 +68,14 @@ PttService::~PttService() {
 Millis PttService::now() const { return deps_.clock->monotonic(); }
 
 void PttService::setState(PttState s) {
+  // Once the own talk is given back (or ended) its on-air record is over here, else the panel
+  // and the rows would show it as someone's talk until the server's release arrives.
+  if (s.talk == PttTalk::idle && ownFloor_) {
+    const QString tx = *std::exchange(ownFloor_, std::nullopt);
+    rememberGivenBack(tx);
+    for (PttChannelInfo& c : s.channels)
+      if (c.onAir && c.onAir->transmissionId == tx) c.onAir.reset();
+  }
   state_ = std::move(s);
   updateHostPanel();
   emit stateChanged();

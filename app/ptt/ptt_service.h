@@ -214,6 +214,7 @@ class PttService : public QObject {
   void hostPacket(const QByteArray& packet);
   void markMemberOnline(const std::optional<QString>& userId, const QString& displayName);
   void setChannelFloor(const std::optional<QString>& channelId, const std::optional<PttTransmission>& floor);
+  void rememberGivenBack(const QString& transmissionId);
   QCoro::Task<void> autoJoin();
   QCoro::Task<void> loadPreferences();
   void rememberRejoin(std::optional<QString> id);
@@ -256,6 +257,10 @@ class PttService : public QObject {
   int droppedPackets_ = 0;
   int connectAttempts_ = 0;
   int socketCloses_ = 0;
+  // The floor this device holds and the last few it gave back: the server's realtime grant and
+  // release of the own talk may come after the talk is over here.
+  std::optional<QString> ownFloor_;
+  QStringList givenBack_;
   std::optional<QString> favouritesEtag_;
   platform::Subscription hostEvents_;
   PttLastUsedChannel lastUsed_;

@@ -136,8 +136,14 @@ void PttService::onSocketMessage(int generation, const PttAudioMessage& message)
           }
           if (state_.talk == PttTalk::idle) {
             sendFrame(pttOpFrame("release"));
+            // Given back at once; an on-air record of it (the realtime grant came first) goes too.
+            if (!m.transmissionId.isEmpty()) {
+              ownFloor_ = m.transmissionId;
+              setState(state_);
+            }
             return;
           }
+          if (!m.transmissionId.isEmpty()) ownFloor_ = m.transmissionId;
           PttState s = state_;
           s.talk = PttTalk::talking;
           s.floorExpiresAtMs = m.expiresAtMs;

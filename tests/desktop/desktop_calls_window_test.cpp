@@ -128,16 +128,19 @@ class DesktopCalls : public tarn::test::PhoneWindowTest {
   std::optional<int> exportedId(const QString& key) {
     const tarn::host::TrayEntry* e = entryOf(tray->root(), key);
     if (!e || !e->enabled) return std::nullopt;
+    // Copied: the tray may build its menu again while the desktop's question is answered.
+    const int id = e->id;
+    const QString label = e->label;
     const QDBusMessage reply = ask(QStringLiteral("GetLayout"), {0, -1, QStringList()});
     if (reply.arguments().size() < 2) return std::nullopt;
     const std::function<bool(const Read&)> has = [&](const Read& r) {
-      if (r.id == e->id && r.props.value("label").toString() == e->label) return true;
+      if (r.id == id && r.props.value("label").toString() == label) return true;
       for (const Read& c : r.children)
         if (has(c)) return true;
       return false;
     };
     if (!has(tarn::test::readLayout(reply.arguments().at(1).value<QDBusArgument>()))) return std::nullopt;
-    return e->id;
+    return id;
   }
   // The desktop's click on the tray's entry of the key, once the menu offers it.
   void clickTray(const QString& key) {

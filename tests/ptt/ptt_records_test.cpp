@@ -59,6 +59,10 @@ TEST(PttRecords, ServerFramesAreReadOrDropped) {
   const auto granted = decodeTextFrame(R"({"op":"granted"})");
   ASSERT_TRUE(granted && std::holds_alternative<msg::Granted>(*granted));
   EXPECT_EQ(std::get<msg::Granted>(*granted).expiresAtMs, 0);
+  EXPECT_EQ(std::get<msg::Granted>(*granted).transmissionId, QString());
+  const auto held = decodeTextFrame(R"({"op":"held","transmission_id":"tx-7","expires_at_ms":9})");
+  ASSERT_TRUE(held && std::holds_alternative<msg::Held>(*held));
+  EXPECT_EQ(std::get<msg::Held>(*held).transmissionId, QStringLiteral("tx-7"));
   const auto ready = decodeTextFrame(R"({"op":"ready","user_id":"","can_talk":1,"can_preempt":true})");
   ASSERT_TRUE(ready);
   EXPECT_EQ(std::get<msg::Ready>(*ready).userId, std::nullopt);

@@ -231,6 +231,48 @@ TEST(PttService, BadFramesAreDroppedAndTheLinkStays) {
   EXPECT_EQ(f.host.played.first(), QByteArray("A"));
 }
 
+// The own talk is over here once it is given back, whether the server's realtime grant of it
+// comes before the release or after the server's release: it is never shown as someone's talk,
+// while someone else's grant still is.
+TEST(PttService, TheOwnTalkGivenBackIsOverHereWhicheverWayTheServersGrantComes) {
+  PttFixture f;
+  ASSERT_TRUE(f.start());
+  ASSERT_TRUE(f.ready());
+  f.service->setPanelTexts({"other", "ready", "own", "{name} talks", "Talk", "Stop", "Leave"});
+  const auto onAir = [&] {
+    const PttChannelInfo* c = f.s().currentChannel();
+    return c ? c->onAir : std::nullopt;
+  };
+  const auto status = [&](qsizetype i) { return f.host.panels.at(i).value("status").toString(); };
+  runTask(f.service->requestTalk());
+  ASSERT_TRUE(waitFor("the own talk on air",
+                      [&] { return f.s().talk == PttTalk::talking && onAir() && onAir()->userId == f.s().ownUserId; }));
+  const QString tx = onAir()->transmissionId;
+  const qsizetype before = f.host.panels.size();
+  runTask(f.service->release());
+  ASSERT_GT(f.host.panels.size(), before);
+  for (qsizetype i = before; i < f.host.panels.size(); ++i) EXPECT_EQ(status(i), QStringLiteral("ready")) << i;
+  EXPECT_EQ(onAir(), std::nullopt);
+
+  // The server's release has come (the history it reloads holds the talk); a grant of the same
+  // talk after it changes nothing, a grant of someone else's is shown.
+  ASSERT_TRUE(waitFor("the talk in the history", [&] {
+    return std::any_of(f.s().history.begin(), f.s().history.end(), [&](const PttHistoryItem& h) { return h.id == tx; });
+  }));
+  const auto grant = [](const QString& id, const QString& user, const QString& name) {
+    return core::TopicEvent{
+        QStringLiteral("ptt.floor_granted"),
+        QJsonObject{{"channel_id", "c-ops"}, {"transmission_id", id}, {"user_id", user}, {"display_name", name}}};
+  };
+  f.service->onRealtimeEvent(grant(tx, QStringLiteral("u-demo"), QStringLiteral("Demo User")));
+  EXPECT_EQ(onAir(), std::nullopt);
+  EXPECT_EQ(status(f.host.panels.size() - 1), QStringLiteral("ready"));
+  f.service->onRealtimeEvent(grant(QStringLiteral("tx-kim"), QStringLiteral("u-kim"), QStringLiteral("Kim")));
+  ASSERT_TRUE(onAir());
+  EXPECT_EQ(onAir()->transmissionId, QStringLiteral("tx-kim"));
+  EXPECT_EQ(status(f.host.panels.size() - 1), QStringLiteral("Kim talks"));
+}
+
 TEST(PttService, RefusedCaptureGivesOneNotice) {
   PttFixture f;
   ASSERT_TRUE(f.start());

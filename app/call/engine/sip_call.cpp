@@ -585,6 +585,12 @@ QCoro::Task<bool> SipCall::renegotiate(bool hold, bool restart) {
   renegotiating_ = true;
   bool ok = false;
   for (int attempt = 0; attempt < 2 && !closed_; ++attempt) {
+    // No INVITE of ours while one of the other side's is in progress (RFC 3261 14.1): it would be
+    // refused with 491, and after a 491 the other side's exchange is often the one still running.
+    if (dialog_->incomingInviteInProgress()) qInfo("call: the re-INVITE waits for the other side's INVITE to end");
+    auto othersOver = dialog_->incomingInvitesOver();
+    co_await std::move(othersOver);
+    if (closed_) break;
     QString offer;
     bool made = false;
     try {

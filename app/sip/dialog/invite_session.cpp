@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QUrl>
 
 namespace tarn::sip {
@@ -500,6 +501,7 @@ void InviteSession::terminate(bool remote, const QString& reason) {
   state_ = SessionState::terminated;
   stopRetransmitting();
   if (ackWaiter_) ackWaiter_->resolve(false);
+  if (incomingInvitesDone_) std::exchange(incomingInvitesDone_, std::nullopt)->resolve();
   if (uaAlive()) ua_->removeSession(this);
   closeReferStatuses();
   if (!endNotified_) {
@@ -547,8 +549,23 @@ QCoro::Task<SipMessage> InviteSession::sendReinvite(QString offer,
   req.addHeader(u"content-type", QStringLiteral("application/sdp"));
   if (authorization) req.addHeader(authorization->first, authorization->second);
   req.setBody(offer);
+  reinviteCSeq_ = req.cseqNumber();
   const SipMessage response = co_await ua_->sendRequest(req);
   co_return response;
+}
+
+QCoro::Task<void> InviteSession::incomingInvitesOver() {
+  auto self = shared_from_this();
+  while (incomingInvites_ > 0 && state_ != SessionState::terminated) {
+    if (!incomingInvitesDone_) incomingInvitesDone_.emplace();
+    const platform::Promise<void> done = *incomingInvitesDone_;
+    co_await done;
+  }
+}
+
+void InviteSession::endIncomingInvite() {
+  if (--incomingInvites_ > 0 || !incomingInvitesDone_) return;
+  std::exchange(incomingInvitesDone_, std::nullopt)->resolve();
 }
 
 QCoro::Task<ReinviteResult> InviteSession::reinvite(QString offer, AnswerApplier applyAnswer) {
@@ -753,14 +770,20 @@ void InviteSession::handleInDialogRequest(const SipMessage& request) {
 
 QCoro::Task<void> InviteSession::handleOffer(SipMessage request) {
   auto self = shared_from_this();
+  const bool isInvite = request.method() == u"INVITE";
+  if (isInvite) ++incomingInvites_;
+  const auto over = qScopeGuard([this, isInvite] {
+    if (isInvite) endIncomingInvite();
+  });
   // The answer to our own re-INVITE is applied first.
   while (answerGuard_) {
     const auto guard = *answerGuard_;
     co_await guard;
   }
   if (!uaAlive()) co_return;
-  const bool isInvite = request.method() == u"INVITE";
   if (isInvite && reinviteInProgress_) {
+    qCWarning(lcSip).nospace() << "refusing the other side's re-INVITE (CSeq " << request.cseqNumber()
+                               << ") with 491: our re-INVITE (CSeq " << reinviteCSeq_ << ") is under way";
     SipMessage pending = buildResponse(request, 491, QStringLiteral("Request Pending"));
     pending.addHeader(u"retry-after", QStringLiteral("2"));
     ua_->send(pending);

@@ -143,6 +143,9 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   SipMessage buildRequest(const QString& method);
   QCoro::Task<SipMessage> sendInfo(QString contentType, QString body);
   QCoro::Task<ReinviteResult> reinvite(QString offer, AnswerApplier applyAnswer);
+  // Completes once no INVITE of the other side is in progress here (answered and acknowledged,
+  // or refused) or the dialog ended: RFC 3261 14.1 allows no INVITE of ours meanwhile.
+  QCoro::Task<void> incomingInvitesOver();
   // The final status; throws SipFormatError for a target that cannot be dialled.
   QCoro::Task<int> refer(QString target, std::shared_ptr<InviteSession> replaces = nullptr);
   // Progress of the REFER we took, as a message/sipfrag NOTIFY (final ends the subscription).
@@ -184,6 +187,7 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   bool cancelRequested() const { return cancelRequested_; }
   bool cancelSent() const { return cancelSent_; }
   bool reinviteInProgress() const { return reinviteInProgress_; }
+  bool incomingInviteInProgress() const { return incomingInvites_ > 0; }
   bool referStatusesClosed() const { return referClosed_; }
 
  Q_SIGNALS:
@@ -210,6 +214,7 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   void stopRetransmitting();
   QCoro::Task<void> awaitAckOrBye();
   QCoro::Task<void> handleOffer(SipMessage request);
+  void endIncomingInvite();
   void respond(const SipMessage& request, int status, const QString& reason);
   QString requestTarget() const { return remoteTarget_.value_or(remoteUri_); }
   void closeReferStatuses();
@@ -252,7 +257,10 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   bool awaitingAckSdp_ = false;
   bool endNotified_ = false;
   bool reinviteInProgress_ = false;
+  qint64 reinviteCSeq_ = 0;  // of our last re-INVITE, for the log
   std::optional<platform::Promise<void>> answerGuard_;
+  int incomingInvites_ = 0;  // the other side's INVITEs not yet answered and acknowledged
+  std::optional<platform::Promise<void>> incomingInvitesDone_;
   bool referClosed_ = false;
   // The REFER we took: its CSeq names the subscription; no NOTIFY after the final one.
   std::optional<qint64> takenReferCSeq_;

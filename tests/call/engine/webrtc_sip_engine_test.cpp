@@ -385,6 +385,61 @@ TEST(WebRtcSipEngine, MediaThatFailsDuringARenegotiationIsRestartedAfterIt) {
   EXPECT_TRUE(waitUntil([&] { return f.latest[id].mediaReconnecting; }));
 }
 
+// Lines of the call's log while it lives.
+struct CallLog {
+  static inline QStringList* lines = nullptr;
+  static inline QtMessageHandler previous = nullptr;
+  QStringList seen;
+  CallLog() {
+    lines = &seen;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& text) {
+      if (lines && text.startsWith(u"call:")) lines->append(text);
+      if (previous) previous(type, ctx, text);
+    });
+  }
+  ~CallLog() {
+    qInstallMessageHandler(previous);
+    lines = nullptr;
+  }
+};
+
+// A hold asked for while the far end's re-INVITE still waits for its ACK sends no INVITE of ours
+// (it would meet a 491): the hold's re-INVITE goes once the far end acknowledged.
+TEST(WebRtcSipEngine, AHoldAskedForWhileTheFarEndsReinviteAwaitsItsAckIsOfferedAfterTheAck) {
+  EngineFixture f;
+  f.start();
+  const QString id = f.activeCall();
+  ASSERT_FALSE(id.isEmpty());
+  CallLog log;
+  std::vector<SipMessage> reinvites;
+  f.onRequest = [&](const SipMessage& m) {
+    if (m.method() == u"INVITE" && m.header(u"to")->contains(QStringLiteral("tag="))) reinvites.push_back(m);
+  };
+  f.peer.reply(f.inDialog(id, "INVITE", 2, runTask(f.far->createOffer(), 10s)));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto ok = f.lastResponse(200, id);
+        return ok && ok->cseqNumber() == 2;
+      },
+      10s));
+  auto hold = launch(f.engine.setHold(id, true));
+  ASSERT_TRUE(waitUntil(
+      [&] { return log.seen.contains(u"call: the re-INVITE waits for the other side's INVITE to end"); }, 10s));
+  EXPECT_TRUE(reinvites.empty());
+  runTask(f.far->applyAnswer(f.lastResponse(200, id)->body()), 10s);
+  f.peer.reply(f.inDialog(id, "ACK", 2));
+  ASSERT_TRUE(waitUntil([&] { return reinvites.size() == 1; }, 10s));
+  EXPECT_TRUE(reinvites[0].body().contains(QStringLiteral("a=sendonly")));
+  SipMessage ok =
+      replyTo(reinvites[0], 200, QStringLiteral("OK"), QStringLiteral("<sip:bob@bob.invalid;transport=ws>"));
+  ok.addHeader(u"content-type", QStringLiteral("application/sdp"));
+  ok.setBody(runTask(f.far->answerOffer(reinvites[0].body()), 10s));
+  f.peer.reply(ok);
+  ASSERT_TRUE(waitUntil([&] { return hold->done; }, 10s));
+  EXPECT_FALSE(hold->error);
+  EXPECT_TRUE(f.reaches(id, CallState::held));
+}
+
 TEST(WebRtcSipEngine, MediaThatFailsBeforeTheFarEndAcknowledgedOurAnswerIsRestartedOnlyAfterTheAck) {
   EngineFixture f;
   f.start();

@@ -220,12 +220,42 @@ TEST(InDialog, GlareIsRefusedWithRetryAfter) {
   EXPECT_EQ(theirs.statusCode(), 491);
   EXPECT_EQ(theirs.reason(), "Request Pending");
   EXPECT_EQ(theirs.header(u"retry-after"), "2");
+  EXPECT_FALSE(f.session->incomingInviteInProgress());  // refused: it holds up nothing of ours
   // An UPDATE is handled even during our re-INVITE.
   EXPECT_EQ(f.exchange(f.inDialog(*f.session, "UPDATE", 8)).statusCode(), 200);
   EXPECT_TRUE(f.call.log.isEmpty());
   f.peer.reply(reply(f.lastRequest("INVITE"), 491, QStringLiteral("Request Pending")));
   ASSERT_TRUE(waitUntil([&] { return result->status == 491; }));
   EXPECT_EQ(f.session->state(), SessionState::confirmed);
+}
+
+// Our next INVITE waits while one of theirs is in progress: it is over with its ACK, or with the
+// dialog's end; with none in progress nothing waits.
+TEST(InDialog, OurNextInviteWaitsUntilTheirsIsOver) {
+  {
+    Confirmed f;
+    const auto idle = launch(f.session->incomingInvitesOver());
+    f.settle();
+    EXPECT_TRUE(*idle);
+  }
+  struct Case {
+    const char* ending;
+    qint64 cseq;
+    SessionState after;
+  };
+  for (const Case& c : {Case{"ACK", 2, SessionState::confirmed}, Case{"BYE", 3, SessionState::terminated}}) {
+    Confirmed f;
+    f.peer.reply(f.inDialog(*f.session, "INVITE", 2, QStringLiteral("hold")));
+    ASSERT_TRUE(f.waitForResponse(200));
+    const auto over = launch(f.session->incomingInvitesOver());
+    f.settle();
+    EXPECT_FALSE(*over) << c.ending;
+    EXPECT_TRUE(f.session->incomingInviteInProgress()) << c.ending;
+    f.peer.reply(f.inDialog(*f.session, c.ending, c.cseq));
+    ASSERT_TRUE(waitUntil([&] { return *over; })) << c.ending;
+    EXPECT_FALSE(f.session->incomingInviteInProgress()) << c.ending;
+    EXPECT_EQ(f.session->state(), c.after) << c.ending;
+  }
 }
 
 TEST(InDialog, AnswerFailureReachesTheCaller) {

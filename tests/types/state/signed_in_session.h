@@ -34,6 +34,11 @@ struct SignedInSession {
     // What the holders still wait for ends while they are whole.
     platform::endRequestsInFlight();
     container.reset();
+    // What their disposal sent on its way out (the captions' last stop) finishes against the
+    // server, still up, as it would in the app; no later turn of the loop would finish it, and its
+    // coroutine would stay suspended. Only what does not finish is ended.
+    waitUntil([] { return platform::requestsInFlight() == 0; }, std::chrono::seconds(5));
+    platform::endRequestsInFlight();
   }
 
   void signIn() {
