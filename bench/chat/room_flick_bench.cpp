@@ -9,6 +9,9 @@
 //   bench_chat_room_flick          both sides TARN_BENCH_RUNS times (default 3)
 //   bench_chat_room_flick --app    the app's side; prints "frames=N median_ms=… p99_ms=… rss_kb=…"
 //
+// Every run of either side starts from an empty data folder (XDG_DATA_HOME), so that no run
+// reads or trims what an earlier one saved.
+//
 // Run it under xvfb-run (QT_QPA_PLATFORM=offscreen works too; both sides render alike).
 #include "bench/chat/flick_measure.h"
 
@@ -25,6 +28,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -111,6 +115,13 @@ int runApp() {
 std::optional<tarn::bench::FlickFigures> runChild(const QString& program, const QStringList& arguments) {
   QProcess child;
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // Each run starts from no saved data: the offline store kept every run's pages before, and
+  // its trim over a folder grown by earlier runs made the later runs slower than the first.
+  QTemporaryDir data;
+  if (!data.isValid()) return std::nullopt;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+  child.setProcessEnvironment(env);
   child.start(program, arguments);
   if (!child.waitForFinished(900000) || child.exitCode() != 0) return std::nullopt;
   static const QRegularExpression line(

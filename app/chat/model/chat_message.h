@@ -7,6 +7,7 @@
 
 #include "app/chat/model/chat_time.h"
 #include "app/core/records/record.h"
+#include "app/core/records/shared_field.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
@@ -15,6 +16,9 @@
 #include <optional>
 
 namespace tarn::chat {
+
+// A message's larger parts, which most messages lack, are held shared between its copies.
+using core::records::Shared;
 
 #define TARN_CHAT_USER_REF(F) \
   F(QString, name, "name")    \
@@ -296,30 +300,30 @@ struct ChatPoll {
 
 #define TARN_CHAT_MESSAGE(F)                                               \
   F(std::optional<bool>, alsoInChat, "also_in_chat")                       \
-  F(std::optional<ChatAttachment>, attachment, "attachment")               \
+  F(Shared<ChatAttachment>, attachment, "attachment")                      \
   F(QString, body, "body")                                                 \
-  F(std::optional<ChatBotSender>, bot, "bot")                              \
-  F(std::optional<ChatCall>, call, "call")                                 \
-  F(std::optional<ChatCard>, card, "card")                                 \
+  F(Shared<ChatBotSender>, bot, "bot")                                     \
+  F(Shared<ChatCall>, call, "call")                                        \
+  F(Shared<ChatCard>, card, "card")                                        \
   F(ChatTime, createdAt, "created_at")                                     \
   F(std::optional<ChatTime>, deletedAt, "deleted_at")                      \
   F(std::optional<bool>, deletedByModerator, "deleted_by_moderator")       \
   F(std::optional<ChatTime>, editedAt, "edited_at")                        \
   F(std::optional<bool>, encrypted, "encrypted")                           \
   F(std::optional<bool>, forwarded, "forwarded")                           \
-  F(std::optional<ForwardedFrom>, forwardedFrom, "forwarded_from")         \
-  F(std::optional<ChatGif>, gif, "gif")                                    \
+  F(Shared<ForwardedFrom>, forwardedFrom, "forwarded_from")                \
+  F(Shared<ChatGif>, gif, "gif")                                           \
   F(QString, id, "id")                                                     \
-  F(std::optional<LinkPreview>, linkPreview, "link_preview")               \
-  F(std::optional<LiveLocationShare>, liveLocation, "live_location")       \
-  F(std::optional<ChatLocation>, location, "location")                     \
-  F(std::optional<MemberLine>, memberLine, "member_line")                  \
+  F(Shared<LinkPreview>, linkPreview, "link_preview")                      \
+  F(Shared<LiveLocationShare>, liveLocation, "live_location")              \
+  F(Shared<ChatLocation>, location, "location")                            \
+  F(Shared<MemberLine>, memberLine, "member_line")                         \
   F(std::optional<QString>, mentionScope, "mention_scope")                 \
   F(QList<QString>, mentions, "mentions")                                  \
   F(std::optional<QList<OutOfOfficeNotice>>, outOfOffice, "out_of_office") \
   F(std::optional<QString>, parentId, "parent_id")                         \
-  F(std::optional<ChatPoll>, poll, "poll")                                 \
-  F(std::optional<PttClipInfo>, ptt, "ptt")                                \
+  F(Shared<ChatPoll>, poll, "poll")                                        \
+  F(Shared<PttClipInfo>, ptt, "ptt")                                       \
   F(QList<ChatReaction>, reactions, "reactions")                           \
   F(qint64, replyCount, "reply_count")                                     \
   F(QString, roomId, "room_id")                                            \

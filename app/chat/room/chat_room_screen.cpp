@@ -390,6 +390,8 @@ void ChatRoomScreen::rebuild() {
   in.highlightId = highlightId_;
   in.today = core::nowFor(*this).date();
   in.heard = QSet<QString>(heard_.cbegin(), heard_.cend());
+  // What the shown rows were built with, before the loops below ask for the new rows' pictures.
+  const QHash<QString, QString> previewsBefore = previews_;
   // Pictures are fetched once each, when their row is first built. The loops read the list
   // through a const view: a plain one would copy all of a long room's messages.
   for (const ChatMessage& m : std::as_const(in.messages)) {
@@ -485,22 +487,33 @@ void ChatRoomScreen::rebuild() {
                       in.hasOlder,
                       QLocale().name()};
   const bool rowsStand = basis && basis == rowsBasis_;
-  QList<RoomRow> rows = rowsStand ? QList<RoomRow>() : buildRoomRows(in);
-  countNewBelow();
-  // Without messages the changes have nothing to stand between: listed on their own.
-  emptyKeyNotices_.clear();
-  if (in.e2e && (rowsStand ? rows_->size() == 0 : rows.isEmpty()) && !in.hasOlder && state_->loaded()) {
-    const QList<E2eChange> oldestFirst(keyChanges_.crbegin(), keyChanges_.crend());
-    emptyKeyNotices_ = keyChangeNoticeViews(keyChangeNotices(oldestFirst, std::nullopt, std::nullopt, in.detail));
+  // A page of history and nothing else since the rows were built: its rows alone are made.
+  std::optional<OlderPageRows> olderRows;
+  if (!rowsStand && basis && rowsBasis_ && basis->content == rowsBasis_->content + 1 &&
+      rowsBasis_->previews == previewsBefore) {
+    RowsBasis expected = *rowsBasis_;
+    expected.content = basis->content;
+    expected.hasOlder = basis->hasOlder;
+    expected.previews = basis->previews;  // the page's own pictures, asked for above
+    if (const qsizetype added = state_->olderPageAt(basis->content); added > 0 && expected == *basis)
+      olderRows = buildOlderPageRows(in, added);
   }
+  countNewBelow();
   try {
     // Newest first: the list grows at row 0 with new messages and at its end with history,
     // and the view lays it out from the bottom. Turned in place and handed over: a copy of a
     // long room's rows costs more than their diff.
     if (!rowsStand) {
-      std::reverse(rows.begin(), rows.end());
+      const int edge = rows_->size() - 1;
       rowsBasis_.reset();
-      rows_->setItems(std::move(rows));
+      if (olderRows && edge >= 0 && rows_->at(edge).key == olderRows->edge.key) {
+        rows_->setRow(edge, edge, std::move(olderRows->edge));
+        rows_->insertItems(rows_->size(), QList<RoomRow>(olderRows->rows.crbegin(), olderRows->rows.crend()));
+      } else {
+        QList<RoomRow> rows = buildRoomRows(in);
+        std::reverse(rows.begin(), rows.end());
+        rows_->setItems(std::move(rows));
+      }
       rowsBasis_ = std::move(basis);
     }
     if (!threadId_.isEmpty()) {
@@ -515,6 +528,12 @@ void ChatRoomScreen::rebuild() {
   } catch (const platform::ListModelError& e) {
     rowMemo_.clear();  // its revisions are not those of the rows shown
     qWarning().noquote() << "[chat room] rows not shown:" << e.what();
+  }
+  // Without messages the changes have nothing to stand between: listed on their own.
+  emptyKeyNotices_.clear();
+  if (in.e2e && rows_->size() == 0 && !in.hasOlder && state_->loaded()) {
+    const QList<E2eChange> oldestFirst(keyChanges_.crbegin(), keyChanges_.crend());
+    emptyKeyNotices_ = keyChangeNoticeViews(keyChangeNotices(oldestFirst, std::nullopt, std::nullopt, in.detail));
   }
   // Messages gone from the list leave the selection.
   if (!selected_.isEmpty()) {

@@ -433,4 +433,46 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
   return rows;
 }
 
+std::optional<OlderPageRows> buildOlderPageRows(const RoomRowInputs& in, qsizetype pageSize) {
+  if (pageSize <= 0 || pageSize >= in.messages.size()) return std::nullopt;
+  // Notices above the oldest row wait for the last page: every row reads the room's changes.
+  if (in.e2e && !in.keyChanges.isEmpty()) return std::nullopt;
+  QSet<QString> pageIds;
+  pageIds.reserve(pageSize);
+  for (qsizetype i = 0; i < pageSize; ++i) pageIds.insert(in.messages[i].id);
+  // The oldest shown row's message, and the one after it whose run the edge's row reads. Shown
+  // messages are only looked at, not built: an answer among them quotes and counts its parent.
+  const ChatMessage* edge = nullptr;
+  const ChatMessage* after = nullptr;
+  for (qsizetype i = pageSize; i < in.messages.size(); ++i) {
+    const ChatMessage& m = in.messages[i];
+    if (m.parentId && (pageIds.contains(*m.parentId) || (edge && *m.parentId == edge->id))) return std::nullopt;
+    if (after || (in.roomTimeline && !inRoomTimeline(m))) continue;
+    (edge ? after : edge) = &m;
+  }
+  // The page's last photo may join an album the edge starts, which regroups both sides.
+  if (!edge || isAlbumCandidate(*edge)) return std::nullopt;
+  RoomRowInputs page = in;
+  page.messages = in.messages.first(pageSize);
+  page.messages.append(*edge);
+  if (after) page.messages.append(*after);
+  page.memo = nullptr;
+  QList<RoomRow> rows = buildRoomRows(page);
+  if (after && !rows.isEmpty()) rows.removeLast();  // its next row is not here: built as shown
+  if (rows.isEmpty() || rows.last().id != edge->id) return std::nullopt;
+  OlderPageRows out;
+  out.edge = rows.takeLast();
+  // The divider moving up leaves the shown row that had it.
+  if (std::any_of(rows.cbegin(), rows.cend(), [](const RoomRow& r) { return r.unreadDivider; })) return std::nullopt;
+  out.rows = std::move(rows);
+  if (RowMemo* memo = in.memo; memo && memo->context) {
+    memo->context->hasOlder = in.hasOlder;  // read by the notices alone, ruled out above
+    memo->built = int(out.rows.size()) + 1;
+    if (in.revision)
+      for (qsizetype i = 0; i < pageSize; ++i)
+        if (const quint64 r = in.revision(in.messages[i].id); r != 0) memo->revisions.insert(in.messages[i].id, r);
+  }
+  return out;
+}
+
 }  // namespace tarn::chat

@@ -208,6 +208,17 @@ struct RoomRowInputs {
 
 // The rows, oldest first.
 QList<RoomRow> buildRoomRows(const RoomRowInputs& in);
+// The rows a page of history adds: `in` as for buildRoomRows, its first `pageSize` messages the
+// page put in front of those the shown rows were built from. When the page changes no shown row
+// but the oldest (its day header, run and divider follow from its new neighbour), the page's rows
+// and that row as it reads now, in O(page); otherwise none and every row is to be built (a shown
+// message answering into the page or the edge, an album across the edge, the unread divider
+// moving into the page, key-change notices). With a memo, the page's rows count as shown.
+struct OlderPageRows {
+  QList<RoomRow> rows;  // oldest first
+  RoomRow edge;         // the row that was the oldest shown
+};
+std::optional<OlderPageRows> buildOlderPageRows(const RoomRowInputs& in, qsizetype pageSize);
 // The delivery of an own message with `seq` given the other members' marks.
 Delivery deliveryOf(const ChatMessage& m, bool failed, const QList<ChatMember>& members, const QString& myUserId);
 

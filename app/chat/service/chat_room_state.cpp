@@ -252,8 +252,10 @@ void ChatRoomState::changed() {
 
 void ChatRoomState::merge(const QList<ChatMessage>& fetched) {
   const QSet<QString> sent = sentPlaceholdersNow();
-  if (!prependOlder(fetched, sent)) messages_ = mergeMessages(messages_, fetched, sent);
+  const bool older = prependOlder(fetched, sent);
+  if (!older) messages_ = mergeMessages(messages_, fetched, sent);
   ++contentRevision_;
+  if (older) olderPage_ = {contentRevision_, fetched.size()};
   for (const ChatMessage& m : fetched) revisions_.insert(m.id, ++lastRevision_);
   decryptSoon();
 }

@@ -210,6 +210,9 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
   quint64 revisionOf(const QString& messageId) const { return revisions_.value(messageId, 0); }
   // Bumped whenever the loaded messages, their decrypted texts or their sender warnings change.
   quint64 contentRevision() const { return contentRevision_; }
+  // How many messages a page of history put in front of the loaded ones when it alone moved the
+  // content from `revision - 1` to `revision`; 0 when that change was another.
+  qsizetype olderPageAt(quint64 revision) const { return olderPage_.revision == revision ? olderPage_.count : 0; }
   const QList<PendingChatMessage>& pending() const { return pending_; }
   // What the list shows: the loaded messages, then each unpaired pending message.
   QList<ChatMessage> visibleMessages() const;
@@ -261,6 +264,10 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
   QHash<QString, quint64> revisions_;
   quint64 lastRevision_ = 0;
   quint64 contentRevision_ = 0;
+  struct {
+    quint64 revision = 0;
+    qsizetype count = 0;
+  } olderPage_;
   QList<PendingChatMessage> pending_;
   QSet<QString> claimed_;
   QHash<QString, QString> plaintexts_;  // encrypted messages' texts by server id

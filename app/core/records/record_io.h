@@ -6,11 +6,12 @@
 // milliseconds), ServerTime (ISO 8601 kept as the server's text: cursors and microsecond times),
 // SecretText (text; prints "<redacted>"), WireEnum (an unknown value is kept as it came),
 // QJsonArray, QJsonObject and QJsonValue (taken as they are), other declared records, QList of any of
-// these, and std::optional of any of these.
+// these, and std::optional or Shared (shared_field.h) of any of these.
 
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record.h"
 #include "app/core/records/server_time.h"
+#include "app/core/records/shared_field.h"
 #include "app/types/enums/text_form.h"
 #include "app/types/enums/wire_enum.h"
 
@@ -147,6 +148,8 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsOptional<Shared<T>> : std::true_type {};
 
 // Reads a declared record; `name` names it in errors.
 template <class R>

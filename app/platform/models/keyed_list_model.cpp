@@ -168,6 +168,13 @@ void KeyedListModelBase::applyDiff(const std::vector<int>& source) {
   if (!adopted) adoptIncoming();
 }
 
+void KeyedListModelBase::applyInsert(int first, int count, const std::function<void()>& store) {
+  Applying applying(applying_);
+  beginInsertRows(QModelIndex(), first, first + count - 1);
+  store();
+  endInsertRows();
+}
+
 void KeyedListModelBase::applyMove(int from, int to) {
   Applying applying(applying_);
   // The views count the destination before the move.

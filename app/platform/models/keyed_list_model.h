@@ -18,6 +18,10 @@
 // one move and one change; nothing else of the list is compared or hashed (the key index is
 // rebuilt the next time a key is looked up).
 //
+// Rows added at one place: insertItems(first, items) puts `items` in before row `first` (at the
+// end when it is the size); the views hear of one insertion, and the shown rows are neither
+// compared nor copied.
+//
 // Cursor pages: setPageLoader(loader, cursor) makes canFetchMore() true; fetchMore() (views
 // call it at the end of the list) asks the loader for the page at the cursor. Its rows are
 // merged by key (a row already shown is updated in place, the others appended), its next
@@ -79,6 +83,8 @@ class KeyedListModelBase : public QAbstractListModel {
   void pagingChanged();
 
  protected:
+  // Tells the views of `count` rows put in before row `first`; `store` puts them in.
+  void applyInsert(int first, int count, const std::function<void()>& store);
   // Applies the plan for `source` (see plan()) with the hooks below between the model's signals.
   void applyDiff(const std::vector<int>& source);
   // Moves row `from` to row `to` (counted after the move), between the model's move signals.
@@ -223,6 +229,42 @@ class KeyedListModel : public KeyedListModelBase {
     applyDiff(source);
     index_ = std::move(next);
     indexStale_ = false;
+  }
+
+  // Puts `items` in before row `first` (the size: after the last row). Throws ListModelError
+  // (rows kept) for a row outside the list or a key that is shown or repeated.
+  void insertItems(int first, QList<T> items) {
+    if (applying()) throw ListModelError("list model changed while it reports a change");
+    if (first < 0 || first > rows_.size()) throw ListModelError("insertItems: a row outside the list");
+    if (items.isEmpty()) return;
+    std::vector<K> keys;
+    keys.reserve(items.size());
+    for (const T& item : items) keys.push_back(key_(item));
+    keyIndex(keys);  // a repeated key throws
+    const QHash<K, int>& shown = shownIndex();
+    for (const K& key : keys)
+      if (shown.contains(key))
+        throw ListModelError(
+            QStringLiteral("the key \"%1\" is shown already").arg(QVariant::fromValue(key).toString()).toStdString());
+    const int count = static_cast<int>(items.size());
+    const bool atEnd = first == rows_.size();
+    applyInsert(first, count, [&] {
+      if (atEnd) {
+        rows_.append(std::move(items));
+        return;
+      }
+      QList<T> out;
+      out.reserve(rows_.size() + count);
+      out.append(rows_.sliced(0, first));
+      out.append(std::move(items));
+      out.append(rows_.sliced(first));
+      rows_ = std::move(out);
+    });
+    if (atEnd) {
+      for (size_t i = 0; i < keys.size(); ++i) index_.insert(keys[i], first + static_cast<int>(i));
+    } else {
+      indexStale_ = true;
+    }
   }
 
   // Pages from now on come from `loader`, starting at `cursor`; a page still loading is dropped.

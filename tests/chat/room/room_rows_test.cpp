@@ -580,6 +580,114 @@ TEST(RoomRows, RowsKeptFromTheBuildBeforeAreTheRowsBuiltAfresh) {
   }
 }
 
+// A page of history makes its own rows and the row at its edge, and they are the rows a build
+// from nothing makes: the day header, run, member line and unread divider right at the seam, every
+// other row as it was. When the page would change another row, every row is built instead.
+TEST(RoomRows, APageOfHistoryMakesItsRowsAndTheRowAtItsEdgeAlone) {
+  LocalZone zone("UTC");
+  const auto line = [](const char* id, qint64 seq, const char* at) {
+    ChatMessage m = message(id, seq, "bob", at, QString());
+    MemberLine joined;
+    joined.actor.userId = QStringLiteral("bob");
+    joined.event = QStringLiteral("joined");
+    m.memberLine = joined;
+    return m;
+  };
+  const auto answer = [](const char* id, qint64 seq, const char* parent, const char* at, bool inRoom) {
+    ChatMessage m = message(id, seq, "ann", at);
+    m.parentId = QString::fromLatin1(parent);
+    if (inRoom) m.alsoInChat = true;
+    return m;
+  };
+  struct Case {
+    const char* name;
+    QList<ChatMessage> page;                         // oldest first, all older than the shown messages
+    std::optional<qint64> readAtOpen;                // 10: the divider stands at the shown m11
+    std::function<void(QList<ChatMessage>&)> shown;  // changes the shown messages, when set
+    bool alone;                                      // the page's rows are made alone
+  };
+  const Case cases[] = {
+      {"a page of the day before: the edge keeps its day header",
+       {message("m1", 1, "bob", "2026-03-01T17:00:00Z"), message("m2", 2, "me", "2026-03-01T18:00:00Z")},
+       10,
+       {},
+       true},
+      {"a page ending on the edge's day: the day header moves up to the page",
+       {message("m1", 1, "bob", "2026-03-01T17:00:00Z"), message("m2", 2, "bob", "2026-03-02T08:00:00Z")},
+       10,
+       {},
+       true},
+      {"the edge's author just before it: the run goes on across the edge",
+       {message("m1", 1, "bob", "2026-03-02T08:00:00Z"), message("m2", 2, "ann", "2026-03-02T08:58:00Z")},
+       10,
+       {},
+       true},
+      {"a member line at the page's end: the edge starts its own run",
+       {message("m1", 1, "ann", "2026-03-02T08:58:00Z"), line("m2", 2, "2026-03-02T08:59:00Z")},
+       10,
+       {},
+       true},
+      {"an answer kept in its thread: counted under its root in the page",
+       {message("m1", 1, "bob", "2026-03-02T08:00:00Z"), answer("m2", 2, "m1", "2026-03-02T08:10:00Z", false)},
+       10,
+       {},
+       true},
+      {"no divider: the page read before", {message("m1", 1, "bob", "2026-03-02T08:00:00Z")}, std::nullopt, {}, true},
+      {"the first unread message in the page: the divider leaves a shown row",
+       {message("m1", 1, "bob", "2026-03-02T08:00:00Z")},
+       0,
+       {},
+       false},
+      {"a shown answer to a message of the page: its quote changes",
+       {message("m1", 1, "bob", "2026-03-02T08:00:00Z")},
+       10,
+       [&](QList<ChatMessage>& shown) { shown.append(answer("m14", 14, "m1", "2026-03-02T09:30:00Z", true)); },
+       false},
+      {"an answer in its thread to the edge: counted under it",
+       {message("m1", 1, "bob", "2026-03-02T08:00:00Z")},
+       10,
+       [&](QList<ChatMessage>& shown) { shown.append(answer("m14", 14, "m10", "2026-03-02T09:30:00Z", false)); },
+       false},
+      {"a photo by the edge's sender a moment before its photo: an album across the edge",
+       {photo("p1", 1, "ann", "2026-03-02T08:59:30Z")},
+       10,
+       [&](QList<ChatMessage>& shown) { shown[0] = photo("m10", 10, "ann", "2026-03-02T09:00:00Z"); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<ChatMessage> shownMessages = {
+        message("m10", 10, "ann", "2026-03-02T09:00:00Z"), message("m11", 11, "ann", "2026-03-02T09:01:00Z"),
+        message("m12", 12, "bob", "2026-03-02T09:10:00Z"), message("m13", 13, "me", "2026-03-02T09:20:00Z")};
+    if (c.shown) c.shown(shownMessages);
+    RoomRowInputs start = room(shownMessages);
+    start.roomTimeline = true;
+    start.lastReadSeqAtOpen = c.readAtOpen;
+    start.hasOlder = true;
+    KeptRoom kept(start);
+    const QList<RoomRow> before = kept.build();
+    kept.in.messages = c.page + shownMessages;
+    for (const ChatMessage& m : c.page) kept.touch(m.id);
+    RoomRowInputs paged = kept.in;
+    paged.revision = [&kept](const QString& id) { return kept.revisions.value(id, 0); };
+    paged.memo = &kept.memo;
+    const std::optional<OlderPageRows> page = buildOlderPageRows(paged, c.page.size());
+    ASSERT_EQ(page.has_value(), c.alone);
+    if (!page) continue;
+    const QList<RoomRow> whole = buildRoomRows(kept.in);
+    const qsizetype n = page->rows.size();
+    ASSERT_EQ(whole.size(), n + before.size());
+    EXPECT_EQ(page->rows, whole.first(n));
+    EXPECT_EQ(page->edge, whole.at(n));
+    EXPECT_EQ(whole.sliced(n + 1), before.sliced(1));  // the other rows as they were
+    // The list shows them now; a build after takes every row over.
+    kept.shown.clear();
+    for (const RoomRow& r : whole) kept.shown.insert(r.key, r);
+    EXPECT_EQ(kept.build(), whole);
+    EXPECT_EQ(kept.memo.built, 0);
+  }
+}
+
 // Rows whose bubble reads the clock or other pictures are made on every build; so is each row
 // once the room's list was not shown (its rows are unknown).
 TEST(RoomRows, RowsThatReadTheClockOrAreNotShownAreBuiltEachTime) {

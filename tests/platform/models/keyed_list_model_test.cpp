@@ -261,6 +261,46 @@ TEST(KeyedListModel, AListWithARepeatedKeyIsRefusedAndTheRowsStay) {
   EXPECT_EQ(recorder.mirror(), rows("c a"));
 }
 
+// Rows put in at one place: the views hear of that insertion alone, the rows around keep their
+// values, the keys find their rows after; a key already shown or repeated is refused whole.
+TEST(KeyedListModel, InsertedRowsAreOneInsertionAndARepeatedKeyIsRefused) {
+  struct Case {
+    const char* name;
+    int first;
+    const char* items;
+    const char* after;   // "" when refused
+    const char* events;  // or the error
+  };
+  const Case cases[] = {
+      {"at the end", 3, "d e", "a b c d e", "insert 3+2"},
+      {"at the start", 0, "d", "d a b c", "insert 0+1"},
+      {"in the middle", 1, "d e", "a d e b c", "insert 1+2"},
+      {"nothing", 2, "", "a b c", ""},
+      {"a key shown already", 3, "d b", "", "the key \"b\" is shown already"},
+      {"a key twice", 3, "d d", "", "two rows share the key \"d\" (rows 0 and 1)"},
+      {"past the end", 4, "d", "", "insertItems: a row outside the list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto model = makeModel();
+    model->setItems(rows("a b c"));
+    Recorder recorder(*model);
+    CheckerLog checker;
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    try {
+      model->insertItems(c.first, rows(QString::fromLatin1(c.items)));
+      EXPECT_EQ(recorder.events(), QString::fromLatin1(c.events));
+      EXPECT_EQ(recorder.mirror(), rows(QString::fromLatin1(c.after)));
+    } catch (const ListModelError& e) {
+      EXPECT_STREQ(*c.after ? "" : c.events, e.what());
+      EXPECT_EQ(recorder.events(), "");
+      EXPECT_EQ(model->items(), rows("a b c"));
+    }
+    for (int i = 0; i < model->size(); ++i) EXPECT_EQ(model->indexOf(model->at(i).key), i);
+    EXPECT_TRUE(checker.messages().isEmpty()) << checker.messages().join('\n').toStdString();
+  }
+}
+
 TEST(KeyedListModel, FirstOfEachKeyKeepsARepeatedKeysFirstRowUpToTheLimit) {
   struct Case {
     const char* given;
