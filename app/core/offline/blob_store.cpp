@@ -18,12 +18,16 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QStringDecoder>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace tarn::core {
@@ -135,6 +139,58 @@ std::optional<QByteArray> readWhole(const QString& path) {
   ::close(fd);
   if (done != data.size()) return std::nullopt;
   return data;
+}
+
+}  // namespace
+
+namespace {
+
+// An entry file's size and modification time in UTC milliseconds since the epoch; none when it
+// is absent or not a plain file. Read with no local-time conversion: a trim reads thousands.
+struct FileStamp {
+  qint64 size = 0;
+  qint64 modifiedMs = 0;
+};
+
+FileStamp stampOf(const struct stat& st) {
+  return {static_cast<qint64>(st.st_size),
+          static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + static_cast<qint64>(st.st_mtim.tv_nsec) / 1'000'000};
+}
+
+std::optional<FileStamp> entryStamp(int dirFd, const char* name) {
+  struct stat st {};
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return stampOf(st);
+}
+
+std::optional<FileStamp> entryStamp(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return stampOf(st);
+}
+
+// "*.bin", not hidden, any case: the files the trim has always looked at.
+bool isEntryName(const char* name) {
+  const size_t n = std::strlen(name);
+  return name[0] != '.' && n >= 4 && ::strcasecmp(name + n - 4, ".bin") == 0;
+}
+
+// Calls fn(folderFd, name, type) for every entry name in the folder, with the type readdir gave
+// (DT_UNKNOWN on file systems that give none); false when the folder could not be read whole.
+template <typename Fn>
+bool forEachEntryName(const QString& dir, Fn fn) {
+  DIR* folder = ::opendir(QFile::encodeName(dir).constData());
+  if (!folder) return false;
+  const int fd = ::dirfd(folder);
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(folder);
+    if (!e) break;
+    if ((e->d_type == DT_REG || e->d_type == DT_UNKNOWN) && isEntryName(e->d_name)) fn(fd, e->d_name, e->d_type);
+  }
+  const bool whole = errno == 0;
+  ::closedir(folder);
+  return whole;
 }
 
 }  // namespace
@@ -274,7 +330,7 @@ QCoro::Task<std::optional<BlobEntry>> FileBlobStore::get(QString key) {
     std::optional<BlobEntry> entry;
     if (payload) entry = parseBlobEntry(std::move(*payload), key);
     if (entry && entry->savedAt.msecsTo(clock_.now()) <= kBlobMaxAgeMs) co_return entry;
-    removeFileAndSpare(path);  // unreadable under the key, another key's file, or too old
+    removeEntry(path);  // unreadable under the key, another key's file, or too old
     co_return std::nullopt;
   } catch (...) {
     platform::noteHandledFailure("core.offline", "the blob was not read");
@@ -295,7 +351,17 @@ QCoro::Task<void> FileBlobStore::put(QString key, BlobEntry entry) {
     auto lock = co_await std::move(lockTask);
     auto sealTask = sealBlobEntryAsync(*material, key, std::move(entry));
     const QByteArray sealed = co_await std::move(sealTask);
-    if (!replaceFileKeepingSpare(*dir + u'/' + entryFileName(key), sealed)) co_return;
+    const QString path = *dir + u'/' + entryFileName(key);
+    const std::optional<FileStamp> before = entryStamp(path);
+    const bool written = replaceFileKeepingSpare(path, sealed);
+    // Counted by what is there now, so a write that failed half way is counted right too.
+    const std::optional<FileStamp> after = entryStamp(path);
+    if (tally_) {
+      tally_->bytes += (after ? after->size : 0) - (before ? before->size : 0);
+      tally_->files += (after ? 1 : 0) - (before ? 1 : 0);
+      if (after) tally_->oldestMs = std::min(tally_->oldestMs, after->modifiedMs);
+    }
+    if (!written) co_return;
     ++writes_;
     if (writes_ % kBlobTrimEvery == 1) {
       std::weak_ptr<FileBlobStore> weak = self;
@@ -314,36 +380,70 @@ QCoro::Task<void> FileBlobStore::remove(QString key) {
   if (!dir) co_return;
   auto lockTask = serial_.lock(key);
   auto lock = co_await std::move(lockTask);
-  removeFileAndSpare(*dir + u'/' + entryFileName(key));
+  removeEntry(*dir + u'/' + entryFileName(key));
+}
+
+void FileBlobStore::removeEntry(const QString& path) {
+  const std::optional<FileStamp> before = entryStamp(path);
+  removeFileAndSpare(path);
+  if (!tally_ || !before) return;
+  if (entryStamp(path)) {
+    tally_.reset();  // still there, or there again: count afresh
+    return;
+  }
+  tally_->bytes -= before->size;
+  --tally_->files;
 }
 
 void FileBlobStore::trim() {
   const std::optional<QString> dir = folder();
   if (!dir) return;
+  const qint64 now = clock_.now().toMSecsSinceEpoch();
+  if (tally_ && tally_->bytes <= maxBytes_ && now - tally_->oldestMs <= kBlobMaxAgeMs) {
+    // Nothing of ours can be past a limit. Names alone (no stat of each file) tell whether
+    // another process or a copy by hand added or removed entries since.
+    qint64 files = 0;
+    const bool read = forEachEntryName(*dir, [&](int fd, const char* name, unsigned char type) {
+      if (type == DT_REG || entryStamp(fd, name)) ++files;
+    });
+    if (read && files == tally_->files) return;
+  }
+  listAndTrim(*dir);
+}
+
+void FileBlobStore::listAndTrim(const QString& dir) {
+  tally_.reset();
   struct File {
-    QString path;
-    QDateTime modified;
+    QByteArray name;
+    qint64 modifiedMs;
     qint64 size;
   };
   std::vector<File> files;
-  const QFileInfoList infos = QDir(*dir).entryInfoList({QStringLiteral("*.bin")}, QDir::Files | QDir::NoSymLinks);
-  for (const QFileInfo& info : infos) files.push_back({info.absoluteFilePath(), info.lastModified(), info.size()});
-  const QDateTime now = clock_.now();
-  std::vector<File> kept;
-  for (File& f : files) {
-    if (f.modified.msecsTo(now) > kBlobMaxAgeMs)
-      removeFileAndSpare(f.path);
-    else
-      kept.push_back(std::move(f));
+  const bool read = forEachEntryName(dir, [&](int fd, const char* name, unsigned char) {
+    if (const std::optional<FileStamp> stamp = entryStamp(fd, name))
+      files.push_back({QByteArray(name), stamp->modifiedMs, stamp->size});
+  });
+  // Oldest first, then by name: the files past 30 days lead, then the ones the size limit drops.
+  std::sort(files.begin(), files.end(), [](const File& a, const File& b) {
+    return a.modifiedMs != b.modifiedMs ? a.modifiedMs < b.modifiedMs : a.name < b.name;
+  });
+  const qint64 now = clock_.now().toMSecsSinceEpoch();
+  Tally tally{0, 0, std::numeric_limits<qint64>::max()};
+  for (const File& f : files)
+    if (now - f.modifiedMs <= kBlobMaxAgeMs) tally.bytes += f.size;
+  const QString prefix = dir + u'/';
+  for (const File& f : files) {
+    const bool tooOld = now - f.modifiedMs > kBlobMaxAgeMs;
+    if (tooOld || tally.bytes > maxBytes_) {
+      // A file that stays anyway is not counted: the next trim finds the count off and lists.
+      removeFileAndSpare(prefix + QFile::decodeName(f.name));
+      if (!tooOld) tally.bytes -= f.size;
+      continue;
+    }
+    ++tally.files;
+    tally.oldestMs = std::min(tally.oldestMs, f.modifiedMs);
   }
-  std::stable_sort(kept.begin(), kept.end(), [](const File& a, const File& b) { return a.modified < b.modified; });
-  qint64 total = 0;
-  for (const File& f : kept) total += f.size;
-  for (const File& f : kept) {
-    if (total <= maxBytes_) break;
-    removeFileAndSpare(f.path);
-    total -= f.size;
-  }
+  if (read) tally_ = tally;
 }
 
 // ---- EncryptionStateStore ----

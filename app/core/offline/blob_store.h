@@ -116,9 +116,20 @@ class FileBlobStore final : public BlobStore, public std::enable_shared_from_thi
   std::optional<QString> folder();  // resolved and created once
   QString entryFileName(const QString& key) const;
   int writeCount() const { return writes_; }
-  void trim();  // what every 25th write starts (also for tests)
+  // What every 25th write starts (also for tests). The folder is listed again only when what
+  // the last listing found, kept up to date by this store's own writes and removes, could be
+  // past a limit or no longer matches the number of entry files there.
+  void trim();
 
  private:
+  // The "*.bin" files as the last listing left them.
+  struct Tally {
+    qint64 bytes = 0;
+    qint64 files = 0;
+    qint64 oldestMs = 0;  // no entry file is older (a rewrite may leave it older than any)
+  };
+  void listAndTrim(const QString& dir);
+  void removeEntry(const QString& path);  // removeFileAndSpare, counted
   QString accountId_;
   QString root_;
   BlobKeyring& keyring_;
@@ -126,6 +137,7 @@ class FileBlobStore final : public BlobStore, public std::enable_shared_from_thi
   qint64 maxBytes_;
   int writes_ = 0;
   std::optional<std::optional<QString>> folder_;
+  std::optional<Tally> tally_;  // none before the first listing, or when it cannot be trusted
   KeyedSerializer serial_;
 };
 

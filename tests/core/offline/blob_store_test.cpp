@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 using namespace tarn::core;
@@ -255,6 +257,80 @@ TEST_F(StoreTest, TrimDropsTheOldestUntilTheTotalFits) {
   EXPECT_FALSE(QFileInfo::exists(fileOf(store, QStringLiteral("k1"))));
   EXPECT_TRUE(QFileInfo::exists(fileOf(store, QStringLiteral("k2"))));
   EXPECT_TRUE(QFileInfo::exists(fileOf(store, QStringLiteral("k3"))));
+}
+
+// Between listings the store goes by its own count of the folder. A marker entry made 31 days
+// old behind its back (the number of files unchanged) is dropped only when the folder is listed.
+TEST_F(StoreTest, TheFolderIsListedAgainOnlyWhenALimitCouldBePassed) {
+  struct Case {
+    const char* what;
+    double maxEntries;  // the size limit, in entries of 1000 bytes
+    std::function<void(FileBlobStore&)> then;
+    bool listed;
+  };
+  auto put = [this](const char* key) {
+    return [this, key](FileBlobStore& s) { runTask(s.put(QString::fromLatin1(key), entry(QByteArray(1000, 'a')))); };
+  };
+  const Case cases[] = {
+      {"nothing near a limit", 10, [](FileBlobStore&) {}, false},
+      {"a rewrite of the same size", 3.5, put("k1"), false},
+      {"a new entry that still fits", 4.5, put("k3"), false},
+      {"a new entry past the size limit", 3.5, put("k3"), true},
+      {"a remove making room for a new entry", 3.5,
+       [&](FileBlobStore& s) {
+         runTask(s.remove(QStringLiteral("k1")));
+         put("k3")(s);
+       },
+       false},
+      {"a file another process added", 10,
+       [](FileBlobStore& s) {
+         QFile f(*s.folder() + QStringLiteral("/other.bin"));
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+       },
+       true},
+      {"a file another process removed", 10,
+       [](FileBlobStore& s) { QFile::remove(*s.folder() + u'/' + s.entryFileName(QStringLiteral("k2"))); }, true},
+      // Last: the clock stays on.
+      {"the oldest entry turning 30 days", 10,
+       [this](FileBlobStore&) { clock.advance(std::chrono::milliseconds(kBlobMaxAgeMs) + 1min); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(dir.path() + QStringLiteral("/offline")).removeRecursively();
+    auto probe = makeStore();  // what one entry takes on disk
+    runTask(probe->put(QStringLiteral("k9"), entry(QByteArray(1000, 'a'))));
+    const qint64 size = QFileInfo(fileOf(probe, QStringLiteral("k9"))).size();
+    QDir(dir.path() + QStringLiteral("/offline")).removeRecursively();
+
+    auto store = makeStore(static_cast<qint64>(c.maxEntries * static_cast<double>(size)));
+    for (const char* key : {"k0", "k1", "k2"}) put(key)(*store);
+    tarn::test::spin();  // the first write's listing
+    ASSERT_EQ(QDir(*store->folder()).entryList({QStringLiteral("*.bin")}, QDir::Files).size(), 3);
+    const QString marker = fileOf(store, QStringLiteral("k0"));
+    setModified(marker, clock.now().addDays(-31));
+    c.then(*store);
+    store->trim();
+    EXPECT_EQ(!QFileInfo::exists(marker), c.listed);
+  }
+}
+
+// Entries left by an earlier run count from the first listing: the oldest go first.
+TEST_F(StoreTest, AnEarlierRunsEntriesAreTrimmedFromTheFirstListing) {
+  auto earlier = makeStore();
+  for (int i = 0; i < 3; ++i) {
+    runTask(earlier->put(QStringLiteral("old%1").arg(i), entry(QByteArray(1000, 'a'))));
+    setModified(fileOf(earlier, QStringLiteral("old%1").arg(i)), clock.now().addSecs(-100 + i));
+  }
+  const qint64 size = QFileInfo(fileOf(earlier, QStringLiteral("old0"))).size();
+  earlier.reset();
+  tarn::test::spin();
+
+  auto store = makeStore(3 * size);
+  runTask(store->put(QStringLiteral("new"), entry(QByteArray(1000, 'a'))));
+  tarn::test::spin();
+  EXPECT_FALSE(QFileInfo::exists(fileOf(store, QStringLiteral("old0"))));
+  for (const char* kept : {"old1", "old2", "new"})
+    EXPECT_TRUE(QFileInfo::exists(fileOf(store, QString::fromLatin1(kept)))) << kept;
 }
 
 TEST_F(StoreTest, WritesToOneKeyLandInCallOrder) {
