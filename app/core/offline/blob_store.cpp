@@ -401,7 +401,10 @@ void FileBlobStore::trim() {
   const qint64 now = clock_.now().toMSecsSinceEpoch();
   if (tally_ && tally_->bytes <= maxBytes_ && now - tally_->oldestMs <= kBlobMaxAgeMs) {
     // Nothing of ours can be past a limit. Names alone (no stat of each file) tell whether
-    // another process or a copy by hand added or removed entries since.
+    // another process or a copy by hand added or removed entries since; in a crowded folder
+    // that look comes after more writes, so that it costs about the same per write.
+    if (writes_ - lookedAt_ < kBlobTrimEvery * (tally_->files / 1000)) return;
+    lookedAt_ = writes_;
     qint64 files = 0;
     const bool read = forEachEntryName(*dir, [&](int fd, const char* name, unsigned char type) {
       if (type == DT_REG || entryStamp(fd, name)) ++files;
@@ -413,6 +416,7 @@ void FileBlobStore::trim() {
 
 void FileBlobStore::listAndTrim(const QString& dir) {
   tally_.reset();
+  lookedAt_ = writes_;
   struct File {
     QByteArray name;
     qint64 modifiedMs;

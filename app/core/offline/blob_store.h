@@ -118,7 +118,8 @@ class FileBlobStore final : public BlobStore, public std::enable_shared_from_thi
   int writeCount() const { return writes_; }
   // What every 25th write starts (also for tests). The folder is listed again only when what
   // the last listing found, kept up to date by this store's own writes and removes, could be
-  // past a limit or no longer matches the number of entry files there.
+  // past a limit or no longer matches the number of entry files there (read by name only, and
+  // in a folder of thousands after proportionally more writes).
   void trim();
 
  private:
@@ -138,6 +139,7 @@ class FileBlobStore final : public BlobStore, public std::enable_shared_from_thi
   int writes_ = 0;
   std::optional<std::optional<QString>> folder_;
   std::optional<Tally> tally_;  // none before the first listing, or when it cannot be trusted
+  int lookedAt_ = 0;            // writes_ when the folder was last read
   KeyedSerializer serial_;
 };
 
