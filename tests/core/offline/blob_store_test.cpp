@@ -333,6 +333,32 @@ TEST_F(StoreTest, AnEarlierRunsEntriesAreTrimmedFromTheFirstListing) {
     EXPECT_TRUE(QFileInfo::exists(fileOf(store, QString::fromLatin1(kept)))) << kept;
 }
 
+// In a folder of thousands the names are read after proportionally more writes (25 for each
+// 1,000 entries), so a file another process added is noticed later, never missed.
+TEST_F(StoreTest, ACrowdedFolderIsLookedAtAfterMoreWrites) {
+  auto store = makeStore();
+  const QString folder = *store->folder();
+  for (int i = 0; i < 2000; ++i) {
+    QFile f(folder + QStringLiteral("/earlier%1.bin").arg(i));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  runTask(store->put(QStringLiteral("k"), entry("v")));
+  tarn::test::spin();  // the first listing
+  const QString stale = folder + QStringLiteral("/stale.bin");
+  {
+    QFile f(stale);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  setModified(stale, clock.now().addDays(-31));
+  std::optional<int> noticedAt;
+  for (int write = 2; write <= 80 && !noticedAt; ++write) {
+    runTask(store->put(QStringLiteral("k"), entry("v")));
+    tarn::test::spin();
+    if (!QFileInfo::exists(stale)) noticedAt = write;
+  }
+  EXPECT_EQ(noticedAt, 51);
+}
+
 TEST_F(StoreTest, WritesToOneKeyLandInCallOrder) {
   auto store = makeStore();
   // The large first write is sealed on a worker; the small second one must still win.
