@@ -25,7 +25,7 @@ namespace {
 using namespace tarn::core;
 
 constexpr int kCrowd = 12000;
-constexpr int kKeys = 50;          // puts cycle through these: new files, then replacements
+constexpr int kKeys = 50;           // puts cycle through these: new files, then replacements
 constexpr int kPutsPerRound = 100;  // four trims in every round
 
 void run(QCoro::Task<void> task) {
