@@ -24,12 +24,11 @@ QStringList featureFolders() {
   return out;
 }
 
-// "<file>: <included header>" for each include of a feature folder's header under `folder`.
-QStringList featureIncludes(const QString& folder, const QStringList& features) {
-  const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s*[<"]app/([a-z_]+)/([^">]+)[">])re"),
-                                   QRegularExpression::MultilineOption);
-  QStringList found;
-  QDirIterator it(folder, {"*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+// Each file under `folder` matching `patterns` with its text; an unreadable file is reported as
+// "<path>: unreadable" through `found`.
+template <typename OnText>
+void scanFiles(const QString& folder, const QStringList& patterns, QStringList& found, OnText onText) {
+  QDirIterator it(folder, patterns, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
     QFile file(path);
@@ -37,13 +36,22 @@ QStringList featureIncludes(const QString& folder, const QStringList& features) 
       found.append(path + ": unreadable");
       continue;
     }
-    const QString text = QString::fromUtf8(file.readAll());
+    onText(QDir(kRoot).relativeFilePath(path), QString::fromUtf8(file.readAll()));
+  }
+}
+
+// "<file>: <included header>" for each include of a feature folder's header under `folder`.
+QStringList featureIncludes(const QString& folder, const QStringList& features) {
+  const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s*[<"]app/([a-z_]+)/([^">]+)[">])re"),
+                                   QRegularExpression::MultilineOption);
+  QStringList found;
+  scanFiles(folder, {"*.h", "*.cpp"}, found, [&](const QString& path, const QString& text) {
     for (auto m = include.globalMatch(text); m.hasNext();) {
       const auto match = m.next();
       if (features.contains(match.captured(1)))
-        found.append(QDir(kRoot).relativeFilePath(path) + ": app/" + match.captured(1) + "/" + match.captured(2));
+        found.append(path + ": app/" + match.captured(1) + "/" + match.captured(2));
     }
-  }
+  });
   return found;
 }
 
@@ -53,22 +61,14 @@ QStringList featureIncludes(const QString& folder, const QStringList& features) 
 QStringList featureAddresses(const QString& folder, const QStringList& features) {
   const QRegularExpression address(QStringLiteral(R"re(/Tarn/([A-Z][A-Za-z0-9]*)/[^"'\s]*)re"));
   QStringList found;
-  QDirIterator it(folder, {"*.qml", "*.js", "*.mjs", "*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      found.append(path + ": unreadable");
-      continue;
-    }
-    const QString text = QString::fromUtf8(file.readAll());
+  scanFiles(folder, {"*.qml", "*.js", "*.mjs", "*.h", "*.cpp"}, found, [&](const QString& path, const QString& text) {
     for (auto m = address.globalMatch(text); m.hasNext();) {
       const auto match = m.next();
       QString module = match.captured(1);
       module[0] = module[0].toLower();
-      if (features.contains(module)) found.append(QDir(kRoot).relativeFilePath(path) + ": " + match.captured(0));
+      if (features.contains(module)) found.append(path + ": " + match.captured(0));
     }
-  }
+  });
   return found;
 }
 
