@@ -26,9 +26,7 @@ void OnboardingCodeState::initOnboardingCodeFields() {
 
 void OnboardingCodeState::firstFrame() {
   if (!started_ || busy_) return;
-  // What an earlier visit left (a failure) goes; an exchange still running is left alone.
-  auto& exchange = container().readNotifier(admin::onboardingExchangeProvider);
-  if (!exchange.state().busy) exchange.resetScanState();
+  forgetEarlierOnboarding(container());
 }
 
 void OnboardingCodeState::setServer(const QString& text) {

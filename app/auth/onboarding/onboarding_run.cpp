@@ -30,6 +30,11 @@ QCoro::Task<QString> runOnboarding(platform::ProviderContainer& container, QUrl 
   }
 }
 
+void forgetEarlierOnboarding(platform::ProviderContainer& container) {
+  auto& exchange = container.readNotifier(admin::onboardingExchangeProvider);
+  if (!exchange.state().busy) exchange.resetScanState();
+}
+
 void startOnboarding(QObject* page, platform::ProviderContainer& container, QUrl link, bool& busy, QString& failureKey,
                      std::function<void()> changed, const QString& what) {
   busy = true;

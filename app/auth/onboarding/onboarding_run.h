@@ -21,6 +21,10 @@ namespace tarn::auth {
 // The text key to show when the onboarding did not sign in; empty when it went on elsewhere.
 QCoro::Task<QString> runOnboarding(platform::ProviderContainer& container, QUrl link);
 
+// A page shown again: what an earlier visit left (a failure) goes; an exchange still running is
+// left alone.
+void forgetEarlierOnboarding(platform::ProviderContainer& container);
+
 // Runs one onboarding for a page on its own: `busy` is set and `failureKey` cleared now, and once
 // it is over (unless the page is gone by then) `busy` is cleared and `failureKey` takes the text
 // key as above; `changed` is called after each. `what` names it in the log should it fail

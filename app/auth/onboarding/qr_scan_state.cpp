@@ -146,9 +146,7 @@ void QrScanState::openSettings() {
 
 void QrScanState::firstFrame() {
   if (!started_ || busy_) return;
-  // What an earlier visit left (a failure) goes; an exchange still running is left alone.
-  auto& exchange = container().readNotifier(admin::onboardingExchangeProvider);
-  if (!exchange.state().busy) exchange.resetScanState();
+  forgetEarlierOnboarding(container());
 }
 
 void QrScanState::setPath(const QString& text) {
