@@ -1,4 +1,5 @@
-// The call screen's place (and the one it takes alone while the app is locked), the Sounds page's
+// The call screen's place (and the one it takes alone while the app is locked), the root chain's
+// call layer, the Sounds page's
 // audio output row, and the English texts of its catalogue keys that the shipped catalogue may not
 // have yet (keys with a built-in call text are not repeated here).
 #include "app/registry/feature_registry.h"
@@ -7,6 +8,9 @@ TARN_FEATURE(callui) {
   r.addRoute({QStringLiteral("/call"), QStringLiteral("qrc:/Tarn/Callscreen/CallScreen.qml"), false});
   // What the window shows alone while the app is locked with a call ringing or running.
   r.addSheet(QStringLiteral("locked-call"), QStringLiteral("qrc:/Tarn/Callscreen/CallScreen.qml"));
+  // Above every page: the way to the call screen while calls exist, the minimised call's card and
+  // the call notices.
+  r.addSheet(QStringLiteral("call-layer"), QStringLiteral("qrc:/Tarn/Callscreen/CallLayer.qml"));
   // The Sounds page's audio output row, with the call sheet's picker.
   r.addSheet(QStringLiteral("sounds-audio-output"), QStringLiteral("qrc:/Tarn/Callscreen/AudioOutputTile.qml"));
   const auto s = [](const char* text) { return QString::fromUtf8(text); };

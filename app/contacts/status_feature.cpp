@@ -1,5 +1,5 @@
 // The user's own status pages: the status panel with the editor and presence privacy, with their
-// settings entries and texts.
+// settings entries and texts, and the header's button with the user's own avatar.
 #include "app/contacts/my_status.h"
 #include "app/platform/state/provider.h"
 #include "app/registry/feature_registry.h"
@@ -7,6 +7,8 @@
 TARN_FEATURE(myStatus) {
   // Opened for another saved account, the forwarding page reads that account's statuses.
   r.addAccountScoped([] { return std::vector<tarn::platform::Override>{tarn::contacts::myStatusProvider.fresh()}; });
+  // In the home screen's header: the user's picture with the ring of the status in force.
+  r.addSheet(QStringLiteral("header-me"), QStringLiteral("qrc:/Tarn/Contacts/MeAvatarButton.qml"));
   r.addRoute({QStringLiteral("/settings/my-status"), QStringLiteral("qrc:/Tarn/Contacts/MyStatusPage.qml"), false});
   r.addRoute({QStringLiteral("/settings/presence-privacy"),
               QStringLiteral("qrc:/Tarn/Contacts/PresencePrivacyPage.qml"), false});

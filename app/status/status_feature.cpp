@@ -47,6 +47,8 @@ TARN_FEATURE(statusStrip) {
                     {},
                     [](tarn::platform::ProviderContainer& c, const tarn::shell::RunServices&)
                         -> std::unique_ptr<tarn::shell::SessionPart> { return std::make_unique<ReviewSession>(c); }});
+  // Under the version on the about page: the server's version and the manual update check.
+  r.addSheet(QStringLiteral("about-update-check"), QStringLiteral("qrc:/Tarn/Status/AboutUpdateCheck.qml"));
   // Opened for another saved account, the forwarding page reads that account's office-hours link.
   r.addAccountScoped([] {
     return std::vector<tarn::platform::Override>{tarn::status::statusScheduleRepositoryProvider.fresh(),

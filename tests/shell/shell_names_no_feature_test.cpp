@@ -1,6 +1,6 @@
 // The shell is where things are wired together, not where features are called: no source of
 // app/shell includes a header of a feature folder, and none of its files names a feature's
-// screen by its QML address. The shell builds on the platform layers,
+// screen by its QML address or imports a feature's QML module. The shell builds on the platform layers,
 // the shared types, the feature registry, the design system and the sign-in layer (the router
 // redirects by the sign-in state); any other folder under app/ is a feature and plugs in through the registry.
 #include <QtCore/QDir>
@@ -56,17 +56,27 @@ QStringList featureIncludes(const QString& folder, const QStringList& features) 
 }
 
 // "<file>: <address>" for each QML address of a feature's module ("qrc:/Tarn/Callscreen/…") named
-// in a source, QML or script file under `folder`: a feature's screen reaches the shell through the
-// registry (`Shell.featurePage`), never by its file.
+// in a source, QML or script file under `folder`, and "<file>: import Tarn.<Module>" for each
+// import of a feature's module in a QML or script file: a feature's screens and controls reach
+// the shell through the registry (`Shell.featurePage`), never by their files or module.
 QStringList featureAddresses(const QString& folder, const QStringList& features) {
   const QRegularExpression address(QStringLiteral(R"re(/Tarn/([A-Z][A-Za-z0-9]*)/[^"'\s]*)re"));
+  const QRegularExpression import(QStringLiteral(R"re(^\s*import\s+Tarn\.([A-Z][A-Za-z0-9]*)\b)re"),
+                                  QRegularExpression::MultilineOption);
+  const auto isFeature = [&](QString module) {
+    module[0] = module[0].toLower();
+    return features.contains(module);
+  };
   QStringList found;
   scanFiles(folder, {"*.qml", "*.js", "*.mjs", "*.h", "*.cpp"}, found, [&](const QString& path, const QString& text) {
     for (auto m = address.globalMatch(text); m.hasNext();) {
       const auto match = m.next();
-      QString module = match.captured(1);
-      module[0] = module[0].toLower();
-      if (features.contains(module)) found.append(path + ": " + match.captured(0));
+      if (isFeature(match.captured(1))) found.append(path + ": " + match.captured(0));
+    }
+    if (!path.endsWith(".qml") && !path.endsWith(".js") && !path.endsWith(".mjs")) return;
+    for (auto m = import.globalMatch(text); m.hasNext();) {
+      const auto match = m.next();
+      if (isFeature(match.captured(1))) found.append(path + ": import Tarn." + match.captured(1));
     }
   });
   return found;
@@ -99,13 +109,13 @@ TEST(ShellNamesNoFeature, TheScanFindsAFeatureIncludeAndPassesTheBase) {
   EXPECT_TRUE(found.first().endsWith(": app/call/phone/phone_controller.h")) << found.first().toStdString();
 }
 
-TEST(ShellNamesNoFeature, NoFileOfTheShellNamesAFeaturesQmlAddress) {
+TEST(ShellNamesNoFeature, NoFileOfTheShellNamesAFeaturesQmlAddressOrModule) {
   const QStringList found = featureAddresses(kRoot + "/app/shell", featureFolders());
   EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
 }
 
-// The address scan finds a feature's address in QML and C++ and passes the shell's own and the
-// base layers' (in a folder of its own, so the tree stays clean).
+// The address scan finds a feature's address in QML and C++ and a feature module's import in QML,
+// and passes the shell's own and the base layers' (in a folder of its own, so the tree stays clean).
 TEST(ShellNamesNoFeature, TheAddressScanFindsAFeaturesAddressAndPassesTheBase) {
   struct Case {
     const char* file;
@@ -119,6 +129,8 @@ TEST(ShellNamesNoFeature, TheAddressScanFindsAFeaturesAddressAndPassesTheBase) {
       {"Lock.qml", "Loader { source: \"qrc:/Tarn/Shell/AppLockScreen.qml\" }\n", ""},
       {"base.cpp", "auto p = QStringLiteral(\"qrc:/Tarn/Core/AccountsPage.qml\");\n", ""},
       {"Asked.qml", "Loader { source: Shell.featurePage(\"locked-call\") }\n", ""},
+      {"Host.qml", "import QtQuick\nimport Tarn.Callscreen\nItem {}\n", "import Tarn.Callscreen"},
+      {"Base.qml", "import Tarn.Design\nimport Tarn.Shell\n// import Tarn.Chat is not read as one\nItem {}\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -1,7 +1,6 @@
 import QtQuick
 import Tarn.Design
 import Tarn.Shell
-import Tarn.Status
 
 // Route "/about": the product with its own icon, version and flavour, the server's version and
 // the manual update check, and the way to the open-source notices. The product's name is the one
@@ -34,7 +33,15 @@ SimplePage {
         text: Texts.t("app.shell.version", { "version": Shell.appVersion })
         color: TarnTokens.textSecondary
     }
-    AboutUpdateCheck { width: parent.width }
+    // The server's version and the manual update check, which the status feature brings.
+    Loader {
+        id: updateCheck
+        objectName: "about-update-slot"
+        readonly property var part: item
+        width: parent.width
+        height: updateCheck.part ? updateCheck.part.implicitHeight : 0
+        source: Shell.featurePage("about-update-check")
+    }
     TarnButton {
         objectName: "open-licences"
         anchors.horizontalCenter: parent.horizontalCenter

@@ -1,7 +1,6 @@
 import QtQuick
 import Tarn.Auth
 import Tarn.Design
-import Tarn.Desktop
 import Tarn.Platform
 
 // The root view's page builder: the ten layers around the router's current page, outermost

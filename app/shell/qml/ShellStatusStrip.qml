@@ -3,7 +3,6 @@ import Tarn.Core
 import Tarn.Design
 import Tarn.Platform
 import Tarn.Shell
-import Tarn.Status
 
 // The home shell's status strip, between the header and the section: the one condition that
 // matters most right now on this tab (network, phone line, office, update), and below it the

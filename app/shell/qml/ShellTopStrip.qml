@@ -176,8 +176,11 @@ Item {
                     }
                 }
             }
-            MeAvatarButton {
+            // The user's own avatar, which opens the settings (the feature of the user's status brings it).
+            Loader {
+                objectName: "shell-me-slot"
                 anchors.verticalCenter: parent.verticalCenter
+                source: Shell.featurePage("header-me")
             }
         }
         action: TarnIconButton {
