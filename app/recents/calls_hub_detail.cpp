@@ -102,27 +102,31 @@ CallDetail CallsHubState::detailOf(const QString& rowKey) const {
   d.screeningId = screening ? screening->id : QString();
   const std::optional<voicemail::TranscriptRecord> transcript =
       r.isLocal() ? std::nullopt : callTranscripts_.value(r.id);
-  QVariantList transcriptLines;
   if (transcript) {
     const auto text = [](const QString& key, const QVariantMap& args) {
       const shell::ShellServices* app = shell::shellServices();
       return app ? app->text(key, 0, args) : key;
     };
-    transcriptLines = voicemail::transcriptSheet(transcript, text, core::currentCaptionLanguageTag())
-                          .value(QStringLiteral("lines"))
-                          .toList();
+    const QVariantList lines = voicemail::transcriptSheet(transcript, text, core::currentCaptionLanguageTag())
+                                   .value(QStringLiteral("lines"))
+                                   .toList();
+    QHash<QString, int> seen;
+    for (const QVariant& v : lines) {
+      const QVariantMap line = v.toMap();
+      const QString control = line.value(QStringLiteral("key")).toString();
+      d.transcript.append({control + u'#' + QString::number(seen[control]++), control,
+                           line.value(QStringLiteral("text")).toString(),
+                           line.value(QStringLiteral("heading")).toBool()});
+    }
   }
-  d.transcript = transcriptLines;
   d.screeningDetail =
       screening ? screenedLinkSubtitle(*screening, [](const QString& key) { return textOf(key); }) : QString();
-  QVariantList related;
   for (const CallRecord& other : hub_->serverItems()) {
-    if (related.size() >= 8) break;
+    if (d.related.size() >= 8) break;
     if (other.id == r.id || number.isEmpty() || otherPartyNumber(other, ext) != number) continue;
-    related.append(QVariant::fromValue(
-        RelatedCall{whenOf(other), directionOf(other), other.talkMs > 0 ? formatTalkTime(other.talkMs) : QString()}));
+    d.related.append(RelatedCall{other.id, whenOf(other), directionOf(other),
+                                 other.talkMs > 0 ? formatTalkTime(other.talkMs) : QString()});
   }
-  d.related = related;
   const std::optional<call::captions::RecentTranscript> captions =
       captions_ && !number.isEmpty() ? findCaptionTranscript(captions_->recentTranscripts(), number, r.startTime)
                                      : std::nullopt;

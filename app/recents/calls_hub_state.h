@@ -40,15 +40,18 @@ struct ParkedCall {
 
 // Another call with the same party, as a call's detail lists it.
 struct RelatedCall {
-  Q_GADGET
-  Q_PROPERTY(QString when MEMBER when)
-  Q_PROPERTY(QString direction MEMBER direction)
-  Q_PROPERTY(QString talkTime MEMBER talkTime)
-  QML_VALUE_TYPE(relatedCall)
-
- public:
+  QString id;  // the call's record id
   QString when, direction, talkTime;
   bool operator==(const RelatedCall&) const = default;
+};
+
+// One line of a call's transcript as its detail lists it, top to bottom.
+struct CallTranscriptLine {
+  QString key;      // unique in the list: the line's control key and its place among that key's lines
+  QString control;  // "transcript-summary", "transcript-segment", … (several lines may share one)
+  QString text;
+  bool heading = false;
+  bool operator==(const CallTranscriptLine&) const = default;
 };
 
 // What the call detail pane shows of a row (all empty for an unknown row).
@@ -78,8 +81,6 @@ struct CallDetail {
   Q_PROPERTY(bool canDisposition MEMBER canDisposition)
   Q_PROPERTY(QString screeningId MEMBER screeningId)
   Q_PROPERTY(QString screeningDetail MEMBER screeningDetail)
-  Q_PROPERTY(QVariantList transcript MEMBER transcript)
-  Q_PROPERTY(QVariantList related MEMBER related)
   Q_PROPERTY(QString captionTranscript MEMBER captionTranscript)
   Q_PROPERTY(bool onDeviceSummary MEMBER onDeviceSummary)
   QML_VALUE_TYPE(callDetail)
@@ -100,9 +101,10 @@ struct CallDetail {
   bool canJira = false;
   bool canDisposition = false;
   QString screeningId, screeningDetail;
-  QVariantList transcript;    // the transcript sheet's lines, as the voicemail transcript shows them
-  QVariantList related;       // RelatedCall: at most 8, newest first
-  QString captionTranscript;  // the call id of the captions this device kept of the call, "" for none
+  // Read through CallDetailLists, which keeps their rows while the detail is read again.
+  QList<CallTranscriptLine> transcript;  // the transcript sheet's lines, as the voicemail transcript shows them
+  QList<RelatedCall> related;            // at most 8, newest first
+  QString captionTranscript;             // the call id of the captions this device kept of the call, "" for none
   bool onDeviceSummary = false;
 };
 

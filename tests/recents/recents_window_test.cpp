@@ -643,6 +643,14 @@ TEST_F(RecentsWindow, ACallsDetailShowsTheServersTranscriptOfIt) {
               first.endsWith(QString::fromUtf8("Hello, this is Inès Moreau from Moreau Conseil.")))
       << first.toStdString();
   screenshots(QStringLiteral("call-detail-transcript"));
+  // The detail is read again at each change of the hub; the lines it still shows stay the same
+  // items (a new list made every line anew, losing the screen reader's place).
+  QPointer<QQuickItem> summary = item("call-detail-transcript-summary");
+  QObject* hub = item("call-detail-cdr-1001")->property("hub").value<QObject*>();
+  ASSERT_NE(hub, nullptr);
+  ASSERT_TRUE(QMetaObject::invokeMethod(hub, "changed"));
+  tarn::test::drainEvents();
+  EXPECT_TRUE(summary && summary == item("call-detail-transcript-summary"));
   click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-cdr-1003"));
   EXPECT_FALSE(showsNow("call-detail-transcript"));

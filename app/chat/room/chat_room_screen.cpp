@@ -20,6 +20,7 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/models/first_of_each_key.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -530,11 +531,13 @@ void ChatRoomScreen::rebuild() {
     qWarning().noquote() << "[chat room] rows not shown:" << e.what();
   }
   // Without messages the changes have nothing to stand between: listed on their own.
-  emptyKeyNotices_.clear();
+  QList<KeyChangeNotice> emptyNotices;
   if (in.e2e && rows_->size() == 0 && !in.hasOlder && state_->loaded()) {
     const QList<E2eChange> oldestFirst(keyChanges_.crbegin(), keyChanges_.crend());
-    emptyKeyNotices_ = keyChangeNoticeViews(keyChangeNotices(oldestFirst, std::nullopt, std::nullopt, in.detail));
+    emptyNotices = keyChangeNotices(oldestFirst, std::nullopt, std::nullopt, in.detail);
   }
+  // Two changes in one millisecond share a key: the first stands for both.
+  emptyKeyNotices_->setItems(platform::firstOfEachKey(std::move(emptyNotices), &KeyChangeNotice::key));
   // Messages gone from the list leave the selection.
   if (!selected_.isEmpty()) {
     QStringList kept;

@@ -206,7 +206,9 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QObject* mentions READ mentionsObject CONSTANT)
   // An encrypted room without messages lists its key changes here, oldest first ([{key, name,
   // textKey}]); with messages they stand between them.
-  Q_PROPERTY(QVariantList emptyKeyNotices READ emptyKeyNotices NOTIFY changed)
+  // An encrypted room without messages: its key changes, oldest first (roles noticeKey,
+  // noticeName, noticeTextKey).
+  Q_PROPERTY(QObject* emptyKeyNotices READ emptyKeyNoticesObject CONSTANT)
   // The list is scrolled more than 320 px away from the newest message (told by the view), and
   // how many messages of others arrived below what was seen since.
   Q_PROPERTY(bool awayFromLatest READ awayFromLatest WRITE setAwayFromLatest NOTIFY latestChanged)
@@ -283,7 +285,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QString voiceSpeedLabel() const;
   PinnedBarLook pinnedBar() const { return pinnedBar_; }
   RetentionBannerLook retentionBanner() const { return retentionBanner_; }
-  QVariantList emptyKeyNotices() const { return emptyKeyNotices_; }
+  QObject* emptyKeyNoticesObject() { return emptyKeyNotices_.get(); }
+  const platform::KeyedListModel<KeyChangeNotice>& emptyKeyNotices() const { return *emptyKeyNotices_; }
   bool awayFromLatest() const { return awayFromLatest_; }
   void setAwayFromLatest(bool away);
   int newBelow() const { return newBelow_; }
@@ -562,7 +565,13 @@ class ChatRoomScreen : public platform::ViewModel {
   bool keyChangesAsked_ = false;
   QList<E2eChange> keyChanges_;  // newest first
   std::optional<bool> holdsGroup_;
-  QVariantList emptyKeyNotices_;
+  std::unique_ptr<platform::KeyedListModel<KeyChangeNotice>> emptyKeyNotices_ =
+      std::make_unique<platform::KeyedListModel<KeyChangeNotice>>(
+          [](const KeyChangeNotice& n) { return n.key; },
+          std::vector<platform::ListRole<KeyChangeNotice>>{
+              platform::listRole("noticeKey", &KeyChangeNotice::key),
+              platform::listRole("noticeName", &KeyChangeNotice::name),
+              {"noticeTextKey", [](const KeyChangeNotice& n) { return QVariant(keyChangeNoticeTextKey(n)); }}});
   bool awayFromLatest_ = false;
   qint64 newestSeenSeq_ = 0;
   int newBelow_ = 0;

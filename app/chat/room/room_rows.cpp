@@ -69,14 +69,17 @@ QList<KeyChangeNotice> keyChangeNotices(const QList<E2eChange>& changes, const s
   return out;
 }
 
+QString keyChangeNoticeTextKey(const KeyChangeNotice& notice) {
+  return notice.name.isEmpty() ? QStringLiteral("app.chat_x.e2e_key_changed_unnamed")
+                               : QStringLiteral("app.chat_x.e2e_key_changed");
+}
+
 QVariantList keyChangeNoticeViews(const QList<KeyChangeNotice>& notices) {
   QVariantList out;
   for (const KeyChangeNotice& n : notices)
-    out.append(
-        QVariantMap{{QStringLiteral("key"), n.key},
-                    {QStringLiteral("name"), n.name},
-                    {QStringLiteral("textKey"), n.name.isEmpty() ? QStringLiteral("app.chat_x.e2e_key_changed_unnamed")
-                                                                 : QStringLiteral("app.chat_x.e2e_key_changed")}});
+    out.append(QVariantMap{{QStringLiteral("key"), n.key},
+                           {QStringLiteral("name"), n.name},
+                           {QStringLiteral("textKey"), keyChangeNoticeTextKey(n)}});
   return out;
 }
 

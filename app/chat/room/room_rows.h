@@ -57,8 +57,9 @@ struct KeyChangeNotice {
 QList<KeyChangeNotice> keyChangeNotices(const QList<E2eChange>& changes, const std::optional<ChatTime>& after,
                                         const std::optional<ChatTime>& upTo,
                                         const std::optional<ChatRoomDetail>& detail);
-// The notices as the list's rows read them: [{key, name, textKey}] (a member whose name is not
-// known gets a text of its own).
+// The text a notice shows: a member whose name is not known gets a text of its own.
+QString keyChangeNoticeTextKey(const KeyChangeNotice& notice);
+// The notices as the list's rows read them: [{key, name, textKey}].
 QVariantList keyChangeNoticeViews(const QList<KeyChangeNotice>& notices);
 
 // A photo or video that may stand in an album: a confirmed, plain message of a person (no bot,

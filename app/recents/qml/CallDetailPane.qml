@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
+import Tarn.Recents
 import Tarn.Shell
 
 // One call of the history beside the list: the party with call back and copy, this call, its
@@ -18,8 +19,16 @@ Flickable {
     }
     readonly property var d: { pane.hubRevision; return hub && rowKey !== "" ? hub.detailOf(rowKey) : ({}) }
     signal copied()
+    CallDetailLists { id: lists }
+    function showLists() {
+        if (pane.hub && pane.rowKey !== "") lists.show(pane.d)
+        else lists.clear()
+    }
+    Component.onCompleted: pane.showLists()
     // The party's contact is looked up when the call shows and after the books change.
-    onDChanged: if (pane.hub && pane.rowKey !== "") {
+    onDChanged: {
+        pane.showLists()
+        if (!pane.hub || pane.rowKey === "") return
         pane.hub.lookUpContact(pane.rowKey)
         pane.hub.lookUpScreening(pane.rowKey)
         pane.hub.lookUpTranscript(pane.rowKey)
@@ -225,20 +234,23 @@ Flickable {
         TarnSection {
             objectName: "call-detail-transcript"
             width: parent.width
-            visible: (pane.d.transcript || []).length > 0
+            visible: transcriptLines.count > 0
             header: Texts.t("app.vm.transcript_title")
             Column {
                 width: parent ? parent.width : 0
                 Repeater {
-                    model: pane.d.transcript || []
+                    id: transcriptLines
+                    model: lists.transcript
                     TarnListTile {
-                        required property var modelData
-                        objectName: "call-detail-" + modelData.key
+                        required property string lineControl
+                        required property string lineText
+                        required property bool lineHeading
+                        objectName: "call-detail-" + lineControl
                         width: parent ? parent.width : 0
-                        titleStyle: modelData.heading ? "label" : "body"
+                        titleStyle: lineHeading ? "label" : "body"
                         titleMaxLines: 20
-                        title: modelData.text
-                        Accessible.role: modelData.heading ? Accessible.Heading : Accessible.StaticText
+                        title: lineText
+                        Accessible.role: lineHeading ? Accessible.Heading : Accessible.StaticText
                     }
                 }
             }
@@ -278,12 +290,15 @@ Flickable {
             Column {
                 width: parent ? parent.width : 0
                 Repeater {
-                    model: pane.d.related || []
+                    model: lists.related
                     TarnListTile {
-                        required property var modelData
+                        required property string relatedWhen
+                        required property string relatedDirection
+                        required property string relatedTalkTime
                         width: parent ? parent.width : 0
-                        title: modelData.when
-                        subtitle: [modelData.direction, modelData.talkTime].filter(x => x).join(" · ")
+                        title: relatedWhen
+                        subtitle: relatedDirection !== "" && relatedTalkTime !== "" ? relatedDirection + " · " + relatedTalkTime
+                                : relatedDirection + relatedTalkTime
                     }
                 }
             }

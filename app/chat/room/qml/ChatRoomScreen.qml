@@ -282,16 +282,19 @@ Item {
         objectName: "chat-empty-key-changes"
         z: 5
         anchors { left: list.left; right: list.right; bottom: list.bottom }
-        visible: room.emptyKeyNotices.length > 0
+        visible: emptyNotices.count > 0
         Repeater {
+            id: emptyNotices
             model: room.emptyKeyNotices
             delegate: E2eNotice {
-                required property var modelData
-                objectName: modelData.key
+                required property string noticeKey
+                required property string noticeName
+                required property string noticeTextKey
+                objectName: noticeKey
                 width: list.width
                 warning: true
                 tappable: true
-                text: Texts.t(modelData.textKey, { "name": modelData.name })
+                text: Texts.t(noticeTextKey, { "name": noticeName })
                 onTapped: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
             }
         }
