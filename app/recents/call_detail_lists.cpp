@@ -16,9 +16,10 @@ CallDetailLists::CallDetailLists(QObject* parent)
               platform::listRole("lineHeading", &CallTranscriptLine::heading)})),
       related_(std::make_unique<platform::KeyedListModel<RelatedCall>>(
           [](const RelatedCall& c) { return c.id; },
-          std::vector<platform::ListRole<RelatedCall>>{platform::listRole("relatedWhen", &RelatedCall::when),
-                                                       platform::listRole("relatedDirection", &RelatedCall::direction),
-                                                       platform::listRole("relatedTalkTime", &RelatedCall::talkTime)})) {}
+          std::vector<platform::ListRole<RelatedCall>>{
+              platform::listRole("relatedWhen", &RelatedCall::when),
+              platform::listRole("relatedDirection", &RelatedCall::direction),
+              platform::listRole("relatedTalkTime", &RelatedCall::talkTime)})) {}
 
 CallDetailLists::~CallDetailLists() = default;
 

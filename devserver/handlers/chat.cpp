@@ -589,7 +589,10 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
   };
   const QString base = QStringLiteral("/api/v1/chat/rooms");
 
-  server.addHandler(QStringLiteral("GET"), base, [rooms, userOf](const Request& r) {
+  // State "chat.rooms.fail": the room list answers 503, as a server whose chat is down.
+  server.addHandler(QStringLiteral("GET"), base, [rooms, userOf, s = &server](const Request& r) {
+    if (s->state().value(QStringLiteral("chat.rooms.fail")).toBool())
+      return Reply::problem(503, QStringLiteral("VELK-UNAVAILABLE"), QStringLiteral("Chat is unavailable"));
     int offset = 0, limit = 0;
     if (const auto bad = offsetPaging(r, offset, limit)) return *bad;
     const QString user = userOf(r);

@@ -114,7 +114,12 @@ MessagesHubState::MessagesHubState(QObject* parent)
               platform::listRole("swipeStart", &HubRow::swipeStart), platform::listRole("swipeEnd", &HubRow::swipeEnd),
               platform::listRole("channel", &HubRow::channel), platform::listRole("picture", &HubRow::picture),
               platform::listRole("peer", &HubRow::peer)})),
-      hits_(std::make_unique<ChatFinderState>()) {
+      hits_(std::make_unique<ChatFinderState>()),
+      notices_(std::make_unique<platform::KeyedListModel<HubNotice>>(
+          [](const HubNotice& n) { return n.source; },
+          std::vector<platform::ListRole<HubNotice>>{platform::listRole("noticeSource", &HubNotice::source),
+                                                     platform::listRole("noticeKey", &HubNotice::key),
+                                                     platform::listRole("noticeAction", &HubNotice::action)})) {
   // The hits' own changes decide whether the chats get their heading.
   connect(hits_.get(), &ChatFinderState::changed, this, [this] {
     if (started_) rebuild();
@@ -454,11 +459,12 @@ bool MessagesHubState::textsNote() const {
 void MessagesHubState::setOffline(bool offline) {
   if (offline == offline_) return;
   offline_ = offline;
+  showNotices();
   emit changed();
 }
 
-QVariantList MessagesHubState::notices() const {
-  QVariantList out;
+QList<HubNotice> MessagesHubState::currentNotices() const {
+  QList<HubNotice> out;
   if (offline_) {
     bool onlyUnreachable = true;
     bool any = false;
@@ -470,8 +476,7 @@ QVariantList MessagesHubState::notices() const {
     if (any && onlyUnreachable) return out;
   }
   auto add = [&out](const QString& source, const QString& key, const QString& action) {
-    out.append(QVariantMap{
-        {QStringLiteral("source"), source}, {QStringLiteral("key"), key}, {QStringLiteral("action"), action}});
+    out.append({source, key, action});
   };
   if (sourceStatus(sms_) == SourceStatus::failed) {
     const core::ApiFailure& f = *sms_.failure;
@@ -496,6 +501,14 @@ QVariantList MessagesHubState::notices() const {
     add(QStringLiteral("team"), teamUnavailableKey(why), action);
   }
   return out;
+}
+
+void MessagesHubState::showNotices() {
+  try {
+    notices_->setItems(currentNotices());
+  } catch (const platform::ListModelError& e) {
+    qWarning().noquote() << "[chat] hub notices not updated:" << e.what();
+  }
 }
 
 QString MessagesHubState::emptyKey() const {
@@ -588,6 +601,7 @@ void MessagesHubState::rebuild() {
   } catch (const platform::ListModelError& e) {
     qWarning().noquote() << "[chat] hub list not updated:" << e.what();
   }
+  showNotices();
   emit changed();
 }
 

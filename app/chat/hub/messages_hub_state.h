@@ -76,6 +76,14 @@ struct HubMemory {
 };
 extern const platform::StateProvider<HubMemory> hubMemoryProvider;
 
+// A failed source's notice above the list.
+struct HubNotice {
+  QString source;  // "sms", "customer" or "team"
+  QString key;     // the text's key
+  QString action;  // "retry", "signIn" or ""
+  bool operator==(const HubNotice&) const = default;
+};
+
 class MessagesHubState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
@@ -92,7 +100,8 @@ class MessagesHubState : public platform::ViewModel {
   Q_PROPERTY(bool chatAvailable READ chatAvailable NOTIFY changed)
   Q_PROPERTY(bool textsAvailable READ textsAvailable NOTIFY changed)
   Q_PROPERTY(bool textsNote READ textsNote NOTIFY changed)
-  Q_PROPERTY(QVariantList notices READ notices NOTIFY changed)
+  // One row per failed source shown (roles noticeSource, noticeKey, noticeAction).
+  Q_PROPERTY(QObject* notices READ noticesObject CONSTANT)
   Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
   Q_PROPERTY(bool loadingOlder READ loadingOlder NOTIFY changed)
   Q_PROPERTY(QString emptyKey READ emptyKey NOTIFY changed)
@@ -130,8 +139,8 @@ class MessagesHubState : public platform::ViewModel {
   bool chatAvailable() const { return sourceStatus(rooms_) != SourceStatus::hidden; }
   bool textsAvailable() const { return !textsNote(); }
   bool textsNote() const;
-  // One entry per failed source shown: {source, key, action ("retry", "signIn" or "")}.
-  QVariantList notices() const;
+  const platform::KeyedListModel<HubNotice>& notices() const { return *notices_; }
+  QObject* noticesObject() { return notices_.get(); }
   bool hasMore() const { return sms_.hasMore || inbox_.hasMore || rooms_.hasMore; }
   bool loadingOlder() const { return sms_.loadingOlder || inbox_.loadingOlder || rooms_.loadingOlder; }
   QString emptyKey() const;
@@ -210,6 +219,9 @@ class MessagesHubState : public platform::ViewModel {
  private:
   MessageFilter effective() const;
   void rebuild();
+  // One notice per failed source shown.
+  QList<HubNotice> currentNotices() const;
+  void showNotices();
   void remember();
   QString text(const QString& key, const QMap<QString, QString>& args = {});
   QString titleOf(const ChatRoom& room);
@@ -221,6 +233,7 @@ class MessagesHubState : public platform::ViewModel {
 
   std::unique_ptr<platform::KeyedListModel<HubRow>> rows_;
   std::unique_ptr<ChatFinderState> hits_;
+  std::unique_ptr<platform::KeyedListModel<HubNotice>> notices_;
   bool started_ = false;
   HubMemory memory_;
   MessageFilter filter_ = MessageFilter::all;

@@ -89,7 +89,7 @@ TEST_F(HubOnServer, FiltersSearchAndRealtimeUnread) {
   for (int next = 50; next <= 5000; next += 50) ASSERT_TRUE(cursors.contains(QStringLiteral("o%1").arg(next))) << next;
   // The stand-ins for texts and customer conversations are hidden: no chip, no notice.
   EXPECT_FALSE(hub_.showCustomers());
-  EXPECT_TRUE(hub_.notices().isEmpty());
+  EXPECT_TRUE(hub_.notices().items().isEmpty());
   EXPECT_FALSE(hub_.textsAvailable());
   // 52 archived rooms sit collapsed in their block; the 10 pinned ones lead.
   EXPECT_EQ(hub_.rows().at(0).key, "chat-archived-toggle");

@@ -57,10 +57,7 @@ platform::Override localFeed() {
 
 QStringList noticeKeys(const MessagesHubState& hub) {
   QStringList out;
-  for (const QVariant& v : hub.notices()) {
-    const QVariantMap m = v.toMap();
-    out.append(m.value("source").toString() + ":" + m.value("key").toString() + ":" + m.value("action").toString());
-  }
+  for (const HubNotice& n : hub.notices().items()) out.append(n.source + ":" + n.key + ":" + n.action);
   return out;
 }
 
@@ -117,6 +114,14 @@ TEST(HubState, SourceFailures) {
     hub.start();
     ASSERT_TRUE(waitUntil([&] { return !hub.loading(); })) << c.name;
     ASSERT_TRUE(waitUntil([&] { return container.read(chatRoomsProvider).error.has_value(); })) << c.name;
+    EXPECT_EQ(noticeKeys(hub), c.notices) << c.name;
+    // The list built again with the failures as they were leaves the notices' rows alone (their
+    // banners and a focused Retry stay).
+    QSignalSpy removed(hub.noticesObject(), SIGNAL(rowsRemoved(QModelIndex, int, int)));
+    QSignalSpy reset(hub.noticesObject(), SIGNAL(modelReset()));
+    hub.setQuery("z");
+    hub.setQuery("");
+    EXPECT_EQ(removed.count() + reset.count(), 0) << c.name;
     EXPECT_EQ(noticeKeys(hub), c.notices) << c.name;
     EXPECT_EQ(hub.allFailed(), c.allFailed) << c.name;
     EXPECT_FALSE(hub.showCustomers()) << c.name;

@@ -152,28 +152,30 @@ Rectangle {
         }
         // The error view below stands for every notice when nothing could be listed.
         Repeater {
-            model: root.hub.allFailed ? [] : root.hub.notices
+            model: root.hub.allFailed ? null : root.hub.notices
             delegate: TarnNotice {
                 id: notice
-                required property var modelData
-                objectName: "messages-unavailable-" + modelData.source
+                required property string noticeSource
+                required property string noticeKey
+                required property string noticeAction
+                objectName: "messages-unavailable-" + noticeSource
                 width: head.width
                 tone: "warning"
-                message: Texts.t(modelData.key)
+                message: Texts.t(noticeKey)
                 // The notice's action sits under its text, inside the banner.
-                readonly property string actionKind: modelData.action || ""
-                height: implicitHeight + (actionKind !== "" ? noticeAction.height + 4 : 0)
+                readonly property string actionKind: noticeAction
+                height: implicitHeight + (actionKind !== "" ? noticeButton.height + 4 : 0)
                 TarnButton {
-                    id: noticeAction
+                    id: noticeButton
                     visible: notice.actionKind !== ""
                     x: 42
                     y: notice.implicitHeight - 8
-                    objectName: notice.actionKind === "retry" ? "messages-retry-" + notice.modelData.source : "messages-sign-in-team"
+                    objectName: notice.actionKind === "retry" ? "messages-retry-" + notice.noticeSource : "messages-sign-in-team"
                     variant: "secondary"
                     size: "small"
                     label: notice.actionKind === "retry" ? Texts.t("app.hub.retry") : Texts.t("app.session.sign_in")
                     onClicked: {
-                        if (notice.actionKind === "retry") root.hub.retry(notice.modelData.source)
+                        if (notice.actionKind === "retry") root.hub.retry(notice.noticeSource)
                         else Shell.signOut()
                     }
                 }

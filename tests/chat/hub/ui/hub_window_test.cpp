@@ -8,6 +8,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 
@@ -783,6 +784,35 @@ TEST_F(HubWindow, ADeletedRoomClosesItsSidePane) {
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return !visible("chat-room-screen"); }, std::chrono::seconds(10)));
   EXPECT_EQ(requestsTo("POST", QStringLiteral("/api/v1/chat/rooms/room-dm-ann/clear")).size(), 1);
+}
+
+// A source that fails while another lists shows its notice with a retry above the list. The list
+// built again (a search typed and cleared) keeps the notice and its button the same items (a new
+// list of notices made them anew, losing the keyboard's place on Retry), and Retry lists the rooms
+// once the server answers.
+TEST_F(HubWindow, AFailedSourcesNoticeStaysWhileTheListIsBuiltAgainAndItsRetryLists) {
+  server.setState({{"chat.rooms.fail", true}});
+  start();
+  clickAndType(QStringLiteral("signin-email"), QStringLiteral("demo@example.com"));
+  clickAndType(QStringLiteral("signin-password"), QStringLiteral("demo"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-tab-messages"));
+  ASSERT_TRUE(waitUntil([&] { return visible("messages-retry-team"); }, std::chrono::seconds(30)));
+  QPointer<QQuickItem> notice = item(QStringLiteral("messages-unavailable-team"));
+  QPointer<QQuickItem> retry = item(QStringLiteral("messages-retry-team"));
+  ASSERT_TRUE(notice && retry);
+  search(QStringLiteral("zq"));
+  search(QString());
+  tarn::test::drainEvents();
+  EXPECT_TRUE(notice && notice == item(QStringLiteral("messages-unavailable-team")));
+  EXPECT_TRUE(retry && retry == item(QStringLiteral("messages-retry-team")));
+  screenshots(QStringLiteral("hub-team-unavailable"));
+  server.setState({{"chat.rooms.fail", false}});
+  click(QStringLiteral("messages-retry-team"));
+  ASSERT_TRUE(waitUntil([&] { return visible("row-team-room-ops"); }, std::chrono::seconds(30)));
+  EXPECT_FALSE(visible("messages-unavailable-team"));
 }
 
 }  // namespace
