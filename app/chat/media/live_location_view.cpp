@@ -6,10 +6,8 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QHash>
-#include <QtCore/QJsonObject>
 
 namespace tarn::chat::media {
 
@@ -82,18 +80,12 @@ QDateTime LiveLocationState::now() {
   return clock ? clock->now() : platform::systemClock().now().toUTC();
 }
 
-QVariantMap LiveLocationState::share() const { return share_ ? share_->toJson().toVariantMap() : QVariantMap(); }
+QVariant LiveLocationState::share() const { return share_ ? QVariant::fromValue(*share_) : QVariant(); }
 
-void LiveLocationState::setShare(const QVariantMap& json) {
-  if (json.isEmpty()) return;  // no share yet: nothing to read
-  std::optional<LiveLocationShare> incoming;
-  try {
-    incoming = LiveLocationShare::fromJson(QJsonObject::fromVariantMap(json));
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.media", "the live location share was not read");
-    incoming.reset();
-  }
-  if (!incoming) return;
+void LiveLocationState::setShare(const QVariant& share) {
+  // A card whose message has no share yet is given nothing to follow.
+  if (share.metaType() != QMetaType::fromType<LiveLocationShare>()) return;
+  std::optional<LiveLocationShare> incoming = share.value<LiveLocationShare>();
   const bool sameSession = share_ && share_->sessionId == incoming->sessionId;
   if (sameSession && !takesNewerShare(*share_, *incoming)) return;
   if (!sameSession) {

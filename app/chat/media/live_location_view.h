@@ -18,7 +18,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
-#include <QtCore/QVariantMap>
+#include <QtCore/QVariant>
 
 #include <QCoro/QCoroTask>
 
@@ -51,8 +51,8 @@ class MapOnlineState : public platform::ViewModel {
 
 class LiveLocationState : public platform::ViewModel {
   Q_OBJECT
-  // The share's JSON, as the message carries it.
-  Q_PROPERTY(QVariantMap share READ share WRITE setShare NOTIFY changed)
+  // The share as the message carries it (a LiveLocationShare; anything else is no share).
+  Q_PROPERTY(QVariant share READ share WRITE setShare NOTIFY changed)
   Q_PROPERTY(QString sessionId READ sessionId NOTIFY changed)
   Q_PROPERTY(bool live READ live NOTIFY changed)
   Q_PROPERTY(bool hasPosition READ hasPosition NOTIFY changed)
@@ -68,8 +68,8 @@ class LiveLocationState : public platform::ViewModel {
   explicit LiveLocationState(QObject* parent = nullptr);
   ~LiveLocationState() override;
 
-  QVariantMap share() const;
-  void setShare(const QVariantMap& json);
+  QVariant share() const;
+  void setShare(const QVariant& share);
   QString sessionId() const { return share_ ? share_->sessionId : QString(); }
   bool live() const { return live_; }
   bool hasPosition() const { return share_ && share_->lat && share_->lon; }

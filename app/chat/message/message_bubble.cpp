@@ -299,8 +299,7 @@ QVariantMap messageBubbleView(const ChatMessage& m, const BubbleContext& c) {
   if (!deleted && m.gif && m.gif->sticker.value_or(false) && !m.bot && !extra)
     view.insert(QStringLiteral("bare"), true);
   if (!deleted && m.gif && !extra) view.insert(QStringLiteral("gif"), gifView(*m.gif, c.gifHosts, c.images));
-  if (!deleted && m.liveLocation && !extra)
-    view.insert(QStringLiteral("live"), m.liveLocation->toJson().toVariantMap());
+  if (!deleted && m.liveLocation && !extra) view.insert(QStringLiteral("live"), QVariant::fromValue(*m.liveLocation));
   if (!deleted && (extra || m.location || m.liveLocation || m.gif || m.poll))
     view.insert(QStringLiteral("hideBody"), true);
   if (!deleted && !view.contains(QStringLiteral("hideBody"))) {

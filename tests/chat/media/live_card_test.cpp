@@ -29,6 +29,7 @@ TEST(LiveCard, ACardWithoutAShareReadsNothingAndLogsNothing) {
   gLogged.clear();
   const QtMessageHandler before = qInstallMessageHandler(keepLine);
   card.setShare({});
+  card.setShare(QVariantMap{{"session_id", "s1"}});  // not a share
   qInstallMessageHandler(before);
   EXPECT_FALSE(card.live());
   EXPECT_EQ(gLogged, QStringList()) << gLogged.join(u'\n').toStdString();
@@ -52,7 +53,7 @@ TEST(LiveCard, TheCountdownMovesOnTheFiveSecondTickAndTheCardEndsByItself) {
   card.setContainer(&container);
   int changes = 0;
   QObject::connect(&card, &LiveLocationState::changed, [&] { ++changes; });
-  card.setShare(share.toJson().toVariantMap());
+  card.setShare(QVariant::fromValue(share));
   ASSERT_TRUE(card.live());
   EXPECT_EQ(card.endsKey(), QStringLiteral("app.chatloc.live_ends_minutes"));
   EXPECT_EQ(card.endsCount(), 2);  // 61 s left

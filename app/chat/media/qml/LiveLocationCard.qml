@@ -10,7 +10,7 @@ import Tarn.Design
 // this computer runs.
 Column {
     id: card
-    property var share: ({})
+    property var share: undefined
     objectName: "chat-live-" + live.sessionId
     width: 260
     spacing: 6

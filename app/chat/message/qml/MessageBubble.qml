@@ -328,7 +328,7 @@ Item {
                 active: root.bubble.live !== undefined
                 visible: active
                 sourceComponent: LiveLocationCard {
-                    share: root.bubble.live || ({})
+                    share: root.bubble.live
                 }
             }
             TarnPartSlot {
