@@ -159,9 +159,9 @@ void AssistantRulesState::move(int from, int to) {
   edited();
 }
 
-void AssistantRulesState::add(const QVariantMap& rule) {
-  if (!loaded_ || rule.isEmpty()) return;
-  AssistantRule r = AssistantRule::fromJson(QJsonObject::fromVariantMap(rule));
+void AssistantRulesState::add(const QVariant& rule) {
+  if (!loaded_ || rule.metaType() != QMetaType::fromType<AssistantRule>()) return;
+  AssistantRule r = rule.value<AssistantRule>();
   const QList<AssistantRule>& rows = model_.rows();
   const int at =
       !rows.isEmpty() && rows.last().condition == QStringLiteral("any") ? int(rows.size()) - 1 : int(rows.size());
@@ -299,9 +299,9 @@ AssistantRule AssistantRuleSheetState::built() const {
       action_, needsExtension() ? extension_.trimmed() : QString(), condition_, conditionArg(), true, std::nullopt};
 }
 
-QVariantMap AssistantRuleSheetState::rule() const {
+QVariant AssistantRuleSheetState::rule() const {
   if (!canAdd()) return {};
-  return built().toJson().toVariantMap();
+  return QVariant::fromValue(built());
 }
 
 }  // namespace tarn::ai

@@ -72,7 +72,8 @@ class AssistantRulesState : public platform::ViewModel {
   // `to` is the rule's place after it was taken out.
   Q_INVOKABLE void move(int from, int to);
   // A rule from the sheet ({action, action_arg, condition, condition_arg, enabled}).
-  Q_INVOKABLE void add(const QVariantMap& rule);
+  // A rule the sheet built (rule()); anything else is ignored.
+  Q_INVOKABLE void add(const QVariant& rule);
   Q_INVOKABLE void save();
 
  signals:
@@ -127,8 +128,8 @@ class AssistantRuleSheetState : public QObject {
   Q_INVOKABLE void setIntent(const QString& value);
   Q_INVOKABLE void setNumber(const QString& text);
   Q_INVOKABLE void setExtension(const QString& text);
-  // The rule to add ({} while it cannot be added).
-  Q_INVOKABLE QVariantMap rule() const;
+  // The rule as built (an AssistantRule), none while it cannot be added.
+  Q_INVOKABLE QVariant rule() const;
   AssistantRule built() const;
 
  signals:

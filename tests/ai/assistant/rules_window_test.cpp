@@ -70,7 +70,7 @@ TEST(AssistantRuleSheet, WhatItCanAddAndTheRuleItGives) {
   EXPECT_EQ(form.built().conditionArg, "delivery");
   form.setAction("ring_colleague");
   EXPECT_FALSE(form.canAdd());
-  EXPECT_TRUE(form.rule().isEmpty());
+  EXPECT_FALSE(form.rule().isValid());
   form.setExtension(" 204 ");
   EXPECT_EQ(form.built().actionArg, "204");
   form.setAction("ring_me");

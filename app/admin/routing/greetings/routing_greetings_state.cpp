@@ -77,10 +77,9 @@ QString GreetingsState::phase() const {
   return greetings_.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
 }
 
-QVariantMap GreetingsState::greeting(const QString& id) const {
+GreetingPick GreetingsState::greeting(const QString& id) const {
   for (const GreetingRow& g : greetings_)
-    if (g.id == id)
-      return {{QStringLiteral("id"), g.id}, {QStringLiteral("name"), g.name}, {QStringLiteral("version"), g.version}};
+    if (g.id == id) return {g.id, g.name, g.version};
   return {};
 }
 

@@ -30,6 +30,22 @@ struct GreetingRowView {
   bool operator==(const GreetingRowView&) const = default;
 };
 
+// What the recorder is opened with for a greeting recorded again (empty for an unknown id).
+struct GreetingPick {
+  Q_GADGET
+  Q_PROPERTY(QString id MEMBER id)
+  Q_PROPERTY(QString name MEMBER name)
+  Q_PROPERTY(double version READ versionNumber)
+
+ public:
+  QString id;
+  QString name;
+  qint64 version = 0;
+  // QML's numbers are doubles; a record's version stays well inside their exact range.
+  double versionNumber() const { return double(version); }
+  bool operator==(const GreetingPick&) const = default;
+};
+
 class GreetingsState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QString phase READ phase NOTIFY changed)  // "loading", "error", "empty", "list"
@@ -46,8 +62,7 @@ class GreetingsState : public platform::ViewModel {
   Q_INVOKABLE void togglePlayback(const QString& id);
   // Before the recorder opens: playback stops.
   Q_INVOKABLE void stopPlayback();
-  // {id, name, version} of a greeting, for the recorder.
-  Q_INVOKABLE QVariantMap greeting(const QString& id) const;
+  Q_INVOKABLE tarn::admin::GreetingPick greeting(const QString& id) const;
   QCoro::Task<void> playTask(QString id);
 
   QString phase() const;

@@ -13,8 +13,8 @@ Item {
     function t(key, args) { return Shell.text(key, section.rev, args === undefined ? {} : args) }
     function openRecorder(id) {
         st.stopPlayback()
-        const g = id === "" ? null : st.greeting(id)
-        recorder.open(id, g ? g.name : "", g ? g.version : 0)
+        const g = st.greeting(id)
+        recorder.open(id, g.name, g.version)
         sheet.open()
     }
 
