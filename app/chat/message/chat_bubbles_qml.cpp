@@ -62,11 +62,11 @@ QVariantMap ChatBubblesQml::fixture(const QVariantMap& message, const QVariantMa
                      {QStringLiteral("reactions"), r.reactions},
                      {QStringLiteral("myReactions"), r.myReactions},
                      {QStringLiteral("replyCount"), r.replyCount},
-                     {QStringLiteral("attachmentKind"), r.attachmentKind},
-                     {QStringLiteral("attachmentName"), r.attachmentName},
+                     {QStringLiteral("attachmentKind"), r.attachmentKind()},
+                     {QStringLiteral("attachmentName"), r.attachmentName()},
                      {QStringLiteral("imageSource"), r.imageSource},
-                     {QStringLiteral("attachmentId"), r.attachmentId},
-                     {QStringLiteral("duration"), r.duration},
+                     {QStringLiteral("attachmentId"), r.attachmentId()},
+                     {QStringLiteral("duration"), r.duration()},
                      {QStringLiteral("bubble"), r.bubble}};
 }
 

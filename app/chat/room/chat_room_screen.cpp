@@ -33,6 +33,12 @@ namespace tarn::chat {
 
 namespace {
 
+// A role read through one of the row's accessors (its rare parts).
+template <typename R>
+platform::ListRole<RoomRow> readRole(QByteArray name, R (RoomRow::*read)() const) {
+  return {std::move(name), [read](const RoomRow& r) { return QVariant::fromValue((r.*read)()); }};
+}
+
 platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
   using platform::listRole;
   return new platform::KeyedListModel<RoomRow>([](const RoomRow& r) { return r.key; },
@@ -54,33 +60,33 @@ platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
                                                 listRole("encrypted", &RoomRow::encrypted),
                                                 listRole("keyNotices", &RoomRow::keyNotices),
                                                 listRole("keyNoticesAfter", &RoomRow::keyNoticesAfter),
-                                                listRole("quoteId", &RoomRow::quoteId),
-                                                listRole("quoteName", &RoomRow::quoteName),
-                                                listRole("quoteText", &RoomRow::quoteText),
-                                                listRole("quoteKey", &RoomRow::quoteKey),
+                                                readRole("quoteId", &RoomRow::quoteId),
+                                                readRole("quoteName", &RoomRow::quoteName),
+                                                readRole("quoteText", &RoomRow::quoteText),
+                                                readRole("quoteKey", &RoomRow::quoteKey),
                                                 listRole("reactions", &RoomRow::reactions),
                                                 listRole("myReactions", &RoomRow::myReactions),
                                                 listRole("replyCount", &RoomRow::replyCount),
                                                 listRole("mentionsMe", &RoomRow::mentionsMe),
-                                                listRole("attachmentId", &RoomRow::attachmentId),
-                                                listRole("attachmentKind", &RoomRow::attachmentKind),
-                                                listRole("attachmentName", &RoomRow::attachmentName),
+                                                readRole("attachmentId", &RoomRow::attachmentId),
+                                                readRole("attachmentKind", &RoomRow::attachmentKind),
+                                                readRole("attachmentName", &RoomRow::attachmentName),
                                                 listRole("highlighted", &RoomRow::highlighted),
-                                                listRole("duration", &RoomRow::duration),
+                                                readRole("duration", &RoomRow::duration),
                                                 listRole("heard", &RoomRow::heard),
                                                 listRole("imageSource", &RoomRow::imageSource),
                                                 listRole("bubble", &RoomRow::bubble),
                                                 listRole("album", &RoomRow::album),
-                                                listRole("transcript", &RoomRow::transcript),
-                                                listRole("transcriptStatus", &RoomRow::transcriptStatus),
-                                                listRole("hasLocation", &RoomRow::hasLocation),
-                                                listRole("lat", &RoomRow::lat),
-                                                listRole("lon", &RoomRow::lon),
-                                                listRole("locationLabel", &RoomRow::locationLabel),
+                                                readRole("transcript", &RoomRow::transcript),
+                                                readRole("transcriptStatus", &RoomRow::transcriptStatus),
+                                                readRole("hasLocation", &RoomRow::hasLocation),
+                                                readRole("lat", &RoomRow::lat),
+                                                readRole("lon", &RoomRow::lon),
+                                                readRole("locationLabel", &RoomRow::locationLabel),
                                                 platform::ListRole<RoomRow>{"waveform",
                                                                             [](const RoomRow& r) {
                                                                               QVariantList bars;
-                                                                              for (const int b : r.waveform)
+                                                                              for (const int b : r.waveform())
                                                                                 bars.append(b);
                                                                               return QVariant(bars);
                                                                             }}},

@@ -221,8 +221,7 @@ bool bubbleReadsBeyondItsRow(const ChatMessage& m) { return m.poll || m.call || 
 bool sameBearing(const RoomRow& a, const RoomRow& b) {
   return a.id == b.id && a.key == b.key && a.text == b.text && a.textKey == b.textKey && a.dayKey == b.dayKey &&
          a.dayText == b.dayText && a.dayOfKey == b.dayOfKey && a.dayOfText == b.dayOfText &&
-         a.unreadDivider == b.unreadDivider && a.delivery == b.delivery && a.run == b.run && a.quoteId == b.quoteId &&
-         a.quoteName == b.quoteName && a.quoteText == b.quoteText && a.quoteKey == b.quoteKey &&
+         a.unreadDivider == b.unreadDivider && a.delivery == b.delivery && a.run == b.run && a.quote == b.quote &&
          a.replyCount == b.replyCount && a.heard == b.heard && a.imageSource == b.imageSource &&
          a.highlighted == b.highlighted && a.keyNotices == b.keyNotices && a.keyNoticesAfter == b.keyNoticesAfter;
 }
@@ -348,13 +347,14 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
     const bool withNext = dayGoesOn && sameAuthorRun(m, *next) && i + 1 != divider;
     row.run = bubbleRunName(bubbleRunOf(withPrevious, withNext));
     if (m.parentId && !m.parentId->isEmpty()) {
-      row.quoteId = *m.parentId;
+      RowQuote quote{*m.parentId, {}, {}, {}};
       if (const ChatMessage* parent = byId.value(*m.parentId)) {
-        row.quoteName = parent->bot ? parent->bot->name : nameOf(senderOf(*parent), in.detail);
-        std::tie(row.quoteText, row.quoteKey) = shownText(*parent, in);
+        quote.name = parent->bot ? parent->bot->name : nameOf(senderOf(*parent), in.detail);
+        std::tie(quote.text, quote.key) = shownText(*parent, in);
       } else {
-        row.quoteKey = QStringLiteral("app.chat.quote_unloaded");
+        quote.key = QStringLiteral("app.chat.quote_unloaded");
       }
+      row.quote = std::move(quote);
     }
     row.replyCount = std::max(m.replyCount, answers.value(m.id));
     if (m.attachment) {
@@ -393,24 +393,22 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
       if (r.mine) row.myReactions.append(r.emoji);
     }
     row.mentionsMe = !in.myUserId.isEmpty() && m.mentions.contains(in.myUserId);
-    if (m.location && !m.isDeleted()) {
-      row.hasLocation = true;
-      row.lat = m.location->lat;
-      row.lon = m.location->lon;
-      row.locationLabel = m.location->label.value_or(QString()).trimmed();
-    }
+    if (m.location && !m.isDeleted())
+      row.place = RowPlace{m.location->lat, m.location->lon, m.location->label.value_or(QString()).trimmed()};
     if (m.attachment) {
-      row.attachmentId = m.attachment->id;
-      row.attachmentKind = attachmentKindOf(*m.attachment);
-      row.attachmentName = m.attachment->fileName;
+      RowFile file;
+      file.id = m.attachment->id;
+      file.kind = attachmentKindOf(*m.attachment);
+      file.name = m.attachment->fileName;
       for (const qint64 bar : m.attachment->waveform.value_or(QList<qint64>()))
-        row.waveform.append(int(std::clamp<qint64>(bar, 0, 255)));
-      row.transcript = m.attachment->transcript.value_or(QString());
-      row.transcriptStatus = m.attachment->transcriptStatus.value_or(QString());
+        file.waveform.append(int(std::clamp<qint64>(bar, 0, 255)));
+      file.transcript = m.attachment->transcript.value_or(QString());
+      file.transcriptStatus = m.attachment->transcriptStatus.value_or(QString());
       if (m.attachment->durationMs) {
         const qint64 seconds = std::max<qint64>(0, (*m.attachment->durationMs + 500) / 1000);
-        row.duration = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+        file.duration = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
       }
+      row.file = std::move(file);
     }
     bubbleContext.runStarts = !withPrevious;
     bubbleContext.sendFailed = in.failedIds.contains(m.id);

@@ -9,6 +9,7 @@
 #include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
 #include "app/chat/model/e2e_store.h"
+#include "app/core/records/shared_field.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QHash>
@@ -85,6 +86,32 @@ struct AlbumTile {
 // two squares. Tiles are 2 px apart.
 QList<AlbumTile> albumLayout(int count, double width);
 
+// The parts of a row that most rows lack, held once per row that has them (a long room's rows
+// would otherwise carry a dozen empty fields each); read through the row's accessors.
+struct RowQuote {
+  QString id;  // the message answered
+  QString name;
+  QString text;
+  QString key;  // like RoomRow::textKey, for the quote
+  bool operator==(const RowQuote&) const = default;
+};
+struct RowFile {
+  QString id;
+  QString kind;  // "image", "voice", "file", ...
+  QString name;
+  QList<int> waveform;       // voice messages: bars 0..255
+  QString duration;          // voice messages: "m:ss"
+  QString transcript;        // voice messages: the server's transcript, when it has one
+  QString transcriptStatus;  // "pending" while the server makes one
+  bool operator==(const RowFile&) const = default;
+};
+struct RowPlace {  // a shared place: its coordinates and label
+  double lat = 0;
+  double lon = 0;
+  QString label;
+  bool operator==(const RowPlace&) const = default;
+};
+
 struct RoomRow {
   QString key;  // stable across the pending id's replacement by the server's id
   QString id;
@@ -105,28 +132,16 @@ struct RoomRow {
   bool edited = false;
   bool deleted = false;
   bool encrypted = false;
-  QString quoteId;  // the message answered
-  QString quoteName;
-  QString quoteText;
-  QString quoteKey;       // like textKey, for the quote
+  bool mentionsMe = false;
+  bool heard = false;  // voice messages: played on this account
+  bool highlighted = false;
+  core::records::Shared<RowQuote> quote;
   QStringList reactions;  // "<emoji> <count>"
   QStringList myReactions;
   qint64 replyCount = 0;
-  bool mentionsMe = false;
-  QString attachmentId;
-  QString attachmentKind;  // "image", "voice", "file", ...
-  QString attachmentName;
-  QList<int> waveform;       // voice messages: bars 0..255
-  QString duration;          // voice messages: "m:ss"
-  bool heard = false;        // voice messages: played on this account
-  QString transcript;        // voice messages: the server's transcript, when it has one
-  QString transcriptStatus;  // "pending" while the server makes one
-  QString imageSource;       // pictures: their bytes as a data URL once fetched
-  bool hasLocation = false;  // a shared place: its coordinates and label
-  double lat = 0;
-  double lon = 0;
-  QString locationLabel;
-  bool highlighted = false;
+  core::records::Shared<RowFile> file;
+  QString imageSource;  // pictures: their bytes as a data URL once fetched
+  core::records::Shared<RowPlace> place;
   QVariantList keyNotices;       // key changes since the older neighbour, above the bubble
   QVariantList keyNoticesAfter;  // the newest row: key changes since it, below the bubble
   // What the bubble shows beyond the roles above (messageBubbleView); empty for plain text.
@@ -134,7 +149,30 @@ struct RoomRow {
   // The first row of an album stands for all of it: [{id, attachmentId, video, name, imageSource}]
   // in list order; the album's other messages have no row of their own.
   QVariantList album;
+
+  // The rare parts as the list's roles read them ("" or 0 when the row has none).
+  const QString& quoteId() const { return quote ? quote->id : none(); }
+  const QString& quoteName() const { return quote ? quote->name : none(); }
+  const QString& quoteText() const { return quote ? quote->text : none(); }
+  const QString& quoteKey() const { return quote ? quote->key : none(); }
+  const QString& attachmentId() const { return file ? file->id : none(); }
+  const QString& attachmentKind() const { return file ? file->kind : none(); }
+  const QString& attachmentName() const { return file ? file->name : none(); }
+  QList<int> waveform() const { return file ? file->waveform : QList<int>(); }
+  const QString& duration() const { return file ? file->duration : none(); }
+  const QString& transcript() const { return file ? file->transcript : none(); }
+  const QString& transcriptStatus() const { return file ? file->transcriptStatus : none(); }
+  bool hasLocation() const { return place.has_value(); }
+  double lat() const { return place ? place->lat : 0; }
+  double lon() const { return place ? place->lon : 0; }
+  const QString& locationLabel() const { return place ? place->label : none(); }
   bool operator==(const RoomRow&) const = default;
+
+ private:
+  static const QString& none() {
+    static const QString empty;
+    return empty;
+  }
 };
 
 // What a row's time costs to work out (the local day and time of day), kept between builds by

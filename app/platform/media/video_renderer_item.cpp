@@ -6,7 +6,10 @@
 
 namespace tarn::platform::media {
 
-VideoRendererItem::VideoRendererItem(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+VideoRendererItem::VideoRendererItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+  // Without a frame the item draws nothing: no surface of its size is kept until one comes.
+  setFlag(ItemHasContents, false);
+}
 
 QObject* VideoRendererItem::source() const { return source_.data(); }
 
@@ -40,6 +43,8 @@ void VideoRendererItem::onFrame() {
     frameSize_ = size;
     emit frameSizeChanged();
   }
+  // Kept once set, so that a frame gone is painted over rather than left standing.
+  if (!size.isEmpty()) setFlag(ItemHasContents);
   update();
 }
 

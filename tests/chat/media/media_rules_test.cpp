@@ -276,12 +276,12 @@ TEST(LocationLinks, ARoomRowCarriesItsPlaceUnlessDeleted) {
   in.today = QDate(2026, 11, 3);
   const QList<RoomRow> rows = buildRoomRows(in);
   ASSERT_EQ(rows.size(), 3);
-  EXPECT_TRUE(rows[0].hasLocation);
-  EXPECT_EQ(rows[0].lat, 47.5);
-  EXPECT_EQ(rows[0].lon, -8.25);
-  EXPECT_EQ(rows[0].locationLabel, "Quay 4");
-  EXPECT_FALSE(rows[1].hasLocation);
-  EXPECT_FALSE(rows[2].hasLocation);
+  EXPECT_TRUE(rows[0].hasLocation());
+  EXPECT_EQ(rows[0].lat(), 47.5);
+  EXPECT_EQ(rows[0].lon(), -8.25);
+  EXPECT_EQ(rows[0].locationLabel(), "Quay 4");
+  EXPECT_FALSE(rows[1].hasLocation());
+  EXPECT_FALSE(rows[2].hasLocation());
 }
 
 TEST(LocationLinks, LiveEventsAndNewerData) {

@@ -275,7 +275,7 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
   const QString failedRow = QStringLiteral("local:") + first[0];
   ASSERT_TRUE(waitUntil([&] { return screen->rowOf(failedRow) >= 0; }));
   EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).delivery, "failed");
-  EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).attachmentName, "one.txt");
+  EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).attachmentName(), "one.txt");
   EXPECT_EQ(screen->actionsFor(failedRow), (QStringList{"retry", "remove"}));
   // The send line says a file was refused (not "not sent"), followed by the server's reason.
   EXPECT_EQ(screen->sendErrorKey(), "app.chat_extras.file_refused");
@@ -284,7 +284,7 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
   EXPECT_TRUE(line.endsWith(" (Files of this type are not accepted here)")) << line.toStdString();
   EXPECT_GT(line.size(), QStringLiteral(" (Files of this type are not accepted here)").size());
   EXPECT_TRUE(screen->noticeKey().isEmpty());
-  const QString failedFile = screen->rows().at(screen->rowOf(failedRow)).attachmentId;
+  const QString failedFile = screen->rows().at(screen->rowOf(failedRow)).attachmentId();
   ASSERT_TRUE(shown(QStringLiteral("convo-doc-chat-file-") + failedFile));
   EXPECT_EQ(textOf(QStringLiteral("convo-doc-meta-chat-file-") + failedFile).section(u' ', -1), "TXT");
   screenshots(QStringLiteral("failed-file"));
@@ -453,7 +453,7 @@ TEST_F(MediaWindow, APictureSentWhileTheServerIsAwayShowsItsThumbnailAtOnce) {
         return !pendingId.isEmpty();
       },
       std::chrono::seconds(20)));
-  const QString attachmentId = screen->rows().at(screen->rowOf(pendingId)).attachmentId;
+  const QString attachmentId = screen->rows().at(screen->rowOf(pendingId)).attachmentId();
   ASSERT_TRUE(shown(QStringLiteral("chat-media-") + attachmentId));
   const QByteArray shownBytes =
       QByteArray::fromBase64(screen->rows().at(screen->rowOf(pendingId)).imageSource.section(u',', 1).toLatin1());

@@ -184,16 +184,16 @@ TEST(RoomRows, CiphertextNeverShowsAsText) {
   EXPECT_EQ(rows[0].text, "");
   EXPECT_EQ(rows[0].textKey, "app.chat.encrypted");
   EXPECT_EQ(rows[1].text, "decrypted words");
-  EXPECT_EQ(rows[2].quoteId, "e1");
-  EXPECT_EQ(rows[2].quoteText, "");
-  EXPECT_EQ(rows[2].quoteKey, "app.chat.encrypted");
-  EXPECT_EQ(rows[2].quoteName, "Ann");
-  EXPECT_EQ(rows[3].quoteKey, "app.chat.quote_unloaded");
+  EXPECT_EQ(rows[2].quoteId(), "e1");
+  EXPECT_EQ(rows[2].quoteText(), "");
+  EXPECT_EQ(rows[2].quoteKey(), "app.chat.encrypted");
+  EXPECT_EQ(rows[2].quoteName(), "Ann");
+  EXPECT_EQ(rows[3].quoteKey(), "app.chat.quote_unloaded");
   EXPECT_EQ(rows[4].text, "");
   EXPECT_EQ(rows[4].textKey, "app.chat.deleted");
   for (const RoomRow& r : rows) {
     EXPECT_FALSE(r.text.contains(u"AAECAwQ=")) << r.id.toStdString();
-    EXPECT_FALSE(r.quoteText.contains(u"AAECAwQ=")) << r.id.toStdString();
+    EXPECT_FALSE(r.quoteText().contains(u"AAECAwQ=")) << r.id.toStdString();
   }
 }
 
@@ -210,8 +210,8 @@ TEST(RoomRows, AMessageNotFromItsSendersDeviceShowsTheWarningNotItsText) {
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0].text, "");
   EXPECT_EQ(rows[0].textKey, "app.chat.sender_mismatch");
-  EXPECT_EQ(rows[1].quoteText, "");
-  EXPECT_EQ(rows[1].quoteKey, "app.chat.sender_mismatch");
+  EXPECT_EQ(rows[1].quoteText(), "");
+  EXPECT_EQ(rows[1].quoteKey(), "app.chat.sender_mismatch");
 }
 
 TEST(RoomRows, ReactionsAndMentions) {

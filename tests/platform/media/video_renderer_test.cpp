@@ -66,6 +66,29 @@ TEST(VideoRenderer, WithoutSourceOrFrameNothingIsPainted) {
   EXPECT_EQ(QColor(shot.pixel(50, 50)), QColor(Qt::black));
 }
 
+// A renderer waiting for its first frame (a viewer not yet playing) keeps no surface of its
+// size; the frame that comes later is painted, and once the source is gone nothing is.
+TEST(VideoRenderer, AFrameThatComesLaterIsPaintedAndNoSurfaceIsKeptBeforeIt) {
+  VideoFrameSource source;
+  QQuickWindow window;
+  window.setColor(Qt::black);
+  VideoRendererItem item;
+  item.setSource(&source);
+  QImage shot = render(item, window).convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(QColor(shot.pixel(50, 50)), QColor(Qt::black));
+  EXPECT_FALSE(item.flags() & QQuickItem::ItemHasContents);
+  source.deliverFrame(halves());
+  EXPECT_TRUE(waitUntil([&] {
+    shot = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+    return QColor(shot.pixel(10, 50)) == QColor(Qt::red) && QColor(shot.pixel(90, 50)) == QColor(Qt::blue);
+  }));
+  item.setSource(nullptr);
+  EXPECT_TRUE(waitUntil([&] {
+    shot = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+    return QColor(shot.pixel(10, 50)) == QColor(Qt::black);
+  }));
+}
+
 TEST(VideoRenderer, SelfViewOfALocalCameraTrackGetsFrames) {
   EngineOptions o;
   o.sources = EngineOptions::Sources::test;
