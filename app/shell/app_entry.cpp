@@ -40,6 +40,7 @@
 #include "app/shell/app_shell.h"
 #include "app/shell/dock_policy.h"
 #include "app/shell/gl_warmup.h"
+#include "app/shell/idle_pages.h"
 #include "app/shell/links.h"
 #include "app/shell/single_instance.h"
 
@@ -345,14 +346,19 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   // and painting threads have their own); hand it back once the app has been quiet for a while.
   // The renderer first drops the pipelines it no longer draws with (a page transition's scaled
   // frames need shader variants of their own, which stay in the software driver otherwise); it
-  // makes again, from its cache, those the next frame needs.
+  // makes again, from its cache, those the next frame needs. The pages of App's own code that
+  // only start-up and the screens left ran through are let go of too.
   auto* trim = new QTimer(&engine);
   trim->setSingleShot(true);
   trim->setInterval(4000);
   QObject::connect(trim, &QTimer::timeout, trim, [&engine, trim] {
     for (QObject* root : engine.rootObjects())
       if (auto* window = qobject_cast<QQuickWindow*>(root); window && window->isVisible()) window->releaseResources();
-    QTimer::singleShot(500, trim, [] { malloc_trim(0); });
+    QTimer::singleShot(500, trim, [] {
+      // The pages first: reading the process's mappings leaves freed memory for the trim.
+      releaseIdleLibraryPages();
+      malloc_trim(0);
+    });
   });
   QObject::connect(&shell->router(), &platform::Router::locationChanged, trim, qOverload<>(&QTimer::start));
   trim->start();

@@ -189,7 +189,19 @@ Item {
             visible: !strip.accountShown || strip.hasOtherAccounts
             icon: TarnIcons.more
             tooltip: Texts.t("app.shell.account_menu")
-            onClicked: overflow.opened ? overflow.close() : overflow.open()
+            // The menu, made at its first opening: most windows are wide and never show it.
+            property B.Menu menu: null
+            onClicked: {
+                overflowPart.active = true
+                overflowButton.menu.opened ? overflowButton.menu.close() : overflowButton.menu.open()
+            }
+            TarnPartSlot { id: overflowPart; active: false; sourceComponent: overflowMenu }
+        }
+    }
+    Component {
+        id: overflowMenu
+        Item {
+            Component.onCompleted: overflowButton.menu = overflow
             B.Menu {
                 id: overflow
                 objectName: "shell-overflow-menu"
