@@ -340,9 +340,11 @@ Item {
             objectName: "calls-vm-list"
             anchors.fill: parent
             anchors.topMargin: vmMore.height
-            visible: body.voicemail && hub.voicemailCount > 0
+            // Its rows are made only while the voicemail segment shows them, not for every calls tab.
+            readonly property bool shown: body.voicemail && hub.voicemailCount > 0
+            visible: vmRows.shown
             clip: true
-            model: hub.voicemail
+            model: vmRows.shown ? hub.voicemail : null
             activeFocusOnTab: true
             keyNavigationEnabled: true
             boundsBehavior: Flickable.StopAtBounds
