@@ -37,9 +37,12 @@
 #include "app/core/directory/photo_cache.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/numbers/number_format.h"
+#include "app/design/qml/overlay_objects.h"
+#include "app/design/rules/toast_lifecycle.h"
 #include "app/desktop/calls/desktop_call_reactions.h"
 #include "app/desktop/prefs/desktop_prefs.h"
 #include "app/notify/public/push_readiness.h"
+#include "app/platform/async/fake_clock.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/crypto/crypto.h"
@@ -1188,9 +1191,14 @@ TEST_F(CallWindow, OnKamailioTheInCallAssistantTakesNotesOfTheLiveCaptionsByKeyb
   EXPECT_EQ(item(QStringLiteral("call-assistant-note-0")), nullptr);
   screenshots(QStringLiteral("assistant-refused"));
 
-  // Hung up: the notice offers the summary of the kept captions, made here into the dialog.
+  // Hung up: the notice offers the summary of the kept captions, made here into the dialog. The
+  // notice's time stands still while the test looks at it: on a busy machine its 8 s run out
+  // during the screenshots, before the summary is asked for.
   refusal.clear();
   const qsizetype before = asked.size();
+  tarn::platform::FakeClock noticeTime;
+  tarn::design::setDesignTimeForTesting(nullptr, &noticeTime);
+  const std::shared_ptr<void> restore(nullptr, [](void*) { tarn::design::setDesignTimeForTesting(nullptr, nullptr); });
   click(QStringLiteral("call-hangup"));
   ASSERT_TRUE(far.seen.reaches(farId, CallState::ended, 10s));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
@@ -1199,6 +1207,7 @@ TEST_F(CallWindow, OnKamailioTheInCallAssistantTakesNotesOfTheLiveCaptionsByKeyb
   EXPECT_EQ(toastKey(), QStringLiteral("call-ended-notice"));
   screenshots(QStringLiteral("ended-summarise"));
   click(QStringLiteral("call-ended-summarise"));
+  noticeTime.advance(tarn::design::ToastLifecycle::kExit);  // the notice leaves
   ASSERT_TRUE(shown(QStringLiteral("ondevice-ai-text")));
   ASSERT_EQ(asked.size(), before + 1);
   EXPECT_EQ(asked.last().value("text").toString(), "Them: Please send me the invoice again\nYou: I will send it today");

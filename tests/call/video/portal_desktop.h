@@ -3,8 +3,8 @@
 // session bus and PipeWire with WirePlumber, and then either the real portal (xdg-desktop-portal
 // with its wlroots backend on a headless sway, whose chooser answers without a person: it names
 // the one output, or cancels while the test asks it to) or a small portal of the test's own
-// handing out a PipeWire node fed by videotestsrc. The app's session bus is connected once per
-// process, so each desktop has a test program of its own.
+// handing out, as a real one does, a PipeWire node of each cast's own fed by videotestsrc. The app's session bus is
+// connected once per process, so each desktop has a test program of its own.
 #include "tests/call/video/video_call_on_kamailio.h"
 
 #include <QtCore/QJsonArray>
@@ -31,6 +31,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -282,7 +284,43 @@ inline const QDBusArgument& operator>>(const QDBusArgument& in, CastStream& s) {
   return in;
 }
 
-// The portal's sessions: Close counted, and Closed sent when the desktop ends them.
+// The picture of one cast: a moving test picture sent into PipeWire as a node of its own. It
+// finds PipeWire through the runtime folder the desktop put in the environment.
+class TestScreenNode {
+ public:
+  TestScreenNode(const QProcessEnvironment& env, const QString& name) {
+    GError* error = nullptr;
+    pipeline_ = gst_parse_launch(
+        QStringLiteral("videotestsrc is-live=true pattern=ball ! "
+                       "video/x-raw,format=BGRx,width=640,height=480,framerate=30/1 ! pipewiresink mode=provide "
+                       "stream-properties=\"props,node.name=%1,media.class=Video/Source\"")
+            .arg(name)
+            .toUtf8()
+            .constData(),
+        &error);
+    if (error) g_error_free(error);
+    if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    const QByteArray key = name.toUtf8();
+    waitUntil([&] { return (node = PortalDesktop::pipeWireObject(env, "node.name", key.constData())) >= 0; }, 15s);
+  }
+  ~TestScreenNode() { stop(); }
+  TestScreenNode(const TestScreenNode&) = delete;
+  TestScreenNode& operator=(const TestScreenNode&) = delete;
+  // The node goes from PipeWire, as a shared window that closes.
+  void stop() {
+    if (!pipeline_) return;
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    gst_object_unref(pipeline_);
+    pipeline_ = nullptr;
+  }
+  int node = -1;
+
+ private:
+  GstElement* pipeline_ = nullptr;
+};
+
+// The portal's sessions: Close counted (and handed to `closed`), and Closed sent when the
+// desktop ends them.
 class FakeSessions : public QDBusVirtualObject {
  public:
   QString introspect(const QString&) const override { return {}; }
@@ -290,15 +328,20 @@ class FakeSessions : public QDBusVirtualObject {
     if (message.member() != u"Close") return false;
     ++closes;
     connection.send(message.createReply());
+    if (closed) closed(message.path());
     return true;
   }
   std::atomic<int> closes = 0;
+  std::function<void(const QString&)> closed;
 };
 
 // Where no compositor can cast (see the sway suite), a small portal of the test's own on the
-// private bus answers each request at once and hands out a PipeWire node of its own: a
-// pipewiresink fed by videotestsrc. It runs on a thread of its own so the app's blocking calls
-// to it are answered.
+// private bus answers each request at once and hands each cast a PipeWire node of its own (a
+// pipewiresink fed by videotestsrc), gone when its session closes, as a real portal's stream is.
+// One node handed to cast after cast is no stand-in for that: once its consumer has gone,
+// pipewiresink's streaming thread waits for buffers the next consumer's start does not give it
+// back, and no frame comes again. It runs on a thread of its own so the app's blocking calls to
+// it are answered; the nodes live on that thread.
 class FakeScreenCastPortal : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.ScreenCast")
@@ -307,8 +350,15 @@ class FakeScreenCastPortal : public QObject {
   Q_PROPERTY(uint AvailableCursorModes READ availableCursorModes)
 
  public:
-  FakeScreenCastPortal(QString busAddress, QString runtime, uint node)
-      : address_(std::move(busAddress)), runtime_(std::move(runtime)), node_(node) {}
+  FakeScreenCastPortal(QString busAddress, QString runtime, QProcessEnvironment env)
+      : address_(std::move(busAddress)), runtime_(std::move(runtime)), env_(std::move(env)) {
+    sessions_.setParent(this);  // moves with the portal to its thread, where the bus gives it children
+    // The nodes are touched on the portal thread only, whichever thread the bus answers on.
+    sessions_.closed = [this](const QString& session) {
+      QMetaObject::invokeMethod(
+          this, [this, session] { nodes_.erase(session); }, Qt::QueuedConnection);
+    };
+  }
   uint version() const { return 4; }
   uint availableSourceTypes() const { return 1; }
   uint availableCursorModes() const { return 1 | 2; }  // hidden or embedded
@@ -316,29 +366,41 @@ class FakeScreenCastPortal : public QObject {
   // The cursor mode the last SelectSources asked (-1: none asked).
   int cursorModeAsked() const { return cursorMode_; }
 
-  Q_INVOKABLE bool begin() {
+  // Empty when the portal is up; the first cast's node is made here, so a PipeWire that takes
+  // none is found before any test.
+  Q_INVOKABLE QString begin() {
+    spare_ = makeNode();
+    if (spare_->node < 0) return QStringLiteral("no test picture in PipeWire");
     qDBusRegisterMetaType<CastStream>();
     qDBusRegisterMetaType<QList<CastStream>>();
     bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, QStringLiteral("fake-portal")));
-    return bus_->isConnected() &&
-           bus_->registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), this,
-                                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties) &&
-           bus_->registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop/session"), &sessions_,
-                                       QDBusConnection::SubPath) &&
-           bus_->registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    const bool up = bus_->isConnected() &&
+                    bus_->registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), this,
+                                         QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties) &&
+                    bus_->registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop/session"), &sessions_,
+                                                QDBusConnection::SubPath) &&
+                    bus_->registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    return up ? QString() : QStringLiteral("the test's portal did not start");
   }
   Q_INVOKABLE void end() {
-    bus_->unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    if (bus_) bus_->unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
     bus_.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
+    nodes_.clear();
+    spare_.reset();
   }
-  // The desktop ends the share (as its own "stop sharing" would).
+  // The node of the last cast goes while its session stays open.
+  Q_INVOKABLE void loseScreen() {
+    if (auto it = nodes_.find(lastSession_); it != nodes_.end()) it->second->stop();
+  }
+  // The desktop ends the share (as its own "stop sharing" would); its streams end with it.
   Q_INVOKABLE void closeSessions() {
     for (const QString& path : std::as_const(sessionPaths_)) {
       QDBusMessage closed =
           QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Closed"));
       closed << QVariantMap();
       bus_->send(closed);
+      nodes_.erase(path);
     }
   }
 
@@ -355,9 +417,15 @@ class FakeScreenCastPortal : public QObject {
     cursorMode_ = cursor.isValid() ? int(cursor.toUInt()) : -1;
     return answer(call, options, {});
   }
-  QDBusObjectPath Start(const QDBusObjectPath&, const QString&, const QVariantMap& options, const QDBusMessage& call) {
+  QDBusObjectPath Start(const QDBusObjectPath& session, const QString&, const QVariantMap& options,
+                        const QDBusMessage& call) {
+    std::unique_ptr<TestScreenNode> made = spare_ ? std::move(spare_) : makeNode();
+    if (made->node < 0) return answer(call, options, {}, 2);
+    const uint node = uint(made->node);
+    lastSession_ = session.path();
+    nodes_[lastSession_] = std::move(made);
     return answer(call, options,
-                  {{QStringLiteral("streams"), QVariant::fromValue(QList<CastStream>{CastStream{node_, {}}})}});
+                  {{QStringLiteral("streams"), QVariant::fromValue(QList<CastStream>{CastStream{node, {}}})}});
   }
   QDBusUnixFileDescriptor OpenPipeWireRemote(const QDBusObjectPath&, const QVariantMap&) {
     const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -376,53 +444,34 @@ class FakeScreenCastPortal : public QObject {
     QString sender = call.service().mid(1);
     return sender.replace(QLatin1Char('.'), QLatin1Char('_'));
   }
-  QDBusObjectPath answer(const QDBusMessage& call, const QVariantMap& options, const QVariantMap& results) {
+  std::unique_ptr<TestScreenNode> makeNode() {
+    return std::make_unique<TestScreenNode>(env_, QStringLiteral("tarn-test-screen-%1").arg(++made_));
+  }
+  // response: 0 granted, 2 failed.
+  QDBusObjectPath answer(const QDBusMessage& call, const QVariantMap& options, const QVariantMap& results,
+                         uint response = 0) {
     const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
                              .arg(senderPart(call), options.value(QStringLiteral("handle_token")).toString());
-    QDBusMessage response =
+    QDBusMessage reply =
         QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
-    response << uint(0) << results;
+    reply << response << results;
     QMetaObject::invokeMethod(
-        this, [this, response] { bus_->send(response); }, Qt::QueuedConnection);
+        this, [this, reply] { bus_->send(reply); }, Qt::QueuedConnection);
     return QDBusObjectPath(path);
   }
 
   QString address_;
   QString runtime_;
-  uint node_;
+  QProcessEnvironment env_;
   std::unique_ptr<QDBusConnection> bus_;
   FakeSessions sessions_;
   QStringList sessionPaths_;
+  // Each open session's node, by session path; the next cast's node, made ahead.
+  std::map<QString, std::unique_ptr<TestScreenNode>> nodes_;
+  std::unique_ptr<TestScreenNode> spare_;
+  QString lastSession_;
+  int made_ = 0;
   std::atomic<int> cursorMode_ = -1;
-};
-
-// The picture the fake portal hands out: a moving test picture sent into PipeWire.
-class TestScreenNode {
- public:
-  explicit TestScreenNode(const QProcessEnvironment& env) {
-    // pipewiresink finds PipeWire through the runtime folder the desktop's services use.
-    qputenv("XDG_RUNTIME_DIR", env.value(QStringLiteral("XDG_RUNTIME_DIR")).toLocal8Bit());
-    GError* error = nullptr;
-    pipeline_ = gst_parse_launch(
-        "videotestsrc is-live=true pattern=ball ! video/x-raw,format=BGRx,width=640,height=480,framerate=30/1 ! "
-        "pipewiresink mode=provide stream-properties=\"props,node.name=tarn-test-screen,media.class=Video/Source\"",
-        &error);
-    if (error) g_error_free(error);
-    if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-    waitUntil([&] { return (node = PortalDesktop::pipeWireObject(env, "node.name", "tarn-test-screen")) >= 0; }, 15s);
-  }
-  ~TestScreenNode() { stop(); }
-  // The node goes from PipeWire, as a shared window that closes.
-  void stop() {
-    if (!pipeline_) return;
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    gst_object_unref(pipeline_);
-    pipeline_ = nullptr;
-  }
-  int node = -1;
-
- private:
-  GstElement* pipeline_ = nullptr;
 };
 
 template <bool RealPortal>
@@ -431,14 +480,10 @@ class PortalCall : public VideoCallOnKamailio {
   static void SetUpTestSuite() {
     desktop = new PortalDesktop(RealPortal);
     if (RealPortal || !desktop->missing.isEmpty() || !desktop->error.isEmpty()) return;
-    screen = new TestScreenNode(desktop->environment());
-    if (screen->node < 0) return;
-    portal = new FakeScreenCastPortal(desktop->busAddress(), desktop->runtime(), uint(screen->node));
+    portal = new FakeScreenCastPortal(desktop->busAddress(), desktop->runtime(), desktop->environment());
     portal->moveToThread(&portalThread);
     portalThread.start();
-    bool up = false;
-    QMetaObject::invokeMethod(portal, &FakeScreenCastPortal::begin, Qt::BlockingQueuedConnection, &up);
-    if (!up) desktop->error = QStringLiteral("the test's portal did not start");
+    QMetaObject::invokeMethod(portal, &FakeScreenCastPortal::begin, Qt::BlockingQueuedConnection, &desktop->error);
   }
   static void TearDownTestSuite() {
     if (portal) {
@@ -448,17 +493,12 @@ class PortalCall : public VideoCallOnKamailio {
       delete portal;
       portal = nullptr;
     }
-    delete screen;
-    screen = nullptr;
     delete desktop;
     desktop = nullptr;
   }
   void SetUp() override {
     if (!desktop->missing.isEmpty()) GTEST_SKIP() << "not installed: " << desktop->missing.toStdString();
     ASSERT_TRUE(desktop->error.isEmpty()) << desktop->error.toStdString() << "\n" << desktop->logs().toStdString();
-    if (!RealPortal) {
-      ASSERT_GE(screen->node, 0) << "no test picture in PipeWire\n" << desktop->logs().toStdString();
-    }
     droppedRunning = 0;
     gstCriticals = g_log_set_handler("GStreamer", G_LOG_LEVEL_CRITICAL, countDroppedRunning, nullptr);
     VideoCallOnKamailio::SetUp();
@@ -507,7 +547,6 @@ class PortalCall : public VideoCallOnKamailio {
   }
 
   inline static PortalDesktop* desktop = nullptr;
-  inline static TestScreenNode* screen = nullptr;
   inline static FakeScreenCastPortal* portal = nullptr;
   inline static QThread portalThread;
   inline static std::atomic<int> droppedRunning = 0;

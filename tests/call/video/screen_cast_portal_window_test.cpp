@@ -33,11 +33,11 @@ TEST_F(ScreenCastThroughAPortalOfTheTest, TheScreenReachesTheFarEndAndEndsFromEi
   expectCameraBack(id);
   EXPECT_TRUE(waitUntil([&] { return portal->closes() > closesBefore; }, 10s)) << "the portal session stayed open";
 
-  // Last, as the node does not come back: it goes while shared, and the share ends.
+  // The cast's node goes while shared, and the share ends.
   click(item(QStringLiteral("call-video-share")));
   expectSharedToFarEnd(id);
   const int closesBeforeLoss = portal->closes();
-  screen->stop();
+  QMetaObject::invokeMethod(portal, &FakeScreenCastPortal::loseScreen, Qt::BlockingQueuedConnection);
   expectCameraBack(id);
   EXPECT_TRUE(waitUntil([&] { return portal->closes() > closesBeforeLoss; }, 10s))
       << "the lost cast's session stayed open";
