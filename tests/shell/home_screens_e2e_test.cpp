@@ -103,8 +103,10 @@ TEST_F(HomeScreensEndToEnd, ConversationsAreOrderedAndDatedByTheirLastMessage) {
   click("shell-tab-messages");
   ASSERT_TRUE(shown("row-team-room-ops"));
   ASSERT_TRUE(shown("row-team-room-dm-ann"));
-  // Ops was made first but spoke last: it comes first, dated by its last message.
-  EXPECT_LT(sceneY("row-team-room-ops"), sceneY("row-team-room-dm-ann"));
+  // Ops was made first but spoke last: it comes first, dated by its last message (waited for: on
+  // a loaded machine both rows can show before the list is laid out in its final order).
+  EXPECT_TRUE(waitUntil([&] { return sceneY("row-team-room-ops") < sceneY("row-team-room-dm-ann"); }))
+      << sceneY("row-team-room-ops") << " " << sceneY("row-team-room-dm-ann");
   QQuickItem* ops = item("row-team-room-ops");
   ASSERT_NE(ops, nullptr);
   EXPECT_TRUE(ops->property("meta").toString().contains(QStringLiteral("1 Mar")))
