@@ -19,12 +19,8 @@ using tarn::test::waitUntil;
 
 class HubWindow : public tarn::test::SignInWindowTest {
  protected:
-  // `recent`: a room a colleague just wrote in, so that it leads the list's first page.
-  void openHub(const QString& recent = {}) {
-    server.setState({{"directory.generated", 40}});
-    server.control("POST", "chat/generate", QJsonObject{{"count", 5000}});
-    if (!recent.isEmpty())
-      server.control("POST", "chat/incoming", QJsonObject{{"room", recent}, {"sender", "u-ann"}, {"body", "Hello"}});
+  // Signed in by the form, wide, on the messages tab.
+  void signInToMessages() {
     start();
     clickAndType(QStringLiteral("signin-email"), QStringLiteral("demo@example.com"));
     clickAndType(QStringLiteral("signin-password"), QStringLiteral("demo"));
@@ -32,6 +28,14 @@ class HubWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
     window->resize(1440, 900);
     click(QStringLiteral("shell-tab-messages"));
+  }
+  // `recent`: a room a colleague just wrote in, so that it leads the list's first page.
+  void openHub(const QString& recent = {}) {
+    server.setState({{"directory.generated", 40}});
+    server.control("POST", "chat/generate", QJsonObject{{"count", 5000}});
+    if (!recent.isEmpty())
+      server.control("POST", "chat/incoming", QJsonObject{{"room", recent}, {"sender", "u-ann"}, {"body", "Hello"}});
+    ASSERT_NO_FATAL_FAILURE(signInToMessages());
     ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "row-team-gen-00001") != nullptr; },
                           std::chrono::seconds(30)));
   }
@@ -52,13 +56,7 @@ class HubWindow : public tarn::test::SignInWindowTest {
   }
   // The hub over the fixture's rooms only.
   void openSmallHub() {
-    start();
-    clickAndType(QStringLiteral("signin-email"), QStringLiteral("demo@example.com"));
-    clickAndType(QStringLiteral("signin-password"), QStringLiteral("demo"));
-    key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
-    window->resize(1440, 900);
-    click(QStringLiteral("shell-tab-messages"));
+    ASSERT_NO_FATAL_FAILURE(signInToMessages());
     ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "row-team-room-ops") != nullptr; },
                           std::chrono::seconds(30)));
   }
@@ -792,13 +790,7 @@ TEST_F(HubWindow, ADeletedRoomClosesItsSidePane) {
 // once the server answers.
 TEST_F(HubWindow, AFailedSourcesNoticeStaysWhileTheListIsBuiltAgainAndItsRetryLists) {
   server.setState({{"chat.rooms.fail", true}});
-  start();
-  clickAndType(QStringLiteral("signin-email"), QStringLiteral("demo@example.com"));
-  clickAndType(QStringLiteral("signin-password"), QStringLiteral("demo"));
-  key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
-  window->resize(1440, 900);
-  click(QStringLiteral("shell-tab-messages"));
+  ASSERT_NO_FATAL_FAILURE(signInToMessages());
   ASSERT_TRUE(waitUntil([&] { return visible("messages-retry-team"); }, std::chrono::seconds(30)));
   QPointer<QQuickItem> notice = item(QStringLiteral("messages-unavailable-team"));
   QPointer<QQuickItem> retry = item(QStringLiteral("messages-retry-team"));
