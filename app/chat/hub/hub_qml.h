@@ -22,6 +22,12 @@
 
 namespace tarn::chat::hub {
 
+struct WebhookRevealForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::WebhookReveal)
+  QML_VALUE_TYPE(webhookReveal)
+};
+
 struct FinderHitForeign {
   Q_GADGET
   QML_FOREIGN(tarn::chat::hub::FinderHit)

@@ -209,13 +209,6 @@ void RoomDetailsState::setDescription(const QString& d) {
   emit changed();
 }
 
-QVariantMap RoomDetailsState::reveal() const {
-  if (!reveal_) return {};
-  return {{QStringLiteral("name"), reveal_->name},
-          {QStringLiteral("isUrl"), reveal_->isUrl},
-          {QStringLiteral("value"), reveal_->value}};
-}
-
 void RoomDetailsState::start() {
   if (started_) return;
   started_ = true;

@@ -78,9 +78,15 @@ QJsonObject roomPatchBody(const ChatRoom& room, const QString& name, const QStri
 // The credential a create or rotate reply shows once: the incoming address (a path on the
 // server, shown under the server's origin) or else the outgoing secret; none when neither.
 struct WebhookReveal {
+  Q_GADGET
+  Q_PROPERTY(QString name MEMBER name)
+  Q_PROPERTY(bool isUrl MEMBER isUrl)
+  Q_PROPERTY(QString value MEMBER value)
+
+ public:
   QString name;
   bool isUrl = false;
-  QString value;
+  QString value;  // never empty in a reveal
   bool operator==(const WebhookReveal&) const = default;
 };
 std::optional<WebhookReveal> webhookRevealOf(const QJsonObject& reply, const QString& serverOrigin);
@@ -109,7 +115,8 @@ class RoomDetailsState : public platform::ViewModel {
   Q_PROPERTY(QString busy READ busy NOTIFY changed)
   Q_PROPERTY(bool webhooksLoaded READ webhooksLoaded NOTIFY changed)
   Q_PROPERTY(bool webhooksFailed READ webhooksFailed NOTIFY changed)
-  Q_PROPERTY(QVariantMap reveal READ reveal NOTIFY revealChanged)
+  // The credential shown once (empty while none is).
+  Q_PROPERTY(tarn::chat::hub::WebhookReveal reveal READ reveal NOTIFY revealChanged)
   Q_PROPERTY(QObject* joinRequests READ joinRequestsObject CONSTANT)
   Q_PROPERTY(int requestCount READ requestCount NOTIFY changed)
   Q_PROPERTY(QString joinChoice READ joinChoice WRITE setJoinChoice NOTIFY changed)
@@ -150,7 +157,7 @@ class RoomDetailsState : public platform::ViewModel {
   QString busy() const { return busy_; }
   bool webhooksLoaded() const { return webhooksLoaded_; }
   bool webhooksFailed() const { return webhooksFailed_; }
-  QVariantMap reveal() const;
+  WebhookReveal reveal() const { return reveal_.value_or(WebhookReveal{}); }
   QObject* joinRequestsObject() { return requests_.get(); }
   platform::KeyedListModel<JoinRequestRow>& requestList() { return *requests_; }
   int requestCount() const { return requests_->size(); }

@@ -407,8 +407,8 @@ SimplePage {
             Rectangle {
                 id: revealBox
                 objectName: "chat-webhook-reveal"
-                readonly property var shown: st.reveal
-                visible: revealBox.shown.value !== undefined
+                readonly property webhookReveal shown: st.reveal
+                visible: revealBox.shown.value !== ""
                 width: hooks.inner
                 height: revealColumn.implicitHeight + 24
                 radius: 10
@@ -422,7 +422,7 @@ SimplePage {
                     TarnLabel {
                         width: revealColumn.width
                         textFormat: Text.PlainText
-                        text: (revealBox.shown.name || "") + " · " + Texts.t(revealBox.shown.isUrl ? "app.chat_rich.reveal_url" : "app.chat_rich.reveal_secret")
+                        text: revealBox.shown.name + " · " + Texts.t(revealBox.shown.isUrl ? "app.chat_rich.reveal_url" : "app.chat_rich.reveal_secret")
                     }
                     TextEdit {
                         objectName: "chat-webhook-secret"
@@ -433,7 +433,7 @@ SimplePage {
                         textFormat: TextEdit.PlainText
                         font.family: "monospace"
                         color: TarnTokens.textPrimary
-                        text: revealBox.shown.value || ""
+                        text: revealBox.shown.value
                     }
                     TarnLabel { width: parent.width; wrapMode: Text.WordWrap; text: Texts.t("app.chat_rich.reveal_once"); color: TarnTokens.textSecondary }
                     Row {
