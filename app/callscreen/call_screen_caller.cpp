@@ -94,13 +94,10 @@ bool CallScreenState::showChip() const {
   return shown_ && (shown_->state == CallState::active || shown_->state == CallState::held);
 }
 
-QVariantMap CallScreenState::chip() const {
+CallQualityChip CallScreenState::chip() const {
   if (!shown_) return {};
   const QualityChip c = qualityChipFor(*shown_);
-  return {{QStringLiteral("colour"), c.colour},
-          {QStringLiteral("text"), text(c.textKey)},
-          {QStringLiteral("showText"), c.showText},
-          {QStringLiteral("mos"), c.mos ? QStringLiteral("MOS ") + *c.mos : QString()}};
+  return {c.colour, text(c.textKey), c.showText, c.mos ? QStringLiteral("MOS ") + *c.mos : QString()};
 }
 
 QString CallScreenState::weakHint() const {
@@ -112,7 +109,7 @@ QString CallScreenState::weakHint() const {
 
 QString CallScreenState::reconnectingText() const { return text(QStringLiteral("app.call_media.reconnecting")); }
 
-QVariantMap CallScreenState::verification() const {
+CallerVerificationBadge CallScreenState::verification() const {
   if (!shown_ || shown_->direction != CallDirection::incoming) return {};
   const std::optional<CallerVerification> v = callerVerificationOf(shown_->verstat);
   if (!v) return {};
@@ -120,9 +117,8 @@ QVariantMap CallScreenState::verification() const {
   static const QHash<QString, QString> tones = {{QStringLiteral("passed"), QStringLiteral("success")},
                                                 {QStringLiteral("failed"), QStringLiteral("danger")},
                                                 {QStringLiteral("none"), QStringLiteral("neutral")}};
-  return {{QStringLiteral("key"), QStringLiteral("call-verstat-") + name},
-          {QStringLiteral("text"), t(QStringLiteral("app.stir.") + name)},
-          {QStringLiteral("tone"), tones.value(name)}};
+  return {QStringLiteral("call-verstat-") + name, t(QStringLiteral("app.stir.") + name),
+          tones.value(name, QStringLiteral("neutral"))};
 }
 
 QString CallScreenState::handoverNote() const {
@@ -151,26 +147,20 @@ QString CallScreenState::remoteMutedText() const {
   return text(QStringLiteral("app.call_remote.muted"), {{QStringLiteral("name"), partyName()}});
 }
 
-QVariantMap CallScreenState::camera() const {
-  if (!shown_) return {};
+CallToggleLook CallScreenState::camera() const {
+  if (!shown_) return {QString(), 0xE1A6};
   const bool on = shown_->videoPending.value_or(shown_->video);
   const bool active = shown_->state == CallState::active;
-  return {
-      {QStringLiteral("label"), text(on ? QStringLiteral("app.call.video.off") : QStringLiteral("app.call.video.on"))},
-      {QStringLiteral("icon"), on ? 0xE1A5 : 0xE1A6},
-      {QStringLiteral("selected"), on},
-      {QStringLiteral("busy"), shown_->videoPending.has_value()},
-      {QStringLiteral("enabled"), active && !shown_->screenSharing}};
+  return {text(on ? QStringLiteral("app.call.video.off") : QStringLiteral("app.call.video.on")), on ? 0xE1A5 : 0xE1A6,
+          on, shown_->videoPending.has_value(), active && !shown_->screenSharing};
 }
 
-QVariantMap CallScreenState::share() const {
-  if (!shown_) return {};
+CallToggleLook CallScreenState::share() const {
+  if (!shown_) return {QString(), 0xE14F};
   // Choosing a screen needs the screen-share chooser, which this build does not have yet.
-  return {{QStringLiteral("label"), text(shown_->screenSharing ? QStringLiteral("app.call.video.stop_sharing")
-                                                               : QStringLiteral("app.call.video.share"))},
-          {QStringLiteral("icon"), shown_->screenSharing ? 0xE150 : 0xE14F},
-          {QStringLiteral("selected"), shown_->screenSharing},
-          {QStringLiteral("enabled"), false}};
+  return {text(shown_->screenSharing ? QStringLiteral("app.call.video.stop_sharing")
+                                     : QStringLiteral("app.call.video.share")),
+          shown_->screenSharing ? 0xE150 : 0xE14F, shown_->screenSharing, false, false};
 }
 
 QString CallScreenState::noticeText() const {

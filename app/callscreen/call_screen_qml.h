@@ -4,9 +4,28 @@
 #include "app/callscreen/call_screen_state.h"
 #include "app/registry/shell_services.h"
 
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 namespace tarn::call::ui {
+
+struct CallQualityChipForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallQualityChip)
+  QML_VALUE_TYPE(callQualityChip)
+};
+
+struct CallerVerificationBadgeForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallerVerificationBadge)
+  QML_VALUE_TYPE(callerVerificationBadge)
+};
+
+struct CallToggleLookForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallToggleLook)
+  QML_VALUE_TYPE(callToggleLook)
+};
 
 // The shell's texts for the call screens (the shell lives in App, beside these types).
 inline void useShellTexts() {

@@ -60,6 +60,55 @@ struct CallUiRow {
   bool operator==(const CallUiRow&) const = default;
 };
 
+// The call's quality chip: its colour ("success", "warning", "danger"), its text (said to the
+// screen reader always, shown when showText) and the MOS line ("" when none).
+struct CallQualityChip {
+  Q_GADGET
+  Q_PROPERTY(QString colour MEMBER colour)
+  Q_PROPERTY(QString text MEMBER text)
+  Q_PROPERTY(bool showText MEMBER showText)
+  Q_PROPERTY(QString mos MEMBER mos)
+
+ public:
+  QString colour = QStringLiteral("success");
+  QString text;
+  bool showText = false;
+  QString mos;
+  bool operator==(const CallQualityChip&) const = default;
+};
+
+// What the network said of a ringing caller's number ("" key when it said nothing).
+struct CallerVerificationBadge {
+  Q_GADGET
+  Q_PROPERTY(QString key MEMBER key)
+  Q_PROPERTY(QString text MEMBER text)
+  Q_PROPERTY(QString tone MEMBER tone)
+
+ public:
+  QString key;  // "call-verstat-<result>"
+  QString text;
+  QString tone = QStringLiteral("neutral");
+  bool operator==(const CallerVerificationBadge&) const = default;
+};
+
+// A toggle of the call's controls (the camera, the screen share).
+struct CallToggleLook {
+  Q_GADGET
+  Q_PROPERTY(QString label MEMBER label)
+  Q_PROPERTY(int icon MEMBER icon)
+  Q_PROPERTY(bool selected MEMBER selected)
+  Q_PROPERTY(bool busy MEMBER busy)
+  Q_PROPERTY(bool enabled MEMBER enabled)
+
+ public:
+  QString label;
+  int icon = 0;
+  bool selected = false;
+  bool busy = false;
+  bool enabled = false;
+  bool operator==(const CallToggleLook&) const = default;
+};
+
 class CallScreenState : public platform::ScreenState {
   Q_OBJECT
   Q_PROPERTY(int rev READ rev NOTIFY changed)
@@ -84,11 +133,11 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString timerText READ timerText NOTIFY ticked)
   Q_PROPERTY(QString timerLabel READ timerLabel NOTIFY ticked)
   Q_PROPERTY(bool showChip READ showChip NOTIFY changed)
-  Q_PROPERTY(QVariantMap chip READ chip NOTIFY changed)
+  Q_PROPERTY(tarn::call::ui::CallQualityChip chip READ chip NOTIFY changed)
   Q_PROPERTY(QString weakHint READ weakHint NOTIFY changed)
   Q_PROPERTY(bool reconnecting READ reconnecting NOTIFY changed)
   Q_PROPERTY(QString reconnectingText READ reconnectingText NOTIFY changed)
-  Q_PROPERTY(QVariantMap verification READ verification NOTIFY changed)
+  Q_PROPERTY(tarn::call::ui::CallerVerificationBadge verification READ verification NOTIFY changed)
   Q_PROPERTY(QString handoverNote READ handoverNote NOTIFY changed)
   // The far end muted its microphone ("" when not, or not known).
   Q_PROPERTY(QString remoteMutedText READ remoteMutedText NOTIFY changed)
@@ -104,8 +153,8 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString micLevelText READ micLevelText NOTIFY micLevelChanged)
   Q_PROPERTY(QObject* controls READ controlsObject CONSTANT)
   Q_PROPERTY(QObject* otherCalls READ otherCallsObject CONSTANT)
-  Q_PROPERTY(QVariantMap camera READ camera NOTIFY changed)
-  Q_PROPERTY(QVariantMap share READ share NOTIFY changed)
+  Q_PROPERTY(tarn::call::ui::CallToggleLook camera READ camera NOTIFY changed)
+  Q_PROPERTY(tarn::call::ui::CallToggleLook share READ share NOTIFY changed)
   Q_PROPERTY(QString noticeText READ noticeText NOTIFY changed)
   Q_PROPERTY(QString parkedText READ parkedText NOTIFY changed)
   Q_PROPERTY(QString pickupText READ pickupText NOTIFY changed)
@@ -172,11 +221,11 @@ class CallScreenState : public platform::ScreenState {
   QString timerText() const;
   QString timerLabel() const;
   bool showChip() const;
-  QVariantMap chip() const;
+  CallQualityChip chip() const;
   QString weakHint() const;
   bool reconnecting() const { return shown_ && showsReconnectingNotice(*shown_); }
   QString reconnectingText() const;
-  QVariantMap verification() const;
+  CallerVerificationBadge verification() const;
   QString handoverNote() const;
   QString remoteMutedText() const;
   QString accountLine() const;
@@ -193,8 +242,8 @@ class CallScreenState : public platform::ScreenState {
   bool hasRoster() const { return rosterCount_ > 0; }
   QString rosterLabel() const;
   QString rosterHeldText() const;
-  QVariantMap camera() const;
-  QVariantMap share() const;
+  CallToggleLook camera() const;
+  CallToggleLook share() const;
   QString noticeText() const;
   QString parkedText() const;
   QString pickupText() const;

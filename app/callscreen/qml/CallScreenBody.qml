@@ -188,20 +188,20 @@ Item {
                     readonly property color ink: body.screen.chip.colour === "danger" ? TarnTokens.danger
                                                : body.screen.chip.colour === "warning" ? TarnTokens.warning : TarnTokens.success
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: body.screen.chip.text || ""
+                    Accessible.name: body.screen.chip.text
                     TarnIcon { code: body.screen.chip.colour === "danger" ? 0xE261 : body.screen.chip.colour === "warning" ? 0xE262 : 0xE260; size: 18; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
                     TarnLabel {
                         objectName: "call-quality-text"
-                        visible: body.screen.chip.showText === true
-                        text: body.screen.chip.text || ""
+                        visible: body.screen.chip.showText
+                        text: body.screen.chip.text
                         textStyle: "labelSmall"
                         color: parent.ink
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     TarnLabel {
                         objectName: "call-quality-mos"
-                        visible: (body.screen.chip.mos || "") !== ""
-                        text: body.screen.chip.mos || ""
+                        visible: body.screen.chip.mos !== ""
+                        text: body.screen.chip.mos
                         textStyle: "labelSmall"
                         color: TarnTokens.textSecondary
                         anchors.verticalCenter: parent.verticalCenter
@@ -361,11 +361,11 @@ Item {
                     id: camera
                     anchors.horizontalCenter: parent.horizontalCenter
                     key: "call-video"
-                    icon: body.screen.camera.icon || 0xE1A6
-                    label: body.screen.camera.label || ""
-                    selected: body.screen.camera.selected === true
-                    busy: body.screen.camera.busy === true
-                    usable: body.screen.camera.enabled === true
+                    icon: body.screen.camera.icon
+                    label: body.screen.camera.label
+                    selected: body.screen.camera.selected
+                    busy: body.screen.camera.busy
+                    usable: body.screen.camera.enabled
                     onPressed: body.screen.press("call-video")
                 }
             }
@@ -389,9 +389,9 @@ Item {
                     id: share
                     anchors.horizontalCenter: parent.horizontalCenter
                     key: "call-share"
-                    icon: body.screen.share.icon || 0xE14F
-                    label: body.screen.share.label || ""
-                    selected: body.screen.share.selected === true
+                    icon: body.screen.share.icon
+                    label: body.screen.share.label
+                    selected: body.screen.share.selected
                     usable: videoPane.video.canShare
                     onPressed: videoPane.video.toggleScreenShare()
                 }

@@ -21,9 +21,9 @@ Column {
     TarnBadge {
         objectName: cards.screen.verification.key || "call-verstat"
         anchors.horizontalCenter: parent.horizontalCenter
-        visible: cards.screen.verification.key !== undefined
-        label: cards.screen.verification.text || ""
-        tone: cards.screen.verification.tone || "neutral"
+        visible: cards.screen.verification.key !== ""
+        label: cards.screen.verification.text
+        tone: cards.screen.verification.tone
     }
     Item {
         objectName: "call-handover-note"

@@ -229,8 +229,8 @@ TEST_F(CallScreenStateTest, TheCallersStoredPictureShowsForItsCallOnly) {
 TEST_F(CallScreenStateTest, QualityChipAndMediaNoticesFollowTheStatistics) {
   CallInfo c = activeCall();
   show({graded(c, {0.005, 0, 500, 0.05})});
-  EXPECT_EQ(screen.chip().value("colour"), "success");
-  EXPECT_FALSE(screen.chip().value("showText").toBool());
+  EXPECT_EQ(screen.chip().colour, "success");
+  EXPECT_FALSE(screen.chip().showText);
   EXPECT_EQ(screen.timerText(), QStringLiteral("1:05"));
   EXPECT_EQ(screen.stateText(), tarn::recents::formatPhoneNumber("1002"));  // the name differs: the number stands there
 
@@ -238,15 +238,15 @@ TEST_F(CallScreenStateTest, QualityChipAndMediaNoticesFollowTheStatistics) {
   c = graded(c, {0.04, 0, 500, 0.05});
   ASSERT_EQ(c.quality, CallQuality::fair);
   show({c});
-  EXPECT_EQ(screen.chip().value("colour"), "warning");
-  EXPECT_EQ(screen.chip().value("text"), "app.screens.call.quality_fair");
-  EXPECT_TRUE(screen.chip().value("mos").toString().startsWith(QStringLiteral("MOS ")));
+  EXPECT_EQ(screen.chip().colour, "warning");
+  EXPECT_EQ(screen.chip().text, "app.screens.call.quality_fair");
+  EXPECT_TRUE(screen.chip().mos.startsWith(QStringLiteral("MOS ")));
 
   // Heavy loss: poor.
   c = graded(c, {0.04, 100, 500, 0.5});
   ASSERT_EQ(c.quality, CallQuality::poor);
   show({c});
-  EXPECT_EQ(screen.chip().value("colour"), "danger");
+  EXPECT_EQ(screen.chip().colour, "danger");
   EXPECT_TRUE(screen.weakHint().isEmpty());
   EXPECT_FALSE(screen.reconnecting());
 
@@ -256,8 +256,8 @@ TEST_F(CallScreenStateTest, QualityChipAndMediaNoticesFollowTheStatistics) {
   c.weakSide = MediaWeakSide::local;
   show({c});
   EXPECT_TRUE(screen.reconnecting());
-  EXPECT_EQ(screen.chip().value("colour"), "danger");
-  EXPECT_TRUE(screen.chip().value("mos").toString().isEmpty());
+  EXPECT_EQ(screen.chip().colour, "danger");
+  EXPECT_TRUE(screen.chip().mos.isEmpty());
   EXPECT_EQ(screen.weakHint(), "app.call_media.poor_connection");
   // Then the other side is the weak one.
   c.weakSide = MediaWeakSide::remote;
@@ -270,7 +270,7 @@ TEST_F(CallScreenStateTest, QualityChipAndMediaNoticesFollowTheStatistics) {
   show({c});
   EXPECT_FALSE(screen.reconnecting());
   EXPECT_TRUE(screen.weakHint().isEmpty());
-  EXPECT_EQ(screen.chip().value("colour"), "success");
+  EXPECT_EQ(screen.chip().colour, "success");
 }
 
 TEST_F(CallScreenStateTest, ControlsFollowTheCallsState) {
