@@ -22,6 +22,12 @@
 
 namespace tarn::chat::hub {
 
+struct RoomMuteLookForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::RoomMuteLook)
+  QML_VALUE_TYPE(roomMuteLook)
+};
+
 struct WebhookRevealForeign {
   Q_GADGET
   QML_FOREIGN(tarn::chat::hub::WebhookReveal)

@@ -306,11 +306,10 @@ QVariantList MessagesHubState::roomMenu(const QString& roomId, int) const {
   return out;
 }
 
-QVariantMap MessagesHubState::muteState() const {
+RoomMuteLook MessagesHubState::muteState() const {
   const ChatRoom* room = roomById(memory_.sheetRoomId);
   if (!room) return {};
-  return {{QStringLiteral("muted"), room->isMutedAt(core::nowFor(*this).toUTC())},
-          {QStringLiteral("mentionsNotify"), room->myMentionsNotify.value_or(true)}};
+  return {room->isMutedAt(core::nowFor(*this).toUTC()), room->myMentionsNotify.value_or(true)};
 }
 
 void MessagesHubState::runRoomTask(const QString& roomId, QCoro::Task<int> task) {

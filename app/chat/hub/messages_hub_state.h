@@ -76,6 +76,18 @@ struct HubMemory {
 };
 extern const platform::StateProvider<HubMemory> hubMemoryProvider;
 
+// The room the mute sheet is about, as the sheet starts from it.
+struct RoomMuteLook {
+  Q_GADGET
+  Q_PROPERTY(bool muted MEMBER muted)
+  Q_PROPERTY(bool mentionsNotify MEMBER mentionsNotify)
+
+ public:
+  bool muted = false;
+  bool mentionsNotify = true;
+  bool operator==(const RoomMuteLook&) const = default;
+};
+
 // A failed source's notice above the list.
 struct HubNotice {
   QString source;  // "sms", "customer" or "team"
@@ -165,8 +177,7 @@ class MessagesHubState : public platform::ViewModel {
   // The row menu of a room: [{value: action, label key, key, destructive}]. `revision` is the
   // row's state, so that a binding asks again when it changes.
   Q_INVOKABLE QVariantList roomMenu(const QString& roomId, int revision = 0) const;
-  // {title, muted, mentionsNotify} of the room the mute sheet is about.
-  Q_INVOKABLE QVariantMap muteState() const;
+  Q_INVOKABLE tarn::chat::hub::RoomMuteLook muteState() const;
   // Carries out a menu action (clear, deleteChat and leave after their confirmation).
   Q_INVOKABLE void performRoomAction(const QString& roomId, const QString& action);
   // An action picked in a room's menu or uncovered on its row: mute asks how long, clear,

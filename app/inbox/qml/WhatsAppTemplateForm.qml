@@ -19,7 +19,7 @@ FocusRestoringSheet {
     property bool tooBig: false
     maxWidth: 560
     tall: true
-    readonly property var chosen: sheet.selected >= 0 ? form.templateAt(sheet.selected) : ({})
+    readonly property whatsAppTemplateChoice chosen: form.templateAt(sheet.selected)
     WhatsAppTemplateFormState { id: form }
     onOpened: { sheet.reset(); sheet.selected = -1; form.start(sheet.channelId) }
     function reset() { sheet.values = []; sheet.buttonValues = []; sheet.header = ""; sheet.headerFile = ""; sheet.tooBig = false }
@@ -94,14 +94,14 @@ FocusRestoringSheet {
             }
             Rectangle { visible: sheet.selected >= 0; width: parent.width; height: 1; color: TarnTokens.border }
             TarnLabel {
-                visible: sheet.selected >= 0 && sheet.chosen.headerParameter !== true && (sheet.chosen.headerText || "") !== ""
+                visible: sheet.selected >= 0 && !sheet.chosen.headerParameter && sheet.chosen.headerText !== ""
                 color: TarnTokens.textSecondary
-                text: sheet.chosen.headerText || ""
+                text: sheet.chosen.headerText
             }
             TarnTextField {
                 objectName: "inbox-wa-header-field"
                 inputKey: "inbox-wa-header"
-                visible: sheet.selected >= 0 && sheet.chosen.headerParameter === true && sheet.headerFile === ""
+                visible: sheet.selected >= 0 && sheet.chosen.headerParameter && sheet.headerFile === ""
                 width: parent.width
                 label: Texts.t(sheet.chosen.headerFormat === "TEXT" ? "app.inbox.wa_header_text" : "app.inbox.wa_header_link")
                 text: sheet.header
@@ -126,7 +126,7 @@ FocusRestoringSheet {
             }
             TarnButton {
                 objectName: "inbox-wa-header-pick"
-                visible: sheet.selected >= 0 && sheet.chosen.needsFile === true && sheet.headerFile === ""
+                visible: sheet.selected >= 0 && sheet.chosen.needsFile && sheet.headerFile === ""
                 variant: "ghost"; size: "small"
                 label: Texts.t("app.inbox.wa_header_pick")
                 onClicked: picker.open()

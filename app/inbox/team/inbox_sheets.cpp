@@ -9,6 +9,9 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
+#include <limits>
+
 namespace tarn::inbox {
 
 void InboxRoutingSheetState::start() { platform::detach(run(), QStringLiteral("[inbox] route targets")); }
@@ -112,20 +115,21 @@ void WhatsAppTemplateFormState::setTemplates(QList<MessageTemplate> list) {
   emit changed();
 }
 
-QVariantMap WhatsAppTemplateFormState::templateAt(int index) const {
+WhatsAppTemplateChoice WhatsAppTemplateFormState::templateAt(int index) const {
   if (index < 0 || index >= templates_.size()) return {};
   const MessageTemplate& t = templates_.at(index);
-  QVariantList buttons;
-  for (qint64 b : t.buttonParameterIndexes) buttons.append(b);
-  return {{QStringLiteral("name"), t.name},
-          {QStringLiteral("language"), t.language},
-          {QStringLiteral("body"), t.body.value_or(QString())},
-          {QStringLiteral("headerFormat"), t.headerFormat.value_or(QString())},
-          {QStringLiteral("headerParameter"), t.headerParameter},
-          {QStringLiteral("headerText"), t.headerText.value_or(QString())},
-          {QStringLiteral("needsFile"), t.needsFile()},
-          {QStringLiteral("parameterCount"), t.parameterCount},
-          {QStringLiteral("buttons"), buttons}};
+  WhatsAppTemplateChoice c;
+  c.name = t.name;
+  c.language = t.language;
+  c.body = t.body.value_or(QString());
+  c.headerFormat = t.headerFormat.value_or(QString());
+  c.headerParameter = t.headerParameter;
+  c.headerText = t.headerText.value_or(QString());
+  c.needsFile = t.needsFile();
+  const auto count = [](qint64 n) { return int(std::clamp<qint64>(n, 0, std::numeric_limits<int>::max())); };
+  c.parameterCount = count(t.parameterCount);
+  for (const qint64 b : t.buttonParameterIndexes) c.buttons.append(count(b));
+  return c;
 }
 
 QString WhatsAppTemplateFormState::preview(int index, const QStringList& values) const {

@@ -61,6 +61,30 @@ struct TemplateRow {
   bool operator==(const TemplateRow&) const = default;
 };
 
+// The template the form has chosen, as the form shows it (all empty for no choice).
+struct WhatsAppTemplateChoice {
+  Q_GADGET
+  Q_PROPERTY(QString name MEMBER name)
+  Q_PROPERTY(QString language MEMBER language)
+  Q_PROPERTY(QString body MEMBER body)
+  Q_PROPERTY(QString headerFormat MEMBER headerFormat)
+  Q_PROPERTY(bool headerParameter MEMBER headerParameter)
+  Q_PROPERTY(QString headerText MEMBER headerText)
+  Q_PROPERTY(bool needsFile MEMBER needsFile)
+  Q_PROPERTY(int parameterCount MEMBER parameterCount)
+  Q_PROPERTY(QList<int> buttons MEMBER buttons)  // the parameter index of each button
+  QML_VALUE_TYPE(whatsAppTemplateChoice)
+
+ public:
+  QString name, language, body, headerFormat;
+  bool headerParameter = false;
+  QString headerText;
+  bool needsFile = false;
+  int parameterCount = 0;
+  QList<int> buttons;
+  bool operator==(const WhatsAppTemplateChoice&) const = default;
+};
+
 class WhatsAppTemplateFormState : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -74,8 +98,7 @@ class WhatsAppTemplateFormState : public platform::ViewModel {
   ~WhatsAppTemplateFormState() override { alive_.end(); }
   Q_INVOKABLE void start(const QString& channelId);
   Q_INVOKABLE void refresh();
-  // {name, language, body, headerFormat, headerParameter, headerText, needsFile, parameterCount, buttons: [index]}
-  Q_INVOKABLE QVariantMap templateAt(int index) const;
+  Q_INVOKABLE tarn::inbox::WhatsAppTemplateChoice templateAt(int index) const;
   Q_INVOKABLE QString preview(int index, const QStringList& values) const;
   Q_INVOKABLE bool sendable(int index, const QStringList& values, const QString& header, bool hasFile,
                             const QStringList& buttons) const;

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
+import Tarn.Chat
 import Tarn.Design
 
 // The hub's sheets over a scrim, at most 560 wide: the compose choice (text or chat), then the
@@ -158,8 +159,8 @@ Item {
             radius: 16
             color: TarnTokens.surfaceElevated
             implicitHeight: muteColumn.implicitHeight + 32
-            readonly property var start: sheets.hub.muteState()
-            property bool mentions: start.mentionsNotify !== false
+            readonly property roomMuteLook start: sheets.hub.muteState()
+            property bool mentions: start.mentionsNotify
             // The moment the sheet opened: a picked end must come after it.
             readonly property date openedAt: new Date()
             property bool pickingUntil: false
