@@ -162,23 +162,25 @@ Item {
             }
         }
 
+        // A member line or a retention notice in place of the bubble: one slot for either.
         TarnPartSlot {
-            active: row.bubble.kind === "member"
+            active: sourceComponent !== null
             visible: active
             width: parent.width
             fillsWidth: true
-            sourceComponent: MemberLineView {
+            sourceComponent: row.bubble.kind === "member" ? memberLine : row.bubble.kind === "retention" ? retentionLine : null
+        }
+        Component {
+            id: memberLine
+            MemberLineView {
                 view: row.bubble
                 messageId: row.messageId
                 tr: Texts.t
             }
         }
-        TarnPartSlot {
-            active: row.bubble.kind === "retention"
-            visible: active
-            width: parent.width
-            fillsWidth: true
-            sourceComponent: RetentionNotice {
+        Component {
+            id: retentionLine
+            RetentionNotice {
                 view: row.bubble
                 messageId: row.messageId
             }
