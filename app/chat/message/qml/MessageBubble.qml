@@ -318,117 +318,104 @@ Item {
                     surround: bubbleBox.color
                 }
             }
-            // The parts only a voice note, a place, a photo, a file or a card has, in one slot, so
-            // that a plain text row carries one empty slot for them, not ten.
             TarnPartSlot {
-                active: root.attachmentKind === "voice" || root.bubble.live !== undefined || root.hasLocation
-                        || root.album.length >= 2 || root.bubble.media !== undefined || root.bubble.gif !== undefined
-                        || root.bubble.document !== undefined || root.hasCard || root.hasContact
+                active: root.attachmentKind === "voice"
+                visible: active
+                sourceComponent: voiceRow
+            }
+            // The share's state outlives the card (kept by session), so the card can go with its row.
+            TarnPartSlot {
+                active: root.bubble.live !== undefined
+                visible: active
+                sourceComponent: LiveLocationCard {
+                    share: root.bubble.live
+                }
+            }
+            TarnPartSlot {
+                active: root.hasLocation
+                visible: active
+                sourceComponent: LocationTile {
+                    messageId: root.messageId
+                    lat: root.lat
+                    lon: root.lon
+                    label: root.locationLabel
+                }
+            }
+            TarnPartSlot {
+                active: root.attachmentKind === "voice" && root.attachmentId !== "" && root.attachmentId.indexOf("local:") !== 0
+                visible: active && item !== null && (item as TranscriptView).shown
+                sourceComponent: TranscriptView {
+                    mediaId: root.attachmentId
+                    initialText: root.transcript
+                    initialStatus: root.transcriptStatus
+                }
+            }
+            TarnPartSlot {
+                active: root.album.length >= 2
+                visible: active
+                sourceComponent: AlbumGrid {
+                    tiles: root.album
+                    maxWidth: root.maxBubble - 24
+                    width: implicitWidth
+                    height: implicitHeight
+                    onOpen: (id) => root.mediaTapped(id)
+                }
+            }
+            TarnPartSlot {
+                active: root.bubble.media !== undefined && root.album.length < 2
+                visible: active
+                sourceComponent: MediaTile {
+                    view: root.bubble.media || ({})
+                    source: root.imageSource
+                    duration: root.duration
+                    messageId: root.messageId
+                    attachmentId: root.attachmentId
+                    maxWidth: root.maxBubble - 24
+                    width: implicitWidth
+                    height: implicitHeight
+                    onOpen: root.mediaTapped(root.messageId)
+                }
+            }
+            TarnPartSlot {
+                active: root.bubble.gif !== undefined
+                visible: active
+                sourceComponent: GifBubble {
+                    view: root.bubble.gif || ({})
+                    width: implicitWidth
+                    height: implicitHeight
+                }
+            }
+            TarnPartSlot {
+                active: root.bubble.document !== undefined
+                visible: active
+                sourceComponent: DocumentTile {
+                    view: root.bubble.document || ({})
+                    attachmentId: root.attachmentId
+                    maxWidth: root.maxBubble - 24
+                    width: implicitWidth
+                    height: implicitHeight
+                }
+            }
+            TarnPartSlot {
+                active: root.hasCard
                 visible: active
                 width: inner.width
                 fillsWidth: true
-                sourceComponent: Column {
-                    spacing: inner.spacing
-                    TarnPartSlot {
-                        active: root.attachmentKind === "voice"
-                        visible: active
-                        sourceComponent: voiceRow
-                    }
-                    // The share's state outlives the card (kept by session), so the card can go with its row.
-                    TarnPartSlot {
-                        active: root.bubble.live !== undefined
-                        visible: active
-                        sourceComponent: LiveLocationCard {
-                            share: root.bubble.live
-                        }
-                    }
-                    TarnPartSlot {
-                        active: root.hasLocation
-                        visible: active
-                        sourceComponent: LocationTile {
-                            messageId: root.messageId
-                            lat: root.lat
-                            lon: root.lon
-                            label: root.locationLabel
-                        }
-                    }
-                    TarnPartSlot {
-                        active: root.attachmentKind === "voice" && root.attachmentId !== "" && root.attachmentId.indexOf("local:") !== 0
-                        visible: active && item !== null && (item as TranscriptView).shown
-                        sourceComponent: TranscriptView {
-                            mediaId: root.attachmentId
-                            initialText: root.transcript
-                            initialStatus: root.transcriptStatus
-                        }
-                    }
-                    TarnPartSlot {
-                        active: root.album.length >= 2
-                        visible: active
-                        sourceComponent: AlbumGrid {
-                            tiles: root.album
-                            maxWidth: root.maxBubble - 24
-                            width: implicitWidth
-                            height: implicitHeight
-                            onOpen: (id) => root.mediaTapped(id)
-                        }
-                    }
-                    TarnPartSlot {
-                        active: root.bubble.media !== undefined && root.album.length < 2
-                        visible: active
-                        sourceComponent: MediaTile {
-                            view: root.bubble.media || ({})
-                            source: root.imageSource
-                            duration: root.duration
-                            messageId: root.messageId
-                            attachmentId: root.attachmentId
-                            maxWidth: root.maxBubble - 24
-                            width: implicitWidth
-                            height: implicitHeight
-                            onOpen: root.mediaTapped(root.messageId)
-                        }
-                    }
-                    TarnPartSlot {
-                        active: root.bubble.gif !== undefined
-                        visible: active
-                        sourceComponent: GifBubble {
-                            view: root.bubble.gif || ({})
-                            width: implicitWidth
-                            height: implicitHeight
-                        }
-                    }
-                    TarnPartSlot {
-                        active: root.bubble.document !== undefined
-                        visible: active
-                        sourceComponent: DocumentTile {
-                            view: root.bubble.document || ({})
-                            attachmentId: root.attachmentId
-                            maxWidth: root.maxBubble - 24
-                            width: implicitWidth
-                            height: implicitHeight
-                        }
-                    }
-                    TarnPartSlot {
-                        active: root.hasCard
-                        visible: active
-                        width: inner.width
-                        fillsWidth: true
-                        sourceComponent: ChatCardView {
-                            card: root.bubble.card || ({})
-                            tr: Texts.t
-                            onOpenLink: url => root.openLink(url)
-                            onOpenFile: (id, name) => root.fileTapped(id, name)
-                        }
-                    }
-                    TarnPartSlot {
-                        active: root.hasContact
-                        visible: active
-                        width: Math.min(280, inner.width)
-                        fillsWidth: true
-                        sourceComponent: ContactCardView {
-                            contact: root.bubble.contact || ({})
-                            onCall: number => root.dialTapped(number)
-                        }
-                    }
+                sourceComponent: ChatCardView {
+                    card: root.bubble.card || ({})
+                    tr: Texts.t
+                    onOpenLink: url => root.openLink(url)
+                    onOpenFile: (id, name) => root.fileTapped(id, name)
+                }
+            }
+            TarnPartSlot {
+                active: root.hasContact
+                visible: active
+                width: Math.min(280, inner.width)
+                fillsWidth: true
+                sourceComponent: ContactCardView {
+                    contact: root.bubble.contact || ({})
+                    onCall: number => root.dialTapped(number)
                 }
             }
             TarnPartSlot {

@@ -162,25 +162,23 @@ Item {
             }
         }
 
-        // A member line or a retention notice in place of the bubble: one slot for either.
         TarnPartSlot {
-            active: sourceComponent !== null
+            active: row.bubble.kind === "member"
             visible: active
             width: parent.width
             fillsWidth: true
-            sourceComponent: row.bubble.kind === "member" ? memberLine : row.bubble.kind === "retention" ? retentionLine : null
-        }
-        Component {
-            id: memberLine
-            MemberLineView {
+            sourceComponent: MemberLineView {
                 view: row.bubble
                 messageId: row.messageId
                 tr: Texts.t
             }
         }
-        Component {
-            id: retentionLine
-            RetentionNotice {
+        TarnPartSlot {
+            active: row.bubble.kind === "retention"
+            visible: active
+            width: parent.width
+            fillsWidth: true
+            sourceComponent: RetentionNotice {
                 view: row.bubble
                 messageId: row.messageId
             }
