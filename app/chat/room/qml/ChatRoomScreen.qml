@@ -80,7 +80,8 @@ Item {
         if (page.trayOpen) { page.closeTray(); page.composer.forceActiveFocus(); return }
         page.trayOpen = true
         stickerState.open()
-        stickerTray.focusFirst()
+        const tray = stickerTray.item as StickerPanel
+        tray.focusFirst()
     }
     function closeTray() { if (!page.trayOpen) return; page.trayOpen = false; stickerState.close() }
     // Writing again closes the tray.
@@ -123,7 +124,7 @@ Item {
     Connections {
         target: room
         // A reply also meant for the room was refused: its text comes back to the field.
-        function onThreadReplyFailed(text) { threadPanel.takeBack(text) }
+        function onThreadReplyFailed(text) { if (threadPanel.item) (threadPanel.item as RoomThreadPanel).takeBack(text) }
         function onJumpReady(row) {
             if (row < 0) return
             list.positionViewAtIndex(row, ListView.Center)
@@ -391,7 +392,7 @@ Item {
             onPollVote: (id, index) => room.votePoll(id, index)
             onPollClose: (id) => room.closePoll(id)
             onRetryTapped: (id) => room.retry(id)
-            onMediaTapped: (id) => viewerState.openFromRoom(room, id)
+            onMediaTapped: (id) => viewing.openFromRoom(room, id)
             onCallJoinTapped: (callId) => callState.join(callId)
             onReplyTapped: (id) => { room.reply(id); page.composer.forceActiveFocus() }
             onKeyNoticeTapped: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
@@ -597,11 +598,20 @@ Item {
             maximumLineCount: 3
             text: room.sendErrorKey !== "" ? Texts.t(room.sendErrorKey) + room.sendErrorDetail : ""
         }
-        RoomSelectBar {
+        // The hidden parts below are made when first shown, then kept: most rooms never show them.
+        TarnPartSlot {
+            id: selectBar
             width: parent.width
-            screen: room
-            onButtonChosen: (button) => page.selectAct(button)
-            onMoreEmojiAsked: (id) => page.openEmoji(id)
+            fillsWidth: true
+            visible: room.selecting
+            active: room.selecting || selectBar.item !== null
+            sourceComponent: Component {
+                RoomSelectBar {
+                    screen: room
+                    onButtonChosen: (button) => page.selectAct(button)
+                    onMoreEmojiAsked: (id) => page.openEmoji(id)
+                }
+            }
         }
         RoomComposer {
             id: roomComposer
@@ -617,13 +627,19 @@ Item {
             onSendLaterAsked: page.openTimeSheet("later", "")
             onMentionPicked: (row) => page.pickSuggestion(row)
         }
-        StickerPanel {
+        TarnPartSlot {
             id: stickerTray
-            panel: stickerState
-            visible: page.trayOpen && room.loaded && room.mayPost && !room.selecting && !room.encrypted
             width: parent.width
-            // 300 px, at least 220, and no more than half the room where that is 220 or more.
-            height: visible ? (page.height / 2 >= 220 ? Math.min(300, page.height / 2) : 220) : 0
+            fillsWidth: true
+            visible: page.trayOpen && room.loaded && room.mayPost && !room.selecting && !room.encrypted
+            active: page.trayOpen || stickerTray.item !== null
+            sourceComponent: Component {
+                StickerPanel {
+                    panel: stickerState
+                    // 300 px, at least 220, and no more than half the room where that is 220 or more.
+                    height: visible ? (page.height / 2 >= 220 ? Math.min(300, page.height / 2) : 220) : 0
+                }
+            }
         }
         Item {
             objectName: "chat-read-only"
@@ -655,24 +671,40 @@ Item {
     }
 
     // Thread panel beside the list.
-    RoomThreadPanel {
+    TarnPartSlot {
         id: threadPanel
         anchors { top: header.bottom; bottom: parent.bottom; right: parent.right }
         width: visible ? (page.width > 900 ? 380 : page.width) : 0
-        screen: room
-        rev: page.rev
-        summaryOffered: aiState.offered
-        onActionsAsked: (id) => page.openActions(id)
-        onSummaryAsked: aiState.summarizeThread(room.threadId)
+        fillsWidth: true
+        fillsHeight: true
+        visible: room.threadId !== ""
+        active: room.threadId !== "" || threadPanel.item !== null
+        sourceComponent: Component {
+            RoomThreadPanel {
+                screen: room
+                rev: page.rev
+                summaryOffered: aiState.offered
+                onActionsAsked: (id) => page.openActions(id)
+                onSummaryAsked: aiState.summarizeThread(room.threadId)
+            }
+        }
     }
 
     // The photos and videos of the room, full screen over the window.
-    MediaViewerState { id: viewerState }
-    MediaViewer {
+    MediaViewerState { id: viewing }
+    TarnPartSlot {
+        id: viewer
         parent: page.Window.window ? page.Window.window.contentItem : page
         anchors.fill: parent
         z: 1000
-        viewerState: viewerState
+        fillsWidth: true
+        fillsHeight: true
+        active: viewing.open || viewer.item !== null
+        sourceComponent: Component { MediaViewer { viewerState: viewing } }
+        // Made already open, the viewer sees no change of its visibility and takes the focus
+        // here, after the tap that opened it has ended.
+        onItemChanged: if (viewer.item) viewerFocus.restart()
+        Timer { id: viewerFocus; interval: 0; onTriggered: if (viewer.item && viewer.item.visible) viewer.item.forceActiveFocus() }
     }
     VideoNoteRecorderOverlay {
         parent: page.Window.window ? page.Window.window.contentItem : page
