@@ -7,6 +7,7 @@
 #include "app/core/offline/blob_store.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/crypto/crypto.h"
+#include "bench/offline/run_on_loop.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
@@ -28,16 +29,6 @@ constexpr int kCrowd = 12000;
 constexpr int kKeys = 50;           // puts cycle through these: new files, then replacements
 constexpr int kPutsPerRound = 100;  // four trims in every round
 
-void run(QCoro::Task<void> task) {
-  bool done = false;
-  auto runner = [&]() -> QCoro::Task<void> {
-    co_await std::move(task);
-    done = true;
-  };
-  auto started = runner();
-  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 void drain() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 struct Side {
@@ -50,7 +41,7 @@ struct Side {
       if (!f.open(QIODevice::WriteOnly) || f.write(small) != small.size()) std::abort();
     }
     // The first put lists the folder once, as a new run does; that is not what is measured.
-    run(store->put(QStringLiteral("warm"), entry()));
+    tarn::bench::runOnLoop(store->put(QStringLiteral("warm"), entry()));
     drain();
   }
   BlobEntry entry() const { return BlobEntry{QDateTime::currentDateTimeUtc(), bytes, true}; }
@@ -76,7 +67,8 @@ Side& empty() {
 
 void puts(benchmark::State& state, Side& side) {
   for (auto _ : state) {
-    run(side.store->put(QStringLiteral("GET /rooms/r1/messages?page=%1").arg(side.next++ % kKeys), side.entry()));
+    tarn::bench::runOnLoop(
+        side.store->put(QStringLiteral("GET /rooms/r1/messages?page=%1").arg(side.next++ % kKeys), side.entry()));
     drain();  // the trim a put starts runs here, inside the measured time
   }
 }

@@ -7,6 +7,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/core/offline/blob_store.h"
 #include "app/platform/async/clock.h"
+#include "bench/offline/run_on_loop.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
@@ -31,29 +32,6 @@ namespace {
 
 using namespace tarn::core;
 
-template <typename T>
-T run(QCoro::Task<T> task) {
-  std::optional<T> out;
-  bool done = false;
-  auto runner = [&]() -> QCoro::Task<void> {
-    out.emplace(co_await std::move(task));
-    done = true;
-  };
-  auto started = runner();
-  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return std::move(*out);
-}
-
-void run(QCoro::Task<void> task) {
-  bool done = false;
-  auto runner = [&]() -> QCoro::Task<void> {
-    co_await std::move(task);
-    done = true;
-  };
-  auto started = runner();
-  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 struct Fixture {
   QTemporaryDir dir;
   std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
@@ -73,8 +51,8 @@ void BM_SealedStore(benchmark::State& state) {
   const QByteArray bytes(static_cast<qsizetype>(state.range(0)), 'x');
   const QString key = QStringLiteral("GET https://pbx:443/api/v1/chat/rooms/r1/messages?");
   for (auto _ : state) {
-    run(f.store->put(key, BlobEntry{QDateTime::currentDateTimeUtc(), bytes, true}));
-    const std::optional<BlobEntry> back = run(f.store->get(key));
+    tarn::bench::runOnLoop(f.store->put(key, BlobEntry{QDateTime::currentDateTimeUtc(), bytes, true}));
+    const std::optional<BlobEntry> back = tarn::bench::runOnLoop(f.store->get(key));
     if (!back || back->bytes.size() != bytes.size()) state.SkipWithError("entry lost");
   }
 }
