@@ -5,9 +5,16 @@
 #include "app/admin/people/calls/admin_online_state.h"
 #include "app/admin/people/logs/admin_logs_state.h"
 
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 namespace tarn::admin {
+
+struct AuditDetailType {
+  Q_GADGET
+  QML_FOREIGN(tarn::admin::AuditDetail)
+  QML_VALUE_TYPE(auditDetail)
+};
 
 class AuditLogStateQml : public AuditLogState {
   Q_OBJECT

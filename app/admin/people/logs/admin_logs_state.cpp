@@ -125,12 +125,10 @@ std::function<QCoro::Task<AuditLogResult>(std::optional<QString>)> AuditLogState
              std::optional<QString> cursor) { return repo->fetchAuditLog(query, now, std::move(cursor)); };
 }
 
-QVariantMap AuditLogState::detail(const QString& id) const {
+AuditDetail AuditLogState::detail(const QString& id) const {
   if (!pages_.all()) return {};
   for (const AuditRow& r : *pages_.all())
-    if (r.id == id)
-      return {{QStringLiteral("title"), auditActionLabel(r.action)},
-              {QStringLiteral("lines"), auditDetailLines(r, QLocale())}};
+    if (r.id == id) return {true, auditActionLabel(r.action), auditDetailLines(r, QLocale())};
   return {};
 }
 

@@ -36,6 +36,19 @@ struct AuditRowView {
 AuditRowView auditRowView(const AuditRow& row, const QLocale& locale);
 // The sheet's lines: [{labelKey | label, value}], labelKey an insight key, label a details key.
 QVariantList auditDetailLines(const AuditRow& row, const QLocale& locale);
+// The sheet of one entry (`found` false, the rest empty, for an id not listed).
+struct AuditDetail {
+  Q_GADGET
+  Q_PROPERTY(bool found MEMBER found)
+  Q_PROPERTY(QString title MEMBER title)
+  Q_PROPERTY(QVariantList lines MEMBER lines)
+
+ public:
+  bool found = false;
+  QString title;       // auditActionLabel
+  QVariantList lines;  // auditDetailLines: the info sheet's line format
+  bool operator==(const AuditDetail&) const = default;
+};
 // The cause's text parts for QML: {key, args} of an insight text, or {text}.
 QVariantMap sipCauseParts(const QString& code);
 
@@ -70,7 +83,7 @@ class AuditLogState : public platform::ViewModel {
   Q_INVOKABLE void toggleFailures();
   // The field's text; the query takes it 400 ms after the last change.
   Q_INVOKABLE void typeSearch(const QString& text);
-  Q_INVOKABLE QVariantMap detail(const QString& id) const;
+  Q_INVOKABLE tarn::admin::AuditDetail detail(const QString& id) const;
 
   QCoro::Task<void> reloadTask();
   QCoro::Task<void> loadMoreTask();

@@ -12,7 +12,9 @@ Item {
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
     function it(key) { return page.t("app.admin_insight." + key) }
-    property var opened: null
+    // The entry whose sheet is open ("" for none).
+    property string openedId: ""
+    readonly property auditDetail opened: st.detail(page.openedId)
 
     AuditLogState {
         id: st
@@ -113,7 +115,7 @@ Item {
                     id: pill
                     TarnStatusPill { text: page.it(row.outcomeKey); tone: "missed" }
                 }
-                onTapped: page.opened = st.detail(entryId)
+                onTapped: page.openedId = entryId
             }
         }
         TarnEmptyState {
@@ -152,9 +154,9 @@ Item {
     AdminInfoSheet {
         anchors.fill: parent
         sheetKey: "admin-audit-sheet"
-        title: page.opened ? page.opened.title : ""
-        lines: page.opened ? page.opened.lines : []
-        open: page.opened !== null
-        onClosed: page.opened = null
+        title: page.opened.title
+        lines: page.opened.lines
+        open: page.opened.found
+        onClosed: page.openedId = ""
     }
 }

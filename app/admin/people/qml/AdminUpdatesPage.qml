@@ -14,7 +14,7 @@ Item {
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
     function ut(key, args) { return page.t("app.admin_updates." + key, args) }
-    readonly property var v: st.view
+    readonly property updatesView v: st.view
 
     AdminUpdatesState {
         id: st
@@ -36,7 +36,7 @@ Item {
     }
     component Notes: TarnCard {
         id: notesCard
-        property var notes: ({})
+        property releaseNotesCard notes
         width: parent ? parent.width : 0
         Column {
             width: parent.width
@@ -44,17 +44,17 @@ Item {
             Flow {
                 width: parent.width
                 spacing: 8
-                TarnLabel { textStyle: "title"; text: notesCard.notes.version || "" }
-                TarnLabel { visible: (notesCard.notes.date || "") !== ""; color: TarnTokens.textSecondary; text: notesCard.notes.date || "" }
+                TarnLabel { textStyle: "title"; text: notesCard.notes.version }
+                TarnLabel { visible: notesCard.notes.date !== ""; color: TarnTokens.textSecondary; text: notesCard.notes.date }
                 TarnStatusPill {
-                    visible: (notesCard.notes.security || "") !== ""
-                    tone: notesCard.notes.securityTone || "busy"
+                    visible: notesCard.notes.security !== ""
+                    tone: notesCard.notes.securityTone
                     text: page.ut("security_badge", { severity: page.ut("severity_" + notesCard.notes.security) })
                 }
             }
-            TarnLabel { visible: (notesCard.notes.summary || "") !== ""; width: parent.width; wrapMode: Text.Wrap; text: notesCard.notes.summary || "" }
+            TarnLabel { visible: notesCard.notes.summary !== ""; width: parent.width; wrapMode: Text.Wrap; text: notesCard.notes.summary }
             Repeater {
-                model: notesCard.notes.sections || []
+                model: notesCard.notes.sections
                 delegate: Column {
                     id: section
                     required property var modelData
@@ -127,10 +127,10 @@ Item {
                     spacing: 8
                     Heading { text: page.ut("installed_title") }
                     Repeater {
-                        model: page.v.rows || []
+                        model: page.v.rows
                         delegate: Row {
                             id: infoRow
-                            required property var modelData
+                            required property updateInfoRow modelData
                             objectName: "admin-updates-" + modelData.key
                             width: parent.width
                             spacing: 12
@@ -138,26 +138,26 @@ Item {
                             TarnLabel {
                                 width: parent.width - 132
                                 wrapMode: Text.Wrap
-                                text: (infoRow.modelData.valueKey || "") !== "" ? page.ut(infoRow.modelData.valueKey) : infoRow.modelData.value
+                                text: infoRow.modelData.valueKey !== "" ? page.ut(infoRow.modelData.valueKey) : infoRow.modelData.value
                             }
                         }
                     }
                     TarnStatusPill {
-                        objectName: "admin-updates-status-" + (page.v.status || "")
-                        tone: page.v.statusTone || "neutral"
-                        text: page.ut(page.v.statusKey || "status_unchecked", { version: page.v.latest || "" })
+                        objectName: "admin-updates-status-" + page.v.status
+                        tone: page.v.statusTone
+                        text: page.ut(page.v.statusKey, { version: page.v.latest })
                     }
-                    TarnLabel { visible: (page.v.errorLine || "") !== ""; color: TarnTokens.textSecondary; text: page.ut(page.v.errorLine || "status_error") }
-                    TarnLabel { visible: (page.v.blockers || []).length > 0; text: page.ut("blocked") }
+                    TarnLabel { visible: page.v.errorLine !== ""; color: TarnTokens.textSecondary; text: page.ut(page.v.errorLine || "status_error") }
+                    TarnLabel { visible: page.v.blockers.length > 0; text: page.ut("blocked") }
                     Repeater {
-                        model: page.v.blockers || []
+                        model: page.v.blockers
                         delegate: TarnLabel { required property string modelData; width: column.width - 32; wrapMode: Text.Wrap; text: "•  " + modelData }
                     }
-                    TarnLabel { objectName: "admin-updates-manual"; visible: (page.v.manual || "") !== ""; text: page.ut("manual") }
+                    TarnLabel { objectName: "admin-updates-manual"; visible: page.v.manual !== ""; text: page.ut("manual") }
                     // For copying only: the command is never run by the app.
                     TextEdit {
                         objectName: "admin-updates-manual-command"
-                        visible: (page.v.manual || "") !== ""
+                        visible: page.v.manual !== ""
                         width: parent.width
                         readOnly: true
                         selectByMouse: true
@@ -165,17 +165,17 @@ Item {
                         wrapMode: TextEdit.WrapAnywhere
                         font.family: "monospace"
                         color: TarnTokens.textPrimary
-                        text: page.v.manual || ""
+                        text: page.v.manual
                         Accessible.name: text
                     }
-                    TarnLabel { objectName: "admin-updates-pending"; visible: page.v.pending === true; color: TarnTokens.textSecondary; text: page.ut("pending") }
+                    TarnLabel { objectName: "admin-updates-pending"; visible: page.v.pending; color: TarnTokens.textSecondary; text: page.ut("pending") }
                     Flow {
-                        visible: page.v.canOperate === true
+                        visible: page.v.canOperate
                         width: parent.width
                         spacing: 8
                         TarnButton {
                             objectName: "admin-updates-check"
-                            visible: page.v.showCheck === true
+                            visible: page.v.showCheck
                             variant: "secondary"
                             label: page.ut("check")
                             loading: st.checking
@@ -185,7 +185,7 @@ Item {
                         }
                         TarnButton {
                             objectName: "admin-updates-install"
-                            visible: page.v.showInstall === true
+                            visible: page.v.showInstall
                             label: page.ut("install")
                             loading: st.installing
                             enabled: !st.installing
@@ -195,7 +195,7 @@ Item {
                     }
                     TarnLabel {
                         objectName: "admin-updates-read-only"
-                        visible: page.v.canOperate !== true
+                        visible: !page.v.canOperate
                         width: parent.width
                         wrapMode: Text.Wrap
                         color: TarnTokens.textSecondary
@@ -205,26 +205,24 @@ Item {
             }
             TarnCard {
                 objectName: "admin-updates-progress"
-                visible: st.phase === "normal" && page.v.progress !== undefined
+                visible: st.phase === "normal" && page.v.hasProgress
                 width: parent.width
-                readonly property var p: page.v.progress || ({})
                 Column {
                     id: prog
                     width: parent.width
                     spacing: 8
-                    readonly property var p: page.v.progress || ({})
+                    readonly property upgradeProgressView p: page.v.progress
                     Heading { text: page.ut("prog_title") }
                     TarnLabel {
-                        objectName: "admin-updates-progress-" + (prog.p.state || "")
+                        objectName: "admin-updates-progress-" + prog.p.state
                         width: parent.width
                         wrapMode: Text.Wrap
                         color: prog.p.lineKey === "prog_failed" ? TarnTokens.dangerText : TarnTokens.textPrimary
-                        text: page.ut(prog.p.lineKey || "prog_running", { version: prog.p.version || "", from: prog.p.from || "",
-                                                                          detail: prog.p.detail || "" }).trim()
+                        text: page.ut(prog.p.lineKey || "prog_running", { version: prog.p.version, from: prog.p.from, detail: prog.p.detail }).trim()
                     }
                     B.ProgressBar {
                         objectName: "admin-updates-bar"
-                        visible: prog.p.running === true
+                        visible: prog.p.running
                         width: parent.width
                         from: 0; to: 1
                         value: prog.p.progress > 0 ? prog.p.progress : 0
@@ -233,56 +231,56 @@ Item {
                     }
                     TarnLabel {
                         objectName: "admin-updates-phase"
-                        visible: prog.p.running === true && (prog.p.phaseKey || "") !== ""
+                        visible: prog.p.running && prog.p.phaseKey !== ""
                         color: TarnTokens.textSecondary
                         text: page.ut(prog.p.phaseKey || "phase_requested")
                     }
                     TarnLabel {
                         objectName: "admin-updates-offline"
-                        visible: prog.p.running === true && st.restarting
+                        visible: prog.p.running && st.restarting
                         color: TarnTokens.textSecondary
                         text: page.ut("prog_offline")
                     }
                 }
             }
-            Heading { visible: st.phase === "normal" && page.v.whatsNew === true; text: page.ut("whats_new") }
+            Heading { visible: st.phase === "normal" && page.v.whatsNew; text: page.ut("whats_new") }
             TarnLabel {
                 objectName: "admin-updates-lead"
-                visible: st.phase === "normal" && page.v.whatsNew === true && (page.v.notes || []).length > 0
+                visible: st.phase === "normal" && page.v.whatsNew && page.v.notes.length > 0
                 color: TarnTokens.textSecondary
-                text: page.ut("whats_new_lead", { count: (page.v.notes || []).length, installed: (page.v.rows || [{ value: "" }])[0].value })
+                text: page.ut("whats_new_lead", { count: page.v.notes.length, installed: page.v.installed })
             }
             TarnLabel {
                 objectName: "admin-updates-notes-none"
-                visible: st.phase === "normal" && page.v.whatsNew === true && (page.v.notes || []).length === 0
+                visible: st.phase === "normal" && page.v.whatsNew && page.v.notes.length === 0
                 color: TarnTokens.textSecondary
                 text: page.ut("notes_none")
             }
             Repeater {
-                model: st.phase === "normal" ? (page.v.notes || []) : []
+                model: st.phase === "normal" ? page.v.notes : []
                 delegate: Notes {
-                    required property var modelData
+                    required property releaseNotesCard modelData
                     objectName: "admin-updates-notes-" + modelData.versionSent
                     notes: modelData
                 }
             }
             Heading {
                 objectName: "admin-updates-updated-title"
-                visible: st.phase === "normal" && page.v.updatedNotes !== undefined
-                text: page.ut("updated_title", { version: page.v.updatedNotes ? page.v.updatedNotes.version : "" })
+                visible: st.phase === "normal" && page.v.hasUpdatedNotes
+                text: page.ut("updated_title", { version: page.v.updatedNotes.version })
             }
             Notes {
                 objectName: "admin-updates-updated-notes"
-                visible: st.phase === "normal" && page.v.updatedNotes !== undefined
-                notes: page.v.updatedNotes || ({})
+                visible: st.phase === "normal" && page.v.hasUpdatedNotes
+                notes: page.v.updatedNotes
             }
             TarnExpandableCard {
                 objectName: "admin-updates-installed-notes"
-                visible: st.phase === "normal" && page.v.installedNotes !== undefined
+                visible: st.phase === "normal" && page.v.hasInstalledNotes
                 width: parent.width
                 headerKey: "admin-updates-installed-notes-header"
-                title: page.ut("installed_notes", { version: page.v.installedNotes ? page.v.installedNotes.version : "" })
-                Notes { notes: page.v.installedNotes || ({}) }
+                title: page.ut("installed_notes", { version: page.v.installedNotes.version })
+                Notes { notes: page.v.installedNotes }
             }
         }
     }
@@ -309,14 +307,14 @@ Item {
         background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
         TarnDialog {
             anchors.fill: parent
-            title: page.ut("confirm_title", { version: page.v.latestSent || "" })
+            title: page.ut("confirm_title", { version: page.v.latestSent })
             content: Component {
                 Column {
                     spacing: 6
                     TarnLabel {
                         width: parent.width
                         wrapMode: Text.Wrap
-                        text: page.ut("confirm_lead", { installed: page.v.installedSent || "", version: page.v.latestSent || "" })
+                        text: page.ut("confirm_lead", { installed: page.v.installedSent, version: page.v.latestSent })
                     }
                     Repeater {
                         model: ["confirm_downtime", "confirm_backup", "confirm_checks", "confirm_rollback"]
@@ -325,7 +323,7 @@ Item {
                             width: parent.width
                             wrapMode: Text.Wrap
                             color: TarnTokens.textSecondary
-                            text: "•  " + page.ut(modelData, { installed: page.v.installedSent || "" })
+                            text: "•  " + page.ut(modelData, { installed: page.v.installedSent })
                         }
                     }
                 }

@@ -29,27 +29,27 @@ QString noteDate(const QString& text, const QLocale& locale) {
 
 }  // namespace
 
-QVariantMap releaseNotesView(const ReleaseNotes& n, const QLocale& locale) {
-  QVariantList sections;
+ReleaseNotesCard releaseNotesView(const ReleaseNotes& n, const QLocale& locale) {
+  ReleaseNotesCard card;
   for (const ReleaseNotesSection& s : n.sections) {
     if (s.items.isEmpty()) continue;
     const bool known = s.kind == u"new" || s.kind == u"improved" || s.kind == u"fixed" || s.kind == u"security";
     QVariantList items;
     for (const QString& item : s.items) items.append(QVariant(releaseNoteSpans(item)));
-    sections.append(QVariantMap{
+    card.sections.append(QVariantMap{
         {QStringLiteral("labelKey"), known ? QStringLiteral("kind_") + s.kind : QStringLiteral("kind_other")},
         {QStringLiteral("items"), items}});
   }
   const QString security = n.security.value_or(QString());
   const bool level = security == u"critical" || security == u"high" || security == u"medium" || security == u"low";
-  return {{QStringLiteral("version"), parseBuildVersion(n.version).version},
-          {QStringLiteral("versionSent"), n.version},
-          {QStringLiteral("date"), noteDate(n.date, locale)},
-          {QStringLiteral("security"), level ? security : QString()},
-          {QStringLiteral("securityTone"),
-           security == u"critical" || security == u"high" ? QStringLiteral("missed") : QStringLiteral("busy")},
-          {QStringLiteral("summary"), n.summary.value_or(QString())},
-          {QStringLiteral("sections"), sections}};
+  card.version = parseBuildVersion(n.version).version;
+  card.versionSent = n.version;
+  card.date = noteDate(n.date, locale);
+  card.security = level ? security : QString();
+  card.securityTone =
+      security == u"critical" || security == u"high" ? QStringLiteral("missed") : QStringLiteral("busy");
+  card.summary = n.summary.value_or(QString());
+  return card;
 }
 
 AdminUpdatesState::AdminUpdatesState(QObject* parent) : platform::ViewModel(parent) {}
@@ -221,15 +221,14 @@ void AdminUpdatesState::answerConfirm(bool confirmed) {
   if (confirming_) emit confirmAnswered(confirmed);
 }
 
-QVariantMap AdminUpdatesState::view() const {
-  QVariantMap v;
+UpdatesView AdminUpdatesState::view() const {
+  UpdatesView v;
   if (!check_) return v;
   const UpgradeCheck& c = *check_;
   const QLocale locale;
   const BuildVersion installed = parseBuildVersion(c.installedVersion);
-  QVariantList rows;
-  auto row = [&rows](const char* key, const QString& value) {
-    rows.append(QVariantMap{{QStringLiteral("key"), QLatin1String(key)}, {QStringLiteral("value"), value}});
+  auto row = [&v](const char* key, const QString& value, const QString& valueKey = {}) {
+    v.rows.append(QVariant::fromValue(UpdateInfoRow{QLatin1String(key), valueKey, value}));
   };
   row("version", installed.version);
   if (installed.commit) row("build", *installed.commit);
@@ -238,81 +237,70 @@ QVariantMap AdminUpdatesState::view() const {
   else if (c.installedNotes && !noteDate(c.installedNotes->date, locale).isEmpty())
     row("released", noteDate(c.installedNotes->date, locale));
   const bool knownChannel = c.channel == u"stable" || c.channel == u"beta" || c.channel == u"nightly";
-  rows.append(
-      QVariantMap{{QStringLiteral("key"), QStringLiteral("channel")},
-                  {QStringLiteral("valueKey"), knownChannel ? QStringLiteral("channel_") + c.channel : QString()},
-                  {QStringLiteral("value"), c.channel}});
+  row("channel", c.channel, knownChannel ? QStringLiteral("channel_") + c.channel : QString());
   if (c.checkedAt) {
     const std::optional<QDateTime> at = types::parseDateTimeOrNull(*c.checkedAt);
     if (at) row("checked", formatDayAndTime(*at, locale));
   }
-  v.insert(QStringLiteral("rows"), rows);
-  QString statusKey = QStringLiteral("status_unchecked");
-  QString tone = QStringLiteral("neutral");
+  v.statusKey = QStringLiteral("status_unchecked");
+  v.statusTone = QStringLiteral("neutral");
   if (c.status == u"off" || c.status == u"up_to_date") {
-    statusKey = QStringLiteral("status_") + c.status;
+    v.statusKey = QStringLiteral("status_") + c.status;
   } else if (c.status == u"available") {
-    statusKey = QStringLiteral("status_available");
-    tone = QStringLiteral("accent");
+    v.statusKey = QStringLiteral("status_available");
+    v.statusTone = QStringLiteral("accent");
   } else if (c.status == u"error") {
-    statusKey = QStringLiteral("status_error");
-    tone = QStringLiteral("missed");
+    v.statusKey = QStringLiteral("status_error");
+    v.statusTone = QStringLiteral("missed");
   }
-  v.insert(QStringLiteral("status"), c.status);
-  v.insert(QStringLiteral("statusKey"), statusKey);
-  v.insert(QStringLiteral("statusTone"), tone);
-  v.insert(QStringLiteral("latest"), c.latestVersion ? parseBuildVersion(*c.latestVersion).version : QString());
+  v.status = c.status;
+  v.latest = c.latestVersion ? parseBuildVersion(*c.latestVersion).version : QString();
   if (c.status == u"error")
-    v.insert(QStringLiteral("errorLine"), c.error == QStringLiteral("bad_manifest") ? QStringLiteral("err_bad_manifest")
-                                          : c.error == QStringLiteral("installed_unknown")
-                                              ? QStringLiteral("err_installed_unknown")
-                                              : QStringLiteral("err_unreachable"));
-  v.insert(QStringLiteral("blockers"), c.status == u"available" ? c.blockers : QStringList());
+    v.errorLine = c.error == QStringLiteral("bad_manifest")        ? QStringLiteral("err_bad_manifest")
+                  : c.error == QStringLiteral("installed_unknown") ? QStringLiteral("err_installed_unknown")
+                                                                   : QStringLiteral("err_unreachable");
+  if (c.status == u"available") v.blockers = c.blockers;
   // Shown for copying only: the app never runs it.
-  v.insert(QStringLiteral("manual"),
-           c.status == u"available" && !c.canSelfUpgrade && !c.manualCommand.isEmpty() ? c.manualCommand : QString());
-  v.insert(QStringLiteral("pending"),
-           status_ && (status_->rollbackPending || (status_->upgradePending && !status_->upgrade)));
-  v.insert(QStringLiteral("canOperate"), canOperate());
-  v.insert(QStringLiteral("showCheck"), c.enabled);
-  v.insert(QStringLiteral("showInstall"), canInstallUpgrade(c, status_));
-  v.insert(QStringLiteral("latestSent"), c.latestVersion.value_or(QString()));
-  v.insert(QStringLiteral("installedSent"), c.installedVersion);
+  if (c.status == u"available" && !c.canSelfUpgrade) v.manual = c.manualCommand;
+  v.pending = status_ && (status_->rollbackPending || (status_->upgradePending && !status_->upgrade));
+  v.canOperate = canOperate();
+  v.showCheck = c.enabled;
+  v.showInstall = canInstallUpgrade(c, status_);
+  v.latestSent = c.latestVersion.value_or(QString());
+  v.installedSent = c.installedVersion;
   if (status_ && status_->upgrade) {
     const RunningUpgrade& u = *status_->upgrade;
-    QVariantMap p;
-    const QString ver = parseBuildVersion(u.version).version;
-    p.insert(QStringLiteral("state"), u.result ? *u.result : QStringLiteral("running"));
-    p.insert(QStringLiteral("version"), ver);
-    p.insert(QStringLiteral("from"), parseBuildVersion(u.fromVersion).version);
-    p.insert(QStringLiteral("detail"), u.detail);
-    QString key = QStringLiteral("prog_running");
+    UpgradeProgressView& p = v.progress;
+    v.hasProgress = true;
+    p.state = u.result ? *u.result : QStringLiteral("running");
+    p.version = parseBuildVersion(u.version).version;
+    p.from = parseBuildVersion(u.fromVersion).version;
+    p.detail = u.detail;
+    p.lineKey = QStringLiteral("prog_running");
     if (u.result == QStringLiteral("done"))
-      key = QStringLiteral("prog_done");
+      p.lineKey = QStringLiteral("prog_done");
     else if (u.result == QStringLiteral("rolled_back"))
-      key = QStringLiteral("prog_rolled_back");
+      p.lineKey = QStringLiteral("prog_rolled_back");
     else if (u.result)
-      key = QStringLiteral("prog_failed");
-    p.insert(QStringLiteral("lineKey"), key);
-    p.insert(QStringLiteral("running"), !u.result.has_value());
+      p.lineKey = QStringLiteral("prog_failed");
+    p.running = !u.result.has_value();
     int index = -1;
     for (int i = 0; i < 7; ++i)
       if (u.phase == QLatin1String(kPhases[i])) index = i;
-    p.insert(QStringLiteral("progress"), index >= 0 ? (index + 1) / 8.0 : -1.0);
-    p.insert(QStringLiteral("phaseKey"),
-             index >= 0 || u.phase == u"rolling_back" ? QStringLiteral("phase_") + u.phase : QString());
-    v.insert(QStringLiteral("progress"), p);
+    p.progress = index >= 0 ? (index + 1) / 8.0 : -1.0;
+    if (index >= 0 || u.phase == u"rolling_back") p.phaseKey = QStringLiteral("phase_") + u.phase;
   }
   const QList<ReleaseNotes> notes = notesToShow(c);
-  QVariantList noteViews;
-  for (const ReleaseNotes& n : notes) noteViews.append(releaseNotesView(n, locale));
-  v.insert(QStringLiteral("notes"), noteViews);
-  v.insert(QStringLiteral("whatsNew"), !notes.isEmpty() || c.status == u"available");
+  for (const ReleaseNotes& n : notes) v.notes.append(QVariant::fromValue(releaseNotesView(n, locale)));
+  v.whatsNew = !notes.isEmpty() || c.status == u"available";
   const std::optional<ReleaseNotes> just = justInstalledNotes(c, status_);
-  if (just)
-    v.insert(QStringLiteral("updatedNotes"), releaseNotesView(*just, locale));
-  else if (c.installedNotes && notes.isEmpty())
-    v.insert(QStringLiteral("installedNotes"), releaseNotesView(*c.installedNotes, locale));
+  if (just) {
+    v.hasUpdatedNotes = true;
+    v.updatedNotes = releaseNotesView(*just, locale);
+  } else if (c.installedNotes && notes.isEmpty()) {
+    v.hasInstalledNotes = true;
+    v.installedNotes = releaseNotesView(*c.installedNotes, locale);
+  }
   return v;
 }
 

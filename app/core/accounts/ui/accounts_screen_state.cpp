@@ -180,26 +180,24 @@ QString AccountsScreenState::incomingLine(const QString& accountId) const {
       {{QStringLiteral("name"), accountLabel(*a, [this](const QString& k, const QVariantMap& v) { return t(k, v); })}});
 }
 
-QVariantMap AccountsScreenState::page(const QString& accountId) const {
+AccountPage AccountsScreenState::page(const QString& accountId) const {
   const auto a = list_.find(accountId);
-  if (!a) return {{QStringLiteral("exists"), false}};
+  if (!a) return {};
   auto lookup = [this](const QString& k, const QVariantMap& v) { return t(k, v); };
   const bool active = active_ && *active_ == a->id;
   const bool isDefault = list_.defaultId && *list_.defaultId == a->id;
   const bool busy = callInProgress();
-  const QString label = accountLabel(*a, lookup);
-  return {
-      {QStringLiteral("exists"), true},
-      {QStringLiteral("label"), label},
-      {QStringLiteral("subtitle"), accountSubtitle(*a, lookup)},
-      {QStringLiteral("active"), active},
-      {QStringLiteral("showMakeDefault"), list_.accounts.size() >= 2 && !(active && isDefault)},
-      {QStringLiteral("makeDefaultEnabled"), !busy},
-      {QStringLiteral("removeEnabled"), !busy},
-      {QStringLiteral("showVoicemail"), active},
-      {QStringLiteral("removeTitle"),
-       t(QStringLiteral("app.accounts.remove_title"), {{QStringLiteral("name"), label}})},
-  };
+  AccountPage p;
+  p.exists = true;
+  p.label = accountLabel(*a, lookup);
+  p.subtitle = accountSubtitle(*a, lookup);
+  p.active = active;
+  p.showMakeDefault = list_.accounts.size() >= 2 && !(active && isDefault);
+  p.makeDefaultEnabled = !busy;
+  p.removeEnabled = !busy;
+  p.showVoicemail = active;
+  p.removeTitle = t(QStringLiteral("app.accounts.remove_title"), {{QStringLiteral("name"), p.label}});
+  return p;
 }
 
 void AccountsScreenState::addAccount() {

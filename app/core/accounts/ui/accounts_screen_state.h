@@ -45,6 +45,32 @@ using OtherCallRowModel = platform::KeyedListModel<OtherCallRow>;
 
 inline constexpr int kOtherCallsShown = 5;
 
+// The settings page of one saved account (`exists` false, the rest empty, for an id not saved).
+struct AccountPage {
+  Q_GADGET
+  Q_PROPERTY(bool exists MEMBER exists)
+  Q_PROPERTY(QString label MEMBER label)
+  Q_PROPERTY(QString subtitle MEMBER subtitle)
+  Q_PROPERTY(bool active MEMBER active)
+  Q_PROPERTY(bool showMakeDefault MEMBER showMakeDefault)
+  Q_PROPERTY(bool makeDefaultEnabled MEMBER makeDefaultEnabled)
+  Q_PROPERTY(bool removeEnabled MEMBER removeEnabled)
+  Q_PROPERTY(bool showVoicemail MEMBER showVoicemail)
+  Q_PROPERTY(QString removeTitle MEMBER removeTitle)
+
+ public:
+  bool exists = false;
+  QString label;
+  QString subtitle;
+  bool active = false;
+  bool showMakeDefault = false;
+  bool makeDefaultEnabled = false;
+  bool removeEnabled = false;
+  bool showVoicemail = false;
+  QString removeTitle;
+  bool operator==(const AccountPage&) const = default;
+};
+
 class AccountsScreenState : public platform::ScreenState {
   Q_OBJECT
   Q_PROPERTY(QAbstractListModel* rows READ rowsModel CONSTANT)
@@ -98,9 +124,7 @@ class AccountsScreenState : public platform::ScreenState {
   Q_INVOKABLE bool selectorShown(bool showWithOne) const;
   // The incoming call's account line ("" when hidden); an empty id stands for the active account.
   Q_INVOKABLE QString incomingLine(const QString& accountId) const;
-  // The settings page of one account: {exists, label, subtitle, active, showMakeDefault,
-  // makeDefaultEnabled, removeEnabled, showVoicemail, removeTitle}.
-  Q_INVOKABLE QVariantMap page(const QString& accountId) const;
+  Q_INVOKABLE tarn::core::AccountPage page(const QString& accountId) const;
 
   Q_INVOKABLE void addAccount();
   // The picker's row or the make-default row: switches unless it is the current account.

@@ -328,11 +328,13 @@ TEST_F(AdminCallsServer, AnUpgradeRunsThroughTheRestart) {
   page->setContainer(&container);
   page->setLocale("en");
   ASSERT_TRUE(waitUntil([&] { return page->phase() == "normal"; }));
-  QVariantMap v = page->view();
-  EXPECT_EQ(v["status"].toString(), "available");
-  EXPECT_TRUE(v["showInstall"].toBool());
-  EXPECT_EQ(v["rows"].toList()[0].toMap()["value"].toString(), "1.4.2");
-  EXPECT_EQ(v["rows"].toList()[1].toMap()["value"].toString(), "abc123f");
+  const UpdatesView v = page->view();
+  EXPECT_EQ(v.status, "available");
+  EXPECT_TRUE(v.showInstall);
+  EXPECT_EQ(v.installed(), "1.4.2");
+  ASSERT_GE(v.rows.size(), 2);
+  EXPECT_EQ(v.rows[1].value<UpdateInfoRow>(), (UpdateInfoRow{"build", "", "abc123f"}));
+  EXPECT_FALSE(v.hasProgress);
   EXPECT_FALSE(page->pollArmed());  // idle: no poll
 
   QSignalSpy toasts(page.get(), &AdminUpdatesState::toast);
@@ -351,14 +353,13 @@ TEST_F(AdminCallsServer, AnUpgradeRunsThroughTheRestart) {
     const qsizetype before = reloads.size();
     clock.advance(5s);
     ASSERT_TRUE(waitUntil([&] { return reloads.size() > before; }));
-    const QVariantMap p = page->view()["progress"].toMap();
-    if (!p["phaseKey"].toString().isEmpty() && !phases.contains(p["phaseKey"].toString()))
-      phases.append(p["phaseKey"].toString());
+    const UpgradeProgressView p = page->view().progress;
+    if (!p.phaseKey.isEmpty() && !phases.contains(p.phaseKey)) phases.append(p.phaseKey);
     sawOffline = sawOffline || page->restarting();
   }
   EXPECT_TRUE(phases.contains("phase_migrating"));
   EXPECT_TRUE(sawOffline);
-  ASSERT_TRUE(waitUntil([&] { return page->view()["progress"].toMap()["state"].toString() == "done"; }));
+  ASSERT_TRUE(waitUntil([&] { return page->view().progress.state == "done"; }));
   EXPECT_FALSE(page->restarting());
 }
 
@@ -374,9 +375,9 @@ TEST_F(AdminCallsServer, AnUnreadableStatusWhileBusyIsARestartAndAFailedCheckATo
   clock.advance(5s);
   ASSERT_TRUE(waitUntil([&] { return page.restarting() && page.pollArmed(); }))
       << server.state().value("upgrades.status_reads").toInt() << " " << page.pollArmed() << " "
-      << page.view()["progress"].toMap()["state"].toString().toStdString();
+      << page.view().progress.state.toStdString();
   EXPECT_GT(server.state().value("upgrades.status_reads").toInt(), reads);
-  EXPECT_TRUE(page.view()["progress"].toMap()["running"].toBool());  // the card stays
+  EXPECT_TRUE(page.view().progress.running);  // the card stays
   server.setState(QJsonObject{{"upgrades.broken_status", false}});
   clock.advance(5s);
   ASSERT_TRUE(waitUntil([&] { return !page.restarting() && page.pollArmed(); }));
@@ -400,7 +401,7 @@ TEST_F(AdminCallsServer, NoPollFiresAfterThePageClosed) {
   page->setContainer(&container);
   page->setLocale("");
   ASSERT_TRUE(waitUntil([&] { return page->pollArmed(); }));
-  EXPECT_TRUE(page->view()["progress"].toMap()["running"].toBool());
+  EXPECT_TRUE(page->view().progress.running);
   page.reset();
   roundTrip();
   const int reads = server.state().value("upgrades.status_reads").toInt();

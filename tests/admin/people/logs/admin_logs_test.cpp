@@ -226,6 +226,12 @@ TEST_F(AdminLogsServer, TenThousandAuditEntriesPageByPage) {
   ASSERT_TRUE(waitUntil([&] { return page.phase() == "list"; }));
   EXPECT_EQ(page.rows().size(), 50);
   EXPECT_EQ(page.rows().at(0).title, "User · update");
+  // An entry's sheet is read from the listed record; an id not listed opens none.
+  const AuditDetail first = page.detail(page.rows().at(0).id);
+  EXPECT_TRUE(first.found);
+  EXPECT_EQ(first.title, "User · update");
+  EXPECT_FALSE(first.lines.isEmpty());
+  EXPECT_EQ(page.detail("nope"), AuditDetail{});
   QSignalSpy inserted(page.rowsObject(), SIGNAL(rowsInserted(QModelIndex, int, int)));
   QSignalSpy reset(page.rowsObject(), SIGNAL(modelReset()));
   while (page.hasMore()) {

@@ -11,6 +11,7 @@ SimplePage {
     property var route
     readonly property string accountId: page.route && page.route.params ? page.route.params.id || "" : ""
     readonly property var accounts: stateHost.state
+    // An accountPage once the state is there.
     readonly property var info: page.accounts ? (page.accounts.count, page.accounts.callInProgress, page.accounts.page(page.accountId)) : ({ exists: false })
     objectName: "account-settings-" + page.accountId
     title: page.info.exists ? page.info.label : ""
