@@ -19,6 +19,7 @@
 #include "app/chat/service/thread_state.h"
 #include "app/core/http/cursor_page.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/chat/service/chat_session_support.h"
 
 #include <QtCore/QUrlQuery>
@@ -68,6 +69,8 @@ class ChatActionsOnServer : public ::testing::Test {
   }
   void TearDown() override {
     for (auto& r : opened) r->dispose();
+    // A room list page may still be on its way: it ends while both sessions are whole.
+    platform::endRequestsInFlight();
   }
   std::shared_ptr<ChatRoomState> open(ChatSession& s, const QString& roomId) {
     s.rooms();  // the room list starts, and with it the session's events socket
