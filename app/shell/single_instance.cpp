@@ -1,5 +1,6 @@
 #include "app/shell/single_instance.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -23,7 +24,10 @@ constexpr int kMaxMessageBytes = 512 * 1024;
 constexpr int kMaxSharedFiles = 100;
 constexpr int kMaxSharedText = 65536;
 constexpr int kConnectMs = 500;
-constexpr int kReplyMs = 1000;
+constexpr int kWriteMs = 1000;
+// Once the listener is known to be ours, its answer waits on its event loop, which a busy or
+// loaded computer can hold for seconds; giving up early would start a second instance.
+constexpr int kAnswerMs = 10000;
 
 // A link from outside is one line of printable text.
 bool acceptableLink(const QString& link) {
@@ -124,9 +128,11 @@ HandoverResult sendToRunningInstance(const QString& socketPath, const QByteArray
     qWarning().noquote() << "[shell] the single-instance socket is not this user's; nothing was handed over";
   if (peer != Peer::ours) return HandoverResult::primary;
   socket.write(message);
-  if (!socket.waitForBytesWritten(kReplyMs)) return HandoverResult::primary;
+  if (!socket.waitForBytesWritten(kWriteMs)) return HandoverResult::primary;
   QByteArray reply;
-  while (!reply.contains('\n') && socket.waitForReadyRead(kReplyMs)) reply += socket.readAll();
+  QDeadlineTimer answer(kAnswerMs);
+  while (!reply.contains('\n') && socket.waitForReadyRead(static_cast<int>(answer.remainingTime())))
+    reply += socket.readAll();
   return reply.startsWith("OK\n") ? HandoverResult::handedOver : HandoverResult::primary;
 }
 

@@ -1,5 +1,6 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlApplicationEngine>
@@ -11,10 +12,13 @@
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/crash/crash_reporting.h"
+#include "app/core/support/flavor.h"
 #include "app/notify/push/desktop_push.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/state/view_model.h"
 #include "app/shell/app_entry.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/single_instance.h"
 #include "host/host_channels.h"
 #include "tests/support/qt_test_support.h"
 
@@ -66,6 +70,21 @@ QProcessEnvironment hostEnvironment(const QString& user) {
   env.insert("USER", user);
   return env;
 }
+
+// Starts the first instance with `env` and waits until it listens at its single-instance socket
+// (one left by an earlier run that was killed goes first).
+bool startFirstInstance(const QProcessEnvironment& env, QProcess& first) {
+  const QString socket = tarn::shell::instanceSocketPath(
+      tarn::shell::instanceKey(env.value("USER"), tarn::shell::flavourName(tarn::core::appFlavor())));
+  QFile::remove(socket);
+  first.setProcessEnvironment(env);
+  first.setProcessChannelMode(QProcess::MergedChannels);
+  first.start(TARN_HOST_PATH, {});
+  return first.waitForStarted(10000) &&
+         tarn::test::waitUntil([&] { return QFileInfo::exists(socket) || first.state() != QProcess::Running; },
+                               std::chrono::seconds(30)) &&
+         first.state() == QProcess::Running;
+}
 }  // namespace
 
 TEST(HostSmoke, HostProgramStartsAndKeepsRunning) {
@@ -82,11 +101,7 @@ TEST(HostSmoke, HostProgramStartsAndKeepsRunning) {
 TEST(HostSmoke, SecondInstanceHandsItsLinkOverAndExits) {
   const auto env = hostEnvironment(QStringLiteral("handover-%1").arg(QCoreApplication::applicationPid()));
   QProcess first;
-  first.setProcessEnvironment(env);
-  first.setProcessChannelMode(QProcess::MergedChannels);
-  first.start(TARN_HOST_PATH, {});
-  ASSERT_TRUE(first.waitForStarted(10000));
-  ASSERT_FALSE(first.waitForFinished(1500));  // the first instance is up and listening
+  ASSERT_TRUE(startFirstInstance(env, first)) << first.readAll().toStdString();
 
   // A start with a runtime folder of its own (as a script may give it) still finds the first.
   QTemporaryDir ownRuntime;
@@ -124,11 +139,7 @@ TEST(HostSmoke, SecondInstanceWithFilesHandsThemOverAndExits) {
     f.write("bytes");
   }
   QProcess first;
-  first.setProcessEnvironment(env);
-  first.setProcessChannelMode(QProcess::MergedChannels);
-  first.start(TARN_HOST_PATH, {});
-  ASSERT_TRUE(first.waitForStarted(10000));
-  ASSERT_FALSE(first.waitForFinished(1500));  // the first instance is up and listening
+  ASSERT_TRUE(startFirstInstance(env, first)) << first.readAll().toStdString();
 
   QProcess second;
   second.setProcessEnvironment(env);

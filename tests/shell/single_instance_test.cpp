@@ -9,6 +9,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtNetwork/QLocalServer>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -201,6 +203,18 @@ TEST_F(SingleInstance, SecondInstanceHandsItsLinkToTheFirst) {
   EXPECT_EQ(handOverFromThread(path, ""), HandoverResult::handedOver);  // no link: just come forward
   ASSERT_TRUE(tarn::test::waitUntil([&] { return activations == 2; }));
   EXPECT_EQ(links.size(), 1);
+}
+
+// The first instance's event loop is busy when the link comes (a loaded computer, a long
+// layout): the second waits for its answer instead of starting as a second first instance.
+TEST_F(SingleInstance, ASecondStartWaitsForABusyFirstInstancesAnswer) {
+  const QString path = instanceSocketPath(47001, folders());
+  QStringList links;
+  SingleInstanceServer server(path, [&](const QString& l) { links << l; }, {});
+  ASSERT_TRUE(server.start());
+  QTimer::singleShot(0, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
+  EXPECT_EQ(handOverFromThread(path, kSecretLink), HandoverResult::handedOver);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return links.size() == 1; }));
 }
 
 TEST_F(SingleInstance, NoRunningInstanceMeansThisOneIsPrimary) {
