@@ -75,13 +75,49 @@ class Handover final : public InFlight {
 
 }  // namespace
 
+// A coroutine in the lock's queue, on the thread's list of waits while it is there.
+class FifoLock::Waiting final : public InFlight {
+ public:
+  Waiting(FifoLock& lock, std::coroutine_handle<> handle) : lock_(&lock), handle_(handle) {}
+  ~Waiting() override { leaveQueue(); }
+  bool underWay() const override { return lock_ != nullptr; }
+  // A teardown: the waiter runs on without the lock.
+  void endNow() override {
+    if (!lock_) return;
+    leaveQueue();
+    ended_ = true;
+    handle_.resume();
+  }
+  // Its turn: the lock passes to it.
+  std::coroutine_handle<> takeTurn() {
+    lock_ = nullptr;
+    return handle_;
+  }
+  bool ended() const { return ended_; }
+
+ private:
+  void leaveQueue() {
+    if (!lock_) return;
+    std::erase(lock_->waiters_, this);
+    lock_ = nullptr;
+  }
+  FifoLock* lock_;
+  std::coroutine_handle<> handle_;
+  bool ended_ = false;
+};
+
 bool FifoLock::Awaiter::await_ready() noexcept {
   if (lock.held_) return false;
   lock.held_ = true;
   return true;
 }
 
-void FifoLock::Awaiter::await_suspend(std::coroutine_handle<> handle) { lock.waiters_.push_back(handle); }
+void FifoLock::Awaiter::await_suspend(std::coroutine_handle<> handle) {
+  waiting = std::make_shared<Waiting>(lock, handle);
+  lock.waiters_.push_back(waiting.get());
+}
+
+bool FifoLock::Awaiter::await_resume() noexcept { return !waiting || !waiting->ended(); }
 
 void FifoLock::release() {
   if (waiters_.empty()) {
@@ -89,7 +125,7 @@ void FifoLock::release() {
     return;
   }
   // Ownership passes straight to the first waiter, so no newcomer can overtake it.
-  auto handover = std::make_shared<Handover>(waiters_.front());
+  auto handover = std::make_shared<Handover>(waiters_.front()->takeTurn());
   waiters_.pop_front();
   QMetaObject::invokeMethod(
       QCoreApplication::instance(), [handover] { handover->endNow(); }, Qt::QueuedConnection);
@@ -106,6 +142,12 @@ struct LockGuard {
 
 }  // namespace detail
 
+namespace {
+HttpException endedInQueue(const RequestOptions& options) {
+  return HttpException(HttpFailureKind::cancel, options, {}, QStringLiteral("ended at its owner's teardown"));
+}
+}  // namespace
+
 QCoro::Task<RequestAction> Interceptor::onRequest(RequestOptions options) {
   co_return RequestAction::next(std::move(options));
 }
@@ -118,21 +160,21 @@ QCoro::Task<ErrorAction> Interceptor::onError(HttpException error) { co_return E
 
 QCoro::Task<RequestAction> Interceptor::handleRequest(RequestOptions options) {
   if (!queued_) co_return co_await onRequest(std::move(options));
-  co_await requestLock_.acquire();
+  if (!co_await requestLock_.acquire()) co_return RequestAction::reject(endedInQueue(options), false);
   detail::LockGuard guard{&requestLock_};
   co_return co_await onRequest(std::move(options));
 }
 
 QCoro::Task<ResponseAction> Interceptor::handleResponse(Response response) {
   if (!queued_) co_return co_await onResponse(std::move(response));
-  co_await responseLock_.acquire();
+  if (!co_await responseLock_.acquire()) co_return ResponseAction::reject(endedInQueue(response.requestOptions), false);
   detail::LockGuard guard{&responseLock_};
   co_return co_await onResponse(std::move(response));
 }
 
 QCoro::Task<ErrorAction> Interceptor::handleError(HttpException error) {
   if (!queued_) co_return co_await onError(std::move(error));
-  co_await errorLock_.acquire();
+  if (!co_await errorLock_.acquire()) co_return ErrorAction::next(endedInQueue(error.requestOptions));
   detail::LockGuard guard{&errorLock_};
   co_return co_await onError(std::move(error));
 }

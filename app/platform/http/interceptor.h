@@ -24,6 +24,7 @@
 #include <coroutine>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarn::platform {
@@ -67,21 +68,25 @@ class ErrorAction {
 
 namespace detail {
 // First-come first-served lock for coroutines on the event loop; waiters resume from the event
-// loop, never inside unlock().
+// loop, never inside unlock(). A teardown's endRequestsInFlight() ends the waits in the queue:
+// such a waiter resumes without the lock (acquire() gives false) and fails as cancelled.
 class FifoLock {
  public:
+  class Waiting;
   struct Awaiter {
     FifoLock& lock;
+    std::shared_ptr<Waiting> waiting;
     bool await_ready() noexcept;
     void await_suspend(std::coroutine_handle<> handle);
-    void await_resume() noexcept {}
+    bool await_resume() noexcept;  // true when the lock is now held
   };
-  Awaiter acquire() { return Awaiter{*this}; }
+  Awaiter acquire() { return Awaiter{*this, nullptr}; }
   void release();
 
  private:
+  friend class Waiting;
   bool held_ = false;
-  std::deque<std::coroutine_handle<>> waiters_;
+  std::deque<Waiting*> waiters_;
 };
 }  // namespace detail
 

@@ -1,6 +1,7 @@
 // The interceptor contract: order, the pass / answer / fail outcomes of each phase, which
 // handlers run after each, failures thrown by handlers, and queued interceptors.
 #include "app/platform/http/http_client.h"
+#include "app/platform/http/requests_in_flight.h"
 
 #include <QtCore/QObject>
 
@@ -297,6 +298,33 @@ TEST_F(InterceptorTest, QueuedInterceptorTakesTwoSimultaneousRequestsOneAtATime)
   EXPECT_EQ(queued->log,
             (QStringList{"request start /api/v1/version", "request end /api/v1/version", "request start /api/v1/none",
                          "request end /api/v1/none", "error start /api/v1/none", "error end /api/v1/none"}));
+}
+
+// A teardown ends the requests waiting in a queued interceptor's line as cancelled, while the one
+// whose handler holds the line (waiting on something that is not a request) goes on.
+TEST_F(InterceptorTest, ATeardownEndsTheRequestsWaitingForAQueuedInterceptor) {
+  auto queued = std::make_shared<GatedQueued>();
+  queued->holdRequestOf = "/api/v1/version";
+  client->addInterceptor(queued);
+  auto first = client->request("GET", "/api/v1/version");
+  auto second = client->request("GET", "/api/v1/none");
+  ASSERT_TRUE(waitUntil([&] { return queued->log.size() == 1; }));
+  bool secondEnded = false;
+  auto ending = [](QCoro::Task<Response> t, bool& ended) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (const HttpException& e) {
+      ended = e.kind == HttpFailureKind::cancel;
+    }
+  }(std::move(second), secondEnded);
+  endRequestsInFlight();
+  EXPECT_TRUE(secondEnded);  // at once, not on a later turn of the loop
+  queued->requestGate.open();
+  EXPECT_EQ(runTask(std::move(first)).statusCode, 200);
+  runTask(std::move(ending));
+  queued->holdRequestOf.clear();
+  EXPECT_EQ(runTask(client->request("GET", "/api/v1/version")).statusCode, 200);  // the line still works
+  EXPECT_EQ(queued->log.filter("request start").size(), 2);
 }
 
 TEST_F(InterceptorTest, QueuedErrorsRunOneAtATimeAndIndependentlyOfRequests) {
