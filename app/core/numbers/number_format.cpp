@@ -2,25 +2,32 @@
 
 #include "app/core/l10n/locales.h"
 #include "app/core/l10n/localizer.h"
+#include "app/core/numbers/phone_number_module.h"
+#include "app/platform/modules/own_module.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 
-#include <phonenumbers/phonenumberutil.h>
-
-#include <QtCore/QHash>
-
 #include <algorithm>
-#include <set>
 #include <string>
 
 namespace tarn::recents {
 
 namespace {
-using i18n::phonenumbers::PhoneNumber;
-using i18n::phonenumbers::PhoneNumberUtil;
 
 const QChar kPlaceholder(core::kExtensionPlaceholder);
+
+// The parser, from its module on first use; without the module numbers keep their digit grouping.
+const phone_numbers::Parser* parser() {
+  using Entry = const phone_numbers::Parser* (*)();
+  static const phone_numbers::Parser* const loaded = [] {
+    const auto entry =
+        reinterpret_cast<Entry>(platform::ownModuleEntry(phone_numbers::kModuleFile, phone_numbers::kParser));
+    return entry ? entry() : nullptr;
+  }();
+  return loaded;
+}
 
 const QRegularExpression& e164Pattern() {
   static const QRegularExpression p(QStringLiteral("^\\+[1-9][0-9]{6,14}$"));
@@ -28,12 +35,8 @@ const QRegularExpression& e164Pattern() {
 }
 
 bool knownRegion(const QString& code) {
-  static const std::set<std::string> all = [] {
-    std::set<std::string> s;
-    PhoneNumberUtil::GetInstance()->GetSupportedRegions(&s);
-    return s;
-  }();
-  return all.count(code.toStdString()) > 0;
+  const phone_numbers::Parser* p = parser();
+  return p && p->knownRegion(code.toStdString());
 }
 
 QString stripped(QString t) {
@@ -50,25 +53,20 @@ QString digitsOf(const QString& t) {
 
 // The parser's form of a valid number: national for the home region, else "+cc national".
 std::optional<QString> parsedForm(const QString& t, const std::optional<QString>& region) {
-  PhoneNumberUtil* util = PhoneNumberUtil::GetInstance();
-  PhoneNumber number;
+  const phone_numbers::Parser* p = parser();
   const bool plus = t.startsWith(u'+');
-  if (!plus && !region) return std::nullopt;
+  if (!p || (!plus && !region)) return std::nullopt;
   const std::string input = (plus ? stripped(t) : t).toStdString();
   const std::string defaultRegion = plus ? std::string("ZZ") : region->toStdString();
-  if (util->Parse(input, defaultRegion, &number) != PhoneNumberUtil::NO_PARSING_ERROR) return std::nullopt;
-  if (!util->IsValidNumber(number)) return std::nullopt;
-  std::string numberRegion;
-  util->GetRegionCodeForNumber(number, &numberRegion);
+  phone_numbers::Parsed number;
+  if (!p->parse(input, defaultRegion, &number)) return std::nullopt;
   // The international form is "+<cc> <grouped national significant number>".
-  std::string international;
-  util->Format(number, PhoneNumberUtil::INTERNATIONAL, &international);
-  const QString prefix = u'+' + QString::number(number.country_code()) + u' ';
-  QString grouped = QString::fromStdString(international);
+  const QString prefix = u'+' + QString::number(number.countryCode) + u' ';
+  QString grouped = QString::fromStdString(number.international);
   if (!grouped.startsWith(prefix)) return std::nullopt;
   grouped = grouped.mid(prefix.size());
-  if (region && QString::fromStdString(numberRegion) == *region) return grouped;
-  return u'+' + QString::number(number.country_code()) + u' ' + grouped;
+  if (region && QString::fromStdString(number.region) == *region) return grouped;
+  return u'+' + QString::number(number.countryCode) + u' ' + grouped;
 }
 }  // namespace
 

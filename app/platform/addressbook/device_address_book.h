@@ -1,14 +1,15 @@
 #pragma once
 // The computer's own address book: the user's enabled books in Evolution Data Server, read over
-// its D-Bus service with libebook. Read only: nothing is ever written to them. Without the
-// service (no session bus, not installed, no answer within the bound) the read throws
+// its D-Bus service with libebook, which is in a module of its own loaded on the first read
+// (eds_module.h). Read only: nothing is ever written to them. Without the service (no session
+// bus, not installed, no answer within the bound) or the module, the read throws
 // AddressBookUnavailable, so that screens can say the computer has no address book.
 // Threading: event loop only (GLib's callbacks run on the main context, which Qt's event
 // dispatcher turns on Linux).
 
+#include "app/platform/addressbook/device_card.h"
+
 #include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -16,17 +17,6 @@
 #include <stdexcept>
 
 namespace tarn::platform {
-
-struct DeviceCard {
-  QString id;  // the book's own id of the contact
-  QString name;
-  QString organisation;
-  QStringList phones;
-  QStringList emails;
-  QString givenName;
-  QString familyName;
-  bool operator==(const DeviceCard&) const = default;
-};
 
 class AddressBookUnavailable : public std::runtime_error {
  public:
