@@ -308,10 +308,12 @@ class OffersOfOtherKinds : public ::testing::Test {
     proxy.reset();
   }
   // SIPp calls the engine with `scenario`, which checks each answer; the engine answers and SIPp
-  // hangs up.
+  // hangs up. As a desk phone does, SIPp answers an INFO (the engine's media state) whenever it
+  // comes, outside the scenario's steps.
   void answerSipp(const QString& scenario) {
     tarn::test::SippProcess sipp(scenario, tarn::test::freeUdpPort(),
-                                 QStringLiteral("127.0.0.1:%1").arg(proxy->udpPort()), QStringLiteral("1001"));
+                                 QStringLiteral("127.0.0.1:%1").arg(proxy->udpPort()), QStringLiteral("1001"),
+                                 {QStringLiteral("-aa")});
     ASSERT_TRUE(sipp.started());
     const QString id = engine->waitForCall();
     ASSERT_FALSE(id.isEmpty()) << sipp.log().toStdString();
