@@ -261,7 +261,8 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
         if (!frame || r->cancel.isCancelled()) break;
         self->handle(*r, backoff, *frame);
         if (slice.elapsed() >= kSliceMs) {
-          auto yielding = platform::nextTurn();
+          // A stop ends the wait at once: a teardown may never turn the loop again.
+          auto yielding = platform::nextTurn(r->cancel.token());
           co_await std::move(yielding);
           slice.restart();
         }
@@ -270,8 +271,9 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
       platform::noteHandledFailure(
           "core.realtime", "Refused, TLS, handshake or socket failures end the attempt; only the marker tells.");
     }
-    // After a stop, the stop's own close has the socket.
-    closeSocket(r, !r->cancel.isCancelled());
+    // After a stop, the stop's own close has the socket (a stop that resumed this attempt from
+    // inside its cancel closes it next).
+    if (!r->cancel.isCancelled()) closeSocket(r, true);
   }
 
   static QCoro::Task<void> loop(std::shared_ptr<Core> self, std::shared_ptr<Run> r) {

@@ -39,6 +39,16 @@ QCoro::Task<void> nextTurn() {
   co_await turn;
 }
 
+QCoro::Task<void> nextTurn(CancelToken cancel) {
+  Promise<void> turn;
+  const auto end = [turn]() mutable {
+    if (!turn.isSettled()) turn.resolve();
+  };
+  deferred(end);
+  const CancelRegistration stopping = cancel.onCancel(end);
+  co_await turn;
+}
+
 void setFrameScheduler(FrameScheduler scheduler) { frameSlot() = std::move(scheduler); }
 
 void afterNextFrame(std::function<void()> fn) {

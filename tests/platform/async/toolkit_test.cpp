@@ -71,6 +71,29 @@ TEST(Deferred, NextTurnResumesLater) {
   EXPECT_EQ(log, (QStringList{"before", "caller", "after"}));
 }
 
+// A turn that a teardown may never give: cancelling ends the wait at once, and the turn that
+// comes later finds nothing to resume.
+TEST(NextTurn, ACancelledWaitEndsAtOnceWithoutATurnOfTheLoop) {
+  for (const bool cancelFirst : {true, false}) {
+    SCOPED_TRACE(cancelFirst ? "cancelled before the turn" : "the turn first");
+    CancelSource source;
+    int resumed = 0;
+    auto t = tarn::test::launch([&]() -> QCoro::Task<void> {
+      co_await nextTurn(source.token());
+      ++resumed;
+    });
+    EXPECT_EQ(resumed, 0);
+    if (cancelFirst) {
+      source.cancel();
+      EXPECT_EQ(resumed, 1);
+    }
+    spin();
+    EXPECT_EQ(resumed, 1);
+    source.cancel();
+    EXPECT_EQ(resumed, 1);
+  }
+}
+
 TEST(AfterNextFrame, UsesTheSchedulerAndFallsBackHeadless) {
   int ran = 0;
   afterNextFrame([&] { ++ran; });  // no scheduler: deferred
