@@ -57,6 +57,7 @@ core::CallerIdentityLookup appCallerIdentity(platform::Ref& ref) {
     return name;
   };
   sources.formatNumber = [](const QString& number) { return recents::formatPhoneNumber(number); };
+  sources.sourceLimit = ref.watch(core::callerSourceLimitProvider);
   return [sources, timers](core::CallParty party) -> QCoro::Task<std::optional<core::CallerIdentity>> {
     const core::CallerIdentitySources own = sources;
     platform::TimerService& clock = *timers;

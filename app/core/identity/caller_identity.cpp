@@ -18,8 +18,9 @@ QString digitsOf(const QString& number) {
 
 // A source that fails or does not answer in time has found nothing.
 template <typename T>
-QCoro::Task<std::optional<T>> bounded(QCoro::Task<std::optional<T>> task, platform::TimerService& timers) {
-  QCoro::Task<std::optional<T>> limited = platform::withTimeout(std::move(task), kCallerSourceLimit, timers);
+QCoro::Task<std::optional<T>> bounded(QCoro::Task<std::optional<T>> task, std::chrono::milliseconds limit,
+                                      platform::TimerService& timers) {
+  QCoro::Task<std::optional<T>> limited = platform::withTimeout(std::move(task), limit, timers);
   try {
     co_return co_await std::move(limited);
   } catch (...) {
@@ -64,7 +65,7 @@ QCoro::Task<CallerIdentity> lookupCallerIdentity(CallerIdentitySources sources, 
       std::optional<BookMatch> found;
       try {
         QCoro::Task<std::optional<BookMatch>> asking = (*book)(party.number);
-        QCoro::Task<std::optional<BookMatch>> limited = bounded(std::move(asking), timers);
+        QCoro::Task<std::optional<BookMatch>> limited = bounded(std::move(asking), sources.sourceLimit, timers);
         found = co_await std::move(limited);
       } catch (...) {
         platform::noteHandledFailure("core.identity", "the phone book lookup failed; the caller shows without it");
@@ -83,7 +84,7 @@ QCoro::Task<CallerIdentity> lookupCallerIdentity(CallerIdentitySources sources, 
       std::optional<QByteArray> bytes;
       try {
         QCoro::Task<std::optional<QByteArray>> reading = sources.avatarBytes(*colleague);
-        QCoro::Task<std::optional<QByteArray>> limited = bounded(std::move(reading), timers);
+        QCoro::Task<std::optional<QByteArray>> limited = bounded(std::move(reading), sources.sourceLimit, timers);
         bytes = co_await std::move(limited);
       } catch (...) {
         platform::noteHandledFailure("core.identity", "the colleague picture was not read; initials show");
@@ -101,5 +102,8 @@ const platform::Provider<CallerIdentityLookup> callerIdentityProvider(
         co_return buildCallerIdentity(party, CallerFacts{});
       };
     });
+
+const platform::Provider<std::chrono::milliseconds> callerSourceLimitProvider(
+    QStringLiteral("callerSourceLimitProvider"), [](platform::Ref&) { return kCallerSourceLimit; });
 
 }  // namespace tarn::core

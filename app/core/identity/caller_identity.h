@@ -61,6 +61,8 @@ struct CallerFacts {
 CallerIdentity buildCallerIdentity(const CallParty& party, const CallerFacts& facts,
                                    const std::function<QString(const QString&)>& formatNumber = {});
 
+inline constexpr std::chrono::milliseconds kCallerSourceLimit{3000};
+
 struct CallerIdentitySources {
   using BookLookup = std::function<QCoro::Task<std::optional<BookMatch>>(QString number)>;
   BookLookup personalBook;
@@ -71,9 +73,9 @@ struct CallerIdentitySources {
   std::function<QCoro::Task<std::optional<QByteArray>>(QString userId)> avatarBytes;
   std::function<std::optional<QString>(const QString& number)> deviceContactName;
   std::function<QString(const QString&)> formatNumber;
+  // How long each phone book and the picture may take.
+  std::chrono::milliseconds sourceLimit = kCallerSourceLimit;
 };
-
-inline constexpr std::chrono::milliseconds kCallerSourceLimit{3000};
 
 QCoro::Task<CallerIdentity> lookupCallerIdentity(CallerIdentitySources sources, CallParty party,
                                                  platform::TimerService& timers);
@@ -81,5 +83,8 @@ QCoro::Task<CallerIdentity> lookupCallerIdentity(CallerIdentitySources sources, 
 using CallerIdentityLookup = std::function<QCoro::Task<std::optional<CallerIdentity>>(CallParty party)>;
 
 extern const platform::Provider<CallerIdentityLookup> callerIdentityProvider;
+
+// The bound the app's lookup gives each source: kCallerSourceLimit.
+extern const platform::Provider<std::chrono::milliseconds> callerSourceLimitProvider;
 
 }  // namespace tarn::core

@@ -36,6 +36,7 @@
 #include "app/core/directory/phonebook.h"
 #include "app/core/directory/photo_cache.h"
 #include "app/core/history/recents_providers.h"
+#include "app/core/identity/caller_identity.h"
 #include "app/core/numbers/number_format.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/design/rules/toast_lifecycle.h"
@@ -113,6 +114,9 @@ class CallWindow : public tarn::test::PhoneWindowTest {
         };
         return parts;
       }));
+      // The caller's phone book and picture may come as late as a loaded machine sends them;
+      // the product's bound on them is tested on its own.
+      o.push_back(tarn::core::callerSourceLimitProvider.overrideWithValue(std::chrono::milliseconds(60000)));
       // This computer's facts as all good, so that only a line refresh runs the checks again.
       o.push_back(tarn::notify::readinessProbeProvider.overrideWithValue(
           tarn::notify::ReadinessProbe{[this]() -> QCoro::Task<tarn::notify::ReadinessSignals> {
