@@ -1,9 +1,23 @@
 #pragma once
 // What an idle app hands back of App's own library.
 
+#include <QtCore/QByteArray>
 #include <QtCore/QtGlobal>
 
+#include <vector>
+
 namespace tarn::shell {
+
+struct IdleRange {
+  quintptr start = 0, end = 0;
+  qint64 residentKb = 0;
+  bool operator==(const IdleRange&) const = default;
+};
+
+// The mappings of `library` in a /proc/<pid>/smaps text that are read-only and hold no page of
+// the process's own. Only "Anonymous" tells such a page: a file page the page cache has not yet
+// written back (a library just built or installed) counts as dirty but is the file's all the same.
+std::vector<IdleRange> idleLibraryRanges(const QByteArray& smaps, const QByteArray& library);
 
 // Start-up runs once through much of App's code (every feature's set-up, the first screens);
 // those pages stay mapped although an idle app never runs them again. This unmaps from the

@@ -61,4 +61,38 @@ TEST(ShellIdlePages, TheLibrarysCodeLeavesTheResidentSetAndWhatTheLoaderWroteSta
   EXPECT_TRUE(tokens.inherits("QObject"));
 }
 
+// Mappings as the kernel lists them: the library's code and tables, one of them written by the
+// loader, its data, and another file's code.
+constexpr const char* kSmaps = R"(7f0000000000-7f0000004000 r--p 00000000 fe:01 12 /opt/lib/libApp.so
+Rss:                  16 kB
+Private_Dirty:         0 kB
+Anonymous:             0 kB
+7f0000004000-7f0000010000 r-xp 00004000 fe:01 12 /opt/lib/libApp.so
+Rss:                  48 kB
+Private_Dirty:        40 kB
+Anonymous:             0 kB
+7f0000010000-7f0000012000 r--p 00010000 fe:01 12 /opt/lib/libApp.so
+Rss:                   8 kB
+Private_Dirty:         8 kB
+Anonymous:             8 kB
+7f0000012000-7f0000013000 rw-p 00012000 fe:01 12 /opt/lib/libApp.so
+Rss:                   4 kB
+Anonymous:             4 kB
+7f0000020000-7f0000030000 r-xp 00000000 fe:01 13 /opt/lib/libOther.so
+Rss:                  64 kB
+Anonymous:             0 kB
+7ffd00000000-7ffd00021000 rw-p 00000000 00:00 0                          [stack]
+Rss:                  12 kB
+Anonymous:            12 kB
+)";
+
+TEST(ShellIdlePages, OnlyTheLibrarysReadOnlyMappingsWithoutPagesOfTheProcessAreChosen) {
+  using tarn::shell::IdleRange;
+  // The code's file pages not yet written back to the disk count as dirty, yet are the file's.
+  EXPECT_EQ(tarn::shell::idleLibraryRanges(kSmaps, "/opt/lib/libApp.so"),
+            (std::vector<IdleRange>{{0x7f0000000000, 0x7f0000004000, 16}, {0x7f0000004000, 0x7f0000010000, 48}}));
+  EXPECT_TRUE(tarn::shell::idleLibraryRanges(kSmaps, "/opt/lib/libNone.so").empty());
+  EXPECT_TRUE(tarn::shell::idleLibraryRanges("garbage\n-\nRss: 4 kB\n", "/opt/lib/libApp.so").empty());
+}
+
 }  // namespace
