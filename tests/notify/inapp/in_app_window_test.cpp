@@ -47,6 +47,11 @@ class InAppNoticeWindow : public tarn::test::SignInWindowTest {
         server.control("POST", "chat/incoming", QJsonObject{{"room", room}, {"sender", sender}, {"body", body}});
     server.control("POST", "events/publish", QJsonObject{{"type", "chat.message_created"}, {"data", data.toObject()}});
   }
+  // The shown card stays until tapped or sent away: what a test does with it (screenshots, on a
+  // loaded machine) may take longer than its 5 s.
+  void holdCard() {
+    if (QQuickItem* slot = item(QStringLiteral("tarn-notice-slot"))) slot->setProperty("duration", 0);
+  }
   bool cardReads(const QString& title, const QString& body) {
     return waitUntil(
         [&] {
@@ -66,6 +71,7 @@ TEST_F(InAppNoticeWindow, NewMessagesAndAMissedCallShowTheirCardsWhichOpenTheRoo
   ASSERT_TRUE(cardReads("Ops", "Ann: Standup moved to 10")) << textOf("tarn-notice-title").toStdString();
   QQuickItem* card = item("tarn-notice");
   ASSERT_NE(card, nullptr);
+  holdCard();
   screenshots(QStringLiteral("message"));
 
   // A second message of the room within 30 s counts on the same card.
@@ -86,6 +92,7 @@ TEST_F(InAppNoticeWindow, NewMessagesAndAMissedCallShowTheirCardsWhichOpenTheRoo
   message("room-lab", "u-demo", "My own words");
   message("room-lab", "u-bob", "Samples are in");
   ASSERT_TRUE(cardReads("Lab", "Bob: Samples are in")) << textOf("tarn-notice-title").toStdString();
+  holdCard();
   screenshot(QStringLiteral("next-room-light-1440"));
   key(Qt::Key_Escape);
 
@@ -109,6 +116,7 @@ TEST_F(InAppNoticeWindow, NewMessagesAndAMissedCallShowTheirCardsWhichOpenTheRoo
   endCall(missed);
   ASSERT_TRUE(cardReads("2 missed calls", "Eve Stone"));
   EXPECT_EQ(item("tarn-notice-avatar")->property("name").toString(), "Eve Stone");
+  holdCard();
   screenshots(QStringLiteral("missed"));
   card = item("tarn-notice");
   ASSERT_NE(card, nullptr);
