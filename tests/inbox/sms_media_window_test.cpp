@@ -192,8 +192,13 @@ TEST_F(SmsMediaWindow, AVoiceNoteGoesAsMmsAudioAndTheHeaderBlocksTheNumber) {
   ASSERT_TRUE(waitUntil([&] { return screen()->recordingVoice(); }));
   ASSERT_TRUE(shown("sms-voice-row"));
   ASSERT_NO_FATAL_FAILURE(screenshots("recording"));
-  // At least a second and a half of sound, then send.
-  ASSERT_TRUE(waitUntil([&] { return screen()->voiceElapsed() == u"0:02"; }, std::chrono::seconds(20)));
+  // At least a second and a half of sound, then send (the screenshots may have taken longer).
+  const auto recordedSeconds = [&] {
+    const QStringList clock = screen()->voiceElapsed().split(u':');
+    return clock.size() == 2 ? clock[0].toInt() * 60 + clock[1].toInt() : 0;
+  };
+  ASSERT_TRUE(waitUntil([&] { return recordedSeconds() >= 2; }, std::chrono::seconds(20)))
+      << screen()->voiceElapsed().toStdString();
   click("sms-voice-send");
   ASSERT_TRUE(waitUntil(
       [&] { return screen()->messageList().first().outbound() && screen()->messageList().first().mediaCount == 1; },

@@ -124,8 +124,10 @@ TEST_F(ReadinessWindow, ALineKamailioRefusesFailsAndItsFixChecksAgain) {
   ASSERT_TRUE(waitUntil([&] { return phone().state().registration.state == RegistrationState::failed; }, 30s))
       << proxy.log().right(3000).toStdString();
   ASSERT_NO_FATAL_FAILURE(openReadiness());
-  ASSERT_TRUE(waitUntil([&] { return showsNow("issue-lineNotRegistered"); }));
-  EXPECT_EQ(textOf("readiness-summary-title").toStdString(), "Things to fix: 1");
+  // The refused line tries again and the report follows each try: wait for a report of the refusal.
+  ASSERT_TRUE(waitUntil([&] {
+    return showsNow("issue-lineNotRegistered") && textOf("readiness-summary-title") == u"Things to fix: 1";
+  })) << textOf("readiness-summary-title").toStdString();
   EXPECT_EQ(textOf("readiness-summary-hint").toStdString(), "Fix these so that calls reach this computer.");
   EXPECT_TRUE(showsNow("readiness-line-card"));
   screenshots(QStringLiteral("line-refused"));
