@@ -122,6 +122,9 @@ TEST_F(InsightsWindow, TheRingGroupReportByPointerAndKeyboard) {
   click(QStringLiteral("rg-period-custom"));
   ASSERT_TRUE(steady(QStringLiteral("rg-range-picker")));
   const QDate first(today.year(), today.month(), 1);
+  // The grid opens on the month the last range began in: in a month's first days, the one
+  // before, from which the next month is still reached.
+  if (!showsNow(QStringLiteral("rg-day-") + first.toString(Qt::ISODate))) click(QStringLiteral("rg-range-next"));
   click(QStringLiteral("rg-day-") + first.toString(Qt::ISODate));
   click(QStringLiteral("rg-day-") + today.toString(Qt::ISODate));
   click(QStringLiteral("rg-range-ok"));

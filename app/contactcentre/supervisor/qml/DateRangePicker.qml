@@ -48,7 +48,11 @@ B.Popup {
         cursor = d
     }
     function move(days, months) {
-        const d = new Date(cursor.getFullYear(), cursor.getMonth() + months, cursor.getDate() + days)
+        let d = new Date(cursor.getFullYear(), cursor.getMonth() + months, cursor.getDate() + days)
+        // A month away lands on the nearest day that can be picked: from the 29th of the month
+        // before, the month of a range that ends on the 1st is still reached.
+        if (months !== 0 && dayOnly(d) > dayOnly(maxDate)) d = dayOnly(maxDate)
+        if (months !== 0 && dayOnly(d) < dayOnly(minDate)) d = dayOnly(minDate)
         if (selectable(d)) cursor = d
     }
 
