@@ -121,9 +121,9 @@ QCoro::Task<int> viaSessions(QStringList all, bool sealed) {
   co_return read;
 }
 
-// In place and flushed, as the sealed store writes a record.
+// In place and flushed (its data and length), as the sealed store writes a record.
 bool writeInPlaceAndSync(int fd, const QByteArray& data) {
-  return ::pwrite(fd, data.constData(), static_cast<size_t>(data.size()), 0) == data.size() && ::fsync(fd) == 0;
+  return ::pwrite(fd, data.constData(), static_cast<size_t>(data.size()), 0) == data.size() && ::fdatasync(fd) == 0;
 }
 
 QCoro::Task<int> bare(QStringList all, bool durable) {

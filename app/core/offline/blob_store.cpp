@@ -532,7 +532,13 @@ QString slotFile(const QString& dir, const QString& name, int slot) {
 // Under the seal, a write's generation comes first: "g<n>\n" and the record's JSON text. A
 // JSON text never starts with 'g', so a file of the single-file layout reads as generation 0.
 QByteArray withGeneration(qint64 generation, const QByteArray& json) {
-  return 'g' + QByteArray::number(generation) + '\n' + json;
+  QByteArray out = 'g' + QByteArray::number(generation) + '\n' + json;
+  // Spaces after the JSON (which its decode skips) fill the sealed file to whole blocks: a
+  // record's file keeps its length from write to write, so its flush writes the data alone,
+  // and as few blocks as its content needs.
+  constexpr qsizetype kBlock = 4096;
+  out.append((kBlock - (out.size() + kSealedOverhead) % kBlock) % kBlock, ' ');
+  return out;
 }
 
 struct OpenedSlot {
@@ -557,13 +563,28 @@ OpenedSlot decodeSlot(const QByteArray& payload) {
 }
 
 // Replaces the file's contents in place and flushes them to disk: no rename, so no folder
-// flush, but a file made here has its name flushed too.
+// flush, but a file made here has its name flushed too. The file is not truncated first: a
+// record keeps about its size from write to write, and overwriting the blocks it has spares
+// the flush the allocation of new ones. A longer old file is cut to the new length before the
+// flush; a write cut short reads as a record that does not open, as a truncated one did.
 bool overwriteDurably(const QString& path, const QByteArray& data) {
   const QByteArray target = QFile::encodeName(path);
   const bool existed = ::access(target.constData(), F_OK) == 0;
-  const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  bool ok = writeAllAndSync(fd, data);
+  bool ok = true;
+  qsizetype done = 0;
+  while (ok && done < data.size()) {
+    const ssize_t n = ::pwrite(fd, data.constData() + done, static_cast<size_t>(data.size() - done), done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ok = false;
+    else
+      done += n;
+  }
+  struct stat st {};
+  if (ok && (::fstat(fd, &st) != 0 || (st.st_size > data.size() && ::ftruncate(fd, data.size()) != 0))) ok = false;
+  if (ok && ::fdatasync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   return ok && (existed || syncFolderOf(target));
 }

@@ -147,6 +147,8 @@ class FileBlobStore final : public BlobStore, public std::enable_shared_from_thi
 // Each record has two files, "<name>.bin" and "<name>.bin.alt", written in turn, each write
 // sealed with its generation: the newest one that opens is the record. A write cut short
 // leaves the one before it whole, so a write is one flush to disk (no rename, no folder flush).
+// A file is overwritten in place and is whole blocks long (spaces after the JSON), so that a
+// write of a record that keeps its size flushes its data blocks alone.
 // A record whose files exist but none opens reads as none and they are renamed to
 // "<file>.unopened-<n>" before the next save of that record, so that no save destroys a state
 // sealed under a key that may come back. Without a key nothing is read or written; both log.

@@ -183,6 +183,11 @@ TEST_F(StateFiles, AWriteCutShortLeavesTheWriteBeforeIt) {
       {"cut in half", [](QByteArray& b) { b.truncate(b.size() / 2); }},
       {"emptied", [](QByteArray& b) { b.clear(); }},
       {"a byte changed", [](QByteArray& b) { b[b.size() - 1] = char(b.back() ^ 0x01); }},
+      // A write goes over the file in place: cut short, the older write's bytes follow it.
+      {"its second half another write's",
+       [](QByteArray& b) {
+         b.replace(b.size() / 2, b.size() - b.size() / 2, QByteArray(b.size() - b.size() / 2, 'x'));
+       }},
   };
   const QString alt = stateFile() + QStringLiteral(".alt");
   for (const Damage& d : damages) {
@@ -207,6 +212,23 @@ TEST_F(StateFiles, AWriteCutShortLeavesTheWriteBeforeIt) {
         << d.what;
     EXPECT_FALSE(QFileInfo::exists(stateFile() + QStringLiteral(".unopened-1"))) << d.what;
   }
+}
+
+TEST_F(StateFiles, RecordsOfAnySizeReadBackOverLongerOrShorterOnesInWholeBlocks) {
+  const QString alt = stateFile() + QStringLiteral(".alt");
+  // Each size goes over the file two writes back: longer and shorter in turn.
+  const int sizes[] = {9000, 10, 10, 20000, 5000, 0, 4096 - 60, 4096};
+  auto store = open(secure);
+  for (const int size : sizes) {
+    const QJsonObject record{{"text", QString(size, u'a')}};
+    runTask(store->putRecord(QStringLiteral("state"), record));
+    EXPECT_EQ(runTask(open(secure)->getRecord(QStringLiteral("state"))), QJsonValue(record)) << size;
+    for (const QString& file : {stateFile(), alt})
+      if (QFileInfo::exists(file)) {
+        EXPECT_EQ(QFileInfo(file).size() % 4096, 0) << size << file.toStdString();
+      }
+  }
+  EXPECT_EQ(QFileInfo(alt).size(), 4096 * 2);  // the last: 4096 of text and the JSON around it
 }
 
 TEST_F(StateFiles, AStateFromTheSingleFileLayoutStaysUntilTheSecondWrite) {
