@@ -148,14 +148,21 @@ Item {
                         count: hub.voicemailNewCount >= 1 ? hub.voicemailNewCount : undefined }]
             onChanged: (value) => hub.setSegment(value)
         }
-        TarnSearchField {
-            objectName: "calls-search"
+        // Made at its first showing and kept: the hub keeps its text while it is hidden.
+        TarnPartSlot {
             x: 12
             width: parent.width - 24
+            fillsWidth: true
             visible: hub.searchVisible
-            inputKey: "calls-search-input"
-            hint: Texts.t("app.polish.calls_search")
-            onChanged: (text) => hub.searchText = text
+            active: hub.searchVisible || item !== null
+            sourceComponent: Component {
+                TarnSearchField {
+                    objectName: "calls-search"
+                    inputKey: "calls-search-input"
+                    hint: Texts.t("app.polish.calls_search")
+                    onChanged: (text) => hub.searchText = text
+                }
+            }
         }
         // Calls waiting in park orbits; "Pick up" lists them.
         Rectangle {
@@ -279,23 +286,36 @@ Item {
                                                  : hub.errorKey !== "" && hub.count === 0 && !hub.localOnly
         readonly property bool ready: voicemail ? hub.voicemailLoaded : hub.loaded || hub.localOnly
 
-        TarnErrorPanel {
-            objectName: "calls-error"
+        // The error and the loading rows, made while they show.
+        TarnPartSlot {
             anchors.fill: parent
-            visible: body.failed
-            message: Texts.t(body.voicemail ? "app.polish.failed_voicemail" : "app.polish.failed_calls")
-            panelKey: "calls-error-panel"
-            retryKey: "calls-error-retry"
-            canRetry: true
-            retryLabel: Texts.t("app.hub.retry")
-            onRetry: hub.refresh()
+            fillsWidth: true
+            fillsHeight: true
+            active: body.failed
+            sourceComponent: Component {
+                TarnErrorPanel {
+                    objectName: "calls-error"
+                    message: Texts.t(body.voicemail ? "app.polish.failed_voicemail" : "app.polish.failed_calls")
+                    panelKey: "calls-error-panel"
+                    retryKey: "calls-error-retry"
+                    canRetry: true
+                    retryLabel: Texts.t("app.hub.retry")
+                    onRetry: hub.refresh()
+                }
+            }
         }
-        TarnSkeletonList {
-            objectName: "calls-skeleton"
+        TarnPartSlot {
             anchors.fill: parent
-            visible: !body.failed && !body.ready
-            rowCount: 7
-            semanticsLabel: Texts.t("app.polish.loading")
+            fillsWidth: true
+            fillsHeight: true
+            active: !body.failed && !body.ready
+            sourceComponent: Component {
+                TarnSkeletonList {
+                    objectName: "calls-skeleton"
+                    rowCount: 7
+                    semanticsLabel: Texts.t("app.polish.loading")
+                }
+            }
         }
         TarnEmptyState {
             id: emptyState
@@ -406,24 +426,30 @@ Item {
             // never built in Qt 6.4).
             topMargin: localOnly.height
             bottomMargin: listFooter.height
-            TarnNotice {
+            // Made while the list shows this device's calls alone.
+            TarnPartSlot {
                 id: localOnly
                 parent: rows.contentItem
                 y: rows.originY - height
-                objectName: "calls-local-only"
-                visible: hub.localOnly
                 x: 12
                 width: rows.width - 24
-                height: visible ? implicitHeight : 0
-                tone: "warning"
-                message: Texts.t("app.callslist.local_only")
-                action: Component {
-                    TarnButton {
-                        objectName: "calls-local-retry"
-                        variant: "secondary"
-                        size: "small"
-                        label: Texts.t("app.hub.retry")
-                        onClicked: hub.refresh()
+                fillsWidth: true
+                active: hub.localOnly
+                sourceComponent: Component {
+                    TarnNotice {
+                        objectName: "calls-local-only"
+                        height: implicitHeight
+                        tone: "warning"
+                        message: Texts.t("app.callslist.local_only")
+                        action: Component {
+                            TarnButton {
+                                objectName: "calls-local-retry"
+                                variant: "secondary"
+                                size: "small"
+                                label: Texts.t("app.hub.retry")
+                                onClicked: hub.refresh()
+                            }
+                        }
                     }
                 }
             }

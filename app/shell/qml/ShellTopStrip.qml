@@ -342,11 +342,16 @@ Item {
             }
         }
     }
-    DeviceOnlyNote {
+    // Made while the device is signed in for calls only.
+    TarnPartSlot {
         id: deviceOnlyNote
         x: 24
         y: header.height + (accountRow.visible ? accountRow.height + 8 : 0)
         width: Math.min(640, strip.width - 48)
+        fillsWidth: true
+        active: Shell.accountActions.deviceOnlyNoteShown
+        visible: deviceOnlyNote.active
+        sourceComponent: Component { DeviceOnlyNote {} }
     }
     Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
 }
