@@ -27,19 +27,25 @@ QList<QRegularExpression>& binaryPaths() {
 // ---- ReactionCache ----
 
 std::optional<QJsonArray> ReactionCache::reactionsOf(const QString& messageId) const {
-  for (const auto& [id, list] : reactions)
-    if (id == messageId) return list;
-  return std::nullopt;
+  const auto it = reactions_.constFind(messageId);
+  if (it == reactions_.cend()) return std::nullopt;
+  return it->first;
 }
 
 void ReactionCache::setReactions(const QString& messageId, QJsonArray list) {
-  for (qsizetype i = 0; i < reactions.size(); ++i)
-    if (reactions[i].first == messageId) {
-      reactions.removeAt(i);
-      break;
-    }
-  reactions.append({messageId, std::move(list)});
-  while (reactions.size() > kMaxMessages) reactions.removeFirst();
+  if (const auto it = reactions_.constFind(messageId); it != reactions_.cend()) turns_.erase(it->second);
+  const qint64 turn = nextTurn_++;
+  reactions_.insert(messageId, {std::move(list), turn});
+  turns_.emplace(turn, messageId);
+  while (reactions_.size() > kMaxMessages) {
+    reactions_.remove(turns_.begin()->second);
+    turns_.erase(turns_.begin());
+  }
+}
+
+std::optional<QString> ReactionCache::newestReactionItem() const {
+  if (turns_.empty()) return std::nullopt;
+  return turns_.rbegin()->second;
 }
 
 // ---- routes ----

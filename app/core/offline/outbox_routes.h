@@ -30,6 +30,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -48,12 +49,19 @@ struct ReactionCache {
   // The last reply of a path a feature's optimistic reply builds on, by API path (its fact reader
   // keeps it).
   QHash<QString, QJsonObject> lastReplies;
-  // Item id to its reaction maps, oldest first; at most kMaxMessages.
-  QList<std::pair<QString, QJsonArray>> reactions;
-  static constexpr int kMaxMessages = 2000;
+  static constexpr int kMaxMessages = 2000;  // items whose reaction maps are kept
 
   std::optional<QJsonArray> reactionsOf(const QString& messageId) const;
   void setReactions(const QString& messageId, QJsonArray list);  // becomes the newest
+  qsizetype reactionItems() const { return reactions_.size(); }
+  std::optional<QString> newestReactionItem() const;
+
+ private:
+  // Item id to its reaction maps and the turn they were set in; the turns, oldest first, tell
+  // which item goes past kMaxMessages. Each page of a room's history sets one per message.
+  QHash<QString, std::pair<QJsonArray, qint64>> reactions_;
+  std::map<qint64, QString> turns_;
+  qint64 nextTurn_ = 0;
 };
 
 struct OutboxReplyInput {

@@ -468,10 +468,16 @@ TEST(OutboxReplies, ReactionsAddAndTakeBackAgainstTheCachedList) {
   EXPECT_EQ(find(l, "c"), (QJsonObject{{"emoji", "c"}, {"count", 2}, {"mine", false}}));
   l = madeUpReactions(cache, "m2", "z", true);  // nothing cached
   EXPECT_EQ(l, (QJsonArray{QJsonObject{{"emoji", "z"}, {"count", 1}, {"mine", true}}}));
-  EXPECT_EQ(cache.reactions.last().first, "m2");
-  for (int i = 0; i < ReactionCache::kMaxMessages + 5; ++i) cache.setReactions(QString::number(i), {});
-  EXPECT_EQ(cache.reactions.size(), ReactionCache::kMaxMessages);
+  EXPECT_EQ(cache.newestReactionItem(), "m2");
+  // Set again, an item is the newest: the oldest others go first.
+  cache.setReactions("m1", {});
+  for (int i = 0; i < ReactionCache::kMaxMessages - 1; ++i) cache.setReactions(QString::number(i), {});
+  EXPECT_EQ(cache.reactionItems(), ReactionCache::kMaxMessages);
+  EXPECT_FALSE(cache.reactionsOf("m2"));
+  ASSERT_TRUE(cache.reactionsOf("m1"));
+  cache.setReactions("last", {});
   EXPECT_FALSE(cache.reactionsOf("m1"));
+  EXPECT_EQ(cache.newestReactionItem(), "last");
 }
 
 TEST(OutboxReplies, MediaMessageFromTheUploadQuery) {
