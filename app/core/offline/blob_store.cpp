@@ -60,8 +60,8 @@ bool syncFolderOf(const QByteArray& file) {
   return ok;
 }
 
-// Writes all of data to fd and flushes it to disk.
-bool writeAllAndSync(int fd, const QByteArray& data) {
+// Writes all of data to fd from where it stands.
+bool writeAll(int fd, const QByteArray& data) {
   qsizetype done = 0;
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
@@ -71,8 +71,11 @@ bool writeAllAndSync(int fd, const QByteArray& data) {
     }
     done += n;
   }
-  return ::fsync(fd) == 0;
+  return true;
 }
+
+// Writes all of data to fd and flushes it to disk.
+bool writeAllAndSync(int fd, const QByteArray& data) { return writeAll(fd, data) && ::fsync(fd) == 0; }
 
 // The data whole and flushed in the file `temp` (owner only); none left behind when that fails.
 bool writeTempAndSync(const QByteArray& temp, const QByteArray& data) {
@@ -572,16 +575,8 @@ bool overwriteDurably(const QString& path, const QByteArray& data) {
   const bool existed = ::access(target.constData(), F_OK) == 0;
   const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  bool ok = true;
-  qsizetype done = 0;
-  while (ok && done < data.size()) {
-    const ssize_t n = ::pwrite(fd, data.constData() + done, static_cast<size_t>(data.size() - done), done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += n;
-  }
+  // Opened without truncation, the file is written over from its start.
+  bool ok = writeAll(fd, data);
   struct stat st {};
   if (ok && (::fstat(fd, &st) != 0 || (st.st_size > data.size() && ::ftruncate(fd, data.size()) != 0))) ok = false;
   if (ok && ::fdatasync(fd) != 0) ok = false;
