@@ -1,4 +1,5 @@
 #include "app/core/offline/blob_store.h"
+#include "app/core/offline/on_worker.h"
 #include "app/platform/async/handled_failure.h"
 
 #include "app/core/accounts/offline_folder.h"
@@ -277,6 +278,18 @@ QCoro::Task<bool> NullBlobStore::usable() { co_return false; }
 
 // ---- FileBlobStore ----
 
+namespace {
+
+// Operations on one entry file take turns here, across every store of the process: a store
+// made again for the same account (the services rebuilt, an account switched away and back)
+// reads what an older one is still writing on a worker.
+KeyedSerializer& entryFileTurns() {
+  static KeyedSerializer turns;
+  return turns;
+}
+
+}  // namespace
+
 FileBlobStore::FileBlobStore(QString accountId, QString offlineRoot, BlobKeyring& keyring, platform::Clock& clock,
                              qint64 maxBytes)
     : accountId_(std::move(accountId)),
@@ -323,9 +336,9 @@ QCoro::Task<std::optional<BlobEntry>> FileBlobStore::get(QString key) {
     auto keyTask = keyring_.keyFor(accountId_);
     const std::optional<QByteArray> material = co_await std::move(keyTask);
     if (!material) co_return std::nullopt;  // nothing can be read now; the file stays
-    auto lockTask = serial_.lock(key);
-    auto lock = co_await std::move(lockTask);
     const QString path = *dir + u'/' + entryFileName(key);
+    auto lockTask = entryFileTurns().lock(path);
+    auto lock = co_await std::move(lockTask);
     const std::optional<QByteArray> data = readWhole(path);
     if (!data) co_return std::nullopt;  // absent (or unreadable for now: left in place)
     auto openTask = openSealedAsync(*material, *data);
@@ -350,21 +363,32 @@ QCoro::Task<void> FileBlobStore::put(QString key, BlobEntry entry) {
     auto keyTask = keyring_.keyFor(accountId_);
     const std::optional<QByteArray> material = co_await std::move(keyTask);
     if (!material) co_return;
-    auto lockTask = serial_.lock(key);
-    auto lock = co_await std::move(lockTask);
-    auto sealTask = sealBlobEntryAsync(*material, key, std::move(entry));
-    const QByteArray sealed = co_await std::move(sealTask);
     const QString path = *dir + u'/' + entryFileName(key);
-    const std::optional<FileStamp> before = entryStamp(path);
-    const bool written = replaceFileKeepingSpare(path, sealed);
-    // Counted by what is there now, so a write that failed half way is counted right too.
-    const std::optional<FileStamp> after = entryStamp(path);
+    auto lockTask = entryFileTurns().lock(path);
+    auto lock = co_await std::move(lockTask);
+    // Sealed and written on a worker: each write waits for the disk, which would stall the
+    // event loop in the middle of a scroll. The file's turn, held until it is done, keeps every
+    // later get, put or remove of the entry after it.
+    struct Written {
+      std::optional<FileStamp> before, after;
+      bool written = false;
+    };
+    auto writeTask = onWorker<Written>([material = *material, key, entry = std::move(entry), path] {
+      Written w;
+      const QByteArray sealed = sealBlobEntry(material, key, entry);
+      w.before = entryStamp(path);
+      w.written = replaceFileKeepingSpare(path, sealed);
+      // Counted by what is there now, so a write that failed half way is counted right too.
+      w.after = entryStamp(path);
+      return w;
+    });
+    const Written w = co_await std::move(writeTask);
     if (tally_) {
-      tally_->bytes += (after ? after->size : 0) - (before ? before->size : 0);
-      tally_->files += (after ? 1 : 0) - (before ? 1 : 0);
-      if (after) tally_->oldestMs = std::min(tally_->oldestMs, after->modifiedMs);
+      tally_->bytes += (w.after ? w.after->size : 0) - (w.before ? w.before->size : 0);
+      tally_->files += (w.after ? 1 : 0) - (w.before ? 1 : 0);
+      if (w.after) tally_->oldestMs = std::min(tally_->oldestMs, w.after->modifiedMs);
     }
-    if (!written) co_return;
+    if (!w.written) co_return;
     ++writes_;
     if (writes_ % kBlobTrimEvery == 1) {
       std::weak_ptr<FileBlobStore> weak = self;
@@ -381,9 +405,10 @@ QCoro::Task<void> FileBlobStore::remove(QString key) {
   auto self = shared_from_this();
   const std::optional<QString> dir = folder();
   if (!dir) co_return;
-  auto lockTask = serial_.lock(key);
+  const QString path = *dir + u'/' + entryFileName(key);
+  auto lockTask = entryFileTurns().lock(path);
   auto lock = co_await std::move(lockTask);
-  removeEntry(*dir + u'/' + entryFileName(key));
+  removeEntry(path);
 }
 
 void FileBlobStore::removeEntry(const QString& path) {

@@ -10,8 +10,9 @@
 //   empty for now and every file in place; a new key is made only when the key store was read
 //   and holds none. A stored key of the wrong length is never replaced.
 // - Failures never reach callers: a failed get reads as nothing, a failed put stores nothing.
-// Threading: event loop only (large payloads are sealed on a worker, see sealed.h). Stores are
-// made with std::make_shared: running operations keep their store alive.
+// Threading: event loop only (large payloads are opened, and every entry file is sealed and
+// written, on a worker). Stores are made with std::make_shared: running operations keep their
+// store alive.
 
 #include "app/core/offline/sealed.h"
 #include "app/platform/async/serial_queue.h"
@@ -140,7 +141,6 @@ class FileBlobStore final : public BlobStore, public std::enable_shared_from_thi
   std::optional<std::optional<QString>> folder_;
   std::optional<Tally> tally_;  // none before the first listing, or when it cannot be trusted
   int lookedAt_ = 0;            // writes_ when the folder was last read
-  KeyedSerializer serial_;
 };
 
 // The encryption-state files of an account: records "state" and "t-<digest>" under "e2e".

@@ -1,18 +1,12 @@
 #include "app/core/offline/sealed.h"
 
-#include "app/platform/async/promise.h"
+#include "app/core/offline/on_worker.h"
 #include "app/platform/crypto/crypto.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QMetaObject>
-#include <QtCore/QPointer>
-#include <QtCore/QThreadPool>
 #include <QtCore/QtEndian>
-
-#include <functional>
 
 namespace tarn::core {
 
@@ -22,34 +16,6 @@ const QByteArray kMagic = QByteArrayLiteral("VLO1");
 // 15 bytes; changing it makes every sealed file unreadable.
 const QByteArray kLabel = QByteArrayLiteral("tarn-sealed-v01");
 static_assert(sizeof("tarn-sealed-v01") - 1 == 15);
-
-// Runs `work` on the global pool and resumes on the event loop with its result. The result is
-// handed over in a slot of its own rather than through the promise, which would keep a copy
-// and make the caller's first change of a large buffer copy it whole.
-template <typename T>
-QCoro::Task<T> onWorker(std::function<T()> work) {
-  QObject* loop = QCoreApplication::instance();
-  if (!loop) co_return work();  // no event loop to come back to
-  struct Slot {
-    std::optional<T> value;
-    std::exception_ptr error;
-  };
-  auto slot = std::make_shared<Slot>();
-  platform::Promise<void> done;
-  QPointer<QObject> context(loop);
-  QThreadPool::globalInstance()->start([work = std::move(work), done, context, slot]() mutable {
-    try {
-      slot->value.emplace(work());
-    } catch (...) {
-      slot->error = std::current_exception();
-    }
-    QMetaObject::invokeMethod(
-        context.data(), [done]() mutable { done.resolve(); }, Qt::QueuedConnection);
-  });
-  co_await done;
-  if (slot->error) std::rethrow_exception(slot->error);
-  co_return std::move(*slot->value);
-}
 
 }  // namespace
 
@@ -114,11 +80,8 @@ QByteArray sealEntry(const QByteArray& key, const QByteArray& head, const QByteA
 
 QByteArray frameBlobEntry(const QString& key, const BlobEntry& entry) { return entryHead(key, entry) + entry.bytes; }
 
-QCoro::Task<QByteArray> sealBlobEntryAsync(QByteArray key, QString entryKey, BlobEntry entry) {
-  const QByteArray head = entryHead(entryKey, entry);
-  if (head.size() + entry.bytes.size() <= kSealInlineLimit) co_return sealEntry(key, head, entry.bytes);
-  auto task = onWorker<QByteArray>([key, head, bytes = entry.bytes] { return sealEntry(key, head, bytes); });
-  co_return co_await std::move(task);
+QByteArray sealBlobEntry(const QByteArray& key, const QString& entryKey, const BlobEntry& entry) {
+  return sealEntry(key, entryHead(entryKey, entry), entry.bytes);
 }
 
 std::optional<BlobEntry> parseBlobEntry(QByteArray payload, const QString& key) {

@@ -38,8 +38,8 @@ QCoro::Task<QByteArray> sealBytesAsync(QByteArray key, QByteArray payload);
 QCoro::Task<std::optional<QByteArray>> openSealedAsync(QByteArray key, QByteArray data);
 
 QByteArray frameBlobEntry(const QString& key, const BlobEntry& entry);
-// sealBytesAsync(key, frameBlobEntry(entryKey, entry)) without building the frame.
-QCoro::Task<QByteArray> sealBlobEntryAsync(QByteArray key, QString entryKey, BlobEntry entry);
+// sealBytes(key, frameBlobEntry(entryKey, entry)) without building the frame.
+QByteArray sealBlobEntry(const QByteArray& key, const QString& entryKey, const BlobEntry& entry);
 // None when the payload is shorter than 4 bytes, the header does not fit or is not a map, or
 // its "k" is not `key`. A "t" that is not an integer reads as 0.
 std::optional<BlobEntry> parseBlobEntry(QByteArray payload, const QString& key);

@@ -88,7 +88,7 @@ TEST(SealedFormat, ASealedEntryOpensToItsFrame) {
   const QByteArray key = tarn::platform::randomBytes(32);
   for (qsizetype size : {qsizetype(0), qsizetype(3), kSealInlineLimit + 1}) {
     const BlobEntry e{QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC), QByteArray(size, 'e'), false};
-    const QByteArray sealed = runTask(sealBlobEntryAsync(key, QStringLiteral("GET x"), e));
+    const QByteArray sealed = sealBlobEntry(key, QStringLiteral("GET x"), e);
     EXPECT_EQ(openSealed(key, sealed), frameBlobEntry(QStringLiteral("GET x"), e)) << size;
     EXPECT_EQ(parseBlobEntry(*openSealed(key, sealed), QStringLiteral("GET x")), e) << size;
   }
@@ -369,6 +369,19 @@ TEST_F(StoreTest, WritesToOneKeyLandInCallOrder) {
   const auto got = runTask(store->get(QStringLiteral("outbox:v1")));
   ASSERT_TRUE(got);
   EXPECT_EQ(got->bytes, QByteArray("newest"));
+}
+
+TEST_F(StoreTest, AStoreMadeAgainReadsWhatTheOlderOneIsStillWriting) {
+  auto older = makeStore();
+  runTask(older->put(QStringLiteral("outbox:v1"), entry("first")));
+  // Written on a worker: the older store's write is under way when the new one reads.
+  auto writing = older->put(QStringLiteral("outbox:v1"), entry("second"));
+  older.reset();
+  auto again = makeStore();
+  const auto got = runTask(again->get(QStringLiteral("outbox:v1")));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->bytes, QByteArray("second"));
+  runTask(std::move(writing));
 }
 
 TEST_F(StoreTest, NoAccountStoresNothing) {

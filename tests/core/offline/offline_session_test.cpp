@@ -86,6 +86,14 @@ class OfflineSession : public ::testing::Test {
       return net.state() == NetState::online;
     }));
   }
+  // A reply is stored in a step of its own, after it was handed on.
+  ::testing::AssertionResult meIsKept() {
+    return tarn::test::waitFor(QStringLiteral("the reply kept for offline reading"), [&] {
+      for (const QString& key : offline->cacheIndex()->keys())
+        if (key.endsWith(QStringLiteral("/api/v1/me?")) && runTask(offline->blobStore()->get(key))) return true;
+      return false;
+    });
+  }
   QStringList sentBodies() {
     QStringList out;
     for (const QJsonValue& v : server.requests()) {
@@ -124,12 +132,7 @@ class OfflineSession : public ::testing::Test {
 TEST_F(OfflineSession, AwayMidSessionServesTheCacheQueuesWritesAndReplaysInOrder) {
   const Response online = runTask(calls().me());
   EXPECT_TRUE(online.headers.value(kSavedAtHeader).isEmpty());
-  // The reply is stored in a step of its own.
-  ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the reply kept for offline reading"), [&] {
-    for (const QString& key : offline->cacheIndex()->keys())
-      if (key.endsWith(QStringLiteral("/api/v1/me?")) && runTask(offline->blobStore()->get(key))) return true;
-    return false;
-  }));
+  ASSERT_TRUE(meIsKept());
 
   server.setAvailable(false);
   const Response cached = runTask(calls().me());  // the failure falls back to the stored reply
@@ -162,6 +165,7 @@ TEST_F(OfflineSession, AwayMidSessionServesTheCacheQueuesWritesAndReplaysInOrder
 
 TEST_F(OfflineSession, QueuedWritesSurviveARestartWhileAway) {
   (void)runTask(calls().me());
+  ASSERT_TRUE(meIsKept());
   server.setAvailable(false);
   (void)runTask(calls().me());
   goneAway();
@@ -180,6 +184,7 @@ TEST_F(OfflineSession, QueuedWritesSurviveARestartWhileAway) {
 
 TEST_F(OfflineSession, TheStatusCountsWhatWaitsAndFailedAndRetries) {
   (void)runTask(calls().me());
+  ASSERT_TRUE(meIsKept());
   server.setAvailable(false);
   (void)runTask(calls().me());
   goneAway();
