@@ -435,6 +435,8 @@ bool verifyWithLabel(BytesView pub, std::string_view label, BytesView content, B
   return verify(pub, labelled(label, content), sig);
 }
 
+Bytes signContent(std::string_view label, BytesView content) { return labelled(label, content); }
+
 HpkeCiphertext encryptWithLabel(BytesView pub, std::string_view label, BytesView context, BytesView pt) {
   return encryptWithLabel(pub, labelledInfo(label, context), pt);
 }

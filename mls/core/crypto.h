@@ -57,6 +57,8 @@ Bytes deriveTreeSecret(BytesView secret, std::string_view label, uint32_t genera
 Bytes refHash(std::string_view label, BytesView value);
 Bytes signWithLabel(BytesView priv, std::string_view label, BytesView content);
 bool verifyWithLabel(BytesView pub, std::string_view label, BytesView content, BytesView sig);
+// What SignWithLabel signs: the labelled content (for checks made in a batch).
+Bytes signContent(std::string_view label, BytesView content);
 HpkeCiphertext encryptWithLabel(BytesView pub, std::string_view label, BytesView context, BytesView pt);
 Bytes decryptWithLabel(BytesView priv, std::string_view label, BytesView context, const HpkeCiphertext& ct);
 

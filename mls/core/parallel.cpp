@@ -55,6 +55,11 @@ struct Batch {
 
 void setTaskRunner(TaskRunner* runner) { gRunner.store(runner, std::memory_order_release); }
 
+size_t parallelWidth() {
+  TaskRunner* runner = gRunner.load(std::memory_order_acquire);
+  return runner ? std::max<size_t>(runner->concurrency(), 1) : 1;
+}
+
 void parallelFor(size_t n, const std::function<void(size_t)>& f, size_t itemsPerHelper) {
   if (n == 0) return;
   TaskRunner* runner = gRunner.load(std::memory_order_acquire);

@@ -22,6 +22,9 @@ class TaskRunner {
 // The runner must outlive every later fan-out; nullptr goes back to running on the caller.
 void setTaskRunner(TaskRunner* runner);
 
+// How many threads a fan-out runs on (the caller's own included).
+size_t parallelWidth();
+
 // Calls f(i) once for each i in [0, n). The first exception thrown by f is rethrown here once
 // every started item has finished; items not yet started are then skipped. A helper thread is
 // only worth it for `itemsPerHelper` items or more (small items: a few signatures each).

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <set>
 
+#include "mls/core/ed25519_batch.h"
 #include "mls/core/parallel.h"
 
 namespace tarn::mls {
 
 namespace {
+
+// Fewer signatures than this are checked in one batch, whatever the threads.
+constexpr size_t kMinSignatureBatch = 64;
 
 Bytes encodeBody(const Node& n) {
   Writer w(256);
@@ -351,10 +355,29 @@ void RatchetTree::validate(BytesView groupId) const {
   std::vector<uint32_t> leaves;
   for (uint32_t i = 0; i < nLeaves_; ++i)
     if (leaf(i)) leaves.push_back(i);
-  // Independent per leaf; the cheap checks below run once all signatures are known good.
-  parallelFor(leaves.size(), [&](size_t k) {
-    if (!leaf(leaves[k])->verifySignature(groupId, leaves[k])) throw ProtocolError("invalid leaf node signature");
-  });
+  // The signatures first, the cheap checks below once all are known good. They are checked in
+  // one batch per thread (a third of the cost of one by one); a batch that does not hold is
+  // checked one by one, which finds the leaf that fails alone.
+  const size_t batches = std::max<size_t>(1, std::min(parallelWidth(), leaves.size() / kMinSignatureBatch));
+  parallelFor(
+      batches,
+      [&](size_t b) {
+        const size_t from = leaves.size() * b / batches, to = leaves.size() * (b + 1) / batches;
+        std::vector<Bytes> contents;
+        std::vector<crypto::SignedMessage> items;
+        contents.reserve(to - from);
+        items.reserve(to - from);
+        for (size_t k = from; k < to; ++k) {
+          const LeafNode* l = leaf(leaves[k]);
+          contents.push_back(crypto::signContent("LeafNodeTBS", l->toBeSigned(groupId, leaves[k])));
+          items.push_back({l->signature_key, contents.back(), l->signature});
+        }
+        if (to - from > 1 && crypto::verifyBatch(items)) return;
+        for (size_t k = from; k < to; ++k)
+          if (!crypto::verify(items[k - from].pub, items[k - from].msg, items[k - from].sig))
+            throw ProtocolError("invalid leaf node signature");
+      },
+      1);
   std::set<Bytes> encKeys, sigKeys;
   for (uint32_t i : leaves) {
     const LeafNode* l = leaf(i);
