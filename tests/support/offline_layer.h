@@ -25,6 +25,11 @@ class WithOfflineLayer : public Base {
     this->services.bumpAccountEpoch();
     runTask(offline->outbox()->loaded());
   }
+  // The layer's writes go on in the background: they end before the folder and clock go.
+  void TearDown() override {
+    settleWorkers();
+    Base::TearDown();
+  }
   QTemporaryDir dir;
   platform::FakeClock clock{QDateTime::currentDateTime()};
   core::NetStateController net{[this] { return core::probeServer(this->server.baseUrl()); }, clock};

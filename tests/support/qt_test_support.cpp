@@ -3,6 +3,7 @@
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QDir>
 #include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 
 #include <algorithm>
@@ -74,6 +75,17 @@ void drainEvents(std::chrono::milliseconds limit) {
     QCoreApplication::sendPostedEvents();
     idle = dispatcher && dispatcher->processEvents(QEventLoop::AllEvents) ? 0 : idle + 1;
   }
+}
+
+void settleWorkers(std::chrono::milliseconds limit) {
+  const qint64 bound = scaled(limit).count();
+  QElapsedTimer timer;
+  timer.start();
+  QThreadPool* pool = QThreadPool::globalInstance();
+  do {
+    pool->waitForDone(int(std::max<qint64>(1, bound - timer.elapsed())));
+    drainEvents(limit);
+  } while (pool->activeThreadCount() > 0 && timer.elapsed() <= bound);
 }
 
 void spin(std::chrono::milliseconds duration) {

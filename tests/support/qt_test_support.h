@@ -64,6 +64,11 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limi
 // pass). Stops after `limit` (scaled) if something keeps posting.
 void drainEvents(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
+// Waits for the work on the global thread pool and runs what it hands back to the event loop,
+// until neither has anything left: a fixture's TearDown, so that background writes finish while
+// the members they use are there (and leave no suspended coroutine behind).
+void settleWorkers(std::chrono::milliseconds limit = std::chrono::seconds(10));
+
 // Processes pending events for a short while (deferred steps, queued signals). Waiting for
 // something to happen is waitUntil's work, not this one's.
 void spin(std::chrono::milliseconds duration = std::chrono::milliseconds(0));

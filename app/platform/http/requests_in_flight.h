@@ -1,7 +1,8 @@
 #pragma once
 // What is still under way on this thread, for a teardown: the requests of every HttpClient
 // (stream bodies included, and those waiting their turn at a queued interceptor) and the
-// connects, reads and closes of every WebSocketConnection.
+// connects, reads and closes of every WebSocketConnection (and other waits that list themselves
+// here: the offline store's writes on a worker, which end by being waited for).
 //
 // endRequestsInFlight() ends each of them at once: a request fails with kind cancel, a WebSocket
 // connect fails as connectionError, a socket that was open reads as closed (1006). The coroutine

@@ -51,6 +51,7 @@ class QueuedUpload : public ::testing::Test {
     api = std::make_shared<core::ApiClient>(services.apiClient());
     service = std::make_shared<ChatRoomsService>(api);
   }
+  void TearDown() override { tarn::test::settleWorkers(); }
   // A failed request makes the net state probe until it says the server is away.
   void goneAway() {
     server.setAvailable(false);

@@ -103,6 +103,7 @@ class OfflineLayerTest : public ::testing::Test {
     a.clock = &clock;
     layer = std::make_shared<OfflineInterceptor>(std::move(a));
   }
+  void TearDown() override { tarn::test::settleWorkers(); }
   // A reply from the server passing the response handler (as the chain's last interceptor).
   void answer(const RequestOptions& o, const QJsonValue& body, int status = 200) {
     Response r;

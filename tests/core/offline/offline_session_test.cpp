@@ -59,6 +59,7 @@ class OfflineSession : public ::testing::Test {
     startApp();
     server.clearRequests();
   }
+  void TearDown() override { tarn::test::settleWorkers(); }
   void startApp() {
     offline.reset();
     offline = std::make_shared<OfflineServices>(services, net, dir.path(), clock);

@@ -80,6 +80,7 @@ QJsonObject chatSend(const char* clientId, const char* text = "hi") {
 class OutboxTest : public ::testing::Test {
  protected:
   void SetUp() override { client->addInterceptor(server); }
+  void TearDown() override { tarn::test::settleWorkers(); }
 
   std::shared_ptr<Outbox> makeOutbox(std::shared_ptr<BlobStore> store = {}) {
     Outbox::Deps d;

@@ -57,12 +57,16 @@ void addOrderToS(Bytes& sig) {
 TEST(Ed25519Batch, TheRfcVectorsAndSetsOfValidSignaturesHold) {
   // RFC 8032, 7.1, tests 1 to 3.
   std::vector<Signed> rfc = {
-      {hex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a"), {},
-       hex("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b")},
+      {hex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a"),
+       {},
+       hex("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595"
+           "bbe24655141438e7a100b")},
       {hex("3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c"), hex("72"),
-       hex("92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00")},
+       hex("92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb43"
+           "02aeeb00d291612bb0c00")},
       {hex("fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025"), hex("af82"),
-       hex("6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc6594a7c15e9716ed28dc027beceea1ec40a")},
+       hex("6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc6594a7c15e9716"
+           "ed28dc027beceea1ec40a")},
   };
   for (const Signed& s : rfc) ASSERT_TRUE(crypto::verify(s.pub, s.msg, s.sig));
   EXPECT_TRUE(crypto::verifyBatch(views(rfc)));
@@ -91,11 +95,13 @@ TEST(Ed25519Batch, OneBadSignatureAnywhereFailsTheBatchAsItFailsAlone) {
       {"another key", [&](Signed& s) { s.pub = otherKey; }},
       {"a bit of the key", [](Signed& s) { s.pub[9] ^= 0x04; }},
       {"R not canonical", [](Signed& s) { std::fill(s.sig.begin(), s.sig.begin() + 32, 0xff); }},
-      {"the key not canonical", [](Signed& s) {
+      {"the key not canonical",
+       [](Signed& s) {
          std::fill(s.pub.begin(), s.pub.end(), 0xff);
          s.pub[31] = 0x7f;
        }},
-      {"the identity as the key", [](Signed& s) { s.pub = hex("0100000000000000000000000000000000000000000000000000000000000000"); }},
+      {"the identity as the key",
+       [](Signed& s) { s.pub = hex("0100000000000000000000000000000000000000000000000000000000000000"); }},
       {"a short signature", [](Signed& s) { s.sig.pop_back(); }},
       {"a short key", [](Signed& s) { s.pub.pop_back(); }},
   };
