@@ -30,21 +30,18 @@ constexpr Fe kD{{0x34dca135978a3, 0x1a8283b156ebd, 0x5e7a26001c029, 0x739c663a03
 constexpr Fe kD2{{0x69b9426b2f159, 0x35050762add7a, 0x3cf44c0038052, 0x6738cc7407977, 0x2406d9dc56dff}};
 constexpr Fe kSqrtM1{{0x61b274a0ea0b0, 0xd5a5fc8f189d, 0x7ef5e9cbd0c60, 0x78595a6804c9e, 0x2b8324804fc1d}};
 
+// Moves the bits above 51 of each of the first four limbs into the next one.
+inline void carryUp(Fe& h) {
+  for (int i = 0; i < 4; ++i) {
+    h.v[i + 1] += h.v[i] >> 51;
+    h.v[i] &= kMask;
+  }
+}
+
 // Brings every limb below 2^51 (the first one to within 2^51 + 2^18).
 inline void carry(Fe& h) {
-  u64 c = h.v[0] >> 51;
-  h.v[0] &= kMask;
-  h.v[1] += c;
-  c = h.v[1] >> 51;
-  h.v[1] &= kMask;
-  h.v[2] += c;
-  c = h.v[2] >> 51;
-  h.v[2] &= kMask;
-  h.v[3] += c;
-  c = h.v[3] >> 51;
-  h.v[3] &= kMask;
-  h.v[4] += c;
-  c = h.v[4] >> 51;
+  carryUp(h);
+  const u64 c = h.v[4] >> 51;
   h.v[4] &= kMask;
   h.v[0] += c * 19;
 }
@@ -127,10 +124,7 @@ std::array<uint8_t, 32> toBytes(const Fe& f) {
   q = (h.v[3] + q) >> 51;
   q = (h.v[4] + q) >> 51;  // 1 when h >= p
   h.v[0] += 19 * q;
-  for (int i = 0; i < 4; ++i) {
-    h.v[i + 1] += h.v[i] >> 51;
-    h.v[i] &= kMask;
-  }
+  carryUp(h);
   h.v[4] &= kMask;
   const u64 w[4] = {h.v[0] | h.v[1] << 51, h.v[1] >> 13 | h.v[2] << 38, h.v[2] >> 26 | h.v[3] << 25,
                     h.v[3] >> 39 | h.v[4] << 12};
