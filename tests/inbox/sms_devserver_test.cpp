@@ -675,4 +675,6 @@ TEST(SmsOffline, AMarkReadWhileAwayIsQueuedAndReplayed) {
       ++reads;
   EXPECT_EQ(reads, 1);
   EXPECT_EQ(runTask(sms.getConversation("s-1")).unreadCount, 0);
+  // The outbox's last save ends while its clock and folder are here.
+  test::settleWorkers();
 }
