@@ -65,8 +65,9 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limi
 void drainEvents(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 // Waits for the work on the global thread pool and runs what it hands back to the event loop,
-// until neither has anything left: a fixture's TearDown, so that background writes finish while
-// the members they use are there (and leave no suspended coroutine behind).
+// until neither has anything left: before a test reads back what background work wrote, and in a
+// fixture's TearDown, so that it ends while the members it uses are there (and leaves no
+// suspended coroutine behind).
 void settleWorkers(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // Processes pending events for a short while (deferred steps, queued signals). Waiting for

@@ -47,54 +47,18 @@ RequestOptions get(const QString& path, tarn::platform::QueryParameters query = 
   return o;
 }
 
-// The account's store as the layer sees it, counting the operations still running: a reply's
-// writes go on in the background, and a test waits for them before it reads them back.
-class BusyCountingBlobs final : public BlobStore {
- public:
-  explicit BusyCountingBlobs(std::shared_ptr<BlobStore> inner) : inner_(std::move(inner)) {}
-  QCoro::Task<std::optional<BlobEntry>> get(QString key) override {
-    Busy busy(running);
-    auto task = inner_->get(std::move(key));
-    co_return co_await std::move(task);
-  }
-  QCoro::Task<void> put(QString key, BlobEntry entry) override {
-    Busy busy(running);
-    auto task = inner_->put(std::move(key), std::move(entry));
-    co_await std::move(task);
-  }
-  QCoro::Task<void> remove(QString key) override {
-    Busy busy(running);
-    auto task = inner_->remove(std::move(key));
-    co_await std::move(task);
-  }
-  QCoro::Task<bool> usable() override {
-    auto task = inner_->usable();
-    co_return co_await std::move(task);
-  }
-  std::optional<qint64> storedBytes(const QString& key) override { return inner_->storedBytes(key); }
-  int running = 0;
-
- private:
-  struct Busy {
-    explicit Busy(int& n) : n_(n) { ++n_; }
-    ~Busy() { --n_; }
-    int& n_;
-  };
-  std::shared_ptr<BlobStore> inner_;
-};
-
 class OfflineLayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Outbox::Deps d;
-    d.store = layerBlobs;
+    d.store = blobs;
     d.clock = &clock;
     d.reactions = reactions;
     d.netState = [this] { return net; };
     outbox = std::make_shared<Outbox>(std::move(d));
     outbox->start();
     OfflineInterceptor::Accessors a;
-    a.blobStore = [this] { return layerBlobs; };
+    a.blobStore = [this] { return blobs; };
     a.netState = [this] { return net; };
     a.markNetState = [this](bool reached) { marks.append(reached); };
     a.outbox = [this] { return outbox; };
@@ -111,7 +75,7 @@ class OfflineLayerTest : public ::testing::Test {
     r.statusCode = status;
     r.data = body;
     runTask(layer->handleReply(r));
-    ASSERT_TRUE(waitUntil([&] { return layerBlobs->running == 0; }));
+    tarn::test::settleWorkers();  // the reply is kept in a step of its own
   }
   RequestAction ask(const RequestOptions& o) { return runTask(layer->onRequest(o)); }
 
@@ -123,8 +87,7 @@ class OfflineLayerTest : public ::testing::Test {
   std::shared_ptr<FileBlobStore> blobs =
       std::make_shared<FileBlobStore>(QStringLiteral("a1"), dir.path(), keyring, clock);
   std::shared_ptr<ReactionCache> reactions = std::make_shared<ReactionCache>();
-  std::shared_ptr<BusyCountingBlobs> layerBlobs = std::make_shared<BusyCountingBlobs>(blobs);
-  std::shared_ptr<OfflineCacheIndex> index = std::make_shared<OfflineCacheIndex>(layerBlobs, clock);
+  std::shared_ptr<OfflineCacheIndex> index = std::make_shared<OfflineCacheIndex>(blobs, clock);
   std::shared_ptr<Outbox> outbox;
   std::shared_ptr<OfflineInterceptor> layer;
   NetState net = NetState::online;
@@ -297,7 +260,7 @@ TEST_F(OfflineLayerTest, VoicemailAudioIsKeptAsBytes) {
   r.statusCode = 200;
   r.bytes = QByteArray("OggS\x01\x02", 6);
   runTask(layer->handleReply(r));
-  ASSERT_TRUE(waitUntil([&] { return layerBlobs->running == 0; }));
+  tarn::test::settleWorkers();
   net = NetState::offline;
   const RequestAction served = ask(get("voicemail/messages/v%201/audio"));
   ASSERT_EQ(served.kind, RequestAction::Kind::resolve);
