@@ -1,5 +1,6 @@
-// An idle app hands back the pages of App's code and read-only data; what the loader wrote
-// (the relocated tables) stays, and the library works on as before.
+// An idle app hands back the pages of App's code and read-only data and the other libraries'
+// loader tables; what the loader wrote (the relocated tables) stays, and the libraries work on
+// as before.
 #include "app/shell/idle_pages.h"
 #include "app/design/qml/theme_objects.h"
 #include "app/shell/app_entry.h"
@@ -16,29 +17,40 @@ namespace {
 struct LibraryPages {
   qint64 codeKb = 0;     // resident in the executable mappings
   qint64 writtenKb = 0;  // pages the loader wrote, in the read-only mappings
+  qint64 tablesKb = 0;   // resident in the mapping at the start of the file (the loader's tables)
 };
 
-LibraryPages libraryPages() {
+// The library that holds `symbol`, as its mappings name it.
+QByteArray libraryOf(const void* symbol) {
   Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&tarn::shell::releaseIdleLibraryPages), &info)) return {};
-  const QByteArray library = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath().toLocal8Bit();
+  if (!dladdr(symbol, &info) || !info.dli_fname) return {};
+  return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath().toLocal8Bit();
+}
+
+LibraryPages libraryPages(const QByteArray& library) {
   QFile smaps(QStringLiteral("/proc/self/smaps"));
-  if (!smaps.open(QIODevice::ReadOnly)) return {};
+  if (library.isEmpty() || !smaps.open(QIODevice::ReadOnly)) return {};
   LibraryPages pages;
-  QByteArray perms;
+  QByteArray perms, offset;
   bool ours = false;
   for (const QByteArray& line : smaps.readAll().split('\n')) {
     const QList<QByteArray> f = line.simplified().split(' ');
     if (f.size() >= 6 && f[0].contains('-') && !f[0].endsWith(':')) {
       ours = f[5] == library;
       perms = f[1];
-    } else if (ours && f.size() >= 2 && f[0] == "Rss:" && perms.contains('x')) {
-      pages.codeKb += f[1].toLongLong();
+      offset = f[2];
+    } else if (ours && f.size() >= 2 && f[0] == "Rss:") {
+      if (perms.contains('x')) pages.codeKb += f[1].toLongLong();
+      if (perms == "r--p" && offset.toULongLong(nullptr, 16) == 0) pages.tablesKb += f[1].toLongLong();
     } else if (ours && f.size() >= 2 && f[0] == "Anonymous:" && !perms.contains('w')) {
       pages.writtenKb += f[1].toLongLong();
     }
   }
   return pages;
+}
+
+LibraryPages libraryPages() {
+  return libraryPages(libraryOf(reinterpret_cast<void*>(&tarn::shell::releaseIdleLibraryPages)));
 }
 
 TEST(ShellIdlePages, TheLibrarysCodeLeavesTheResidentSetAndWhatTheLoaderWroteStays) {
@@ -61,6 +73,20 @@ TEST(ShellIdlePages, TheLibrarysCodeLeavesTheResidentSetAndWhatTheLoaderWroteSta
   EXPECT_TRUE(tokens.inherits("QObject"));
 }
 
+TEST(ShellIdlePages, OtherLibrariesGiveBackTheirLoaderTablesAndStillResolveSymbols) {
+  const QByteArray qtCore = libraryOf(reinterpret_cast<void*>(&qVersion));
+  ASSERT_FALSE(qtCore.isEmpty());
+  // The loader read them when it bound the libraries at start-up.
+  const qint64 before = libraryPages(qtCore).tablesKb;
+  ASSERT_GT(before, 0);
+  tarn::shell::releaseIdleLibraryPages();
+  EXPECT_LT(libraryPages(qtCore).tablesKb, before);
+  // A lookup reads them again from the page cache, and finds what it found before.
+  void* const found = dlsym(RTLD_DEFAULT, "qVersion");
+  EXPECT_EQ(found, reinterpret_cast<void*>(&qVersion));
+  EXPECT_STREQ(qVersion(), QT_VERSION_STR);
+}
+
 // Mappings as the kernel lists them: the library's code and tables, one of them written by the
 // loader, its data, and another file's code.
 constexpr const char* kSmaps = R"(7f0000000000-7f0000004000 r--p 00000000 fe:01 12 /opt/lib/libApp.so
@@ -81,6 +107,27 @@ Anonymous:             4 kB
 7f0000020000-7f0000030000 r-xp 00000000 fe:01 13 /opt/lib/libOther.so
 Rss:                  64 kB
 Anonymous:             0 kB
+7f0000040000-7f0000044000 r--p 00000000 fe:01 14 /usr/lib/libQt6Core.so.6.4.2
+Rss:                  12 kB
+Anonymous:             0 kB
+7f0000044000-7f0000050000 r-xp 00004000 fe:01 14 /usr/lib/libQt6Core.so.6.4.2
+Rss:                  20 kB
+Anonymous:             0 kB
+7f0000050000-7f0000052000 r--p 00010000 fe:01 14 /usr/lib/libQt6Core.so.6.4.2
+Rss:                   8 kB
+Anonymous:             0 kB
+7f0000060000-7f0000062000 r--p 00000000 fe:01 15 /usr/lib/libWritten.so.1
+Rss:                   8 kB
+Anonymous:             4 kB
+7f0000070000-7f0000072000 r--p 00000000 fe:01 16 /usr/share/fonts/Sans.ttf
+Rss:                   8 kB
+Anonymous:             0 kB
+7f0000080000-7f0000082000 r--p 00000000 00:01 17 /memfd:libfake.so (deleted)
+Rss:                   8 kB
+Anonymous:             0 kB
+7f0000090000-7f0000092000 r--p 00000000 fe:01 18 /opt/lib/libsonar.sox
+Rss:                   8 kB
+Anonymous:             0 kB
 7ffd00000000-7ffd00021000 rw-p 00000000 00:00 0                          [stack]
 Rss:                  12 kB
 Anonymous:            12 kB
@@ -93,6 +140,15 @@ TEST(ShellIdlePages, OnlyTheLibrarysReadOnlyMappingsWithoutPagesOfTheProcessAreC
             (std::vector<IdleRange>{{0x7f0000000000, 0x7f0000004000, 16}, {0x7f0000004000, 0x7f0000010000, 48}}));
   EXPECT_TRUE(tarn::shell::idleLibraryRanges(kSmaps, "/opt/lib/libNone.so").empty());
   EXPECT_TRUE(tarn::shell::idleLibraryRanges("garbage\n-\nRss: 4 kB\n", "/opt/lib/libApp.so").empty());
+}
+
+TEST(ShellIdlePages, OfTheOtherLibrariesOnlyTheTablesAtTheStartOfTheFileAreChosen) {
+  using tarn::shell::IdleRange;
+  // Not App's own (it gives back more), not code or later read-only data, not a mapping the
+  // loader wrote to, not a font, a deleted file or a name that only looks like a library.
+  EXPECT_EQ(tarn::shell::loaderTableRanges(kSmaps, "/opt/lib/libApp.so"),
+            (std::vector<IdleRange>{{0x7f0000040000, 0x7f0000044000, 12}}));
+  EXPECT_TRUE(tarn::shell::loaderTableRanges("garbage\n-\nRss: 4 kB\n", "/opt/lib/libApp.so").empty());
 }
 
 }  // namespace

@@ -3,9 +3,11 @@ import QtQuick
 // One part of a control given as a Component (a tile's leading view, a dialog's content), sized
 // by the part like a Loader without a size of its own; with `fillsWidth` (`fillsHeight`) the
 // part takes the slot's width (height), which the user of the slot then sets, like a Loader
-// given a size. The part is built with createObject,
-// which keeps it in the context it was written in: Qt 6.4's Loader refuses parts written in a
-// file with `pragma ComponentBehavior: Bound`, this slot takes them.
+// given a size. The part is built in the context it was written in: Qt 6.4's Loader refuses
+// parts written in a file with `pragma ComponentBehavior: Bound`, this slot takes them. It is
+// built by a synchronous incubator, not createObject: Qt 6.4's component keeps the builder of its
+// last createObject (tables sized for the whole file the part is written in) for as long as the
+// component lives, while an incubator's goes when the part is done.
 Item {
     id: slot
     property Component sourceComponent: null
@@ -29,7 +31,10 @@ Item {
         }
         if (!slot.active || slot.sourceComponent === null)
             return
-        const made = slot.sourceComponent.createObject(slot)
+        const incubator = slot.sourceComponent.incubateObject(slot, {}, Qt.Synchronous)
+        const made = incubator ? incubator.object as Item : null
+        if (!made)
+            console.warn("TarnPartSlot: the part could not be built:", slot.sourceComponent.errorString())
         if (made && slot.fillsWidth)
             made.width = Qt.binding(() => slot.width)
         if (made && slot.fillsHeight)
