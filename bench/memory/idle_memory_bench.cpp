@@ -1,10 +1,11 @@
-// Idle memory: the app signed in to the stand-in server and left alone, against a bare Qt Quick
-// window on the same display. Each side runs in a fresh process of this program (so neither
-// inherits the other's heap); the parent alternates them, takes medians with their spread and
-// prints the ratio and the distance to the budget (bare + 50 MB resident). The bare window (the
-// app's window size, a QApplication as the host's) runs as Qt chooses and again on the software
-// renderer; each line names the renderer it drew with, and the budget is judged against the
-// bare window that drew with the app's renderer.
+// Idle memory: the app signed in to the stand-in server (a first sign-in: empty data folders
+// each run) and left alone, against a bare Qt Quick window on the same display. Each side runs
+// in a fresh process of this program (so neither inherits the other's heap); the parent
+// alternates them, takes medians with their spread and prints the ratio and the distance to the
+// budget (bare + 50 MB resident). The bare window (the app's window size, a QApplication as the
+// host's) runs as Qt chooses and again on the software renderer; each line names the renderer
+// it drew with, and the budget is judged against the bare window that drew with the app's
+// renderer.
 //
 //   bench_idle_memory                 runs the sides TARN_BENCH_RUNS times (default 3)
 //   bench_idle_memory --app           the app's side; prints "rss_kb=N pss_kb=N backend=B"
@@ -28,6 +29,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtQml/QQmlApplicationEngine>
@@ -231,7 +233,14 @@ int runBoth(const QString& self) {
   for (int i = 0; i < runs; ++i) {
     // Alternating keeps a drifting machine from favouring one side.
     for (Side& side : sides) {
-      const auto got = runChild(side.program, side.arguments, side.env);
+      // Each of the app's runs is a first sign-in on this computer: its own data, settings and
+      // cache folders, so that no run reads (or trips over) what an earlier one left.
+      QTemporaryDir home;
+      QProcessEnvironment env = side.env;
+      if (side.program == self)
+        for (const char* xdg : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+          env.insert(QString::fromLatin1(xdg), home.filePath(QString::fromLatin1(xdg)));
+      const auto got = runChild(side.program, side.arguments, env);
       if (!got) {
         std::fprintf(stderr, "run %d of %s failed\n", i + 1, side.title);
         return 1;

@@ -174,6 +174,8 @@ ChatRoomsState ChatRoomsNotifier::build(platform::Ref& ref) {
   const ChatTimers timers = ref.watch(chatTimersProvider);
   const std::shared_ptr<ChatEventFeed> feed = ref.watch(chatEventFeedProvider);
   source_ = ref.watch(chatRoomPageSourceProvider);
+  // Made now, not at the first tick: the upkeep starts its own first run as soon as it can.
+  ref.read(chatPollUpkeepProvider);
   tickCount_ = 0;
   streamConnected_ = false;
   pollTimer_ = timers.timers->periodic(interval, [this, alive = alive()] {

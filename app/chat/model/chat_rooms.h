@@ -73,7 +73,8 @@ extern const platform::Provider<platform::Millis> chatPollIntervalProvider;
 extern const platform::Provider<ChatTimers> chatTimersProvider;
 extern const platform::StateProvider<bool> chatAppActiveProvider;
 // Run after every poll tick: the device's end-to-end upkeep, once the chat services provide it
-// (its failures are its own; the default does nothing).
+// (its failures are its own; the default does nothing). Made when the list starts, so that
+// what it starts on its own starts then.
 extern const platform::Provider<std::function<void()>> chatPollUpkeepProvider;
 
 class ChatRoomsNotifier final : public platform::Notifier<ChatRoomsState> {

@@ -17,6 +17,10 @@ Item {
     property var followed: []
     property bool laying: false
     property bool askedAgain: false
+    // The content is made when the dialog first shows, and kept: most of a page's dialogs are
+    // never opened.
+    property bool shown_: false
+    onVisibleChanged: if (visible) shown_ = true
     onActionsChanged: layoutActions()
     Component.onCompleted: layoutActions()
     // A size that changes while the actions are placed asks for one more pass, not a nested one.
@@ -93,7 +97,7 @@ Item {
                 width: parent.width - 40
                 fillsWidth: true
                 sourceComponent: dialog.content
-                active: dialog.content !== null
+                active: dialog.content !== null && (dialog.visible || dialog.shown_)
                 visible: active
             }
             Item { width: 1; height: 16; visible: dialog.content !== null }

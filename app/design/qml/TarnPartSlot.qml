@@ -5,9 +5,11 @@ import QtQuick
 // part takes the slot's width (height), which the user of the slot then sets, like a Loader
 // given a size. The part is built in the context it was written in: Qt 6.4's Loader refuses
 // parts written in a file with `pragma ComponentBehavior: Bound`, this slot takes them. It is
-// built by a synchronous incubator, not createObject: Qt 6.4's component keeps the builder of its
-// last createObject (tables sized for the whole file the part is written in) for as long as the
-// component lives, while an incubator's goes when the part is done.
+// built by an incubator, not createObject: Qt 6.4's component keeps the builder of its last
+// createObject (tables sized for the whole file the part is written in) for as long as the
+// component lives, while an incubator's goes when the part is done. The incubator builds at once
+// unless the slot itself is being built asynchronously (an asynchronous Loader): then the part
+// comes when that build is done.
 Item {
     id: slot
     property Component sourceComponent: null
@@ -16,9 +18,17 @@ Item {
     property bool fillsHeight: false
     property Item item: null
     property bool completed_: false
+    property var pending_: null
     width: slot.item ? slot.item.width : 0
     height: slot.item ? slot.item.height : 0
 
+    function adopt(made) {
+        if (made && slot.fillsWidth)
+            made.width = Qt.binding(() => slot.width)
+        if (made && slot.fillsHeight)
+            made.height = Qt.binding(() => slot.height)
+        slot.item = made
+    }
     function rebuild() {
         if (!slot.completed_)
             return
@@ -29,17 +39,32 @@ Item {
             old.parent = null
             old.destroy()
         }
+        // A part still being built for an earlier component is dropped when it comes.
+        slot.pending_ = null
         if (!slot.active || slot.sourceComponent === null)
             return
-        const incubator = slot.sourceComponent.incubateObject(slot, {}, Qt.Synchronous)
-        const made = incubator ? incubator.object as Item : null
+        const component = slot.sourceComponent
+        const incubator = component.incubateObject(slot, {}, Qt.Synchronous)
+        if (incubator && incubator.status === Component.Loading) {
+            slot.pending_ = incubator
+            incubator.onStatusChanged = function (status) {
+                const made = status === Component.Ready ? incubator.object as Item : null
+                if (slot.pending_ !== incubator) {
+                    if (made)
+                        made.destroy()
+                    return
+                }
+                slot.pending_ = null
+                if (!made)
+                    console.warn("TarnPartSlot: the part could not be built:", component.errorString())
+                slot.adopt(made)
+            }
+            return
+        }
+        const made = incubator && incubator.status === Component.Ready ? incubator.object as Item : null
         if (!made)
-            console.warn("TarnPartSlot: the part could not be built:", slot.sourceComponent.errorString())
-        if (made && slot.fillsWidth)
-            made.width = Qt.binding(() => slot.width)
-        if (made && slot.fillsHeight)
-            made.height = Qt.binding(() => slot.height)
-        slot.item = made
+            console.warn("TarnPartSlot: the part could not be built:", component.errorString())
+        slot.adopt(made)
     }
     onSourceComponentChanged: slot.rebuild()
     onActiveChanged: slot.rebuild()

@@ -91,46 +91,71 @@ Flickable {
                 label: Texts.t("app.call.video.start")
                 onClicked: pane.hub.callBack(pane.rowKey, true)
             }
-            TarnButton {
-                objectName: "call-detail-jira"
-                visible: pane.d.canJira === true
-                variant: "secondary"
-                label: Texts.t("app.jira_issue.create")
-                onClicked: pane.hub.createCallJiraIssue(pane.rowKey)
-            }
-            TarnButton {
-                objectName: "call-detail-disposition"
-                visible: pane.d.canDisposition === true
-                variant: "secondary"
-                label: Texts.t("app.agent.disposition_title")
-                onClicked: pane.hub.setDisposition(pane.rowKey)
-            }
-            TarnButton {
-                objectName: "call-detail-text"
-                visible: (pane.d.textNumber || "") !== ""
-                variant: "secondary"
-                icon: TarnIcons.message
-                label: Texts.t("app.nav.text_message")
-                onClicked: {
-                    textSheet.active = true
-                    if (textSheet.item) textSheet.item.openFor(pane.d.textNumber, "", "", null)
+            TarnPartSlot {
+                active: pane.d.canJira === true
+                visible: active
+                sourceComponent: Component {
+                    TarnButton {
+                        objectName: "call-detail-jira"
+                        variant: "secondary"
+                        label: Texts.t("app.jira_issue.create")
+                        onClicked: pane.hub.createCallJiraIssue(pane.rowKey)
+                    }
                 }
             }
-            TarnButton {
-                objectName: "call-detail-message"
-                visible: (pane.d.colleagueId || "") !== ""
-                variant: "secondary"
-                icon: TarnIcons.message
-                label: Texts.t("app.nav.message")
-                onClicked: pane.hub.messageParty(pane.rowKey)
+            TarnPartSlot {
+                active: pane.d.canDisposition === true
+                visible: active
+                sourceComponent: Component {
+                    TarnButton {
+                        objectName: "call-detail-disposition"
+                        variant: "secondary"
+                        label: Texts.t("app.agent.disposition_title")
+                        onClicked: pane.hub.setDisposition(pane.rowKey)
+                    }
+                }
             }
-            TarnIconButton {
-                objectName: "call-detail-fav"
-                visible: pane.d.canFavourite === true
-                icon: TarnIcons.star
-                selected: pane.d.favourite === true
-                tooltip: Texts.t(pane.d.favourite ? "app.nav.unfavourite" : "app.nav.favourite")
-                onClicked: pane.hub.toggleFavourite(pane.rowKey)
+            TarnPartSlot {
+                active: (pane.d.textNumber || "") !== ""
+                visible: active
+                sourceComponent: Component {
+                    TarnButton {
+                        objectName: "call-detail-text"
+                        variant: "secondary"
+                        icon: TarnIcons.message
+                        label: Texts.t("app.nav.text_message")
+                        onClicked: {
+                            textSheet.active = true
+                            if (textSheet.item) textSheet.item.openFor(pane.d.textNumber, "", "", null)
+                        }
+                    }
+                }
+            }
+            TarnPartSlot {
+                active: (pane.d.colleagueId || "") !== ""
+                visible: active
+                sourceComponent: Component {
+                    TarnButton {
+                        objectName: "call-detail-message"
+                        variant: "secondary"
+                        icon: TarnIcons.message
+                        label: Texts.t("app.nav.message")
+                        onClicked: pane.hub.messageParty(pane.rowKey)
+                    }
+                }
+            }
+            TarnPartSlot {
+                active: pane.d.canFavourite === true
+                visible: active
+                sourceComponent: Component {
+                    TarnIconButton {
+                        objectName: "call-detail-fav"
+                        icon: TarnIcons.star
+                        selected: pane.d.favourite === true
+                        tooltip: Texts.t(pane.d.favourite ? "app.nav.unfavourite" : "app.nav.favourite")
+                        onClicked: pane.hub.toggleFavourite(pane.rowKey)
+                    }
+                }
             }
             TarnButton {
                 objectName: "call-detail-copy"
@@ -140,38 +165,66 @@ Flickable {
                 onClicked: if (pane.hub.copyNumber(pane.rowKey)) pane.copied()
             }
         }
-        TarnSection {
+        TarnPartSlot {
             width: parent.width
-            visible: (pane.d.number || "") !== ""
-            TarnListTile {
-                width: parent.width
-                title: Texts.t(pane.d.numberKey || "app.nav.number")
-                subtitle: pane.d.number || ""
-            }
-            TarnListTile {
-                objectName: "call-detail-open-contact"
-                width: parent.width
-                visible: (pane.d.contactRoute || "") !== ""
-                tappable: true
-                title: Texts.t("app.history.open_contact")
-                onTapped: pane.hub.openContact(pane.rowKey)
-            }
-            TarnListTile {
-                objectName: "call-detail-block"
-                width: parent.width
-                visible: pane.d.canBlock === true
-                tappable: true
-                destructive: true
-                title: Texts.t("app.blocklist.block_number")
-                onTapped: pane.hub.blockCaller(pane.rowKey)
-            }
-            TarnListTile {
-                objectName: "call-detail-save"
-                width: parent.width
-                visible: pane.d.canSaveContact === true
-                tappable: true
-                title: Texts.t("app.nav.save_contact")
-                onTapped: pane.hub.saveContact(pane.rowKey)
+            fillsWidth: true
+            active: (pane.d.number || "") !== ""
+            visible: active
+            sourceComponent: Component {
+                TarnSection {
+                    width: parent.width
+                    TarnListTile {
+                        width: parent.width
+                        title: Texts.t(pane.d.numberKey || "app.nav.number")
+                        subtitle: pane.d.number || ""
+                    }
+                    TarnPartSlot {
+                        width: parent.width
+                        fillsWidth: true
+                        active: (pane.d.contactRoute || "") !== ""
+                        visible: active
+                        sourceComponent: Component {
+                            TarnListTile {
+                                objectName: "call-detail-open-contact"
+                                width: parent.width
+                                tappable: true
+                                title: Texts.t("app.history.open_contact")
+                                onTapped: pane.hub.openContact(pane.rowKey)
+                            }
+                        }
+                    }
+                    TarnPartSlot {
+                        width: parent.width
+                        fillsWidth: true
+                        active: pane.d.canBlock === true
+                        visible: active
+                        sourceComponent: Component {
+                            TarnListTile {
+                                objectName: "call-detail-block"
+                                width: parent.width
+                                tappable: true
+                                destructive: true
+                                title: Texts.t("app.blocklist.block_number")
+                                onTapped: pane.hub.blockCaller(pane.rowKey)
+                            }
+                        }
+                    }
+                    TarnPartSlot {
+                        width: parent.width
+                        fillsWidth: true
+                        active: pane.d.canSaveContact === true
+                        visible: active
+                        sourceComponent: Component {
+                            TarnListTile {
+                                objectName: "call-detail-save"
+                                width: parent.width
+                                tappable: true
+                                title: Texts.t("app.nav.save_contact")
+                                onTapped: pane.hub.saveContact(pane.rowKey)
+                            }
+                        }
+                    }
+                }
             }
         }
         TarnSection {
@@ -185,36 +238,50 @@ Flickable {
             }
         }
         // The assistant's screening of the call, when it screened it.
-        TarnSection {
+        TarnPartSlot {
             width: parent.width
-            visible: (pane.d.screeningId || "") !== ""
-            TarnListTile {
-                objectName: "screened-link-" + pane.rowKey.replace(/^call:/, "")
-                width: parent.width
-                tappable: true
-                chevron: true
-                title: Texts.t("app.screening.link_title")
-                subtitle: pane.d.screeningDetail || ""
-                leading: Component {
-                    TarnIcon {
-                        code: TarnIcons.person
-                        size: 24
-                        color: TarnTokens.accent
+            fillsWidth: true
+            active: (pane.d.screeningId || "") !== ""
+            visible: active
+            sourceComponent: Component {
+                TarnSection {
+                    width: parent.width
+                    TarnListTile {
+                        objectName: "screened-link-" + pane.rowKey.replace(/^call:/, "")
+                        width: parent.width
+                        tappable: true
+                        chevron: true
+                        title: Texts.t("app.screening.link_title")
+                        subtitle: pane.d.screeningDetail || ""
+                        leading: Component {
+                            TarnIcon {
+                                code: TarnIcons.person
+                                size: 24
+                                color: TarnTokens.accent
+                            }
+                        }
+                        onTapped: pane.hub.openScreening(pane.rowKey)
                     }
                 }
-                onTapped: pane.hub.openScreening(pane.rowKey)
             }
         }
-        TarnSection {
+        TarnPartSlot {
             width: parent.width
-            visible: (pane.d.summary || "") !== ""
-            header: Texts.t("app.history.summary_title")
-            TarnListTile {
-                objectName: "call-detail-summary"
-                width: parent.width
-                titleStyle: "body"
-                titleMaxLines: 20
-                title: pane.d.summary || ""
+            fillsWidth: true
+            active: (pane.d.summary || "") !== ""
+            visible: active
+            sourceComponent: Component {
+                TarnSection {
+                    width: parent.width
+                    header: Texts.t("app.history.summary_title")
+                    TarnListTile {
+                        objectName: "call-detail-summary"
+                        width: parent.width
+                        titleStyle: "body"
+                        titleMaxLines: 20
+                        title: pane.d.summary || ""
+                    }
+                }
             }
         }
         // On-device AI's summary of the call, when that feature is built in (it takes no space
@@ -255,28 +322,35 @@ Flickable {
                 }
             }
         }
-        TarnSection {
+        TarnPartSlot {
             width: parent.width
-            visible: (pane.d.codec || "") !== "" || (pane.d.mos || "") !== "" || pane.d.oneWayAudio === true
-            header: Texts.t("app.history.quality_title")
-            TarnListTile {
-                objectName: "call-detail-codec"
-                width: parent.width
-                visible: (pane.d.codec || "") !== ""
-                title: Texts.t("app.history.codec")
-                subtitle: pane.d.codec || ""
-            }
-            TarnListTile {
-                objectName: "call-detail-mos"
-                width: parent.width
-                visible: (pane.d.mos || "") !== ""
-                title: Texts.t("app.history.mos")
-                subtitle: (pane.d.mos || "") + ((pane.d.mosGrade || "") !== "" ? " · " + Texts.t("app.history.quality_" + pane.d.mosGrade) : "")
-            }
-            TarnListTile {
-                width: parent.width
-                visible: pane.d.oneWayAudio === true
-                title: Texts.t("app.history.one_way_audio")
+            fillsWidth: true
+            active: (pane.d.codec || "") !== "" || (pane.d.mos || "") !== "" || pane.d.oneWayAudio === true
+            visible: active
+            sourceComponent: Component {
+                TarnSection {
+                    width: parent.width
+                    header: Texts.t("app.history.quality_title")
+                    TarnListTile {
+                        objectName: "call-detail-codec"
+                        width: parent.width
+                        visible: (pane.d.codec || "") !== ""
+                        title: Texts.t("app.history.codec")
+                        subtitle: pane.d.codec || ""
+                    }
+                    TarnListTile {
+                        objectName: "call-detail-mos"
+                        width: parent.width
+                        visible: (pane.d.mos || "") !== ""
+                        title: Texts.t("app.history.mos")
+                        subtitle: (pane.d.mos || "") + ((pane.d.mosGrade || "") !== "" ? " · " + Texts.t("app.history.quality_" + pane.d.mosGrade) : "")
+                    }
+                    TarnListTile {
+                        width: parent.width
+                        visible: pane.d.oneWayAudio === true
+                        title: Texts.t("app.history.one_way_audio")
+                    }
+                }
             }
         }
         TarnSection {

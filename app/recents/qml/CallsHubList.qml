@@ -164,62 +164,73 @@ Item {
                 }
             }
         }
-        // Calls waiting in park orbits; "Pick up" lists them.
-        Rectangle {
-            objectName: "calls-parked"
+        // Calls waiting in park orbits; "Pick up" lists them. Made only while there are some.
+        TarnPartSlot {
             x: 12
             width: parent.width - 24
-            height: visible ? 52 : 0
-            visible: hub.segment === "all" && hub.parkedCount > 0
-            radius: 12
-            color: TarnTokens.surface
-            TarnIcon {
-                id: parkedIcon
-                x: 14
-                anchors.verticalCenter: parent.verticalCenter
-                code: TarnIcons.clock
-                size: 22
-                color: TarnTokens.textSecondary
-            }
-            TarnLabel {
-                objectName: "calls-parked-text"
-                anchors.left: parkedIcon.right
-                anchors.leftMargin: 10
-                anchors.right: pickUp.left
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                elide: Text.ElideRight
-                text: Texts.t("app.callslist.parked", { count: hub.parkedCount })
-            }
-            TarnButton {
-                id: pickUp
-                objectName: "calls-parked-pick-up"
-                anchors.right: parent.right
-                anchors.rightMargin: 10
-                anchors.verticalCenter: parent.verticalCenter
-                variant: "secondary"
-                size: "small"
-                label: Texts.t("app.callslist.pick_up")
-                onClicked: parkedSheet.open()
+            fillsWidth: true
+            active: hub.segment === "all" && hub.parkedCount > 0
+            visible: active
+            sourceComponent: Component {
+                Rectangle {
+                    objectName: "calls-parked"
+                    height: 52
+                    radius: 12
+                    color: TarnTokens.surface
+                    TarnIcon {
+                        id: parkedIcon
+                        x: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        code: TarnIcons.clock
+                        size: 22
+                        color: TarnTokens.textSecondary
+                    }
+                    TarnLabel {
+                        objectName: "calls-parked-text"
+                        anchors.left: parkedIcon.right
+                        anchors.leftMargin: 10
+                        anchors.right: pickUp.left
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        elide: Text.ElideRight
+                        text: Texts.t("app.callslist.parked", { count: hub.parkedCount })
+                    }
+                    TarnButton {
+                        id: pickUp
+                        objectName: "calls-parked-pick-up"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        variant: "secondary"
+                        size: "small"
+                        label: Texts.t("app.callslist.pick_up")
+                        onClicked: parkedSheet.open()
+                    }
+                }
             }
         }
         // The messages AI agents took for the user, for a user who may read their own.
-        TarnListTile {
-            objectName: "calls-agent-messages"
+        TarnPartSlot {
             width: parent.width
-            visible: hub.segment === "voicemail" && hub.agentMessagesShown
-            height: visible ? implicitHeight : 0
-            tappable: true
-            title: Texts.t("app.agentmsg.title")
-            subtitle: hub.agentMessagesUnread >= 1 ? Texts.t("app.agentmsg.unread", { count: hub.agentMessagesUnread }) : ""
-            leading: Component {
-                TarnIcon {
-                    code: TarnIcons.message
-                    size: 24
-                    color: TarnTokens.textSecondary
+            fillsWidth: true
+            active: hub.segment === "voicemail" && hub.agentMessagesShown
+            visible: active
+            sourceComponent: Component {
+                TarnListTile {
+                    objectName: "calls-agent-messages"
+                    tappable: true
+                    title: Texts.t("app.agentmsg.title")
+                    subtitle: hub.agentMessagesUnread >= 1 ? Texts.t("app.agentmsg.unread", { count: hub.agentMessagesUnread }) : ""
+                    leading: Component {
+                        TarnIcon {
+                            code: TarnIcons.message
+                            size: 24
+                            color: TarnTokens.textSecondary
+                        }
+                    }
+                    onTapped: Shell.push("/settings/agent-messages")
                 }
             }
-            onTapped: Shell.push("/settings/agent-messages")
         }
     }
     // The parked calls to pick up: a choice dials its orbit's code.

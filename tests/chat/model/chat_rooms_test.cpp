@@ -234,14 +234,22 @@ TEST_F(RoomList, PollsEveryTickWhileDisconnectedAndEverySixthWhileConnected) {
   EXPECT_EQ(server_.requests, 8);
 }
 
-TEST_F(RoomList, EachTickRunsTheUpkeepAndNamesFollowTheLoadedList) {
+// The upkeep is made when the list starts (it may start work of its own then), and run on
+// each tick.
+TEST_F(RoomList, TheUpkeepIsMadeAtTheStartEachTickRunsItAndNamesFollowTheLoadedList) {
+  int made = 0;
   int upkeeps = 0;
   platform::ProviderContainer c(
       {chatAvailableProvider.overrideWithValue(true), chatRoomPageSourceProvider.overrideWithValue(server_.source()),
        chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_)),
        chatTimersProvider.overrideWithValue(ChatTimers{&clock_, &clock_}),
-       chatPollUpkeepProvider.overrideWithValue(std::function<void()>([&] { ++upkeeps; }))});
+       chatPollUpkeepProvider.overrideWith([&](platform::Ref&) {
+         ++made;
+         return std::function<void()>([&] { ++upkeeps; });
+       })});
   EXPECT_FALSE(c.read(chatRoomNamesProvider).has_value());  // not loaded yet
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(upkeeps, 0);
   clock_.advance(Millis(0));
   server_.answer({room("a", QStringLiteral("Ops")), room("d", QStringLiteral("Ann"), QStringLiteral("direct"))});
   ASSERT_TRUE(c.read(chatRoomNamesProvider).has_value());

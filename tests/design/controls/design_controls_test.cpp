@@ -10,6 +10,7 @@
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtQml/QQmlComponent>
@@ -654,6 +655,59 @@ TEST_F(Controls, FadingStackSwitchesAtOnceWithoutMotion) {
   EXPECT_TRUE(child<QQuickItem>(f, "p1")->isVisible());
   EXPECT_FALSE(child<QQuickItem>(f, "p2")->isVisible());
   EXPECT_FALSE(child<QQuickItem>(f, "p0")->isVisible());
+}
+
+// A part slot inside an asynchronous build (an asynchronous Loader's) gets its part once that
+// build is done, sized by the part; given another part later, it holds only the newer one.
+TEST_F(Controls, APartSlotBuiltAsynchronouslyGetsItsPart) {
+  window = std::make_unique<QQuickWindow>();
+  window->resize(200, 100);
+  engine.setIncubationController(window->incubationController());
+  window->show();
+  QQuickItem* root = make(R"(Item {
+      property Component other: Rectangle { objectName: "other"; width: 10; height: 10 }
+      Loader {
+        objectName: "loader"
+        asynchronous: true
+        sourceComponent: Item {
+          TarnPartSlot {
+            objectName: "slot"
+            sourceComponent: Rectangle { objectName: "part"; width: 40; height: 20 }
+          }
+        }
+      } })");
+  ASSERT_TRUE(root);
+  QObject* loader = child(root, "loader");
+  ASSERT_TRUE(tarn::test::waitFor("the loader's build", [&] { return loader->property("item").value<QObject*>(); }));
+  auto* slot = child<QQuickItem>(root, "slot");
+  ASSERT_TRUE(slot);
+  ASSERT_TRUE(tarn::test::waitFor("the part", [&] { return slot->property("item").value<QObject*>(); }));
+  EXPECT_EQ(slot->property("item").value<QObject*>()->objectName(), "part");
+  EXPECT_EQ(slot->width(), 40);
+  EXPECT_EQ(slot->height(), 20);
+  const QPointer<QObject> first = slot->property("item").value<QObject*>();
+  slot->setProperty("sourceComponent", root->property("other"));
+  ASSERT_TRUE(slot->property("item").value<QObject*>());
+  EXPECT_EQ(slot->property("item").value<QObject*>()->objectName(), "other");
+  EXPECT_EQ(slot->width(), 10);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+}
+
+// A dialog makes its content when it first shows, and keeps it (with what was typed in it) once
+// hidden again.
+TEST_F(Controls, ADialogMakesItsContentWhenItFirstShowsAndKeepsIt) {
+  QQuickItem* dialog = make(R"(TarnDialog {
+      visible: false
+      title: "Title"
+      content: Component { Item { objectName: "dialog-body"; width: 100; height: 30 } } })");
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(child(dialog, "dialog-body"), nullptr);
+  dialog->setVisible(true);
+  QObject* body = child(dialog, "dialog-body");
+  ASSERT_TRUE(body);
+  dialog->setVisible(false);
+  EXPECT_EQ(child(dialog, "dialog-body"), body);
 }
 
 // The loading placeholder: still at its start with reduced motion (the band's centre a quarter

@@ -250,7 +250,8 @@ extern const platform::Provider<std::shared_ptr<E2eStateStore>> e2eStateStorePro
 extern const platform::FutureProvider<QString> e2eDeviceIdProvider;
 extern const platform::FutureProvider<std::shared_ptr<E2eSession>> e2eSessionProvider;
 // What the room list's poll runs on each of its ticks: the session's tick, not awaited; a
-// session that cannot be had (no registered device) does nothing.
+// session that cannot be had (no registered device) does nothing. Each new session also ticks
+// once as soon as it can be had.
 std::function<void()> e2eTickUpkeep(platform::Ref& ref);
 
 }  // namespace tarn::chat

@@ -255,8 +255,9 @@ TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestar
 // status again every 5 s, so the welcome the poll drains shows there without a visit to the
 // server.
 // A first sign-in stores the SIP device only after its set-up: a read before finds none, and
-// once the phone's line is ready (which says the device changed) the session comes.
-TEST_F(EncryptedRoom, ADeviceStoredAfterTheFirstReadIsTakenOnceTheLineSaysSo) {
+// once the phone's line is ready (which says the device changed) the session comes, and the
+// room list's upkeep sets the device up then, not at its next poll.
+TEST_F(EncryptedRoom, ADeviceStoredAfterTheFirstReadIsTakenAndSetUpOnceTheLineSaysSo) {
   auto keys = std::make_shared<core::MemoryKeyStore>();
   core::SecureStore store(keys);
   core::AccountServices services(store);
@@ -266,9 +267,10 @@ TEST_F(EncryptedRoom, ADeviceStoredAfterTheFirstReadIsTakenOnceTheLineSaysSo) {
       runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
   runTask(auth::SessionStore::save(services.accountStore(), reply.tokens));
   services.bumpAccountEpoch();
-  platform::ProviderContainer container({core::accountServicesProvider.overrideWithValue(&services),
-                                         chatAvailableProvider.overrideWithValue(true),
-                                         e2eStateStoreProvider.overrideWithValue(demoPhone.e2e)});
+  platform::ProviderContainer container(
+      {core::accountServicesProvider.overrideWithValue(&services), chatAvailableProvider.overrideWithValue(true),
+       e2eStateStoreProvider.overrideWithValue(demoPhone.e2e), chatPollUpkeepProvider.overrideWith(&e2eTickUpkeep)});
+  container.read(chatPollUpkeepProvider);
   EXPECT_THROW(runTask(container.future(e2eSessionProvider)), std::exception);
 
   call::StoredSipDevice sip;
@@ -283,6 +285,8 @@ TEST_F(EncryptedRoom, ADeviceStoredAfterTheFirstReadIsTakenOnceTheLineSaysSo) {
   std::shared_ptr<E2eSession> session = runTask(container.future(e2eSessionProvider));
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->deviceId(), "dev-late");
+  EXPECT_TRUE(waitUntil([&] { return session->hasDevice(); }));
+  platform::endRequestsInFlight({services.mainClients().main.get()});
 }
 
 TEST_F(EncryptedRoom, TheDetailsOfARoomWithoutItsGroupHereReadTheStatusAgainUntilItComes) {
