@@ -283,6 +283,16 @@ class Colleague : public QObject {
   void onCall(const CallInfo& info) {
     if (info.state == CallState::ended) {
       seen_.remove(info.id);
+      callsBack_.remove(info.id);
+      return;
+    }
+    // The call-back colleague hangs up a moment after the call is up, however long its set-up
+    // took, and then calls back.
+    if (info.state == CallState::active && callsBack_.contains(info.id)) {
+      const QString id = info.id;
+      const QString caller = callsBack_.take(id);
+      later(kCallBackHangUpMs, [this, id]() { return engine_.hangUp(id); });
+      later(kCallBackHangUpMs + kCallBackDelayMs, [this, caller]() { return callBack(caller); });
       return;
     }
     if (seen_.contains(info.id)) return;
@@ -307,13 +317,10 @@ class Colleague : public QObject {
         later(300, [this, id]() { return engine_.answer(id); });
         later(300 + kToneCallMs, [this, id]() { return engine_.hangUp(id); });
         return;
-      case Role::callBack: {
-        const QString caller = info.remoteNumber;
+      case Role::callBack:
+        callsBack_.insert(id, info.remoteNumber);
         later(300, [this, id]() { return engine_.answer(id); });
-        later(300 + kCallBackHangUpMs, [this, id]() { return engine_.hangUp(id); });
-        later(300 + kCallBackHangUpMs + kCallBackDelayMs, [this, caller]() { return callBack(caller); });
         return;
-      }
     }
   }
 
@@ -344,6 +351,7 @@ class Colleague : public QObject {
   Presence& presence_;
   std::optional<bool> told_;
   QSet<QString> seen_;
+  QHash<QString, QString> callsBack_;  // answered calls to hang up once up: id → caller
 };
 
 }  // namespace
