@@ -22,7 +22,11 @@ Item {
     width: slot.item ? slot.item.width : 0
     height: slot.item ? slot.item.height : 0
 
-    function adopt(made) {
+    // Takes what a finished incubator built (nothing, said in the log, when it failed).
+    function adopt(incubator, component) {
+        const made = incubator && incubator.status === Component.Ready ? incubator.object as Item : null
+        if (!made)
+            console.warn("TarnPartSlot: the part could not be built:", component.errorString())
         if (made && slot.fillsWidth)
             made.width = Qt.binding(() => slot.width)
         if (made && slot.fillsHeight)
@@ -48,23 +52,17 @@ Item {
         if (incubator && incubator.status === Component.Loading) {
             slot.pending_ = incubator
             incubator.onStatusChanged = function (status) {
-                const made = status === Component.Ready ? incubator.object as Item : null
                 if (slot.pending_ !== incubator) {
-                    if (made)
-                        made.destroy()
+                    if (status === Component.Ready)
+                        incubator.object.destroy()
                     return
                 }
                 slot.pending_ = null
-                if (!made)
-                    console.warn("TarnPartSlot: the part could not be built:", component.errorString())
-                slot.adopt(made)
+                slot.adopt(incubator, component)
             }
             return
         }
-        const made = incubator && incubator.status === Component.Ready ? incubator.object as Item : null
-        if (!made)
-            console.warn("TarnPartSlot: the part could not be built:", component.errorString())
-        slot.adopt(made)
+        slot.adopt(incubator, component)
     }
     onSourceComponentChanged: slot.rebuild()
     onActiveChanged: slot.rebuild()

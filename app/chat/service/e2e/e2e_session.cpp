@@ -1100,18 +1100,18 @@ std::function<void()> e2eTickUpkeep(platform::Ref& ref) {
   platform::ProviderContainer* c = &ref.container();
   ref.watch(e2eRelayServiceProvider);
   const platform::AliveGuard alive = ref.alive();
+  std::function<void()> tick = [c, alive] {
+    if (alive) platform::detach(tickSession(c), QStringLiteral("end-to-end tick"));
+  };
   // The device's set-up is start-up work: each session ticks once as soon as it can be had
   // (the SIP device known), not only at the room list's next poll.
   ref.listen(e2eSessionProvider,
-             [c, alive](const platform::AsyncValue<std::shared_ptr<E2eSession>>*,
-                        const platform::AsyncValue<std::shared_ptr<E2eSession>>& next) {
-               if (alive && next.isData() && next.value())
-                 platform::detach(tickSession(c), QStringLiteral("end-to-end tick"));
+             [tick](const platform::AsyncValue<std::shared_ptr<E2eSession>>*,
+                    const platform::AsyncValue<std::shared_ptr<E2eSession>>& next) {
+               if (next.isData() && next.value()) tick();
              },
              {.fireImmediately = true});
-  return [c, alive] {
-    if (alive) platform::detach(tickSession(c), QStringLiteral("end-to-end tick"));
-  };
+  return tick;
 }
 
 }  // namespace tarn::chat
