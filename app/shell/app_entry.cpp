@@ -1,13 +1,18 @@
 #include "app/shell/app_entry.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
-#include <QtCore/QLockFile>
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
+#include <QtCore/QSysInfo>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
@@ -16,6 +21,7 @@
 #include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <cerrno>
 
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
@@ -69,10 +75,14 @@ void showMainWindow(QQmlApplicationEngine& engine) {
   }
 }
 
-// The lock on the user's data folder, held for the life of the engine.
+// The lock on the user's data folder, held for the life of the engine: the system's own lock
+// on a file, which ends with the process however it ends, so nothing is flushed to disk to
+// take it (Qt's lock file waits for a flush, tens of milliseconds of every start). Qt's lock
+// file takes the same lock, so an older TarnPhone holding the folder is seen too.
 struct DataFolderLock : QObject {
-  DataFolderLock(std::unique_ptr<QLockFile> file, QObject* parent) : QObject(parent), lock(std::move(file)) {}
-  std::unique_ptr<QLockFile> lock;
+  DataFolderLock(int fd, QObject* parent) : QObject(parent), fd(fd) {}
+  ~DataFolderLock() override { ::close(fd); }
+  int fd;
 };
 
 enum class DataFolder { ours, taken };
@@ -83,17 +93,24 @@ enum class DataFolder { ours, taken };
 DataFolder lockDataFolder(QObject* owner) {
   const QString folder = core::defaultDataFolder();
   if (folder.isEmpty() || !QDir().mkpath(folder)) return DataFolder::ours;
-  auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral("instance.lock")));
-  lock->setStaleLockTime(0);  // only a lock whose process is gone is stale
-  if (lock->tryLock(0)) {
-    new DataFolderLock(std::move(lock), owner);
+  const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("instance.lock")));
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // The owner's lines as Qt's lock file has them, so an older TarnPhone finds a lock left by a
+    // process that is gone stale and takes the folder.
+    const QByteArray lines = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                             QCoreApplication::applicationName().toUtf8() + '\n' +
+                             QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::write(fd, lines.constData(), size_t(lines.size())) != lines.size())
+      qInfo().noquote() << "[shell] the data folder's lock does not name its owner";
+    new DataFolderLock(fd, owner);
     return DataFolder::ours;
   }
-  if (lock->error() != QLockFile::LockFailedError) {
-    qWarning().noquote() << "[shell] the data folder could not be locked; going on without the lock";
-    return DataFolder::ours;
-  }
-  return DataFolder::taken;
+  const int error = errno;
+  if (fd >= 0) ::close(fd);
+  if (fd >= 0 && error == EWOULDBLOCK) return DataFolder::taken;
+  qWarning().noquote() << "[shell] the data folder could not be locked; going on without the lock";
+  return DataFolder::ours;
 }
 
 // Waits on the event loop until what the features wait for before the window (the link
@@ -148,6 +165,24 @@ void traceFirstFrames(QQuickWindow* window, const QElapsedTimer& since) {
     QObject::disconnect(trace->connection);
   });
 }
+
+// The app's fonts, and with the first of them the system's font list, load on a thread of
+// their own while the root's types compile, rather than on the UI thread at the first text.
+class FontWarmup {
+ public:
+  FontWarmup() : thread_(QThread::create([] { (void)design::TarnTextQml::loadFonts(); })) {
+    thread_->setObjectName(QStringLiteral("FontWarmup"));
+    thread_->start();
+  }
+  ~FontWarmup() { wait(); }
+  FontWarmup(const FontWarmup&) = delete;
+  FontWarmup& operator=(const FontWarmup&) = delete;
+  // Before the first text: font engines made on this thread before the fonts were in would stay.
+  void wait() { thread_->wait(); }
+
+ private:
+  std::unique_ptr<QThread> thread_;
+};
 
 // Runs the event loop until the OpenGL driver is loaded and the root's types are compiled.
 void serveEventsUntilReady(GlDriverWarmup& driver, const QQmlComponent& root) {
@@ -244,6 +279,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   since.start();
   // Before any window: the choice holds for the whole process.
   GlDriverWarmup glDriver(applySceneGraphChoice());
+  FontWarmup fonts;
   // The scene graph sizes its image atlas by the window (2048×1024 here), and a software
   // renderer holds all of it from the first icon on; the app's images are small.
   for (const char* var : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})
@@ -388,6 +424,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
       run->container, *systemColours, [](bool dark) { design::TarnThemeQml::instance().setDark(dark); });
   serveEventsUntilReady(glDriver, *rootTypes);
   rootTypes.reset();
+  fonts.wait();
   engine.load(mainUrl);
   if (engine.rootObjects().isEmpty()) {
     qWarning() << "[shell] the root view could not be created";

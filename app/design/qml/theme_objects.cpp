@@ -1,13 +1,9 @@
 #include "app/design/qml/theme_objects.h"
 
-#include "app/design/qml/font_cache.h"
+#include "app/design/qml/bundled_fonts.h"
 #include "app/design/rules/layout.h"
 #include "app/design/rules/type_scale.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QFile>
-#include <QtCore/QTimer>
-#include <QtGui/QFontDatabase>
 #include <QtQml/QJSEngine>
 #include <QtQml/QQmlEngine>
 
@@ -126,32 +122,13 @@ TarnTextQml* TarnTextQml::create(QQmlEngine*, QJSEngine*) {
 
 bool TarnTextQml::loadFonts() {
   static const bool ok = [] {
-    const char* const names[] = {"IBMPlexSans-Light",    "IBMPlexSans-Regular", "IBMPlexSans-Medium",
-                                 "IBMPlexSans-SemiBold", "IBMPlexSans-Bold",    "lucide"};
-    const QString folder = fontCacheFolder();
-    const auto resourceOf = [](const char* name) {
-      return QStringLiteral(":/Tarn/") + QLatin1String(name) + QStringLiteral(".ttf");
-    };
-    bool all = true, copied = true;
-    for (const char* f : names) {
-      const QString local = fontCopyPath(resourceOf(f), folder, QLatin1String(f));
-      if (!local.isEmpty() && QFontDatabase::addApplicationFont(local) >= 0) continue;
-      // A copy that does not load is written again.
-      if (!local.isEmpty()) QFile::remove(local);
-      copied = false;
-      if (QFontDatabase::addApplicationFont(resourceOf(f)) < 0) {
-        qWarning("[design] font %s could not be loaded", f);
-        all = false;
-      }
+    bool all = true;
+    for (const char* f : {"IBMPlexSans-Light", "IBMPlexSans-Regular", "IBMPlexSans-Medium", "IBMPlexSans-SemiBold",
+                          "IBMPlexSans-Bold", "lucide"}) {
+      if (addBundledFont(QStringLiteral(":/Tarn/") + QLatin1String(f) + QStringLiteral(".ttf")) >= 0) continue;
+      qWarning("[design] font %s could not be loaded", f);
+      all = false;
     }
-    // The copies are written once the first frames are out, for the next start.
-    if (!copied && QCoreApplication::instance())
-      QTimer::singleShot(3000, QCoreApplication::instance(), [folder, names, resourceOf] {
-        for (const char* f : names)
-          if (fontCopyPath(resourceOf(f), folder, QLatin1String(f)).isEmpty() &&
-              writeFontCopy(resourceOf(f), folder, QLatin1String(f)).isEmpty())
-            qInfo("[design] font %s not copied to the cache folder", f);
-      });
     return all;
   }();
   return ok;
