@@ -27,7 +27,9 @@
 #include "tests/peers/sip_calls/call_peers.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
@@ -253,11 +255,23 @@ TEST_F(DesktopCalls, ARingingCallIsAnsweredFromTheTrayByTheHotKeyAndByTheHeadset
   ASSERT_TRUE(callIs(CallState::incoming)) << proxy.log().right(3000).toStdString();
   ASSERT_TRUE(waitUntil([&] { return exportedId(QStringLiteral("call.answer")).has_value(); }, 15s));
   trayShot(QStringLiteral("ringing"));
+  QElapsedTimer sinceAnswer;  // the call connects after the click
+  sinceAnswer.start();
   ASSERT_NO_FATAL_FAILURE(clickTray(QStringLiteral("call.answer")));
   ASSERT_TRUE(callIs(CallState::active, 20s));
   ASSERT_TRUE(far.seen.reaches(fromTray, CallState::active, 20s));
-  // The call's line counts on each second.
-  ASSERT_TRUE(waitUntil([&] { return trayLabel(QStringLiteral("call.line")).contains(QStringLiteral("0:01")); }, 10s))
+  // The call's line counts on from the answer. A loaded machine may show a second late, so the
+  // line is read for a time and then for a later one, not for each second.
+  const auto shownSeconds = [&]() -> int {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("(\\d+):(\\d\\d)$")).match(trayLabel(QStringLiteral("call.line")));
+    return m.hasMatch() ? m.captured(1).toInt() * 60 + m.captured(2).toInt() : -1;
+  };
+  int firstShown = -1;
+  ASSERT_TRUE(waitUntil([&] { return (firstShown = shownSeconds()) >= 1; }, 10s))
+      << trayLabel(QStringLiteral("call.line")).toStdString();
+  EXPECT_LE(firstShown, sinceAnswer.elapsed() / 1000) << trayLabel(QStringLiteral("call.line")).toStdString();
+  ASSERT_TRUE(waitUntil([&] { return shownSeconds() > firstShown; }, 10s))
       << trayLabel(QStringLiteral("call.line")).toStdString();
   trayShot(QStringLiteral("in-call"));
   ASSERT_NO_FATAL_FAILURE(clickTray(QStringLiteral("call.hangup")));
