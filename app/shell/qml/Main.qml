@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Window
-import Tarn.Auth
 import Tarn.Design
 import Tarn.Shell
 
@@ -86,6 +85,11 @@ Window {
         source: Shell.featurePage("locked-call")
         onLoaded: (lockedCall.item as Item).forceActiveFocus()
     }
-    // The question before an account is removed or every account signed out (one per window).
-    AccountConfirmDialog {}
+    // The question before an account is removed or every account signed out (one per window),
+    // made while one waits (it closes at once); not part of the first frame.
+    Loader {
+        objectName: "account-confirm-host"
+        active: Shell.accountActions.confirming !== ""
+        source: "qrc:/Tarn/Auth/AccountConfirmDialog.qml"
+    }
 }
