@@ -1,6 +1,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlApplicationEngine>
@@ -214,4 +215,15 @@ TEST(HostSmoke, ASecondInstanceOnTheSameDataFolderEnds) {
   EXPECT_FALSE(third.waitForFinished(1500)) << third.readAll().toStdString();
   third.kill();
   third.waitForFinished(5000);
+
+  // An older TarnPhone (Qt's lock file) finds the lock a killed start left stale and takes the
+  // folder; a start then sees the folder held and ends.
+  QLockFile older(lockFile());
+  older.setStaleLockTime(0);  // stale only because its process is gone
+  ASSERT_TRUE(older.tryLock(0)) << older.error();
+  QProcess fourth;
+  ASSERT_TRUE(startSecond(fourth));
+  ASSERT_TRUE(fourth.waitForFinished(20000));
+  EXPECT_EQ(fourth.exitCode(), 1);
+  EXPECT_TRUE(fourth.readAll().contains("already runs on this user's data folder"));
 }
