@@ -12,7 +12,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QSysInfo>
-#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
@@ -166,26 +165,8 @@ void traceFirstFrames(QQuickWindow* window, const QElapsedTimer& since) {
   });
 }
 
-// The app's fonts, and with the first of them the system's font list, load on a thread of
-// their own while the root's types compile, rather than on the UI thread at the first text.
-class FontWarmup {
- public:
-  FontWarmup() : thread_(QThread::create([] { (void)design::TarnTextQml::loadFonts(); })) {
-    thread_->setObjectName(QStringLiteral("FontWarmup"));
-    thread_->start();
-  }
-  ~FontWarmup() { wait(); }
-  FontWarmup(const FontWarmup&) = delete;
-  FontWarmup& operator=(const FontWarmup&) = delete;
-  // Before the first text: font engines made on this thread before the fonts were in would stay.
-  void wait() { thread_->wait(); }
-
- private:
-  std::unique_ptr<QThread> thread_;
-};
-
 // Runs the event loop until the OpenGL driver is loaded and the root's types are compiled.
-void serveEventsUntilReady(GlDriverWarmup& driver, const QQmlComponent& root) {
+void serveEventsUntilReady(WarmupThread& driver, const QQmlComponent& root) {
   const auto ready = [&] { return driver.isDone() && !root.isLoading(); };
   if (!ready()) {
     QEventLoop loop;
@@ -278,8 +259,11 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   QElapsedTimer since;
   since.start();
   // Before any window: the choice holds for the whole process.
-  GlDriverWarmup glDriver(applySceneGraphChoice());
-  FontWarmup fonts;
+  WarmupThread glDriver = warmUpGlDriver(applySceneGraphChoice());
+  // The app's fonts, and with the first of them the system's font list, load while the root's
+  // types compile rather than on the UI thread at the first text; the root view waits for them
+  // (a font engine the UI thread made before the fonts were in would stay).
+  WarmupThread fonts(QStringLiteral("FontWarmup"), [] { (void)design::TarnTextQml::loadFonts(); });
   // The scene graph sizes its image atlas by the window (2048×1024 here), and a software
   // renderer holds all of it from the first icon on; the app's images are small.
   for (const char* var : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})

@@ -66,21 +66,25 @@ SceneGraphChoice applySceneGraphChoice() {
   return choice;
 }
 
-GlDriverWarmup::GlDriverWarmup(SceneGraphChoice choice) {
-  if (!warmupApplies(choice)) return;
-  // Asking whether contexts may live on other threads makes the platform create and test a
-  // context once, which loads the driver; the answer is kept for the window's render loop.
-  thread_.reset(QThread::create([] { (void)QOpenGLContext::supportsThreadedOpenGL(); }));
-  thread_->setObjectName(QStringLiteral("GlDriverWarmup"));
+WarmupThread::WarmupThread(const QString& name, std::function<void()> work)
+    : thread_(QThread::create(std::move(work))) {
+  thread_->setObjectName(name);
   thread_->start();
 }
 
-GlDriverWarmup::~GlDriverWarmup() { wait(); }
+WarmupThread::~WarmupThread() { wait(); }
 
-bool GlDriverWarmup::isDone() const { return !thread_ || thread_->isFinished(); }
+bool WarmupThread::isDone() const { return !thread_ || thread_->isFinished(); }
 
-void GlDriverWarmup::wait() {
+void WarmupThread::wait() {
   if (thread_) thread_->wait();
+}
+
+WarmupThread warmUpGlDriver(SceneGraphChoice choice) {
+  if (!warmupApplies(choice)) return {};
+  // Asking whether contexts may live on other threads makes the platform create and test a
+  // context once, which loads the driver; the answer is kept for the window's render loop.
+  return WarmupThread(QStringLiteral("GlDriverWarmup"), [] { (void)QOpenGLContext::supportsThreadedOpenGL(); });
 }
 
 }  // namespace tarn::shell

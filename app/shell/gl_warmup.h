@@ -1,10 +1,12 @@
 #pragma once
 // Chooses how Qt Quick draws before the first window exists, and loads the system's OpenGL
 // driver on a thread of its own while the app builds its services, so that the window's first
-// frame does not wait for it on the UI thread.
+// frame does not wait for it on the UI thread. `WarmupThread` is the form every such piece of
+// start-up work takes.
 
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -28,21 +30,25 @@ SceneGraphChoice chooseSceneGraph(const GraphicsProbe& probe);
 // Applies the choice for this process; call before the first Qt Quick window is created.
 SceneGraphChoice applySceneGraphChoice();
 
-class GlDriverWarmup {
+// One piece of start-up work on a thread of its own, waited for before what needs it.
+class WarmupThread {
  public:
-  // Starts the thread where the window will draw with OpenGL on X11.
-  explicit GlDriverWarmup(SceneGraphChoice choice);
-  ~GlDriverWarmup();
-  GlDriverWarmup(const GlDriverWarmup&) = delete;
-  GlDriverWarmup& operator=(const GlDriverWarmup&) = delete;
+  WarmupThread() = default;  // nothing to do
+  WarmupThread(const QString& name, std::function<void()> work);
+  WarmupThread(WarmupThread&&) = default;
+  ~WarmupThread();
 
   bool isDone() const;
-  // Returns once the driver is loaded (at once when no thread was started). Call it before the
-  // first window is created: the platform's OpenGL set-up is not shared between threads.
+  // Returns once the work is done (at once when there was none).
   void wait();
 
  private:
   std::unique_ptr<QThread> thread_;
 };
+
+// Loads the OpenGL driver where the window will draw with OpenGL on X11; nothing otherwise. Wait
+// for it before the first window is created: the platform's OpenGL set-up is not shared between
+// threads.
+WarmupThread warmUpGlDriver(SceneGraphChoice choice);
 
 }  // namespace tarn::shell
