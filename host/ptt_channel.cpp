@@ -1,12 +1,9 @@
 #include "host/ptt_channel.h"
 
+#include "app/platform/modules/own_module.h"
+
 #include <QtCore/QDebug>
 #include <QtCore/QVariantMap>
-#include <QtMultimedia/QAudioDevice>
-#include <QtMultimedia/QAudioFormat>
-#include <QtMultimedia/QAudioSink>
-#include <QtMultimedia/QAudioSource>
-#include <QtMultimedia/QMediaDevices>
 
 #include <opus/opus.h>
 
@@ -15,14 +12,6 @@
 namespace tarn::host {
 
 namespace {
-
-QAudioFormat pttFormat() {
-  QAudioFormat format;
-  format.setSampleRate(PttAudio::kSampleRate);
-  format.setChannelCount(1);
-  format.setSampleFormat(QAudioFormat::Float);
-  return format;
-}
 
 QVariantMap deviceFailure() {
   return {{QStringLiteral("type"), QStringLiteral("captureFailed")},
@@ -42,17 +31,13 @@ PttAudio::PttAudio(QObject* parent) : QObject(parent) {
 
 PttAudio::~PttAudio() {
   closeMicrophone();
-  output_.reset();
+  io_.reset();
   if (encoder_) opus_encoder_destroy(encoder_);
   if (decoder_) opus_decoder_destroy(decoder_);
 }
 
 bool PttAudio::startCapture() {
   if (capturing_) return true;
-  if (!devices_) {
-    devices_ = new QMediaDevices(this);
-    connect(devices_, &QMediaDevices::audioInputsChanged, this, &PttAudio::inputsChanged);
-  }
   if (!audioAvailable() || !openMicrophone()) {
     send(deviceFailure());
     return false;
@@ -71,27 +56,22 @@ void PttAudio::stopCapture() {
   partialSample_.clear();
 }
 
-bool PttAudio::openMicrophone() {
-  const QAudioDevice device = QMediaDevices::defaultAudioInput();
-  const QAudioFormat format = pttFormat();
-  if (device.isNull() || !device.isFormatSupported(format)) return false;
-  source_ = std::make_unique<QAudioSource>(device, format);
-  microphone_ = source_->start();
-  if (!microphone_ || source_->error() != QAudio::NoError) {
-    closeMicrophone();
-    return false;
+PttAudioIo* PttAudio::io() {
+  if (!ioTried_) {
+    ioTried_ = true;
+    if (auto make = reinterpret_cast<MakePttAudioIo>(platform::ownModuleEntry(kPttAudioModuleFile, kMakePttAudioIo)))
+      io_.reset(make([this] { inputsChanged(); }));
   }
-  connect(microphone_, &QIODevice::readyRead, this, [this] {
-    const QByteArray bytes = microphone_->readAll();
-    takeSamples(bytes.constData(), bytes.size());
-  });
-  return true;
+  return io_.get();
+}
+
+bool PttAudio::openMicrophone() {
+  PttAudioIo* devices = io();
+  return devices && devices->openMicrophone([this](const char* data, qsizetype bytes) { takeSamples(data, bytes); });
 }
 
 void PttAudio::closeMicrophone() {
-  if (source_) source_->stop();
-  source_.reset();
-  microphone_ = nullptr;
+  if (io_) io_->closeMicrophone();
 }
 
 void PttAudio::takeSamples(const char* data, qsizetype bytes) {
@@ -143,21 +123,17 @@ int PttAudio::play(const QByteArray& packet) {
     ++droppedPackets_;
     return 0;
   }
-  if (!output_) {
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) return frames;  // nowhere to play it
-    output_ = std::make_unique<QAudioSink>(device, pttFormat());
-    speaker_ = output_->start();
-  }
-  if (!speaker_) return frames;
+  PttAudioIo* devices = io();
+  const qint64 free = devices ? devices->speakerBytesFree() : -1;
+  if (free < 0) return frames;  // nowhere to play it
   // The player's buffer bounds the delay: a packet that does not fit is late and is dropped,
   // never queued behind the others.
   const qint64 bytes = qint64(frames) * qint64(sizeof(float));
-  if (output_->bytesFree() < bytes) {
+  if (free < bytes) {
     ++droppedPackets_;
     return 0;
   }
-  speaker_->write(reinterpret_cast<const char*>(pcm.data()), bytes);
+  devices->playOnSpeaker(reinterpret_cast<const char*>(pcm.data()), bytes);
   return frames;
 }
 

@@ -16,9 +16,12 @@
 //   joined and anything else: not implemented
 // A change of the audio inputs reopens the microphone, at most 5 times per capture; the sixth,
 // or a reopen that fails, stops the capture with "captureFailed" "device".
+// The sound devices are in a module of their own (host/ptt_audio_io.h), loaded on the first
+// capture or packet; without it there is no microphone and nothing plays.
 // Threading: event loop only (Qt Multimedia delivers microphone data there).
 
 #include "app/platform/channels/channels.h"
+#include "host/ptt_audio_io.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
@@ -26,10 +29,6 @@
 #include <memory>
 #include <vector>
 
-class QAudioSink;
-class QAudioSource;
-class QIODevice;
-class QMediaDevices;
 struct OpusEncoder;
 struct OpusDecoder;
 
@@ -40,7 +39,7 @@ inline constexpr const char* kPttEventsChannel = "com.quorvane.velk/ptt/events";
 
 class PttAudio : public QObject {
  public:
-  static constexpr int kSampleRate = 48000;
+  static constexpr int kSampleRate = kPttSampleRate;
   static constexpr int kFramesPerPacket = 960;
   static constexpr int kMaxPacketBytes = 1276;
   static constexpr int kMaxDecodedFrames = 5760;
@@ -72,14 +71,13 @@ class PttAudio : public QObject {
  private:
   void failCapture();
   void send(const QVariantMap& event) const;
+  // The sound devices, loaded on the first ask; null when the module cannot be had.
+  PttAudioIo* io();
 
   OpusEncoder* encoder_ = nullptr;
   OpusDecoder* decoder_ = nullptr;
-  QMediaDevices* devices_ = nullptr;
-  std::unique_ptr<QAudioSource> source_;
-  QIODevice* microphone_ = nullptr;
-  std::unique_ptr<QAudioSink> output_;
-  QIODevice* speaker_ = nullptr;
+  std::unique_ptr<PttAudioIo> io_;
+  bool ioTried_ = false;
   std::vector<float> pending_;
   QByteArray partialSample_;  // the bytes of a sample split between two chunks
   bool capturing_ = false;

@@ -583,7 +583,9 @@ StatsReport convertStats(const GstStructure* reply) {
   for (int i = 0; i < n; ++i) {
     const gchar* name = gst_structure_nth_field_name(reply, i);
     const GValue* v = gst_structure_get_value(reply, name);
-    if (!v || G_VALUE_TYPE(v) != GST_TYPE_STRUCTURE) continue;
+    // The type's function, not GST_TYPE_STRUCTURE: that macro reads a variable of the library,
+    // which the app's own entries to it (functions only) cannot stand in for.
+    if (!v || G_VALUE_TYPE(v) != gst_structure_get_type()) continue;
     const GstStructure* s = gst_value_get_structure(v);
     StatsEntry e;
     e.id = QString::fromUtf8(name);

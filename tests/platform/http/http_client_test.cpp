@@ -462,9 +462,12 @@ TEST(HttpClientTeardown, RequestsEndedByTheirOwnersTeardownEndThroughTheirErrorP
     owner.reset();
     EXPECT_EQ(log, c.expected) << c.name;
     EXPECT_EQ(requestsInFlight(), 0) << c.name;
-    // The connections go, and nothing the loop still holds reaches the owner afterwards.
-    EXPECT_TRUE(tarn::test::waitUntil([&] { return silent.openConnections() == 0 && partial.openConnections() == 0; }))
-        << c.name;
+    // The connections the requests went out on go, and nothing the loop still holds reaches the
+    // owner afterwards. (The second request of the third case may be withdrawn before it is
+    // written; the other client may then keep the connection it opened for it, empty.)
+    EXPECT_TRUE(tarn::test::waitUntil([&] {
+      return silent.openConnectionsThatCarriedARequest() == 0 && partial.openConnectionsThatCarriedARequest() == 0;
+    })) << c.name;
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(log, c.expected) << c.name;
   }

@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -32,17 +33,23 @@ class RawHttpServer {
   explicit RawHttpServer(QTcpServer* server, QByteArray reply) : server_(server), reply_(std::move(reply)) {
     QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, [this] {
       while (QTcpSocket* s = server_->nextPendingConnection()) {
-        ++open_;
-        QObject::connect(s, &QTcpSocket::disconnected, s, [this] { --open_; });
-        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
-          buffer_ += s->readAll();
-          const qsizetype end = buffer_.indexOf("\r\n\r\n");
+        auto* state = new Connection;
+        connections_.push_back(state);
+        QObject::connect(s, &QTcpSocket::disconnected, s, [this, state] {
+          std::erase(connections_, state);
+          delete state;
+        });
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, state] {
+          QByteArray& buffer = state->buffer;
+          buffer += s->readAll();
+          const qsizetype end = buffer.indexOf("\r\n\r\n");
           if (end < 0) return;
           qsizetype length = 0;
-          for (const QByteArray& line : buffer_.left(end).split('\n'))
+          for (const QByteArray& line : buffer.left(end).split('\n'))
             if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
-          if (buffer_.size() < end + 4 + length) return;
-          requests_.append(std::exchange(buffer_, {}));
+          if (buffer.size() < end + 4 + length) return;
+          requests_.append(std::exchange(buffer, {}));
+          state->carriedARequest = true;
           s->write(reply_);
         });
       }
@@ -51,15 +58,29 @@ class RawHttpServer {
   }
   quint16 port() const { return server_->serverPort(); }
   const QList<QByteArray>& requests() const { return requests_; }
+  ~RawHttpServer() {
+    server_.reset();  // its sockets may still say they disconnected, while the list is whole
+    for (Connection* c : connections_) delete c;
+  }
   // Connections the far end has not let go of.
-  int openConnections() const { return open_; }
+  int openConnections() const { return int(connections_.size()); }
+  // Of those, the ones a request came in on. A client may keep a connection it opened for a
+  // request withdrawn before it was written, for its next request; that one carried nothing.
+  int openConnectionsThatCarriedARequest() const {
+    return int(std::count_if(connections_.begin(), connections_.end(),
+                             [](const Connection* c) { return c->carriedARequest; }));
+  }
 
  private:
   std::unique_ptr<QTcpServer> server_;
+  // Each connection's own bytes so far: two connections' requests never mix.
+  struct Connection {
+    QByteArray buffer;
+    bool carriedARequest = false;
+  };
   QByteArray reply_;
-  QByteArray buffer_;
+  std::vector<Connection*> connections_;
   QList<QByteArray> requests_;
-  int open_ = 0;
 };
 
 // A self-signed certificate for "localhost" / 127.0.0.1 with its key, made with libcrypto.
