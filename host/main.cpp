@@ -3,9 +3,9 @@
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
-#include <QtWidgets/QApplication>
 
 #include "app/core/accounts/secret_service_store.h"
 #include "app/platform/channels/channels.h"
@@ -30,14 +30,14 @@
 #endif
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("TarnPhone"));
-  QApplication::setOrganizationName(QStringLiteral("TarnPhone"));
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("TarnPhone"));
+  QGuiApplication::setOrganizationName(QStringLiteral("TarnPhone"));
   // The desktop entry's name; WM_CLASS's class is the application name, as its
   // StartupWMClass says.
-  QApplication::setDesktopFileName(QStringLiteral("tarnphone"));
-  QApplication::setApplicationVersion(QStringLiteral(TARN_APP_VERSION));
-  QApplication::setWindowIcon(tarn::host::productIcon());
+  QGuiApplication::setDesktopFileName(QStringLiteral("tarnphone"));
+  QGuiApplication::setApplicationVersion(QStringLiteral(TARN_APP_VERSION));
+  QGuiApplication::setWindowIcon(tarn::host::productIcon());
 
   QQmlApplicationEngine engine;
   tarn::shell::AppStartOptions options;
@@ -54,14 +54,14 @@ int main(int argc, char* argv[]) {
   // The plugins, then the host's own channels, exist before App's entry point runs.
   tarn::host::PluginContext plugins;
   plugins.initialLink = launch.initialLink;
-  plugins.version = QApplication::applicationVersion();
+  plugins.version = QGuiApplication::applicationVersion();
   plugins.mainWindow = [&engine]() -> QWindow* { return qobject_cast<QWindow*>(engine.rootObjects().value(0)); };
   plugins.trayAvailable = [&tray] { return tray && tray->isAvailable(); };
   plugins.keyStore = std::make_shared<tarn::core::SecretServiceKeyStore>();
   tarn::host::registerPlugins(tarn::platform::ChannelHub::instance(), plugins);
 
   tarn::host::HostChannelOptions channels;
-  channels.executable = QApplication::applicationFilePath();
+  channels.executable = QGuiApplication::applicationFilePath();
   channels.launchedAtLogin = autostart;
   channels.showAbout = [] {
     if (auto* shell = tarn::shell::AppShell::instance()) shell->push(QStringLiteral("/about"));
@@ -74,7 +74,7 @@ int main(int argc, char* argv[]) {
       QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/device_dnd.json"));
   tarn::host::registerPttChannel(tarn::platform::ChannelHub::instance(), std::make_shared<tarn::host::PttAudio>());
   tarn::host::registerHeadsetChannel(tarn::platform::ChannelHub::instance(),
-                                     [] { return QApplication::applicationDisplayName(); });
+                                     [] { return QGuiApplication::applicationDisplayName(); });
   tarn::host::registerMapView(tarn::platform::ChannelHub::instance(), tarn::platform::PlatformViews::instance(),
                               tarn::host::mapTileSourceFromSettings(QSettings()));
   switch (tarn::shell::runApp(engine, options)) {
@@ -90,7 +90,7 @@ int main(int argc, char* argv[]) {
 
   tray = std::make_unique<tarn::host::Tray>(window);
   // With a tray closing only hides the window (the tray ignores the close); without one it quits.
-  QApplication::setQuitOnLastWindowClosed(true);
+  QGuiApplication::setQuitOnLastWindowClosed(true);
   // A login start stays in the tray once one takes the item (the watcher answers after a
   // moment); with no tray by then the window shows.
   if (autostart) {

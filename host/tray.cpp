@@ -466,6 +466,7 @@ Tray::Tray(QWindow* window, platform::ChannelHub& hub)
     registerItem();
   }
   if (window_) window_->installEventFilter(this);
+  QCoreApplication::instance()->installEventFilter(this);
   tellApp();
 }
 
@@ -597,7 +598,9 @@ void Tray::showWindow() {
 }
 
 bool Tray::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_ && event->type() == QEvent::Close && registered_) {
+  // A quit closes the windows first and is called off by one that stays.
+  if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) quitting_ = true;
+  if (watched == window_ && event->type() == QEvent::Close && registered_ && !quitting_) {
     window_->hide();
     event->ignore();
     return true;

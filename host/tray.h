@@ -85,6 +85,8 @@ class Tray : public QObject {
   QString presence_;
   bool exported_ = false;
   bool registered_ = false;
+  // The application is quitting: the window's close goes through (a refused close stops a quit).
+  bool quitting_ = false;
   QVariantList items_;
   TrayEntry root_;
   uint revision_ = 1;

@@ -15,11 +15,11 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
-#include <QtWidgets/QApplication>
 
 #include <cstdio>
 #include <functional>
@@ -58,7 +58,7 @@ bool signIn(QQuickWindow* window, tarn::shell::AppShell* shell, const QString& s
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  QGuiApplication app(argc, argv);
   QProcess server;
   const QString url =
       tarn::bench::startStandIn(server, QStringLiteral(TARN_DEVSERVER_PATH), QStringLiteral(TARN_DEVSERVER_FIXTURES));

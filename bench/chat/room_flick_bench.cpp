@@ -30,11 +30,11 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QGuiApplication>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtTest/QTest>
-#include <QtWidgets/QApplication>
 
 #include <optional>
 
@@ -166,7 +166,7 @@ int runBoth(const QString& self) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  QGuiApplication app(argc, argv);
   if (app.arguments().contains(QStringLiteral("--app"))) return runApp();
   return runBoth(app.applicationFilePath());
 }

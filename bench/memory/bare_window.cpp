@@ -1,22 +1,22 @@
 // The bare side of the idle memory benchmark: a Qt Quick window with one text, of the app's
-// window size and in a QApplication as the host's, settled for the same time as the app, reading
+// window size and in a QGuiApplication as the host's, settled for the same time as the app, reading
 // its own memory the same way. It links Qt alone.
 // TARN_BENCH_BARE_SMAPS=<file> keeps a copy of its mappings at the sample; QT_QUICK_BACKEND
 // chooses its renderer as for any Qt Quick program.
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
-#include <QtWidgets/QApplication>
 
 #include <cstdio>
 
 #include "bench/memory/renderer_name.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  QGuiApplication app(argc, argv);
   QQmlApplicationEngine engine;
   engine.loadData(
       "import QtQuick\n"

@@ -2,7 +2,7 @@
 // each run) and left alone, against a bare Qt Quick window on the same display. Each side runs
 // in a fresh process of this program (so neither inherits the other's heap); the parent
 // alternates them, takes medians with their spread and prints the ratio and the distance to the
-// budget (bare + 50 MB resident). The bare window (the app's window size, a QApplication as the
+// budget (bare + 50 MB resident). The bare window (the app's window size, a QGuiApplication as the
 // host's) runs as Qt chooses and again on the software renderer; each line names the renderer
 // it drew with, and the budget is judged against the bare window that drew with the app's
 // renderer.
@@ -32,11 +32,11 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
-#include <QtWidgets/QApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -273,10 +273,10 @@ int runBoth(const QString& self) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("TarnPhone"));
-  QApplication::setOrganizationName(QStringLiteral("TarnPhone"));
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("TarnPhone"));
+  QGuiApplication::setOrganizationName(QStringLiteral("TarnPhone"));
   const QStringList args = app.arguments();
   if (args.contains(QStringLiteral("--app"))) return runApp();
-  return runBoth(QApplication::applicationFilePath());
+  return runBoth(QGuiApplication::applicationFilePath());
 }

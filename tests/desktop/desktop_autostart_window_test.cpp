@@ -9,9 +9,6 @@
 // Screenshots: tarn-desktop-autostart-*.png.
 
 // The host's library brings Qt Widgets, but this program's application is a QGuiApplication:
-// QtTest's clicks must not take qApp for a QApplication (a wrong downcast).
-#undef QT_WIDGETS_LIB
-
 #include "app/platform/channels/channels.h"
 #include "host/host_channels.h"
 #include "host/tray.h"

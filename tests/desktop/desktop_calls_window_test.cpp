@@ -9,9 +9,6 @@
 // icon and menu drawn from what the item exports.
 
 // The host's library brings Qt Widgets, but this program's application is a QGuiApplication:
-// QtTest's clicks must not take qApp for a QApplication (a wrong downcast).
-#undef QT_WIDGETS_LIB
-
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/sip_setup_service.h"
 #include "app/core/history/recents_providers.h"

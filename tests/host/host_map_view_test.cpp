@@ -4,9 +4,6 @@
 // folder (wide and narrow, light and dark).
 
 // The host's library brings Qt Widgets, but this program's application is a QGuiApplication:
-// QtTest's clicks must not take qApp for a QApplication (a wrong downcast).
-#undef QT_WIDGETS_LIB
-
 #include "app/design/qml/map_objects.h"
 #include "app/design/qml/theme_objects.h"
 #include "app/platform/channels/channels.h"

@@ -7,9 +7,6 @@
 // one session bus connection, and each case has a bus and a keyring of its own.
 
 // The host's library brings Qt Widgets, but this program's application is a QGuiApplication:
-// QtTest's key clicks must not take qApp for a QApplication (a wrong downcast).
-#undef QT_WIDGETS_LIB
-
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>

@@ -16,9 +16,9 @@ namespace {
 enum Library : std::size_t { gstreamer, webrtc, sdp, rtp, video, gobject, libraryCount };
 
 // By soname: the versions the app was built against, found as the system finds any library.
-constexpr std::array<const char*, libraryCount> kLibraryFiles{
-    "libgstreamer-1.0.so.0", "libgstwebrtc-1.0.so.0", "libgstsdp-1.0.so.0",
-    "libgstrtp-1.0.so.0",    "libgstvideo-1.0.so.0",  "libgobject-2.0.so.0"};
+constexpr std::array<const char*, libraryCount> kLibraryFiles{"libgstreamer-1.0.so.0", "libgstwebrtc-1.0.so.0",
+                                                              "libgstsdp-1.0.so.0",    "libgstrtp-1.0.so.0",
+                                                              "libgstvideo-1.0.so.0",  "libgobject-2.0.so.0"};
 
 struct Function {
   Library library;
@@ -55,12 +55,10 @@ __attribute__((visibility("hidden"))) void* tarn_media_resolve(int index) {
     std::array<void*, kFunctionCount> found{};
     for (std::size_t i = 0; i < kFunctionCount; ++i) {
       found[i] = ::dlsym(handles[kFunctions[i].library], kFunctions[i].name);
-      if (!found[i])
-        qFatal("[media] %s has no function %s", kLibraryFiles[kFunctions[i].library], kFunctions[i].name);
+      if (!found[i]) qFatal("[media] %s has no function %s", kLibraryFiles[kFunctions[i].library], kFunctions[i].name);
     }
     // Published only whole: a stub reads its slot without a lock.
-    for (std::size_t i = 0; i < kFunctionCount; ++i)
-      __atomic_store_n(&tarn_media_slots[i], found[i], __ATOMIC_RELEASE);
+    for (std::size_t i = 0; i < kFunctionCount; ++i) __atomic_store_n(&tarn_media_slots[i], found[i], __ATOMIC_RELEASE);
   });
   return tarn_media_slots[index];
 }

@@ -6,9 +6,6 @@
 // tiles. Screenshots: tarn-position-<step>-<look>-<width>.png.
 
 // The host's library brings Qt Widgets, but this program's application is a QGuiApplication:
-// QtTest's clicks must not take qApp for a QApplication (a wrong downcast).
-#undef QT_WIDGETS_LIB
-
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/live_location.h"
