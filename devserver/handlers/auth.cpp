@@ -20,6 +20,8 @@
 //   POST /api/v1/auth/duo/complete {"state","duo_code","client"} + X-Velk-Duo-Binding -> token reply
 //   A login of an account with "duo": true (or state "auth.duo.<login>" true) answers 401
 //   VELK-DUO-REQUIRED.
+//   A login of an account with state "auth.totp.<login>" (its authentication code) answers 401
+//   VELK-TOTP-REQUIRED without "totp_code" and VELK-TOTP-INVALID with another code.
 //   GET  /_test/sso/authorize?state= | /_test/duo/authorize?state=   the browser's side of both
 //                              (the identity provider's page): 302 to the app's link
 //
@@ -200,6 +202,16 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
             .value(QStringLiteral("auth.duo.") + account.value(QStringLiteral("login")).toString().toLower())
             .toBool())
       return Reply::problem(401, QStringLiteral("VELK-DUO-REQUIRED"), QStringLiteral("Duo verification required"));
+    const QVariant totp =
+        s->state().value(QStringLiteral("auth.totp.") + account.value(QStringLiteral("login")).toString().toLower());
+    if (totp.typeId() == QMetaType::QString) {
+      const QJsonValue given = body.value(QStringLiteral("totp_code"));
+      if (!given.isString())
+        return Reply::problem(401, QStringLiteral("VELK-TOTP-REQUIRED"),
+                              QStringLiteral("Authentication code required"));
+      if (given.toString() != totp.toString())
+        return Reply::problem(401, QStringLiteral("VELK-TOTP-INVALID"), QStringLiteral("Wrong authentication code"));
+    }
     return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(),
                              account.value(QStringLiteral("login")).toString()));
   });

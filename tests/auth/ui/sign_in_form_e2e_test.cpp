@@ -6,6 +6,7 @@
 // Screenshots go to /tmp, or TARN_SCREENSHOT_DIR (tarn-form-*.png).
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 
@@ -18,6 +19,15 @@ using tarn::test::visibleItem;
 using tarn::test::waitUntil;
 
 namespace {
+
+// A browser that only notes the addresses it is asked to open.
+class NotingBrowser : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened.append(url); }
+};
 
 class SignInFormEndToEnd : public tarn::test::SignInWindowTest {
  protected:
@@ -267,3 +277,56 @@ TEST_F(SignInFormEndToEnd, TheTypedServerIsCheckedAfterAPauseAndAtOnceOnLeaving)
   EXPECT_EQ(clock.pendingTimers(), 0);
   form.setTimers(nullptr);
 }
+
+// The code field and the Duo button are not on the form until the server asks for them; both then
+// work by keyboard and pointer.
+TEST_F(SignInFormEndToEnd, TheCodeFieldAndDuoComeWhenTheServerAsksForThem) {
+  server.setState(QJsonObject{{"auth.totp.demo@example.com", "424242"}});
+  start();
+  EXPECT_FALSE(showsNow("signin-code"));
+  EXPECT_FALSE(showsNow("signin-duo"));
+  clickAndType("signin-email", QStringLiteral("demo@example.com"));
+  clickAndType("signin-password", QStringLiteral("demo"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("signin-code"));
+  EXPECT_EQ(noticeText("signin-error"), "Enter the code from your authenticator app.");
+  screenshot(QStringLiteral("code-asked"));
+  // A wrong code is refused and the field stays; the right one signs in from the keyboard.
+  clickAndType("signin-code", QStringLiteral("111111"));
+  key(Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] {
+    QQuickItem* e = visibleItem(window->contentItem(), "signin-error");
+    return e && e->property("message").toString() == "The authentication code is not correct.";
+  }));
+  ASSERT_TRUE(shown("signin-code"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys(QStringLiteral("424242"));
+  key(Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)))
+      << shell->router().location().toStdString();
+}
+
+TEST_F(SignInFormEndToEnd, DuoIsOfferedWhenTheServerAsksAndItsWaitCanBeCancelled) {
+  NotingBrowser browser;
+  for (const char* scheme : {"http", "https"}) QDesktopServices::setUrlHandler(scheme, &browser, "open");
+  const std::shared_ptr<void> restore(nullptr, [](void*) {
+    for (const char* scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
+  });
+  server.setState(QJsonObject{{"auth.duo.demo@example.com", true}});
+  start();
+  clickAndType("signin-email", QStringLiteral("demo@example.com"));
+  clickAndType("signin-password", QStringLiteral("demo"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("signin-duo"));
+  EXPECT_FALSE(showsNow("duo-waiting"));
+  pressOnFocused("signin-duo", Qt::Key_Space);
+  ASSERT_TRUE(shown("duo-waiting"));
+  EXPECT_TRUE(waitUntil([&] { return browser.opened.size() == 1; }));
+  EXPECT_FALSE(showsNow("signin-duo"));
+  screenshot(QStringLiteral("duo-waiting"));
+  click("duo-cancel");
+  EXPECT_TRUE(gone("duo-waiting"));
+  EXPECT_TRUE(shown("signin-duo"));
+}
+
+#include "sign_in_form_e2e_test.moc"

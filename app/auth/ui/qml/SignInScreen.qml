@@ -37,38 +37,43 @@ Item {
         }
     }
 
-    Column {
-        id: progress
-        objectName: "link-signin-progress"
-        visible: links.progressShown
-        width: Math.min(400, screen.width - 48)
-        x: (screen.width - width) / 2
-        y: Math.max(48, (screen.height - implicitHeight) / 2)
-        spacing: 16
-        TarnSpinner { visible: !links.confirmationShown; size: 32; anchors.horizontalCenter: parent.horizontalCenter }
-        TarnLabel {
-            objectName: "link-signin-title"
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: Texts.t(links.confirmationShown ? "app.linksignin.confirm_title" : "app.linksignin.title")
-            textStyle: "title"
-            wrapMode: Text.Wrap
-        }
-        TarnLabel {
-            objectName: "link-signin-server"
-            visible: links.server !== "" && !links.confirmationShown
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: Shell.text("app.onboarding.connecting", screen.rev, { "server": links.server })
-            textStyle: "body"
-            wrapMode: Text.Wrap
-            color: TarnTokens.textSecondary
-        }
-        LinkSignInQuestion {
-            visible: links.confirmationShown
-            width: parent.width
-            model: links
-            rev: screen.rev
+    // The parts below that a first look at the form does not show are made when they show.
+    TarnPartSlot {
+        active: links.progressShown
+        visible: active
+        sourceComponent: Component {
+            Column {
+                objectName: "link-signin-progress"
+                width: Math.min(400, screen.width - 48)
+                x: (screen.width - width) / 2
+                y: Math.max(48, (screen.height - implicitHeight) / 2)
+                spacing: 16
+                TarnSpinner { visible: !links.confirmationShown; size: 32; anchors.horizontalCenter: parent.horizontalCenter }
+                TarnLabel {
+                    objectName: "link-signin-title"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: Texts.t(links.confirmationShown ? "app.linksignin.confirm_title" : "app.linksignin.title")
+                    textStyle: "title"
+                    wrapMode: Text.Wrap
+                }
+                TarnLabel {
+                    objectName: "link-signin-server"
+                    visible: links.server !== "" && !links.confirmationShown
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: Shell.text("app.onboarding.connecting", screen.rev, { "server": links.server })
+                    textStyle: "body"
+                    wrapMode: Text.Wrap
+                    color: TarnTokens.textSecondary
+                }
+                LinkSignInQuestion {
+                    visible: links.confirmationShown
+                    width: parent.width
+                    model: links
+                    rev: screen.rev
+                }
+            }
         }
     }
 
@@ -119,32 +124,38 @@ Item {
                 }
             }
             // The servers signed in to before: one press fills the field.
-            Column {
-                objectName: "signin-known-servers"
-                visible: screen.state.knownServers.count > 0
+            TarnPartSlot {
+                active: screen.state.knownServers.count > 0
+                visible: active
                 width: parent.width
-                spacing: 8
-                TarnLabel {
-                    width: parent.width
-                    text: Texts.t("app.cred_and.servers_title")
-                    textStyle: "labelSmall"
-                    color: TarnTokens.textSecondary
-                }
-                Flow {
-                    width: parent.width
-                    spacing: 8
-                    Repeater {
-                        model: screen.state.knownServers
-                        delegate: TarnButton {
-                            id: knownServer
-                            required property var model
-                            objectName: "signin-known-server"
-                            variant: "secondary"
-                            size: "small"
-                            label: knownServer.model.label
-                            onClicked: {
-                                Shell.signIn.pickServer(knownServer.model.key)
-                                email.input.forceActiveFocus()
+                fillsWidth: true
+                sourceComponent: Component {
+                    Column {
+                        objectName: "signin-known-servers"
+                        spacing: 8
+                        TarnLabel {
+                            width: parent.width
+                            text: Texts.t("app.cred_and.servers_title")
+                            textStyle: "labelSmall"
+                            color: TarnTokens.textSecondary
+                        }
+                        Flow {
+                            width: parent.width
+                            spacing: 8
+                            Repeater {
+                                model: screen.state.knownServers
+                                delegate: TarnButton {
+                                    id: knownServer
+                                    required property var model
+                                    objectName: "signin-known-server"
+                                    variant: "secondary"
+                                    size: "small"
+                                    label: knownServer.model.label
+                                    onClicked: {
+                                        Shell.signIn.pickServer(knownServer.model.key)
+                                        email.input.forceActiveFocus()
+                                    }
+                                }
                             }
                         }
                     }
@@ -173,16 +184,22 @@ Item {
                 onEdited: (value) => screen.state.password = value
                 onSubmitted: if (screen.state.canSubmit) screen.state.submit()
             }
-            TarnTextField {
-                visible: screen.state.codeFieldShown
+            TarnPartSlot {
+                active: screen.state.codeFieldShown
+                visible: active
                 width: parent.width
-                inputKey: "signin-code"
-                label: Texts.t("app.auth.code")
-                tabularFigures: true
-                maxLength: 12
-                text: screen.state.code
-                onEdited: (value) => screen.state.code = value
-                onSubmitted: if (screen.state.canSubmit) screen.state.submit()
+                fillsWidth: true
+                sourceComponent: Component {
+                    TarnTextField {
+                        inputKey: "signin-code"
+                        label: Texts.t("app.auth.code")
+                        tabularFigures: true
+                        maxLength: 12
+                        text: screen.state.code
+                        onEdited: (value) => screen.state.code = value
+                        onSubmitted: if (screen.state.canSubmit) screen.state.submit()
+                    }
+                }
             }
             TarnButton {
                 objectName: "signin-submit"
@@ -192,37 +209,62 @@ Item {
                 enabled: screen.state.canSubmit
                 onClicked: screen.state.submit()
             }
-            TarnButton {
-                objectName: "signin-duo"
-                visible: screen.state.duoOffered
-                expand: true
-                label: Texts.t("app.auth.duo_continue")
-                enabled: !screen.state.busy && screen.state.password !== ""
-                onClicked: screen.state.startDuo()
-            }
-            TarnNotice {
-                objectName: "duo-waiting"
-                visible: screen.state.duoWaiting
+            TarnPartSlot {
+                active: screen.state.duoOffered
+                visible: active
                 width: parent.width
-                tone: "info"
-                message: Texts.t("app.auth.duo_waiting")
+                fillsWidth: true
+                sourceComponent: Component {
+                    TarnButton {
+                        objectName: "signin-duo"
+                        expand: true
+                        label: Texts.t("app.auth.duo_continue")
+                        enabled: !screen.state.busy && screen.state.password !== ""
+                        onClicked: screen.state.startDuo()
+                    }
+                }
             }
-            TarnButton {
-                objectName: "duo-cancel"
-                visible: screen.state.duoWaiting
+            TarnPartSlot {
+                active: screen.state.duoWaiting
+                visible: active
+                width: parent.width
+                fillsWidth: true
+                sourceComponent: Component {
+                    TarnNotice {
+                        objectName: "duo-waiting"
+                        tone: "info"
+                        message: Texts.t("app.auth.duo_waiting")
+                    }
+                }
+            }
+            TarnPartSlot {
+                active: screen.state.duoWaiting
+                visible: active
                 anchors.horizontalCenter: parent.horizontalCenter
-                variant: "ghost"
-                size: "small"
-                label: Texts.t("app.auth.sso_cancel")
-                onClicked: screen.state.cancelDuo()
+                sourceComponent: Component {
+                    TarnButton {
+                        objectName: "duo-cancel"
+                        variant: "ghost"
+                        size: "small"
+                        label: Texts.t("app.auth.sso_cancel")
+                        onClicked: screen.state.cancelDuo()
+                    }
+                }
             }
-            TarnButton {
-                objectName: "signin-cancel-add"
-                visible: Shell.addingAccount
-                expand: true
-                variant: "secondary"
-                label: Texts.t("app.accounts.add_cancel")
-                onClicked: Shell.cancelAddAccount()
+            TarnPartSlot {
+                active: Shell.addingAccount
+                visible: active
+                width: parent.width
+                fillsWidth: true
+                sourceComponent: Component {
+                    TarnButton {
+                        objectName: "signin-cancel-add"
+                        expand: true
+                        variant: "secondary"
+                        label: Texts.t("app.accounts.add_cancel")
+                        onClicked: Shell.cancelAddAccount()
+                    }
+                }
             }
             SignInFooter {
                 width: parent.width
@@ -293,29 +335,41 @@ Item {
             y: Math.max(8, form.y + logo.y + logo.height - height)
             z: 1
             spacing: 8
-            TarnNotice {
-                objectName: "link-signin-failed"
-                visible: links.failureShown
+            TarnPartSlot {
+                active: links.failureShown
+                visible: active
                 width: parent.width
-                tone: "danger"
-                title: Texts.t("app.linksignin.failed_title")
-                message: links.failureTextKey !== "" ? Texts.t(links.failureTextKey) : ""
-                action: Component {
-                    TarnButton {
-                        objectName: "link-signin-dismiss"
-                        variant: "ghost"
-                        size: "small"
-                        label: Texts.t("app.linksignin.dismiss")
-                        onClicked: links.dismissFailure()
+                fillsWidth: true
+                sourceComponent: Component {
+                    TarnNotice {
+                        objectName: "link-signin-failed"
+                        tone: "danger"
+                        title: Texts.t("app.linksignin.failed_title")
+                        message: links.failureTextKey !== "" ? Texts.t(links.failureTextKey) : ""
+                        action: Component {
+                            TarnButton {
+                                objectName: "link-signin-dismiss"
+                                variant: "ghost"
+                                size: "small"
+                                label: Texts.t("app.linksignin.dismiss")
+                                onClicked: links.dismissFailure()
+                            }
+                        }
                     }
                 }
             }
-            TarnNotice {
-                objectName: "signin-error"
-                visible: screen.state.errorKey !== ""
+            TarnPartSlot {
+                active: screen.state.errorKey !== ""
+                visible: active
                 width: parent.width
-                tone: "danger"
-                message: screen.state.errorKey !== "" ? Texts.t(screen.state.errorKey) : ""
+                fillsWidth: true
+                sourceComponent: Component {
+                    TarnNotice {
+                        objectName: "signin-error"
+                        tone: "danger"
+                        message: screen.state.errorKey !== "" ? Texts.t(screen.state.errorKey) : ""
+                    }
+                }
             }
         }
     }
