@@ -113,7 +113,7 @@ class ReplyWatcher : public QObject, public InFlight {
   ~ReplyWatcher() override {
     if (reply_) {
       reply_->disconnect(this);
-      if (!reply_->isFinished() && reply_->error() == QNetworkReply::NoError) reply_->abort();
+      if (!reply_->isFinished() && reply_->error() == QNetworkReply::NoError) abortReply();
       reply_->deleteLater();
     }
   }
@@ -125,7 +125,7 @@ class ReplyWatcher : public QObject, public InFlight {
     abortCause_ = std::move(cause);
     // A reply that reported its error is about to finish by itself: aborting it in between
     // would make it report a second error.
-    if (reply_ && reply_->error() == QNetworkReply::NoError) reply_->abort();  // emits finished
+    if (reply_ && reply_->error() == QNetworkReply::NoError) abortReply();  // emits finished
   }
 
   bool underWay() const override { return !finished_ || waiter_; }
@@ -200,6 +200,15 @@ class ReplyWatcher : public QObject, public InFlight {
     void await_resume() const noexcept {}
   };
   Change change() { return Change{*this}; }
+
+  // Qt hands a request with a body to its network thread on the next turn of the loop and does
+  // not look whether the reply was aborted in between: the request would still go out, with no
+  // one waiting for its answer. What is queued for the reply goes first, then it is aborted
+  // (which may end this watcher's owner, so nothing of it is used after).
+  void abortReply() {
+    QCoreApplication::removePostedEvents(reply_, QEvent::MetaCall);
+    reply_->abort();
+  }
 
  private:
   void notify() {

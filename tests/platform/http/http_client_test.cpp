@@ -473,6 +473,30 @@ TEST(HttpClientTeardown, RequestsEndedByTheirOwnersTeardownEndThroughTheirErrorP
   }
 }
 
+// A request ended in the same turn it was made never leaves: Qt would hand it to its network
+// thread on the next turn all the same, and it would reach the server with no one waiting.
+TEST(HttpClientTeardown, ARequestEndedInTheTurnItWasMadeNeverLeaves) {
+  test::RawHttpServer silent(new QTcpServer, {});
+  test::RawHttpServer answering(new QTcpServer,
+                                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: application/json\r\n\r\n{}");
+  const auto url = [](const test::RawHttpServer& s) { return QStringLiteral("http://127.0.0.1:%1/x").arg(s.port()); };
+  HttpClient client;
+  QStringList log;
+  auto owner = std::make_unique<test::TeardownOwner>(log);
+  owner->start([&]() -> QCoro::Task<QString> {
+    co_await client.request("GET", url(silent));
+    co_return QStringLiteral("answered");
+  });
+  owner.reset();
+  EXPECT_EQ(log, (QStringList{"HttpFailureKind.cancel", "unwound"}));
+  // The client's network thread takes its requests in order: once a later one is answered, the
+  // first would have been on its way.
+  EXPECT_EQ(runTask(client.request("GET", url(answering))).statusCode, 200);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(silent.requests().isEmpty());
+  EXPECT_EQ(silent.openConnections(), 0);
+}
+
 // Error handlers of a queued interceptor take their turns within the teardown: the one queued
 // behind another that waits on a request of its own runs there too, not on a later turn.
 TEST(HttpClientTeardown, AnErrorHandlerQueuedBehindAnotherRunsWithinTheTeardown) {
