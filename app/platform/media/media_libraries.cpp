@@ -2,7 +2,6 @@
 // start that places no call, plays no sound and opens no camera never maps GStreamer, its
 // plugins' base libraries or GObject.
 
-#include <QtCore/QByteArray>
 #include <QtCore/QtGlobal>
 
 #include <dlfcn.h>
