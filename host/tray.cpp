@@ -465,7 +465,7 @@ Tray::Tray(QWindow* window, platform::ChannelHub& hub)
             });
     registerItem();
   }
-  if (window_) window_->installEventFilter(this);
+  // On the application: it sees the window's close and, before it, a quit's.
   QCoreApplication::instance()->installEventFilter(this);
   tellApp();
 }
