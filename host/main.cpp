@@ -37,9 +37,10 @@ int main(int argc, char* argv[]) {
   // StartupWMClass says.
   QGuiApplication::setDesktopFileName(QStringLiteral("tarnphone"));
   QGuiApplication::setApplicationVersion(QStringLiteral(TARN_APP_VERSION));
-  QGuiApplication::setWindowIcon(tarn::host::productIcon());
 
   QQmlApplicationEngine engine;
+  // The root view's types compile while the host and App set up the rest.
+  tarn::shell::beginRootTypes(engine);
   tarn::shell::AppStartOptions options;
   options.arguments = app.arguments().mid(1);
   const tarn::shell::LaunchRequest launch = tarn::shell::parseLaunchArguments(options.arguments);
@@ -88,12 +89,22 @@ int main(int argc, char* argv[]) {
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
   if (!window) return 1;
 
-  tray = std::make_unique<tarn::host::Tray>(window);
+  // The window's icon and the tray come once the window has drawn its first frame: neither is
+  // part of what the start shows (a login start, hidden, has them at once).
+  const auto trayAndIcon = [&tray, window] {
+    if (tray) return;
+    QGuiApplication::setWindowIcon(tarn::host::productIcon());
+    tray = std::make_unique<tarn::host::Tray>(window);
+  };
   // With a tray closing only hides the window (the tray ignores the close); without one it quits.
   QGuiApplication::setQuitOnLastWindowClosed(true);
   // A login start stays in the tray once one takes the item (the watcher answers after a
   // moment); with no tray by then the window shows.
-  if (autostart) {
+  if (!autostart) {
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, trayAndIcon, Qt::SingleShotConnection);
+    QTimer::singleShot(1000, window, trayAndIcon);
+  } else {
+    trayAndIcon();
     window->hide();
     QTimer::singleShot(3000, window, [&tray, window] {
       if (tray && !tray->isAvailable()) window->show();

@@ -49,6 +49,7 @@
 #include "app/shell/links.h"
 #include "app/shell/single_instance.h"
 
+#include <functional>
 #include <memory>
 
 #ifndef TARN_APP_VERSION
@@ -58,6 +59,9 @@
 namespace tarn::shell {
 
 namespace {
+
+// The root's compiling component among the engine's children, from beginRootTypes to the load.
+constexpr char kRootTypesName[] = "tarn-root-types";
 
 QString environmentUserName() {
   const QString user = qEnvironmentVariable("USER");
@@ -165,19 +169,36 @@ void traceFirstFrames(QQuickWindow* window, const QElapsedTimer& since) {
   });
 }
 
-// Runs the event loop until the OpenGL driver is loaded and the root's types are compiled.
-void serveEventsUntilReady(WarmupThread& driver, const QQmlComponent& root) {
-  const auto ready = [&] { return driver.isDone() && !root.isLoading(); };
+// Runs the event loop until the OpenGL driver is loaded, the root's types are compiled and the
+// start has chosen its first page (`routed`), so that the first frame shows that page rather
+// than the splash, which stays for a start that takes longer: past kFirstPageWait, the window
+// shows without it. Each idle turn meanwhile does a step of `work` (until a step says there is
+// no more).
+constexpr int kFirstPageWait = 150;  // ms
+void serveEventsUntilReady(WarmupThread& driver, const QQmlComponent& root, const std::function<bool()>& routed,
+                           const std::function<bool()>& work) {
+  QElapsedTimer waiting;
+  waiting.start();
+  const auto ready = [&] {
+    return driver.isDone() && !root.isLoading() && (routed() || waiting.elapsed() >= kFirstPageWait);
+  };
   if (!ready()) {
     QEventLoop loop;
     const auto check = [&] {
       if (ready()) loop.quit();
     };
     QObject::connect(&root, &QQmlComponent::statusChanged, &loop, check);
-    // The driver's thread says nothing when done: look again every few milliseconds.
+    // Neither the driver's thread nor the router says when it is done: look again every few
+    // milliseconds.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, check);
     poll.start(2);
+    QTimer idle;
+    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
+      if (!work()) idle.stop();
+      check();
+    });
+    idle.start(0);
     loop.exec();
   }
   driver.wait();
@@ -254,6 +275,14 @@ LaunchRequest parseLaunchArguments(const QStringList& arguments) {
 
 void prepareEngine(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qrc:/")); }
 
+void beginRootTypes(QQmlEngine& engine) {
+  if (engine.findChild<QQmlComponent*>(QLatin1String(kRootTypesName), Qt::FindDirectChildrenOnly)) return;
+  prepareEngine(engine);
+  auto* types = new QQmlComponent(&engine, QUrl(QStringLiteral("qrc:/Tarn/Shell/Main.qml")),
+                                  QQmlComponent::Asynchronous, &engine);
+  types->setObjectName(QLatin1String(kRootTypesName));
+}
+
 AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& options) {
   // Real start-up time for the trace lines bench/startup reads; no rule is timed by it.
   QElapsedTimer since;
@@ -311,12 +340,12 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
     server->start();
   }
 
-  // The root's types compile on the engine's loader thread from here on (the engine keeps them
-  // for the load in step 7), while the services below are set up and the event loop answers
-  // the key store.
-  prepareEngine(engine);
-  const QUrl mainUrl(QStringLiteral("qrc:/Tarn/Shell/Main.qml"));
-  auto rootTypes = std::make_unique<QQmlComponent>(&engine, mainUrl, QQmlComponent::Asynchronous);
+  // The root's types compile on the engine's loader thread (from the host's call on, else from
+  // here; the engine keeps them for the load in step 7), while the services below are set up and
+  // the event loop answers the key store.
+  beginRootTypes(engine);
+  std::unique_ptr<QQmlComponent> rootTypes(
+      engine.findChild<QQmlComponent*>(QLatin1String(kRootTypesName), Qt::FindDirectChildrenOnly));
 
   // 3. The shell, the window title, the overrides and the container.
   AppShell::Options shellOptions;
@@ -406,17 +435,28 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   systemColours->start();
   run->themeFollower = std::make_unique<core::ThemeFollower>(
       run->container, *systemColours, [](bool dark) { design::TarnThemeQml::instance().setDark(dark); });
-  serveEventsUntilReady(glDriver, *rootTypes);
-  rootTypes.reset();
+  // While the root's types still compile, the texts' font engines are made here, where the root
+  // view then finds them, one per turn of the event loop (the loader thread waits on it now and
+  // then).
   fonts.wait();
+  int fontEngine = 0;
+  serveEventsUntilReady(
+      glDriver, *rootTypes, [shell] { return shell->router().location() != u"/"; },
+      [&fontEngine] { return design::TarnTextQml::makeFontEngine(fontEngine++); });
+  const QUrl mainUrl = rootTypes->url();
+  rootTypes.reset();
   engine.load(mainUrl);
   if (engine.rootObjects().isEmpty()) {
     qWarning() << "[shell] the root view could not be created";
     return AppStartResult::failed;
   }
   QPointer<AppShell> shellGuard(shell);
+  // After the first frame, or soon when the window starts hidden: the network backend, and what
+  // the root view makes once the window is up.
   const auto watchConnectivity = [shellGuard] {
-    if (shellGuard) shellGuard->watchConnectivity();
+    if (!shellGuard) return;
+    shellGuard->setWindowShown();
+    shellGuard->watchConnectivity();
   };
   if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
     platform::installWindowFrameScheduler(window);
@@ -427,7 +467,6 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
     run->container.readNotifier(platform::rootViewProvider).setState(platform::makeWindowRootView(window, rootItem));
     traceFirstFrames(window, since);
     (new DockPolicy(platform::ChannelHub::instance(), window))->follow(window);
-    // The network backend after the first frame, or soon when the window starts hidden.
     QObject::connect(window, &QQuickWindow::frameSwapped, shell, watchConnectivity, Qt::SingleShotConnection);
   }
   QTimer::singleShot(1000, shell, watchConnectivity);

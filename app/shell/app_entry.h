@@ -55,6 +55,11 @@ LaunchRequest parseLaunchArguments(const QStringList& arguments);
 // Makes the "Tarn" QML module reachable from an engine (the gallery and tests use it too).
 void prepareEngine(QQmlEngine& engine);
 
+// Starts compiling the root view's types on the engine's loader thread; runApp takes them over.
+// The host calls it as soon as the engine exists, so that the compile runs alongside the rest of
+// the start (runApp starts it itself otherwise).
+void beginRootTypes(QQmlEngine& engine);
+
 AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& options);
 
 }  // namespace tarn::shell

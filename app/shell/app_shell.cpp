@@ -264,6 +264,11 @@ void AppShell::watchConnectivity() {
   if (!connectivity_) connectivity_ = std::make_unique<core::ConnectivityWatcher>(*net_);
 }
 
+void AppShell::setWindowShown() {
+  if (std::exchange(windowShown_, true)) return;
+  emit windowShownChanged();
+}
+
 AppShell* AppShell::create(QQmlEngine* engine, QJSEngine*) {
   if (!gInstance) {
     // A screen shown without the entry point (the gallery, a component test): a shell of its
@@ -271,6 +276,7 @@ AppShell* AppShell::create(QQmlEngine* engine, QJSEngine*) {
     Options options;
     options.keyStore = std::make_shared<core::MemoryKeyStore>();
     auto* shell = new AppShell(std::move(options), engine);
+    shell->setWindowShown();  // no entry point waits for a first frame here
     platform::detach(shell->loadTexts(), QStringLiteral("[shell] texts"));
   }
   QQmlEngine::setObjectOwnership(gInstance, QQmlEngine::CppOwnership);

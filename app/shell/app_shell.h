@@ -147,6 +147,9 @@ class AppShell : public QObject {
   Q_PROPERTY(bool mandatoryUpdate READ mandatoryUpdate NOTIFY updateOfferChanged)
   Q_PROPERTY(QString updateVersion READ updateVersion NOTIFY updateOfferChanged)
   Q_PROPERTY(QString updateUrl READ updateUrl NOTIFY updateOfferChanged)
+  // The window has drawn its first frame (or started hidden): what no one sees before that is
+  // made from then on.
+  Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
 
  public:
   struct Options {
@@ -294,6 +297,10 @@ class AppShell : public QObject {
   const QStringList& pendingNavigation() const { return pendingNavigation_; }
   // Whether a call of the phone rings or runs (the app lock leaves the window to it).
   bool callUnderWay() const { return callUnderWay_; }
+  bool windowShown() const { return windowShown_; }
+  // Called by the entry point once the window's first frame is on the screen; later calls do
+  // nothing.
+  void setWindowShown();
 
  signals:
   void textsChanged();
@@ -306,6 +313,7 @@ class AppShell : public QObject {
   void updateOfferChanged();
   void otherAccountsActivityChanged();
   void callUnderWayChanged();
+  void windowShownChanged();
 
  private:
   void onAuthChanged();
@@ -365,6 +373,7 @@ class AppShell : public QObject {
   platform::Subscription updateSubscription_;
   platform::Subscription callLiveSubscription_;
   bool callUnderWay_ = false;
+  bool windowShown_ = false;
   void followUpdateGate();
   void setCallUnderWay(bool live);
   bool mandatoryUpdate_ = false;

@@ -136,7 +136,14 @@ TEST(HostIdentity, OnAnXDisplayTheWindowHasTheIconAndTheEntrysClass) {
       wmClass.trimmed().toStdString(),
       QStringLiteral("WM_CLASS(STRING) = \"TarnPhone\", \"%1\"").arg(desktopEntry("StartupWMClass")).toStdString());
 
-  const QString icon = ask({QStringLiteral("-name"), QStringLiteral("TarnPhone"), QStringLiteral("-len"),
-                            QStringLiteral("64"), QStringLiteral("_NET_WM_ICON")});
-  EXPECT_TRUE(icon.startsWith(QStringLiteral("_NET_WM_ICON(CARDINAL) ="))) << icon.toStdString();
+  // The icon comes with the window's first frame.
+  QString icon;
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        icon = ask({QStringLiteral("-name"), QStringLiteral("TarnPhone"), QStringLiteral("-len"), QStringLiteral("64"),
+                    QStringLiteral("_NET_WM_ICON")});
+        return icon.startsWith(QStringLiteral("_NET_WM_ICON(CARDINAL) ="));
+      },
+      std::chrono::seconds(20)))
+      << icon.toStdString();
 }

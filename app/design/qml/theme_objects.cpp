@@ -4,6 +4,7 @@
 #include "app/design/rules/layout.h"
 #include "app/design/rules/type_scale.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtQml/QJSEngine>
 #include <QtQml/QQmlEngine>
 
@@ -145,6 +146,26 @@ double TarnTextQml::lineHeight(const QString& style, double maxScale) const {
 }
 
 QFont TarnTextQml::fontIn(const TarnThemeState& theme, const QString& style, double size, double maxScale) const {
+  return styleFont(theme, style, size, maxScale);
+}
+
+bool TarnTextQml::makeFontEngine(int index) {
+  static constexpr int kIconSizes[] = {16, 18, 20, 24};
+  const QStringList& styles = TarnText::names();
+  QFont font;
+  if (index >= 0 && index < styles.size()) {
+    font = styleFont(TarnThemeQml::instance().state(), styles.at(index), -1, -1);
+  } else if (const int icon = index - int(styles.size()); icon >= 0 && icon < int(std::size(kIconSizes))) {
+    font = QFont(QString::fromLatin1(kIconFamily));
+    font.setPixelSize(kIconSizes[icon]);
+  } else {
+    return false;
+  }
+  (void)QFontMetricsF(font).horizontalAdvance(QStringLiteral("Ag"));
+  return true;
+}
+
+QFont TarnTextQml::styleFont(const TarnThemeState& theme, const QString& style, double size, double maxScale) {
   const TarnTextStyle st = TarnText::byName(style).value_or(TarnText::body());
   QFont f(QString::fromLatin1(kFontFamily));
   QStringList families{QString::fromLatin1(kFontFamily)};

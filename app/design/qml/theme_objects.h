@@ -217,12 +217,18 @@ class TarnTextQml : public QObject {
   Q_INVOKABLE QString glyph(int codePoint) const;
   QString iconFamily() const;
   bool fontsLoaded() const { return loadFonts(); }
+  // Makes this thread's font engine for the index-th of the text styles at the theme's text
+  // scale and the icons at their usual sizes, before any text needs it (a first screen that
+  // makes them while it is built waits for each); false once the index is past the last. The
+  // fonts must be loaded.
+  static bool makeFontEngine(int index);
 
  signals:
   void changed();
 
  private:
   TarnTextQml();
+  static QFont styleFont(const TarnThemeState& theme, const QString& style, double size, double maxScale);
 };
 
 #undef TARN_FONT_READER

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Tarn.Design
 import Tarn.Shell
 

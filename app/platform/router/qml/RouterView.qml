@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // Shows the router's stack: one page per entry, bottom first. A page may declare
 // `property var route` to receive {key, location, page, params, query}.
