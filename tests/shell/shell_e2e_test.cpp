@@ -441,6 +441,24 @@ TEST_F(ShellEndToEnd, TheRootChainWrapsEveryPageInItsTenLayers) {
   EXPECT_NE(visibleItem(item("app-root"), "tarn-overlay-layer"), nullptr);
 }
 
+// The window's first frame does not wait for the features' overlays: none is made when the start
+// hands the window over, and all are once the window is up.
+TEST_F(ShellEndToEnd, TheFeaturesOverlaysComeAfterTheFirstFrame) {
+  const auto loaders = [](QQuickWindow* w) {
+    const QQuickItem* layer = tarn::test::visibleItem(w->contentItem(), QStringLiteral("root-feature-overlays"));
+    return layer ? int(layer->childItems().size()) - 1 : -1;  // less the repeater
+  };
+  afterStart = [&] {
+    auto* w = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(tarn::shell::AppShell::instance()->windowShown());
+    EXPECT_EQ(loaders(w), 0);
+  };
+  start({});
+  ASSERT_TRUE(waitUntil([&] { return shell->windowShown(); }));
+  EXPECT_GT(loaders(window), 0);
+}
+
 TEST_F(ShellEndToEnd, ANarrowWindowUsesTheBottomTabBar) {
   start({signInLink(server.baseUrl())});
   ASSERT_TRUE(at("/login"));
