@@ -436,8 +436,8 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   run->themeFollower = std::make_unique<core::ThemeFollower>(
       run->container, *systemColours, [](bool dark) { design::TarnThemeQml::instance().setDark(dark); });
   // While the root's types still compile, the texts' font engines are made here, where the root
-  // view then finds them, one per turn of the event loop (the loader thread waits on it now and
-  // then).
+  // view then finds them: one per turn of the event loop, as the loader thread needs this thread
+  // now and then (a module's plugin starts here).
   fonts.wait();
   int fontEngine = 0;
   serveEventsUntilReady(
