@@ -89,8 +89,8 @@ int main(int argc, char* argv[]) {
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
   if (!window) return 1;
 
-  // The window's icon and the tray come once the window has drawn its first frame: neither is
-  // part of what the start shows (a login start, hidden, has them at once).
+  // The window's icon and the tray come once the window is up (the shell's windowShown): neither
+  // is part of what the start shows (a login start, hidden, has them at once).
   const auto trayAndIcon = [&tray, window] {
     if (tray) return;
     QGuiApplication::setWindowIcon(tarn::host::productIcon());
@@ -100,11 +100,12 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setQuitOnLastWindowClosed(true);
   // A login start stays in the tray once one takes the item (the watcher answers after a
   // moment); with no tray by then the window shows.
-  if (!autostart) {
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, trayAndIcon, Qt::SingleShotConnection);
-    QTimer::singleShot(1000, window, trayAndIcon);
-  } else {
+  auto* shell = tarn::shell::AppShell::instance();
+  if (autostart || !shell || shell->windowShown())
     trayAndIcon();
+  else
+    QObject::connect(shell, &tarn::shell::AppShell::windowShownChanged, window, trayAndIcon, Qt::SingleShotConnection);
+  if (autostart) {
     window->hide();
     QTimer::singleShot(3000, window, [&tray, window] {
       if (tray && !tray->isAvailable()) window->show();
