@@ -19,7 +19,9 @@
 // that account has an MLS device of its own (kept in memory for the run): it joins the encrypted
 // rooms it is welcomed to (a direct room whose encryption the other member turns on) and
 // answers their messages encrypted.
-// Prints "colleagues: registered <numbers>" once every line is registered.
+// Prints "colleagues: registered <numbers>" once every line is registered, and with a chat device
+// "colleagues: chat device <id> ready" once the device is up and the rooms it found are read: what
+// the others write from then on is answered.
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "app/platform/async/detach.h"
 #include "tools/demo_colleagues/e2e_device.h"
@@ -152,10 +154,17 @@ class ChatColleague : public QObject {
       QCoro::Task<void> starting = e2e_->start(login_, password_);
       co_await std::move(starting);
       deviceReady_ = true;
-      QTextStream(stdout) << "colleagues: chat device " << e2e_->deviceId() << " ready" << Qt::endl;
+      announceReady();
     } catch (const std::exception& e) {
       QTextStream(stderr) << "colleagues: the chat device did not start: " << e.what() << Qt::endl;
     }
+  }
+  // Ready once the device is up and every room it found at the start has been read to its end:
+  // whatever comes later is answered.
+  void announceReady() {
+    if (announced_ || !deviceReady_ || !listed_ || !catchUp_.isEmpty()) return;
+    announced_ = true;
+    QTextStream(stdout) << "colleagues: chat device " << e2e_->deviceId() << " ready" << Qt::endl;
   }
   // An encrypted message read with the colleague's device, and answered the same way.
   QCoro::Task<void> answerSealed(QString roomId, QJsonObject m) {
@@ -201,29 +210,43 @@ class ChatColleague : public QObject {
       for (const QJsonValue& room : o.value(QStringLiteral("items")).toArray())
         if (room[QStringLiteral("kind")].toString() == u"direct") direct << room[QStringLiteral("id")].toString();
       busy_ = false;
+      // The rooms of the first listing were there before us; a room that turns up later is new
+      // and read from its start.
+      if (!listed_) {
+        listed_ = true;
+        catchUp_ = QSet<QString>(direct.begin(), direct.end());
+      }
       for (const QString& id : direct) readRoom(id);
+      if (e2e_) announceReady();
     });
   }
   void readRoom(const QString& roomId) {
-    const bool first = !lastSeq_.contains(roomId);
-    const QString query = first ? QStringLiteral("limit=1") : QStringLiteral("after_seq=%1").arg(lastSeq_[roomId]);
-    onJson(
-        network_.get(request(QStringLiteral("/api/v1/chat/rooms/%1/messages").arg(roomId), query)),
-        [this, roomId, first](const QJsonObject& o) {
-          for (const QJsonValue& m : o.value(QStringLiteral("items")).toArray()) {
-            lastSeq_[roomId] = std::max(lastSeq_.value(roomId), m[QStringLiteral("seq")].toInteger());
-            // What was there before we came, and what we said ourselves, gets no answer.
-            if (first || m[QStringLiteral("sender_user_id")].toString() == me_ || !m[QStringLiteral("body")].isString())
-              continue;
-            if (m[QStringLiteral("encrypted")].toBool()) {
-              if (deviceReady_)
-                tarn::platform::detach(answerSealed(roomId, m.toObject()), QStringLiteral("sealed answer"));
-              continue;
-            }
-            answer(roomId, m.toObject());
-          }
-          if (first) lastSeq_.insert(roomId, lastSeq_.value(roomId));
-        });
+    // One read of a room at a time, or a slow reply would be answered twice.
+    if (reading_.contains(roomId)) return;
+    reading_.insert(roomId);
+    const bool first = catchUp_.contains(roomId);
+    const QString query =
+        first ? QStringLiteral("limit=1") : QStringLiteral("after_seq=%1").arg(lastSeq_.value(roomId, 0));
+    QNetworkReply* reply = network_.get(request(QStringLiteral("/api/v1/chat/rooms/%1/messages").arg(roomId), query));
+    connect(reply, &QNetworkReply::finished, this, [this, roomId] { reading_.remove(roomId); });
+    onJson(reply, [this, roomId, first](const QJsonObject& o) {
+      for (const QJsonValue& m : o.value(QStringLiteral("items")).toArray()) {
+        lastSeq_[roomId] = std::max(lastSeq_.value(roomId), m[QStringLiteral("seq")].toInteger());
+        // What was there before we came, and what we said ourselves, gets no answer.
+        if (first || m[QStringLiteral("sender_user_id")].toString() == me_ || !m[QStringLiteral("body")].isString())
+          continue;
+        if (m[QStringLiteral("encrypted")].toBool()) {
+          if (deviceReady_) tarn::platform::detach(answerSealed(roomId, m.toObject()), QStringLiteral("sealed answer"));
+          continue;
+        }
+        answer(roomId, m.toObject());
+      }
+      if (first) {
+        lastSeq_.insert(roomId, lastSeq_.value(roomId));
+        catchUp_.remove(roomId);
+        if (e2e_) announceReady();
+      }
+    });
   }
   void answer(const QString& roomId, const QJsonObject& m) {
     const QString id = m.value(QStringLiteral("id")).toString();
@@ -250,10 +273,12 @@ class ChatColleague : public QObject {
   QTimer poll_;
   QString token_, me_;
   QHash<QString, qint64> lastSeq_;
+  QSet<QString> catchUp_, reading_;
+  bool listed_ = false;
   int answered_ = 0;
   bool busy_ = false;
   std::unique_ptr<tarn::demo::E2eDevice> e2e_;
-  bool deviceReady_ = false;
+  bool deviceReady_ = false, announced_ = false;
 };
 
 class Colleague : public QObject {
