@@ -17,6 +17,9 @@ Item {
         objectName: "root-call-layer-slot"
         readonly property var part: item
         anchors.fill: parent
+        // Made once the window is up (its three files are not in the first frame); a call that
+        // comes sooner shows then.
+        active: Shell.windowShown
         source: Shell.featurePage("call-layer")
         onLoaded: calls.part.host = Qt.binding(() => layer.parent)
     }

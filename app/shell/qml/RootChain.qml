@@ -2,6 +2,7 @@ import QtQuick
 import Tarn.Auth
 import Tarn.Design
 import Tarn.Platform
+import Tarn.Shell
 
 // The root view's page builder: the ten layers around the router's current page, outermost
 // first. The same for every route.
@@ -28,6 +29,12 @@ AppOverlayHost {
     FeatureOverlays { anchors.fill: parent }
     // Above every page: the action sheet, then the step-up dialog of a protected action, below
     // the toasts.
-    AdaptiveSheetHost { anchors.fill: parent }
+    // No sheet opens before the window is up: its files are compiled after the first frame.
+    Loader {
+        objectName: "adaptive-sheet-slot"
+        anchors.fill: parent
+        active: Shell.windowShown
+        source: "qrc:/Tarn/Shell/AdaptiveSheetHost.qml"
+    }
     StepUpDialogHost { anchors.fill: parent; overlay: chain }
 }

@@ -17,14 +17,15 @@ Item {
             if (host.overlay) host.overlay.showToast(Shell.text(textKey, Shell.textRevision), { "kind": "error" })
         }
     }
+    // By address, so that the dialog's files are compiled when one first opens, not with the
+    // root view. Each opening makes it anew, bound to the dialog open then.
     Loader {
+        id: slot
         anchors.fill: parent
         active: host.prompter.dialog !== null
         visible: active
         focus: active
-        sourceComponent: StepUpDialog {
-            anchors.fill: parent
-            model: Shell.stepUp.dialog
-        }
+        Component.onCompleted: slot.setSource("qrc:/Tarn/Auth/StepUpDialog.qml",
+                                              { "model": Qt.binding(() => Shell.stepUp.dialog) })
     }
 }
