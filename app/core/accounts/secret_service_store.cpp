@@ -3,12 +3,19 @@
 #include "app/platform/async/promise.h"
 #include "app/platform/async/timeout.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusVariant>
 
 #include <qt6keychain/keychain.h>
+
+#include <dlfcn.h>
+
+#include <functional>
+#include <mutex>
 
 namespace tarn::core {
 
@@ -21,25 +28,121 @@ struct JobOutcome {
   QString text;  // a read's text
 };
 
-// Starts the job and settles with its outcome from the event loop (not inside qtkeychain's
-// signal). The job outlives a caller that timed out and deletes itself when it finishes.
+// The thread the Secret Service's jobs run on, made on the first one and ended with the
+// application. A job is a chain of round trips on the bus (the first one opens a session), each
+// answered through the event loop of the thread that made it: on the UI thread each waited for
+// whatever that thread was busy with, the first read at start for the whole set-up of the window.
+class JobThread {
+ public:
+  static QObject* worker() {
+    const std::lock_guard lock(mutex);
+    if (!instance) {
+      instance = new JobThread;
+      qAddPostRoutine(&JobThread::end);
+    }
+    return &instance->worker_;
+  }
+
+ private:
+  JobThread() {
+    thread_.setObjectName(QStringLiteral("KeyStore"));
+    worker_.moveToThread(&thread_);
+    thread_.start();
+  }
+  static void end() {
+    JobThread* ending = nullptr;
+    {
+      const std::lock_guard lock(mutex);
+      ending = std::exchange(instance, nullptr);
+    }
+    if (!ending) return;
+    ending->thread_.quit();
+    ending->thread_.wait();
+    delete ending;
+  }
+  static inline std::mutex mutex;
+  static inline JobThread* instance = nullptr;
+  QThread thread_;
+  QObject worker_;
+};
+
+// GLib ends the process when its shared session-bus connection closes, from the event loop of
+// the thread that made the connection: the store's own thread, whose loop always runs. A bus that
+// goes away (a test's private one, the end of the desktop session) fails the store's calls
+// instead. Looked up at run time: App does not link GIO, which the Secret Service's library
+// brings when it is first used.
+void keepRunningWhenTheBusCloses() {
+  struct Gio {
+    void* (*busGet)(int, void*, void**) = nullptr;
+    void (*setExitOnClose)(void*, int) = nullptr;
+    void (*unref)(void*) = nullptr;
+    void (*freeError)(void*) = nullptr;
+  };
+  static const Gio gio = [] {
+    Gio g;
+    void* lib = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!lib) return g;
+    g.busGet = reinterpret_cast<decltype(g.busGet)>(::dlsym(lib, "g_bus_get_sync"));
+    g.setExitOnClose =
+        reinterpret_cast<decltype(g.setExitOnClose)>(::dlsym(lib, "g_dbus_connection_set_exit_on_close"));
+    g.unref = reinterpret_cast<decltype(g.unref)>(::dlsym(lib, "g_object_unref"));
+    g.freeError = reinterpret_cast<decltype(g.freeError)>(::dlsym(lib, "g_error_free"));
+    return g;
+  }();
+  if (!gio.busGet || !gio.setExitOnClose || !gio.unref || !gio.freeError) return;
+  constexpr int kSessionBus = 2;  // G_BUS_TYPE_SESSION
+  void* error = nullptr;
+  // The process's shared connection (made now if there is none): a new one after a bus came back
+  // is made to end the process again, so every job looks.
+  if (void* bus = gio.busGet(kSessionBus, nullptr, &error)) {
+    gio.setExitOnClose(bus, 0);
+    gio.unref(bus);
+  } else if (error) {
+    gio.freeError(error);
+  }
+}
+
+// On the key store's thread: makes the job, sets it up and starts it; `done` hears its outcome
+// there. The job deletes itself when it finishes.
 template <typename Job>
-QCoro::Task<JobOutcome> runJob(Job* job) {
-  platform::Promise<JobOutcome> done;
+void startJob(const QString& service, const std::function<void(Job&)>& setUp,
+              const std::function<void(JobOutcome)>& done) {
+  keepRunningWhenTheBusCloses();
+  auto* job = new Job(service);
   job->setAutoDelete(false);
   job->setInsecureFallback(false);
+  setUp(*job);
   QObject::connect(
       job, &QKeychain::Job::finished, job,
-      [done](QKeychain::Job* finished) mutable {
+      [done](QKeychain::Job* finished) {
         JobOutcome o{finished->error(), finished->errorString(), {}};
         if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>)
           if (o.error == QKeychain::NoError) o.text = static_cast<Job*>(finished)->textData();
-        done.resolve(std::move(o));
+        done(std::move(o));
         finished->deleteLater();
       },
       Qt::QueuedConnection);
   job->start();
-  co_return co_await done;
+}
+
+// Runs the job on the key store's thread and settles with its outcome on the caller's event loop.
+// A job whose caller timed out still runs to its end.
+template <typename Job>
+QCoro::Task<JobOutcome> runJob(QString service, std::function<void(Job&)> setUp) {
+  platform::Promise<JobOutcome> settled;
+  // The caller's end of the answer: nothing else deletes it, so the store's thread may post to
+  // it at any time.
+  auto* answer = new QObject;
+  const std::function<void(JobOutcome)> deliver = [settled, answer](JobOutcome o) {
+    QMetaObject::invokeMethod(answer, [settled, answer, o = std::move(o)]() mutable {
+      settled.resolve(std::move(o));
+      answer->deleteLater();
+    });
+  };
+  QMetaObject::invokeMethod(JobThread::worker(), [service = std::move(service), setUp = std::move(setUp), deliver] {
+    startJob<Job>(service, setUp, deliver);
+  });
+  co_return co_await settled;
 }
 
 [[noreturn]] void fail(const JobOutcome& o) {
@@ -76,10 +179,12 @@ QCoro::Task<bool> defaultCollectionLocked() {
 SecretServiceKeyStore::SecretServiceKeyStore(platform::TimerService* timers, platform::Millis limit)
     : timers_(timers ? *timers : platform::systemTimers()), limit_(limit) {}
 
+// The job's set-up and task are named before the co_await: GCC 12 may destroy a temporary
+// there twice.
 QCoro::Task<std::optional<QString>> SecretServiceKeyStore::readItem(VaultAttributes attributes, QString key) {
-  auto* job = new QKeychain::ReadPasswordJob(attributes.service);
-  job->setKey(key);
-  const JobOutcome o = co_await platform::withTimeout(runJob(job), limit_, timers_);
+  std::function<void(QKeychain::ReadPasswordJob&)> setUp = [key](QKeychain::ReadPasswordJob& job) { job.setKey(key); };
+  QCoro::Task<JobOutcome> running = runJob<QKeychain::ReadPasswordJob>(attributes.service, std::move(setUp));
+  const JobOutcome o = co_await platform::withTimeout(std::move(running), limit_, timers_);
   if (o.error == QKeychain::EntryNotFound) {
     auto locking = defaultCollectionLocked();
     if (co_await platform::withTimeout(std::move(locking), limit_, timers_))
@@ -91,17 +196,21 @@ QCoro::Task<std::optional<QString>> SecretServiceKeyStore::readItem(VaultAttribu
 }
 
 QCoro::Task<void> SecretServiceKeyStore::writeItem(VaultAttributes attributes, QString key, QString value) {
-  auto* job = new QKeychain::WritePasswordJob(attributes.service);
-  job->setKey(key);
-  job->setTextData(value);
-  const JobOutcome o = co_await platform::withTimeout(runJob(job), limit_, timers_);
+  std::function<void(QKeychain::WritePasswordJob&)> setUp = [key, value](QKeychain::WritePasswordJob& job) {
+    job.setKey(key);
+    job.setTextData(value);
+  };
+  QCoro::Task<JobOutcome> running = runJob<QKeychain::WritePasswordJob>(attributes.service, std::move(setUp));
+  const JobOutcome o = co_await platform::withTimeout(std::move(running), limit_, timers_);
   if (o.error != QKeychain::NoError) fail(o);
 }
 
 QCoro::Task<void> SecretServiceKeyStore::removeItem(VaultAttributes attributes, QString key) {
-  auto* job = new QKeychain::DeletePasswordJob(attributes.service);
-  job->setKey(key);
-  const JobOutcome o = co_await platform::withTimeout(runJob(job), limit_, timers_);
+  std::function<void(QKeychain::DeletePasswordJob&)> setUp = [key](QKeychain::DeletePasswordJob& job) {
+    job.setKey(key);
+  };
+  QCoro::Task<JobOutcome> running = runJob<QKeychain::DeletePasswordJob>(attributes.service, std::move(setUp));
+  const JobOutcome o = co_await platform::withTimeout(std::move(running), limit_, timers_);
   if (o.error != QKeychain::NoError && o.error != QKeychain::EntryNotFound) fail(o);
 }
 
