@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
 
@@ -23,9 +24,17 @@ Column {
         form: footer.form
         rev: footer.rev
     }
-    PasskeySignInButton {
+    // Made only where the host has passkeys.
+    TarnPartSlot {
+        active: footer.form.passkeyOffered
+        visible: active
         width: parent.width
-        form: footer.form
-        rev: footer.rev
+        fillsWidth: true
+        sourceComponent: Component {
+            PasskeySignInButton {
+                form: footer.form
+                rev: footer.rev
+            }
+        }
     }
 }

@@ -14,12 +14,18 @@ Column {
     property int rev: 0
     spacing: 8
 
-    TarnNotice {
-        objectName: "signin-sso-required"
-        visible: panel.form.ssoRequired
+    TarnPartSlot {
+        active: panel.form.ssoRequired
+        visible: active
         width: parent.width
-        tone: "info"
-        message: Texts.t("app.auth.error.sso_required")
+        fillsWidth: true
+        sourceComponent: Component {
+            TarnNotice {
+                objectName: "signin-sso-required"
+                tone: "info"
+                message: Texts.t("app.auth.error.sso_required")
+            }
+        }
     }
     Repeater {
         model: panel.form.ssoProviders
@@ -44,42 +50,72 @@ Column {
         enabled: !panel.form.busy && panel.form.server.trim() !== ""
         onClicked: panel.form.startSso()
     }
-    TarnNotice {
-        objectName: "sso-waiting"
-        visible: panel.form.ssoWaiting
+    TarnPartSlot {
+        active: panel.form.ssoWaiting
+        visible: active
         width: parent.width
-        tone: "info"
-        message: Texts.t("app.auth.sso_waiting")
+        fillsWidth: true
+        sourceComponent: Component {
+            TarnNotice {
+                objectName: "sso-waiting"
+                tone: "info"
+                message: Texts.t("app.auth.sso_waiting")
+            }
+        }
     }
-    TarnNotice {
-        objectName: "sso-no-browser"
-        visible: panel.form.ssoNoBrowser
+    TarnPartSlot {
+        active: panel.form.ssoNoBrowser
+        visible: active
         width: parent.width
-        tone: "warning"
-        message: Texts.t("app.auth.sso_no_browser")
+        fillsWidth: true
+        sourceComponent: Component {
+            TarnNotice {
+                objectName: "sso-no-browser"
+                tone: "warning"
+                message: Texts.t("app.auth.sso_no_browser")
+            }
+        }
     }
-    TarnButton {
-        objectName: "sso-copy-address"
-        visible: panel.form.ssoNoBrowser
-        expand: true
-        variant: "secondary"
-        label: panel.form.ssoAddressCopied ? Texts.t("app.auth.sso_address_copied") : Texts.t("app.auth.sso_copy_address")
-        onClicked: panel.form.copySsoAddress()
+    TarnPartSlot {
+        active: panel.form.ssoNoBrowser
+        visible: active
+        width: parent.width
+        fillsWidth: true
+        sourceComponent: Component {
+            TarnButton {
+                objectName: "sso-copy-address"
+                expand: true
+                variant: "secondary"
+                label: panel.form.ssoAddressCopied ? Texts.t("app.auth.sso_address_copied") : Texts.t("app.auth.sso_copy_address")
+                onClicked: panel.form.copySsoAddress()
+            }
+        }
     }
-    TarnButton {
-        objectName: "sso-cancel"
-        visible: panel.form.ssoWaiting || panel.form.ssoNoBrowser
+    TarnPartSlot {
+        active: panel.form.ssoWaiting || panel.form.ssoNoBrowser
+        visible: active
         anchors.horizontalCenter: parent.horizontalCenter
-        variant: "ghost"
-        size: "small"
-        label: Texts.t("app.auth.sso_cancel")
-        onClicked: panel.form.cancelSso()
+        sourceComponent: Component {
+            TarnButton {
+                objectName: "sso-cancel"
+                variant: "ghost"
+                size: "small"
+                label: Texts.t("app.auth.sso_cancel")
+                onClicked: panel.form.cancelSso()
+            }
+        }
     }
-    TarnNotice {
-        objectName: "sso-failed"
-        visible: panel.form.ssoFailed
+    TarnPartSlot {
+        active: panel.form.ssoFailed
+        visible: active
         width: parent.width
-        tone: "danger"
-        message: Texts.t("app.auth.sso_failed")
+        fillsWidth: true
+        sourceComponent: Component {
+            TarnNotice {
+                objectName: "sso-failed"
+                tone: "danger"
+                message: Texts.t("app.auth.sso_failed")
+            }
+        }
     }
 }
