@@ -31,6 +31,7 @@
 
 int main(int argc, char* argv[]) {
   QGuiApplication app(argc, argv);
+  tarn::shell::beginKeyStore();
   QGuiApplication::setApplicationName(QStringLiteral("TarnPhone"));
   QGuiApplication::setOrganizationName(QStringLiteral("TarnPhone"));
   // The desktop entry's name; WM_CLASS's class is the application name, as its

@@ -102,6 +102,41 @@ void keepRunningWhenTheBusCloses() {
   }
 }
 
+// The Secret Service's library keeps one service, with its session, per thread's event loop:
+// asked for on the store's thread, it is the one every later job there uses. Kept for the
+// process's life, or the library would let it and its session go.
+void* keptService = nullptr;
+void openServiceSession() {
+  using Ready = void (*)(void*, void*, void*);
+  struct Secret {
+    void (*get)(int, void*, Ready, void*) = nullptr;
+    void* (*finish)(void*, void**) = nullptr;
+    void (*freeError)(void*) = nullptr;
+  };
+  static const Secret secret = [] {
+    Secret s;
+    void* lib = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!lib) return s;
+    s.get = reinterpret_cast<decltype(s.get)>(::dlsym(lib, "secret_service_get"));
+    s.finish = reinterpret_cast<decltype(s.finish)>(::dlsym(lib, "secret_service_get_finish"));
+    s.freeError = reinterpret_cast<decltype(s.freeError)>(::dlsym(lib, "g_error_free"));
+    return s;
+  }();
+  if (!secret.get || !secret.finish || !secret.freeError) return;
+  constexpr int kOpenSession = 1 << 1;  // SECRET_SERVICE_OPEN_SESSION
+  // Asynchronous: a service that does not answer holds up no job behind it.
+  secret.get(
+      kOpenSession, nullptr,
+      [](void*, void* result, void*) {
+        void* error = nullptr;
+        if (void* service = secret.finish(result, &error))
+          keptService = service;
+        else if (error)
+          secret.freeError(error);
+      },
+      nullptr);
+}
+
 // On the key store's thread: makes the job, sets it up and starts it; `done` hears its outcome
 // there. The job deletes itself when it finishes.
 template <typename Job>
@@ -178,6 +213,13 @@ QCoro::Task<bool> defaultCollectionLocked() {
 
 SecretServiceKeyStore::SecretServiceKeyStore(platform::TimerService* timers, platform::Millis limit)
     : timers_(timers ? *timers : platform::systemTimers()), limit_(limit) {}
+
+void SecretServiceKeyStore::warmUp() {
+  QMetaObject::invokeMethod(JobThread::worker(), [] {
+    keepRunningWhenTheBusCloses();
+    openServiceSession();
+  });
+}
 
 // The job's set-up and task are named before the co_await: GCC 12 may destroy a temporary
 // there twice.

@@ -23,6 +23,9 @@ class SecretServiceKeyStore : public KeyStoreBackend {
   QCoro::Task<std::optional<QString>> readItem(VaultAttributes attributes, QString key) override;
   QCoro::Task<void> writeItem(VaultAttributes attributes, QString key, QString value) override;
   QCoro::Task<void> removeItem(VaultAttributes attributes, QString key) override;
+  // Opens the bus and the Secret Service's session on the store's thread now, ahead of the first
+  // job, whose round trips they would be (the start's first read asks some milliseconds later).
+  static void warmUp();
 
  private:
   platform::TimerService& timers_;

@@ -74,5 +74,37 @@ TEST(SecretServiceKeyStore, StoresReadsAndRemovesItemsInARealSecretService) {
   runTask(store.removeItem(settings, kKey));  // nothing there: still fine
 }
 
+// The start opens the session ahead of the first read, on the store's own thread, while the
+// daemon may not own its name yet: the jobs after it still read and write.
+TEST(SecretServiceKeyStore, JobsAfterTheWarmUpReadAndWrite) {
+  tarn::test::PrivateSession session;
+  const QString problem = session.start(tarn::test::PrivateSession::Mode::keyring);
+  if (!problem.isEmpty()) GTEST_SKIP() << "no headless Secret Service: " << problem.toStdString();
+
+  SecretServiceKeyStore::warmUp();
+  SecretServiceKeyStore store;
+  const VaultAttributes settings = VaultAttributes::ofService(QStringLiteral("velk_settings"));
+  QString writeError = QStringLiteral("not tried");
+  tarn::test::waitUntil(
+      [&] {
+        if (!session.keyringRunning()) return true;
+        try {
+          runTask(store.writeItem(settings, kKey, QStringLiteral("warm")));
+          writeError.clear();
+          return true;
+        } catch (const std::exception& e) {
+          writeError = QString::fromUtf8(e.what());
+          return false;
+        }
+      },
+      std::chrono::seconds(20));
+  if (!session.keyringRunning())
+    GTEST_SKIP() << "gnome-keyring-daemon exited: " << session.keyringOutput().toStdString();
+  ASSERT_TRUE(writeError.isEmpty()) << writeError.toStdString() << "; " << session.keyringOutput().toStdString();
+  EXPECT_EQ(runTask(store.readItem(settings, kKey)), QStringLiteral("warm"));
+  runTask(store.removeItem(settings, kKey));
+  EXPECT_EQ(runTask(store.readItem(settings, kKey)), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tarn::core
