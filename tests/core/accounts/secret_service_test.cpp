@@ -1,5 +1,6 @@
 // SecretServiceKeyStore against a real Secret Service: gnome-keyring-daemon, unlocked, on a
-// private D-Bus session. Skips only when that daemon cannot run here.
+// private D-Bus session that goes away before the process ends. Skips only when that daemon
+// cannot run here.
 #include "app/core/accounts/secret_service_store.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,9 @@ TEST(SecretServiceKeyStore, StoresReadsAndRemovesItemsInARealSecretService) {
   const QString problem = session.start(tarn::test::PrivateSession::Mode::keyring);
   if (!problem.isEmpty()) GTEST_SKIP() << "no headless Secret Service: " << problem.toStdString();
 
+  // As the app's start does: the session is opened on the store's thread before the first job,
+  // while the daemon may not own its name yet; the jobs after it still go through.
+  SecretServiceKeyStore::warmUp();
   SecretServiceKeyStore store;
   const VaultAttributes settings = VaultAttributes::ofService(QStringLiteral("velk_settings"));
   // The daemon takes its bus name first and makes the unlocked login collection a moment later;
@@ -72,38 +76,6 @@ TEST(SecretServiceKeyStore, StoresReadsAndRemovesItemsInARealSecretService) {
   runTask(store.removeItem(settings, kKey));
   EXPECT_EQ(runTask(store.readItem(settings, kKey)), std::nullopt);
   runTask(store.removeItem(settings, kKey));  // nothing there: still fine
-}
-
-// The start opens the session ahead of the first read, on the store's own thread, while the
-// daemon may not own its name yet: the jobs after it still read and write.
-TEST(SecretServiceKeyStore, JobsAfterTheWarmUpReadAndWrite) {
-  tarn::test::PrivateSession session;
-  const QString problem = session.start(tarn::test::PrivateSession::Mode::keyring);
-  if (!problem.isEmpty()) GTEST_SKIP() << "no headless Secret Service: " << problem.toStdString();
-
-  SecretServiceKeyStore::warmUp();
-  SecretServiceKeyStore store;
-  const VaultAttributes settings = VaultAttributes::ofService(QStringLiteral("velk_settings"));
-  QString writeError = QStringLiteral("not tried");
-  tarn::test::waitUntil(
-      [&] {
-        if (!session.keyringRunning()) return true;
-        try {
-          runTask(store.writeItem(settings, kKey, QStringLiteral("warm")));
-          writeError.clear();
-          return true;
-        } catch (const std::exception& e) {
-          writeError = QString::fromUtf8(e.what());
-          return false;
-        }
-      },
-      std::chrono::seconds(20));
-  if (!session.keyringRunning())
-    GTEST_SKIP() << "gnome-keyring-daemon exited: " << session.keyringOutput().toStdString();
-  ASSERT_TRUE(writeError.isEmpty()) << writeError.toStdString() << "; " << session.keyringOutput().toStdString();
-  EXPECT_EQ(runTask(store.readItem(settings, kKey)), QStringLiteral("warm"));
-  runTask(store.removeItem(settings, kKey));
-  EXPECT_EQ(runTask(store.readItem(settings, kKey)), std::nullopt);
 }
 
 }  // namespace
