@@ -66,39 +66,50 @@ class JobThread {
   QObject worker_;
 };
 
+// What the store's thread calls of GIO and of the Secret Service's library, looked up at run
+// time: App links neither (qtkeychain opens the library, which brings GIO, on its first job).
+struct SessionCalls {
+  void* (*busGet)(int, void*, void**) = nullptr;
+  void (*setExitOnClose)(void*, int) = nullptr;
+  void (*unref)(void*) = nullptr;
+  void (*freeError)(void*) = nullptr;
+  void (*serviceGet)(int, void*, void (*)(void*, void*, void*), void*) = nullptr;
+  void* (*serviceGetFinish)(void*, void**) = nullptr;
+};
+
+const SessionCalls& sessionCalls() {
+  static const SessionCalls calls = [] {
+    SessionCalls c;
+    const auto look = [](void* lib, const char* name) { return lib ? ::dlsym(lib, name) : nullptr; };
+    void* gio = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    c.busGet = reinterpret_cast<decltype(c.busGet)>(look(gio, "g_bus_get_sync"));
+    c.setExitOnClose = reinterpret_cast<decltype(c.setExitOnClose)>(look(gio, "g_dbus_connection_set_exit_on_close"));
+    c.unref = reinterpret_cast<decltype(c.unref)>(look(gio, "g_object_unref"));
+    c.freeError = reinterpret_cast<decltype(c.freeError)>(look(gio, "g_error_free"));
+    void* secret = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    c.serviceGet = reinterpret_cast<decltype(c.serviceGet)>(look(secret, "secret_service_get"));
+    c.serviceGetFinish = reinterpret_cast<decltype(c.serviceGetFinish)>(look(secret, "secret_service_get_finish"));
+    return c;
+  }();
+  return calls;
+}
+
 // GLib ends the process when its shared session-bus connection closes, from the event loop of
 // the thread that made the connection: the store's own thread, whose loop always runs. A bus that
 // goes away (a test's private one, the end of the desktop session) fails the store's calls
-// instead. Looked up at run time: App does not link GIO, which the Secret Service's library
-// brings when it is first used.
+// instead.
 void keepRunningWhenTheBusCloses() {
-  struct Gio {
-    void* (*busGet)(int, void*, void**) = nullptr;
-    void (*setExitOnClose)(void*, int) = nullptr;
-    void (*unref)(void*) = nullptr;
-    void (*freeError)(void*) = nullptr;
-  };
-  static const Gio gio = [] {
-    Gio g;
-    void* lib = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!lib) return g;
-    g.busGet = reinterpret_cast<decltype(g.busGet)>(::dlsym(lib, "g_bus_get_sync"));
-    g.setExitOnClose =
-        reinterpret_cast<decltype(g.setExitOnClose)>(::dlsym(lib, "g_dbus_connection_set_exit_on_close"));
-    g.unref = reinterpret_cast<decltype(g.unref)>(::dlsym(lib, "g_object_unref"));
-    g.freeError = reinterpret_cast<decltype(g.freeError)>(::dlsym(lib, "g_error_free"));
-    return g;
-  }();
-  if (!gio.busGet || !gio.setExitOnClose || !gio.unref || !gio.freeError) return;
+  const SessionCalls& c = sessionCalls();
+  if (!c.busGet || !c.setExitOnClose || !c.unref || !c.freeError) return;
   constexpr int kSessionBus = 2;  // G_BUS_TYPE_SESSION
   void* error = nullptr;
   // The process's shared connection (made now if there is none): a new one after a bus came back
   // is made to end the process again, so every job looks.
-  if (void* bus = gio.busGet(kSessionBus, nullptr, &error)) {
-    gio.setExitOnClose(bus, 0);
-    gio.unref(bus);
+  if (void* bus = c.busGet(kSessionBus, nullptr, &error)) {
+    c.setExitOnClose(bus, 0);
+    c.unref(bus);
   } else if (error) {
-    gio.freeError(error);
+    c.freeError(error);
   }
 }
 
@@ -107,32 +118,18 @@ void keepRunningWhenTheBusCloses() {
 // process's life, or the library would let it and its session go.
 void* keptService = nullptr;
 void openServiceSession() {
-  using Ready = void (*)(void*, void*, void*);
-  struct Secret {
-    void (*get)(int, void*, Ready, void*) = nullptr;
-    void* (*finish)(void*, void**) = nullptr;
-    void (*freeError)(void*) = nullptr;
-  };
-  static const Secret secret = [] {
-    Secret s;
-    void* lib = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!lib) return s;
-    s.get = reinterpret_cast<decltype(s.get)>(::dlsym(lib, "secret_service_get"));
-    s.finish = reinterpret_cast<decltype(s.finish)>(::dlsym(lib, "secret_service_get_finish"));
-    s.freeError = reinterpret_cast<decltype(s.freeError)>(::dlsym(lib, "g_error_free"));
-    return s;
-  }();
-  if (!secret.get || !secret.finish || !secret.freeError) return;
+  const SessionCalls& c = sessionCalls();
+  if (!c.serviceGet || !c.serviceGetFinish || !c.freeError) return;
   constexpr int kOpenSession = 1 << 1;  // SECRET_SERVICE_OPEN_SESSION
   // Asynchronous: a service that does not answer holds up no job behind it.
-  secret.get(
+  c.serviceGet(
       kOpenSession, nullptr,
       [](void*, void* result, void*) {
         void* error = nullptr;
-        if (void* service = secret.finish(result, &error))
+        if (void* service = sessionCalls().serviceGetFinish(result, &error))
           keptService = service;
         else if (error)
-          secret.freeError(error);
+          sessionCalls().freeError(error);
       },
       nullptr);
 }
