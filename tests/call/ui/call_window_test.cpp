@@ -1503,8 +1503,11 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
   tarn::call::PhoneState withVideo = phone().state();
   for (auto& c : withVideo.calls) c.remoteVideo = true;
   phone().setState(withVideo);
-  ASSERT_TRUE(shown(QStringLiteral("video-prompt-banner")));
-  EXPECT_EQ(noticeText(QStringLiteral("video-prompt-banner")), QStringLiteral("The other side turned on their camera"));
+  // Read in the same look as it shows: the engine's next snapshot may take it away at any time.
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* banner = tarn::test::visibleItem(window->contentItem(), QStringLiteral("video-prompt-banner"));
+    return banner && banner->property("message").toString() == QStringLiteral("The other side turned on their camera");
+  }));
   screenshots(QStringLiteral("camera-prompt"));
 
   // The move sheet lists the user's other devices, not this one.
