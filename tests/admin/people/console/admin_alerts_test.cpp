@@ -5,6 +5,7 @@
 #include "app/admin/people/alerts/admin_alerts.h"
 #include "app/admin/people/alerts/admin_alerts_state.h"
 #include "app/admin/people/console/admin_errors.h"
+#include "app/admin/people/console/admin_gate.h"
 
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
@@ -178,6 +179,14 @@ TEST_F(AdminAlertsTest, ThePageKeepsWhatItHadAndRollsBackOneKind) {
   page.setContainer(&container);
   QStringList toasts;
   QObject::connect(&page, &AdminAlertsState::toast, [&](const QString& key) { toasts.append(key); });
+  // The page loads again when its scopes change; they are settled first, so that the one load
+  // the fault refuses is the page's only one.
+  platform::Subscription scopes =
+      container.listen(effectiveSystemScopesProvider, [](const platform::AsyncValue<QSet<QString>>&) {});
+  ASSERT_TRUE(waitUntil([&] {
+    const platform::AsyncValue<QSet<QString>> v = container.read(effectiveSystemScopesProvider);
+    return v.isData() && v.value().contains(QStringLiteral("system.settings:read"));
+  }));
   server.addFault(QJsonObject{{"path", "/api/v1/app-alerts"}, {"mode", "fail"}, {"status", 503}, {"count", 1}});
   page.start();
   ASSERT_TRUE(waitUntil([&] { return page.feedPhase() == "error" && page.kindsPhase() == "list"; }));
