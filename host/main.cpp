@@ -31,7 +31,9 @@
 
 int main(int argc, char* argv[]) {
   QGuiApplication app(argc, argv);
-  tarn::shell::beginKeyStore();
+  // The system key store (the one set below) opens its session on its own thread now: the start
+  // reads the sign-in from it.
+  tarn::core::SecretServiceKeyStore::warmUp();
   QGuiApplication::setApplicationName(QStringLiteral("TarnPhone"));
   QGuiApplication::setOrganizationName(QStringLiteral("TarnPhone"));
   // The desktop entry's name; WM_CLASS's class is the application name, as its

@@ -1,7 +1,5 @@
 #include "app/shell/app_entry.h"
 
-#include "app/core/accounts/secret_service_store.h"
-
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/file.h>
@@ -284,8 +282,6 @@ void beginRootTypes(QQmlEngine& engine) {
                                   QQmlComponent::Asynchronous, &engine);
   types->setObjectName(QLatin1String(kRootTypesName));
 }
-
-void beginKeyStore() { core::SecretServiceKeyStore::warmUp(); }
 
 AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& options) {
   // Real start-up time for the trace lines bench/startup reads; no rule is timed by it.

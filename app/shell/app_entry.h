@@ -59,9 +59,6 @@ void prepareEngine(QQmlEngine& engine);
 // The host calls it as soon as the engine exists, so that the compile runs alongside the rest of
 // the start (runApp starts it itself otherwise).
 void beginRootTypes(QQmlEngine& engine);
-// Opens the system key store's session on its own thread (the start reads the sign-in from it):
-// the host calls it as soon as its application exists.
-void beginKeyStore();
 
 AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& options);
 
