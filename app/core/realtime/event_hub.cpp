@@ -8,6 +8,7 @@
 #include "app/platform/ws/websocket.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtCore/QUrlQuery>
 
 #include <map>
@@ -19,8 +20,10 @@ using platform::WebSocketFrame;
 
 namespace {
 
-// The longest stretch of frame handling before the loop gets a turn.
+// The longest stretch of frame handling before the loop gets a turn; the clock is read every
+// few frames (a read costs as much as a small frame's handling).
 constexpr qint64 kSliceMs = 4;
+constexpr unsigned kFramesPerClockRead = 16;
 
 struct SinkEntry {
   EventSink sink;
@@ -43,6 +46,12 @@ struct Run {
   SocketPtr socket;
   QStringList sentTopics;  // the union last subscribed on the open socket
   bool confirmed = false;
+  // While the read loop waits, frames are handled as the socket reads them, for one slice before
+  // the loop gets a turn; the rest wait in the queue (a burst held there costs far more to free).
+  platform::Backoff* waitingBackoff = nullptr;  // set only while the read loop waits
+  bool directSliceOpen = false;
+  unsigned directFrames = 0;
+  QElapsedTimer directSlice;
 };
 
 template <class F>
@@ -179,19 +188,19 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
   }
 
   void handle(Run& r, platform::Backoff& backoff, const WebSocketFrame& frame) {
-    const Snapshot all = snapshot();
+    Snapshot listening = snapshot();
     if (anyFrameSink) {
-      for (const auto& s : *all) {
+      for (const auto& s : *listening) {
         if (r.cancel.isCancelled()) return;
         if (s->active && s->sink.onFrame) guarded([&] { s->sink.onFrame(frame); }, "event stream listener");
       }
+      listening = snapshot();  // those listeners may have changed the set
     }
     if (frame.binary) return;
     const auto object = parseFrameObject(frame.text);
     if (!object) return;
     const QString op = object->value(QLatin1String("op")).toString();
     if (op == u"event") {
-      const Snapshot listening = snapshot();
       for (const auto& s : *listening) {
         if (r.cancel.isCancelled()) return;
         if (s->active && s->sink.onEventFrame) guarded([&] { s->sink.onEventFrame(*object); }, "event stream listener");
@@ -202,7 +211,6 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
     r.confirmed = true;
     stats.connected = true;
     bool any = false;
-    const Snapshot listening = snapshot();
     for (const auto& s : *listening) {
       if (r.cancel.isCancelled()) return;
       if (!s->active || s->confirmed || !covers(r.sentTopics, s->sink.topics)) continue;
@@ -211,6 +219,27 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
       if (s->sink.onConnected) guarded([&] { s->sink.onConnected(); }, "connected marker of an event stream");
     }
     if (any) backoff.reset();
+  }
+
+  // A frame the socket just queued, while the read loop waits for one. The reader holds only
+  // plain pointers (no count to touch per frame): the step that ends the slice keeps the hub and
+  // the run for as long as the slice lasts.
+  void handleAsRead(Run& r, const std::weak_ptr<Run>& weak) {
+    if (!r.waitingBackoff || r.cancel.isCancelled() || !r.socket) return;
+    // Only the frame just queued, so that none is handled out of turn.
+    if (r.socket->queuedFrames() != 1) return;
+    if (!r.directSliceOpen) {
+      r.directSliceOpen = true;
+      r.directFrames = 0;
+      r.directSlice.start();
+      platform::deferred([run = weak.lock(), core = shared_from_this()] { run->directSliceOpen = false; });
+    } else if (r.directFrames == ~0u ||
+               (++r.directFrames % kFramesPerClockRead == 0 && r.directSlice.elapsed() >= kSliceMs)) {
+      r.directFrames = ~0u;  // the slice is over until the loop's next turn
+      return;
+    }
+    std::optional<WebSocketFrame> frame = r.socket->takeFrame();
+    if (frame) handle(r, *r.waitingBackoff, *frame);
   }
 
   // One attempt: false when it was cancelled.
@@ -247,20 +276,33 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
       if (!ticket) r->socket->sendText(authFrame(*token));
       r->sentTopics = self->topicUnion();
       r->socket->sendText(subscribeFrame(r->sentTopics));
+      // While the loop below waits, the socket's reader handles frames as they come; it is set
+      // for as long as this attempt runs, which holds the hub and the run.
+      struct Reader {
+        QPointer<WebSocketConnection> socket;
+        ~Reader() {
+          if (socket) socket->setFrameReader({});
+        }
+      } reader{r->socket.get()};
+      r->socket->setFrameReader(
+          [core = self.get(), run = r.get(), weak = std::weak_ptr<Run>(r)] { core->handleAsRead(*run, weak); });
       // Frames that already arrived are taken without a wait; a long burst gives the loop back
       // to other work every few milliseconds, so that it is never held up for the whole burst.
       QElapsedTimer slice;
       slice.start();
+      unsigned handled = 0;
       while (!r->cancel.isCancelled()) {
         std::optional<WebSocketFrame> frame = r->socket->takeFrame();
         if (!frame) {
+          r->waitingBackoff = &backoff;
           auto next = r->socket->next();
           frame = co_await std::move(next);
+          r->waitingBackoff = nullptr;
           slice.restart();
         }
         if (!frame || r->cancel.isCancelled()) break;
         self->handle(*r, backoff, *frame);
-        if (slice.elapsed() >= kSliceMs) {
+        if (++handled % kFramesPerClockRead == 0 && slice.elapsed() >= kSliceMs) {
           // A stop ends the wait at once: a teardown may never turn the loop again.
           auto yielding = platform::nextTurn(r->cancel.token());
           co_await std::move(yielding);

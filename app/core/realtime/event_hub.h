@@ -13,7 +13,10 @@
 // initial back-off to the maximum and return to the initial one after each confirmation.
 // Failures of an attempt (refused, TLS, dropped) reach nobody but the markers. The ticket,
 // token and auth frame are never logged.
-// Threading: event loop only. The hub may be destroyed at any time (it cancels its loop).
+// Frames reach the sinks in order, as the socket reads them, for at most 4 ms before the loop
+// gets a turn; the rest of a burst is handled from the queue in turns of the same length.
+// Threading: event loop only. The hub may be destroyed at any time (it cancels its loop), from
+// inside a sink too.
 
 #include "app/core/realtime/event_frames.h"
 #include "app/platform/async/cancel.h"

@@ -55,14 +55,12 @@ WebSocketConnection::WebSocketConnection(WebSocketOptions options)
             notify();
           });
   connect(socket_, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
-    frames_.enqueue(WebSocketFrame::ofText(text));
-    emit frameQueued();
-    notify();
+    frames_.append(WebSocketFrame::ofText(text));
+    frameQueuedNow();
   });
   connect(socket_, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& data) {
-    frames_.enqueue(WebSocketFrame::ofBinary(data));
-    emit frameQueued();
-    notify();
+    frames_.append(WebSocketFrame::ofBinary(data));
+    frameQueuedNow();
   });
   connect(socket_, &QWebSocket::pong, this, [this](quint64 elapsed, const QByteArray&) { emit pongReceived(elapsed); });
 }
@@ -104,6 +102,11 @@ void WebSocketConnection::endNow() {
     closeCode_ = static_cast<int>(QWebSocketProtocol::CloseCodeAbnormalDisconnection);
     if (wasOpen) emit closed(*closeCode_, closeReason_);
   }
+  if (readerDepth_ > 0) {
+    waiters_ = waiting;
+    resumeAfterReader_ = true;
+    return;
+  }
   for (auto h : waiting) h.resume();
 }
 
@@ -116,6 +119,29 @@ void WebSocketConnection::startPings() {
 void WebSocketConnection::setPingInterval(Millis interval) {
   options_.pingInterval = interval;
   if (open_) startPings();
+}
+
+void WebSocketConnection::setFrameReader(std::function<void()> reader) {
+  if (readerDepth_ > 0 && frameReader_) retiredReaders_.push_back(std::move(frameReader_));
+  frameReader_ = reader ? std::make_unique<std::function<void()>>(std::move(reader)) : nullptr;
+}
+
+void WebSocketConnection::frameQueuedNow() {
+  // The reader may end the wait of next() by taking the frame; the waiter, resumed later, then
+  // finds the queue empty and waits on.
+  if (frameReader_) {
+    ++readerDepth_;
+    (*frameReader_)();
+    if (--readerDepth_ == 0) {
+      retiredReaders_.clear();
+      if (std::exchange(resumeAfterReader_, false)) {
+        for (auto h : std::exchange(waiters_, {})) h.resume();
+        return;  // ended: the socket's signals are disconnected
+      }
+    }
+  }
+  emit frameQueued();
+  notify();
 }
 
 void WebSocketConnection::notify() {

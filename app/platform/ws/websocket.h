@@ -10,7 +10,10 @@
 // - Frames arrive in order into a queue: next() gives the next one, and nullopt once the socket
 //   is closed and every frame that came before the close has been taken. frames() is the same
 //   as an async generator; takeFrame() takes one without waiting (for readers driven by
-//   frameQueued).
+//   frameQueued, or by setFrameReader: called inside the socket's read, right after each frame
+//   is queued, without a signal's cost per frame; either may take the frame there). A reader
+//   may be replaced or cleared from inside itself; a teardown inside it resumes the waiting
+//   tasks once it has returned, so that a task is never resumed inside its own reader.
 // - A socket that the server closes right after the upgrade is still handed out (closed), so
 //   that its frames and close code can be read.
 // - After the socket closed, closeCode()/closeReason() tell why (1006 when it dropped without a
@@ -41,6 +44,7 @@
 
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -104,6 +108,8 @@ class WebSocketConnection : public QObject, public detail::InFlight {
   QCoro::Task<std::optional<WebSocketFrame>> next();
   QCoro::AsyncGenerator<WebSocketFrame> frames();
   std::optional<WebSocketFrame> takeFrame();  // nullopt when the queue is empty
+  qsizetype queuedFrames() const { return frames_.size(); }
+  void setFrameReader(std::function<void()> reader);
 
   // Restarts the pings at the new interval (0: none) when open; later opens are not affected.
   void setPingInterval(Millis interval);
@@ -134,6 +140,7 @@ class WebSocketConnection : public QObject, public detail::InFlight {
   };
   Change change() { return Change{*this}; }
   void notify();
+  void frameQueuedNow();
   void onDisconnected();
   void startPings();
 
@@ -150,6 +157,11 @@ class WebSocketConnection : public QObject, public detail::InFlight {
   QString closeReason_;
   Timer pingTimer_;
   std::vector<std::coroutine_handle<>> waiters_;  // next() and close() may wait together
+  // On the heap, so that a reader replaced while it runs stays where it is until it returns.
+  std::unique_ptr<std::function<void()>> frameReader_;
+  std::vector<std::unique_ptr<std::function<void()>>> retiredReaders_;
+  int readerDepth_ = 0;
+  bool resumeAfterReader_ = false;  // a teardown came inside the reader
   bool resumePosted_ = false;
 };
 

@@ -218,6 +218,25 @@ TEST_F(EventHubTest, ListenersThatLeaveOrComeDuringAnEventChangeOnlyWhatFollows)
   EXPECT_EQ(coming.items.filter(QStringLiteral("chat.")), (QStringList{"chat.two"}));
 }
 
+TEST_F(EventHubTest, AHubItsListenerEndsInTheMiddleOfABurstStopsThere) {
+  const QString token = signIn(server);
+  auto hub = std::make_unique<EventHub>(settings(std::nullopt, token));
+  int connected = 0;
+  int events = 0;
+  Subscription sub = openTopicEventStream(*hub, QStringLiteral("chat"), QStringLiteral("chat."),
+                                          [&](const StreamItem<TopicEvent>& item) {
+                                            if (std::holds_alternative<StreamConnected>(item)) ++connected;
+                                            if (!std::holds_alternative<TopicEvent>(item) || ++events != 100) return;
+                                            sub.cancel();
+                                            hub.reset();
+                                          });
+  ASSERT_TRUE(waitUntil([&] { return connected == 1; }));
+  publish(QStringLiteral("chat.message_created"), {}, 5000);
+  ASSERT_TRUE(waitUntil([&] { return !hub && sockets().isEmpty(); }, std::chrono::seconds(30)));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(events, 100);
+}
+
 TEST_F(EventHubTest, WithoutAddressOrCredentialsTheWaitsGrowToTheMaximum) {
   struct Case {
     const char* base;

@@ -241,6 +241,34 @@ TEST(WebSocket, TakeFrameDoesNotWait) {
   EXPECT_EQ(ws->takeFrame(), std::nullopt);
 }
 
+// A reader set on the socket takes frames inside the socket's own read, may clear itself there,
+// and a teardown inside it resumes the waiting read only once it has returned.
+TEST(WebSocket, AFrameReaderTakesFramesAsTheyComeAndATeardownInsideItResumesTheReadAfterIt) {
+  DevServerProcess server;
+  auto ws = runTask(connectWebSocket(wsUrl(server, "/_test/ws/echo")));
+  QStringList log;
+  bool readEnded = false;
+  auto reading = test::launch([&]() -> QCoro::Task<void> {
+    const std::optional<WebSocketFrame> frame = co_await ws->next();
+    log.append(frame ? frame->text : QStringLiteral("read ended with %1").arg(ws->closeCode().value_or(0)));
+    readEnded = true;
+  });
+  ws->setFrameReader([&] {
+    const std::optional<WebSocketFrame> frame = ws->takeFrame();
+    if (!frame) return;
+    log.append(QStringLiteral("took ") + frame->text);
+    if (frame->text != u"two") return;
+    ws->setFrameReader({});
+    ws->endNow();
+    log.append(QStringLiteral("reader returns"));
+  });
+  ws->sendText("one");
+  ws->sendText("two");
+  ASSERT_TRUE(waitUntil([&] { return readEnded; }));
+  EXPECT_EQ(log, (QStringList{"took one", "took two", "reader returns", "read ended with 1006"}));
+  EXPECT_EQ(ws->takeFrame(), std::nullopt);
+}
+
 TEST(WebSocket, CloseGivesUpAfterItsLimit) {
   SilentAfterUpgrade peer;
   FakeClock clock;
