@@ -5,6 +5,7 @@
 #include "app/core/accounts/offline_folder.h"
 #include "app/core/accounts/server_address.h"
 #include "app/core/accounts/session_store.h"
+#include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QJsonDocument>
@@ -226,6 +227,9 @@ QCoro::Task<void> AuthController::switchAccount(QString id) {
     setState(AuthSignedOut{std::nullopt, true, false});
     activate(id);
     services_.bumpAccountEpoch();
+    // The previous account's pages are deleted on the loop's next turn: let them go before the
+    // next account's are built, or both are held at once (and the heap keeps that peak).
+    co_await platform::nextTurn();
     co_await bootstrap();
   }
 }

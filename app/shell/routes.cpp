@@ -72,7 +72,10 @@ QString builtPageFor(const FeatureRegistry& registry, const QString& path) {
 
 std::optional<QString> shellRedirect(const RedirectInputs& in, const platform::Location& target) {
   const QString& path = target.path;
-  if (std::holds_alternative<auth::AuthUnknown>(in.auth)) {
+  // A switch of account passes through a signed-out state on its way to the other account: it
+  // shows what the start shows while the stored session is read, not the sign-in form.
+  const auto* out = std::get_if<auth::AuthSignedOut>(&in.auth);
+  if (std::holds_alternative<auth::AuthUnknown>(in.auth) || (out && out->switching)) {
     if (path == u"/") return std::nullopt;
     return QStringLiteral("/");
   }

@@ -103,7 +103,11 @@ int main(int argc, char* argv[]) {
   long firstKb = 0, tenthKb = 0;
   for (int i = 0; i < kSwitches; ++i) {
     const QString to = ids[i % 2];
-    shell->switchAccount(to);
+    // From a turn of the event loop, as a press on the accounts page does: what the switch lets
+    // go of (the old account's pages) is deleted on the loop's next turn, not only once this
+    // program's own waits get to it.
+    QMetaObject::invokeMethod(
+        shell, [shell, to] { shell->switchAccount(to); }, Qt::QueuedConnection);
     if (!waitFor(
             [&] { return shell->accountServices().activeAccountId() == to && shell->signedIn() && !shell->busy(); },
             15000)) {

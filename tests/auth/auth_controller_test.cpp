@@ -13,6 +13,9 @@
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
 #include <gtest/gtest.h>
 
 using namespace tarn::auth;
@@ -232,8 +235,24 @@ TEST_F(AuthControllerTest, UpToEightAccountsAndSwitchingBetweenThem) {
 
   const int epoch = services->accountEpoch();
   QList<AuthState> seen;
-  QObject::connect(controller.get(), &AuthController::stateChanged, [&] { seen.append(controller->state()); });
-  runTask(controller->switchAccount(QStringLiteral("a5")));
+  // What the account left lets go of when it ends (its pages are deleted later) is gone before
+  // the next account is read and shown.
+  QPointer<QObject> leftBehind;
+  bool goneBeforeTheNext = false;
+  QObject::connect(controller.get(), &AuthController::stateChanged, [&] {
+    seen.append(controller->state());
+    if (std::holds_alternative<AuthSignedOut>(controller->state())) {
+      leftBehind = new QObject;
+      leftBehind->deleteLater();
+    } else {
+      goneBeforeTheNext = leftBehind.isNull();
+    }
+  });
+  // From a turn of the event loop, as a press does (what is deleted later goes on the next turn).
+  std::optional<QCoro::Task<void>> switching;
+  QTimer::singleShot(0, [&] { switching.emplace(controller->switchAccount(QStringLiteral("a5"))); });
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return switching && switching->isReady(); }));
+  EXPECT_TRUE(goneBeforeTheNext);
   EXPECT_EQ(services->activeAccountId(), QStringLiteral("a5"));
   EXPECT_EQ(services->accountList().defaultId, QStringLiteral("a5"));
   EXPECT_EQ(services->accountEpoch(), epoch + 1);

@@ -17,6 +17,7 @@ std::optional<QString> redirect(const AuthState& s, const char* path, bool recov
 
 const AuthState kUnknown = AuthUnknown{};
 const AuthState kOut = AuthSignedOut{};
+const AuthState kSwitching = AuthSignedOut{std::nullopt, true, false};
 const AuthState kIn = AuthSignedIn{QStringLiteral("demo@example.com"), false, true};
 const AuthState kDeviceOnly = AuthSignedIn{QString(), true, false};
 
@@ -44,6 +45,9 @@ TEST(Routes, RedirectsBySignInState) {
   } cases[] = {
       {&kUnknown, "/", false, false, std::nullopt},
       {&kUnknown, "/home", false, false, QStringLiteral("/")},
+      {&kSwitching, "/home", false, false, QStringLiteral("/")},
+      {&kSwitching, "/login", false, false, QStringLiteral("/")},
+      {&kSwitching, "/", false, false, std::nullopt},
       {&kOut, "/", false, false, QStringLiteral("/login")},
       {&kOut, "/home?tab=calls", false, false, QStringLiteral("/login")},
       {&kOut, "/login", false, false, std::nullopt},
