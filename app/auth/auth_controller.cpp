@@ -227,11 +227,15 @@ QCoro::Task<void> AuthController::switchAccount(QString id) {
     setState(AuthSignedOut{std::nullopt, true, false});
     activate(id);
     services_.bumpAccountEpoch();
-    // The previous account's pages are deleted on the loop's next turn: let them go before the
-    // next account's are built, or both are held at once (and the heap keeps that peak).
-    co_await platform::nextTurn();
-    co_await bootstrap();
+    co_await bootstrapNext();
   }
+}
+
+QCoro::Task<void> AuthController::bootstrapNext() {
+  // The previous account's pages are deleted on the loop's next turn: let them go before the
+  // next account's are built, or both are held at once (and the heap keeps that peak).
+  co_await platform::nextTurn();
+  co_await bootstrap();
 }
 
 QCoro::Task<bool> AuthController::startAddAccount() {
@@ -408,7 +412,7 @@ QCoro::Task<void> AuthController::removeCurrentAccount(bool keepOthers, std::opt
     co_return;
   }
   setState(AuthSignedOut{std::nullopt, true, false});
-  co_await bootstrap();
+  co_await bootstrapNext();
 }
 
 QCoro::Task<void> AuthController::signOutAll() {

@@ -99,6 +99,8 @@ class AuthController : public AuthStateSource {
   QCoro::Task<void> publishAndSave(core::AccountList list);
   QCoro::Task<void> runCleanupHooks();
   QCoro::Task<void> runLeaveHooks();
+  // bootstrap() for the account that follows another one, after a turn of the loop.
+  QCoro::Task<void> bootstrapNext();
   QCoro::Task<void> wipeDeviceUserData();
   // False when the keys could not be read or one of them could not be deleted.
   QCoro::Task<bool> deleteAccountKeys(QString accountId);
