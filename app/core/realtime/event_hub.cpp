@@ -49,7 +49,8 @@ struct Run {
   // While the read loop waits, frames are handled as the socket reads them, for one slice before
   // the loop gets a turn; the rest wait in the queue (a burst held there costs far more to free).
   platform::Backoff* waitingBackoff = nullptr;  // set only while the read loop waits
-  bool directSliceOpen = false;
+  bool directSliceOpen = false;                 // until the loop's next turn
+  bool directSliceSpent = false;
   unsigned directFrames = 0;
   QElapsedTimer directSlice;
 };
@@ -230,12 +231,13 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
     if (r.socket->queuedFrames() != 1) return;
     if (!r.directSliceOpen) {
       r.directSliceOpen = true;
+      r.directSliceSpent = false;
       r.directFrames = 0;
       r.directSlice.start();
       platform::deferred([run = weak.lock(), core = shared_from_this()] { run->directSliceOpen = false; });
-    } else if (r.directFrames == ~0u ||
+    } else if (r.directSliceSpent ||
                (++r.directFrames % kFramesPerClockRead == 0 && r.directSlice.elapsed() >= kSliceMs)) {
-      r.directFrames = ~0u;  // the slice is over until the loop's next turn
+      r.directSliceSpent = true;
       return;
     }
     std::optional<WebSocketFrame> frame = r.socket->takeFrame();
