@@ -6,5 +6,5 @@ import Tarn.Design
 Item {
     objectName: "splash-page"
     property var route
-    TarnSpinner { anchors.centerIn: parent }
+    TarnSpinner { anchors.centerIn: parent; Accessible.name: Texts.t("app.polish.loading") }
 }
