@@ -173,14 +173,15 @@ void traceFirstFrames(QQuickWindow* window, const QElapsedTimer& since) {
 // start has chosen its first page (`routed`), so that the first frame shows that page rather
 // than the splash, which stays for a start that takes longer: past kFirstPageWait, the window
 // shows without it. Each idle turn meanwhile does a step of `work` (until a step says there is
-// no more).
+// no more). `routed` is asked at every look, whatever else is still waited for.
 constexpr int kFirstPageWait = 150;  // ms
 void serveEventsUntilReady(WarmupThread& driver, const QQmlComponent& root, const std::function<bool()>& routed,
                            const std::function<bool()>& work) {
   QElapsedTimer waiting;
   waiting.start();
   const auto ready = [&] {
-    return driver.isDone() && !root.isLoading() && (routed() || waiting.elapsed() >= kFirstPageWait);
+    const bool pageChosen = routed();
+    return driver.isDone() && !root.isLoading() && (pageChosen || waiting.elapsed() >= kFirstPageWait);
   };
   if (!ready()) {
     QEventLoop loop;
@@ -440,12 +441,24 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   // now and then (a module's plugin starts here).
   fonts.wait();
   int fontEngine = 0;
-  serveEventsUntilReady(
-      glDriver, *rootTypes, [shell] { return shell->router().location() != u"/"; },
-      [&fontEngine] { return design::TarnTextQml::makeFontEngine(fontEngine++); });
+  // The first page's types compile on the loader thread from the moment the start knows its
+  // page, behind the root's, and go on while this thread builds the root view: by the time that
+  // asks for the page, it is ready or nearly (it was compiled only then, with this thread waiting).
+  std::unique_ptr<QQmlComponent> firstPageTypes;
+  const auto routed = [shell, &engine, &firstPageTypes] {
+    const platform::Router& router = shell->router();
+    if (router.location() == u"/") return false;
+    if (!firstPageTypes && !router.current().page.isEmpty())
+      firstPageTypes =
+          std::make_unique<QQmlComponent>(&engine, QUrl(router.current().page), QQmlComponent::Asynchronous);
+    return true;
+  };
+  serveEventsUntilReady(glDriver, *rootTypes, routed,
+                        [&fontEngine] { return design::TarnTextQml::makeFontEngine(fontEngine++); });
   const QUrl mainUrl = rootTypes->url();
   rootTypes.reset();
   engine.load(mainUrl);
+  firstPageTypes.reset();  // the router view holds the page's own
   if (engine.rootObjects().isEmpty()) {
     qWarning() << "[shell] the root view could not be created";
     return AppStartResult::failed;
