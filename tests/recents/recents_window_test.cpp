@@ -1113,7 +1113,13 @@ TEST_F(RecentsWindow, VoicemailThatCannotBeReadShowsItsFailureAndARetry) {
   click("calls-seg-all");
   EXPECT_TRUE(gone("calls-error-panel"));
   ASSERT_TRUE(shown("calls-list"));
+  // Showing the segment again reads the messages again: that read meets the failing server
+  // before it recovers, or its answer could take the error (and the retry) away first.
+  const int readsOnReturn = mailboxReads();
   click("calls-seg-voicemail");
+  ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the segment's read of the mailboxes"),
+                                  [&] { return mailboxReads() > readsOnReturn; }));
+  ASSERT_TRUE(shown("calls-error-panel"));
   server.setState(QJsonObject{{QStringLiteral("vm.unavailable"), false}});
   click("calls-error-retry");
   ASSERT_TRUE(shown("calls-vm-vm-1"));
