@@ -13,6 +13,7 @@
 #include "tests/chat/media/media_fixtures.h"
 #include "tests/support/qt_test_support.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -49,6 +50,9 @@ class PickedVideos : public ::testing::Test {
     ASSERT_FALSE(sounding.isEmpty());
     ASSERT_GT(QFileInfo(silent).size(), 0) << "GStreamer could not make the test video";
   }
+  // An editor that goes at the end of a case hands its timers to deleteLater, and the program
+  // would end before a turn of the event loop deletes them (the leak checker counts them).
+  void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   QTemporaryDir dir;
   QString silent;
   QString sounding;
