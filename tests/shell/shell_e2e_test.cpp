@@ -45,7 +45,7 @@ using tarn::test::waitUntil;
 
 namespace {
 
-// Pages live in the visual tree under the router's StackView, not always among QObject children.
+// Pages live in the visual tree under the router's view, not always among QObject children.
 void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
   if (!root) return;
   if (root->objectName() == name) out.append(root);

@@ -12,9 +12,15 @@
 namespace tarn::test {
 namespace {
 
+// A stack view, or the router's own view (a QML type, so known by its type's name).
+bool isStack(const QQuickItem* item) {
+  return item->inherits("QQuickStackView") ||
+         QByteArray(item->metaObject()->className()).startsWith("RouterView_QMLTYPE_");
+}
+
 bool anyStackBusy(QQuickItem* root) {
   if (!root) return false;
-  if (root->inherits("QQuickStackView") && root->property("busy").toBool()) return true;
+  if (isStack(root) && root->property("busy").toBool()) return true;
   for (QQuickItem* child : root->childItems())
     if (anyStackBusy(child)) return true;
   return false;

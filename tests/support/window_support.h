@@ -21,7 +21,7 @@ namespace tarn::test {
 QQuickItem* visibleItem(QQuickItem* root, const QString& name);
 void allVisible(QQuickItem* root, const QString& name, QList<QQuickItem*>& out);
 
-// No StackView in the window is between pages, and the layout is done: nothing waits for its next
+// No stack view in the window (nor the router's) is between pages, and the layout is done: nothing waits for its next
 // polish (positioners, layouts, text), or, where an animation keeps asking for one, two frames
 // have been drawn since the wait began. `more` adds the caller's own condition.
 ::testing::AssertionResult waitSettled(QQuickWindow* window, const std::function<bool()>& more = {},

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic as B
 import Tarn.Design
 
 // A labelled text input with hint, help and error texts. One-line and obscured fields are a
 // text line (Tab moves on, Return submits, the password echo keeps the caret on its bullets);
 // a field of several lines is a text area in which Tab still moves on.
+// Plain Qt Quick inputs (no controls' module), so that the sign-in form's first frame needs none.
 // The caller binds `text` and keeps it in step through `edited`.
 Column {
     id: field
@@ -19,7 +19,7 @@ Column {
     property bool tabularFigures: false
     property string inputKey: ""
     readonly property bool multiline: !obscure && maxLines > 1
-    readonly property Item input: multiline ? area : obscure ? secret : line
+    readonly property Item input: multiline ? area : line
     signal edited(string text)
     signal submitted(string text)
     width: 360
@@ -44,52 +44,25 @@ Column {
         color: TarnTokens.textSecondary
         Accessible.ignored: true
     }
-    B.TextField {
-        id: line
-        objectName: field.multiline || field.obscure ? "" : field.inputName
-        visible: !field.multiline && !field.obscure
-        width: parent.width
-        height: field.inputHeight
-        enabled: field.enabled
-        activeFocusOnTab: !field.multiline && !field.obscure
-        text: field.multiline || field.obscure ? "" : field.text
-        placeholderText: field.hint
-        placeholderTextColor: TarnTokens.textTertiary
-        maximumLength: field.maxLength >= 0 ? field.maxLength : 32767
-        font: field.inputFont
-        color: field.ink
-        selectionColor: TarnTokens.fillStrong
-        selectedTextColor: TarnTokens.textPrimary
-        verticalAlignment: TextInput.AlignVCenter
-        leftPadding: 12; rightPadding: 12; topPadding: 12; bottomPadding: 12
-        Accessible.name: field.label
-        background: Rectangle {
-            radius: 12
-            color: field.enabled ? TarnTokens.surface : TarnTokens.fill
-            border.width: line.activeFocus ? 2 : 1
-            border.color: field.error !== "" ? TarnTokens.dangerText : (line.activeFocus ? TarnTokens.focusRing : TarnTokens.border)
-        }
-        onTextChanged: if (!field.multiline && !field.obscure) field.changed(text)
-        onAccepted: field.submitted(text)
-    }
-    // An obscured field is a plain text input: over AT-SPI the controls' text field in password
-    // echo loses its accessible name, and a screen reader would announce a nameless field.
+    // Both kinds of input draw the hint in the empty field and give it to a screen reader as the
+    // input's description.
     Rectangle {
-        visible: field.obscure
+        visible: !field.multiline
         width: parent.width
         height: field.inputHeight
         radius: 12
         color: field.enabled ? TarnTokens.surface : TarnTokens.fill
-        border.width: secret.activeFocus ? 2 : 1
-        border.color: field.error !== "" ? TarnTokens.dangerText : (secret.activeFocus ? TarnTokens.focusRing : TarnTokens.border)
+        border.width: line.activeFocus ? 2 : 1
+        border.color: field.error !== "" ? TarnTokens.dangerText : (line.activeFocus ? TarnTokens.focusRing : TarnTokens.border)
         TextInput {
-            id: secret
-            objectName: field.obscure ? field.inputName : ""
+            id: line
+            readonly property string placeholderText: field.hint
+            objectName: field.multiline ? "" : field.inputName
             anchors.fill: parent
             enabled: field.enabled
-            activeFocusOnTab: field.obscure
-            text: field.obscure ? field.text : ""
-            echoMode: TextInput.Password
+            activeFocusOnTab: !field.multiline
+            text: field.multiline ? "" : field.text
+            echoMode: field.obscure ? TextInput.Password : TextInput.Normal
             passwordCharacter: "\u2022"
             passwordMaskDelay: 0
             maximumLength: field.maxLength >= 0 ? field.maxLength : 32767
@@ -104,12 +77,12 @@ Column {
             Accessible.role: Accessible.EditableText
             Accessible.name: field.label
             Accessible.description: field.hint
-            onTextChanged: if (field.obscure) field.changed(text)
+            onTextChanged: if (!field.multiline) field.changed(text)
             onAccepted: field.submitted(text)
             Text {
-                visible: secret.text === "" && field.hint !== ""
-                x: secret.leftPadding
-                width: secret.width - secret.leftPadding - secret.rightPadding
+                visible: line.text === "" && field.hint !== ""
+                x: line.leftPadding
+                width: line.width - line.leftPadding - line.rightPadding
                 anchors.verticalCenter: parent.verticalCenter
                 text: field.hint
                 textFormat: Text.PlainText
@@ -120,45 +93,61 @@ Column {
             HoverHandler { cursorShape: Qt.IBeamCursor }
         }
     }
-    B.TextArea {
-        id: area
-        objectName: field.multiline ? field.inputName : ""
+    Rectangle {
         visible: field.multiline
         width: parent.width
         height: field.inputHeight
-        enabled: field.enabled
-        activeFocusOnTab: field.multiline
-        text: field.multiline ? field.text : ""
-        placeholderText: field.hint
-        placeholderTextColor: TarnTokens.textTertiary
-        textFormat: TextEdit.PlainText
-        wrapMode: TextEdit.Wrap
-        font: field.inputFont
-        color: field.ink
-        selectionColor: TarnTokens.fillStrong
-        selectedTextColor: TarnTokens.textPrimary
-        leftPadding: 12; rightPadding: 12; topPadding: 12; bottomPadding: 12
-        Accessible.name: field.label
-        background: Rectangle {
-            radius: 12
-            color: field.enabled ? TarnTokens.surface : TarnTokens.fill
-            border.width: area.activeFocus ? 2 : 1
-            border.color: field.error !== "" ? TarnTokens.dangerText : (area.activeFocus ? TarnTokens.focusRing : TarnTokens.border)
-        }
-        onTextChanged: {
-            if (!field.multiline) return
-            // Over the limit: the characters just typed at the caret go again.
-            const excess = field.maxLength >= 0 ? text.length - field.maxLength : 0
-            if (excess > 0) {
-                if (cursorPosition >= excess) remove(cursorPosition - excess, cursorPosition)
-                else text = text.substring(0, field.maxLength)
-                return
+        radius: 12
+        color: field.enabled ? TarnTokens.surface : TarnTokens.fill
+        border.width: area.activeFocus ? 2 : 1
+        border.color: field.error !== "" ? TarnTokens.dangerText : (area.activeFocus ? TarnTokens.focusRing : TarnTokens.border)
+        TextEdit {
+            id: area
+            readonly property string placeholderText: field.hint
+            objectName: field.multiline ? field.inputName : ""
+            anchors.fill: parent
+            enabled: field.enabled
+            activeFocusOnTab: field.multiline
+            text: field.multiline ? field.text : ""
+            textFormat: TextEdit.PlainText
+            wrapMode: TextEdit.Wrap
+            font: field.inputFont
+            color: field.ink
+            selectionColor: TarnTokens.fillStrong
+            selectedTextColor: TarnTokens.textPrimary
+            selectByMouse: true
+            leftPadding: 12; rightPadding: 12; topPadding: 12; bottomPadding: 12
+            Accessible.role: Accessible.EditableText
+            Accessible.name: field.label
+            Accessible.description: field.hint
+            Accessible.multiLine: true
+            onTextChanged: {
+                if (!field.multiline) return
+                // Over the limit: the characters just typed at the caret go again.
+                const excess = field.maxLength >= 0 ? text.length - field.maxLength : 0
+                if (excess > 0) {
+                    if (cursorPosition >= excess) remove(cursorPosition - excess, cursorPosition)
+                    else text = text.substring(0, field.maxLength)
+                    return
+                }
+                field.changed(text)
             }
-            field.changed(text)
+            // A form field is never a place for tab characters.
+            Keys.onTabPressed: (e) => { field.moveFocus(true); e.accepted = true }
+            Keys.onBacktabPressed: (e) => { field.moveFocus(false); e.accepted = true }
+            Text {
+                visible: area.text === "" && field.hint !== ""
+                x: area.leftPadding
+                y: area.topPadding
+                width: area.width - area.leftPadding - area.rightPadding
+                text: field.hint
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: field.inputFont
+                color: TarnTokens.textTertiary
+            }
+            HoverHandler { cursorShape: Qt.IBeamCursor }
         }
-        // A form field is never a place for tab characters.
-        Keys.onTabPressed: (e) => { field.moveFocus(true); e.accepted = true }
-        Keys.onBacktabPressed: (e) => { field.moveFocus(false); e.accepted = true }
     }
     TarnLabel {
         objectName: "tarn-text-field-help"

@@ -15,7 +15,7 @@ Item {
     implicitWidth: 1000
     implicitHeight: 640
     readonly property var home: stateHost.state
-    readonly property bool onTop: B.StackView.status === B.StackView.Active
+    readonly property bool onTop: RouterPage.current
 
     ScreenStateHost {
         id: stateHost

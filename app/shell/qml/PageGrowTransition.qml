@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Tarn.Design
 import Tarn.Shell
 
@@ -21,7 +20,7 @@ Item {
     property Item target: null
     property var shown: []
     property bool started: false
-    // The view is busy only while a page sinks away (the transition's own flag outlives it).
+    // The view is busy while a page sinks away.
     readonly property bool running: anim.running || riseAnim.running || (grow.view !== null && grow.view.busy)
     // The last animation started: "grow", "rise" or "close" (a rise played backwards).
     property string kind: ""
@@ -60,7 +59,7 @@ Item {
     }
 
     function showUnder(page) {
-        const below = grow.view && grow.view.depth > 1 ? grow.view.get(grow.view.depth - 2, StackView.DontLoad) : null
+        const below = grow.view && grow.view.depth > 1 ? grow.view.get(grow.view.depth - 2) : null
         if (below && grow.view.currentItem === page) {
             below.visible = true
             grow.under = below
@@ -93,7 +92,7 @@ Item {
         grow.settle()
         const isNew = page !== null && grow.shown.indexOf(page) < 0
         const pages = []
-        for (let i = 0; grow.view && i < grow.view.depth; ++i) pages.push(grow.view.get(i, StackView.DontLoad))
+        for (let i = 0; grow.view && i < grow.view.depth; ++i) pages.push(grow.view.get(i))
         grow.shown = pages
         if (!isNew) return
         if (!grow.started) {
@@ -136,16 +135,13 @@ Item {
     }
 
     // The router view's exit of a rising page: above the page that comes next (a redirect's new
-    // page is made after it), out of reach of the pointer and the keyboard, and gone with the
-    // view's item once it ends.
-    Transition {
+    // page is made after it), out of reach of the pointer and the keyboard, and gone once it ends.
+    ParallelAnimation {
         id: sink
-        PropertyAction { property: "z"; value: 1 }
-        PropertyAction { property: "enabled"; value: false }
-        ParallelAnimation {
-            NumberAnimation { property: "y"; from: 0; to: grow.riseFrom * (grow.view ? grow.view.height : 0); duration: grow.closeMs; easing.type: Easing.Bezier; easing.bezierCurve: grow.closeCurve }
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: grow.closeMs; easing.type: Easing.Bezier; easing.bezierCurve: grow.closeCurve }
-        }
+        PropertyAction { target: grow.leaving; property: "z"; value: 1 }
+        PropertyAction { target: grow.leaving; property: "enabled"; value: false }
+        NumberAnimation { target: grow.leaving; property: "y"; from: 0; to: grow.riseFrom * (grow.view ? grow.view.height : 0); duration: grow.closeMs; easing.type: Easing.Bezier; easing.bezierCurve: grow.closeCurve }
+        NumberAnimation { target: grow.leaving; property: "opacity"; from: 1; to: 0; duration: grow.closeMs; easing.type: Easing.Bezier; easing.bezierCurve: grow.closeCurve }
     }
 
     // The router may have left the splash before the window was built: its page is the first.

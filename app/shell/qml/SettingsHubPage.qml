@@ -19,13 +19,13 @@ Item {
     readonly property int rev: Shell.textRevision
     readonly property var hub: host.state
     readonly property real shortSide: Window.window ? Math.min(Window.window.width, Window.window.height) : 0
-    StackView.onActivating: { Shell.refreshSettings(); if (page.hub) page.hub.refresh(page.shortSide) }
+    RouterPage.onActivated: { Shell.refreshSettings(); if (page.hub) page.hub.refresh(page.shortSide) }
     onShortSideChanged: if (page.hub) page.hub.refresh(page.shortSide)
 
     ScreenStateHost { id: host; screen: "SettingsHub" }
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
-        enabled: Shell.router.canPop && page.StackView.status === StackView.Active && !Shell.sheets.open
+        enabled: Shell.router.canPop && page.RouterPage.current && !Shell.sheets.open
         onActivated: Shell.router.pop()
     }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tarn.Design
+import Tarn.Platform
 import Tarn.Shell
 
 // Page scaffold: a bar with a back action and the title, then a scrolling column at most
@@ -29,13 +30,13 @@ Item {
     // state objects and sheets sit beside it).
     readonly property Item stackItem: {
         for (let p = page; p; p = p.parent)
-            if (p.StackView.view) return p
+            if (p.RouterPage.view) return p
         return page
     }
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
         // An open action sheet takes Esc itself.
-        enabled: page.canGoBack && page.stackItem.StackView.status === StackView.Active && !Shell.sheets.open
+        enabled: page.canGoBack && page.stackItem.RouterPage.current && !Shell.sheets.open
                  && !page.escapeTaken
         onActivated: page.back()
     }
@@ -91,7 +92,7 @@ Item {
         id: pull
         objectName: page.refreshKey
         visible: page.refreshKey !== ""
-        enabled: visible && page.StackView.status === StackView.Active
+        enabled: visible && page.RouterPage.current
         y: bar.height
         width: parent.width
         height: parent.height - bar.height

@@ -5,6 +5,7 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Dialogs
 import QtQuick.Templates as T
 import Tarn.Design
+import Tarn.Platform
 import Tarn.Shell
 import Tarn.Voicemail
 
@@ -59,7 +60,7 @@ Item {
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
         // Only while on top: the page pushed over it has its own Esc.
-        enabled: Shell.router.canPop && page.StackView.status === StackView.Active && !confirm.opened && !transcript.opened
+        enabled: Shell.router.canPop && page.RouterPage.current && !confirm.opened && !transcript.opened
         onActivated: Shell.router.pop()
     }
 

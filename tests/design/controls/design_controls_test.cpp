@@ -600,7 +600,7 @@ TEST_F(Controls, FormFieldsStretchAndDisabledFieldsGreyOut) {
   ASSERT_TRUE(input);
   EXPECT_EQ(input->width(), 250);
   EXPECT_EQ(colourOf(input), QColor::fromRgba(0xFF85827A));
-  EXPECT_EQ(colourOf(input->property("background").value<QObject*>()), QColor::fromRgba(0xFFEEEDE8));
+  EXPECT_EQ(colourOf(input->parentItem()), QColor::fromRgba(0xFFEEEDE8));  // the field's box
 }
 
 // Tab moves on from every kind of field and never types a tab; Return submits a one-line

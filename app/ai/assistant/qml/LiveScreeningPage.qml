@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Tarn.Ai
 import Tarn.Design
+import Tarn.Platform
 import Tarn.Shell
 
 // Route "/assistant/live/:id": one live screening as the session store holds it. Connecting for
@@ -15,7 +16,7 @@ Item {
     property var route
     readonly property string sessionId: page.route && page.route.params ? page.route.params.id || "" : ""
     readonly property int rev: Shell.textRevision
-    readonly property bool active: page.StackView.status === StackView.Active || page.StackView.view === null
+    readonly property bool active: page.RouterPage.current || page.RouterPage.view === null
     function t(key) { return Texts.t("app.screening." + key) }
 
     LiveScreeningState {

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import Tarn.Ai
 import Tarn.Auth
 import Tarn.Design
+import Tarn.Platform
 import Tarn.Shell
 
 // Route "/assistant/screened" (?new=1 opens with the only-new filter): the calls the assistant
@@ -18,7 +19,7 @@ SimplePage {
     refreshKey: "screened-refresh"
     onRefreshRequested: st.refresh()
     property bool openedDetail: false
-    readonly property bool onTop: page.stackItem.StackView.status === StackView.Active
+    readonly property bool onTop: page.stackItem.RouterPage.current
     onOnTopChanged: if (page.onTop && page.openedDetail) { page.openedDetail = false; st.refresh() }
 
     function iconOf(name) {

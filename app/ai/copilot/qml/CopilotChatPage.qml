@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import Tarn.Ai
 import Tarn.Design
+import Tarn.Platform
 import Tarn.Shell
 
 // Route "/copilot": a conversation with the server's copilot, kept only while the page is open.
@@ -15,7 +16,7 @@ Item {
     // It rises into place and sinks back whenever it goes (the shell's page transition runs both).
     readonly property string pageTransition: "rise"
     // Not while it sinks away: a chat on its way out closes nothing more.
-    readonly property bool onTop: B.StackView.status === B.StackView.Active || B.StackView.view === null
+    readonly property bool onTop: RouterPage.current || RouterPage.view === null
     function close() {
         if (page.onTop) Shell.router.pop()
     }

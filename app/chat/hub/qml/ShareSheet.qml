@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Tarn.Chat
 import Tarn.Design
+import Tarn.Platform
 import Tarn.Shell
 
 // Route "/share": what the desktop shared into the app goes to up to ten chats and colleagues,
@@ -22,7 +23,7 @@ Item {
 
     Shortcut {
         sequences: ["Esc"]
-        enabled: !st.sending && page.StackView.status === StackView.Active && !Shell.sheets.open
+        enabled: !st.sending && page.RouterPage.current && !Shell.sheets.open
         onActivated: st.cancel()
     }
 

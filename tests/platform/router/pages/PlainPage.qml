@@ -1,0 +1,6 @@
+import QtQuick
+
+// A page that takes no route.
+Item {
+    objectName: "plain"
+}
