@@ -33,6 +33,9 @@ QQuickItem* RouterPagesQml::make(const QString& url, QQuickItem* view, const QVa
     qWarning().noquote() << "[router] page" << url << "not shown:" << component.errorString().trimmed();
     return nullptr;
   }
+  // The view's own: a page it let go that is not yet deleted still goes with the view, never
+  // after it (its animations and bindings would run on what the view's end took away).
+  QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
   page->setParent(view);
   page->setParentItem(view);
   page->setVisible(false);
@@ -51,9 +54,7 @@ void RouterPagesQml::release(QQuickItem* page) {
   if (!page) return;
   mark(page, nullptr, false);
   page->setVisible(false);
-  // Out of both trees at once, so nothing that looks for a page's items meets it again.
   page->setParentItem(nullptr);
-  page->setParent(nullptr);
   page->deleteLater();
 }
 

@@ -53,7 +53,8 @@ class RouterPagesQml : public QObject {
   Q_INVOKABLE QQuickItem* make(const QString& url, QQuickItem* view, const QVariant& route);
   // What the page's RouterPage says.
   Q_INVOKABLE void mark(QQuickItem* page, QQuickItem* view, bool current);
-  // Takes the page out of the view at once; it is deleted on the next turn of the event loop.
+  // Takes the page out of the view at once; it is deleted on the next turn of the event loop, or
+  // with the view if that comes first.
   Q_INVOKABLE void release(QQuickItem* page);
 };
 
