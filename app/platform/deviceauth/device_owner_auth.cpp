@@ -9,6 +9,7 @@
 
 #include <security/pam_appl.h>
 
+#include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -33,6 +34,32 @@ struct DeviceOwnerConversation::Run {
 };
 
 namespace {
+
+// libpam (with the audit libraries it brings) is opened at the first unlock, not with the app:
+// nothing before that needs it. Kept for the process's life.
+struct PamCalls {
+  decltype(&pam_start_confdir) start = nullptr;
+  decltype(&pam_authenticate) authenticate = nullptr;
+  decltype(&pam_acct_mgmt) accountManagement = nullptr;
+  decltype(&pam_end) end = nullptr;
+  decltype(&pam_strerror) describe = nullptr;
+  bool complete() const { return start && authenticate && accountManagement && end && describe; }
+};
+
+const PamCalls& pamCalls() {
+  static const PamCalls calls = [] {
+    PamCalls c;
+    void* lib = ::dlopen("libpam.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!lib) return c;
+    c.start = reinterpret_cast<decltype(c.start)>(::dlsym(lib, "pam_start_confdir"));
+    c.authenticate = reinterpret_cast<decltype(c.authenticate)>(::dlsym(lib, "pam_authenticate"));
+    c.accountManagement = reinterpret_cast<decltype(c.accountManagement)>(::dlsym(lib, "pam_acct_mgmt"));
+    c.end = reinterpret_cast<decltype(c.end)>(::dlsym(lib, "pam_end"));
+    c.describe = reinterpret_cast<decltype(c.describe)>(::dlsym(lib, "pam_strerror"));
+    return c;
+  }();
+  return calls;
+}
 
 bool plainName(const QString& name) { return !name.isEmpty() && !name.contains(u'/') && name != u"." && name != u".."; }
 
@@ -202,6 +229,10 @@ QCoro::Task<bool> authenticateDeviceOwner(DeviceAuthService service, DeviceOwner
   if (!deviceAuthAvailable(service))
     throw DeviceAuthError(QStringLiteral("NotAvailable"),
                           QStringLiteral("this computer has no PAM service \"%1\"").arg(service.name));
+  const PamCalls& pam = pamCalls();
+  if (!pam.complete())
+    throw DeviceAuthError(QStringLiteral("NotAvailable"),
+                          QStringLiteral("this computer's PAM library could not be loaded"));
   const std::optional<QByteArray> user = currentUser();
   if (!user) throw DeviceAuthError(QStringLiteral("NotEnrolled"), QStringLiteral("this process runs as no known user"));
   auto run = std::make_shared<DeviceOwnerConversation::Run>();
@@ -209,17 +240,16 @@ QCoro::Task<bool> authenticateDeviceOwner(DeviceAuthService service, DeviceOwner
   Promise<std::pair<int, bool>> done;
   const QByteArray name = service.name.toUtf8();
   const QByteArray dir = service.confDir.toUtf8();
-  std::thread([worker = Worker{run, QPointer<DeviceOwnerConversation>(conversation)}, done, name, dir,
+  std::thread([worker = Worker{run, QPointer<DeviceOwnerConversation>(conversation)}, done, name, dir, &pam,
                user = *user]() mutable {
     pam_conv conv{&converse, &worker};
     pam_handle_t* handle = nullptr;
-    int rc = pam_start_confdir(name.constData(), user.constData(), &conv, dir.isEmpty() ? nullptr : dir.constData(),
-                               &handle);
+    int rc = pam.start(name.constData(), user.constData(), &conv, dir.isEmpty() ? nullptr : dir.constData(), &handle);
     if (rc == PAM_SUCCESS) {
-      rc = pam_authenticate(handle, 0);
-      if (rc == PAM_SUCCESS) rc = pam_acct_mgmt(handle, 0);
+      rc = pam.authenticate(handle, 0);
+      if (rc == PAM_SUCCESS) rc = pam.accountManagement(handle, 0);
     }
-    if (handle) pam_end(handle, rc);
+    if (handle) pam.end(handle, rc);
     bool cancelled = false;
     {
       std::lock_guard lock(worker.run->m);
@@ -230,7 +260,7 @@ QCoro::Task<bool> authenticateDeviceOwner(DeviceAuthService service, DeviceOwner
   const std::pair<int, bool> result = co_await done;
   if (result.second) co_return false;
   if (result.first == PAM_SUCCESS) co_return true;
-  throw DeviceAuthError(deviceAuthCode(result.first), QString::fromUtf8(pam_strerror(nullptr, result.first)));
+  throw DeviceAuthError(deviceAuthCode(result.first), QString::fromUtf8(pam.describe(nullptr, result.first)));
 }
 
 }  // namespace tarn::platform

@@ -1,17 +1,46 @@
 #include "app/chat/service/qr/qr_matrix.h"
 
+#include <QtCore/QDebug>
+
 #include <qrencode.h>
+
+#include <dlfcn.h>
 
 #include <memory>
 
 namespace tarn::chat {
 
+namespace {
+
+// libqrencode is opened at the first code, not with the app. Kept for the process's life.
+struct QrCalls {
+  decltype(&QRcode_encodeData) encode = nullptr;
+  decltype(&QRcode_free) free = nullptr;
+};
+
+const QrCalls& qrCalls() {
+  static const QrCalls calls = [] {
+    QrCalls c;
+    if (void* lib = ::dlopen("libqrencode.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
+      c.encode = reinterpret_cast<decltype(c.encode)>(::dlsym(lib, "QRcode_encodeData"));
+      c.free = reinterpret_cast<decltype(c.free)>(::dlsym(lib, "QRcode_free"));
+    }
+    if (!c.encode || !c.free) qWarning().noquote() << "[qr] libqrencode could not be loaded: no QR code can be drawn";
+    return c;
+  }();
+  return calls;
+}
+
+}  // namespace
+
 std::optional<QrMatrix> encodeQr(const QString& text) {
   if (text.isEmpty()) return std::nullopt;
+  const QrCalls& qr = qrCalls();
+  if (!qr.encode || !qr.free) return std::nullopt;
   const QByteArray bytes = text.toUtf8();
   std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-      QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M),
-      &QRcode_free);
+      qr.encode(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M),
+      qr.free);
   if (!code) return std::nullopt;
   QrMatrix m;
   m.size = code->width;

@@ -1,5 +1,6 @@
 #pragma once
-// A text as a QR code's modules (libqrencode, byte mode, error correction M).
+// A text as a QR code's modules (libqrencode, byte mode, error correction M; the library is
+// opened at the first code).
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -14,7 +15,7 @@ struct QrMatrix {
   bool dark(int x, int y) const { return modules.at(y * size + x) != 0; }
 };
 
-// None for an empty text or one too long for a QR code.
+// None for an empty text, one too long for a QR code, or when libqrencode cannot be loaded.
 std::optional<QrMatrix> encodeQr(const QString& text);
 
 }  // namespace tarn::chat
