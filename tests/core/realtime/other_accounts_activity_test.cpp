@@ -11,6 +11,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/async/promise.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "app/platform/state/provider.h"
 #include "app/platform/ws/websocket.h"
 #include "tests/support/devserver_process.h"
@@ -37,6 +38,8 @@ class OtherAccountsActivityTest : public ::testing::Test {
     runTask(controller.signInWithPassword(server.baseUrl(), QStringLiteral("kim@example.com"), QStringLiteral("kim")));
     ASSERT_EQ(services.activeAccountId(), QStringLiteral("a2"));
   }
+  // A removed account's logout still on its way to the server ends here, while its owner is whole.
+  void TearDown() override { platform::endRequestsInFlight(); }
 
   AccountActivities activity() { return container.read(otherAccountsActivityProvider); }
   OtherAccountsActivityNotifier& notifier() { return container.readNotifier(otherAccountsActivityProvider); }
