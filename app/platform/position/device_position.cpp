@@ -1,11 +1,12 @@
 #include "app/platform/position/device_position.h"
 
 #include "app/platform/async/promise.h"
+#include "app/platform/modules/own_module.h"
+#include "app/platform/position/position_module.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QTimer>
-#include <QtPositioning/QGeoPositionInfoSource>
 
+#include <algorithm>
 #include <memory>
 
 namespace tarn::platform {
@@ -18,53 +19,52 @@ LocationFailure::LocationFailure(LocationProblem p)
 
 namespace {
 
-LocationProblem problemOf(QGeoPositionInfoSource::Error error) {
-  switch (error) {
-    case QGeoPositionInfoSource::AccessError:
+LocationProblem problemOf(position_source::Problem problem) {
+  switch (problem) {
+    case position_source::Problem::denied:
       return LocationProblem::denied;
-    case QGeoPositionInfoSource::ClosedError:
+    case position_source::Problem::off:
       return LocationProblem::off;
-    default:
-      return LocationProblem::unavailable;
+    case position_source::Problem::unavailable:
+      break;
   }
+  return LocationProblem::unavailable;
 }
 
-std::unique_ptr<QGeoPositionInfoSource> makeSource(const PositionSourceChoice& choice) {
-  std::unique_ptr<QGeoPositionInfoSource> source(
-      choice.plugin.isEmpty() ? QGeoPositionInfoSource::createDefaultSource(nullptr)
-                              : QGeoPositionInfoSource::createSource(choice.plugin, choice.parameters, nullptr));
-  if (source) source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
-  return source;
-}
-
-DevicePosition positionOf(const QGeoPositionInfo& info) {
+DevicePosition positionOf(const position_source::Fix& fix) {
   DevicePosition p;
-  p.latitude = info.coordinate().latitude();
-  p.longitude = info.coordinate().longitude();
-  if (info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)) {
-    const double accuracy = info.attribute(QGeoPositionInfo::HorizontalAccuracy);
-    if (accuracy > 0) p.accuracyM = accuracy;
-  }
+  p.latitude = fix.latitude;
+  p.longitude = fix.longitude;
+  if (fix.accuracyM > 0) p.accuracyM = fix.accuracyM;
   return p;
+}
+
+// A source from the module (opened on the first ask); none without the module or a source.
+std::unique_ptr<position_source::Source> makeSource(const PositionSourceChoice& choice,
+                                                    std::function<void(const DevicePosition&)> onPosition,
+                                                    std::function<void(LocationProblem)> onFailure) {
+  static const auto make =
+      reinterpret_cast<position_source::Make>(ownModuleEntry(position_source::kModuleFile, position_source::kMake));
+  if (!make) return nullptr;
+  return std::unique_ptr<position_source::Source>(make(
+      choice.plugin, choice.parameters,
+      [onPosition = std::move(onPosition)](const position_source::Fix& fix) { onPosition(positionOf(fix)); },
+      [onFailure = std::move(onFailure)](position_source::Problem problem) { onFailure(problemOf(problem)); }));
 }
 
 }  // namespace
 
 QCoro::Task<DevicePosition> currentDevicePosition(PositionSourceChoice choice, std::chrono::milliseconds limit) {
-  std::unique_ptr<QGeoPositionInfoSource> source = makeSource(choice);
-  if (!source) throw LocationFailure(LocationProblem::unavailable);
   Promise<DevicePosition> done;
-  QObject::connect(source.get(), &QGeoPositionInfoSource::positionUpdated, source.get(),
-                   [done](const QGeoPositionInfo& info) mutable {
-                     if (done.isSettled() || !info.isValid()) return;
-                     done.resolve(positionOf(info));
-                   });
-  QObject::connect(source.get(), &QGeoPositionInfoSource::errorOccurred, source.get(),
-                   [done](QGeoPositionInfoSource::Error error) mutable {
-                     if (error == QGeoPositionInfoSource::NoError || done.isSettled()) return;
-                     qInfo() << "[position] the position source failed:" << error;
-                     done.reject(std::make_exception_ptr(LocationFailure(problemOf(error))));
-                   });
+  const std::unique_ptr<position_source::Source> source = makeSource(
+      choice,
+      [done](const DevicePosition& position) mutable {
+        if (!done.isSettled()) done.resolve(position);
+      },
+      [done](LocationProblem problem) mutable {
+        if (!done.isSettled()) done.reject(std::make_exception_ptr(LocationFailure(problem)));
+      });
+  if (!source) throw LocationFailure(LocationProblem::unavailable);
   source->requestUpdate(int(std::min<std::chrono::milliseconds::rep>(limit.count(), 24 * 3600 * 1000)));
   Promise<DevicePosition> waiting = done;
   const DevicePosition position = co_await waiting;
@@ -73,16 +73,23 @@ QCoro::Task<DevicePosition> currentDevicePosition(PositionSourceChoice choice, s
 
 PositionWatch::PositionWatch(PositionSourceChoice choice, std::function<void(const DevicePosition&)> onPosition,
                              std::function<void(LocationProblem)> onFailure)
-    : source_(makeSource(choice)), failed_(std::make_shared<bool>(false)) {
-  std::shared_ptr<bool> failed = failed_;
-  auto fail = [failed, onFailure](LocationProblem problem) {
-    if (*failed) return;
-    *failed = true;
-    if (onFailure) onFailure(problem);
-  };
+    : failed_(std::make_shared<bool>(false)) {
+  const std::weak_ptr<bool> gone = failed_;
+  source_ = makeSource(
+      choice,
+      [gone, onPosition](const DevicePosition& position) {
+        const std::shared_ptr<bool> failed = gone.lock();
+        if (failed && !*failed && onPosition) onPosition(position);
+      },
+      [gone, onFailure](LocationProblem problem) {
+        const std::shared_ptr<bool> failed = gone.lock();
+        if (!failed || *failed) return;
+        *failed = true;
+        if (onFailure) onFailure(problem);
+      });
   if (!source_) {
     // Told from the event loop, as a source's own failure would be.
-    QTimer::singleShot(0, [gone = std::weak_ptr<bool>(failed_), onFailure] {
+    QTimer::singleShot(0, [gone, onFailure] {
       const std::shared_ptr<bool> spent = gone.lock();
       if (!spent || *spent) return;
       *spent = true;
@@ -90,17 +97,6 @@ PositionWatch::PositionWatch(PositionSourceChoice choice, std::function<void(con
     });
     return;
   }
-  QObject::connect(source_.get(), &QGeoPositionInfoSource::positionUpdated, source_.get(),
-                   [failed, onPosition](const QGeoPositionInfo& info) {
-                     if (*failed || !info.isValid() || !onPosition) return;
-                     onPosition(positionOf(info));
-                   });
-  QObject::connect(source_.get(), &QGeoPositionInfoSource::errorOccurred, source_.get(),
-                   [fail](QGeoPositionInfoSource::Error error) mutable {
-                     if (error == QGeoPositionInfoSource::NoError) return;
-                     qInfo() << "[position] the position watch failed:" << error;
-                     fail(problemOf(error));
-                   });
   source_->startUpdates();
 }
 
