@@ -33,8 +33,8 @@ QKeychain::Job* makeJob(JobKind kind, const QString& service, const QString& key
 
 // The module's entry (kStartJob). The job deletes itself when it finishes.
 extern "C" __attribute__((visibility("default"))) void tarn_keychain_start_job(JobKind kind, const QString& service,
-                                                                              const QString& key, const QString& value,
-                                                                              std::function<void(JobOutcome)> done) {
+                                                                               const QString& key, const QString& value,
+                                                                               std::function<void(JobOutcome)> done) {
   QKeychain::Job* job = makeJob(kind, service, key, value);
   job->setAutoDelete(false);
   job->setInsecureFallback(false);

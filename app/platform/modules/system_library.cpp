@@ -4,8 +4,7 @@
 
 namespace tarn::platform {
 
-SystemLibrary::SystemLibrary(const char* soname)
-    : handle_(::dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
+SystemLibrary::SystemLibrary(const char* soname) : handle_(::dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
   if (!handle_) error_ = QString::fromLocal8Bit(::dlerror());
 }
 

@@ -56,9 +56,9 @@ class QtSource final : public Source {
 extern "C" __attribute__((visibility("default"))) Source* tarn_position_source_make(
     const QString& plugin, const QVariantMap& parameters, std::function<void(const Fix&)> onFix,
     std::function<void(Problem)> onFailure) {
-  std::unique_ptr<QGeoPositionInfoSource> source(plugin.isEmpty()
-                                                     ? QGeoPositionInfoSource::createDefaultSource(nullptr)
-                                                     : QGeoPositionInfoSource::createSource(plugin, parameters, nullptr));
+  std::unique_ptr<QGeoPositionInfoSource> source(
+      plugin.isEmpty() ? QGeoPositionInfoSource::createDefaultSource(nullptr)
+                       : QGeoPositionInfoSource::createSource(plugin, parameters, nullptr));
   if (!source) return nullptr;
   return new QtSource(std::move(source), std::move(onFix), std::move(onFailure));
 }
