@@ -1,8 +1,8 @@
 #include "host/device_dnd_channel.h"
 
+#include "app/platform/async/promise.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/device_dnd_bridge.h"
-#include "app/platform/portal/portal_request.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -13,6 +13,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QSaveFile>
 #include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusVariant>
 
 #include <memory>
@@ -41,6 +42,18 @@ std::optional<bool> inhibitedOf(const QDBusMessage& reply) {
   const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
   if (value.typeId() != QMetaType::Bool) return std::nullopt;
   return value.toBool();
+}
+
+QCoro::Task<QDBusMessage> answerOf(QDBusPendingCall call) {
+  platform::Promise<QDBusMessage> done;
+  auto* watcher = new QDBusPendingCallWatcher(call);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [done](QDBusPendingCallWatcher* w) mutable {
+    w->deleteLater();
+    done.resolve(w->reply());
+  });
+  auto waiting = done.task();
+  QDBusMessage reply = co_await std::move(waiting);
+  co_return reply;
 }
 
 // The stored maps by name, written through on every save.
@@ -111,7 +124,7 @@ bool registerDeviceDndChannel(platform::ChannelHub& hub, QDBusConnection bus, QS
       channel, [bus, store, channel](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
         if (method == u"state") {
           QDBusConnection caller = bus;
-          auto asking = platform::portal::replyTo(caller.asyncCall(inhibitedQuery(), 2000));
+          auto asking = answerOf(caller.asyncCall(inhibitedQuery(), 2000));
           const QDBusMessage reply = co_await std::move(asking);
           const std::optional<bool> on = inhibitedOf(reply);
           if (!on) throw platform::ChannelError(QStringLiteral("unavailable"), reply.errorMessage());

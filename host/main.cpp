@@ -8,7 +8,6 @@
 #include <QtQuick/QQuickWindow>
 
 #include "app/core/accounts/secret_service_store.h"
-#include "app/core/accounts/secure_store.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/platform_views.h"
 #include "app/platform/http/requests_in_flight.h"
@@ -31,11 +30,10 @@
 #endif
 
 int main(int argc, char* argv[]) {
-  // The system key store (the one set below) opens its session and reads the vault on its own
-  // thread from now on, while the application object is made: the start reads the sign-in from it.
-  tarn::core::SecretServiceKeyStore::warmUp(tarn::core::VaultAttributes::primary(),
-                                            QString::fromLatin1(tarn::core::kVaultItemKey));
   QGuiApplication app(argc, argv);
+  // The system key store (the one set below) opens its session on its own thread now: the start
+  // reads the sign-in from it.
+  tarn::core::SecretServiceKeyStore::warmUp();
   QGuiApplication::setApplicationName(QStringLiteral("TarnPhone"));
   QGuiApplication::setOrganizationName(QStringLiteral("TarnPhone"));
   // The desktop entry's name; WM_CLASS's class is the application name, as its

@@ -7,7 +7,6 @@
 #include "app/platform/async/serial_queue.h"
 #include "app/platform/async/timeout_error.h"
 #include "app/platform/media/media_engine.h"
-#include "app/platform/portal/portal_request.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QVariantList>
@@ -20,6 +19,8 @@
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtNetwork/QNetworkInformation>
+
+#include <QCoro/QCoroDBusPendingCall>
 
 namespace tarn::host {
 
@@ -46,8 +47,8 @@ QCoro::Task<QDBusMessage> callSessionBus(QString service, QString path, QString 
   if (!bus.isConnected()) throw ChannelError(QStringLiteral("unavailable"), QStringLiteral("no session bus"));
   QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
   message.setArguments(arguments);
-  QCoro::Task<QDBusMessage> pending = platform::portal::replyTo(bus.asyncCall(message, 5000));
-  const QDBusMessage reply = co_await std::move(pending);
+  QDBusPendingCall pending = bus.asyncCall(message, 5000);
+  const QDBusMessage reply = co_await pending;
   if (reply.type() == QDBusMessage::ErrorMessage) throw ChannelError(QStringLiteral("unavailable"), reply.errorName());
   co_return reply;
 }

@@ -1,7 +1,6 @@
 #include "host/ptt_channel.h"
 
 #include "app/platform/modules/own_module.h"
-#include "app/platform/modules/system_library.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QVariantMap>
@@ -14,38 +13,6 @@ namespace tarn::host {
 
 namespace {
 
-// libopus, opened at the first talk or packet rather than with the app. Kept for the process's
-// life.
-struct OpusCalls {
-  decltype(&opus_encoder_create) encoderCreate = nullptr;
-  decltype(&opus_encoder_ctl) encoderCtl = nullptr;
-  decltype(&opus_encoder_destroy) encoderDestroy = nullptr;
-  decltype(&opus_encode_float) encode = nullptr;
-  decltype(&opus_decoder_create) decoderCreate = nullptr;
-  decltype(&opus_decoder_destroy) decoderDestroy = nullptr;
-  decltype(&opus_decode_float) decode = nullptr;
-  bool complete() const {
-    return encoderCreate && encoderCtl && encoderDestroy && encode && decoderCreate && decoderDestroy && decode;
-  }
-};
-
-const OpusCalls& opus() {
-  static const OpusCalls calls = [] {
-    OpusCalls c;
-    platform::SystemLibrary lib("libopus.so.0");
-    lib.find(c.encoderCreate, "opus_encoder_create");
-    lib.find(c.encoderCtl, "opus_encoder_ctl");
-    lib.find(c.encoderDestroy, "opus_encoder_destroy");
-    lib.find(c.encode, "opus_encode_float");
-    lib.find(c.decoderCreate, "opus_decoder_create");
-    lib.find(c.decoderDestroy, "opus_decoder_destroy");
-    lib.find(c.decode, "opus_decode_float");
-    if (!c.complete()) qWarning().noquote() << "[ptt] libopus could not be loaded (" + lib.error() + "): no talk";
-    return c;
-  }();
-  return calls;
-}
-
 QVariantMap deviceFailure() {
   return {{QStringLiteral("type"), QStringLiteral("captureFailed")},
           {QStringLiteral("reason"), QStringLiteral("device")}};
@@ -53,35 +20,25 @@ QVariantMap deviceFailure() {
 
 }  // namespace
 
-PttAudio::PttAudio(QObject* parent) : QObject(parent) {}
+PttAudio::PttAudio(QObject* parent) : QObject(parent) {
+  int error = OPUS_OK;
+  encoder_ = opus_encoder_create(kSampleRate, 1, OPUS_APPLICATION_VOIP, &error);
+  if (error != OPUS_OK) encoder_ = nullptr;
+  if (encoder_) opus_encoder_ctl(encoder_, OPUS_SET_BITRATE(24000));
+  decoder_ = opus_decoder_create(kSampleRate, 1, &error);
+  if (error != OPUS_OK) decoder_ = nullptr;
+}
 
 PttAudio::~PttAudio() {
   closeMicrophone();
   io_.reset();
-  if (encoder_) opus().encoderDestroy(encoder_);
-  if (decoder_) opus().decoderDestroy(decoder_);
+  if (encoder_) opus_encoder_destroy(encoder_);
+  if (decoder_) opus_decoder_destroy(decoder_);
 }
-
-bool PttAudio::codec() {
-  if (!codecTried_) {
-    codecTried_ = true;
-    const OpusCalls& o = opus();
-    if (!o.complete()) return false;
-    int error = OPUS_OK;
-    encoder_ = o.encoderCreate(kSampleRate, 1, OPUS_APPLICATION_VOIP, &error);
-    if (error != OPUS_OK) encoder_ = nullptr;
-    if (encoder_) o.encoderCtl(encoder_, OPUS_SET_BITRATE(24000));
-    decoder_ = o.decoderCreate(kSampleRate, 1, &error);
-    if (error != OPUS_OK) decoder_ = nullptr;
-  }
-  return encoder_ && decoder_;
-}
-
-bool PttAudio::audioAvailable() { return codec(); }
 
 bool PttAudio::startCapture() {
   if (capturing_) return true;
-  if (!codec() || !openMicrophone()) {
+  if (!audioAvailable() || !openMicrophone()) {
     send(deviceFailure());
     return false;
   }
@@ -133,8 +90,8 @@ void PttAudio::takeSamples(const char* data, qsizetype bytes) {
   size_t used = 0;
   QByteArray packet(kMaxPacketBytes, Qt::Uninitialized);
   while (pending_.size() - used >= size_t(kFramesPerPacket)) {
-    const int n = opus().encode(encoder_, pending_.data() + used, kFramesPerPacket,
-                                reinterpret_cast<unsigned char*>(packet.data()), kMaxPacketBytes);
+    const int n = opus_encode_float(encoder_, pending_.data() + used, kFramesPerPacket,
+                                    reinterpret_cast<unsigned char*>(packet.data()), kMaxPacketBytes);
     used += kFramesPerPacket;
     if (n > 0) send({{QStringLiteral("type"), QStringLiteral("packet")}, {QStringLiteral("opus"), packet.left(n)}});
   }
@@ -155,13 +112,13 @@ void PttAudio::failCapture() {
 
 int PttAudio::play(const QByteArray& packet) {
   // Only whole packets a peer may send (1..1500 bytes) are decoded, into at most 120 ms.
-  if (!codec() || packet.isEmpty() || packet.size() > kMaxPlayBytes) {
+  if (!decoder_ || packet.isEmpty() || packet.size() > kMaxPlayBytes) {
     ++droppedPackets_;
     return 0;
   }
   std::vector<float> pcm(kMaxDecodedFrames);
-  const int frames = opus().decode(decoder_, reinterpret_cast<const unsigned char*>(packet.constData()),
-                                   opus_int32(packet.size()), pcm.data(), kMaxDecodedFrames, 0);
+  const int frames = opus_decode_float(decoder_, reinterpret_cast<const unsigned char*>(packet.constData()),
+                                       opus_int32(packet.size()), pcm.data(), kMaxDecodedFrames, 0);
   if (frames <= 0 || frames > kMaxDecodedFrames) {
     ++droppedPackets_;
     return 0;

@@ -49,8 +49,7 @@ class PttAudio : public QObject {
   explicit PttAudio(QObject* parent = nullptr);
   ~PttAudio() override;
 
-  // Whether the Opus codec exists (libopus is opened on the first ask).
-  bool audioAvailable();
+  bool audioAvailable() const { return encoder_ && decoder_; }
   bool startCapture();
   void stopCapture();
   bool capturing() const { return capturing_; }
@@ -74,12 +73,9 @@ class PttAudio : public QObject {
   void send(const QVariantMap& event) const;
   // The sound devices, loaded on the first ask; null when the module cannot be had.
   PttAudioIo* io();
-  // Makes the encoder and decoder on the first ask; false when libopus cannot be had.
-  bool codec();
 
   OpusEncoder* encoder_ = nullptr;
   OpusDecoder* decoder_ = nullptr;
-  bool codecTried_ = false;
   std::unique_ptr<PttAudioIo> io_;
   bool ioTried_ = false;
   std::vector<float> pending_;

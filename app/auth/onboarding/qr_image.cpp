@@ -1,23 +1,29 @@
 #include "app/auth/onboarding/qr_image.h"
 
-#include "app/auth/onboarding/barcode_module.h"
-#include "app/platform/modules/own_module.h"
-
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
+
+#define ZX_USE_UTF8
+#include <ZXing/ReadBarcode.h>
 
 namespace tarn::auth {
 
 QStringList readCodesInImage(const QImage& source, CodeKinds kinds) {
   QStringList texts;
   if (source.isNull()) return texts;
-  // From its module on the first picture; without the module no code is found (it says why).
-  static const auto read =
-      reinterpret_cast<barcodes::Read>(platform::ownModuleEntry(barcodes::kModuleFile, barcodes::kRead));
-  if (!read) return texts;
   const QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
-  const barcodes::GreyPicture picture{gray.constBits(), gray.width(), gray.height(), int(gray.bytesPerLine())};
-  for (const std::string& text : read(picture, kinds == CodeKinds::labels)) texts.append(QString::fromStdString(text));
+  const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                              static_cast<int>(gray.bytesPerLine()));
+  ZXing::DecodeHints hints;
+  hints.setFormats(kinds == CodeKinds::labels ? ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::Code128 |
+                                                    ZXing::BarcodeFormat::Code39 | ZXing::BarcodeFormat::DataMatrix
+                                              : ZXing::BarcodeFormats(ZXing::BarcodeFormat::QRCode));
+  hints.setTryHarder(true);
+  for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
+    if (!result.isValid()) continue;
+    const std::string text = result.text();
+    if (!text.empty()) texts.append(QString::fromStdString(text));
+  }
   return texts;
 }
 

@@ -1,11 +1,7 @@
 #include "app/core/accounts/secret_service_store.h"
 
-#include "app/core/accounts/keychain_module.h"
-#include "app/core/accounts/read_ahead.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/async/timeout.h"
-#include "app/platform/modules/own_module.h"
-#include "app/platform/modules/system_library.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
@@ -14,6 +10,10 @@
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusVariant>
 
+#include <qt6keychain/keychain.h>
+
+#include <dlfcn.h>
+
 #include <functional>
 #include <mutex>
 
@@ -21,9 +21,12 @@ namespace tarn::core {
 
 namespace {
 
-using keychain::JobError;
-using keychain::JobKind;
-using keychain::JobOutcome;
+// The outcome of one qtkeychain job: none when it went through, else the job's error.
+struct JobOutcome {
+  QKeychain::Error error = QKeychain::NoError;
+  QString errorText;
+  QString text;  // a read's text
+};
 
 // The thread the Secret Service's jobs run on, made on the first one and ended with the
 // application. A job is a chain of round trips on the bus (the first one opens a session), each
@@ -77,14 +80,15 @@ struct SessionCalls {
 const SessionCalls& sessionCalls() {
   static const SessionCalls calls = [] {
     SessionCalls c;
-    platform::SystemLibrary gio("libgio-2.0.so.0");
-    gio.find(c.busGet, "g_bus_get_sync");
-    gio.find(c.setExitOnClose, "g_dbus_connection_set_exit_on_close");
-    gio.find(c.unref, "g_object_unref");
-    gio.find(c.freeError, "g_error_free");
-    platform::SystemLibrary secret("libsecret-1.so.0");
-    secret.find(c.serviceGet, "secret_service_get");
-    secret.find(c.serviceGetFinish, "secret_service_get_finish");
+    const auto look = [](void* lib, const char* name) { return lib ? ::dlsym(lib, name) : nullptr; };
+    void* gio = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    c.busGet = reinterpret_cast<decltype(c.busGet)>(look(gio, "g_bus_get_sync"));
+    c.setExitOnClose = reinterpret_cast<decltype(c.setExitOnClose)>(look(gio, "g_dbus_connection_set_exit_on_close"));
+    c.unref = reinterpret_cast<decltype(c.unref)>(look(gio, "g_object_unref"));
+    c.freeError = reinterpret_cast<decltype(c.freeError)>(look(gio, "g_error_free"));
+    void* secret = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    c.serviceGet = reinterpret_cast<decltype(c.serviceGet)>(look(secret, "secret_service_get"));
+    c.serviceGetFinish = reinterpret_cast<decltype(c.serviceGetFinish)>(look(secret, "secret_service_get_finish"));
     return c;
   }();
   return calls;
@@ -109,47 +113,13 @@ void keepRunningWhenTheBusCloses() {
   }
 }
 
-// qtkeychain's jobs, from their module: opened on the store's thread at its first use there.
-keychain::StartJob jobStarter() {
-  static const auto start =
-      reinterpret_cast<keychain::StartJob>(platform::ownModuleEntry(keychain::kModuleFile, keychain::kStartJob));
-  return start;
-}
-
-void runOnStoreThread(JobKind kind, const QString& service, const QString& key, const QString& value,
-                      const std::function<void(JobOutcome)>& done) {
-  keepRunningWhenTheBusCloses();
-  const keychain::StartJob start = jobStarter();
-  if (!start) {
-    done(JobOutcome{JobError::other, -1, QStringLiteral("the key store's module could not be loaded"), {}});
-    return;
-  }
-  start(kind, service, key, value, done);
-}
-
-// The item the start reads first (read_ahead.h), on the store's thread only.
-ReadAhead* readAhead = nullptr;
-
-void readFirstItem() {
-  if (!readAhead) return;
-  runOnStoreThread(JobKind::read, readAhead->service(), readAhead->key(), {}, [](JobOutcome o) {
-    readAhead->answer(std::move(o), [](ReadAhead::Done done) {
-      runOnStoreThread(JobKind::read, readAhead->service(), readAhead->key(), {}, done);
-    });
-  });
-}
-
 // The Secret Service's library keeps one service, with its session, per thread's event loop:
 // asked for on the store's thread, it is the one every later job there uses. Kept for the
-// process's life, or the library would let it and its session go. The first item is read once
-// the session is open (or could not be), so that its job does not open a second one.
+// process's life, or the library would let it and its session go.
 void* keptService = nullptr;
 void openServiceSession() {
   const SessionCalls& c = sessionCalls();
-  if (!c.serviceGet || !c.serviceGetFinish || !c.freeError) {
-    readFirstItem();
-    return;
-  }
+  if (!c.serviceGet || !c.serviceGetFinish || !c.freeError) return;
   constexpr int kOpenSession = 1 << 1;  // SECRET_SERVICE_OPEN_SESSION
   // Asynchronous: a service that does not answer holds up no job behind it.
   c.serviceGet(
@@ -160,21 +130,37 @@ void openServiceSession() {
           keptService = service;
         else if (error)
           sessionCalls().freeError(error);
-        readFirstItem();
       },
       nullptr);
 }
 
-// On the key store's thread: starts the job; `done` hears its outcome there.
-void startJob(JobKind kind, const QString& service, const QString& key, const QString& value,
+// On the key store's thread: makes the job, sets it up and starts it; `done` hears its outcome
+// there. The job deletes itself when it finishes.
+template <typename Job>
+void startJob(const QString& service, const std::function<void(Job&)>& setUp,
               const std::function<void(JobOutcome)>& done) {
-  if (readAhead && readAhead->take(kind, service, key, done)) return;
-  runOnStoreThread(kind, service, key, value, done);
+  keepRunningWhenTheBusCloses();
+  auto* job = new Job(service);
+  job->setAutoDelete(false);
+  job->setInsecureFallback(false);
+  setUp(*job);
+  QObject::connect(
+      job, &QKeychain::Job::finished, job,
+      [done](QKeychain::Job* finished) {
+        JobOutcome o{finished->error(), finished->errorString(), {}};
+        if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>)
+          if (o.error == QKeychain::NoError) o.text = static_cast<Job*>(finished)->textData();
+        done(std::move(o));
+        finished->deleteLater();
+      },
+      Qt::QueuedConnection);
+  job->start();
 }
 
 // Runs the job on the key store's thread and settles with its outcome on the caller's event loop.
 // A job whose caller timed out still runs to its end.
-QCoro::Task<JobOutcome> runJob(JobKind kind, QString service, QString key, QString value = {}) {
+template <typename Job>
+QCoro::Task<JobOutcome> runJob(QString service, std::function<void(Job&)> setUp) {
   platform::Promise<JobOutcome> settled;
   // The caller's end of the answer: nothing else deletes it, so the store's thread may post to
   // it at any time.
@@ -185,14 +171,14 @@ QCoro::Task<JobOutcome> runJob(JobKind kind, QString service, QString key, QStri
       answer->deleteLater();
     });
   };
-  QMetaObject::invokeMethod(JobThread::worker(),
-                            [kind, service = std::move(service), key = std::move(key), value = std::move(value),
-                             deliver] { startJob(kind, service, key, value, deliver); });
+  QMetaObject::invokeMethod(JobThread::worker(), [service = std::move(service), setUp = std::move(setUp), deliver] {
+    startJob<Job>(service, setUp, deliver);
+  });
   co_return co_await settled;
 }
 
 [[noreturn]] void fail(const JobOutcome& o) {
-  throw KeyStoreError(o.errorText.isEmpty() ? QStringLiteral("key store error %1").arg(o.code).toStdString()
+  throw KeyStoreError(o.errorText.isEmpty() ? QStringLiteral("key store error %1").arg(o.error).toStdString()
                                             : o.errorText.toStdString());
 }
 
@@ -225,39 +211,46 @@ QCoro::Task<bool> defaultCollectionLocked() {
 SecretServiceKeyStore::SecretServiceKeyStore(platform::TimerService* timers, platform::Millis limit)
     : timers_(timers ? *timers : platform::systemTimers()), limit_(limit) {}
 
-void SecretServiceKeyStore::warmUp(const VaultAttributes& attributes, const QString& firstKey) {
-  QMetaObject::invokeMethod(JobThread::worker(), [service = attributes.service, firstKey] {
-    if (!readAhead && !firstKey.isEmpty()) readAhead = new ReadAhead(service, firstKey);
+void SecretServiceKeyStore::warmUp() {
+  QMetaObject::invokeMethod(JobThread::worker(), [] {
     keepRunningWhenTheBusCloses();
-    (void)jobStarter();
     openServiceSession();
   });
 }
 
-// Each task is named before its co_await: GCC 12 may destroy a temporary there twice.
+// The job's set-up and task are named before the co_await: GCC 12 may destroy a temporary
+// there twice.
 QCoro::Task<std::optional<QString>> SecretServiceKeyStore::readItem(VaultAttributes attributes, QString key) {
-  QCoro::Task<JobOutcome> running = runJob(JobKind::read, attributes.service, std::move(key));
+  std::function<void(QKeychain::ReadPasswordJob&)> setUp = [key](QKeychain::ReadPasswordJob& job) { job.setKey(key); };
+  QCoro::Task<JobOutcome> running = runJob<QKeychain::ReadPasswordJob>(attributes.service, std::move(setUp));
   const JobOutcome o = co_await platform::withTimeout(std::move(running), limit_, timers_);
-  if (o.error == JobError::entryNotFound) {
+  if (o.error == QKeychain::EntryNotFound) {
     auto locking = defaultCollectionLocked();
     if (co_await platform::withTimeout(std::move(locking), limit_, timers_))
       throw KeyStoreError("the key store is locked");
     co_return std::nullopt;
   }
-  if (o.error != JobError::none) fail(o);
+  if (o.error != QKeychain::NoError) fail(o);
   co_return o.text;
 }
 
 QCoro::Task<void> SecretServiceKeyStore::writeItem(VaultAttributes attributes, QString key, QString value) {
-  QCoro::Task<JobOutcome> running = runJob(JobKind::write, attributes.service, std::move(key), std::move(value));
+  std::function<void(QKeychain::WritePasswordJob&)> setUp = [key, value](QKeychain::WritePasswordJob& job) {
+    job.setKey(key);
+    job.setTextData(value);
+  };
+  QCoro::Task<JobOutcome> running = runJob<QKeychain::WritePasswordJob>(attributes.service, std::move(setUp));
   const JobOutcome o = co_await platform::withTimeout(std::move(running), limit_, timers_);
-  if (o.error != JobError::none) fail(o);
+  if (o.error != QKeychain::NoError) fail(o);
 }
 
 QCoro::Task<void> SecretServiceKeyStore::removeItem(VaultAttributes attributes, QString key) {
-  QCoro::Task<JobOutcome> running = runJob(JobKind::remove, attributes.service, std::move(key));
+  std::function<void(QKeychain::DeletePasswordJob&)> setUp = [key](QKeychain::DeletePasswordJob& job) {
+    job.setKey(key);
+  };
+  QCoro::Task<JobOutcome> running = runJob<QKeychain::DeletePasswordJob>(attributes.service, std::move(setUp));
   const JobOutcome o = co_await platform::withTimeout(std::move(running), limit_, timers_);
-  if (o.error != JobError::none && o.error != JobError::entryNotFound) fail(o);
+  if (o.error != QKeychain::NoError && o.error != QKeychain::EntryNotFound) fail(o);
 }
 
 }  // namespace tarn::core

@@ -27,7 +27,6 @@ bool portalOffers(const QString& interface);
 
 // A token for a request's or a session's handle, new on every call.
 QString nextPortalToken();
-// The reply (or error reply) to a call on the bus, without blocking the event loop meanwhile.
 QCoro::Task<QDBusMessage> replyTo(QDBusPendingCall call);
 QString replyError(const QDBusMessage& reply);
 

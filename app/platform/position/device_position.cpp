@@ -1,12 +1,11 @@
 #include "app/platform/position/device_position.h"
 
 #include "app/platform/async/promise.h"
-#include "app/platform/modules/own_module.h"
-#include "app/platform/position/position_module.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QTimer>
+#include <QtPositioning/QGeoPositionInfoSource>
 
-#include <algorithm>
 #include <memory>
 
 namespace tarn::platform {
@@ -19,52 +18,53 @@ LocationFailure::LocationFailure(LocationProblem p)
 
 namespace {
 
-LocationProblem problemOf(position_source::Problem problem) {
-  switch (problem) {
-    case position_source::Problem::denied:
+LocationProblem problemOf(QGeoPositionInfoSource::Error error) {
+  switch (error) {
+    case QGeoPositionInfoSource::AccessError:
       return LocationProblem::denied;
-    case position_source::Problem::off:
+    case QGeoPositionInfoSource::ClosedError:
       return LocationProblem::off;
-    case position_source::Problem::unavailable:
-      break;
+    default:
+      return LocationProblem::unavailable;
   }
-  return LocationProblem::unavailable;
 }
 
-DevicePosition positionOf(const position_source::Fix& fix) {
+std::unique_ptr<QGeoPositionInfoSource> makeSource(const PositionSourceChoice& choice) {
+  std::unique_ptr<QGeoPositionInfoSource> source(
+      choice.plugin.isEmpty() ? QGeoPositionInfoSource::createDefaultSource(nullptr)
+                              : QGeoPositionInfoSource::createSource(choice.plugin, choice.parameters, nullptr));
+  if (source) source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
+  return source;
+}
+
+DevicePosition positionOf(const QGeoPositionInfo& info) {
   DevicePosition p;
-  p.latitude = fix.latitude;
-  p.longitude = fix.longitude;
-  if (fix.accuracyM > 0) p.accuracyM = fix.accuracyM;
+  p.latitude = info.coordinate().latitude();
+  p.longitude = info.coordinate().longitude();
+  if (info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)) {
+    const double accuracy = info.attribute(QGeoPositionInfo::HorizontalAccuracy);
+    if (accuracy > 0) p.accuracyM = accuracy;
+  }
   return p;
-}
-
-// A source from the module (opened on the first ask); none without the module or a source.
-std::unique_ptr<position_source::Source> makeSource(const PositionSourceChoice& choice,
-                                                    std::function<void(const DevicePosition&)> onPosition,
-                                                    std::function<void(LocationProblem)> onFailure) {
-  static const auto make =
-      reinterpret_cast<position_source::Make>(ownModuleEntry(position_source::kModuleFile, position_source::kMake));
-  if (!make) return nullptr;
-  return std::unique_ptr<position_source::Source>(make(
-      choice.plugin, choice.parameters,
-      [onPosition = std::move(onPosition)](const position_source::Fix& fix) { onPosition(positionOf(fix)); },
-      [onFailure = std::move(onFailure)](position_source::Problem problem) { onFailure(problemOf(problem)); }));
 }
 
 }  // namespace
 
 QCoro::Task<DevicePosition> currentDevicePosition(PositionSourceChoice choice, std::chrono::milliseconds limit) {
-  Promise<DevicePosition> done;
-  const std::unique_ptr<position_source::Source> source = makeSource(
-      choice,
-      [done](const DevicePosition& position) mutable {
-        if (!done.isSettled()) done.resolve(position);
-      },
-      [done](LocationProblem problem) mutable {
-        if (!done.isSettled()) done.reject(std::make_exception_ptr(LocationFailure(problem)));
-      });
+  std::unique_ptr<QGeoPositionInfoSource> source = makeSource(choice);
   if (!source) throw LocationFailure(LocationProblem::unavailable);
+  Promise<DevicePosition> done;
+  QObject::connect(source.get(), &QGeoPositionInfoSource::positionUpdated, source.get(),
+                   [done](const QGeoPositionInfo& info) mutable {
+                     if (done.isSettled() || !info.isValid()) return;
+                     done.resolve(positionOf(info));
+                   });
+  QObject::connect(source.get(), &QGeoPositionInfoSource::errorOccurred, source.get(),
+                   [done](QGeoPositionInfoSource::Error error) mutable {
+                     if (error == QGeoPositionInfoSource::NoError || done.isSettled()) return;
+                     qInfo() << "[position] the position source failed:" << error;
+                     done.reject(std::make_exception_ptr(LocationFailure(problemOf(error))));
+                   });
   source->requestUpdate(int(std::min<std::chrono::milliseconds::rep>(limit.count(), 24 * 3600 * 1000)));
   Promise<DevicePosition> waiting = done;
   const DevicePosition position = co_await waiting;
@@ -73,23 +73,16 @@ QCoro::Task<DevicePosition> currentDevicePosition(PositionSourceChoice choice, s
 
 PositionWatch::PositionWatch(PositionSourceChoice choice, std::function<void(const DevicePosition&)> onPosition,
                              std::function<void(LocationProblem)> onFailure)
-    : failed_(std::make_shared<bool>(false)) {
-  const std::weak_ptr<bool> gone = failed_;
-  source_ = makeSource(
-      choice,
-      [gone, onPosition](const DevicePosition& position) {
-        const std::shared_ptr<bool> failed = gone.lock();
-        if (failed && !*failed && onPosition) onPosition(position);
-      },
-      [gone, onFailure](LocationProblem problem) {
-        const std::shared_ptr<bool> failed = gone.lock();
-        if (!failed || *failed) return;
-        *failed = true;
-        if (onFailure) onFailure(problem);
-      });
+    : source_(makeSource(choice)), failed_(std::make_shared<bool>(false)) {
+  std::shared_ptr<bool> failed = failed_;
+  auto fail = [failed, onFailure](LocationProblem problem) {
+    if (*failed) return;
+    *failed = true;
+    if (onFailure) onFailure(problem);
+  };
   if (!source_) {
     // Told from the event loop, as a source's own failure would be.
-    QTimer::singleShot(0, [gone, onFailure] {
+    QTimer::singleShot(0, [gone = std::weak_ptr<bool>(failed_), onFailure] {
       const std::shared_ptr<bool> spent = gone.lock();
       if (!spent || *spent) return;
       *spent = true;
@@ -97,6 +90,17 @@ PositionWatch::PositionWatch(PositionSourceChoice choice, std::function<void(con
     });
     return;
   }
+  QObject::connect(source_.get(), &QGeoPositionInfoSource::positionUpdated, source_.get(),
+                   [failed, onPosition](const QGeoPositionInfo& info) {
+                     if (*failed || !info.isValid() || !onPosition) return;
+                     onPosition(positionOf(info));
+                   });
+  QObject::connect(source_.get(), &QGeoPositionInfoSource::errorOccurred, source_.get(),
+                   [fail](QGeoPositionInfoSource::Error error) mutable {
+                     if (error == QGeoPositionInfoSource::NoError) return;
+                     qInfo() << "[position] the position watch failed:" << error;
+                     fail(problemOf(error));
+                   });
   source_->startUpdates();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
-// The computer's position, read once through Qt Positioning (in a module of its own,
-// position_module.h): geoclue2 on a desktop (the
+// The computer's position, read once through Qt Positioning: geoclue2 on a desktop (the
 // default source), or the NMEA plugin reading a log file where a source is named (tests, or a
 // receiver that writes one). Asked only when the user acts (sends a position); nothing here
 // keeps a source running after the answer, except a PositionWatch while its owner holds it
@@ -18,11 +17,9 @@
 #include <optional>
 #include <stdexcept>
 
-namespace tarn::platform {
+class QGeoPositionInfoSource;
 
-namespace position_source {
-class Source;
-}
+namespace tarn::platform {
 
 struct DevicePosition {
   double latitude = 0;
@@ -66,7 +63,7 @@ class PositionWatch {
   PositionWatch& operator=(const PositionWatch&) = delete;
 
  private:
-  std::unique_ptr<position_source::Source> source_;
+  std::unique_ptr<QGeoPositionInfoSource> source_;
   std::shared_ptr<bool> failed_;
 };
 
