@@ -3,11 +3,13 @@
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
+#include <QtDBus/QDBusConnection>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
 
 #include "app/core/accounts/secret_service_store.h"
+#include "app/core/accounts/secure_store.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/platform_views.h"
 #include "app/platform/http/requests_in_flight.h"
@@ -24,16 +26,21 @@
 #include "host/tray.h"
 
 #include <memory>
+#include <thread>
 
 #ifndef TARN_APP_VERSION
 #define TARN_APP_VERSION "0.0.0"
 #endif
 
 int main(int argc, char* argv[]) {
+  // The system key store (the one set below) opens its session and reads the vault on its own
+  // thread from now on, while the application object is made: the start reads the sign-in from it.
+  tarn::core::SecretServiceKeyStore::warmUp(tarn::core::VaultAttributes::primary(),
+                                            QString::fromLatin1(tarn::core::kVaultItemKey));
   QGuiApplication app(argc, argv);
-  // The system key store (the one set below) opens its session on its own thread now: the start
-  // reads the sign-in from it.
-  tarn::core::SecretServiceKeyStore::warmUp();
+  // The session bus's hand-shake (a blocking round trip with the bus) happens beside the engine's
+  // creation rather than at the first host channel that needs the bus.
+  std::thread sessionBus([] { (void)QDBusConnection::sessionBus(); });
   QGuiApplication::setApplicationName(QStringLiteral("TarnPhone"));
   QGuiApplication::setOrganizationName(QStringLiteral("TarnPhone"));
   // The desktop entry's name; WM_CLASS's class is the application name, as its
@@ -63,6 +70,7 @@ int main(int argc, char* argv[]) {
   plugins.trayAvailable = [&tray] { return tray && tray->isAvailable(); };
   plugins.keyStore = std::make_shared<tarn::core::SecretServiceKeyStore>();
   tarn::host::registerPlugins(tarn::platform::ChannelHub::instance(), plugins);
+  tarn::shell::serveRootTypes();
 
   tarn::host::HostChannelOptions channels;
   channels.executable = QGuiApplication::applicationFilePath();
@@ -71,16 +79,21 @@ int main(int argc, char* argv[]) {
     if (auto* shell = tarn::shell::AppShell::instance()) shell->push(QStringLiteral("/about"));
   };
   tarn::host::registerHostChannels(tarn::platform::ChannelHub::instance(), channels);
+  sessionBus.join();
+  tarn::shell::serveRootTypes();
   tarn::host::registerLauncherBadge(tarn::platform::ChannelHub::instance(), QDBusConnection::sessionBus(),
                                     QStringLiteral("application://tarnphone.desktop"));
+  tarn::shell::serveRootTypes();
   tarn::host::registerDeviceDndChannel(
       tarn::platform::ChannelHub::instance(), QDBusConnection::sessionBus(),
       QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/device_dnd.json"));
+  tarn::shell::serveRootTypes();
   tarn::host::registerPttChannel(tarn::platform::ChannelHub::instance(), std::make_shared<tarn::host::PttAudio>());
   tarn::host::registerHeadsetChannel(tarn::platform::ChannelHub::instance(),
                                      [] { return QGuiApplication::applicationDisplayName(); });
   tarn::host::registerMapView(tarn::platform::ChannelHub::instance(), tarn::platform::PlatformViews::instance(),
                               tarn::host::mapTileSourceFromSettings(QSettings()));
+  tarn::shell::serveRootTypes();
   switch (tarn::shell::runApp(engine, options)) {
     case tarn::shell::AppStartResult::handedOver:
       return 0;

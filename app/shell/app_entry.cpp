@@ -284,6 +284,12 @@ void beginRootTypes(QQmlEngine& engine) {
   types->setObjectName(QLatin1String(kRootTypesName));
 }
 
+void serveRootTypes() {
+  // The loader thread posts its calls to this thread as QEvent::User events (and waits for them);
+  // nothing of the app's own posts that type.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
+}
+
 AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& options) {
   // Real start-up time for the trace lines bench/startup reads; no rule is timed by it.
   QElapsedTimer since;
@@ -355,14 +361,17 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   shellOptions.version = version;
   shellOptions.flavor = flavor;
   auto* shell = new AppShell(std::move(shellOptions), &engine);
+  serveRootTypes();
   QGuiApplication::setApplicationDisplayName(shell->windowTitle());
   const std::optional<QUrl> launchLink = launch.initialLink ? parseLink(*launch.initialLink) : std::nullopt;
   // The features' session parts start with the container (the desktop push registrar among
   // them, started and not awaited).
   const RunServices services = shell->runServices(launchLink);
+  serveRootTypes();
   auto* run = new RunContainer(*shell, services, options, &engine);
   platform::ViewModel::setDefaultContainer(&run->container);
   shell->attachContainer(run->container, services);
+  serveRootTypes();
   QObject::connect(shell, &AppShell::textsChanged, shell,
                    [shell] { QGuiApplication::setApplicationDisplayName(shell->windowTitle()); });
   QObject::connect(&shell->links(), &LinkHub::showWindowRequested, &engine, [&engine] { showMainWindow(engine); });
@@ -391,6 +400,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   platform::detach(loadCrashOptIn(runGuard, &shell->secureStore(), shell->keepAlive()),
                    QStringLiteral("[crash] opt-in"));
   platform::detach(shell->start(), QStringLiteral("[shell] start-up"));
+  serveRootTypes();
 
   // Start-up and each change of screen leave freed memory in the allocator's arenas (the render
   // and painting threads have their own); hand it back once the app has been quiet for a while.

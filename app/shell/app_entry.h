@@ -59,6 +59,10 @@ void prepareEngine(QQmlEngine& engine);
 // The host calls it as soon as the engine exists, so that the compile runs alongside the rest of
 // the start (runApp starts it itself otherwise).
 void beginRootTypes(QQmlEngine& engine);
+// Answers what that compile waits for from this thread (the engine's side of a module's plugin
+// starts here). Called between the start's steps, so that the compile does not stand still until
+// the start reaches its event loop.
+void serveRootTypes();
 
 AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& options);
 

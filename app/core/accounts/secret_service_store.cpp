@@ -1,5 +1,6 @@
 #include "app/core/accounts/secret_service_store.h"
 
+#include "app/core/accounts/read_ahead.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/async/timeout.h"
 
@@ -21,12 +22,9 @@ namespace tarn::core {
 
 namespace {
 
-// The outcome of one qtkeychain job: none when it went through, else the job's error.
-struct JobOutcome {
-  QKeychain::Error error = QKeychain::NoError;
-  QString errorText;
-  QString text;  // a read's text
-};
+using keychain::JobError;
+using keychain::JobKind;
+using keychain::JobOutcome;
 
 // The thread the Secret Service's jobs run on, made on the first one and ended with the
 // application. A job is a chain of round trips on the bus (the first one opens a session), each
@@ -113,13 +111,77 @@ void keepRunningWhenTheBusCloses() {
   }
 }
 
+QKeychain::Job* makeJob(JobKind kind, const QString& service, const QString& key, const QString& value) {
+  switch (kind) {
+    case JobKind::read: {
+      auto* job = new QKeychain::ReadPasswordJob(service);
+      job->setKey(key);
+      return job;
+    }
+    case JobKind::write: {
+      auto* job = new QKeychain::WritePasswordJob(service);
+      job->setKey(key);
+      job->setTextData(value);
+      return job;
+    }
+    case JobKind::remove: {
+      auto* job = new QKeychain::DeletePasswordJob(service);
+      job->setKey(key);
+      return job;
+    }
+  }
+  return nullptr;
+}
+
+// On the key store's thread: makes the job and starts it; `done` hears its outcome there. The
+// job deletes itself when it finishes.
+void runOnStoreThread(JobKind kind, const QString& service, const QString& key, const QString& value,
+                      const std::function<void(JobOutcome)>& done) {
+  keepRunningWhenTheBusCloses();
+  QKeychain::Job* job = makeJob(kind, service, key, value);
+  job->setAutoDelete(false);
+  job->setInsecureFallback(false);
+  QObject::connect(
+      job, &QKeychain::Job::finished, job,
+      [kind, done](QKeychain::Job* finished) {
+        JobOutcome o;
+        o.code = int(finished->error());
+        o.error = finished->error() == QKeychain::NoError         ? JobError::none
+                  : finished->error() == QKeychain::EntryNotFound ? JobError::entryNotFound
+                                                                  : JobError::other;
+        o.errorText = finished->errorString();
+        if (kind == JobKind::read && o.error == JobError::none)
+          o.text = static_cast<QKeychain::ReadPasswordJob*>(finished)->textData();
+        done(std::move(o));
+        finished->deleteLater();
+      },
+      Qt::QueuedConnection);
+  job->start();
+}
+
+// The item the start reads first (read_ahead.h), on the store's thread only.
+ReadAhead* readAhead = nullptr;
+
+void readFirstItem() {
+  if (!readAhead) return;
+  runOnStoreThread(JobKind::read, readAhead->service(), readAhead->key(), {}, [](JobOutcome o) {
+    readAhead->answer(std::move(o), [](ReadAhead::Done done) {
+      runOnStoreThread(JobKind::read, readAhead->service(), readAhead->key(), {}, done);
+    });
+  });
+}
+
 // The Secret Service's library keeps one service, with its session, per thread's event loop:
 // asked for on the store's thread, it is the one every later job there uses. Kept for the
-// process's life, or the library would let it and its session go.
+// process's life, or the library would let it and its session go. The first item is read once
+// the session is open (or could not be), so that its job does not open a second one.
 void* keptService = nullptr;
 void openServiceSession() {
   const SessionCalls& c = sessionCalls();
-  if (!c.serviceGet || !c.serviceGetFinish || !c.freeError) return;
+  if (!c.serviceGet || !c.serviceGetFinish || !c.freeError) {
+    readFirstItem();
+    return;
+  }
   constexpr int kOpenSession = 1 << 1;  // SECRET_SERVICE_OPEN_SESSION
   // Asynchronous: a service that does not answer holds up no job behind it.
   c.serviceGet(
@@ -130,37 +192,21 @@ void openServiceSession() {
           keptService = service;
         else if (error)
           sessionCalls().freeError(error);
+        readFirstItem();
       },
       nullptr);
 }
 
-// On the key store's thread: makes the job, sets it up and starts it; `done` hears its outcome
-// there. The job deletes itself when it finishes.
-template <typename Job>
-void startJob(const QString& service, const std::function<void(Job&)>& setUp,
+// On the key store's thread: starts the job; `done` hears its outcome there.
+void startJob(JobKind kind, const QString& service, const QString& key, const QString& value,
               const std::function<void(JobOutcome)>& done) {
-  keepRunningWhenTheBusCloses();
-  auto* job = new Job(service);
-  job->setAutoDelete(false);
-  job->setInsecureFallback(false);
-  setUp(*job);
-  QObject::connect(
-      job, &QKeychain::Job::finished, job,
-      [done](QKeychain::Job* finished) {
-        JobOutcome o{finished->error(), finished->errorString(), {}};
-        if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>)
-          if (o.error == QKeychain::NoError) o.text = static_cast<Job*>(finished)->textData();
-        done(std::move(o));
-        finished->deleteLater();
-      },
-      Qt::QueuedConnection);
-  job->start();
+  if (readAhead && readAhead->take(kind, service, key, done)) return;
+  runOnStoreThread(kind, service, key, value, done);
 }
 
 // Runs the job on the key store's thread and settles with its outcome on the caller's event loop.
 // A job whose caller timed out still runs to its end.
-template <typename Job>
-QCoro::Task<JobOutcome> runJob(QString service, std::function<void(Job&)> setUp) {
+QCoro::Task<JobOutcome> runJob(JobKind kind, QString service, QString key, QString value = {}) {
   platform::Promise<JobOutcome> settled;
   // The caller's end of the answer: nothing else deletes it, so the store's thread may post to
   // it at any time.
@@ -171,14 +217,14 @@ QCoro::Task<JobOutcome> runJob(QString service, std::function<void(Job&)> setUp)
       answer->deleteLater();
     });
   };
-  QMetaObject::invokeMethod(JobThread::worker(), [service = std::move(service), setUp = std::move(setUp), deliver] {
-    startJob<Job>(service, setUp, deliver);
-  });
+  QMetaObject::invokeMethod(JobThread::worker(),
+                            [kind, service = std::move(service), key = std::move(key), value = std::move(value),
+                             deliver] { startJob(kind, service, key, value, deliver); });
   co_return co_await settled;
 }
 
 [[noreturn]] void fail(const JobOutcome& o) {
-  throw KeyStoreError(o.errorText.isEmpty() ? QStringLiteral("key store error %1").arg(o.error).toStdString()
+  throw KeyStoreError(o.errorText.isEmpty() ? QStringLiteral("key store error %1").arg(o.code).toStdString()
                                             : o.errorText.toStdString());
 }
 
@@ -211,46 +257,38 @@ QCoro::Task<bool> defaultCollectionLocked() {
 SecretServiceKeyStore::SecretServiceKeyStore(platform::TimerService* timers, platform::Millis limit)
     : timers_(timers ? *timers : platform::systemTimers()), limit_(limit) {}
 
-void SecretServiceKeyStore::warmUp() {
-  QMetaObject::invokeMethod(JobThread::worker(), [] {
+void SecretServiceKeyStore::warmUp(const VaultAttributes& attributes, const QString& firstKey) {
+  QMetaObject::invokeMethod(JobThread::worker(), [service = attributes.service, firstKey] {
+    if (!readAhead && !firstKey.isEmpty()) readAhead = new ReadAhead(service, firstKey);
     keepRunningWhenTheBusCloses();
     openServiceSession();
   });
 }
 
-// The job's set-up and task are named before the co_await: GCC 12 may destroy a temporary
-// there twice.
+// Each task is named before its co_await: GCC 12 may destroy a temporary there twice.
 QCoro::Task<std::optional<QString>> SecretServiceKeyStore::readItem(VaultAttributes attributes, QString key) {
-  std::function<void(QKeychain::ReadPasswordJob&)> setUp = [key](QKeychain::ReadPasswordJob& job) { job.setKey(key); };
-  QCoro::Task<JobOutcome> running = runJob<QKeychain::ReadPasswordJob>(attributes.service, std::move(setUp));
+  QCoro::Task<JobOutcome> running = runJob(JobKind::read, attributes.service, std::move(key));
   const JobOutcome o = co_await platform::withTimeout(std::move(running), limit_, timers_);
-  if (o.error == QKeychain::EntryNotFound) {
+  if (o.error == JobError::entryNotFound) {
     auto locking = defaultCollectionLocked();
     if (co_await platform::withTimeout(std::move(locking), limit_, timers_))
       throw KeyStoreError("the key store is locked");
     co_return std::nullopt;
   }
-  if (o.error != QKeychain::NoError) fail(o);
+  if (o.error != JobError::none) fail(o);
   co_return o.text;
 }
 
 QCoro::Task<void> SecretServiceKeyStore::writeItem(VaultAttributes attributes, QString key, QString value) {
-  std::function<void(QKeychain::WritePasswordJob&)> setUp = [key, value](QKeychain::WritePasswordJob& job) {
-    job.setKey(key);
-    job.setTextData(value);
-  };
-  QCoro::Task<JobOutcome> running = runJob<QKeychain::WritePasswordJob>(attributes.service, std::move(setUp));
+  QCoro::Task<JobOutcome> running = runJob(JobKind::write, attributes.service, std::move(key), std::move(value));
   const JobOutcome o = co_await platform::withTimeout(std::move(running), limit_, timers_);
-  if (o.error != QKeychain::NoError) fail(o);
+  if (o.error != JobError::none) fail(o);
 }
 
 QCoro::Task<void> SecretServiceKeyStore::removeItem(VaultAttributes attributes, QString key) {
-  std::function<void(QKeychain::DeletePasswordJob&)> setUp = [key](QKeychain::DeletePasswordJob& job) {
-    job.setKey(key);
-  };
-  QCoro::Task<JobOutcome> running = runJob<QKeychain::DeletePasswordJob>(attributes.service, std::move(setUp));
+  QCoro::Task<JobOutcome> running = runJob(JobKind::remove, attributes.service, std::move(key));
   const JobOutcome o = co_await platform::withTimeout(std::move(running), limit_, timers_);
-  if (o.error != QKeychain::NoError && o.error != QKeychain::EntryNotFound) fail(o);
+  if (o.error != JobError::none && o.error != JobError::entryNotFound) fail(o);
 }
 
 }  // namespace tarn::core

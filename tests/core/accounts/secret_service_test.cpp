@@ -34,11 +34,12 @@ TEST(SecretServiceKeyStore, StoresReadsAndRemovesItemsInARealSecretService) {
   const QString problem = session.start(tarn::test::PrivateSession::Mode::keyring);
   if (!problem.isEmpty()) GTEST_SKIP() << "no headless Secret Service: " << problem.toStdString();
 
-  // As the app's start does: the session is opened on the store's thread before the first job,
-  // while the daemon may not own its name yet; the jobs after it still go through.
-  SecretServiceKeyStore::warmUp();
-  SecretServiceKeyStore store;
+  // As the app's start does: the session is opened and the first item read on the store's thread
+  // before the first job, while the daemon may not own its name yet; the jobs after it (the
+  // first read of that item among them) still go through.
   const VaultAttributes settings = VaultAttributes::ofService(QStringLiteral("velk_settings"));
+  SecretServiceKeyStore::warmUp(settings, kKey);
+  SecretServiceKeyStore store;
   // The daemon takes its bus name first and makes the unlocked login collection a moment later;
   // until both are there, reads or writes fail. Wait for a write to go through. (The bus starts
   // nothing on demand, so no second, locked daemon can take the name first.)
