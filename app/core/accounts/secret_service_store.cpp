@@ -3,6 +3,7 @@
 #include "app/core/accounts/read_ahead.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/async/timeout.h"
+#include "app/platform/modules/system_library.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
@@ -12,8 +13,6 @@
 #include <QtDBus/QDBusVariant>
 
 #include <qt6keychain/keychain.h>
-
-#include <dlfcn.h>
 
 #include <functional>
 #include <mutex>
@@ -78,15 +77,14 @@ struct SessionCalls {
 const SessionCalls& sessionCalls() {
   static const SessionCalls calls = [] {
     SessionCalls c;
-    const auto look = [](void* lib, const char* name) { return lib ? ::dlsym(lib, name) : nullptr; };
-    void* gio = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    c.busGet = reinterpret_cast<decltype(c.busGet)>(look(gio, "g_bus_get_sync"));
-    c.setExitOnClose = reinterpret_cast<decltype(c.setExitOnClose)>(look(gio, "g_dbus_connection_set_exit_on_close"));
-    c.unref = reinterpret_cast<decltype(c.unref)>(look(gio, "g_object_unref"));
-    c.freeError = reinterpret_cast<decltype(c.freeError)>(look(gio, "g_error_free"));
-    void* secret = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    c.serviceGet = reinterpret_cast<decltype(c.serviceGet)>(look(secret, "secret_service_get"));
-    c.serviceGetFinish = reinterpret_cast<decltype(c.serviceGetFinish)>(look(secret, "secret_service_get_finish"));
+    platform::SystemLibrary gio("libgio-2.0.so.0");
+    gio.find(c.busGet, "g_bus_get_sync");
+    gio.find(c.setExitOnClose, "g_dbus_connection_set_exit_on_close");
+    gio.find(c.unref, "g_object_unref");
+    gio.find(c.freeError, "g_error_free");
+    platform::SystemLibrary secret("libsecret-1.so.0");
+    secret.find(c.serviceGet, "secret_service_get");
+    secret.find(c.serviceGetFinish, "secret_service_get_finish");
     return c;
   }();
   return calls;

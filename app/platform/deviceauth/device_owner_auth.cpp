@@ -2,6 +2,7 @@
 
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/promise.h"
+#include "app/platform/modules/system_library.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
@@ -9,7 +10,6 @@
 
 #include <security/pam_appl.h>
 
-#include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -43,19 +43,20 @@ struct PamCalls {
   decltype(&pam_acct_mgmt) accountManagement = nullptr;
   decltype(&pam_end) end = nullptr;
   decltype(&pam_strerror) describe = nullptr;
+  QString error;  // why the library or one of its calls cannot be had
   bool complete() const { return start && authenticate && accountManagement && end && describe; }
 };
 
 const PamCalls& pamCalls() {
   static const PamCalls calls = [] {
     PamCalls c;
-    void* lib = ::dlopen("libpam.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!lib) return c;
-    c.start = reinterpret_cast<decltype(c.start)>(::dlsym(lib, "pam_start_confdir"));
-    c.authenticate = reinterpret_cast<decltype(c.authenticate)>(::dlsym(lib, "pam_authenticate"));
-    c.accountManagement = reinterpret_cast<decltype(c.accountManagement)>(::dlsym(lib, "pam_acct_mgmt"));
-    c.end = reinterpret_cast<decltype(c.end)>(::dlsym(lib, "pam_end"));
-    c.describe = reinterpret_cast<decltype(c.describe)>(::dlsym(lib, "pam_strerror"));
+    SystemLibrary lib("libpam.so.0");
+    lib.find(c.start, "pam_start_confdir");
+    lib.find(c.authenticate, "pam_authenticate");
+    lib.find(c.accountManagement, "pam_acct_mgmt");
+    lib.find(c.end, "pam_end");
+    lib.find(c.describe, "pam_strerror");
+    c.error = lib.error();
     return c;
   }();
   return calls;
@@ -232,7 +233,7 @@ QCoro::Task<bool> authenticateDeviceOwner(DeviceAuthService service, DeviceOwner
   const PamCalls& pam = pamCalls();
   if (!pam.complete())
     throw DeviceAuthError(QStringLiteral("NotAvailable"),
-                          QStringLiteral("this computer's PAM library could not be loaded"));
+                          QStringLiteral("this computer's PAM library could not be loaded: ") + pam.error);
   const std::optional<QByteArray> user = currentUser();
   if (!user) throw DeviceAuthError(QStringLiteral("NotEnrolled"), QStringLiteral("this process runs as no known user"));
   auto run = std::make_shared<DeviceOwnerConversation::Run>();

@@ -1,10 +1,10 @@
 #include "app/chat/service/qr/qr_matrix.h"
 
+#include "app/platform/modules/system_library.h"
+
 #include <QtCore/QDebug>
 
 #include <qrencode.h>
-
-#include <dlfcn.h>
 
 #include <memory>
 
@@ -21,11 +21,9 @@ struct QrCalls {
 const QrCalls& qrCalls() {
   static const QrCalls calls = [] {
     QrCalls c;
-    if (void* lib = ::dlopen("libqrencode.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
-      c.encode = reinterpret_cast<decltype(c.encode)>(::dlsym(lib, "QRcode_encodeData"));
-      c.free = reinterpret_cast<decltype(c.free)>(::dlsym(lib, "QRcode_free"));
-    }
-    if (!c.encode || !c.free) qWarning().noquote() << "[qr] libqrencode could not be loaded: no QR code can be drawn";
+    platform::SystemLibrary lib("libqrencode.so.4");
+    if (!lib.find(c.encode, "QRcode_encodeData") || !lib.find(c.free, "QRcode_free"))
+      qWarning().noquote() << "[qr] libqrencode could not be loaded (" + lib.error() + "): no QR code can be drawn";
     return c;
   }();
   return calls;
