@@ -51,7 +51,14 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter -pthread)
 # App's code keeps inline functions out of the shared library's symbol table: two thirds of
 # libApp's exported names were inline functions and template instances that every user compiles
 # itself, and the loader reads that table at every start (resident memory, start-up).
-set(TARN_APP_CXX_OPTIONS -fvisibility-inlines-hidden)
+# Template statics and the static variables of inline functions (Qt's meta-type descriptions and
+# their id caches, mostly) are plain weak data rather than "unique" symbols, which the loader must
+# look up by name at every start (some 2,900 of them): App binds them within itself, as it does
+# its vtables. A program's own copy of one is then its own, which the meta-types allow (Qt
+# matches them by name) and which nothing of ours depends on: App's headers hold no inline
+# variable or inline function's static that can change. (GCC's option: clang, which builds only
+# the fuzz targets, has no such symbols to begin with.)
+set(TARN_APP_CXX_OPTIONS -fvisibility-inlines-hidden $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
 
 # Headers most Qt-side files include; precompiled once per library.
 set(TARN_QT_PCH
