@@ -12,7 +12,6 @@ class SystemLibrary {
   // library registers (GObject's types, PAM's modules) cannot be unloaded.
   explicit SystemLibrary(const char* soname);
 
-  bool loaded() const { return handle_ != nullptr; }
   // Why it could not be opened, or which function it lacked.
   const QString& error() const { return error_; }
 
