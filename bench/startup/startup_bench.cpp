@@ -100,6 +100,10 @@ Times runOnce(RootPixels& screen, const QString& program, const QString& home, c
   QElapsedTimer clock;
   clock.start();
   p.start(program, QStringList{});
+  if (!p.waitForStarted(kLimitMs)) {
+    QTextStream(stderr) << "bench_startup: " << program << " did not start: " << p.errorString() << Qt::endl;
+    return {};
+  }
   while (clock.elapsed() < kLimitMs && p.state() != QProcess::NotRunning) {
     const qint64 at = clock.elapsed();
     const size_t seen = screen.look();
