@@ -1,6 +1,7 @@
 #include "app/core/accounts/secret_service_store.h"
 
 #include "app/core/accounts/read_ahead.h"
+#include "app/core/accounts/secret_service_direct.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/async/timeout.h"
 #include "app/platform/modules/system_library.h"
@@ -14,6 +15,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 
@@ -29,20 +31,53 @@ using keychain::JobOutcome;
 // application. A job is a chain of round trips on the bus (the first one opens a session), each
 // answered through the event loop of the thread that made it: on the UI thread each waited for
 // whatever that thread was busy with, the first read at start for the whole set-up of the window.
+// Qt drops, unseen, an event delivered on any thread before the application object exists (the
+// start's warm-up, once posted to the thread before it, was lost in some starts, and the first
+// read then went the long way): the warm-up runs as the thread's first work instead, and what it
+// starts that needs events waits for the application object (waitForApplication).
 class JobThread {
  public:
-  static QObject* worker() {
+  // `first`, when the thread is new, runs there before its event loop starts; else as its next
+  // event.
+  static QObject* worker(std::function<void()> first = {}) {
     const std::lock_guard lock(mutex);
     if (!instance) {
-      instance = new JobThread;
+      instance = new JobThread(std::move(first));
       qAddPostRoutine(&JobThread::end);
+    } else if (first) {
+      QMetaObject::invokeMethod(&instance->worker_, std::move(first));
     }
     return &instance->worker_;
   }
+  // From the application object's constructor (see the startup function below).
+  static void applicationExists() {
+    {
+      const std::lock_guard lock(mutex);
+      applicationMade = true;
+    }
+    applicationReady.notify_all();
+  }
+  // On the store's thread, before it starts what answers through events.
+  static void waitForApplication() {
+    std::unique_lock lock(mutex);
+    applicationReady.wait(lock, [] { return applicationMade; });
+  }
 
  private:
-  JobThread() {
+  class Thread : public QThread {
+   public:
+    std::function<void()> first;
+
+   private:
+    void run() override {
+      if (first) std::exchange(first, {})();
+      exec();
+    }
+  };
+
+  explicit JobThread(std::function<void()> first) {
     thread_.setObjectName(QStringLiteral("KeyStore"));
+    thread_.first = std::move(first);
     worker_.moveToThread(&thread_);
     thread_.start();
   }
@@ -58,10 +93,17 @@ class JobThread {
     delete ending;
   }
   static inline std::mutex mutex;
+  static inline std::condition_variable applicationReady;
+  static inline bool applicationMade = false;
   static inline JobThread* instance = nullptr;
-  QThread thread_;
+  Thread thread_;
   QObject worker_;
 };
+
+// Called by every QCoreApplication's constructor once the instance is set (and at once when one
+// already exists).
+void releaseJobThread() { JobThread::applicationExists(); }
+Q_COREAPP_STARTUP_FUNCTION(releaseJobThread)
 
 // What the store's thread calls of GIO and of the Secret Service's library, looked up at run
 // time: App links neither (qtkeychain opens the library, which brings GIO, on its first job).
@@ -162,6 +204,8 @@ ReadAhead* readAhead = nullptr;
 
 void readFirstItem() {
   if (!readAhead) return;
+  // The session may be open before the application object is (the job answers through events).
+  JobThread::waitForApplication();
   runOnStoreThread(JobKind::read, readAhead->service(), readAhead->key(), {}, [](JobOutcome o) {
     readAhead->answer(std::move(o), [](ReadAhead::Done done) {
       runOnStoreThread(JobKind::read, readAhead->service(), readAhead->key(), {}, done);
@@ -256,8 +300,19 @@ SecretServiceKeyStore::SecretServiceKeyStore(platform::TimerService* timers, pla
     : timers_(timers ? *timers : platform::systemTimers()), limit_(limit) {}
 
 void SecretServiceKeyStore::warmUp(const VaultAttributes& attributes, const QString& firstKey) {
-  QMetaObject::invokeMethod(JobThread::worker(), [service = attributes.service, firstKey] {
-    if (!readAhead && !firstKey.isEmpty()) readAhead = new ReadAhead(service, firstKey);
+  JobThread::worker([service = attributes.service, firstKey] {
+    if (readAhead || firstKey.isEmpty()) return;
+    readAhead = new ReadAhead(service, firstKey);
+    // Straight over the bus first (Qt D-Bus needs the application object); what that does not
+    // find, the Secret Service's library reads, its session opened first.
+    JobThread::waitForApplication();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (std::optional<QString> text = readSecretServiceItem(bus, service, firstKey)) {
+      JobOutcome found;
+      found.text = std::move(*text);
+      readAhead->answer(std::move(found), {});
+      return;
+    }
     keepRunningWhenTheBusCloses();
     openServiceSession();
   });

@@ -23,11 +23,11 @@ class SecretServiceKeyStore : public KeyStoreBackend {
   QCoro::Task<std::optional<QString>> readItem(VaultAttributes attributes, QString key) override;
   QCoro::Task<void> writeItem(VaultAttributes attributes, QString key, QString value) override;
   QCoro::Task<void> removeItem(VaultAttributes attributes, QString key) override;
-  // Opens the bus and the Secret Service's session on the store's thread now, ahead of the first
-  // job, whose round trips they would be, then reads the item `firstKey` of `attributes`' service
-  // there: the start's first read of it (asked some milliseconds later) takes that answer. A
-  // write or removal of the item before that read drops it. May be called before the
-  // application object exists.
+  // Reads the item `firstKey` of `attributes`' service on the store's thread, ahead of the first
+  // job: straight over the bus once the application object exists (secret_service_direct.h),
+  // else through the Secret Service's library, its session opened first. The start's first read
+  // of the item (asked some milliseconds later) takes that answer. A write or removal of the item
+  // before that read drops it. May be called before the application object exists.
   static void warmUp(const VaultAttributes& attributes, const QString& firstKey);
 
  private:

@@ -3,8 +3,11 @@
 // cannot run here.
 #include "app/core/accounts/secret_service_store.h"
 
+#include <QtDBus/QDBusConnection>
+
 #include <gtest/gtest.h>
 
+#include "app/core/accounts/secret_service_direct.h"
 #include "tests/core/accounts/private_session.h"
 #include "tests/support/qt_test_support.h"
 
@@ -73,9 +76,15 @@ TEST(SecretServiceKeyStore, StoresReadsAndRemovesItemsInARealSecretService) {
 
   runTask(store.writeItem(settings, kKey, QStringLiteral("ünïcode ✓")));
   EXPECT_EQ(runTask(store.readItem(settings, kKey)), QStringLiteral("ünïcode ✓"));
+  // What the start reads straight over the bus is what qtkeychain stored (the daemon's half of
+  // the encrypted session, the attributes, the text).
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  EXPECT_EQ(readSecretServiceItem(bus, settings.service, kKey), QStringLiteral("ünïcode ✓"));
+  EXPECT_EQ(readSecretServiceItem(bus, QStringLiteral("other_service"), kKey), std::nullopt);
 
   runTask(store.removeItem(settings, kKey));
   EXPECT_EQ(runTask(store.readItem(settings, kKey)), std::nullopt);
+  EXPECT_EQ(readSecretServiceItem(bus, settings.service, kKey), std::nullopt);
   runTask(store.removeItem(settings, kKey));  // nothing there: still fine
 }
 
