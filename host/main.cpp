@@ -33,8 +33,8 @@
 #endif
 
 int main(int argc, char* argv[]) {
-  // The system key store (the one set below) opens its session and reads the vault on its own
-  // thread from now on, while the application object is made: the start reads the sign-in from it.
+  // The system key store (the one set below) reads the vault on its own thread, started now, as
+  // soon as the application object is made: the start reads the sign-in from it.
   tarn::core::SecretServiceKeyStore::warmUp(tarn::core::VaultAttributes::primary(),
                                             QString::fromLatin1(tarn::core::kVaultItemKey));
   QGuiApplication app(argc, argv);

@@ -296,7 +296,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   since.start();
   // Before any window: the choice holds for the whole process.
   WarmupThread glDriver = warmUpGlDriver(applySceneGraphChoice());
-  // The app's fonts, and with the first of them the system's font list, load while the root's
+  // The app's fonts, and after them the system's font list, load while the root's
   // types compile rather than on the UI thread at the first text; the root view waits for them
   // (a font engine the UI thread made before the fonts were in would stay).
   WarmupThread fonts(QStringLiteral("FontWarmup"), [] { (void)design::TarnTextQml::loadFonts(); });

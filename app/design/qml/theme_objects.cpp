@@ -4,6 +4,7 @@
 #include "app/design/rules/layout.h"
 #include "app/design/rules/type_scale.h"
 
+#include <QtGui/QFontDatabase>
 #include <QtGui/QFontMetricsF>
 #include <QtQml/QJSEngine>
 #include <QtQml/QQmlEngine>
@@ -130,6 +131,10 @@ bool TarnTextQml::loadFonts() {
       qWarning("[design] font %s could not be loaded", f);
       all = false;
     }
+    // Each font added empties the font database; the first text would fill it again, with the
+    // system's whole font list, on whichever thread it is drawn (the UI thread, as the root view
+    // is made). It is filled here instead, after the last one.
+    (void)QFontDatabase::families();
     return all;
   }();
   return ok;
