@@ -91,9 +91,9 @@ std::optional<QByteArray> SecretTransferKey::decrypt(QByteArrayView iv, QByteArr
   return out;
 }
 
-std::optional<QString> readSecretServiceItem(QDBusConnection& bus, const QString& service, const QString& key,
-                                             int timeoutMs) {
-  if (!bus.isConnected()) return std::nullopt;
+namespace {
+
+std::optional<QString> readItem(QDBusConnection& bus, const QString& service, const QString& key, int timeoutMs) {
   const QString name = QStringLiteral("org.freedesktop.secrets");
   const QString root = QStringLiteral("/org/freedesktop/secrets");
   const QString serviceInterface = QStringLiteral("org.freedesktop.Secret.Service");
@@ -150,6 +150,18 @@ std::optional<QString> readSecretServiceItem(QDBusConnection& bus, const QString
   const std::optional<QByteArray> text = transfer.decrypt(parameters, value);
   if (!text) return std::nullopt;
   return QString::fromUtf8(*text);
+}
+
+}  // namespace
+
+std::optional<QString> readSecretServiceItem(QDBusConnection& bus, const QString& service, const QString& key,
+                                             int timeoutMs) {
+  if (!bus.isConnected()) return std::nullopt;
+  try {
+    return readItem(bus, service, key, timeoutMs);
+  } catch (const platform::CryptoError&) {
+    return std::nullopt;  // libcrypto failed: qtkeychain reads it
+  }
 }
 
 }  // namespace tarn::core
