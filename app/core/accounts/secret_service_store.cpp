@@ -32,20 +32,16 @@ using keychain::JobOutcome;
 // answered through the event loop of the thread that made it: on the UI thread each waited for
 // whatever that thread was busy with, the first read at start for the whole set-up of the window.
 // Qt drops, unseen, an event delivered on any thread before the application object exists (the
-// start's warm-up, once posted to the thread before it, was lost in some starts, and the first
-// read then went the long way): the warm-up runs as the thread's first work instead, and what it
-// starts that needs events waits for the application object (waitForApplication).
+// start's warm-up, posted to the thread before it, was lost in some starts, and the first read
+// then went the long way): the thread's event loop starts only once the application object is
+// there.
 class JobThread {
  public:
-  // `first`, when the thread is new, runs there before its event loop starts; else as its next
-  // event.
-  static QObject* worker(std::function<void()> first = {}) {
+  static QObject* worker() {
     const std::lock_guard lock(mutex);
     if (!instance) {
-      instance = new JobThread(std::move(first));
+      instance = new JobThread;
       qAddPostRoutine(&JobThread::end);
-    } else if (first) {
-      QMetaObject::invokeMethod(&instance->worker_, std::move(first));
     }
     return &instance->worker_;
   }
@@ -57,27 +53,20 @@ class JobThread {
     }
     applicationReady.notify_all();
   }
-  // On the store's thread, before it starts what answers through events.
-  static void waitForApplication() {
-    std::unique_lock lock(mutex);
-    applicationReady.wait(lock, [] { return applicationMade; });
-  }
 
  private:
   class Thread : public QThread {
-   public:
-    std::function<void()> first;
-
-   private:
     void run() override {
-      if (first) std::exchange(first, {})();
+      {
+        std::unique_lock lock(mutex);
+        applicationReady.wait(lock, [] { return applicationMade; });
+      }
       exec();
     }
   };
 
-  explicit JobThread(std::function<void()> first) {
+  JobThread() {
     thread_.setObjectName(QStringLiteral("KeyStore"));
-    thread_.first = std::move(first);
     worker_.moveToThread(&thread_);
     thread_.start();
   }
@@ -204,8 +193,6 @@ ReadAhead* readAhead = nullptr;
 
 void readFirstItem() {
   if (!readAhead) return;
-  // The session may be open before the application object is (the job answers through events).
-  JobThread::waitForApplication();
   runOnStoreThread(JobKind::read, readAhead->service(), readAhead->key(), {}, [](JobOutcome o) {
     readAhead->answer(std::move(o), [](ReadAhead::Done done) {
       runOnStoreThread(JobKind::read, readAhead->service(), readAhead->key(), {}, done);
@@ -300,12 +287,11 @@ SecretServiceKeyStore::SecretServiceKeyStore(platform::TimerService* timers, pla
     : timers_(timers ? *timers : platform::systemTimers()), limit_(limit) {}
 
 void SecretServiceKeyStore::warmUp(const VaultAttributes& attributes, const QString& firstKey) {
-  JobThread::worker([service = attributes.service, firstKey] {
+  QMetaObject::invokeMethod(JobThread::worker(), [service = attributes.service, firstKey] {
     if (readAhead || firstKey.isEmpty()) return;
     readAhead = new ReadAhead(service, firstKey);
-    // Straight over the bus first (Qt D-Bus needs the application object); what that does not
-    // find, the Secret Service's library reads, its session opened first.
-    JobThread::waitForApplication();
+    // Straight over the bus first; what that does not find, the Secret Service's library reads,
+    // its session opened first.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (std::optional<QString> text = readSecretServiceItem(bus, service, firstKey)) {
       JobOutcome found;

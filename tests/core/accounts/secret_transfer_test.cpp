@@ -12,14 +12,6 @@
 namespace tarn::core {
 namespace {
 
-QByteArray prime() {
-  BIGNUM* p = BN_get_rfc2409_prime_1024(nullptr);
-  QByteArray out(BN_num_bytes(p), '\0');
-  BN_bn2bin(p, reinterpret_cast<unsigned char*>(out.data()));
-  BN_free(p);
-  return out;
-}
-
 // p + delta (delta small), big-endian.
 QByteArray primePlus(int delta) {
   BIGNUM* p = BN_get_rfc2409_prime_1024(nullptr);
@@ -51,20 +43,15 @@ QByteArray aes128CbcEncrypt(const QByteArray& key, const QByteArray& iv, const Q
 }
 
 TEST(SecretTransferKey, TakesOnlyPublicValuesInsideTheGroup) {
-  EXPECT_EQ(prime().size(), 128);
+  EXPECT_EQ(primePlus(0).size(), 128);
   const struct {
     const char* name;
     QByteArray value;
     bool taken;
   } cases[] = {
-      {"empty", QByteArray(), false},
-      {"zero", QByteArray(1, '\0'), false},
-      {"one", QByteArray(1, '\x01'), false},
-      {"two", QByteArray(1, '\x02'), true},
-      {"p - 2", primePlus(-2), true},
-      {"p - 1", primePlus(-1), false},
-      {"p", prime(), false},
-      {"p + 1", primePlus(1), false},
+      {"empty", QByteArray(), false},       {"zero", QByteArray(1, '\0'), false}, {"one", QByteArray(1, '\x01'), false},
+      {"two", QByteArray(1, '\x02'), true}, {"p - 2", primePlus(-2), true},       {"p - 1", primePlus(-1), false},
+      {"p", primePlus(0), false},           {"p + 1", primePlus(1), false},
   };
   for (const auto& c : cases) {
     SecretTransferKey key;
