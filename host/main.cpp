@@ -15,6 +15,7 @@
 #include "app/platform/http/requests_in_flight.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/gl_warmup.h"
 #include "host/app_icon.h"
 #include "host/device_dnd_channel.h"
 #include "host/headset_channel.h"
@@ -33,6 +34,7 @@
 #endif
 
 int main(int argc, char* argv[]) {
+  tarn::shell::prepareSceneGraphEnvironment();
   // The system key store (the one set below) reads the vault on its own thread, started now, as
   // soon as the application object is made: the start reads the sign-in from it.
   tarn::core::SecretServiceKeyStore::warmUp(tarn::core::VaultAttributes::primary(),

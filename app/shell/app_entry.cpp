@@ -300,10 +300,6 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   // types compile rather than on the UI thread at the first text; the root view waits for them
   // (a font engine the UI thread made before the fonts were in would stay).
   WarmupThread fonts(QStringLiteral("FontWarmup"), [] { (void)design::TarnTextQml::loadFonts(); });
-  // The scene graph sizes its image atlas by the window (2048×1024 here), and a software
-  // renderer holds all of it from the first icon on; the app's images are small.
-  for (const char* var : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})
-    if (!qEnvironmentVariableIsSet(var)) qputenv(var, "512");
   // 1. Version and flavour, user name, the launch link.
   const QString version = QString::fromLatin1(TARN_APP_VERSION);
   QCoreApplication::setApplicationVersion(version);

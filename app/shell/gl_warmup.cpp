@@ -66,6 +66,13 @@ SceneGraphChoice applySceneGraphChoice() {
   return choice;
 }
 
+void prepareSceneGraphEnvironment() {
+  // The scene graph sizes its image atlas by the window (2048×1024 here), and a software
+  // renderer holds all of it from the first icon on; the app's images are small.
+  for (const char* var : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})
+    if (!qEnvironmentVariableIsSet(var)) qputenv(var, "512");
+}
+
 WarmupThread::WarmupThread(const QString& name, std::function<void()> work)
     : thread_(QThread::create(std::move(work))) {
   thread_->setObjectName(name);

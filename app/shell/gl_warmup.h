@@ -29,6 +29,10 @@ GraphicsProbe probeGraphics();
 SceneGraphChoice chooseSceneGraph(const GraphicsProbe& probe);
 // Applies the choice for this process; call before the first Qt Quick window is created.
 SceneGraphChoice applySceneGraphChoice();
+// Sets the scene graph's environment settings the process has not been given. Call first in
+// main, before any thread: the C library's getenv, which other threads' libraries call as they
+// load, is not safe against a change of the environment.
+void prepareSceneGraphEnvironment();
 
 // One piece of start-up work on a thread of its own, waited for before what needs it.
 class WarmupThread {

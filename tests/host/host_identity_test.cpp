@@ -129,8 +129,12 @@ TEST(HostIdentity, OnAnXDisplayTheWindowHasTheIconAndTheEntrysClass) {
         return wmClass.contains(QStringLiteral("WM_CLASS(STRING)"));
       },
       std::chrono::seconds(20)))
-      << wmClass.toStdString() << host.readAll().toStdString() << "(Xvfb on " << display.toStdString()
-      << (server.state() == QProcess::Running ? " runs" : " has ended") << ": "
+      << wmClass.toStdString() << host.readAll().toStdString()
+      << (host.state() == QProcess::Running ? std::string("(the program runs; ")
+          : host.exitStatus() == QProcess::CrashExit
+              ? "(the program died of signal " + std::to_string(host.exitCode()) + "; "
+              : "(the program ended with " + std::to_string(host.exitCode()) + "; ")
+      << "Xvfb on " << display.toStdString() << (server.state() == QProcess::Running ? " runs" : " has ended") << ": "
       << server.readAllStandardError().toStdString() << ")";
   EXPECT_EQ(
       wmClass.trimmed().toStdString(),

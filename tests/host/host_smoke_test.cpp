@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/crash/crash_reporting.h"
@@ -23,11 +25,26 @@
 #include "host/host_channels.h"
 #include "tests/support/qt_test_support.h"
 
+extern char** environ;
+
+namespace {
+// The environment's entries as the C library holds them: the array and each entry's address.
+std::vector<const void*> environmentEntries() {
+  std::vector<const void*> entries{environ};
+  for (char** e = environ; *e; ++e) entries.push_back(*e);
+  return entries;
+}
+}  // namespace
+
+// The start also leaves the environment alone: by then other threads run, and getenv, which
+// their libraries call as they load, reads freed memory when setenv moves the array meanwhile.
 TEST(HostSmoke, AppEntryCreatesTheMainWindowWithItsRootItem) {
   QQmlApplicationEngine engine;
   tarn::shell::AppStartOptions options;
   options.singleInstance = false;
+  const std::vector<const void*> environment = environmentEntries();
   ASSERT_EQ(tarn::shell::runApp(engine, options), tarn::shell::AppStartResult::running);
+  EXPECT_EQ(environmentEntries(), environment);
   ASSERT_EQ(engine.rootObjects().size(), 1);
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
   ASSERT_NE(window, nullptr);
