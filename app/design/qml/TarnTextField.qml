@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
 
@@ -19,7 +20,7 @@ Column {
     property bool tabularFigures: false
     property string inputKey: ""
     readonly property bool multiline: !obscure && maxLines > 1
-    readonly property Item input: multiline ? area : line
+    readonly property Item input: multiline ? areaBox.edit : line
     signal edited(string text)
     signal submitted(string text)
     width: 360
@@ -93,60 +94,71 @@ Column {
             HoverHandler { cursorShape: Qt.IBeamCursor }
         }
     }
-    Rectangle {
-        visible: field.multiline
+    // A field of several lines has a text area, made only for such a field: a text area holds a
+    // whole text document, which every one-line field of a form would otherwise make for nothing.
+    TarnPartSlot {
+        id: areaBox
+        // The area's text edit: the area's only child.
+        readonly property Item edit: item ? item.children[0] : null
+        active: field.multiline
+        visible: active
         width: parent.width
-        height: field.inputHeight
-        radius: 12
-        color: field.enabled ? TarnTokens.surface : TarnTokens.fill
-        border.width: area.activeFocus ? 2 : 1
-        border.color: field.error !== "" ? TarnTokens.dangerText : (area.activeFocus ? TarnTokens.focusRing : TarnTokens.border)
-        TextEdit {
-            id: area
-            readonly property string placeholderText: field.hint
-            objectName: field.multiline ? field.inputName : ""
-            anchors.fill: parent
-            enabled: field.enabled
-            activeFocusOnTab: field.multiline
-            text: field.multiline ? field.text : ""
-            textFormat: TextEdit.PlainText
-            wrapMode: TextEdit.Wrap
-            font: field.inputFont
-            color: field.ink
-            selectionColor: TarnTokens.fillStrong
-            selectedTextColor: TarnTokens.textPrimary
-            selectByMouse: true
-            leftPadding: 12; rightPadding: 12; topPadding: 12; bottomPadding: 12
-            Accessible.role: Accessible.EditableText
-            Accessible.name: field.label
-            Accessible.description: field.hint
-            Accessible.multiLine: true
-            onTextChanged: {
-                if (!field.multiline) return
-                // Over the limit: the characters just typed at the caret go again.
-                const excess = field.maxLength >= 0 ? text.length - field.maxLength : 0
-                if (excess > 0) {
-                    if (cursorPosition >= excess) remove(cursorPosition - excess, cursorPosition)
-                    else text = text.substring(0, field.maxLength)
-                    return
+        fillsWidth: true
+        sourceComponent: Component {
+            Rectangle {
+                height: field.inputHeight
+                radius: 12
+                color: field.enabled ? TarnTokens.surface : TarnTokens.fill
+                border.width: area.activeFocus ? 2 : 1
+                border.color: field.error !== "" ? TarnTokens.dangerText : (area.activeFocus ? TarnTokens.focusRing : TarnTokens.border)
+                TextEdit {
+                    id: area
+                    readonly property string placeholderText: field.hint
+                    objectName: field.inputName
+                    anchors.fill: parent
+                    enabled: field.enabled
+                    activeFocusOnTab: true
+                    text: field.multiline ? field.text : ""
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    font: field.inputFont
+                    color: field.ink
+                    selectionColor: TarnTokens.fillStrong
+                    selectedTextColor: TarnTokens.textPrimary
+                    selectByMouse: true
+                    leftPadding: 12; rightPadding: 12; topPadding: 12; bottomPadding: 12
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: field.label
+                    Accessible.description: field.hint
+                    Accessible.multiLine: true
+                    onTextChanged: {
+                        if (!field.multiline) return
+                        // Over the limit: the characters just typed at the caret go again.
+                        const excess = field.maxLength >= 0 ? text.length - field.maxLength : 0
+                        if (excess > 0) {
+                            if (cursorPosition >= excess) remove(cursorPosition - excess, cursorPosition)
+                            else text = text.substring(0, field.maxLength)
+                            return
+                        }
+                        field.changed(text)
+                    }
+                    // A form field is never a place for tab characters.
+                    Keys.onTabPressed: (e) => { field.moveFocus(true); e.accepted = true }
+                    Keys.onBacktabPressed: (e) => { field.moveFocus(false); e.accepted = true }
+                    Text {
+                        visible: area.text === "" && field.hint !== ""
+                        x: area.leftPadding
+                        y: area.topPadding
+                        width: area.width - area.leftPadding - area.rightPadding
+                        text: field.hint
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: field.inputFont
+                        color: TarnTokens.textTertiary
+                    }
+                    HoverHandler { cursorShape: Qt.IBeamCursor }
                 }
-                field.changed(text)
             }
-            // A form field is never a place for tab characters.
-            Keys.onTabPressed: (e) => { field.moveFocus(true); e.accepted = true }
-            Keys.onBacktabPressed: (e) => { field.moveFocus(false); e.accepted = true }
-            Text {
-                visible: area.text === "" && field.hint !== ""
-                x: area.leftPadding
-                y: area.topPadding
-                width: area.width - area.leftPadding - area.rightPadding
-                text: field.hint
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font: field.inputFont
-                color: TarnTokens.textTertiary
-            }
-            HoverHandler { cursorShape: Qt.IBeamCursor }
         }
     }
     TarnLabel {

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 
@@ -622,6 +624,14 @@ TEST_F(Controls, TextFieldsPassTheFocusOnAndEchoBullets) {
   ASSERT_TRUE(a && b && c);
   EXPECT_TRUE(b->inherits("QQuickTextEdit"));   // several lines
   EXPECT_TRUE(c->inherits("QQuickTextInput"));  // obscured: one line
+  // Only the field of several lines makes a text area (a whole text document), and each field's
+  // input is the one it shows.
+  const QList<QQuickItem*> items = form->findChildren<QQuickItem*>();
+  EXPECT_EQ(std::count_if(items.begin(), items.end(), [](QQuickItem* i) { return i->inherits("QQuickTextEdit"); }), 1);
+  for (QQuickItem* field : items)
+    if (const QString key = field->property("inputKey").toString(); !key.isEmpty())
+      EXPECT_EQ(field->property("input").value<QQuickItem*>(), child<QQuickItem>(form, qPrintable(key)))
+          << key.toStdString();
   a->forceActiveFocus();
   QTest::keyClick(window.get(), Qt::Key_Return);
   EXPECT_EQ(form->property("submitted").toString(), "Ann");
