@@ -165,8 +165,15 @@ const platform::Provider<std::shared_ptr<AdminRepository>> adminRepositoryProvid
 const platform::FutureProvider<int> firingAlertsCountProvider(
     QStringLiteral("firingAlertsCountProvider"), [](platform::Ref& ref) -> QCoro::Task<int> {
       const PermissionState state = ref.watch(types::permissionsProvider);
-      const platform::AsyncValue<QSet<QString>> scopes = ref.watch(effectiveSystemScopesProvider);
-      const QSet<QString> system = scopes.hasValue() ? scopes.value() : QSet<QString>();
+      // The system scopes settled for these grants: while they are read again, the value held is
+      // the previous grants', which would ask for a feed the new grants no longer reach.
+      QSet<QString> system;
+      try {
+        QCoro::Task<QSet<QString>> reading = ref.watchFuture(effectiveSystemScopesProvider);
+        system = co_await std::move(reading);
+      } catch (...) {
+        system.clear();  // no system scope known: no badge
+      }
       if (!adminTabAllowed(AdminDestination::alerts, state, system) || !alertsIncludeSystem(system)) co_return 0;
       std::shared_ptr<AdminRepository> repo = ref.watch(adminRepositoryProvider);
       if (!repo) co_return 0;
