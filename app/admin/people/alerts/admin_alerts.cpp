@@ -172,7 +172,8 @@ const platform::FutureProvider<int> firingAlertsCountProvider(
         QCoro::Task<QSet<QString>> reading = ref.watchFuture(effectiveSystemScopesProvider);
         system = co_await std::move(reading);
       } catch (...) {
-        system.clear();  // no system scope known: no badge
+        platform::noteHandledFailure("admin.alerts", "no system scopes for the badge");
+        co_return 0;  // no system scope known: no badge
       }
       if (!adminTabAllowed(AdminDestination::alerts, state, system) || !alertsIncludeSystem(system)) co_return 0;
       std::shared_ptr<AdminRepository> repo = ref.watch(adminRepositoryProvider);
