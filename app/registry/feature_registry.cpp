@@ -5,10 +5,18 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 namespace tarn::shell {
 
 namespace {
+
+// The texts may be merged on a warm-up thread while the event loop asks for one (see
+// FeatureRegistry::addTexts); everything else of a registry stays on one thread.
+std::mutex& textsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 template <typename T, typename Key>
 void replaceOrAppend(std::vector<T>& list, T value, Key key) {
@@ -79,7 +87,29 @@ const SettingsEntry* FeatureRegistry::replacedSetting(const QString& id) const {
   return it == replacedSettings_.end() ? nullptr : &*it;
 }
 
+void FeatureRegistry::addTexts(const QString& languageTag, TextTable texts) {
+  const std::lock_guard lock(textsMutex());
+  pendingTexts_.push_back({languageTag, texts, {}});
+}
+
 void FeatureRegistry::addTexts(const QString& languageTag, const QHash<QString, QString>& texts) {
+  const std::lock_guard lock(textsMutex());
+  pendingTexts_.push_back({languageTag, nullptr, texts});
+}
+
+void FeatureRegistry::prepareTexts() const {
+  const std::lock_guard lock(textsMutex());
+  mergePendingTexts();
+}
+
+void FeatureRegistry::mergePendingTexts() const {
+  if (pendingTexts_.empty()) return;
+  std::vector<PendingTexts> pending;
+  pending.swap(pendingTexts_);
+  for (const PendingTexts& p : pending) mergeTexts(p.languageTag, p.table ? p.table() : p.texts);
+}
+
+void FeatureRegistry::mergeTexts(const QString& languageTag, const QHash<QString, QString>& texts) const {
   QHash<QString, QString>& layer = texts_[languageTag];
   for (auto it = texts.begin(); it != texts.end(); ++it) {
     const auto known = layer.constFind(it.key());
@@ -133,6 +163,8 @@ std::vector<ShellActionEntry> FeatureRegistry::actions() const {
 std::vector<SettingsEntry> FeatureRegistry::settings() const { return byOrder(settings_); }
 
 std::optional<QString> FeatureRegistry::text(const QString& key, const QString& languageTag) const {
+  const std::lock_guard lock(textsMutex());
+  mergePendingTexts();
   QStringList tags{languageTag};
   const qsizetype dash = languageTag.indexOf(u'-');
   if (dash > 0) tags.append(languageTag.left(dash));
@@ -147,12 +179,20 @@ std::optional<QString> FeatureRegistry::text(const QString& key, const QString& 
 }
 
 QStringList FeatureRegistry::textKeys() const {
+  const std::lock_guard lock(textsMutex());
+  mergePendingTexts();
   QStringList keys;
   for (const auto& layer : texts_)
     for (auto it = layer.begin(); it != layer.end(); ++it)
       if (!keys.contains(it.key())) keys.append(it.key());
   keys.sort();
   return keys;
+}
+
+QStringList FeatureRegistry::textClashes() const {
+  const std::lock_guard lock(textsMutex());
+  mergePendingTexts();
+  return clashes_;
 }
 
 void FeatureRegistry::addSessionPart(SessionPartEntry part) {

@@ -11,7 +11,8 @@
 // the registry when it builds its router and home screen, and starts the features' session
 // parts (r.addSessionPart) once it has its state container; nothing in the shell names a feature.
 // Tests may fill a registry of their own (or the global one) through the same calls.
-// Threading: filled before the event loop starts; read on the event loop.
+// Threading: filled before the event loop starts; read on the event loop (the texts may also be
+// merged on a warm-up thread: prepareTexts).
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -147,8 +148,14 @@ class FeatureRegistry {
   void addAction(ShellActionEntry action);
   void addSetting(SettingsEntry entry);
   // Texts a feature brings for keys the shipped catalogue does not have yet, by language tag
-  // ("en" is the fallback for every language).
+  // ("en" is the fallback for every language). A table given as a function is built when a text
+  // is first asked for, not while the program loads (features register before main()).
+  using TextTable = QHash<QString, QString> (*)();
+  void addTexts(const QString& languageTag, TextTable texts);
   void addTexts(const QString& languageTag, const QHash<QString, QString>& texts);
+  // Builds and merges the tables given so far; safe on another thread while the event loop reads
+  // texts (the app's start does it on a warm-up thread).
+  void prepareTexts() const;
   // The count a tab's badge shows (0 or less, or while it has no value: none). Another folder
   // than the tab's own may give it; a later one replaces the earlier.
   void addTabBadge(const QString& tab, const platform::FutureProvider<int>& count);
@@ -200,7 +207,7 @@ class FeatureRegistry {
   }
   // "<language> <key>" for each key that two registrations gave different texts: which one shows
   // would depend on the order features happen to register in.
-  QStringList textClashes() const { return clashes_; }
+  QStringList textClashes() const;
   // The session parts by order, then id.
   std::vector<SessionPartEntry> sessionParts() const;
   const std::vector<AccountRemoval>& accountRemovals() const { return removals_; }
@@ -224,10 +231,19 @@ class FeatureRegistry {
   std::vector<std::function<std::vector<platform::Override>()>> accountScoped_;
   std::function<bool(const QString&)> dials_;
   QHash<QString, std::function<std::optional<QString>(const QUrl&)>> linkHosts_;
-  QHash<QString, QHash<QString, QString>> texts_;  // language tag -> key -> text
+  // Tables not merged yet, in registration order (merged on the first read of the texts).
+  struct PendingTexts {
+    QString languageTag;
+    TextTable table = nullptr;
+    QHash<QString, QString> texts;
+  };
+  void mergePendingTexts() const;
+  void mergeTexts(const QString& languageTag, const QHash<QString, QString>& texts) const;
+  mutable std::vector<PendingTexts> pendingTexts_;
+  mutable QHash<QString, QHash<QString, QString>> texts_;  // language tag -> key -> text
   QHash<QString, QString> sheets_;
   std::vector<HomeToastSource> homeToasts_;
-  QStringList clashes_;
+  mutable QStringList clashes_;
   QHash<QString, const platform::FutureProvider<int>*> badges_;
   QHash<QString, QList<const platform::StateProvider<int>*>> shownCounters_;
 };

@@ -58,19 +58,19 @@ TARN_FEATURE(accounts) {
       {QStringLiteral("accounts"), QStringLiteral("app.accounts.title"), QStringLiteral("/settings/accounts"), 10});
   // Texts of the rows that lead to other settings pages and of the line status, until the
   // shipped catalogue has them.
-  r.addTexts(QStringLiteral("en"),
-             {
-                 {QStringLiteral("app.setmap.account_calls"), QStringLiteral("Calls")},
-                 {QStringLiteral("app.panels.forwarding"), QStringLiteral("Call forwarding")},
-                 {QStringLiteral("app.settings.calls.forwarding_hint"),
-                  QStringLiteral("Where calls go when you do not answer")},
-                 {QStringLiteral("app.blocklist.title"), QStringLiteral("Blocked numbers")},
-                 {QStringLiteral("app.blocklist.settings_hint"), QStringLiteral("Numbers that cannot reach you")},
-                 {QStringLiteral("app.hub.tab.voicemail"), QStringLiteral("Voicemail")},
-                 {QStringLiteral("app.setmap.voicemail_hint"), QStringLiteral("Messages and greetings")},
-                 {QStringLiteral("app.phone.status.provisioning"), QStringLiteral("Setting up the phone")},
-                 {QStringLiteral("app.phone.status.registered"), QStringLiteral("Ready for calls")},
-                 {QStringLiteral("app.phone.status.registering"), QStringLiteral("Connecting the phone")},
-                 {QStringLiteral("app.phone.status.unregistered"), QStringLiteral("Phone offline")},
-             });
+  r.addTexts(QStringLiteral("en"), [] {
+    return QHash<QString, QString>{
+        {QStringLiteral("app.setmap.account_calls"), QStringLiteral("Calls")},
+        {QStringLiteral("app.panels.forwarding"), QStringLiteral("Call forwarding")},
+        {QStringLiteral("app.settings.calls.forwarding_hint"), QStringLiteral("Where calls go when you do not answer")},
+        {QStringLiteral("app.blocklist.title"), QStringLiteral("Blocked numbers")},
+        {QStringLiteral("app.blocklist.settings_hint"), QStringLiteral("Numbers that cannot reach you")},
+        {QStringLiteral("app.hub.tab.voicemail"), QStringLiteral("Voicemail")},
+        {QStringLiteral("app.setmap.voicemail_hint"), QStringLiteral("Messages and greetings")},
+        {QStringLiteral("app.phone.status.provisioning"), QStringLiteral("Setting up the phone")},
+        {QStringLiteral("app.phone.status.registered"), QStringLiteral("Ready for calls")},
+        {QStringLiteral("app.phone.status.registering"), QStringLiteral("Connecting the phone")},
+        {QStringLiteral("app.phone.status.unregistered"), QStringLiteral("Phone offline")},
+    };
+  });
 }

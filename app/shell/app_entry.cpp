@@ -38,6 +38,7 @@
 #include "app/platform/router/window_frames.h"
 #include "app/platform/state/provider.h"
 #include "app/platform/state/view_model.h"
+#include "app/registry/feature_registry.h"
 #include "app/registry/host_providers.h"
 #include "app/registry/incoming_share.h"
 #include "app/registry/session_part.h"
@@ -300,6 +301,8 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   // types compile rather than on the UI thread at the first text; the root view waits for them
   // (a font engine the UI thread made before the fonts were in would stay).
   WarmupThread fonts(QStringLiteral("FontWarmup"), [] { (void)design::TarnTextQml::loadFonts(); });
+  // The features' own texts, which the first session parts ask for before the first frame.
+  WarmupThread featureTexts(QStringLiteral("TextsWarmup"), [] { FeatureRegistry::instance().prepareTexts(); });
   // 1. Version and flavour, user name, the launch link.
   const QString version = QString::fromLatin1(TARN_APP_VERSION);
   QCoreApplication::setApplicationVersion(version);

@@ -9,8 +9,10 @@ TARN_FEATURE(shell_settings) {
       {QStringLiteral("open-help"), QStringLiteral("app.me.help_title"), QStringLiteral("/settings/help"), 100});
   // The label of the button that lists them, the one of the features' actions menu and the retry
   // of PanelMessage (the catalogue has none of them yet).
-  r.addTexts(QStringLiteral("en"), {{QStringLiteral("app.me.title"), QStringLiteral("Settings")},
-                                    {QStringLiteral("app.me.profile"), QStringLiteral("{name}: profile and settings")},
-                                    {QStringLiteral("app.shell.actions"), QStringLiteral("New and search")},
-                                    {QStringLiteral("app.panels.retry"), QStringLiteral("Retry")}});
+  r.addTexts(QStringLiteral("en"), [] {
+    return QHash<QString, QString>{{QStringLiteral("app.me.title"), QStringLiteral("Settings")},
+                                   {QStringLiteral("app.me.profile"), QStringLiteral("{name}: profile and settings")},
+                                   {QStringLiteral("app.shell.actions"), QStringLiteral("New and search")},
+                                   {QStringLiteral("app.panels.retry"), QStringLiteral("Retry")}};
+  });
 }

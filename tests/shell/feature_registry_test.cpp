@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace tarn::shell;
 
 namespace {
@@ -89,4 +91,39 @@ TEST(FeatureRegistry, TextsFallBackFromTheRegionToTheLanguageToEnglish) {
   EXPECT_TRUE(r.textClashes().isEmpty());
   r.addTexts("en", {{"k.one", "Uno"}});
   EXPECT_EQ(r.textClashes(), (QStringList{"en k.one"}));
+}
+
+// Features register before main(): a table given as a function costs nothing until a text is
+// asked for, and then keeps its place in the registration order (a later table still wins).
+namespace {
+int builtTables = 0;
+}  // namespace
+
+TEST(FeatureRegistry, TextTablesAreBuiltOnTheFirstReadInRegistrationOrder) {
+  builtTables = 0;
+  FeatureRegistry r;
+  r.addTexts("en", [] {
+    ++builtTables;
+    return QHash<QString, QString>{{"k.one", "One"}, {"k.two", "Two"}};
+  });
+  r.addTexts("en", {{"k.two", "Deux"}});
+  r.addTexts("en", [] {
+    ++builtTables;
+    return QHash<QString, QString>{{"k.three", "Three"}};
+  });
+  EXPECT_EQ(builtTables, 0);
+  EXPECT_EQ(r.text("k.two", "en"), QStringLiteral("Deux"));
+  EXPECT_EQ(builtTables, 2);
+  EXPECT_EQ(r.text("k.three", "en"), QStringLiteral("Three"));
+  EXPECT_EQ(r.textClashes(), (QStringList{"en k.two"}));
+  EXPECT_EQ(builtTables, 2);
+}
+
+TEST(FeatureRegistry, TextsPreparedOnAnotherThreadAreThereForTheReader) {
+  FeatureRegistry r;
+  r.addTexts("en", [] { return QHash<QString, QString>{{"k.one", "One"}}; });
+  std::thread warmUp([&] { r.prepareTexts(); });
+  EXPECT_EQ(r.text("k.one", "en"), QStringLiteral("One"));
+  warmUp.join();
+  EXPECT_EQ(r.textKeys(), (QStringList{"k.one"}));
 }

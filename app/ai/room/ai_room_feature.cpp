@@ -2,19 +2,20 @@
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(ai_room) {
-  r.addTexts(QStringLiteral("en"),
-             {
-                 {QStringLiteral("app.chat_collab.ai_draft"), QStringLiteral("Draft a reply with AI")},
-                 {QStringLiteral("app.chat_collab.ai_use_draft"), QStringLiteral("Use this draft")},
-                 {QStringLiteral("app.chat_collab.ai_summary_unread"), QStringLiteral("Summary of the conversation")},
-                 {QStringLiteral("app.chat_collab.ai_summary_thread"), QStringLiteral("Thread summary")},
-                 {QStringLiteral("app.chat_collab.ai_translation"), QStringLiteral("Translation")},
-                 {QStringLiteral("app.chat_collab.ai_summary"), QStringLiteral("Summarise with AI")},
-                 {QStringLiteral("app.chat.action.translate"), QStringLiteral("Translate")},
-                 {QStringLiteral("app.chat.action.ai-draft"), QStringLiteral("Draft a reply with AI")},
-                 {QStringLiteral("app.ondevice_ai.replies_title"), QStringLiteral("Suggested replies")},
-                 {QStringLiteral("app.ondevice_ai.replies"), QStringLiteral("Suggest replies on this computer")},
-                 {QStringLiteral("app.ondevice_ai.notice"),
-                  QStringLiteral("Written on this device. Check a suggestion before you send it.")},
-             });
+  r.addTexts(QStringLiteral("en"), [] {
+    return QHash<QString, QString>{
+        {QStringLiteral("app.chat_collab.ai_draft"), QStringLiteral("Draft a reply with AI")},
+        {QStringLiteral("app.chat_collab.ai_use_draft"), QStringLiteral("Use this draft")},
+        {QStringLiteral("app.chat_collab.ai_summary_unread"), QStringLiteral("Summary of the conversation")},
+        {QStringLiteral("app.chat_collab.ai_summary_thread"), QStringLiteral("Thread summary")},
+        {QStringLiteral("app.chat_collab.ai_translation"), QStringLiteral("Translation")},
+        {QStringLiteral("app.chat_collab.ai_summary"), QStringLiteral("Summarise with AI")},
+        {QStringLiteral("app.chat.action.translate"), QStringLiteral("Translate")},
+        {QStringLiteral("app.chat.action.ai-draft"), QStringLiteral("Draft a reply with AI")},
+        {QStringLiteral("app.ondevice_ai.replies_title"), QStringLiteral("Suggested replies")},
+        {QStringLiteral("app.ondevice_ai.replies"), QStringLiteral("Suggest replies on this computer")},
+        {QStringLiteral("app.ondevice_ai.notice"),
+         QStringLiteral("Written on this device. Check a suggestion before you send it.")},
+    };
+  });
 }

@@ -37,20 +37,21 @@ TARN_FEATURE(audioDevices) {
   r.addRoute({QStringLiteral("/settings/audio"), QStringLiteral("qrc:/Tarn/Call/AudioDevicesPage.qml"), false});
   r.addSetting({QStringLiteral("audio-devices"), QStringLiteral("app.settings.audio.title"),
                 QStringLiteral("/settings/audio"), 20});
-  r.addTexts(QStringLiteral("en"),
-             {
-                 {QStringLiteral("app.settings.audio.title"), QStringLiteral("Audio and video devices")},
-                 {QStringLiteral("app.settings.audio.input"), QStringLiteral("Microphone")},
-                 {QStringLiteral("app.settings.audio.speaker"), QStringLiteral("Speaker")},
-                 {QStringLiteral("app.settings.audio.camera"), QStringLiteral("Camera")},
-                 {QStringLiteral("app.settings.audio.system_default"), QStringLiteral("System default")},
-                 {QStringLiteral("app.settings.audio.devices_none"), QStringLiteral("No devices found")},
-                 {QStringLiteral("app.settings.audio.mic_test"), QStringLiteral("Test microphone")},
-                 {QStringLiteral("app.settings.audio.mic_test_stop"), QStringLiteral("Stop test")},
-                 {QStringLiteral("app.settings.audio.mic_test_hint"), QStringLiteral("Speak and watch the level move")},
-                 {QStringLiteral("app.settings.audio.mic_test_denied"),
-                  QStringLiteral("The microphone is not allowed for this app")},
-                 {QStringLiteral("app.settings.audio.mic_level"), QStringLiteral("Microphone level")},
-                 {QStringLiteral("app.settings.audio.close"), QStringLiteral("Close")},
-             });
+  r.addTexts(QStringLiteral("en"), [] {
+    return QHash<QString, QString>{
+        {QStringLiteral("app.settings.audio.title"), QStringLiteral("Audio and video devices")},
+        {QStringLiteral("app.settings.audio.input"), QStringLiteral("Microphone")},
+        {QStringLiteral("app.settings.audio.speaker"), QStringLiteral("Speaker")},
+        {QStringLiteral("app.settings.audio.camera"), QStringLiteral("Camera")},
+        {QStringLiteral("app.settings.audio.system_default"), QStringLiteral("System default")},
+        {QStringLiteral("app.settings.audio.devices_none"), QStringLiteral("No devices found")},
+        {QStringLiteral("app.settings.audio.mic_test"), QStringLiteral("Test microphone")},
+        {QStringLiteral("app.settings.audio.mic_test_stop"), QStringLiteral("Stop test")},
+        {QStringLiteral("app.settings.audio.mic_test_hint"), QStringLiteral("Speak and watch the level move")},
+        {QStringLiteral("app.settings.audio.mic_test_denied"),
+         QStringLiteral("The microphone is not allowed for this app")},
+        {QStringLiteral("app.settings.audio.mic_level"), QStringLiteral("Microphone level")},
+        {QStringLiteral("app.settings.audio.close"), QStringLiteral("Close")},
+    };
+  });
 }

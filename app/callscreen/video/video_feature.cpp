@@ -2,4 +2,6 @@
 #include "app/callscreen/video/video_texts.h"
 #include "app/registry/feature_registry.h"
 
-TARN_FEATURE(callVideo) { r.addTexts(QStringLiteral("en"), tarn::call::video::videoTexts()); }
+TARN_FEATURE(callVideo) {
+  r.addTexts(QStringLiteral("en"), [] { return tarn::call::video::videoTexts(); });
+}

@@ -160,5 +160,5 @@ TARN_FEATURE(contactcentreSupervisor) {
                   return !tarn::contactcentre::supervisorPanelsFor(c.read(tarn::types::permissionsProvider)).isEmpty();
                 },
                 [](tarn::platform::ProviderContainer&) { return QStringLiteral("app.settings.supervisor_hint"); }});
-  r.addTexts(QStringLiteral("en"), supervisorTexts());
+  r.addTexts(QStringLiteral("en"), &supervisorTexts);
 }

@@ -88,6 +88,6 @@ QHash<QString, QString> lanTexts() {
 }  // namespace
 
 TARN_FEATURE(deskphones) {
-  r.addTexts(QStringLiteral("en"), lanTexts());
+  r.addTexts(QStringLiteral("en"), &lanTexts);
   r.addSheet(QStringLiteral("admin-desk-phones"), QStringLiteral("qrc:/Tarn/Settings/LanPhonesPage.qml"));
 }

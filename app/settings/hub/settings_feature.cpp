@@ -10,7 +10,7 @@ TARN_SCREEN_STATE(SettingsHub) { return new tarn::settings::SettingsHubState(); 
 namespace {
 
 QHash<QString, QString> hubTexts() {
-  const auto t = [](const char* s) { return QString::fromUtf8(s); };
+  static constexpr auto t = [](const char* s) { return QString::fromUtf8(s); };
   return {
       {t("app.desktop.autostart.title"), t("Open at login")},
       {t("app.desktop.autostart.hint"), t("Start TarnPhone when you log in to this computer")},
@@ -61,9 +61,9 @@ QHash<QString, QString> hubTexts() {
 TARN_FEATURE(settings_hub) {
   for (const tarn::settings::HubEntryRow& row : tarn::settings::hubEntryTable())
     r.addSetting(tarn::settings::hubSettingsEntry(row));
-  r.addTexts(QStringLiteral("en"), hubTexts());
+  r.addTexts(QStringLiteral("en"), &hubTexts);
   r.addRoute({QStringLiteral("/hotdesk"), QStringLiteral("qrc:/Tarn/Settings/HotDeskScreen.qml")});
-  const auto t = [](const char* text) { return QString::fromUtf8(text); };
+  static constexpr auto t = [](const char* text) { return QString::fromUtf8(text); };
   // The desktop has no system camera app to open a desk phone's code: the hub's search finds
   // the screen that reads it with the computer's camera.
   tarn::shell::SettingsEntry hotDesk;
@@ -79,18 +79,20 @@ TARN_FEATURE(settings_hub) {
     return tarn::settings::hubConditionHolds(tarn::settings::HubCondition::signedIn, tarn::settings::hubFacts(c, 0));
   };
   r.addSetting(hotDesk);
-  r.addTexts(QStringLiteral("en"),
-             {{t("app.hotdesk_qr.title"), t("Shared desk phone")},
-              {t("app.hotdesk_qr.lead"), t("Log in to make this desk phone ring and call as you.")},
-              {t("app.hotdesk_qr.login"), t("Log in here")},
-              {t("app.hotdesk_qr.logout"), t("Log off")},
-              {t("app.hotdesk_qr.logged_in"), t("You are logged in on this phone.")},
-              {t("app.hotdesk_qr.logged_out"), t("You are logged off this phone.")},
-              {t("app.hotdesk_qr.busy"), t("Somebody else is logged in on this phone.")},
-              {t("app.hotdesk_qr.not_shared"), t("This phone is not a shared desk phone.")},
-              {t("app.hotdesk_qr.failed"), t("That did not work. Try again.")},
-              {t("app.hotdesk_qr.settings_hint"), t("Log in on a shared desk phone from its code")},
-              {t("app.hotdesk_qr.scan_hint"), t("Show the code on the desk phone to the camera.")},
-              {t("app.hotdesk_qr.no_camera"), t("This computer has no camera to read the phone's code with.")},
-              {t("app.hotdesk_qr.not_a_phone_code"), t("That code is not a shared desk phone's.")}});
+  r.addTexts(QStringLiteral("en"), [] {
+    return QHash<QString, QString>{
+        {t("app.hotdesk_qr.title"), t("Shared desk phone")},
+        {t("app.hotdesk_qr.lead"), t("Log in to make this desk phone ring and call as you.")},
+        {t("app.hotdesk_qr.login"), t("Log in here")},
+        {t("app.hotdesk_qr.logout"), t("Log off")},
+        {t("app.hotdesk_qr.logged_in"), t("You are logged in on this phone.")},
+        {t("app.hotdesk_qr.logged_out"), t("You are logged off this phone.")},
+        {t("app.hotdesk_qr.busy"), t("Somebody else is logged in on this phone.")},
+        {t("app.hotdesk_qr.not_shared"), t("This phone is not a shared desk phone.")},
+        {t("app.hotdesk_qr.failed"), t("That did not work. Try again.")},
+        {t("app.hotdesk_qr.settings_hint"), t("Log in on a shared desk phone from its code")},
+        {t("app.hotdesk_qr.scan_hint"), t("Show the code on the desk phone to the camera.")},
+        {t("app.hotdesk_qr.no_camera"), t("This computer has no camera to read the phone's code with.")},
+        {t("app.hotdesk_qr.not_a_phone_code"), t("That code is not a shared desk phone's.")}};
+  });
 }

@@ -44,10 +44,14 @@ TARN_FEATURE(demo) {
             {}});
   r.addAction({QStringLiteral("openDemo"), QStringLiteral("demo")});
   r.addSetting({QStringLiteral("demo"), QStringLiteral("app.demo.settings"), QStringLiteral("/demo"), 90});
-  r.addTexts(QStringLiteral("en"), {{QStringLiteral("app.demo.tab"), QStringLiteral("Demo")},
-                                    {QStringLiteral("app.demo.settings"), QStringLiteral("Demo settings")},
-                                    {QStringLiteral("app.demo.open"), QStringLiteral("Open the {product} demo")}});
-  r.addTexts(QStringLiteral("de"), {{QStringLiteral("app.demo.tab"), QStringLiteral("Vorführung")}});
+  r.addTexts(QStringLiteral("en"), [] {
+    return QHash<QString, QString>{{QStringLiteral("app.demo.tab"), QStringLiteral("Demo")},
+                                   {QStringLiteral("app.demo.settings"), QStringLiteral("Demo settings")},
+                                   {QStringLiteral("app.demo.open"), QStringLiteral("Open the {product} demo")}};
+  });
+  r.addTexts(QStringLiteral("de"), [] {
+    return QHash<QString, QString>{{QStringLiteral("app.demo.tab"), QStringLiteral("Vorführung")}};
+  });
   // Its services for the run: between the link queue (20) and the phone (30).
   r.addSessionPart(
       {QStringLiteral("demo"), 25,

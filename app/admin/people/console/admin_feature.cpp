@@ -205,5 +205,5 @@ TARN_FEATURE(admin) {
                   const tarn::types::PermissionState p = c.read(tarn::types::permissionsProvider);
                   return !p.systemScopes.isEmpty() || !tarn::admin::adminTabsFor(p, {}).isEmpty();
                 }});
-  r.addTexts(QStringLiteral("en"), consoleTexts());
+  r.addTexts(QStringLiteral("en"), &consoleTexts);
 }

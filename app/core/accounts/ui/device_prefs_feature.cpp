@@ -19,15 +19,16 @@ TARN_FEATURE(devicePrefs) {
            tarn::core::themeModeName(c.read(tarn::core::themeModeProvider));
   };
   r.addSetting(std::move(theme));
-  r.addTexts(QStringLiteral("en"),
-             {
-                 {QStringLiteral("app.settings.appearance.theme"), QStringLiteral("Appearance")},
-                 {QStringLiteral("app.settings.appearance.system"), QStringLiteral("System")},
-                 {QStringLiteral("app.settings.appearance.light"), QStringLiteral("Light")},
-                 {QStringLiteral("app.settings.appearance.dark"), QStringLiteral("Dark")},
-                 {QStringLiteral("app.me.sounds_title"), QStringLiteral("Sounds")},
-                 {QStringLiteral("app.settings.audio.keypad_tones"), QStringLiteral("Keypad tones")},
-                 {QStringLiteral("app.settings.audio.keypad_tones_hint"),
-                  QStringLiteral("Play a tone for each key of the keypad")},
-             });
+  r.addTexts(QStringLiteral("en"), [] {
+    return QHash<QString, QString>{
+        {QStringLiteral("app.settings.appearance.theme"), QStringLiteral("Appearance")},
+        {QStringLiteral("app.settings.appearance.system"), QStringLiteral("System")},
+        {QStringLiteral("app.settings.appearance.light"), QStringLiteral("Light")},
+        {QStringLiteral("app.settings.appearance.dark"), QStringLiteral("Dark")},
+        {QStringLiteral("app.me.sounds_title"), QStringLiteral("Sounds")},
+        {QStringLiteral("app.settings.audio.keypad_tones"), QStringLiteral("Keypad tones")},
+        {QStringLiteral("app.settings.audio.keypad_tones_hint"),
+         QStringLiteral("Play a tone for each key of the keypad")},
+    };
+  });
 }
