@@ -1,24 +1,22 @@
 #include "host/app_icon.h"
 
 #include <QtCore/QString>
-#include <QtGui/QPainter>
+#include <QtGui/QImageReader>
 #include <QtGui/QPixmap>
-#include <QtSvg/QSvgRenderer>
 
 namespace tarn::host {
 
 QList<int> iconSizes() { return {16, 22, 24, 32, 48, 64, 128, 256}; }
 
+// Through Qt's SVG image plugin rather than QtSvg itself, so that the program does not load
+// QtSvg at its start for an icon it draws once the window is up.
 QImage renderIcon(const QString& svgPath, int size) {
-  QSvgRenderer renderer(svgPath);
-  if (!renderer.isValid() || size <= 0) return {};
-  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  renderer.render(&painter, QRectF(0, 0, size, size));
-  painter.end();
-  return image;
+  if (size <= 0) return {};
+  QImageReader reader(svgPath, "svg");
+  reader.setScaledSize(QSize(size, size));
+  const QImage image = reader.read();
+  if (image.isNull()) return {};
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QIcon productIcon() {

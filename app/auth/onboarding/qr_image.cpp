@@ -1,29 +1,34 @@
 #include "app/auth/onboarding/qr_image.h"
 
+#include "app/auth/onboarding/barcode_module.h"
+#include "app/platform/modules/own_module.h"
+
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
 
-#define ZX_USE_UTF8
-#include <ZXing/ReadBarcode.h>
-
 namespace tarn::auth {
+
+namespace {
+
+// The reader, from its module on first use; without the module no picture holds a code (the
+// module's absence is in the log).
+barcodes::ReadCodes reader() {
+  static const auto read =
+      reinterpret_cast<barcodes::ReadCodes>(platform::ownModuleEntry(barcodes::kModuleFile, barcodes::kReadCodes));
+  return read;
+}
+
+}  // namespace
 
 QStringList readCodesInImage(const QImage& source, CodeKinds kinds) {
   QStringList texts;
-  if (source.isNull()) return texts;
+  const barcodes::ReadCodes read = source.isNull() ? nullptr : reader();
+  if (!read) return texts;
   const QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
-  const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
-                              static_cast<int>(gray.bytesPerLine()));
-  ZXing::DecodeHints hints;
-  hints.setFormats(kinds == CodeKinds::labels ? ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::Code128 |
-                                                    ZXing::BarcodeFormat::Code39 | ZXing::BarcodeFormat::DataMatrix
-                                              : ZXing::BarcodeFormats(ZXing::BarcodeFormat::QRCode));
-  hints.setTryHarder(true);
-  for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
-    if (!result.isValid()) continue;
-    const std::string text = result.text();
-    if (!text.empty()) texts.append(QString::fromStdString(text));
-  }
+  std::vector<std::string> found;
+  read({gray.constBits(), gray.width(), gray.height(), static_cast<int>(gray.bytesPerLine())},
+       kinds == CodeKinds::labels, &found);
+  for (const std::string& text : found) texts.append(QString::fromStdString(text));
   return texts;
 }
 
