@@ -112,12 +112,12 @@ TEST(HostSmoke, HostProgramStartsAndKeepsRunning) {
   ASSERT_TRUE(host.waitForStarted(10000));
   // Still running after start-up means the window and the root view were created.
   EXPECT_FALSE(host.waitForFinished(1500)) << host.readAllStandardError().toStdString();
-  // The computer's address book, the number parser and the barcode reader are loaded when first
-  // needed; the sign-in form needs none of them.
+  // The computer's address book, the number parser, the barcode reader and the position sources
+  // are loaded when first needed; the sign-in form needs none of them.
   QFile maps(QStringLiteral("/proc/%1/maps").arg(host.processId()));
   ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
   const QByteArray loaded = maps.readAll();
-  for (const char* library : {"libebook", "libphonenumber", "libZXing"})
+  for (const char* library : {"libebook", "libphonenumber", "libZXing", "libQt6Positioning"})
     EXPECT_FALSE(loaded.contains(library)) << library;
   host.kill();
   host.waitForFinished(3000);

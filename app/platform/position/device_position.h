@@ -1,5 +1,6 @@
 #pragma once
-// The computer's position, read once through Qt Positioning: geoclue2 on a desktop (the
+// The computer's position, read once through Qt Positioning (in a module of its own,
+// position_module.h): geoclue2 on a desktop (the
 // default source), or the NMEA plugin reading a log file where a source is named (tests, or a
 // receiver that writes one). Asked only when the user acts (sends a position); nothing here
 // keeps a source running after the answer, except a PositionWatch while its owner holds it
@@ -17,7 +18,7 @@
 #include <optional>
 #include <stdexcept>
 
-class QGeoPositionInfoSource;
+class QObject;
 
 namespace tarn::platform {
 
@@ -63,7 +64,7 @@ class PositionWatch {
   PositionWatch& operator=(const PositionWatch&) = delete;
 
  private:
-  std::unique_ptr<QGeoPositionInfoSource> source_;
+  std::unique_ptr<QObject> source_;  // the module's running source
   std::shared_ptr<bool> failed_;
 };
 
