@@ -12,7 +12,7 @@ namespace tarn::shell {
 namespace {
 
 // The texts may be merged on a warm-up thread while the event loop asks for one (see
-// FeatureRegistry::addTexts); everything else of a registry stays on one thread.
+// FeatureRegistry::prepareTexts); everything else of a registry stays on one thread.
 std::mutex& textsMutex() {
   static std::mutex mutex;
   return mutex;
