@@ -117,6 +117,22 @@ function(tarn_add_library)
   endif()
 endfunction()
 
+# tarn_add_module(NAME <name> [SOURCES ...] [DEPS ...] [FOR <target>])
+# One of App's own modules (lib<name>.so beside libApp, opened on first use through
+# platform::ownModuleEntry): only its entries are exported. FOR makes <target> build it, so that
+# whatever links <target> finds the module beside it.
+function(tarn_add_module)
+  cmake_parse_arguments(A "" "NAME;FOR" "SOURCES;DEPS" ${ARGN})
+  add_library(${A_NAME} MODULE ${A_SOURCES})
+  target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
+  target_compile_options(${A_NAME} PRIVATE ${TARN_APP_CXX_OPTIONS})
+  set_target_properties(${A_NAME} PROPERTIES PREFIX "lib" CXX_VISIBILITY_PRESET hidden)
+  if(A_FOR)
+    add_dependencies(${A_FOR} ${A_NAME})
+  endif()
+endfunction()
+
 # tarn_add_qml([QML files...] [SOURCES cpp/h...] [RESOURCES files...])
 # Adds screens, controls and QML-visible C++ types to the QML module of the folder's top-level
 # folder under app/: app/call/ui -> "Tarn.Call" (app/CMakeLists.txt makes one static library per
