@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> req;
   // The caller retains only for a function whose request starts with a handle (as App does); for
   // the others the number is just eight more bytes.
-  const bool takesHandle = (id >= 1 && id <= 18 && id != 14) || id == 22;
+  const bool takesHandle = (id >= 1 && id <= 18 && id != 14) || (id >= 22 && id <= 24);
   if (flags & 2) {
     req.resize(8);
     std::memcpy(req.data(), &l.device, 8);

@@ -31,7 +31,9 @@ void put(WireWriter& w, const std::vector<Bytes>& v) { w.bytesList(v); }
 void put(WireWriter& w, const std::vector<FfiGroupMember>& v) { w.members(v); }
 void put(WireWriter& w, const FfiPendingCommit& v) { w.pendingCommit(v); }
 void put(WireWriter& w, const FfiDecrypted& v) { w.bytes(v.plaintext).member(v.sender); }
+void put(WireWriter& w, const FfiEncryptedState& v) { w.bytes(v.ciphertext).bytes(v.state).u64(v.version); }
 void put(WireWriter& w, uint32_t v) { w.u32(v); }
+void put(WireWriter& w, uint64_t v) { w.u64(v); }
 void put(WireWriter&, Unit) {}
 
 template <class T>
@@ -194,6 +196,12 @@ WireWriter restore(Request& rq) {
   return newHandle(MlsDevice::restore(std::move(state)), rq.pool());
 }
 
+WireWriter stateVersion(Request& rq) {
+  auto lease = rq.handle();
+  rq.finish();
+  return success(lease.run([](MlsDevice& d) { return d.stateVersion(); }));
+}
+
 WireWriter safety(Request& rq) {
   auto first = rq.bytes();
   auto second = rq.bytes();
@@ -201,7 +209,7 @@ WireWriter safety(Request& rq) {
   return success(safetyNumber(std::move(first), std::move(second)));
 }
 
-constexpr std::array<FunctionEntry, 22> kFunctions{{
+constexpr std::array<FunctionEntry, 24> kFunctions{{
     {1, "MlsDevice_add_member", &addMember, nullptr, true},
     {2, "MlsDevice_change_members", &changeMembers, nullptr, true},
     {3, "MlsDevice_clear_pending_commit", &groupUnit<&MlsDevice::clearPendingCommit>, nullptr, true},
@@ -227,6 +235,10 @@ constexpr std::array<FunctionEntry, 22> kFunctions{{
     // function" before touching the request, and App then reads with function 5.
     {22, "MlsDevice_decrypt_with_sender", &groupAndBytes<FfiResult<FfiDecrypted>, &MlsDevice::decryptWithSender>,
      nullptr, true},
+    // Added the same way: without them App encrypts with function 6 and exports with 7.
+    {23, "MlsDevice_encrypt_and_export", &groupAndBytes<FfiResult<FfiEncryptedState>, &MlsDevice::encryptAndExport>,
+     nullptr, true},
+    {24, "MlsDevice_state_version", nullptr, &stateVersion, true},
 }};
 
 }  // namespace

@@ -86,6 +86,13 @@ auto mapGuarded(const char* operation, F&& f) {
 template <class F>
 auto MlsDevice::guarded(const char* operation, F&& f) {
   std::lock_guard lock(mutex_);
+  version_.fetch_add(1, std::memory_order_acq_rel);
+  return mapGuarded(operation, [&] { return f(device_); });
+}
+
+template <class F>
+auto MlsDevice::reading(const char* operation, F&& f) {
+  std::lock_guard lock(mutex_);
   return mapGuarded(operation, [&] { return f(device_); });
 }
 
@@ -175,11 +182,11 @@ FfiResult<FfiDecrypted> MlsDevice::decryptWithSender(Bytes groupId, Bytes messag
 }
 
 FfiResult<std::vector<FfiGroupMember>> MlsDevice::members(Bytes groupId) {
-  return guarded("members", [&](Device& d) { return d.members(groupId); });
+  return reading("members", [&](Device& d) { return d.members(groupId); });
 }
 
 FfiResult<uint32_t> MlsDevice::ownLeafIndex(Bytes groupId) {
-  return guarded("own_leaf_index", [&](Device& d) { return d.ownLeafIndex(groupId); });
+  return reading("own_leaf_index", [&](Device& d) { return d.ownLeafIndex(groupId); });
 }
 
 std::vector<Bytes> MlsDevice::groupIds() {
@@ -187,11 +194,25 @@ std::vector<Bytes> MlsDevice::groupIds() {
 }
 
 void MlsDevice::forgetGroup(Bytes groupId) {
-  unguarded("forget_group", [&](Device& d) { d.forgetGroup(groupId); });
+  unguarded("forget_group", [&](Device& d) {
+    version_.fetch_add(1, std::memory_order_acq_rel);
+    d.forgetGroup(groupId);
+  });
 }
 
 FfiResult<Bytes> MlsDevice::exportState() {
-  return guarded("export_state", [](Device& d) { return d.exportState(); });
+  return reading("export_state", [](Device& d) { return d.exportState(); });
+}
+
+FfiResult<FfiEncryptedState> MlsDevice::encryptAndExport(Bytes groupId, Bytes plaintext) {
+  return guarded("encrypt_and_export", [&](Device& d) -> Result<FfiEncryptedState> {
+    Result<Bytes> ciphertext = d.encrypt(groupId, plaintext);
+    if (!ciphertext.ok()) return ciphertext.error();
+    Result<Bytes> state = d.exportState();
+    if (!state.ok()) return state.error();
+    return FfiEncryptedState{std::move(ciphertext).value(), std::move(state).value(),
+                             version_.load(std::memory_order_acquire)};
+  });
 }
 
 Bytes safetyNumber(Bytes first, Bytes second) {

@@ -5,6 +5,7 @@
 // unguarded ones (publicKey, groupIds, forgetGroup, safetyNumber) let it pass to the caller.
 // Arguments are taken by value: the operation owns them.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,6 +63,14 @@ struct FfiDecrypted {
   bool operator==(const FfiDecrypted&) const = default;
 };
 
+// An application message with the device's state as it stood right after it was made.
+struct FfiEncryptedState {
+  Bytes ciphertext;
+  Bytes state;
+  uint64_t version = 0;  // the stateVersion() that state belongs to
+  bool operator==(const FfiEncryptedState&) const = default;
+};
+
 struct FfiPendingCommit {
   Bytes group_id;
   Bytes commit;
@@ -97,14 +106,26 @@ class MlsDevice {
   std::vector<Bytes> groupIds();
   void forgetGroup(Bytes groupId);
   FfiResult<Bytes> exportState();
+  // Encrypts and exports under one hold of the mutex, so a sender that must store its state
+  // before it sends has it without another call. A failed export fails the whole operation.
+  FfiResult<FfiEncryptedState> encryptAndExport(Bytes groupId, Bytes plaintext);
+  // Moves on with every operation that may change the state (failed ones too); an export
+  // whose version is still current is the state as it stands. Read without the mutex, so it
+  // never waits for a running operation.
+  uint64_t stateVersion() const { return version_.load(std::memory_order_acquire); }
 
  private:
+  // Operations that may change the state: the version moves on before they run.
   template <class F>
   auto guarded(const char* operation, F&& f);
+  // Operations that only read it.
+  template <class F>
+  auto reading(const char* operation, F&& f);
   template <class F>
   auto unguarded(const char* operation, F&& f);
 
   std::mutex mutex_;
+  std::atomic<uint64_t> version_{0};
   Device device_;
 };
 

@@ -26,10 +26,14 @@ extern "C" {
 // call. Change it with any change to the existing entries, function ids or wire layout.
 #define TARN_MLS_INTERFACE_HASH 102898661
 
-// Function ids: asynchronous 1-7, 10-13, 16, 18, 20, 22; synchronous 8, 9, 14, 15, 17, 19, 21.
+// Function ids: asynchronous 1-7, 10-13, 16, 18, 20, 22, 23; synchronous 8, 9, 14, 15, 17, 19,
+// 21, 24.
 // Function 22 (decrypt with the sender's leaf: plaintext bytes, then the member as function 12
 // lists one) is an addition that keeps the stamp: App falls back to function 5 where a library
-// answers that it has no such function.
+// answers that it has no such function. So are 23 (encrypt, then export: the ciphertext bytes,
+// the state bytes and the state's version as a u64) and 24 (the device's state version, a u64
+// that moves on with every operation that may change the state): without them App encrypts
+// with 6 and exports with 7.
 // A request buffer comes from mls_buffer_new/mls_buffer_resize; handing it to a call entry
 // hands it to the library, which frees it on every path.
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,8 @@ enum FunctionId : int32_t {
   kPublicKeyFromKeyPackage = 20,
   kSafetyNumber = 21,
   kDecryptWithSender = 22,
+  kEncryptAndExport = 23,
+  kStateVersion = 24,
 };
 
 constexpr bool kFallible = true;
@@ -90,10 +93,21 @@ class Binding {
     if (it == entries_.end()) it = entries_.emplace(name, reinterpret_cast<void*>(lookup<Fn>(name, false))).first;
     return reinterpret_cast<Fn>(it->second);
   }
+  // A function the library answered it does not have is not asked for again: such a refusal
+  // keeps the device reference the request carried.
+  bool lacks(int32_t id) const {
+    std::lock_guard lock(mutex_);
+    return lacking_.count(id) != 0;
+  }
+  void markLacking(int32_t id) const {
+    std::lock_guard lock(mutex_);
+    lacking_.insert(id);
+  }
 
  private:
   mutable std::mutex mutex_;
   mutable std::map<std::string, void*> entries_;
+  mutable std::set<int32_t> lacking_;
 };
 
 std::unique_ptr<Binding>& bindingSlot() {
@@ -246,6 +260,16 @@ QList<FfiGroupMember> readMembers(MlsReplyReader& r) {
   return out;
 }
 
+FfiEncryptedState readEncryptedState(MlsReplyReader& r) {
+  FfiEncryptedState out;
+  out.ciphertext = r.bytes();
+  out.state = r.bytes();
+  out.version = r.u64();
+  return out;
+}
+
+quint64 readU64(MlsReplyReader& r) { return r.u64(); }
+
 FfiDecrypted readDecrypted(MlsReplyReader& r) {
   FfiDecrypted d;
   d.plaintext = r.bytes();
@@ -255,7 +279,9 @@ FfiDecrypted readDecrypted(MlsReplyReader& r) {
 
 // The library's answer to a function id it does not have; it refuses before reading the request.
 bool isMissingFunction(const MlsBridgeCrash& e) {
-  return std::string_view(e.what()).find("is not an asynchronous function") != std::string_view::npos;
+  const std::string_view text(e.what());
+  return text.find("is not an asynchronous function") != std::string_view::npos ||
+         text.find("is not a synchronous function") != std::string_view::npos;
 }
 
 FfiPendingCommit readPendingCommit(MlsReplyReader& r) {
@@ -511,15 +537,18 @@ QCoro::Task<QByteArray> MlsDevice::decrypt(QByteArray groupId, QByteArray cipher
 QCoro::Task<FfiDecrypted> MlsDevice::decryptWithSender(QByteArray groupId, QByteArray ciphertext) const {
   const MlsDevice self = *this;
   FfiDecrypted out;
-  bool missing = false;
-  try {
-    QCoro::Task<FfiDecrypted> reading = asyncCall<FfiDecrypted>(
-        kDecryptWithSender, kFallible,
-        [self, groupId, ciphertext](MlsCall& c) { c.device(self).bytes(groupId).bytes(ciphertext); }, &readDecrypted);
-    out = co_await std::move(reading);
-  } catch (const MlsBridgeCrash& e) {
-    if (!isMissingFunction(e)) throw;
-    missing = true;
+  bool missing = requireBinding().lacks(kDecryptWithSender);
+  if (!missing) {
+    try {
+      QCoro::Task<FfiDecrypted> reading = asyncCall<FfiDecrypted>(
+          kDecryptWithSender, kFallible,
+          [self, groupId, ciphertext](MlsCall& c) { c.device(self).bytes(groupId).bytes(ciphertext); }, &readDecrypted);
+      out = co_await std::move(reading);
+    } catch (const MlsBridgeCrash& e) {
+      if (!isMissingFunction(e)) throw;
+      requireBinding().markLacking(kDecryptWithSender);
+      missing = true;
+    }
   }
   if (missing) {
     // An older library: the text without its sender.
@@ -534,6 +563,44 @@ QCoro::Task<QByteArray> MlsDevice::encrypt(QByteArray groupId, QByteArray plaint
   return asyncCall<QByteArray>(
       kEncrypt, kFallible,
       [self = *this, groupId, plaintext](MlsCall& c) { c.device(self).bytes(groupId).bytes(plaintext); }, &readBytes);
+}
+
+QCoro::Task<FfiEncryptedState> MlsDevice::encryptAndExport(QByteArray groupId, QByteArray plaintext) const {
+  const MlsDevice self = *this;
+  FfiEncryptedState out;
+  bool missing = requireBinding().lacks(kEncryptAndExport);
+  if (!missing) {
+    try {
+      QCoro::Task<FfiEncryptedState> encrypting = asyncCall<FfiEncryptedState>(
+          kEncryptAndExport, kFallible,
+          [self, groupId, plaintext](MlsCall& c) { c.device(self).bytes(groupId).bytes(plaintext); },
+          &readEncryptedState);
+      out = co_await std::move(encrypting);
+    } catch (const MlsBridgeCrash& e) {
+      if (!isMissingFunction(e)) throw;
+      requireBinding().markLacking(kEncryptAndExport);
+      missing = true;
+    }
+  }
+  if (missing) {
+    QCoro::Task<QByteArray> encrypting = self.encrypt(groupId, plaintext);
+    out.ciphertext = co_await std::move(encrypting);
+    out.state.reset();
+  }
+  co_return out;
+}
+
+std::optional<quint64> MlsDevice::stateVersion() const {
+  const Binding& b = requireBinding();
+  if (b.lacks(kStateVersion)) return std::nullopt;
+  try {
+    return syncCall<quint64>(
+        kStateVersion, kInfallible, [&](MlsCall& c) { c.device(*this); }, &readU64);
+  } catch (const MlsBridgeCrash& e) {
+    if (!isMissingFunction(e)) throw;
+    b.markLacking(kStateVersion);
+    return std::nullopt;
+  }
 }
 
 QCoro::Task<QByteArray> MlsDevice::exportState() const {

@@ -87,6 +87,14 @@ struct FfiDecrypted {
   std::optional<FfiGroupMember> sender;
 };
 
+// A message with the device's state as it stood right after it was made, and that state's
+// version; no state from a library that cannot give both in one call.
+struct FfiEncryptedState {
+  QByteArray ciphertext;
+  std::optional<QByteArray> state;
+  quint64 version = 0;
+};
+
 // Sets up the binding on first use (checks the interface hash, registers the reply poster, the
 // host interface and the shutdown hook); returns at once when it is present.
 QCoro::Task<void> ensureBridge();
@@ -110,6 +118,11 @@ class MlsDevice {
   QCoro::Task<FfiDecrypted> decryptWithSender(QByteArray groupId, QByteArray ciphertext) const;
   QCoro::Task<QByteArray> encrypt(QByteArray groupId, QByteArray plaintext) const;
   QCoro::Task<QByteArray> exportState() const;
+  QCoro::Task<FfiEncryptedState> encryptAndExport(QByteArray groupId, QByteArray plaintext) const;
+  // Moves on with every operation that may have changed the device's state: an exported state
+  // whose version is still this one is the state as it stands. Answers at once, even while an
+  // operation runs. None from a library that does not count.
+  std::optional<quint64> stateVersion() const;
   void forgetGroup(const QByteArray& groupId) const;
   QCoro::Task<QByteArray> joinGroup(QByteArray welcome) const;
   QCoro::Task<QByteArray> keyPackage() const;

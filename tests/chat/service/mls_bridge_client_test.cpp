@@ -70,11 +70,16 @@ void fakeAsync(int32_t, int64_t port, uint8_t* buf, int32_t cap, int32_t) {
   if (!mls_host::postMessage(port, &m)) std::free(bytes);
 }
 
-// A library of the same interface from before the sender-naming read: function 22 is as unknown
-// to it as any id it never had.
+// A library of the same interface from before the functions added to it (22 to 24): they are
+// as unknown to it as any id it never had.
+constexpr int32_t kFirstAdded = 22;
 void olderLibraryAsync(int32_t id, int64_t port, uint8_t* buf, int32_t cap, int32_t len) {
   gCaptured.push_back({id, {}, cap});
-  mls_call_async(id == 22 ? 9999 : id, port, buf, cap, len);
+  mls_call_async(id >= kFirstAdded ? 9999 : id, port, buf, cap, len);
+}
+MlsSyncReply olderLibrarySync(int32_t id, uint8_t* buf, int32_t cap, int32_t len) {
+  gCaptured.push_back({id, {}, cap});
+  return mls_call_sync(id >= kFirstAdded ? 9999 : id, buf, cap, len);
 }
 
 void* real(const char* name) { return dlsym(RTLD_DEFAULT, name); }
@@ -393,10 +398,49 @@ TEST_F(MlsClient, AnOlderLibraryReadsTheTextWithoutItsSender) {
   EXPECT_EQ(gCaptured[0].id, 22);
   EXPECT_EQ(gCaptured[1].id, 5);
 
-  // A message the plain read refuses still fails: the fallback hides no error.
+  // A message the plain read refuses still fails: the fallback hides no error. The refused
+  // function is not asked for again.
   gCaptured.clear();
   EXPECT_THROW(runTask(bob.decryptWithSender(gid, second)), MlsFfiError);  // read once only
-  EXPECT_EQ(gCaptured.size(), 2u);
+  ASSERT_EQ(gCaptured.size(), 1u);
+  EXPECT_EQ(gCaptured[0].id, 5);
+}
+
+TEST_F(MlsClient, ASendGetsTheStateWithItsMessageOrFromAnOlderLibraryApart) {
+  MlsDevice alice = MlsDevice::create("alice"), bob = MlsDevice::create("bob");
+  QByteArray gid = runTask(alice.createGroup());
+  FfiPendingCommit add = runTask(alice.addMember(gid, runTask(bob.keyPackage())));
+  ASSERT_TRUE(add.welcome.has_value());
+  runTask(alice.mergePendingCommit(gid));
+  ASSERT_EQ(runTask(bob.joinGroup(*add.welcome)), gid);
+
+  const FfiEncryptedState sent = runTask(alice.encryptAndExport(gid, "first"));
+  EXPECT_EQ(runTask(bob.decrypt(gid, sent.ciphertext)), QByteArray("first"));
+  ASSERT_TRUE(sent.state);
+  EXPECT_EQ(*sent.state, runTask(alice.exportState()));
+  EXPECT_EQ(alice.stateVersion(), sent.version);
+  runTask(alice.decrypt(gid, runTask(bob.encrypt(gid, "back"))));
+  EXPECT_NE(alice.stateVersion(), sent.version);  // that export is no longer the state
+  EXPECT_THROW(runTask(alice.encryptAndExport("no group", "x")), MlsFfiError);
+
+  // An older library: the message through the plain encrypt, no state, no version; each refused
+  // function is asked for once.
+  rebind({{"mls_call_async", reinterpret_cast<void*>(&olderLibraryAsync)},
+          {"mls_call_sync", reinterpret_cast<void*>(&olderLibrarySync)}});
+  const std::vector<std::pair<const char*, std::vector<int32_t>>> sends = {
+      {"second", {23, 6, 5, 24}},  // bob's decrypt (5) goes through the same entry
+      {"third", {6, 5}},
+  };
+  for (const auto& [text, calls] : sends) {
+    gCaptured.clear();
+    const FfiEncryptedState plain = runTask(alice.encryptAndExport(gid, text));
+    EXPECT_EQ(runTask(bob.decrypt(gid, plain.ciphertext)), QByteArray(text));
+    EXPECT_FALSE(plain.state);
+    EXPECT_FALSE(alice.stateVersion());
+    std::vector<int32_t> ids;
+    for (const Captured& c : gCaptured) ids.push_back(c.id);
+    EXPECT_EQ(ids, calls) << text;
+  }
 }
 
 TEST(MlsHostRuntime, PortsTakeOneReplyAndReleaseItOnce) {

@@ -184,7 +184,7 @@ TEST_F(Bridge, BadEntryArgumentsGiveOrderlyPanics) {
   };
   const std::vector<Case> cases = {
       {"unknown id 0", 0, 8, 8, false, false},
-      {"unknown id 23", 23, 8, 8, true, false},
+      {"unknown id 25", 25, 8, 8, true, false},
       {"async id on the sync entry", 4, 8, 8, false, true},
       {"sync id on the async entry", 9, 8, 8, true, true},
       {"negative data length", 9, 8, -1, false, false},

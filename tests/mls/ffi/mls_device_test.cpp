@@ -83,6 +83,58 @@ TEST(MlsDevice, GroupRoundTrip) {
   EXPECT_EQ(safetyNumber(alice->publicKey(), bob->publicKey()).size(), 32u);
 }
 
+// A sender that stores its state before it sends gets both from one call; the version tells
+// whether a state exported then is still the state as it stands.
+TEST(MlsDevice, EncryptAndExportGivesTheStateAfterTheMessageAndItsVersion) {
+  auto alice = device("alice"), bob = device("bob");
+  auto gid = alice->createGroup().value();
+  auto add = alice->addMember(gid, bob->keyPackage().value());
+  ASSERT_TRUE(add.ok());
+  ASSERT_TRUE(alice->mergePendingCommit(gid).ok());
+  ASSERT_EQ(bob->joinGroup(*add.value().welcome).value(), gid);
+
+  auto sent = alice->encryptAndExport(gid, b("hello"));
+  ASSERT_TRUE(sent.ok()) << sent.error().text;
+  EXPECT_EQ(bob->decrypt(gid, sent.value().ciphertext).value(), b("hello"));
+  EXPECT_EQ(sent.value().state, alice->exportState().value());
+  EXPECT_EQ(sent.value().version, alice->stateVersion());
+  // The exported state goes on from there: a device restored from it sends what the peer reads.
+  auto restored = MlsDevice::restore(sent.value().state);
+  ASSERT_TRUE(restored.ok());
+  EXPECT_EQ(bob->decrypt(gid, restored.value()->encrypt(gid, b("again")).value()).value(), b("again"));
+
+  EXPECT_FALSE(alice->encryptAndExport(b("nope"), b("x")).ok());
+  {
+    OneFault fault("encrypt_and_export");
+    EXPECT_EQ(alice->encryptAndExport(gid, b("x")).error(), kInternal);
+  }
+
+  // What may change the state moves the version on, failed or not; what only reads does not.
+  struct Op {
+    const char* name;
+    bool changes;
+    std::function<void()> run;
+  };
+  const std::vector<Op> ops = {
+      {"members", false, [&] { (void)alice->members(gid); }},
+      {"own leaf index", false, [&] { (void)alice->ownLeafIndex(gid); }},
+      {"export", false, [&] { (void)alice->exportState(); }},
+      {"group ids", false, [&] { (void)alice->groupIds(); }},
+      {"public key", false, [&] { (void)alice->publicKey(); }},
+      {"encrypt", true, [&] { (void)alice->encrypt(gid, b("x")); }},
+      {"decrypt", true, [&] { (void)alice->decrypt(gid, bob->encrypt(gid, b("y")).value()); }},
+      {"a failed decrypt", true, [&] { (void)alice->decrypt(gid, b("junk")); }},
+      {"key package", true, [&] { (void)alice->keyPackage(); }},
+      {"create group", true, [&] { (void)alice->createGroup(); }},
+      {"forget group", true, [&] { alice->forgetGroup(b("unknown")); }},
+  };
+  for (const Op& op : ops) {
+    const uint64_t before = alice->stateVersion();
+    op.run();
+    EXPECT_EQ(alice->stateVersion() != before, op.changes) << op.name;
+  }
+}
+
 TEST(MlsDevice, GuardedFaultBecomesInternalAndTheDeviceGoesOn) {
   auto d = device("alice");
   auto gid = d->createGroup().value();

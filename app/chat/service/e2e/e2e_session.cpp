@@ -268,8 +268,14 @@ QCoro::Task<void> E2eSession::saveBody(bool full) {
       for (const QString& digest : named) own.remove(digest);
     }
   }
-  QCoro::Task<QByteArray> exporting = device_->exportState();
-  const QByteArray mls = co_await std::move(exporting);
+  QByteArray mls;
+  std::optional<ExportedState> ready = std::exchange(exported_, std::nullopt);
+  if (ready && ready->device == device_->address() && device_->stateVersion() == ready->version) {
+    mls = std::move(ready->mls);
+  } else {
+    QCoro::Task<QByteArray> exporting = device_->exportState();
+    mls = co_await std::move(exporting);
+  }
   QCoro::Task<void> writing = store_->saveState(stateRecord(mls));
   co_await std::move(writing);
 }
@@ -405,8 +411,11 @@ QCoro::Task<std::optional<QString>> E2eSession::encryptText(QString roomId, QStr
     co_await std::move(restoring);
     const std::optional<QByteArray> group = groupOf(roomId);
     if (!group || !device_) co_return std::nullopt;
-    QCoro::Task<QByteArray> encrypting = device_->encrypt(*group, text.toUtf8());
-    const QString ciphertext = b64(co_await std::move(encrypting));
+    const MlsDevice device = *device_;
+    QCoro::Task<FfiEncryptedState> encrypting = device.encryptAndExport(*group, text.toUtf8());
+    FfiEncryptedState made = co_await std::move(encrypting);
+    const QString ciphertext = b64(made.ciphertext);
+    if (made.state) exported_ = ExportedState{device.address(), made.version, std::move(*made.state)};
     // Kept with the device state (a small map), not in the room's cache, so a send writes
     // little; it moves to the cache once the message is named.
     QMap<QString, QString>& own = ownTexts_[roomId];

@@ -180,6 +180,14 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   E2eLibrary library_;
 
   std::optional<MlsDevice> device_;
+  // The state a send exported with its message: the next save writes it when the device has
+  // not changed since, instead of asking the library again.
+  struct ExportedState {
+    quint64 device = 0;  // MlsDevice::address
+    quint64 version = 0;
+    QByteArray mls;
+  };
+  std::optional<ExportedState> exported_;
   bool keyPackagePublished_ = false;
   QHash<QString, QByteArray> rooms_;
   QHash<QString, QMap<QString, QString>> peers_;
