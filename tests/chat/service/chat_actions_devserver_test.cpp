@@ -1165,7 +1165,11 @@ TEST_F(ChatActionsOnServer, MentionCandidatesAndRoomCalls) {
   QStringList names;
   for (const MentionCandidate& m : candidates.members) names.append(m.displayName);
   EXPECT_EQ(names, (QStringList{"Ann", "Bob"}));
-  EXPECT_EQ(loggedRequests(server, QStringLiteral("GET")).last()["query"].toString(), QStringLiteral("q=&limit=8"));
+  // Found by its path: the rooms the two devices listen to may ask for their pages meanwhile.
+  QStringList mentionQueries;
+  for (const QJsonObject& req : loggedRequests(server, QStringLiteral("GET")))
+    if (req["path"].toString().endsWith("/mention-candidates")) mentionQueries.append(req["query"].toString());
+  EXPECT_EQ(mentionQueries, QStringList{"q=&limit=8"});
 
   const CallTargets targets = runTask(phone->container->read(roomServiceProvider)->getCallTargets(kRoom));
   EXPECT_EQ(targets.members.size(), 2);
