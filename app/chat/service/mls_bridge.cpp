@@ -93,8 +93,7 @@ class Binding {
     if (it == entries_.end()) it = entries_.emplace(name, reinterpret_cast<void*>(lookup<Fn>(name, false))).first;
     return reinterpret_cast<Fn>(it->second);
   }
-  // A function the library answered it does not have is not asked for again: such a refusal
-  // keeps the device reference the request carried.
+  // Functions the library answered it does not have (addedAsyncCall, stateVersion).
   bool lacks(int32_t id) const {
     std::lock_guard lock(mutex_);
     return lacking_.count(id) != 0;
@@ -441,6 +440,24 @@ QCoro::Task<T> asyncCall(int32_t id, bool fallible, Encode encode, Decode decode
   co_return decodeReply<T>(reply->data(), static_cast<size_t>(reply->length()), fallible, decode);
 }
 
+// A function added to the interface after its first version: none where the library answers
+// that it has no such function, which is then not asked for again (such a refusal keeps the
+// device reference the request carried).
+template <class T, class Encode, class Decode>
+QCoro::Task<std::optional<T>> addedAsyncCall(int32_t id, Encode encode, Decode decode) {
+  std::optional<T> out;
+  if (!requireBinding().lacks(id)) {
+    try {
+      QCoro::Task<T> calling = asyncCall<T>(id, kFallible, std::move(encode), std::move(decode));
+      out = co_await std::move(calling);
+    } catch (const MlsBridgeCrash& e) {
+      if (!isMissingFunction(e)) throw;
+      requireBinding().markLacking(id);
+    }
+  }
+  co_return out;
+}
+
 template <class T, class Encode, class Decode>
 T syncCall(int32_t id, bool fallible, Encode encode, Decode decode) {
   const Binding& b = requireBinding();
@@ -536,27 +553,18 @@ QCoro::Task<QByteArray> MlsDevice::decrypt(QByteArray groupId, QByteArray cipher
 
 QCoro::Task<FfiDecrypted> MlsDevice::decryptWithSender(QByteArray groupId, QByteArray ciphertext) const {
   const MlsDevice self = *this;
-  FfiDecrypted out;
-  bool missing = requireBinding().lacks(kDecryptWithSender);
-  if (!missing) {
-    try {
-      QCoro::Task<FfiDecrypted> reading = asyncCall<FfiDecrypted>(
-          kDecryptWithSender, kFallible,
-          [self, groupId, ciphertext](MlsCall& c) { c.device(self).bytes(groupId).bytes(ciphertext); }, &readDecrypted);
-      out = co_await std::move(reading);
-    } catch (const MlsBridgeCrash& e) {
-      if (!isMissingFunction(e)) throw;
-      requireBinding().markLacking(kDecryptWithSender);
-      missing = true;
-    }
-  }
-  if (missing) {
+  QCoro::Task<std::optional<FfiDecrypted>> reading = addedAsyncCall<FfiDecrypted>(
+      kDecryptWithSender, [self, groupId, ciphertext](MlsCall& c) { c.device(self).bytes(groupId).bytes(ciphertext); },
+      &readDecrypted);
+  std::optional<FfiDecrypted> out = co_await std::move(reading);
+  if (!out) {
     // An older library: the text without its sender.
-    QCoro::Task<QByteArray> reading = self.decrypt(groupId, ciphertext);
-    out.plaintext = co_await std::move(reading);
-    out.sender.reset();
+    out.emplace();
+    QCoro::Task<QByteArray> plain = self.decrypt(groupId, ciphertext);
+    out->plaintext = co_await std::move(plain);
   }
-  co_return out;
+  FfiDecrypted read = std::move(*out);
+  co_return read;
 }
 
 QCoro::Task<QByteArray> MlsDevice::encrypt(QByteArray groupId, QByteArray plaintext) const {
@@ -567,27 +575,18 @@ QCoro::Task<QByteArray> MlsDevice::encrypt(QByteArray groupId, QByteArray plaint
 
 QCoro::Task<FfiEncryptedState> MlsDevice::encryptAndExport(QByteArray groupId, QByteArray plaintext) const {
   const MlsDevice self = *this;
-  FfiEncryptedState out;
-  bool missing = requireBinding().lacks(kEncryptAndExport);
-  if (!missing) {
-    try {
-      QCoro::Task<FfiEncryptedState> encrypting = asyncCall<FfiEncryptedState>(
-          kEncryptAndExport, kFallible,
-          [self, groupId, plaintext](MlsCall& c) { c.device(self).bytes(groupId).bytes(plaintext); },
-          &readEncryptedState);
-      out = co_await std::move(encrypting);
-    } catch (const MlsBridgeCrash& e) {
-      if (!isMissingFunction(e)) throw;
-      requireBinding().markLacking(kEncryptAndExport);
-      missing = true;
-    }
+  QCoro::Task<std::optional<FfiEncryptedState>> encrypting = addedAsyncCall<FfiEncryptedState>(
+      kEncryptAndExport, [self, groupId, plaintext](MlsCall& c) { c.device(self).bytes(groupId).bytes(plaintext); },
+      &readEncryptedState);
+  std::optional<FfiEncryptedState> out = co_await std::move(encrypting);
+  if (!out) {
+    // An older library: the message alone; the state is exported when it is saved.
+    out.emplace();
+    QCoro::Task<QByteArray> alone = self.encrypt(groupId, plaintext);
+    out->ciphertext = co_await std::move(alone);
   }
-  if (missing) {
-    QCoro::Task<QByteArray> encrypting = self.encrypt(groupId, plaintext);
-    out.ciphertext = co_await std::move(encrypting);
-    out.state.reset();
-  }
-  co_return out;
+  FfiEncryptedState made = std::move(*out);
+  co_return made;
 }
 
 std::optional<quint64> MlsDevice::stateVersion() const {

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
 
 #include "app/chat/service/mls_bridge.h"
 #include "app/chat/service/mls_host_runtime.h"
@@ -99,6 +100,21 @@ void rebind(std::map<std::string, void*> overrides) {
 }
 
 using Gate = tarn::mls::ffi::test::CoreGate;
+
+// Alice's group with Bob joined.
+struct TwoInAGroup {
+  MlsDevice alice, bob;
+  QByteArray group;
+};
+TwoInAGroup twoInAGroup() {
+  TwoInAGroup two{MlsDevice::create("alice"), MlsDevice::create("bob"), {}};
+  two.group = runTask(two.alice.createGroup());
+  const FfiPendingCommit add = runTask(two.alice.addMember(two.group, runTask(two.bob.keyPackage())));
+  runTask(two.alice.mergePendingCommit(two.group));
+  if (runTask(two.bob.joinGroup(add.welcome.value_or(QByteArray()))) != two.group)
+    throw std::runtime_error("bob did not join");
+  return two;
+}
 
 class MlsClient : public ::testing::Test {
  protected:
@@ -374,12 +390,9 @@ TEST_F(MlsClient, PendingCommitWithoutAddsHasNoWelcome) {
 }
 
 TEST_F(MlsClient, AnOlderLibraryReadsTheTextWithoutItsSender) {
-  MlsDevice alice = MlsDevice::create("alice"), bob = MlsDevice::create("bob");
-  QByteArray gid = runTask(alice.createGroup());
-  FfiPendingCommit add = runTask(alice.addMember(gid, runTask(bob.keyPackage())));
-  ASSERT_TRUE(add.welcome.has_value());
-  runTask(alice.mergePendingCommit(gid));
-  ASSERT_EQ(runTask(bob.joinGroup(*add.welcome)), gid);
+  const TwoInAGroup two = twoInAGroup();
+  const MlsDevice &alice = two.alice, &bob = two.bob;
+  const QByteArray& gid = two.group;
   const QByteArray first = runTask(alice.encrypt(gid, "first"));
   const QByteArray second = runTask(alice.encrypt(gid, "second"));
 
@@ -407,12 +420,9 @@ TEST_F(MlsClient, AnOlderLibraryReadsTheTextWithoutItsSender) {
 }
 
 TEST_F(MlsClient, ASendGetsTheStateWithItsMessageOrFromAnOlderLibraryApart) {
-  MlsDevice alice = MlsDevice::create("alice"), bob = MlsDevice::create("bob");
-  QByteArray gid = runTask(alice.createGroup());
-  FfiPendingCommit add = runTask(alice.addMember(gid, runTask(bob.keyPackage())));
-  ASSERT_TRUE(add.welcome.has_value());
-  runTask(alice.mergePendingCommit(gid));
-  ASSERT_EQ(runTask(bob.joinGroup(*add.welcome)), gid);
+  const TwoInAGroup two = twoInAGroup();
+  const MlsDevice &alice = two.alice, &bob = two.bob;
+  const QByteArray& gid = two.group;
 
   const FfiEncryptedState sent = runTask(alice.encryptAndExport(gid, "first"));
   EXPECT_EQ(runTask(bob.decrypt(gid, sent.ciphertext)), QByteArray("first"));
