@@ -10,6 +10,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QSysInfo>
 #include <QtCore/QTimer>
@@ -63,6 +64,17 @@ namespace {
 
 // The root's compiling component among the engine's children, from beginRootTypes to the load.
 constexpr char kRootTypesName[] = "tarn-root-types";
+
+// Debug lines ("tarn.memory.debug=true") say when an idle app has handed its memory back.
+Q_LOGGING_CATEGORY(lcMemory, "tarn.memory", QtInfoMsg)
+
+void handBackIdleMemory() {
+  // The pages first: reading the process's mappings leaves freed memory for the trim.
+  const qint64 pages = releaseIdleLibraryPages();
+  malloc_trim(0);
+  qCDebug(lcMemory).noquote()
+      << QStringLiteral("handed back after a quiet spell (%1 kB of library pages)").arg(pages / 1024);
+}
 
 QString environmentUserName() {
   const QString user = qEnvironmentVariable("USER");
@@ -413,21 +425,19 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   QObject::connect(trim, &QTimer::timeout, trim, [&engine, trim] {
     for (QObject* root : engine.rootObjects())
       if (auto* window = qobject_cast<QQuickWindow*>(root); window && window->isVisible()) window->releaseResources();
-    QTimer::singleShot(500, trim, [] {
-      // The pages first: reading the process's mappings leaves freed memory for the trim.
-      releaseIdleLibraryPages();
-      malloc_trim(0);
-    });
+    QTimer::singleShot(500, trim, &handBackIdleMemory);
   });
   QObject::connect(&shell->router(), &platform::Router::locationChanged, trim, qOverload<>(&QTimer::start));
   trim->start();
   // An account change drops the whole of the previous account's state, often on the same screen;
   // its memory goes back as soon as the change is done (after the turn that deletes its pages),
-  // or the next account's would be laid out between its freed pieces.
+  // or the next account's would be laid out between its freed pieces. The code it ran through
+  // goes once the app is quiet again, as after a change of screen.
   QObject::connect(shell, &AppShell::busyChanged, trim, [shell, trim] {
-    if (!shell->busy())
-      QMetaObject::invokeMethod(
-          trim, [] { malloc_trim(0); }, Qt::QueuedConnection);
+    if (shell->busy()) return;
+    QMetaObject::invokeMethod(
+        trim, [] { malloc_trim(0); }, Qt::QueuedConnection);
+    trim->start();
   });
 
   // 7. The root view, with the host's accessibility answers for the glass style, kept current

@@ -1,9 +1,10 @@
 // Account switching: the app signed in to two accounts of the stand-in server (one server
 // under two names), switched from one to the other and back 100 times through the accounts
 // page's state. Resident memory is read after the first switch, the tenth and the last, each
-// time once the app has handed freed memory back (it does so after a few quiet seconds); the
-// figure is the last against the first, within 1.05 to pass, and the last against the tenth
-// shows whether anything still grows once both accounts have been shown.
+// time once the app says it has handed freed memory back (a debug line of "tarn.memory", a few
+// quiet seconds after the change); the figure is the last against the first, within 1.05 to
+// pass, and the last against the tenth shows whether anything still grows once both accounts
+// have been shown.
 //
 //   bench_account_switch      prints "first_kb=N tenth_kb=N last_kb=N ratio=R" and exits 1 above 1.05
 //
@@ -11,6 +12,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
@@ -22,6 +24,7 @@
 #include <QtTest/QTest>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -39,9 +42,9 @@ using tarn::bench::waitFor;
 
 constexpr int kSwitches = 100;
 constexpr double kLimit = 1.05;
-// Longer than the app waits, after a change of screen or account, before it hands freed memory
-// back to the system (app_entry.cpp).
-constexpr int kQuietMs = 5000;
+// Well past the few quiet seconds the app waits, after a change of screen or account, before it
+// hands freed memory back to the system (app_entry.cpp).
+constexpr int kHandBackWaitMs = 15000;
 
 long residentKb() {
   QFile f(QStringLiteral("/proc/self/smaps_rollup"));
@@ -95,9 +98,21 @@ int main(int argc, char* argv[]) {
   if (list.accounts.size() != 2) return 2;
   const QString ids[2] = {list.accounts[0].id, list.accounts[1].id};
 
-  // Resident memory as the app leaves it once quiet.
+  // Resident memory as the app leaves it once quiet: read when it says it has handed memory back.
+  QLoggingCategory::setFilterRules(QStringLiteral("tarn.memory.debug=true"));
+  static int handedBack = 0;
+  static QtMessageHandler passOn =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& at, const QString& text) {
+        if (at.category && std::strcmp(at.category, "tarn.memory") == 0) {
+          ++handedBack;
+          return;
+        }
+        passOn(type, at, text);
+      });
   const auto settledKb = [] {
-    QTest::qWait(kQuietMs);
+    const int before = handedBack;
+    if (!waitFor([&] { return handedBack > before; }, kHandBackWaitMs))
+      std::fprintf(stderr, "the app did not hand memory back within %d ms\n", kHandBackWaitMs);
     return residentKb();
   };
   long firstKb = 0, tenthKb = 0;
