@@ -1,7 +1,8 @@
 #pragma once
 // A feature's services for the run. The shell makes each registered part once it has its
 // state container (addSessionPart, lowest order first), tells every part when a user session
-// starts, moves to another account or ends, and each change of the app's lifecycle, and
+// starts, moves to another account or ends, each change of the app's lifecycle and when the
+// window is first up, and
 // destroys the parts in the reverse order before it goes itself. A part keeps what it started
 // (subscriptions, holders, timers) as members, so destroying it stops them. Most of a
 // feature's services follow the account themselves through the container (the account epoch
@@ -58,6 +59,9 @@ class SessionPart {
   virtual void signedOut() {}
   // The app came back to the foreground (resumed) or went away.
   virtual void lifecycleChanged(platform::AppLifecycle state) { (void)state; }
+  // The window has drawn its first frame (or the app started hidden); told once. What the start
+  // does not need on the screen begins here, off the way to the first frame.
+  virtual void windowShown() {}
   // What the start-up waits for before it shows the window (at most 2 s); none by default.
   virtual std::optional<platform::Promise<void>> startupWait() { return std::nullopt; }
 };

@@ -266,6 +266,7 @@ void AppShell::watchConnectivity() {
 
 void AppShell::setWindowShown() {
   if (std::exchange(windowShown_, true)) return;
+  for (const auto& part : sessionParts_) part->windowShown();
   emit windowShownChanged();
 }
 
@@ -337,9 +338,11 @@ void AppShell::startSessionParts(platform::ProviderContainer& container, const R
     if (!entry.make) continue;
     if (std::unique_ptr<SessionPart> part = entry.make(container, run)) sessionParts_.push_back(std::move(part));
   }
-  // A session restored before the container came is told now.
+  // A session restored, or a window shown, before the container came is told now.
   if (sessionAccount_)
     for (const auto& part : sessionParts_) part->signedIn(*sessionAccount_);
+  if (windowShown_)
+    for (const auto& part : sessionParts_) part->windowShown();
   lifecycleSubscription_ = platform::AppLifecycleHub::instance().observe([this](platform::AppLifecycle state) {
     for (const auto& part : sessionParts_) part->lifecycleChanged(state);
   });

@@ -389,6 +389,10 @@ TEST_F(Shell, TheDesktopHotKeysFollowTheOptionAndATakenOneLeavesTheOthers) {
     co_return true;
   });
   makeShell();
+  // Nothing is grabbed on the way to the first frame: the shell has sent its menu, not its keys.
+  ASSERT_TRUE(waitUntil([&] { return !menus.isEmpty(); }));
+  EXPECT_TRUE(asked.isEmpty()) << asked.join(", ").toStdString();
+  shell->windowShown();
   ASSERT_TRUE(waitUntil([&] { return asked.size() == 4; })) << asked.join(", ").toStdString();
   EXPECT_EQ(asked, (QStringList{"register desktop.answer ctrl+shift+a", "register desktop.hangup ctrl+shift+h",
                                 "register desktop.mute ctrl+shift+m", "register desktop.show ctrl+shift+p"}));

@@ -18,6 +18,8 @@ class DesktopShellSession final : public shell::SessionPart {
           return app ? app->text(key, 0, args) : key;
         }) {}
 
+  void windowShown() override { shell_.windowShown(); }
+
  private:
   DesktopShell shell_;
 };

@@ -160,8 +160,13 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, platform::Cha
     extras_ = QObject::connect(extras.get(), &DesktopExtras::changed, this, [this, weak] {
       if (auto e = weak.lock()) applyHotKeys(e->prefs().hotkeys);
     });
-    applyHotKeys(extras->prefs().hotkeys);
   }
+}
+
+void DesktopShell::windowShown() {
+  if (std::exchange(windowShown_, true)) return;
+  if (const std::shared_ptr<DesktopExtras> extras = container_.read(desktopExtrasProvider))
+    applyHotKeys(extras->prefs().hotkeys);
 }
 
 DesktopShell::~DesktopShell() {
@@ -293,7 +298,7 @@ void DesktopShell::onNotice(const QString& tag, const QString& action) {
 }
 
 void DesktopShell::applyHotKeys(bool on) {
-  if (on == hotKeysOn_) return;
+  if (!windowShown_ || on == hotKeysOn_) return;
   // Set first: a registration that fails is tried again only after hot keys go off and on.
   hotKeysOn_ = on;
   platform::detach(setHotKeys(on), QStringLiteral("[desktop] hotkeys"));

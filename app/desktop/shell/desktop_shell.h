@@ -83,6 +83,10 @@ class DesktopShell : public QObject {
   // What a desktop hot key asks for ("answer", "hangup", "mute", "show").
   QCoro::Task<void> onHotKey(QString id);
   bool hotKeysOn() const { return hotKeysOn_; }
+  // The window is up (or the app started hidden): the hot keys the options ask for are taken
+  // from now on. Each grab is a round trip with the display server, off the way to the first
+  // frame.
+  void windowShown();
   // The notices of each phone state: its live calls and the call that ended last.
   void onPhoneState(const QList<call::CallInfo>& calls, const std::optional<call::CallInfo>& ended);
   // The desk assistant's notices: one when it starts talking to a caller, one when that call ends.
@@ -114,6 +118,7 @@ class DesktopShell : public QObject {
   bool autostart_ = false;
   bool quitting_ = false;
   bool hotKeysOn_ = false;
+  bool windowShown_ = false;
   bool signedIn_ = false;
   int unread_ = 0;
   platform::Subscription unreadFollowed_;  // while signed in

@@ -28,6 +28,7 @@ class DemoSession final : public shell::SessionPart {
   void lifecycleChanged(platform::AppLifecycle state) override {
     demoSessionLog().append(QStringLiteral("lifecycle ") + QString::number(static_cast<int>(state)));
   }
+  void windowShown() override { demoSessionLog().append(QStringLiteral("windowShown")); }
 };
 
 }  // namespace

@@ -141,6 +141,9 @@ TEST_F(DemoFeature, ItsSessionPartIsToldOfTheSignInAndTheSignOut) {
   EXPECT_EQ(log.first(), "made");
   EXPECT_EQ(log.count("made"), 1);
   EXPECT_EQ(log.count("signedIn " + account), 1);
+  // Once the window is up, and only once.
+  ASSERT_TRUE(waitUntil([&] { return log.contains("windowShown"); })) << log.join(", ").toStdString();
+  EXPECT_EQ(log.count("windowShown"), 1);
   EXPECT_EQ(tarn::platform::ViewModel::defaultContainer()->read(tarn::demo::demoNoteProvider), "from the demo part");
 
   auto& lifecycle = tarn::platform::AppLifecycleHub::instance();
