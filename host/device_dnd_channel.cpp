@@ -112,8 +112,17 @@ const QStringList kReads{QStringLiteral("config"), QStringLiteral("memo"), QStri
 
 }  // namespace
 
+bool notificationsHaveInhibited(QDBusConnection bus) {
+  return bus.isConnected() && inhibitedOf(bus.call(inhibitedQuery(), QDBus::Block, 1000)).has_value();
+}
+
 bool registerDeviceDndChannel(platform::ChannelHub& hub, QDBusConnection bus, QString storeFile) {
-  if (!bus.isConnected() || !inhibitedOf(bus.call(inhibitedQuery(), QDBus::Block, 1000))) return false;
+  const bool supported = notificationsHaveInhibited(bus);
+  return registerDeviceDndChannel(hub, std::move(bus), std::move(storeFile), supported);
+}
+
+bool registerDeviceDndChannel(platform::ChannelHub& hub, QDBusConnection bus, QString storeFile, bool supported) {
+  if (!supported || !bus.isConnected()) return false;
   auto store = std::make_shared<DndStore>(std::move(storeFile));
   auto watcher =
       std::shared_ptr<InhibitedWatcher>(new InhibitedWatcher(), [](InhibitedWatcher* w) { w->deleteLater(); });

@@ -5,7 +5,7 @@
 // "com.quorvane.velk/device_dnd/events" as a bool. The mirrors' settings and memos ("config",
 // "memo", "assistantConfig", "assistantMemo" and their "save…" methods) are kept in one JSON file.
 // A notification service without the property (or none at all) leaves the channel unregistered,
-// so App shows no do-not-disturb settings. Threading: event loop only.
+// so App shows no do-not-disturb settings. Threading: event loop only, but for the question.
 
 #include <QtCore/QString>
 #include <QtDBus/QDBusConnection>
@@ -19,8 +19,12 @@ namespace tarn::host {
 inline constexpr const char* kNotificationsService = "org.freedesktop.Notifications";
 inline constexpr const char* kNotificationsPath = "/org/freedesktop/Notifications";
 
-// True when the service has the property and the channel was registered. Asks the service once,
-// waiting at most a second.
+// Whether the service has the property: one question, waiting at most a second. Any thread (the
+// start asks it on the thread that opens the session bus, beside the engine's creation).
+bool notificationsHaveInhibited(QDBusConnection bus);
+// True when `supported` (the answer above) and the channel was registered.
+bool registerDeviceDndChannel(platform::ChannelHub& hub, QDBusConnection bus, QString storeFile, bool supported);
+// Asks, then registers.
 bool registerDeviceDndChannel(platform::ChannelHub& hub, QDBusConnection bus, QString storeFile);
 
 }  // namespace tarn::host

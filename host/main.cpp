@@ -40,9 +40,12 @@ int main(int argc, char* argv[]) {
   tarn::core::SecretServiceKeyStore::warmUp(tarn::core::VaultAttributes::primary(),
                                             QString::fromLatin1(tarn::core::kVaultItemKey));
   QGuiApplication app(argc, argv);
-  // The session bus's hand-shake (a blocking round trip with the bus) happens beside the engine's
-  // creation rather than at the first host channel that needs the bus.
-  std::thread sessionBus([] { (void)QDBusConnection::sessionBus(); });
+  // The session bus's hand-shake (a blocking round trip with the bus), and the notification
+  // service's answer on do-not-disturb (one more), happen beside the engine's creation rather
+  // than at the first host channel that needs them.
+  bool deviceDnd = false;
+  std::thread sessionBus(
+      [&deviceDnd] { deviceDnd = tarn::host::notificationsHaveInhibited(QDBusConnection::sessionBus()); });
   QGuiApplication::setApplicationName(QStringLiteral("TarnPhone"));
   QGuiApplication::setOrganizationName(QStringLiteral("TarnPhone"));
   // The desktop entry's name; WM_CLASS's class is the application name, as its
@@ -88,7 +91,8 @@ int main(int argc, char* argv[]) {
   tarn::shell::serveRootTypes();
   tarn::host::registerDeviceDndChannel(
       tarn::platform::ChannelHub::instance(), QDBusConnection::sessionBus(),
-      QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/device_dnd.json"));
+      QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/device_dnd.json"),
+      deviceDnd);
   tarn::shell::serveRootTypes();
   tarn::host::registerPttChannel(tarn::platform::ChannelHub::instance(), std::make_shared<tarn::host::PttAudio>());
   tarn::host::registerHeadsetChannel(tarn::platform::ChannelHub::instance(),

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 using tarn::platform::ChannelError;
 using tarn::platform::ChannelHub;
@@ -122,7 +123,11 @@ TEST_F(DeviceDndOnBus, TheModeAndItsChangesComeFromTheNotificationService) {
   Desktop desktop(address, true);
   inhibited = true;
   ChannelHub hub;
-  ASSERT_TRUE(tarn::host::registerDeviceDndChannel(hub, app(), storeFile()));
+  // Asked on a thread of its own, as the start asks it, the answer registers the channel.
+  bool supported = false;
+  std::thread([&supported, bus = app()] { supported = tarn::host::notificationsHaveInhibited(bus); }).join();
+  ASSERT_TRUE(supported);
+  ASSERT_TRUE(tarn::host::registerDeviceDndChannel(hub, app(), storeFile(), supported));
   tarn::platform::DeviceDndBridge bridge(hub);
   EXPECT_TRUE(runTask(bridge.state()));
 
@@ -168,6 +173,7 @@ TEST_F(DeviceDndOnBus, NoPropertyNoChannel) {
     std::optional<Desktop> desktop;
     if (serviceRuns) desktop.emplace(address, false);
     ChannelHub hub;
+    EXPECT_FALSE(tarn::host::notificationsHaveInhibited(app()));
     EXPECT_FALSE(tarn::host::registerDeviceDndChannel(hub, app(), storeFile()));
     EXPECT_FALSE(hub.hasMethodHandler(QString::fromLatin1(tarn::platform::kDeviceDndChannel)));
     EXPECT_EQ(tarn::platform::DeviceDndBridge::forHub(hub), nullptr);
