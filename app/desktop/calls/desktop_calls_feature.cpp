@@ -55,16 +55,21 @@ class DesktopCallsSession final : public shell::SessionPart {
         platform::ChannelHub::instance());
     headsetCalls_ =
         container.listen(call::phoneControllerProvider, [this](const call::PhoneState&) { headset_->callsChanged(); });
-    // The desktop options' headset switch starts and stops it.
+    // The desktop options' headset switch starts and stops it, once the window is up: taking the
+    // media keys' name on the bus is a round trip the first frame does not wait for.
     if (const std::shared_ptr<DesktopExtras> extras = container.read(desktopExtrasProvider)) {
-      DesktopExtras* options = extras.get();
-      QObject::connect(options, &DesktopExtras::changed, &context_, [this, options] {
-        if (headset_) headset_->follow(options->prefs().headset);
+      options_ = extras;
+      QObject::connect(extras.get(), &DesktopExtras::changed, &context_, [this] {
+        if (shown_) followHeadsetSwitch();
       });
-      headset_->follow(options->prefs().headset);
     }
     (void)container.read(desktopCallReactionsProvider);
     phoneWake_ = container.listen(phoneWakeProvider, [](bool) {});
+  }
+
+  void windowShown() override {
+    shown_ = true;
+    followHeadsetSwitch();
   }
 
   ~DesktopCallsSession() override {
@@ -74,7 +79,14 @@ class DesktopCallsSession final : public shell::SessionPart {
   }
 
  private:
+  void followHeadsetSwitch() {
+    if (const std::shared_ptr<DesktopExtras> options = options_.lock(); options && headset_)
+      headset_->follow(options->prefs().headset);
+  }
+
   QObject context_;  // ends the connections to the desktop options with the part
+  std::weak_ptr<DesktopExtras> options_;
+  bool shown_ = false;
   std::unique_ptr<HeadsetCalls> headset_;
   platform::Subscription headsetCalls_;
   platform::Subscription phoneWake_;
