@@ -218,6 +218,9 @@ TEST_F(LanPhonesWindow, AScanShowsItsProgressOnThePrivateLan) {
   ASSERT_TRUE(shown(QStringLiteral("lan-scan-progress")));
   EXPECT_FALSE(item(QStringLiteral("lan-scan"))->isEnabled());
   screenshots(QStringLiteral("scanning"));
+  // Within its budgets the scan ends, and the button is there for another; nothing of it is
+  // still waiting when the app goes.
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("lan-scan"))->isEnabled(); }, std::chrono::seconds(90)));
 }
 
 }  // namespace
