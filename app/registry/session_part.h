@@ -2,11 +2,10 @@
 // A feature's services for the run. The shell makes each registered part once it has its
 // state container (addSessionPart, lowest order first), tells every part when a user session
 // starts, moves to another account or ends, each change of the app's lifecycle and when the
-// window is first up, and
-// destroys the parts in the reverse order before it goes itself. A part keeps what it started
-// (subscriptions, holders, timers) as members, so destroying it stops them. Most of a
-// feature's services follow the account themselves through the container (the account epoch
-// rebuilds them); a part then only reads them once so that they run.
+// window is first up, and destroys the parts in the reverse order before it goes itself. A part
+// keeps what it started (subscriptions, holders, timers) as members, so destroying it stops
+// them. Most of a feature's services follow the account themselves through the container (the
+// account epoch rebuilds them); a part then only reads them once so that they run.
 // Threading: event loop only.
 
 #include "app/platform/async/promise.h"
