@@ -12,8 +12,17 @@ Item {
     CallEndSummaryLayerState {
         id: st
         onToast: (key) => TarnItems.showToast(layer, Shell.text(key, layer.rev), {})
-        onResult: (text, titleKey) => resultDialog.show(text, titleKey)
+        onResult: (text, titleKey) => {
+            resultDialog.active = true
+            resultDialog.item.show(text, titleKey)
+        }
     }
     Component.onCompleted: st.start()
-    OnDeviceAiResultDialog { id: resultDialog }
+    // The dialog, and the controls it is made of, load with the first summary, not before the
+    // first frame.
+    Loader {
+        id: resultDialog
+        active: false
+        source: "qrc:/Tarn/Ai/OnDeviceAiResultDialog.qml"
+    }
 }
