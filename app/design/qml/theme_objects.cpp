@@ -163,10 +163,16 @@ bool TarnTextQml::makeFontEngine(int index) {
   } else if (const int icon = index - int(styles.size()); icon >= 0 && icon < int(std::size(kIconSizes))) {
     font = QFont(QString::fromLatin1(kIconFamily));
     font.setPixelSize(kIconSizes[icon]);
+  } else if (index == int(styles.size() + std::size(kIconSizes))) {
+    font = QFont();  // what a text without a style of its own draws with
   } else {
     return false;
   }
-  (void)QFontMetricsF(font).horizontalAdvance(QStringLiteral("Ag"));
+  // A font has an engine per script: the text's letters are shaped with the Latin one, while a
+  // text's line height and weight are read from the one for no script in particular.
+  const QFontMetricsF metrics(font);
+  (void)metrics.horizontalAdvance(QStringLiteral("Ag"));
+  (void)metrics.height();
   return true;
 }
 

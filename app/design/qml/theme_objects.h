@@ -217,10 +217,10 @@ class TarnTextQml : public QObject {
   Q_INVOKABLE QString glyph(int codePoint) const;
   QString iconFamily() const;
   bool fontsLoaded() const { return loadFonts(); }
-  // Makes this thread's font engine for the index-th of the text styles at the theme's text
-  // scale and the icons at their usual sizes, before any text needs it (a first screen that
-  // makes them while it is built waits for each); false once the index is past the last. The
-  // fonts must be loaded.
+  // Makes this thread's font engines for the index-th of the text styles at the theme's text
+  // scale, the icons at their usual sizes and the application's default font, before any text
+  // needs them (a first screen that makes them while it is built waits for each); false once
+  // the index is past the last. The fonts must be loaded.
   static bool makeFontEngine(int index);
 
  signals:
