@@ -147,7 +147,8 @@ TEST_F(OfflineSession, AwayMidSessionServesTheCacheQueuesWritesAndReplaysInOrder
     EXPECT_TRUE(r.data.toObject()["id"].toString().startsWith("pending:c-"));
   }
   EXPECT_EQ(offline->outbox()->entries().size(), 3);
-  server.setAvailable(true);
+  // Looked at while the server is still away: a probe started while it was away may reach it
+  // as soon as it is back, before the controller's next turn.
   EXPECT_EQ(server.requests().size(), before);  // nothing reached the server meanwhile
   const int returns = net.returns();
   comeBack();
