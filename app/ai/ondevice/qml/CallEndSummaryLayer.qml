@@ -18,8 +18,8 @@ Item {
         }
     }
     Component.onCompleted: st.start()
-    // The dialog, and the controls it is made of, load with the first summary, not before the
-    // first frame.
+    // The dialog, and the controls it is made of, load with the first summary rather than with
+    // the layer on every start.
     Loader {
         id: resultDialog
         active: false
