@@ -1,8 +1,10 @@
 // One entry of 1 KiB, 64 KiB and 4 MiB stored and read back through the sealed store (frame,
-// seal, ".tmp" + fsync + exchange, read, open, parse) against its floor: OpenSSL AES-256-GCM
-// over the same bytes, one fsync'd write of the result, one read and the decryption. Prints
-// store time over floor time per size (medians of interleaved repetitions); the store's own
-// work should stay within 1.3x.
+// seal, ".tmp" + fsync + exchange + the folder's fsync, read, open, parse) against two floors:
+// OpenSSL AES-256-GCM over the same bytes, one read and the decryption, with either one fsync'd
+// write of the result in place, or the replacement a crash cannot tear (".tmp" + fsync + rename
+// + the folder's fsync, the disk's part of the store's write). Prints store time over each
+// floor's per size (medians of interleaved repetitions); the store's own work should stay
+// within 1.3x of the floor that writes as safely as it does.
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/offline/blob_store.h"
@@ -58,10 +60,26 @@ void BM_SealedStore(benchmark::State& state) {
 }
 BENCHMARK(BM_SealedStore)->Arg(1024)->Arg(65536)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainGcmAndFsync(benchmark::State& state) {
+// The floor's write: in place and flushed, or as a replacement a crash cannot tear.
+bool writeFloor(const QByteArray& folder, const QByteArray& path, const QByteArray& data, bool replace) {
+  const QByteArray target = replace ? path + ".tmp" : path;
+  const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  bool ok = fd >= 0 && ::write(fd, data.constData(), static_cast<size_t>(data.size())) == data.size();
+  ok = fd >= 0 && ::fsync(fd) == 0 && ok;
+  if (fd >= 0) ::close(fd);
+  if (!replace || !ok) return ok;
+  if (::rename(target.constData(), path.constData()) != 0) return false;
+  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+  ok = dir >= 0 && ::fsync(dir) == 0;
+  if (dir >= 0) ::close(dir);
+  return ok;
+}
+
+void BM_PlainGcm(benchmark::State& state, bool replace) {
   Fixture& f = fixture();
   const QByteArray bytes(static_cast<qsizetype>(state.range(0)), 'x');
-  const QByteArray path = QFile::encodeName(f.dir.path() + QStringLiteral("/plain.bin"));
+  const QByteArray folder = QFile::encodeName(f.dir.path());
+  const QByteArray path = folder + "/plain.bin";
   unsigned char key[32], nonce[12], tag[16];
   RAND_bytes(key, sizeof key);
   QByteArray out(bytes.size() + 16, '\0'), plain(bytes.size(), '\0'), read(bytes.size() + 16, '\0');
@@ -76,10 +94,7 @@ void BM_PlainGcmAndFsync(benchmark::State& state) {
     EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag);
     EVP_CIPHER_CTX_free(ctx);
     std::memcpy(out.data() + bytes.size(), tag, 16);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (::write(fd, out.constData(), static_cast<size_t>(out.size())) != out.size()) state.SkipWithError("write");
-    ::fsync(fd);
-    ::close(fd);
+    if (!writeFloor(folder, path, out, replace)) state.SkipWithError("write");
     const int in = ::open(path.constData(), O_RDONLY);
     if (::read(in, read.data(), static_cast<size_t>(read.size())) != read.size()) state.SkipWithError("read");
     ::close(in);
@@ -93,7 +108,8 @@ void BM_PlainGcmAndFsync(benchmark::State& state) {
     EVP_CIPHER_CTX_free(ctx);
   }
 }
-BENCHMARK(BM_PlainGcmAndFsync)->Arg(1024)->Arg(65536)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainGcm, fsync, false)->Arg(1024)->Arg(65536)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlainGcm, safe_replace, true)->Arg(1024)->Arg(65536)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
 
 // Keeps every repetition's time; the ratio is taken of the medians.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -129,11 +145,16 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* size : {"1024", "65536", "4194304"}) {
     const std::string store = std::string("BM_SealedStore/") + size;
-    const std::string floor = std::string("BM_PlainGcmAndFsync/") + size;
-    if (reporter.times.count(store) && reporter.times.count(floor))
-      std::printf("%s bytes: sealed store %.1f us, GCM + fsync %.1f us, store / floor = %.3f (medians of %zu)\n", size,
-                  reporter.median(store), reporter.median(floor), reporter.median(store) / reporter.median(floor),
-                  reporter.times[store].size());
+    const std::string inPlace = std::string("BM_PlainGcm/fsync/") + size;
+    const std::string replaced = std::string("BM_PlainGcm/safe_replace/") + size;
+    if (!reporter.times.count(store) || !reporter.times.count(inPlace) || !reporter.times.count(replaced)) continue;
+    const double ratio = reporter.median(store) / reporter.median(replaced);
+    std::printf(
+        "%s bytes: sealed store %.1f us; GCM + fsync in place %.1f us, store / floor = %.3f; GCM + safe "
+        "replacement %.1f us, store / floor = %.3f (medians of %zu)\n",
+        size, reporter.median(store), reporter.median(inPlace), reporter.median(store) / reporter.median(inPlace),
+        reporter.median(replaced), ratio, reporter.times[store].size());
+    std::printf("  goal store / safe replacement at most 1.30: %s\n", ratio <= 1.3 ? "met" : "not met");
   }
   benchmark::Shutdown();
   return 0;
