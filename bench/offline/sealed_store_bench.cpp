@@ -60,26 +60,22 @@ void BM_SealedStore(benchmark::State& state) {
 }
 BENCHMARK(BM_SealedStore)->Arg(1024)->Arg(65536)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
 
-// The floor's write: in place and flushed, or as a replacement a crash cannot tear.
-bool writeFloor(const QByteArray& folder, const QByteArray& path, const QByteArray& data, bool replace) {
-  const QByteArray target = replace ? path + ".tmp" : path;
-  const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  bool ok = fd >= 0 && ::write(fd, data.constData(), static_cast<size_t>(data.size())) == data.size();
-  ok = fd >= 0 && ::fsync(fd) == 0 && ok;
-  if (fd >= 0) ::close(fd);
-  if (!replace || !ok) return ok;
-  if (::rename(target.constData(), path.constData()) != 0) return false;
-  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-  ok = dir >= 0 && ::fsync(dir) == 0;
-  if (dir >= 0) ::close(dir);
+// The floor's write: in place and flushed, or as the store's own replacement a crash cannot
+// tear (writeFileAtomically).
+bool writeFloor(const QString& path, const QByteArray& data, bool replace) {
+  if (replace) return writeFileAtomically(path, data);
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, data.constData(), static_cast<size_t>(data.size())) == data.size() && ::fsync(fd) == 0;
+  ::close(fd);
   return ok;
 }
 
 void BM_PlainGcm(benchmark::State& state, bool replace) {
   Fixture& f = fixture();
   const QByteArray bytes(static_cast<qsizetype>(state.range(0)), 'x');
-  const QByteArray folder = QFile::encodeName(f.dir.path());
-  const QByteArray path = folder + "/plain.bin";
+  const QString file = f.dir.path() + QStringLiteral("/plain.bin");
+  const QByteArray path = QFile::encodeName(file);
   unsigned char key[32], nonce[12], tag[16];
   RAND_bytes(key, sizeof key);
   QByteArray out(bytes.size() + 16, '\0'), plain(bytes.size(), '\0'), read(bytes.size() + 16, '\0');
@@ -94,7 +90,7 @@ void BM_PlainGcm(benchmark::State& state, bool replace) {
     EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag);
     EVP_CIPHER_CTX_free(ctx);
     std::memcpy(out.data() + bytes.size(), tag, 16);
-    if (!writeFloor(folder, path, out, replace)) state.SkipWithError("write");
+    if (!writeFloor(file, out, replace)) state.SkipWithError("write");
     const int in = ::open(path.constData(), O_RDONLY);
     if (::read(in, read.data(), static_cast<size_t>(read.size())) != read.size()) state.SkipWithError("read");
     ::close(in);
