@@ -84,6 +84,10 @@ class ThreadState : public std::enable_shared_from_this<ThreadState> {
   QList<ChatMessage> replies_;
   std::optional<ChatError> error_;
   bool following_ = false;
+  quint64 loadsAsked_ = 0;
+  quint64 loadShown_ = 0;
+  // Counts follow changes made here, asked and answered.
+  quint64 followChanges_ = 0;
   bool loaded_ = false;
   bool failed_ = false;
   bool sending_ = false;
