@@ -24,8 +24,14 @@ using tarn::test::waitUntil;
 namespace {
 
 QJsonObject message(const QString& id, qint64 seq, std::optional<bool> following = std::nullopt) {
-  QJsonObject m{{"id", id},         {"room_id", "r"},        {"body", id},      {"created_at", "2026-03-01T09:00:00Z"},
-                {"mentions", QJsonArray()}, {"reactions", QJsonArray()}, {"reply_count", 0}, {"seq", seq},
+  QJsonObject m{{"id", id},
+                {"room_id", "r"},
+                {"body", id},
+                {"created_at", "2026-03-01T09:00:00Z"},
+                {"mentions", QJsonArray()},
+                {"reactions", QJsonArray()},
+                {"reply_count", 0},
+                {"seq", seq},
                 {"version", 0}};
   if (following)
     m["thread"] = QJsonObject{{"following", *following}, {"last_read_seq", 0}, {"unread", 0}, {"version", 1}};
@@ -68,9 +74,10 @@ class LateThreadAnswers : public ::testing::Test {
   }
 
   std::shared_ptr<platform::HttpClient> client = std::make_shared<platform::HttpClient>();
-  std::shared_ptr<core::ApiClient> api = std::make_shared<core::ApiClient>(client, QStringLiteral("http://127.0.0.1:9"));
-  std::shared_ptr<ThreadState> thread =
-      ThreadState::create(QStringLiteral("r"), QStringLiteral("root"), std::make_shared<ChatCollabService>(api), nullptr);
+  std::shared_ptr<core::ApiClient> api =
+      std::make_shared<core::ApiClient>(client, QStringLiteral("http://127.0.0.1:9"));
+  std::shared_ptr<ThreadState> thread = ThreadState::create(QStringLiteral("r"), QStringLiteral("root"),
+                                                            std::make_shared<ChatCollabService>(api), nullptr);
   test::Gate gate;
   bool following = true;
   int replies = 1;
