@@ -53,12 +53,14 @@ Item {
         color: button.look.overlay
     }
     TarnFocusRing { objectName: "tarn-button-focus"; offset: 3; radius: Math.min(width, height) / 2 }
-    TarnSpinner {
-        objectName: "tarn-button-spinner"
-        visible: button.loading
+    Loader {
+        active: button.loading
         anchors.centerIn: parent
-        size: 18
-        colour: button.ink
+        sourceComponent: TarnSpinner {
+            objectName: "tarn-button-spinner"
+            size: 18
+            colour: button.ink
+        }
     }
     Row {
         id: content
@@ -66,12 +68,16 @@ Item {
         anchors.centerIn: parent
         width: Math.min(text.implicitWidth + (button.icon ? 28 : 0), button.width - 2 * button.look.inset)
         spacing: button.icon ? 8 : 0
-        TarnIcon {
-            visible: button.icon !== 0
-            code: button.icon
-            size: 20
-            color: button.ink
+        // Made only for a button with an icon: an empty icon text would still lay itself out.
+        Loader {
+            active: button.icon !== 0
+            visible: active
             anchors.verticalCenter: parent.verticalCenter
+            sourceComponent: TarnIcon {
+                code: button.icon
+                size: 20
+                color: button.ink
+            }
         }
         TarnLabel {
             id: text

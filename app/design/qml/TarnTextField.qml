@@ -161,22 +161,35 @@ Column {
             }
         }
     }
-    TarnLabel {
-        objectName: "tarn-text-field-help"
-        visible: field.error === "" && field.help !== ""
+    // The help and error lines are made when they show (most fields show neither).
+    TarnPartSlot {
+        active: field.error === "" && field.help !== ""
+        visible: active
         width: parent.width
-        text: field.help
-        textStyle: "caption"
-        color: TarnTokens.textSecondary
-        maximumLineCount: 3
+        fillsWidth: true
+        sourceComponent: Component {
+            TarnLabel {
+                objectName: "tarn-text-field-help"
+                text: field.help
+                textStyle: "caption"
+                color: TarnTokens.textSecondary
+                maximumLineCount: 3
+            }
+        }
     }
-    TarnLabel {
-        objectName: "tarn-text-field-error"
-        visible: field.error !== ""
+    TarnPartSlot {
+        active: field.error !== ""
+        visible: active
         width: parent.width
-        text: field.error
-        textStyle: "caption"
-        color: TarnTokens.dangerText
-        maximumLineCount: 3
+        fillsWidth: true
+        sourceComponent: Component {
+            TarnLabel {
+                objectName: "tarn-text-field-error"
+                text: field.error
+                textStyle: "caption"
+                color: TarnTokens.dangerText
+                maximumLineCount: 3
+            }
+        }
     }
 }
