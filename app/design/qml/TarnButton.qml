@@ -53,14 +53,15 @@ Item {
         color: button.look.overlay
     }
     TarnFocusRing { objectName: "tarn-button-focus"; offset: 3; radius: Math.min(width, height) / 2 }
+    // The spinner and the icon are made only when they show (an empty icon text would still lay
+    // itself out); their bindings to the button are set once they are made.
     Loader {
+        id: spinnerSlot
+        readonly property var part: item
         active: button.loading
         anchors.centerIn: parent
-        sourceComponent: TarnSpinner {
-            objectName: "tarn-button-spinner"
-            size: 18
-            colour: button.ink
-        }
+        sourceComponent: TarnSpinner { objectName: "tarn-button-spinner"; size: 18 }
+        onLoaded: spinnerSlot.part.colour = Qt.binding(() => button.ink)
     }
     Row {
         id: content
@@ -68,15 +69,16 @@ Item {
         anchors.centerIn: parent
         width: Math.min(text.implicitWidth + (button.icon ? 28 : 0), button.width - 2 * button.look.inset)
         spacing: button.icon ? 8 : 0
-        // Made only for a button with an icon: an empty icon text would still lay itself out.
         Loader {
+            id: iconSlot
+            readonly property var part: item
             active: button.icon !== 0
             visible: active
             anchors.verticalCenter: parent.verticalCenter
-            sourceComponent: TarnIcon {
-                code: button.icon
-                size: 20
-                color: button.ink
+            sourceComponent: TarnIcon { objectName: "tarn-button-icon"; size: 20 }
+            onLoaded: {
+                iconSlot.part.code = Qt.binding(() => button.icon)
+                iconSlot.part.color = Qt.binding(() => button.ink)
             }
         }
         TarnLabel {

@@ -127,6 +127,31 @@ TEST_F(Controls, LoadingButtonKeepsColoursAndIgnoresTaps) {
   EXPECT_FALSE(b->property("look").value<TarnButtonLookValue>().enabled);
 }
 
+// The icon and the spinner are made when they show, and then follow the button.
+TEST_F(Controls, ButtonIconAndSpinnerComeWhenShownAndFollowTheButton) {
+  constexpr int kPhone = 0xE133;  // TarnIcons.phone
+  QQuickItem* b = make(R"(TarnButton { label: "Call" })");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(child(b, "tarn-button-icon"), nullptr);
+  EXPECT_EQ(child(b, "tarn-button-spinner"), nullptr);
+  b->setProperty("icon", kPhone);
+  QPointer<QObject> icon = child(b, "tarn-button-icon");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->property("code").toInt(), kPhone);
+  EXPECT_EQ(colourOf(icon), colourOf(child(b, "tarn-button-label")));
+  b->setProperty("variant", QStringLiteral("secondary"));
+  EXPECT_EQ(colourOf(icon), colourOf(child(b, "tarn-button-label")));
+  b->setProperty("loading", true);
+  QObject* spinner = child(b, "tarn-button-spinner");
+  ASSERT_TRUE(spinner);
+  EXPECT_EQ(colourOf(spinner, "colour"), b->property("ink").value<QColor>());
+  b->setProperty("loading", false);
+  b->setProperty("icon", 0);
+  // A Loader lets its item go with deleteLater.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(icon.isNull());
+}
+
 TEST_F(Controls, GhostWithoutActionIsTransparentAndDisabled) {
   QQuickItem* b = make(R"(TarnButton { label: "Cancel"; variant: "ghost"; enabled: false })");
   ASSERT_TRUE(b);
