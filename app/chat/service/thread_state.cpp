@@ -100,10 +100,10 @@ void ThreadState::onEvent(const ChatStreamItem& item) {
 QCoro::Task<void> ThreadState::load(bool markRead) {
   auto self = shared_from_this();
   auto collab = collab_;
-  // Reloads overlap (each new message asks one); an answer that comes after a later one's, or
-  // after a follow change made here, is older than what is shown.
-  const quint64 ticket = ++loadsAsked_;
-  const quint64 followAtAsk = followChanges_;
+  // Reloads overlap (each new message asks one): an answer is older than what is shown once a
+  // later read has been asked, and its follow flag once a follow change was made here.
+  const platform::Generation::Value ticket = loads_.next();
+  const platform::Generation::Value followAtAsk = followChanges_.current();
   QList<ChatMessage> items;
   bool ok = true;
   try {
@@ -112,8 +112,7 @@ QCoro::Task<void> ThreadState::load(bool markRead) {
   } catch (const core::ApiFailure&) {
     ok = false;
   }
-  if (disposed_ || ticket < loadShown_) co_return;
-  loadShown_ = ticket;
+  if (disposed_ || !loads_.isCurrent(ticket)) co_return;
   loaded_ = true;
   failed_ = !ok;
   if (!ok) {
@@ -130,7 +129,7 @@ QCoro::Task<void> ThreadState::load(bool markRead) {
   }
   std::stable_sort(replies_.begin(), replies_.end(),
                    [](const ChatMessage& a, const ChatMessage& b) { return a.seq < b.seq; });
-  if (root_ && root_->thread && followAtAsk == followChanges_) following_ = root_->thread->following;
+  if (root_ && root_->thread && followChanges_.isCurrent(followAtAsk)) following_ = root_->thread->following;
   changed();
   if (markRead && !replies_.isEmpty()) {
     try {
@@ -164,7 +163,7 @@ QCoro::Task<bool> ThreadState::sendReply(QString text) {
     replies_.append(sent);
     sending_ = false;
     following_ = true;
-    ++followChanges_;
+    followChanges_.next();
     changed();
   } catch (const ChatError& e) {
     sending_ = false;
@@ -177,13 +176,13 @@ QCoro::Task<bool> ThreadState::sendReply(QString text) {
 QCoro::Task<void> ThreadState::toggleFollow() {
   auto self = shared_from_this();
   auto collab = collab_;
-  ++followChanges_;
+  followChanges_.next();
   try {
     QCoro::Task<ChatThreadState> setting = collab->setThreadFollow(roomId_, rootId_, !following_);
     const ChatThreadState state = co_await std::move(setting);
     if (disposed_) co_return;
     following_ = state.following;
-    ++followChanges_;
+    followChanges_.next();
   } catch (const ChatError& e) {
     error_ = e;
   }

@@ -8,6 +8,7 @@
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
+#include "app/platform/async/alive.h"
 #include "app/platform/async/subscription.h"
 
 #include <QtCore/QList>
@@ -84,10 +85,9 @@ class ThreadState : public std::enable_shared_from_this<ThreadState> {
   QList<ChatMessage> replies_;
   std::optional<ChatError> error_;
   bool following_ = false;
-  quint64 loadsAsked_ = 0;
-  quint64 loadShown_ = 0;
-  // Counts follow changes made here, asked and answered.
-  quint64 followChanges_ = 0;
+  platform::Generation loads_;
+  // Moves with each follow change made here, asked and answered.
+  platform::Generation followChanges_;
   bool loaded_ = false;
   bool failed_ = false;
   bool sending_ = false;

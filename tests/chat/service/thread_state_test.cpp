@@ -53,11 +53,9 @@ class LateThreadAnswers : public ::testing::Test {
           platform::Response r;
           r.requestOptions = o;
           r.statusCode = 200;
-          const QString path = o.path;
-          if (path.endsWith(QStringLiteral("/follow"))) {
-            following = o.method == QStringLiteral("PUT");
-            r.data = QJsonObject{{"following", following}, {"last_read_seq", 0}, {"unread", 0}, {"version", 2}};
-          } else if (path.endsWith(QStringLiteral("/thread"))) {
+          // A follow change and the read mark answer with the thread's state.
+          if (o.path.endsWith(QStringLiteral("/follow"))) following = o.method == QStringLiteral("PUT");
+          if (o.path.endsWith(QStringLiteral("/thread"))) {
             QJsonArray items{message(QStringLiteral("root"), 1, following)};
             for (int i = 0; i < replies; ++i) items.append(message(QStringLiteral("reply%1").arg(i), 2 + i));
             r.data = QJsonObject{{"items", items}};
