@@ -94,11 +94,14 @@ struct EngineCall {
   }
   ~EngineCall() {
     if (id.isEmpty()) return;
+    // The callee may still hold the other calls of the sample: this one has ended there when
+    // the callee has one call fewer.
+    const qsizetype before = lines().callee.engine.currentCalls().size();
     try {
       tarn::test::runTask(lines().caller.engine.hangUp(id), 10s);
     } catch (...) {
     }
-    spinUntil([&] { return lines().callee.engine.currentCalls().isEmpty(); }, 5000);
+    if (before > 0) spinUntil([&] { return lines().callee.engine.currentCalls().size() < before; }, 5000);
   }
 };
 
@@ -109,7 +112,8 @@ BENCHMARK(BM_FirstDial)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 void BM_DialToFarAudioPairs(benchmark::State& state) { setupPairs<EngineCall, bench::BarePair>(state, compared); }
 BENCHMARK(BM_DialToFarAudioPairs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_CpuPerCallPairs(benchmark::State& state) { cpuPerCallPairs<EngineCall, bench::BarePair>(state, compared); }
-BENCHMARK(BM_CpuPerCallPairs)->Arg(1)->Arg(8)->Iterations(4)->Unit(benchmark::kMillisecond);
+// A call's few percent of a core vary by a tenth from one window to the next: eight pairs each.
+BENCHMARK(BM_CpuPerCallPairs)->Arg(1)->Arg(8)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -37,7 +37,8 @@ inline tarn::platform::media::EngineOptions testToneOptions(double hz) {
   return o;
 }
 
-// Waits on the event loop (not spinning, so the loop's own CPU stays honest), checking every 2 ms.
+// Waits on the event loop, checking every 2 ms. It sleeps in between: the timed overload of
+// processEvents ignores WaitForMoreEvents and would poll without end, a core taken from the calls.
 inline bool spinUntil(const std::function<bool()>& pred, int limitMs = 15000) {
   QElapsedTimer t;
   t.start();
@@ -45,7 +46,7 @@ inline bool spinUntil(const std::function<bool()>& pred, int limitMs = 15000) {
   tick.start(2);
   while (!pred()) {
     if (t.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
 }
@@ -187,7 +188,7 @@ std::optional<double> cpuSample(int n) {
   const double c0 = processCpuSeconds();
   QElapsedTimer t;
   t.start();
-  idle(2000);
+  idle(3000);
   const double wall = t.nsecsElapsed() / 1e9;
   return 100.0 * (processCpuSeconds() - c0) / wall / n;
 }

@@ -383,16 +383,31 @@ void MediaEngine::buildPlayback() {
   g_object_set(mixer_, "latency", guint64(200 * GST_MSECOND), nullptr);
   GstElement* convert = make("audioconvert");
   GstElement* caps = makeCaps("audio/x-raw,format=S16LE,rate=48000,channels=1");
-  GstElement* tee = make("tee");
-  g_object_set(tee, "allow-not-linked", TRUE, nullptr);
-  GstElement* q = make("queue");
-  gst_bin_add_many(GST_BIN(pipeline_), silence, silenceCaps, mixer_, convert, caps, tee, q, nullptr);
-  gst_element_link_many(silence, silenceCaps, mixer_, convert, caps, tee, nullptr);
-  gst_element_link(tee, q);
+  gst_bin_add_many(GST_BIN(pipeline_), silence, silenceCaps, mixer_, convert, caps, nullptr);
+  gst_element_link_many(silence, silenceCaps, mixer_, convert, caps, nullptr);
   addLevelProbe(caps, "src", playbackLevel_);
 
+  // The sink plays on the mixer's own thread: a queue in between would only add a thread that
+  // wakes for every buffer. Only a tap branches off, behind a queue of its own.
+  GstElement* tail = caps;
+  if (options_.playbackTap || options_.echoFarEnd) {
+    GstElement* tee = make("tee");
+    g_object_set(tee, "allow-not-linked", TRUE, nullptr);
+    tap_ = std::make_shared<Tap>();
+    tap_->keepSamples = options_.playbackTap;
+    GstElement* tq = make("queue");
+    GstElement* sink = make("appsink");
+    g_object_set(sink, "emit-signals", TRUE, "sync", FALSE, "async", FALSE, nullptr);
+    g_signal_connect_data(
+        sink, "new-sample", G_CALLBACK(onTapSample), new std::shared_ptr<Tap>(tap_),
+        [](gpointer d, GClosure*) { delete static_cast<std::shared_ptr<Tap>*>(d); }, GConnectFlags(0));
+    gst_bin_add_many(GST_BIN(pipeline_), tee, tq, sink, nullptr);
+    gst_element_link(caps, tee);
+    gst_element_link_many(tee, tq, sink, nullptr);
+    tail = tee;
+  }
+
   // What is played is what the echo canceller of the capture takes out again.
-  GstElement* tail = q;
   // Only a processed capture reads the probe; test sources are processed only when asked.
   const bool processed = options_.sources == EngineOptions::Sources::devices || options_.processTestSources;
   if (GstElementFactory* f = processed ? gst_element_factory_find("webrtcechoprobe") : nullptr) {
@@ -400,7 +415,7 @@ void MediaEngine::buildPlayback() {
     echoProbe_ = nextName("echoprobe");
     GstElement* probe = make("webrtcechoprobe", echoProbe_);
     gst_bin_add(GST_BIN(pipeline_), probe);
-    gst_element_link(q, probe);
+    gst_element_link(tail, probe);
     tail = probe;
   }
   if (options_.sources == EngineOptions::Sources::test && !options_.devicePlayback) {
@@ -413,19 +428,6 @@ void MediaEngine::buildPlayback() {
   }
   gst_bin_add(GST_BIN(pipeline_), playbackSink_);
   gst_element_link(tail, playbackSink_);
-
-  if (options_.playbackTap || options_.echoFarEnd) {
-    tap_ = std::make_shared<Tap>();
-    tap_->keepSamples = options_.playbackTap;
-    GstElement* tq = make("queue");
-    GstElement* sink = make("appsink");
-    g_object_set(sink, "emit-signals", TRUE, "sync", FALSE, "async", FALSE, nullptr);
-    g_signal_connect_data(
-        sink, "new-sample", G_CALLBACK(onTapSample), new std::shared_ptr<Tap>(tap_),
-        [](gpointer d, GClosure*) { delete static_cast<std::shared_ptr<Tap>*>(d); }, GConnectFlags(0));
-    gst_bin_add_many(GST_BIN(pipeline_), tq, sink, nullptr);
-    gst_element_link_many(tee, tq, sink, nullptr);
-  }
 }
 
 QByteArray MediaEngine::takePlaybackSamples() {
@@ -701,8 +703,8 @@ bool MediaEngine::selectAudioOutput(const QString& id) {
   setAsyncHandling(sink);
   gst_bin_add(GST_BIN(pipeline_), sink);
   gst_element_sync_state_with_parent(sink);
-  // The queue before the sink must never push into an unlinked pad (that stops its task for
-  // good), so the links change over while it is idle, between two buffers.
+  // The mixer's thread must never push into an unlinked pad (that stops its task for good), so
+  // the links change over while the pad before the sink is idle, between two buffers.
   struct Swap {
     GstElement* from;
     GstElement* to;
@@ -737,7 +739,7 @@ bool MediaEngine::selectAudioOutput(const QString& id) {
   }
   gst_object_unref(peer);
   if (!swap->swapped) {
-    // The stream is stuck downstream: keep the old sink rather than leave the queue unlinked.
+    // The stream is stuck downstream: keep the old sink rather than leave the mixer unlinked.
     removeElement(pipeline_, sink);
     return false;
   }

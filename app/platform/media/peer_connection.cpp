@@ -914,14 +914,15 @@ static std::unique_ptr<SenderBranch> buildBranch(GstElement* pipeline, GstElemen
   b->valve = make("valve");
   GstElement* last = nullptr;
   if (kind == MediaKind::audio) {
-    GstElement* convert = make("audioconvert");
+    // Every audio track leaves the engine as 16-bit mono at 48 kHz, which Opus takes as it is;
+    // only PCMU's 8 kHz needs the resampler to do anything.
     b->resample = make("audioresample");
     b->dtmf = make("rtpdtmfsrc");
     g_object_set(b->dtmf, "pt", kEventPt, "clock-rate", 48000, nullptr);
     GstElement* mux = make("rtpdtmfmux");
-    b->elements = {b->queue, b->valve, convert, b->resample, b->dtmf, mux};
+    b->elements = {b->queue, b->valve, b->resample, b->dtmf, mux};
     for (GstElement* e : b->elements) gst_bin_add(GST_BIN(pipeline), e);
-    gst_element_link_many(b->queue, b->valve, convert, b->resample, nullptr);
+    gst_element_link_many(b->queue, b->valve, b->resample, nullptr);
     b->muxSink = gst_element_request_pad_simple(mux, "sink_%u");
     b->format->pt.store(audioPt);
     linkAudioCodec(*b, pcmu);
