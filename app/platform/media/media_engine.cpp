@@ -377,12 +377,12 @@ void MediaEngine::buildPlayback() {
   // A silent live source keeps the mixer running before and between far-end streams.
   GstElement* silence = make("audiotestsrc");
   g_object_set(silence, "is-live", TRUE, "wave", 4 /* silence */, nullptr);
-  GstElement* silenceCaps = makeCaps("audio/x-raw,format=S16LE,rate=48000,channels=1");
+  GstElement* silenceCaps = makeCaps(kRawAudioCaps);
   mixer_ = make("audiomixer");
   // Far-end streams come through jitter buffers; leave them time instead of dropping them as late.
   g_object_set(mixer_, "latency", guint64(200 * GST_MSECOND), nullptr);
   GstElement* convert = make("audioconvert");
-  GstElement* caps = makeCaps("audio/x-raw,format=S16LE,rate=48000,channels=1");
+  GstElement* caps = makeCaps(kRawAudioCaps);
   gst_bin_add_many(GST_BIN(pipeline_), silence, silenceCaps, mixer_, convert, caps, nullptr);
   gst_element_link_many(silence, silenceCaps, mixer_, convert, caps, nullptr);
   addLevelProbe(caps, "src", playbackLevel_);
@@ -446,7 +446,7 @@ void MediaEngine::releasePlaybackPad(GstPad* pad) {
 GstElement* MediaEngine::makeAudioSource(const AudioConstraints& c) {
   if (options_.sources == EngineOptions::Sources::test && options_.echoFarEnd && tap_) {
     GstElement* src = make("appsrc");
-    GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved");
+    GstCaps* caps = gst_caps_from_string(kRawAudioCaps);
     g_object_set(src, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "caps", caps, "max-bytes",
                  guint64(48000 * 2), "block", FALSE, nullptr);
     gst_caps_unref(caps);
@@ -506,8 +506,7 @@ MediaStream MediaEngine::getUserMedia(const std::optional<AudioConstraints>& aud
   if (audio) {
     GstElement* src = makeAudioSource(*audio);
     if (!opened(src)) throw MediaError("the microphone could not be opened");
-    QList<GstElement*> chain{src, make("audioconvert"), make("audioresample"),
-                             makeCaps("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved")};
+    QList<GstElement*> chain{src, make("audioconvert"), make("audioresample"), makeCaps(kRawAudioCaps)};
     const bool anyProcessing = audio->echoCancellation || audio->noiseSuppression || audio->autoGainControl;
     if (anyProcessing && (options_.sources == EngineOptions::Sources::devices || options_.processTestSources)) {
       if (GstElementFactory* f = gst_element_factory_find("webrtcdsp")) {

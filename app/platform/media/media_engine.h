@@ -59,6 +59,10 @@ struct AudioConstraints {
   QString deviceId;  // empty: the selected or default input
 };
 
+// The engine's one raw audio format: each captured track, the playback mix and every far-end
+// stream are 16-bit mono at 48 kHz, so senders and the mixer convert nothing.
+inline constexpr const char* kRawAudioCaps = "audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved";
+
 // The camera id of a moving test picture, for machines without a camera.
 inline constexpr const char* kTestPictureCamera = "test-picture";
 

@@ -914,8 +914,8 @@ static std::unique_ptr<SenderBranch> buildBranch(GstElement* pipeline, GstElemen
   b->valve = make("valve");
   GstElement* last = nullptr;
   if (kind == MediaKind::audio) {
-    // Every audio track leaves the engine as 16-bit mono at 48 kHz, which Opus takes as it is;
-    // only PCMU's 8 kHz needs the resampler to do anything.
+    // Tracks come in the engine's format (kRawAudioCaps), which Opus takes as it is; only PCMU's
+    // 8 kHz needs the resampler to do anything.
     b->resample = make("audioresample");
     b->dtmf = make("rtpdtmfsrc");
     g_object_set(b->dtmf, "pt", kEventPt, "clock-rate", 48000, nullptr);
@@ -1883,7 +1883,7 @@ void PeerConnection::handlePad(GstPad* pad) {
     qWarning().noquote() << "[media] no decoder for" << media << encoding;
   } else if (chain.kind == MediaKind::audio) {
     GstElement* caps2 = make("capsfilter");
-    GstCaps* c = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,channels=1");
+    GstCaps* c = gst_caps_from_string(kRawAudioCaps);
     g_object_set(caps2, "caps", c, nullptr);
     gst_caps_unref(c);
     elements << make("audioconvert") << make("audioresample") << caps2;
