@@ -112,8 +112,7 @@ BENCHMARK(BM_FirstDial)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 void BM_DialToFarAudioPairs(benchmark::State& state) { setupPairs<EngineCall, bench::BarePair>(state, compared); }
 BENCHMARK(BM_DialToFarAudioPairs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_CpuPerCallPairs(benchmark::State& state) { cpuPerCallPairs<EngineCall, bench::BarePair>(state, compared); }
-// A call's few percent of a core vary by a tenth from one window to the next: eight pairs each.
-BENCHMARK(BM_CpuPerCallPairs)->Arg(1)->Arg(8)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuPerCallPairs)->Arg(1)->Arg(8)->Iterations(kCpuPairs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

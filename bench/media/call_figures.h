@@ -193,6 +193,10 @@ std::optional<double> cpuSample(int n) {
   return 100.0 * (processCpuSeconds() - c0) / wall / n;
 }
 
+// A call's few percent of a core vary by a tenth from one window to the next: each figure is
+// the median of this many pairs.
+constexpr int kCpuPairs = 8;
+
 template <typename A, typename B>
 void cpuPerCallPairs(benchmark::State& state, Comparison& keep) {
   const int n = int(state.range(0));

@@ -82,8 +82,7 @@ BENCHMARK(BM_FirstCallSetup)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 void BM_CallSetupPairs(benchmark::State& state) { setupPairs<Call, bench::BarePair>(state, compared); }
 BENCHMARK(BM_CallSetupPairs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_CpuPerCallPairs(benchmark::State& state) { cpuPerCallPairs<Call, bench::BarePair>(state, compared); }
-// A call's few percent of a core vary by a tenth from one window to the next: eight pairs each.
-BENCHMARK(BM_CpuPerCallPairs)->Arg(1)->Arg(8)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuPerCallPairs)->Arg(1)->Arg(8)->Iterations(kCpuPairs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
