@@ -690,7 +690,7 @@ QString turnUri(const QString& url, const IceServer& s) {
 struct SenderBranch {
   GstElement* pipeline = nullptr;
   QList<GstElement*> elements;
-  GstElement* queue = nullptr;  // input, linked to a track's tee
+  GstElement* input = nullptr;  // linked to a track's tee
   GstElement* valve = nullptr;  // closed while the direction or parameters forbid sending
   GstElement* encoder = nullptr;
   GstElement* payloader = nullptr;
@@ -754,7 +754,7 @@ struct SenderBranch {
     if (!newTee) return;
     tee = GST_ELEMENT(gst_object_ref(newTee));
     teePad = gst_element_request_pad_simple(tee, "src_%u");
-    GstPad* sink = gst_element_get_static_pad(queue, "sink");
+    GstPad* sink = gst_element_get_static_pad(input, "sink");
     gst_pad_link(teePad, sink);
     gst_object_unref(sink);
   }
@@ -909,20 +909,24 @@ static std::unique_ptr<SenderBranch> buildBranch(GstElement* pipeline, GstElemen
   auto b = std::make_unique<SenderBranch>();
   b->pipeline = pipeline;
   b->webrtcPad = webrtcPad;
-  b->queue = make("queue");
-  g_object_set(b->queue, "leaky", 2 /* downstream */, "max-size-time", guint64(200 * GST_MSECOND), nullptr);
   b->valve = make("valve");
   GstElement* last = nullptr;
   if (kind == MediaKind::audio) {
+    // No queue: Opus encodes on the capture's own thread (a thread hop for each 20 ms buffer
+    // cost a tenth of a call's CPU). What would stall or stop that thread, and with it the meter
+    // and every other call it feeds, is kept away: the valve drops until a negotiation has
+    // given the sender a direction (webrtcbin holds a new pad before that), and a sender leaves
+    // the tee between two buffers (unlinkInput) before anything of it stops.
+    b->input = b->valve;
     // Tracks come in the engine's format (kRawAudioCaps), which Opus takes as it is; only PCMU's
     // 8 kHz needs the resampler to do anything.
     b->resample = make("audioresample");
     b->dtmf = make("rtpdtmfsrc");
     g_object_set(b->dtmf, "pt", kEventPt, "clock-rate", 48000, nullptr);
     GstElement* mux = make("rtpdtmfmux");
-    b->elements = {b->queue, b->valve, b->resample, b->dtmf, mux};
+    b->elements = {b->valve, b->resample, b->dtmf, mux};
     for (GstElement* e : b->elements) gst_bin_add(GST_BIN(pipeline), e);
-    gst_element_link_many(b->queue, b->valve, b->resample, nullptr);
+    gst_element_link_many(b->valve, b->resample, nullptr);
     b->muxSink = gst_element_request_pad_simple(mux, "sink_%u");
     b->format->pt.store(audioPt);
     linkAudioCodec(*b, pcmu);
@@ -936,15 +940,18 @@ static std::unique_ptr<SenderBranch> buildBranch(GstElement* pipeline, GstElemen
     gst_object_unref(muxSrc);
     last = mux;
   } else {
+    // The encoder is heavy: a queue of its own, leaky, so the camera and the own tile never wait for it.
+    b->input = make("queue");
+    g_object_set(b->input, "leaky", 2 /* downstream */, "max-size-time", guint64(200 * GST_MSECOND), nullptr);
     GstElement* convert = make("videoconvert");
     b->encoder = make("vp8enc");
     g_object_set(b->encoder, "deadline", gint64(1), "cpu-used", 8, "target-bitrate", 1000000, "keyframe-max-dist", 60,
                  "error-resilient", 1, nullptr);
     b->payloader = make("rtpvp8pay");
     g_object_set(b->payloader, "pt", kVp8Pt, "picture-id-mode", 2, nullptr);
-    b->elements = {b->queue, b->valve, convert, b->encoder, b->payloader};
+    b->elements = {b->input, b->valve, convert, b->encoder, b->payloader};
     for (GstElement* e : b->elements) gst_bin_add(GST_BIN(pipeline), e);
-    gst_element_link_many(b->queue, b->valve, convert, b->encoder, b->payloader, nullptr);
+    gst_element_link_many(b->input, b->valve, convert, b->encoder, b->payloader, nullptr);
     GstPad* src = gst_element_get_static_pad(b->encoder, "src");
     gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, countFrames,
                       new std::shared_ptr<std::atomic<qint64>>(b->framesSent), freeCounter);
@@ -954,7 +961,7 @@ static std::unique_ptr<SenderBranch> buildBranch(GstElement* pipeline, GstElemen
   GstPad* src = gst_element_get_static_pad(last, "src");
   if (gst_pad_link(src, webrtcPad) != GST_PAD_LINK_OK) qWarning() << "[media] sender link failed";
   gst_object_unref(src);
-  // Downstream first, so the queue's and the DTMF source's threads never push into a flushing pad.
+  // Downstream first, so no thread (the video queue's, the DTMF source's) pushes into a flushing pad.
   for (auto it = b->elements.crbegin(); it != b->elements.crend(); ++it) gst_element_sync_state_with_parent(*it);
   (void)webrtc;
   return b;

@@ -107,6 +107,41 @@ TEST(MediaEngine, AudioFlowsBetweenTwoConnectionsOverLoopback) {
   for (const auto& e : report) qDebug().noquote() << e.type << e.id << e.values;
 }
 
+// A sender encodes on the capture's thread, and webrtcbin holds a new sender's pad until a
+// negotiation: the capture keeps running while the offer waits (its meter, the other calls it
+// feeds), and the sender sends once answered.
+TEST(MediaEngine, AnUnansweredOfferLeavesTheCaptureRunning) {
+  Pair p;
+  auto captured = std::make_shared<std::atomic<int>>(0);
+  GstPad* teeIn = gst_element_get_static_pad(p.ma.tracks.first()->tee(), "sink");
+  gst_pad_add_probe(
+      teeIn, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo*, gpointer data) {
+        (*static_cast<std::shared_ptr<std::atomic<int>>*>(data))->fetch_add(1);
+        return GST_PAD_PROBE_OK;
+      },
+      new std::shared_ptr<std::atomic<int>>(captured),
+      [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<int>>*>(data); });
+  gst_object_unref(teeIn);
+
+  auto offer = runTask(p.a->createOffer());
+  runTask(p.a->setLocalDescription(offer));
+  const int before = captured->load();
+  // A second of 21 ms buffers, however long a busy machine takes for it.
+  EXPECT_TRUE(waitUntil([&] { return captured->load() >= before + 48; }, std::chrono::seconds(10)))
+      << "the capture stopped at the unanswered sender after " << captured->load() - before << " buffers";
+
+  const RtcSessionDescription remoteOffer{SdpType::offer, runTask(gatheredLocal(*p.a))};
+  runTask(p.b->setRemoteDescription(remoteOffer));
+  auto answer = runTask(p.b->createAnswer());
+  runTask(p.b->setLocalDescription(answer));
+  const RtcSessionDescription remoteAnswer{SdpType::answer, runTask(gatheredLocal(*p.b))};
+  runTask(p.a->setRemoteDescription(remoteAnswer));
+  EXPECT_TRUE(waitUntil([&] { return inboundPackets(*p.b) > 30; }, std::chrono::seconds(10)));
+  const int answered = captured->load();
+  EXPECT_TRUE(waitUntil([&] { return captured->load() >= answered + 48; }, std::chrono::seconds(10)));
+}
+
 namespace {
 GstElement* findByFactory(GstElement* bin, const char* factory) {
   GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
