@@ -39,10 +39,15 @@ QCoro::Task<QString> gatheredLocal(PeerConnection& pc) {
   co_return pc.localDescription()->sdp;
 }
 
-QCoro::Task<void> negotiate(PeerConnection& a, PeerConnection& b) {
+// A's offer, set as its local description, with the candidates gathered.
+QCoro::Task<QString> localOffer(PeerConnection& a) {
   auto offer = co_await a.createOffer();
   co_await a.setLocalDescription(offer);
-  const QString offerText = co_await gatheredLocal(a);
+  co_return co_await gatheredLocal(a);
+}
+
+// B answers A's offer and A takes the answer.
+QCoro::Task<void> answerOffer(PeerConnection& a, PeerConnection& b, QString offerText) {
   // Named descriptions: GCC 12 destroys braced temporaries in a co_await twice.
   const RtcSessionDescription remoteOffer{SdpType::offer, offerText};
   co_await b.setRemoteDescription(remoteOffer);
@@ -52,6 +57,11 @@ QCoro::Task<void> negotiate(PeerConnection& a, PeerConnection& b) {
   if (qEnvironmentVariableIsSet("TARN_DUMP_STATS")) qDebug().noquote() << offerText << answerText;
   const RtcSessionDescription remoteAnswer{SdpType::answer, answerText};
   co_await a.setRemoteDescription(remoteAnswer);
+}
+
+QCoro::Task<void> negotiate(PeerConnection& a, PeerConnection& b) {
+  const QString offerText = co_await localOffer(a);
+  co_await answerOffer(a, b, offerText);
 }
 
 struct Pair {
@@ -124,19 +134,13 @@ TEST(MediaEngine, AnUnansweredOfferLeavesTheCaptureRunning) {
       [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<int>>*>(data); });
   gst_object_unref(teeIn);
 
-  auto offer = runTask(p.a->createOffer());
-  runTask(p.a->setLocalDescription(offer));
+  const QString offerText = runTask(localOffer(*p.a));
   const int before = captured->load();
   // A second of 21 ms buffers, however long a busy machine takes for it.
   EXPECT_TRUE(waitUntil([&] { return captured->load() >= before + 48; }, std::chrono::seconds(10)))
       << "the capture stopped at the unanswered sender after " << captured->load() - before << " buffers";
 
-  const RtcSessionDescription remoteOffer{SdpType::offer, runTask(gatheredLocal(*p.a))};
-  runTask(p.b->setRemoteDescription(remoteOffer));
-  auto answer = runTask(p.b->createAnswer());
-  runTask(p.b->setLocalDescription(answer));
-  const RtcSessionDescription remoteAnswer{SdpType::answer, runTask(gatheredLocal(*p.b))};
-  runTask(p.a->setRemoteDescription(remoteAnswer));
+  runTask(answerOffer(*p.a, *p.b, offerText));
   EXPECT_TRUE(waitUntil([&] { return inboundPackets(*p.b) > 30; }, std::chrono::seconds(10)));
   const int answered = captured->load();
   EXPECT_TRUE(waitUntil([&] { return captured->load() >= answered + 48; }, std::chrono::seconds(10)));
