@@ -64,7 +64,6 @@ tarn::platform::media::EngineOptions mediaFor(Role role) {
   o.sources = tarn::platform::media::EngineOptions::Sources::test;
   o.testToneHz = role == Role::callBack ? 660 : 440;
   o.echoFarEnd = role == Role::echo;
-  o.localAddresses = {QStringLiteral("127.0.0.1")};
   return o;
 }
 

@@ -17,6 +17,10 @@
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -1228,6 +1232,29 @@ struct PadHandoff {
   gulong probe;
 };
 GstPadProbeReturn holdPad(GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }
+
+// Whether an interface is up with an address the ICE agent gathers by itself: IPv4, or IPv6
+// that is not link-local (it leaves loopback out).
+bool hasGatheredInterface() {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return true;  // unknown: leave the gathering to the agent
+  bool found = false;
+  for (const ifaddrs* i = list; i && !found; i = i->ifa_next) {
+    if (!i->ifa_addr || !(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
+    if (i->ifa_addr->sa_family == AF_INET) found = true;
+    if (i->ifa_addr->sa_family == AF_INET6)
+      found = !IN6_IS_ADDR_LINKLOCAL(&reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr);
+  }
+  ::freeifaddrs(list);
+  return found;
+}
+
+// The agent's own gathering, except on a machine with nothing but loopback: there it would
+// offer no candidate at all, while peers on the same machine are still reachable.
+QStringList addressesToGather(const QStringList& configured) {
+  if (!configured.isEmpty() || hasGatheredInterface()) return configured;
+  return {QStringLiteral("127.0.0.1")};
+}
 }  // namespace
 
 void PcSignals::padAdded(GstElement*, GstPad* pad, gpointer data) {
@@ -1266,7 +1293,7 @@ PeerConnection::PeerConnection(MediaEngine* engine, const RtcConfiguration& conf
   g_object_get(webrtc_, "ice-agent", &ice, nullptr);
   if (ice) {
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "ice-tcp")) g_object_set(ice, "ice-tcp", FALSE, nullptr);
-    for (const QString& a : config_.localAddresses) {
+    for (const QString& a : addressesToGather(config_.localAddresses)) {
       gboolean ok = FALSE;
       g_signal_emit_by_name(ice, "add-local-ip-address", a.toUtf8().constData(), &ok);
     }

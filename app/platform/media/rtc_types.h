@@ -29,7 +29,8 @@ struct RtcConfiguration {
   QList<IceServer> iceServers;
   QString bundlePolicy = QStringLiteral("balanced");   // balanced, max-compat, max-bundle
   QString iceTransportPolicy = QStringLiteral("all");  // all, relay
-  // When not empty, only these local addresses are gathered (tests pin loopback).
+  // When not empty, only these local addresses are gathered (tests pin loopback); empty: the
+  // machine's interfaces, and loopback where it has nothing else.
   QStringList localAddresses;
 };
 

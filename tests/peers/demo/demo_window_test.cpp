@@ -54,7 +54,7 @@ class DemoWindow : public tarn::test::PhoneWindowTest {
       std::vector<tarn::platform::Override> o;
       o.push_back(tarn::call::phoneControllerPartsProvider.overrideWith([](tarn::platform::Ref& ref) {
         tarn::call::PhoneController::Parts parts = tarn::call::phoneControllerParts(ref);
-        tarn::platform::media::EngineOptions media = tarn::test::toneSource(kOurTone);
+        tarn::platform::media::EngineOptions media = tarn::test::worldMedia(kOurTone);
         media.devicePlayback = true;
         parts.media = std::make_shared<tarn::call::MediaSessionFactory>(nullptr, media);
         return parts;

@@ -5,6 +5,7 @@
 // 603 no answer, 604 calls back), and the desk phone (606: baresip over UDP, PCMU only,
 // sending back what it hears) behind rtpengine.
 #include "tests/peers/call_engine/wss_proxy.h"
+#include "tests/call/media/session_pair.h"
 #include "tests/peers/desk_phone/desk_phone_peers.h"
 #include "tests/support/qt_test_support.h"
 
@@ -16,6 +17,23 @@
 #include <chrono>
 
 namespace tarn::test {
+
+// The address the world's relay offers its media on, chosen as scripts/run chooses it.
+inline QString worldMediaAddress() {
+  QProcess p;
+  p.start(QStringLiteral(TARN_SOURCE_DIR "/devserver/demo/media-address"), {});
+  p.waitForFinished(10000);
+  const QString address = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  return address.isEmpty() ? QStringLiteral("127.0.0.1") : address;
+}
+
+// A line's media with a test tone for a microphone, gathering its candidates as the app does in
+// the world (the machine's interfaces), not pinned to loopback.
+inline platform::media::EngineOptions worldMedia(double hz) {
+  platform::media::EngineOptions o = toneSource(hz);
+  o.localAddresses.clear();
+  return o;
+}
 
 // baresip with the world's desk phone configuration (devserver/demo/desk_phone) on a free port.
 class EchoDeskPhone {
@@ -133,7 +151,7 @@ class DemoWorld {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
   }
-  RtpEngineProcess relay_;
+  RtpEngineProcess relay_{worldMediaAddress()};
   EchoDeskPhone phone_;
   WssProxy proxy_;
   QTemporaryDir dir_;

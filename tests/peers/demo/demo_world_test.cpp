@@ -37,7 +37,7 @@ constexpr double kCallBackTone = 660;
 
 struct Line {
   Line(const WssProxy& proxy, std::optional<QByteArray> trusted)
-      : media(nullptr, tarn::test::toneSource(kOurTone)), engine(media) {
+      : media(nullptr, tarn::test::worldMedia(kOurTone)), engine(media) {
     account.wsUri = proxy.wssUrl();
     account.trustedCertificate = std::move(trusted);
     account.domain = QStringLiteral("pbx.demo.test");

@@ -53,7 +53,7 @@ quint16 freeSipPort() {
 
 // ---- rtpengine
 
-RtpEngineProcess::RtpEngineProcess() {
+RtpEngineProcess::RtpEngineProcess(QString address) : address_(std::move(address)) {
   for (int attempt = 0; attempt < 3 && !ready_; ++attempt) ready_ = start();
 }
 
@@ -69,7 +69,7 @@ bool RtpEngineProcess::start() {
   const int first = 30000 + 200 * int(QRandomGenerator::global()->bounded(13));
   startChild(*process_, QStringLiteral("rtpengine"),
              {QStringLiteral("--config-file=none"), QStringLiteral("--foreground"), QStringLiteral("--log-stderr"),
-              QStringLiteral("--table=-1"), QStringLiteral("--interface=127.0.0.1"),
+              QStringLiteral("--table=-1"), QStringLiteral("--interface=") + address_,
               QStringLiteral("--listen-ng=127.0.0.1:%1").arg(ngPort_), QStringLiteral("--port-min=%1").arg(first),
               QStringLiteral("--port-max=%1").arg(first + 199), QStringLiteral("--log-level=6"),
               QStringLiteral("--pidfile=") + dir_.filePath(QStringLiteral("rtpengine.pid"))});

@@ -25,7 +25,8 @@ namespace tarn::test {
 
 class RtpEngineProcess {
  public:
-  RtpEngineProcess();
+  // Its media on `address` (its candidates and the plain RTP side).
+  explicit RtpEngineProcess(QString address = QStringLiteral("127.0.0.1"));
   ~RtpEngineProcess();
   bool isRunning() const { return ready_; }
   quint16 ngPort() const { return ngPort_; }
@@ -34,6 +35,7 @@ class RtpEngineProcess {
 
  private:
   bool start();
+  QString address_;
   QTemporaryDir dir_;
   std::unique_ptr<QProcess> process_;
   quint16 ngPort_ = 0;
