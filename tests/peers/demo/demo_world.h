@@ -4,8 +4,8 @@
 // run) and the demo colleagues program registered there (600 echo, 601 tone, 602 busy,
 // 603 no answer, 604 calls back), and the desk phone (606: baresip over UDP, PCMU only,
 // sending back what it hears) behind rtpengine.
-#include "tests/peers/call_engine/wss_proxy.h"
 #include "tests/call/media/session_pair.h"
+#include "tests/peers/call_engine/wss_proxy.h"
 #include "tests/peers/desk_phone/desk_phone_peers.h"
 #include "tests/support/qt_test_support.h"
 
