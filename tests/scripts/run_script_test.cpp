@@ -7,6 +7,7 @@
 // by some other program is named.
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -25,6 +28,7 @@
 
 #include "tests/support/free_ports.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/support/tone_share.h"
 
 using tarn::test::waitUntil;
 using namespace std::chrono_literals;
@@ -114,6 +118,72 @@ QString between(const QByteArray& out, const QByteArray& before, const char* sto
   return QString::fromUtf8(out.mid(at + before.size(), end - at - before.size()));
 }
 
+// The sound devices of a run without a display, reached through its sound server: a tone
+// played into the sink "microphone-in" (what the app's microphone hears) and what the app
+// plays on its speaker.
+class RunSound {
+ public:
+  explicit RunSound(const QString& server) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PULSE_SERVER", server);
+    for (QProcess* p : {&microphone_, &speaker_}) p->setProcessEnvironment(env);
+    const QStringList raw{"--raw", "--rate=48000", "--channels=1", "--format=s16le"};
+    speaker_.start(QStringLiteral("parec"), QStringList{"--device=speaker.monitor"} + raw);
+    microphone_.start(QStringLiteral("pacat"), QStringList{"--playback", "--device=microphone-in"} + raw);
+    ready_ = speaker_.waitForStarted(5000) && microphone_.waitForStarted(5000);
+  }
+  ~RunSound() {
+    for (QProcess* p : {&microphone_, &speaker_}) {
+      p->kill();
+      p->waitForFinished(5000);
+    }
+  }
+  bool ready() const { return ready_; }
+  // Plays `hz` on the microphone from now on (a minute of it, played out as it goes).
+  void speak(double hz) {
+    QByteArray pcm(48000 * 60 * 2, Qt::Uninitialized);
+    auto* out = reinterpret_cast<qint16*>(pcm.data());
+    for (int i = 0; i < 48000 * 60; ++i) out[i] = qint16(8000 * std::sin(2 * M_PI * hz * i / 48000));
+    microphone_.write(pcm);
+  }
+  // What the speaker plays over the next `d`.
+  QByteArray listen(std::chrono::milliseconds d) {
+    speaker_.readAll();
+    QByteArray pcm;
+    const qsizetype wanted = qsizetype(d.count()) * 96;
+    waitUntil(
+        [&] {
+          pcm += speaker_.readAll();
+          return pcm.size() >= wanted;
+        },
+        d + 5s);
+    return pcm;
+  }
+  // Whether the speaker plays `hz`, in one of the windows of the next `limit`.
+  bool hears(double hz, std::chrono::milliseconds limit = 20s, const std::function<void()>& meanwhile = {}) {
+    return waitUntil(
+        [&] {
+          if (meanwhile) meanwhile();
+          const QByteArray pcm = listen(600ms);
+          return loud(pcm) && tarn::test::toneShare(pcm, hz) > 0.3;
+        },
+        limit);
+  }
+  bool silent(std::chrono::milliseconds limit = 20s) {
+    return waitUntil([&] { return !loud(listen(600ms)); }, limit);
+  }
+
+ private:
+  static bool loud(const QByteArray& pcm) {
+    const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
+    double sum = 0;
+    for (qsizetype i = 0; i < pcm.size() / 2; ++i) sum += double(s[i]) * s[i];
+    return pcm.size() >= 2 && std::sqrt(sum / double(pcm.size() / 2)) / 32768.0 > 0.01;
+  }
+  QProcess microphone_, speaker_;
+  bool ready_ = false;
+};
+
 class RunScript : public ::testing::Test {
  protected:
   // A run of scripts/run with this build's binaries, no display and a user name of its own
@@ -155,9 +225,87 @@ class RunScript : public ::testing::Test {
     seen += p.readAll();
     return seen.contains(what);
   }
+  // The run's own session, read from what it prints when it has no display.
+  struct Session {
+    QString display, auth, scratch, pulse;
+  };
+  static Session sessionOf(const QByteArray& out) {
+    Session s;
+    s.display = between(out, "the window runs unseen on the Xvfb display ", ";\n");
+    s.auth = between(out, "(x11vnc -display " + s.display.toUtf8() + " -auth ", ")\n");
+    s.scratch = QFileInfo(s.auth).path();
+    s.pulse = between(out, "of its own (PULSE_SERVER=", ")");
+    return s;
+  }
+  // xdotool on the run's display; its output, or none when it failed.
+  static std::optional<QByteArray> xdotool(const Session& session, const QStringList& args) {
+    QProcess x;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", session.display);
+    env.insert("XAUTHORITY", session.auth);
+    x.setProcessEnvironment(env);
+    x.start(QStringLiteral("xdotool"), args);
+    if (!x.waitForFinished(30000) || x.exitCode() != 0) return std::nullopt;
+    return x.readAllStandardOutput().trimmed();
+  }
+  // The keyboard to the app's window (no window manager hands it over), as soon as it takes it.
+  static bool focusWindow(const Session& session) {
+    const std::optional<QByteArray> window =
+        xdotool(session, {"search", "--sync", "--onlyvisible", "--class", QStringLiteral("TarnPhone")});
+    if (!window || window->isEmpty()) return false;
+    const QString id = QString::fromUtf8(window->split('\n').first());
+    return waitUntil(
+        [&] {
+          return xdotool(session, {"windowfocus", id}) &&
+                 xdotool(session, {"getwindowfocus"}).value_or(QByteArray()) == id.toUtf8();
+        },
+        20s);
+  }
+  // Signs the run's app in as a user does, by keyboard in its window: the link's question
+  // answered, the e-mail and password typed. Returns when the sign-in went to the server.
+  void signInByKeyboard(const Session& session, quint16 port, QProcess& p, QByteArray& out) {
+    ASSERT_FALSE(session.display.isEmpty()) << out.toStdString();
+    ASSERT_FALSE(session.auth.isEmpty()) << out.toStdString();
+    ASSERT_TRUE(focusWindow(session)) << out.toStdString();
+    // The link's question holds the keyboard on its Cancel: Tab to Sign in, Return. The form then
+    // asks for the server's ways to sign in, and the keyboard is in its server field.
+    ASSERT_TRUE(xdotool(session, {"key", "Tab", "Return"}).has_value());
+    ASSERT_TRUE(waitUntil([&] { return logged(port, "GET", "/api/v1/auth/oidc/providers"); }, 30s))
+        << (out += p.readAll()).toStdString();
+    // Return in the server field goes on to the e-mail, Return there to the password.
+    ASSERT_TRUE(xdotool(session, {"key", "Return"}).has_value());
+    ASSERT_TRUE(xdotool(session, {"type", "--delay", "20", "demo@example.com"}).has_value());
+    ASSERT_TRUE(xdotool(session, {"key", "Return"}).has_value());
+    ASSERT_TRUE(xdotool(session, {"type", "--delay", "20", "demo"}).has_value());
+    ASSERT_TRUE(xdotool(session, {"key", "Return"}).has_value());
+    ASSERT_TRUE(waitUntil([&] { return logged(port, "POST", "/api/v1/auth/login", "demo@example.com"); }, 30s))
+        << (out += p.readAll()).toStdString();
+  }
+  // A second start of the app in the run's session with a link, as a desktop hands one over
+  // (it passes the link to the running window and ends). Empty, or what went wrong.
+  std::string openLink(const Session& session, const QString& link) {
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* var : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(var);
+    env.insert("DISPLAY", session.display);
+    env.insert("XAUTHORITY", session.auth);
+    env.insert("XDG_RUNTIME_DIR", session.scratch + QStringLiteral("/runtime"));
+    env.insert("DBUS_SESSION_BUS_ADDRESS", QStringLiteral("unix:path=%1/runtime/bus").arg(session.scratch));
+    env.insert("HOME", session.scratch + QStringLiteral("/home"));
+    env.insert("USER", user);
+    env.insert("TMPDIR", tmp.path());
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) env.remove(var);
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(TARN_BINARY_DIR "/bin/TarnPhone"), {link});
+    if (app.waitForFinished(30000) && app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0) return {};
+    return "the app with " + link.toStdString() + " ended with " + std::to_string(app.exitCode()) + ": " +
+           app.readAll().toStdString();
+  }
   std::vector<std::unique_ptr<QProcess>> started;
   QString display;  // the display the run finds, none by default
-  QTemporaryDir tmp;
+  // A short path: the run's sockets (the app's single-instance one among them) must fit in 107 bytes.
+  QTemporaryDir tmp{QDir::tempPath() + QStringLiteral("/r-XXXXXX")};
   QString user = QStringLiteral("tarn-run-test-%1").arg(QCoreApplication::applicationPid());
 };
 
@@ -243,44 +391,9 @@ TEST_F(RunScript, TheAppsOwnLineRegistersOnceItIsSignedInByKeyboard) {
   QByteArray out;
   ASSERT_TRUE(printed(*p, out, "[start] first frame")) << out.toStdString() << worldLogs(out);
   const qint64 formMs = sinceStart.elapsed();
-  const QString shownOn = between(out, "the window runs unseen on the Xvfb display ", ";\n");
-  const QString auth = between(out, "(x11vnc -display " + shownOn.toUtf8() + " -auth ", ")\n");
-  ASSERT_FALSE(shownOn.isEmpty()) << out.toStdString();
-  ASSERT_FALSE(auth.isEmpty()) << out.toStdString();
-  // xdotool on the run's display; its output, or none when it failed.
-  const auto xdotool = [&](const QStringList& args) -> std::optional<QByteArray> {
-    QProcess x;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", shownOn);
-    env.insert("XAUTHORITY", auth);
-    x.setProcessEnvironment(env);
-    x.start(QStringLiteral("xdotool"), args);
-    if (!x.waitForFinished(30000) || x.exitCode() != 0) return std::nullopt;
-    return x.readAllStandardOutput().trimmed();
-  };
-  const std::optional<QByteArray> window =
-      xdotool({"search", "--sync", "--onlyvisible", "--name", QStringLiteral("TarnPhone")});
-  ASSERT_TRUE(window && !window->isEmpty()) << out.toStdString();
-  // The keyboard to the window (no window manager hands it over), as soon as the window takes it.
-  const QString id = QString::fromUtf8(window->split('\n').first());
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        return xdotool({"windowfocus", id}) && xdotool({"getwindowfocus"}).value_or(QByteArray()) == id.toUtf8();
-      },
-      20s));
-  // The link's question holds the keyboard on its Cancel: Tab to Sign in, Return. The form then
-  // asks for the server's ways to sign in, and the keyboard is in its server field.
-  ASSERT_TRUE(xdotool({"key", "Tab", "Return"}).has_value());
-  ASSERT_TRUE(waitUntil([&] { return logged(port, "GET", "/api/v1/auth/oidc/providers"); }, 30s)) << out.toStdString();
-  // Return in the server field goes on to the e-mail, Return there to the password.
-  ASSERT_TRUE(xdotool({"key", "Return"}).has_value());
-  ASSERT_TRUE(xdotool({"type", "--delay", "20", "demo@example.com"}).has_value());
-  ASSERT_TRUE(xdotool({"key", "Return"}).has_value());
-  ASSERT_TRUE(xdotool({"type", "--delay", "20", "demo"}).has_value());
-  ASSERT_TRUE(xdotool({"key", "Return"}).has_value());
+  const Session session = sessionOf(out);
+  ASSERT_NO_FATAL_FAILURE(signInByKeyboard(session, port, *p, out));
   const qint64 signedInMs = sinceStart.elapsed();
-  ASSERT_TRUE(waitUntil([&] { return logged(port, "POST", "/api/v1/auth/login", "demo@example.com"); }, 30s))
-      << out.toStdString();
   ASSERT_TRUE(printed(*p, out, "run: the demo line 201 is registered (")) << out.toStdString() << worldLogs(out);
   // The run says when the line registered, counted from its own start (a few milliseconds after
   // this test's), which the test's polling of the output would only see later.
@@ -297,6 +410,53 @@ TEST_F(RunScript, TheAppsOwnLineRegistersOnceItIsSignedInByKeyboard) {
   const QByteArray marker = "TMPDIR=" + tmp.path().toUtf8();
   EXPECT_TRUE(waitUntil([&] { return processesWith(marker).isEmpty(); }, 10s))
       << processesWith(marker).join(u'\n').toStdString();
+}
+
+// The README's first calls, as a newcomer makes them in the app of a run: nothing but what
+// scripts/run starts, the app's media as a user's (the machine's own interfaces, the run's own
+// sound devices). Signed in by keyboard, 600 is called from a tel: link handed to the window and
+// the keypad, and the tone on the microphone comes back out of the speaker; the desk phone
+// behind the relay (606) does the same; 604 answers with its tone, hangs up and calls back, and
+// the call-back answered by keyboard carries its tone too.
+TEST_F(RunScript, TheDemoLinesCarrySoundInTheAppOfARun) {
+  constexpr double kOurTone = 1000, kCallBackTone = 660;
+  const quint16 port = freePort();
+  QProcess* p = run(port, freePort(3, port));
+  QByteArray out;
+  ASSERT_TRUE(printed(*p, out, "[start] first frame")) << out.toStdString() << worldLogs(out);
+  const Session session = sessionOf(out);
+  ASSERT_FALSE(session.pulse.isEmpty()) << "no sound server of the run's own: " << out.toStdString();
+  ASSERT_NO_FATAL_FAILURE(signInByKeyboard(session, port, *p, out));
+  ASSERT_TRUE(printed(*p, out, "run: the demo line 201 is registered (")) << out.toStdString() << worldLogs(out);
+  RunSound sound(session.pulse);
+  ASSERT_TRUE(sound.ready());
+  sound.speak(kOurTone);
+  const auto key = [&](const char* name) { return xdotool(session, {"key", name}).has_value(); };
+  // The keypad takes the link's number; Return in its field (which has the keyboard) calls it.
+  const auto dial = [&](const QString& number) {
+    ASSERT_EQ(openLink(session, QStringLiteral("velk://home?tab=keypad")), "");
+    ASSERT_EQ(openLink(session, QStringLiteral("tel:") + number), "");
+    // The second start leaves the keyboard nowhere when it ends.
+    ASSERT_TRUE(focusWindow(session));
+    ASSERT_TRUE(key("Return"));
+  };
+
+  for (const char* number : {"600", "606"}) {
+    SCOPED_TRACE(number);
+    ASSERT_NO_FATAL_FAILURE(dial(QString::fromLatin1(number)));
+    EXPECT_TRUE(sound.hears(kOurTone)) << (out += p->readAll()).toStdString() << worldLogs(out);
+    // The call screen has the keyboard: x hangs up, and the speaker falls silent.
+    ASSERT_TRUE(key("x"));
+    ASSERT_TRUE(sound.silent());
+  }
+
+  ASSERT_NO_FATAL_FAILURE(dial(QStringLiteral("604")));
+  EXPECT_TRUE(sound.hears(kCallBackTone)) << worldLogs(out);
+  // It hangs up; its call back rings (no sound before the answer) and is answered with a.
+  ASSERT_TRUE(sound.silent());
+  EXPECT_TRUE(sound.hears(kCallBackTone, 30s, [&] { key("a"); })) << worldLogs(out);
+  p->terminate();
+  ASSERT_TRUE(p->waitForFinished(20000));
 }
 
 // On a display of a desktop without a session bus, the run brings a bus and key store of its own
