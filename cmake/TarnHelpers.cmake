@@ -46,7 +46,8 @@ if(TARN_BUILD_FUZZ)
 endif()
 
 # -pthread everywhere: GStreamer's flags bring it, and the shared precompiled header must see the same macros.
-add_compile_options(-Wall -Wextra -Wno-unused-parameter -pthread)
+# Designated initializers leave the members they do not name to their defaults on purpose.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -pthread)
 
 # App's code keeps inline functions out of the shared library's symbol table: two thirds of
 # libApp's exported names were inline functions and template instances that every user compiles

@@ -2,6 +2,7 @@
 
 #include "app/chat/public/voice_recorder.h"
 #include "app/platform/media/gst_bus.h"
+#include "app/platform/media/gst_level.h"
 #include "app/platform/media/gst_relay.h"
 
 #include <QtCore/QDateTime>
@@ -18,6 +19,8 @@ namespace tarn::voicemail {
 
 namespace {
 
+using platform::media::peakDbOf;
+
 void putU32(QByteArray& out, quint32 v) {
   char b[4];
   qToLittleEndian(v, b);
@@ -30,18 +33,6 @@ void putU16(QByteArray& out, quint16 v) {
 }
 quint32 u32At(const QByteArray& in, int at) { return qFromLittleEndian<quint32>(in.constData() + at); }
 quint16 u16At(const QByteArray& in, int at) { return qFromLittleEndian<quint16>(in.constData() + at); }
-
-double peakDbOf(const GstStructure* s) {
-  const GValue* peaks = gst_structure_get_value(s, "peak");
-  double db = -100;
-  if (peaks && G_VALUE_HOLDS(peaks, G_TYPE_VALUE_ARRAY)) {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    auto* array = static_cast<GValueArray*>(g_value_get_boxed(peaks));
-    if (array && array->n_values > 0) db = g_value_get_double(g_value_array_get_nth(array, 0));
-    G_GNUC_END_IGNORE_DEPRECATIONS
-  }
-  return db;
-}
 
 }  // namespace
 

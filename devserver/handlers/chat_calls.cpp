@@ -118,7 +118,7 @@ const ModuleRegistry::Add kChatCalls([](DevServer& server) {
                                     {QStringLiteral("change"), QStringLiteral("settings")}});
         return Reply::json(room->room);
       });
-  for (const QString step : {QStringLiteral("join"), QStringLiteral("leave"), QStringLiteral("end")})
+  for (const QString& step : {QStringLiteral("join"), QStringLiteral("leave"), QStringLiteral("end")})
     server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/calls/:call/") + step,
                       [s, step](const Request& r) { return act(*s, r, step); });
 });

@@ -104,8 +104,9 @@ TEST_F(AppLockChecks, ThePasswordCheckAsksTheServerAndLeavesNoSessionBehind) {
     server.reset();
     EXPECT_EQ(runTask(checkAccountPassword(api(), "demo@example.com", c.password)), c.outcome);
     EXPECT_EQ(count("/api/v1/auth/login"), c.logins);
-    if (c.outcome == PasswordCheck::accepted)
+    if (c.outcome == PasswordCheck::accepted) {
       EXPECT_TRUE(tarn::test::waitUntil([&] { return count("/api/v1/auth/logout") == 1; }));
+    }
   }
   for (const QJsonValue& v : server.requests())
     if (v.toObject().value("path").toString() == "/api/v1/auth/login") {

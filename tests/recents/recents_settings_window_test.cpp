@@ -438,8 +438,9 @@ TEST_F(RecentsSettingsWindow, BlocklistRulesAreListedChangedAddedWithAnEndAndRem
   ASSERT_TRUE(toastSays(QStringLiteral("Block removed")));
   // The rule is removed as it was read: its version goes with the request.
   for (const QJsonValue& v : server.requests())
-    if (v.toObject().value("method").toString() == u"DELETE")
+    if (v.toObject().value("method").toString() == u"DELETE") {
       EXPECT_EQ(v.toObject().value("headers").toObject().value("if-match").toString().left(2), QStringLiteral("\"v"));
+    }
   ASSERT_TRUE(gone("blocklist-s2"));
   EXPECT_FALSE(storedBlock(QStringLiteral("s2")).has_value());
   // By keyboard: Tab from the row reaches its delete button.

@@ -2016,8 +2016,9 @@ TEST_F(RecentsWindow, AScreenedCallsDetailLinksToItsScreeningByPointerAndKeyboar
   EXPECT_FALSE(showsNow("screened-link-cdr-o1"));
   for (const QJsonValue& v : server.requests()) {
     const QJsonObject r = v.toObject();
-    if (r.value(QStringLiteral("path")).toString() == u"/api/v1/me/assistant/sessions")
+    if (r.value(QStringLiteral("path")).toString() == u"/api/v1/me/assistant/sessions") {
       EXPECT_FALSE(r.value(QStringLiteral("query")).toString().contains(QStringLiteral("cdr-o1")));
+    }
   }
 
   // By pointer: the screening's page, its id as one segment.

@@ -101,10 +101,11 @@ TEST_P(ProcessGuard, WhatATestProgramStartedEndsWithIt) {
       },
       30s))
       << "still running: " << left.join(u' ').toStdString();
-  if (!mount.isEmpty())
+  if (!mount.isEmpty()) {
     EXPECT_TRUE(waitFor(
         "the portal's mount to go", [&] { return !mounted(mount); }, 30s))
         << mount.toStdString();
+  }
   EXPECT_TRUE(waitFor(
       "the run's folder to go", [&] { return !QFileInfo::exists(folder); }, 30s))
       << folder.toStdString();

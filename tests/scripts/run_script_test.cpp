@@ -415,11 +415,11 @@ TEST_F(RunScript, TheAppsOwnLineRegistersOnceItIsSignedInByKeyboard) {
 // The README's first calls, as a newcomer makes them in the app of a run: nothing but what
 // scripts/run starts, the app's media as a user's (the machine's own interfaces, the run's own
 // sound devices). Signed in by keyboard, 600 is called from a tel: link handed to the window and
-// the keypad, and the tone on the microphone comes back out of the speaker; the desk phone
-// behind the relay (606) does the same; 604 answers with its tone, hangs up and calls back, and
+// the keypad, and the tone on the microphone comes back out of the speaker; 601 plays its own
+// tone; the desk phone behind the relay (606) sends ours back; 604 answers with its tone, hangs up and calls back, and
 // the call-back answered by keyboard carries its tone too.
 TEST_F(RunScript, TheDemoLinesCarrySoundInTheAppOfARun) {
-  constexpr double kOurTone = 1000, kCallBackTone = 660;
+  constexpr double kOurTone = 1000, kToneLine = 440, kCallBackTone = 660;
   const quint16 port = freePort();
   QProcess* p = run(port, freePort(3, port));
   QByteArray out;
@@ -441,10 +441,14 @@ TEST_F(RunScript, TheDemoLinesCarrySoundInTheAppOfARun) {
     ASSERT_TRUE(key("Return"));
   };
 
-  for (const char* number : {"600", "606"}) {
-    SCOPED_TRACE(number);
-    ASSERT_NO_FATAL_FAILURE(dial(QString::fromLatin1(number)));
-    EXPECT_TRUE(sound.hears(kOurTone)) << (out += p->readAll()).toStdString() << worldLogs(out);
+  struct Line {
+    const char* number;
+    double heard;
+  };
+  for (const Line line : {Line{"600", kOurTone}, Line{"601", kToneLine}, Line{"606", kOurTone}}) {
+    SCOPED_TRACE(line.number);
+    ASSERT_NO_FATAL_FAILURE(dial(QString::fromLatin1(line.number)));
+    EXPECT_TRUE(sound.hears(line.heard)) << (out += p->readAll()).toStdString() << worldLogs(out);
     // The call screen has the keyboard: x hangs up, and the speaker falls silent.
     ASSERT_TRUE(key("x"));
     ASSERT_TRUE(sound.silent());

@@ -80,10 +80,11 @@ TEST_F(SimplePageEndToEnd, ALongTitleKeepsBetweenTheBackButtonAndTheActionsAndAS
     const QRectF b = sceneRect(back);
     EXPECT_GE(t.left(), b.right()) << what << " title " << rectText(t).toStdString();
     EXPECT_LE(t.right(), c.width - 16.0 + 0.5) << what;
-    if (c.actions)
+    if (c.actions) {
       for (QQuickItem* action : {first, second})
         EXPECT_LE(t.right(), sceneRect(action).left()) << what << " title " << rectText(t).toStdString() << " action "
                                                        << rectText(sceneRect(action)).toStdString();
+    }
     EXPECT_EQ(title->property("truncated").toBool(), c.cut) << what;
     if (!c.cut) {
       EXPECT_NEAR(t.center().x(), c.width / 2.0, 0.5) << what;

@@ -24,8 +24,6 @@ namespace tarn::call {
 
 namespace {
 
-QJsonObject bodyObject(const platform::Response& r) { return r.data.isObject() ? r.data.toObject() : QJsonObject(); }
-
 class CallFeaturesApi final : public core::RestGroup {
  public:
   using RestGroup::RestGroup;

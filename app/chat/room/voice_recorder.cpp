@@ -2,6 +2,7 @@
 
 #include "app/platform/async/clock.h"
 #include "app/platform/media/gst_bus.h"
+#include "app/platform/media/gst_level.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -22,18 +23,7 @@ constexpr qint64 kShortestMs = 700;
 
 using platform::media::gstErrorText;
 using platform::media::initGst;
-
-double peakDbOf(const GstStructure* s) {
-  const GValue* peaks = gst_structure_get_value(s, "peak");
-  double db = -100;
-  if (peaks && G_VALUE_HOLDS(peaks, G_TYPE_VALUE_ARRAY)) {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    auto* array = static_cast<GValueArray*>(g_value_get_boxed(peaks));
-    if (array && array->n_values > 0) db = g_value_get_double(g_value_array_get_nth(array, 0));
-    G_GNUC_END_IGNORE_DEPRECATIONS
-  }
-  return db;
-}
+using platform::media::peakDbOf;
 
 // What the first buffer's probe needs: the recorder, reached only through the relay's posts.
 struct FirstSound {

@@ -206,10 +206,10 @@ QList<InboxRow> inboxRows(const QList<InboxMessage>& messages, bool hasOlder, co
 
 InboxConversationScreenState::InboxConversationScreenState(QObject* parent)
     : ViewModel(parent),
-      rows_(std::make_unique<platform::KeyedListModel<InboxRow, QString>>([](const InboxRow& r) { return r.id; },
-                                                                          rowRoles())),
       quickReplies_(savedReplyModel()),
-      templates_(savedReplyModel()) {}
+      templates_(savedReplyModel()),
+      rows_(std::make_unique<platform::KeyedListModel<InboxRow, QString>>([](const InboxRow& r) { return r.id; },
+                                                                          rowRoles())) {}
 
 InboxConversationScreenState::~InboxConversationScreenState() { end(); }
 

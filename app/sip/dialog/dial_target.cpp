@@ -58,7 +58,7 @@ std::optional<QString> decodeCallNote(const std::optional<QString>& value) {
   text = text.replace(controls, QStringLiteral(" ")).trimmed();
   if (text.isEmpty()) return std::nullopt;
   const auto points = text.toUcs4();
-  if (points.size() > 300) text = QString::fromUcs4(points.constData(), 300);
+  if (points.size() > 300) text = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), 300);
   return text;
 }
 

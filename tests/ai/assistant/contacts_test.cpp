@@ -131,8 +131,9 @@ TEST_F(ContactsServer, UploadCountAndRemove) {
   EXPECT_EQ(stored[0].toString(), contactFingerprint(key, "442079460018"));
   for (const QJsonValue& r : server.requests()) {
     const QJsonObject o = r.toObject();
-    if (o.value("path").toString() == "/api/v1/me/assistant/contacts" && o.value("method").toString() != "GET")
+    if (o.value("path").toString() == "/api/v1/me/assistant/contacts" && o.value("method").toString() != "GET") {
       EXPECT_EQ(o.value("headers").toObject().value("if-match").toString(), "*");
+    }
   }
   // The key's max_contacts caps the upload: the first form of the first number goes.
   server.setState({{"assistant.max_contacts", 1}});

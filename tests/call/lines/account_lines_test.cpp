@@ -24,8 +24,6 @@ using Kind = SipSetupFailureKind;
 
 namespace {
 
-const tarn::platform::NotifierProvider<AccountLinesController>* gLinesProvider = nullptr;
-
 class AccountLinesTest : public ::testing::Test {
  public:
   void SetUp() override {

@@ -96,7 +96,7 @@ TEST_F(AccountProvidersTest, MyDevicesApiOfTheActiveAccountAndOfAnother) {
   setAccounts(server.baseUrl(), server.baseUrl());
   // Both accounts are signed in: the server answers no call without a token.
   QByteArray otherToken;
-  for (const QString id : {QStringLiteral("a1"), QStringLiteral("a2")}) {
+  for (const QString& id : {QStringLiteral("a1"), QStringLiteral("a2")}) {
     otherToken = server.signIn();
     runTask(tarn::auth::SessionStore::save(
         AccountStore::forAccount(&store, id),

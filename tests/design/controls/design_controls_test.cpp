@@ -654,9 +654,10 @@ TEST_F(Controls, TextFieldsPassTheFocusOnAndEchoBullets) {
   const QList<QQuickItem*> items = form->findChildren<QQuickItem*>();
   EXPECT_EQ(std::count_if(items.begin(), items.end(), [](QQuickItem* i) { return i->inherits("QQuickTextEdit"); }), 1);
   for (QQuickItem* field : items)
-    if (const QString key = field->property("inputKey").toString(); !key.isEmpty())
+    if (const QString key = field->property("inputKey").toString(); !key.isEmpty()) {
       EXPECT_EQ(field->property("input").value<QQuickItem*>(), child<QQuickItem>(form, qPrintable(key)))
           << key.toStdString();
+    }
   a->forceActiveFocus();
   QTest::keyClick(window.get(), Qt::Key_Return);
   EXPECT_EQ(form->property("submitted").toString(), "Ann");

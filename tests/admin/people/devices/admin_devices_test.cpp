@@ -297,9 +297,10 @@ TEST_F(DevicesServer, DevicesMergeRegistrationsAndPushHealth) {
   // The extension id reached the filters whole, and the registrations call sent no filter.
   for (const QJsonValue& r : server.requests()) {
     const QString path = r["path"].toString();
-    if (path == u"/api/v1/devices" || path == u"/api/v1/devices/push-health")
+    if (path == u"/api/v1/devices" || path == u"/api/v1/devices/push-health") {
       EXPECT_TRUE(r["query"].toString().startsWith("filter=extension_id%3Aeq%3Ae-201&limit=200"))
           << r["query"].toString().toStdString();
+    }
     if (path.endsWith(u"/registrations")) {
       EXPECT_FALSE(r["query"].toString().contains("filter"));
     }
