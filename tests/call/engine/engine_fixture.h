@@ -64,7 +64,9 @@ inline SipMessage replyTo(const SipMessage& request, int status, const QString& 
 }
 
 struct EngineFixture {
-  EngineFixture() : media(nullptr, tarn::test::toneSource(440), &clock, &clock), engine(media) {
+  // ours: the capture of our side (a tone by default).
+  explicit EngineFixture(platform::media::EngineOptions ours = tarn::test::toneSource(440))
+      : media(nullptr, std::move(ours), &clock, &clock), engine(media) {
     peer.handler = [this](const SipMessage& m) {
       if (m.isRequest() && m.method() == u"REGISTER") {
         const QString contact = *m.header(u"contact") + QStringLiteral(";expires=") + *m.header(u"expires");

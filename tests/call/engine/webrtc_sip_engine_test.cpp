@@ -206,6 +206,80 @@ TEST(WebRtcSipEngine, CancelWhileRingingIsMissedAndAnsweringAfterwardsRefused) {
   }
 }
 
+TEST(WebRtcSipEngine, AnAnswerRingsAgainAtOnceAndACancelUnderItSaysTheAnswerCameTooLate) {
+  EngineFixture f;
+  f.start();
+  const QString id = QStringLiteral("call-back@bob");
+  f.far = runTask(f.farFactory.create({}), 10s);
+  const SipMessage inv = EngineFixture::invite(id, runTask(f.far->createOffer(), 10s));
+  f.peer.reply(inv);
+  ASSERT_TRUE(f.reaches(id, CallState::incoming));
+  ASSERT_TRUE(waitUntil([&] { return f.responses(180, id) == 1; }));
+  f.answering = launch(f.engine.answer(id));
+  // The proxy hears the call is being taken before the microphone and the candidates are ready.
+  ASSERT_TRUE(waitUntil([&] { return f.responses(180, id) == 2; }));
+  const auto answered = [&] {
+    for (const SipMessage& m : f.peer.received)
+      if (m.isResponse() && m.statusCode() == 200 && m.header(u"call-id") == id &&
+          m.header(u"cseq")->endsWith(u"INVITE"))
+        return true;
+    return false;
+  };
+  EXPECT_FALSE(answered());
+  // The proxy gave up all the same: the caller's side cancels while the answer is on its way.
+  SipMessage cancel = SipMessage::request(QStringLiteral("CANCEL"), QStringLiteral("sip:alice@example.test"));
+  for (const char* h : {"via", "from", "to", "call-id"})
+    cancel.addHeader(QString::fromLatin1(h), *inv.header(QString::fromLatin1(h)));
+  cancel.addHeader(u"cseq", QStringLiteral("1 CANCEL"));
+  f.peer.reply(cancel);
+  ASSERT_TRUE(f.reaches(id, CallState::ended));
+  EXPECT_EQ(f.latest[id].endReason, CallEndReason::answerTooLate);
+  EXPECT_FALSE(f.latest[id].connectedAt.has_value());
+  ASSERT_TRUE(waitUntil([&] { return f.answering->done; }));
+  EXPECT_FALSE(f.answering->error) << "the answer failed instead of giving way to the caller's cancel";
+  EXPECT_FALSE(answered());
+  EXPECT_EQ(f.responses(487, id), 1u);
+}
+
+TEST(WebRtcSipEngine, AnAnsweredCallWhoseMediaNeverConnectsEndsWithNoMediaPathAndWasNeverTimed) {
+  EngineFixture f;
+  f.start();
+  const QString id = QStringLiteral("no-path@bob");
+  // The far end offers, but never takes our answer: no connectivity check of ours is answered.
+  f.far = runTask(f.farFactory.create({}), 10s);
+  f.peer.reply(EngineFixture::invite(id, runTask(f.far->createOffer(), 10s)));
+  ASSERT_TRUE(f.reaches(id, CallState::incoming));
+  f.answering = launch(f.engine.answer(id));
+  ASSERT_TRUE(waitUntil([&] { return f.lastResponse(200, id).has_value(); }, 10s));
+  f.peer.reply(f.inDialog(id, "ACK", 1));
+  ASSERT_TRUE(waitUntil([&] { return f.answering->done; }));
+  ASSERT_TRUE(f.reaches(id, CallState::connecting));
+  // The 200 is no answer of the media: the call has no time to show yet.
+  EXPECT_FALSE(f.latest[id].connectedAt.has_value());
+  f.advance(SipCall::kConnectWatchdog + 100ms);
+  ASSERT_TRUE(f.reaches(id, CallState::ended));
+  EXPECT_EQ(f.latest[id].endReason, CallEndReason::noMediaPath);
+  for (const CallInfo& s : f.snapshots) {
+    if (s.id == id) EXPECT_FALSE(s.connectedAt.has_value()) << s.toString().toStdString();
+  }
+  EXPECT_TRUE(waitUntil([&] { return !f.requests("BYE").empty(); }));
+}
+
+TEST(WebRtcSipEngine, ACallWithoutAMicrophoneIsAnsweredConnectsAndSaysItHasNone) {
+  tarn::platform::media::EngineOptions ours = tarn::test::toneSource(440);
+  ours.testMicrophone = tarn::platform::media::EngineOptions::TestMicrophone::missing;
+  EngineFixture f(ours);
+  f.start();
+  const QString id = f.activeCall();
+  ASSERT_FALSE(id.isEmpty()) << "the call without a microphone did not connect";
+  EXPECT_EQ(f.responses(480, id), 0u);
+  EXPECT_TRUE(f.latest[id].noMicrophone);
+  EXPECT_TRUE(f.latest[id].connectedAt.has_value());
+  // Our side still sends: the far end receives packets (of silence).
+  const qint64 before = runTask(f.far->stats(), 10s).packetsReceived;
+  EXPECT_TRUE(waitUntil([&] { return runTask(f.far->stats(), 10s).packetsReceived > before + 20; }, 10s));
+}
+
 TEST(WebRtcSipEngine, TransferOutcomeFollowsTheFirstFinalReport) {
   struct Case {
     const char* name;
