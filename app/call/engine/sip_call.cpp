@@ -183,6 +183,8 @@ CallEndReason SipCall::sessionEndReason(const QString& reason, bool remote, Call
     if (direction == CallDirection::outgoing) return CallEndReason::cancelled;
     return answering ? CallEndReason::answerTooLate : CallEndReason::missed;
   }
+  // Hung up on an answer whose media never came: the caller heard nothing either.
+  if (answering && remote && direction == CallDirection::incoming) return CallEndReason::answerTooLate;
   return remote ? CallEndReason::remoteHangup : CallEndReason::localHangup;
 }
 
@@ -290,8 +292,10 @@ void SipCall::onInviteFailed(sip::InviteSession& session, int status, const QStr
 }
 
 void SipCall::onSessionEnded(bool remote, const QString& reason) {
-  // Read before the release: closing the media ends a running answer, which clears the flag.
-  const CallEndReason why = sessionEndReason(reason, remote, direction_, answering_);
+  // Read before the release: closing the media ends a running answer, which clears the flag. An
+  // answered call still connecting its media counts as being answered.
+  const bool answering = answering_ || (direction_ == CallDirection::incoming && info_.state == CallState::connecting);
+  const CallEndReason why = sessionEndReason(reason, remote, direction_, answering);
   platform::detach(release(), QStringLiteral("call release"));
   setState(CallState::ended, why);
 }

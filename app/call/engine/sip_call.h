@@ -104,7 +104,8 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   static bool iceRestarted(const std::optional<QString>& previous, const QString& offer);
   static CallEndReason inviteFailureReason(bool cancelRequested, bool provisionalSeen, int status,
                                            const QString& reason);
-  // answering: the user's answer was under way when the dialog ended.
+  // answering: the user's answer was under way, or its media not yet connected, when the dialog
+  // ended.
   static CallEndReason sessionEndReason(const QString& reason, bool remote, CallDirection direction,
                                         bool answering = false);
   // What a call whose media never connected tried: candidates on both sides by type, the ICE

@@ -50,7 +50,10 @@ TEST(SipCallRules, SessionEndReasons) {
   // Cancelled while the user's answer was on its way: not a missed call, and the user is told.
   EXPECT_EQ(SipCall::sessionEndReason("cancelled", true, D::incoming, true), CallEndReason::answerTooLate);
   EXPECT_EQ(SipCall::sessionEndReason("cancelled", false, D::outgoing), CallEndReason::cancelled);
-  EXPECT_EQ(SipCall::sessionEndReason("remote hangup", true, D::incoming, true), CallEndReason::remoteHangup);
+  // Hung up on before the answer's media came: not a missed call either.
+  EXPECT_EQ(SipCall::sessionEndReason("remote hangup", true, D::incoming, true), CallEndReason::answerTooLate);
+  EXPECT_EQ(SipCall::sessionEndReason("local hangup", false, D::incoming, true), CallEndReason::localHangup);
+  EXPECT_EQ(SipCall::sessionEndReason("remote hangup", true, D::outgoing, true), CallEndReason::remoteHangup);
   EXPECT_EQ(SipCall::sessionEndReason("remote hangup", true, D::outgoing), CallEndReason::remoteHangup);
   EXPECT_EQ(SipCall::sessionEndReason("local hangup", false, D::incoming), CallEndReason::localHangup);
 }

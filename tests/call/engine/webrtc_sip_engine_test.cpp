@@ -241,28 +241,46 @@ TEST(WebRtcSipEngine, AnAnswerRingsAgainAtOnceAndACancelUnderItSaysTheAnswerCame
   EXPECT_EQ(f.responses(487, id), 1u);
 }
 
-TEST(WebRtcSipEngine, AnAnsweredCallWhoseMediaNeverConnectsEndsWithNoMediaPathAndWasNeverTimed) {
+// Answered, but the media never connects: the watchdog ends the call as having no media path,
+// or the caller hangs up on the silence first; neither was a call that ran, nor a missed one.
+TEST(WebRtcSipEngine, AnAnsweredCallWhoseMediaNeverConnectsEndsWithItsReasonAndWasNeverTimed) {
   EngineFixture f;
   f.start();
-  const QString id = QStringLiteral("no-path@bob");
-  // The far end offers, but never takes our answer: no connectivity check of ours is answered.
-  f.far = runTask(f.farFactory.create({}), 10s);
-  f.peer.reply(EngineFixture::invite(id, runTask(f.far->createOffer(), 10s)));
-  ASSERT_TRUE(f.reaches(id, CallState::incoming));
-  f.answering = launch(f.engine.answer(id));
-  ASSERT_TRUE(waitUntil([&] { return f.lastResponse(200, id).has_value(); }, 10s));
-  f.peer.reply(f.inDialog(id, "ACK", 1));
-  ASSERT_TRUE(waitUntil([&] { return f.answering->done; }));
-  ASSERT_TRUE(f.reaches(id, CallState::connecting));
-  // The 200 is no answer of the media: the call has no time to show yet.
-  EXPECT_FALSE(f.latest[id].connectedAt.has_value());
-  f.advance(SipCall::kConnectWatchdog + 100ms);
-  ASSERT_TRUE(f.reaches(id, CallState::ended));
-  EXPECT_EQ(f.latest[id].endReason, CallEndReason::noMediaPath);
-  for (const CallInfo& s : f.snapshots) {
-    if (s.id == id) EXPECT_FALSE(s.connectedAt.has_value()) << s.toString().toStdString();
+  struct Case {
+    const char* id;
+    bool callerHangsUp;
+    CallEndReason reason;
+  } const cases[] = {{"no-path@bob", false, CallEndReason::noMediaPath},
+                     {"hung-up-on-silence@bob", true, CallEndReason::answerTooLate}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const QString id = QString::fromLatin1(c.id);
+    // The far end offers, but never takes our answer: no connectivity check of ours is answered.
+    f.far = runTask(f.farFactory.create({}), 10s);
+    f.peer.reply(EngineFixture::invite(id, runTask(f.far->createOffer(), 10s)));
+    ASSERT_TRUE(f.reaches(id, CallState::incoming));
+    f.answering = launch(f.engine.answer(id));
+    ASSERT_TRUE(waitUntil([&] { return f.lastResponse(200, id).has_value(); }, 10s));
+    f.peer.reply(f.inDialog(id, "ACK", 1));
+    ASSERT_TRUE(waitUntil([&] { return f.answering->done; }));
+    ASSERT_TRUE(f.reaches(id, CallState::connecting));
+    // The 200 is no answer of the media: the call has no time to show yet.
+    EXPECT_FALSE(f.latest[id].connectedAt.has_value());
+    const size_t byes = f.requests("BYE").size();
+    if (c.callerHangsUp)
+      f.peer.reply(f.inDialog(id, "BYE", 2));
+    else
+      f.advance(SipCall::kConnectWatchdog + 100ms);
+    ASSERT_TRUE(f.reaches(id, CallState::ended));
+    EXPECT_EQ(f.latest[id].endReason, c.reason);
+    for (const CallInfo& s : f.snapshots) {
+      if (s.id != id) continue;
+      EXPECT_FALSE(s.connectedAt.has_value()) << s.toString().toStdString();
+    }
+    if (!c.callerHangsUp) {
+      EXPECT_TRUE(waitUntil([&] { return f.requests("BYE").size() > byes; }));
+    }
   }
-  EXPECT_TRUE(waitUntil([&] { return !f.requests("BYE").empty(); }));
 }
 
 TEST(WebRtcSipEngine, ACallWithoutAMicrophoneIsAnsweredConnectsAndSaysItHasNone) {
