@@ -283,19 +283,25 @@ TEST(WebRtcSipEngine, AnAnsweredCallWhoseMediaNeverConnectsEndsWithItsReasonAndW
   }
 }
 
-TEST(WebRtcSipEngine, ACallWithoutAMicrophoneIsAnsweredConnectsAndSaysItHasNone) {
-  tarn::platform::media::EngineOptions ours = tarn::test::toneSource(440);
-  ours.testMicrophone = tarn::platform::media::EngineOptions::TestMicrophone::missing;
-  EngineFixture f(ours);
-  f.start();
-  const QString id = f.activeCall();
-  ASSERT_FALSE(id.isEmpty()) << "the call without a microphone did not connect";
-  EXPECT_EQ(f.responses(480, id), 0u);
-  EXPECT_TRUE(f.latest[id].noMicrophone);
-  EXPECT_TRUE(f.latest[id].connectedAt.has_value());
-  // Our side still sends: the far end receives packets (of silence).
-  const qint64 before = runTask(f.far->stats(), 10s).packetsReceived;
-  EXPECT_TRUE(waitUntil([&] { return runTask(f.far->stats(), 10s).packetsReceived > before + 20; }, 10s));
+// No microphone to open, or one that fails once it captures: the call is answered, connects,
+// sends (silence) and its snapshot says it has no microphone.
+TEST(WebRtcSipEngine, ACallWithoutAWorkingMicrophoneIsAnsweredConnectsAndSaysItHasNone) {
+  using Mic = tarn::platform::media::EngineOptions::TestMicrophone;
+  for (const Mic mic : {Mic::missing, Mic::failing}) {
+    SCOPED_TRACE(mic == Mic::missing ? "missing" : "failing");
+    tarn::platform::media::EngineOptions ours = tarn::test::toneSource(440);
+    ours.testMicrophone = mic;
+    EngineFixture f(ours);
+    f.start();
+    const QString id = f.activeCall();
+    ASSERT_FALSE(id.isEmpty()) << "the call without a microphone did not connect";
+    EXPECT_EQ(f.responses(480, id), 0u);
+    EXPECT_TRUE(waitUntil([&] { return f.latest[id].noMicrophone; }));
+    EXPECT_TRUE(f.latest[id].connectedAt.has_value());
+    // Our side still sends: the far end receives packets (of silence).
+    const qint64 before = runTask(f.far->stats(), 10s).packetsReceived;
+    EXPECT_TRUE(waitUntil([&] { return runTask(f.far->stats(), 10s).packetsReceived > before + 20; }, 10s));
+  }
 }
 
 TEST(WebRtcSipEngine, TransferOutcomeFollowsTheFirstFinalReport) {
