@@ -191,11 +191,7 @@ TEST(WebRtcSipEngine, CancelWhileRingingIsMissedAndAnsweringAfterwardsRefused) {
   const SipMessage inv = EngineFixture::invite(id, QStringLiteral("v=0\r\n"));
   f.peer.reply(inv);
   ASSERT_TRUE(f.reaches(id, CallState::incoming));
-  SipMessage cancel = SipMessage::request(QStringLiteral("CANCEL"), QStringLiteral("sip:alice@example.test"));
-  for (const char* h : {"via", "from", "to", "call-id"})
-    cancel.addHeader(QString::fromLatin1(h), *inv.header(QString::fromLatin1(h)));
-  cancel.addHeader(u"cseq", QStringLiteral("1 CANCEL"));
-  f.peer.reply(cancel);
+  f.peer.reply(EngineFixture::cancelOf(inv));
   ASSERT_TRUE(f.reaches(id, CallState::ended));
   EXPECT_EQ(f.latest[id].endReason, CallEndReason::missed);
   try {
@@ -227,11 +223,7 @@ TEST(WebRtcSipEngine, AnAnswerRingsAgainAtOnceAndACancelUnderItSaysTheAnswerCame
   };
   EXPECT_FALSE(answered());
   // The proxy gave up all the same: the caller's side cancels while the answer is on its way.
-  SipMessage cancel = SipMessage::request(QStringLiteral("CANCEL"), QStringLiteral("sip:alice@example.test"));
-  for (const char* h : {"via", "from", "to", "call-id"})
-    cancel.addHeader(QString::fromLatin1(h), *inv.header(QString::fromLatin1(h)));
-  cancel.addHeader(u"cseq", QStringLiteral("1 CANCEL"));
-  f.peer.reply(cancel);
+  f.peer.reply(EngineFixture::cancelOf(inv));
   ASSERT_TRUE(f.reaches(id, CallState::ended));
   EXPECT_EQ(f.latest[id].endReason, CallEndReason::answerTooLate);
   EXPECT_FALSE(f.latest[id].connectedAt.has_value());
@@ -255,15 +247,8 @@ TEST(WebRtcSipEngine, AnAnsweredCallWhoseMediaNeverConnectsEndsWithItsReasonAndW
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     const QString id = QString::fromLatin1(c.id);
-    // The far end offers, but never takes our answer: no connectivity check of ours is answered.
-    f.far = runTask(f.farFactory.create({}), 10s);
-    f.peer.reply(EngineFixture::invite(id, runTask(f.far->createOffer(), 10s)));
-    ASSERT_TRUE(f.reaches(id, CallState::incoming));
-    f.answering = launch(f.engine.answer(id));
-    ASSERT_TRUE(waitUntil([&] { return f.lastResponse(200, id).has_value(); }, 10s));
-    f.peer.reply(f.inDialog(id, "ACK", 1));
-    ASSERT_TRUE(waitUntil([&] { return f.answering->done; }));
-    ASSERT_TRUE(f.reaches(id, CallState::connecting));
+    // No connectivity check of ours is answered.
+    ASSERT_TRUE(f.answeredWithoutMedia(id));
     // The 200 is no answer of the media: the call has no time to show yet.
     EXPECT_FALSE(f.latest[id].connectedAt.has_value());
     const size_t byes = f.requests("BYE").size();
@@ -738,14 +723,8 @@ TEST(WebRtcSipEngine, AHoldAskedForWhileTheMediaStillConnectsIsNegotiatedAndKept
   EngineFixture f;
   f.start();
   const QString id = QStringLiteral("early-hold@bob");
-  f.far = runTask(f.farFactory.create({}), 10s);
-  f.peer.reply(EngineFixture::invite(id, runTask(f.far->createOffer(), 10s)));
-  ASSERT_TRUE(f.reaches(id, CallState::incoming));
-  f.answering = launch(f.engine.answer(id));
-  ASSERT_TRUE(waitUntil([&] { return f.lastResponse(200, id).has_value(); }, 10s));
   // Acknowledged, but the far end has not taken our answer yet: no media path.
-  f.peer.reply(f.inDialog(id, "ACK", 1));
-  ASSERT_TRUE(waitUntil([&] { return f.answering->done; }));
+  ASSERT_TRUE(f.answeredWithoutMedia(id));
   f.settle();
   ASSERT_EQ(f.latest[id].state, CallState::connecting);
 

@@ -54,6 +54,7 @@
 #include "tests/call/audio/pulse_sinks.h"
 #include "tests/call/engine/engine_fixture.h"
 #include "tests/call/lines/line_peers.h"
+#include "tests/call/lines/phone_on_line.h"
 #include "tests/call/ui/phone_window_test.h"
 
 #include <QtCore/QBuffer>
@@ -101,20 +102,8 @@ class CallWindow : public tarn::test::PhoneWindowTest {
     testOverrides = [this] {
       std::vector<tarn::platform::Override> o;
       const tarn::core::SipDevOverrides line = lineOverrides;
-      o.push_back(
-          tarn::call::phoneControllerPartsProvider.overrideWith([line, ours = ourMedia](tarn::platform::Ref& ref) {
-            tarn::call::PhoneController::Parts parts = tarn::call::phoneControllerParts(ref);
-            parts.media = std::make_shared<tarn::call::MediaSessionFactory>(nullptr, ours);
-            tarn::platform::ProviderContainer* c = &ref.container();
-            // The device is provisioned at the stand-in server; its line goes to the loopback peer,
-            // as a development build's address override would send it.
-            parts.setupService = [c, line] {
-              tarn::call::SipSetupService::Parts p = tarn::call::SipSetupService::create(*c).parts();
-              p.overrides = line;
-              return tarn::call::SipSetupService(p);
-            };
-            return parts;
-          }));
+      // The device is provisioned at the stand-in server; its line goes to the loopback peer.
+      o.push_back(tarn::call::test::phoneOnLine(line, ourMedia));
       // The caller's phone book and picture may come as late as a loaded machine sends them;
       // the product's bound on them is tested on its own.
       o.push_back(tarn::core::callerSourceLimitProvider.overrideWithValue(std::chrono::milliseconds(60000)));
