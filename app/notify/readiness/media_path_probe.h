@@ -17,8 +17,8 @@ namespace tarn::notify {
 
 inline constexpr platform::Millis kMediaPathLimit{8000};
 
-// True when every pair connected within `limit`, false when one did not (or could not be
-// made). `engine`: the options of the probe's sessions (tests pin loopback).
+// True when every pair connected within `limit` of its offer and answer, false when one did
+// not (or could not be made). `engine`: the options of the probe's sessions (tests pin loopback).
 QCoro::Task<bool> probeMediaPath(QList<call::IceServerConfig> servers, platform::media::EngineOptions engine,
                                  platform::TimerService& timers, platform::Clock& clock,
                                  platform::Millis limit = kMediaPathLimit);

@@ -72,8 +72,8 @@ using IssuesByCheck = QMap<types::CheckId, QList<types::ReadinessIssue>>;
 void addPushIssue(IssuesByCheck& issues, types::ReadinessIssue issue);
 
 // How much an issue matters. Blocking: calls cannot reach this device (no network, server,
-// line or session; the microphone; the call's media; the six push-delivery issues). Warning: calls may arrive late
-// or unseen. Advice: a setting that can slow delivery down.
+// line or session; the microphone; the call's media; the six push-delivery issues). Warning:
+// calls may arrive late or unseen. Advice: a setting that can slow delivery down.
 types::Severity issueSeverity(types::ReadinessIssue issue);
 // True when a sorts before b: by the declaration position of their severities.
 bool compareIssues(types::ReadinessIssue a, types::ReadinessIssue b);
