@@ -147,6 +147,11 @@ QString CallScreenState::remoteMutedText() const {
   return text(QStringLiteral("app.call_remote.muted"), {{QStringLiteral("name"), partyName()}});
 }
 
+QString CallScreenState::noMicrophoneText() const {
+  if (!shown_ || !shown_->noMicrophone || !isCallLive(*shown_)) return {};
+  return text(QStringLiteral("app.phone.error.microphone"));
+}
+
 CallToggleLook CallScreenState::camera() const {
   if (!shown_) return {QString(), 0xE1A6};
   const bool on = shown_->videoPending.value_or(shown_->video);

@@ -136,7 +136,9 @@ QString endedCallTextKey(std::optional<CallEndReason> reason) {
       {QStringLiteral("networkLost"), QStringLiteral("network_lost")},
       {QStringLiteral("serverUnreachable"), QStringLiteral("server_unreachable")},
       {QStringLiteral("microphoneUnavailable"), QStringLiteral("microphone_unavailable")},
-      {QStringLiteral("answeredElsewhere"), QStringLiteral("answered_elsewhere")}};
+      {QStringLiteral("answeredElsewhere"), QStringLiteral("answered_elsewhere")},
+      {QStringLiteral("noMediaPath"), QStringLiteral("no_media_path")},
+      {QStringLiteral("answerTooLate"), QStringLiteral("answer_too_late")}};
   const QString name = types::memberName(reason.value_or(CallEndReason::localHangup));
   return QStringLiteral("app.phone.ended.") + keys.value(name, QStringLiteral("local_hangup"));
 }

@@ -141,6 +141,7 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString handoverNote READ handoverNote NOTIFY changed)
   // The far end muted its microphone ("" when not, or not known).
   Q_PROPERTY(QString remoteMutedText READ remoteMutedText NOTIFY changed)
+  Q_PROPERTY(QString noMicrophoneText READ noMicrophoneText NOTIFY changed)
   Q_PROPERTY(bool answerWithVideo READ answerWithVideo NOTIFY changed)
   // With two accounts or more signed in: which one the ringing call is for ("" otherwise).
   Q_PROPERTY(QString accountLine READ accountLine NOTIFY changed)
@@ -228,6 +229,8 @@ class CallScreenState : public platform::ScreenState {
   CallerVerificationBadge verification() const;
   QString handoverNote() const;
   QString remoteMutedText() const;
+  // The call goes on without a microphone (none could be opened, or it failed): it sends silence.
+  QString noMicrophoneText() const;
   QString accountLine() const;
   bool hasMicLevel() const { return micLevel_.has_value(); }
   double micLevel() const { return micLevel_.value_or(0); }

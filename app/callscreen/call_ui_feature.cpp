@@ -115,6 +115,8 @@ TARN_FEATURE(callui) {
         {QStringLiteral("app.phone.ended.network_lost"), s("The call was lost with the network.")},
         {QStringLiteral("app.phone.ended.server_unreachable"), s("The phone server cannot be reached.")},
         {QStringLiteral("app.phone.ended.microphone_unavailable"), s("The microphone cannot be used.")},
+        {QStringLiteral("app.phone.ended.no_media_path"), s("No media path to the other side.")},
+        {QStringLiteral("app.phone.ended.answer_too_late"), s("{caller} hung up before the answer got through.")},
         {QStringLiteral("app.call_more.video_conference"), s("Video conference")},
         {QStringLiteral("app.call_more.video_conference_off"), s("End video conference")},
         {QStringLiteral("app.call_more.move"), s("Move to another device")},

@@ -38,6 +38,8 @@ NativeEndReason nativeEndReasonFor(std::optional<CallEndReason> reason) {
     case CallEndReason::networkLost:
     case CallEndReason::serverUnreachable:
     case CallEndReason::microphoneUnavailable:
+    case CallEndReason::noMediaPath:
+    case CallEndReason::answerTooLate:
     case CallEndReason::notFound:
     case CallEndReason::forbidden:
     case CallEndReason::busy:

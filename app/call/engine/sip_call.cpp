@@ -8,6 +8,7 @@
 #include "app/sip/sdp/sdp_rewrite.h"
 #include "app/sip/ua/sip_user_agent.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 
@@ -59,9 +60,12 @@ void SipCall::attachMedia() {
   stateSubscription_ = connect(media_.get(), &WebRtcMediaSession::connectionStateChanged, this,
                                [this](MediaConnectionState s) { onMediaConnectionState(s); });
   changeSubscription_ = connect(media_.get(), &WebRtcMediaSession::changed, this, [this] {
-    if (!closed_) publish();
+    if (closed_) return;
+    info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.noMicrophone = media_->microphoneMissing(); }));
+    publish();
   });
   media_->setMuted(info_.muted);
+  info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.noMicrophone = media_->microphoneMissing(); }));
 }
 
 bool SipCall::isSettingUp() const {
@@ -172,11 +176,15 @@ CallEndReason SipCall::inviteFailureReason(bool cancelRequested, bool provisiona
   }
 }
 
-CallEndReason SipCall::sessionEndReason(const QString& reason, bool remote, CallDirection direction) {
+CallEndReason SipCall::sessionEndReason(const QString& reason, bool remote, CallDirection direction, bool answering) {
   if (reason == QLatin1String(sip::end_reason::kAnsweredElsewhere)) return CallEndReason::answeredElsewhere;
   if (reason == QLatin1String(sip::end_reason::kDialogGone)) return CallEndReason::networkLost;
-  if (reason == QLatin1String(sip::end_reason::kCancelled))
-    return direction == CallDirection::incoming ? CallEndReason::missed : CallEndReason::cancelled;
+  if (reason == QLatin1String(sip::end_reason::kCancelled)) {
+    if (direction == CallDirection::outgoing) return CallEndReason::cancelled;
+    return answering ? CallEndReason::answerTooLate : CallEndReason::missed;
+  }
+  // Hung up on an answer whose media never came: the caller heard nothing either.
+  if (answering && remote && direction == CallDirection::incoming) return CallEndReason::answerTooLate;
   return remote ? CallEndReason::remoteHangup : CallEndReason::localHangup;
 }
 
@@ -284,8 +292,12 @@ void SipCall::onInviteFailed(sip::InviteSession& session, int status, const QStr
 }
 
 void SipCall::onSessionEnded(bool remote, const QString& reason) {
+  // Read before the release: closing the media ends a running answer, which clears the flag. An
+  // answered call still connecting its media counts as being answered.
+  const bool answering = answering_ || (direction_ == CallDirection::incoming && info_.state == CallState::connecting);
+  const CallEndReason why = sessionEndReason(reason, remote, direction_, answering);
   platform::detach(release(), QStringLiteral("call release"));
-  setState(CallState::ended, sessionEndReason(reason, remote, direction_));
+  setState(CallState::ended, why);
 }
 
 // --- incoming
@@ -295,6 +307,9 @@ QCoro::Task<void> SipCall::answer(bool video) {
     throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("not ringing"));
   auto self = shared_from_this();
   answering_ = true;
+  // Ringing again tells the proxies on the way that the call is being taken: their wait for an
+  // answer starts over, so opening the media does not run into it.
+  if (dialog_->state() == SessionState::early) dialog_->sendRinging();
   if (!media_) {
     std::shared_ptr<WebRtcMediaSession> opened;
     try {
@@ -340,9 +355,9 @@ QCoro::Task<void> SipCall::answer(bool video) {
     platform::noteHandledFailure("call.engine", "the video offer was not made; the change fails");
     failed = true;
   }
-  if (!failed && (closed_ || dialog_->state() == SessionState::terminated)) {
+  if (closed_ || dialog_->state() == SessionState::terminated) {
     answering_ = false;
-    co_return;  // the dialog's end callback has ended the call
+    co_return;  // the dialog's end callback has ended the call (and our media with it)
   }
   if (failed) {
     answering_ = false;
@@ -460,8 +475,41 @@ QCoro::Task<std::optional<QString>> SipCall::offerForReinvite() {
 
 void SipCall::startConnectWatchdog() {
   connectWatchdog_ = engine_.timers().singleShot(kConnectWatchdog, [this] {
-    if (!mediaConnectedOnce_ && !closed_) platform::detach(end(CallEndReason::networkLost), QStringLiteral("watchdog"));
+    if (!mediaConnectedOnce_ && !closed_) endForMedia();
   });
+}
+
+void SipCall::endForMedia() {
+  if (mediaConnectedOnce_) {
+    platform::detach(end(CallEndReason::networkLost), QStringLiteral("media lost"));
+    return;
+  }
+  const QString tried = mediaPathReport(media_ ? media_->lastLocalDescription() : QString(), remoteSdp_,
+                                        engine_.iceServers(), iceRestarts_);
+  qWarning("call: no media path to the other side (%s)", qUtf8Printable(tried));
+  platform::detach(end(CallEndReason::noMediaPath), QStringLiteral("no media path"));
+}
+
+QString SipCall::mediaPathReport(const QString& localSdp, const std::optional<QString>& remoteSdp,
+                                 const QList<IceServerConfig>& servers, int iceRestarts) {
+  static const QRegularExpression candidate(QStringLiteral("^a=candidate:.* typ (\\w+)"),
+                                            QRegularExpression::MultilineOption);
+  const auto candidates = [](const QString& sdp) {
+    QHash<QString, int> byType;
+    for (auto it = candidate.globalMatch(sdp); it.hasNext();) ++byType[it.next().captured(1)];
+    return QStringLiteral("host %1, srflx %2, relay %3")
+        .arg(byType.value(QStringLiteral("host")))
+        .arg(byType.value(QStringLiteral("srflx")))
+        .arg(byType.value(QStringLiteral("relay")));
+  };
+  int stun = 0, turn = 0;
+  for (const IceServerConfig& server : servers)
+    for (const QString& url : server.urls) ++(url.startsWith(u"turn", Qt::CaseInsensitive) ? turn : stun);
+  return QStringLiteral("local candidates: %1; remote candidates: %2; ICE servers: stun %3, turn %4; ICE restarts: %5")
+      .arg(candidates(localSdp), remoteSdp ? candidates(*remoteSdp) : QStringLiteral("none"))
+      .arg(stun)
+      .arg(turn)
+      .arg(iceRestarts);
 }
 
 void SipCall::onMediaConnectionState(MediaConnectionState state) {
@@ -508,7 +556,7 @@ void SipCall::restartIce(bool force) {
   }
   if (!force && iceRestarts_ >= kMaxIceRestarts) {
     finishRecovery(false);
-    platform::detach(end(CallEndReason::networkLost), QStringLiteral("ice restarts exhausted"));
+    endForMedia();
     return;
   }
   ++iceRestarts_;

@@ -104,7 +104,14 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   static bool iceRestarted(const std::optional<QString>& previous, const QString& offer);
   static CallEndReason inviteFailureReason(bool cancelRequested, bool provisionalSeen, int status,
                                            const QString& reason);
-  static CallEndReason sessionEndReason(const QString& reason, bool remote, CallDirection direction);
+  // answering: the user's answer was under way, or its media not yet connected, when the dialog
+  // ended.
+  static CallEndReason sessionEndReason(const QString& reason, bool remote, CallDirection direction,
+                                        bool answering = false);
+  // What a call whose media never connected tried: candidates on both sides by type, the ICE
+  // servers by kind and the ICE restarts. No address and no credential.
+  static QString mediaPathReport(const QString& localSdp, const std::optional<QString>& remoteSdp,
+                                 const QList<IceServerConfig>& servers, int iceRestarts);
 
  private:
   void setState(CallState state, std::optional<CallEndReason> reason = std::nullopt);
@@ -112,6 +119,8 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   void publish();
   void applyRemoteSdpFlags(const QString& sdp);
   void startConnectWatchdog();
+  // The media did not connect: the call ends as having no media path, or as lost once it flowed.
+  void endForMedia();
   void attachMedia();
   void onMediaConnectionState(MediaConnectionState state);
   void startRecovery(HandoverTrigger trigger);

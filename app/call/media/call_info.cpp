@@ -27,6 +27,7 @@ CallInfo CallInfo::copyWith(const CallInfoChange& c) const {
   take(n.remoteHeld, c.remoteHeld);
   take(n.connectedAt, c.connectedAt);
   take(n.mediaReconnecting, c.mediaReconnecting);
+  take(n.noMicrophone, c.noMicrophone);
   take(n.quality, c.quality);
   take(n.mos, c.mos);
   take(n.video, c.video);
@@ -76,7 +77,9 @@ std::optional<CallInfo> changeState(const CallInfo& info, CallState state, const
   CallInfoChange c;
   c.state = state;
   if (state == CallState::ended) c.endReason = endReason;
-  if ((state == CallState::connecting || state == CallState::active) && !info.connectedAt) c.connectedAt = now;
+  // The call counts from the media's first flow, not from the 200: a call whose media never
+  // came up was never answered.
+  if ((state == CallState::active || state == CallState::held) && !info.connectedAt) c.connectedAt = now;
   return info.copyWith(c);
 }
 

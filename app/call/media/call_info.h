@@ -45,6 +45,7 @@ struct CallInfoChange {
   std::optional<bool> remoteVideoOff;
   std::optional<bool> holdPending;
   std::optional<ConferenceRoom> room;
+  std::optional<bool> noMicrophone;
   bool clearVideoPending = false;
   bool clearHoldPending = false;
 };
@@ -85,6 +86,8 @@ struct CallInfo {
   std::optional<bool> holdPending;
   // The conference room's latest roster, when the call is in one.
   std::optional<ConferenceRoom> room;
+  // No microphone could be opened for the call, or it failed: the call sends silence.
+  bool noMicrophone = false;
 
   CallInfo copyWith(const CallInfoChange& change = {}) const;
   CallInfo withLine(const std::optional<QString>& lineId) const;
@@ -100,7 +103,7 @@ bool isCallLive(const CallInfo& call);
 bool anyCallLive(const QList<CallInfo>& calls);
 
 // Applies a state change under the snapshot rules: nothing after ended, connectedAt stamped
-// once on the first connecting or active. Answers none when the change is ignored.
+// once on the first active or held (the media flows). Answers none when the change is ignored.
 std::optional<CallInfo> changeState(const CallInfo& info, CallState state, const QDateTime& now,
                                     std::optional<CallEndReason> endReason = std::nullopt);
 

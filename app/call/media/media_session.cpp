@@ -175,6 +175,14 @@ WebRtcMediaSession::WebRtcMediaSession(MediaSessionFactory* factory, QVariantMap
       microphone_(std::move(microphone)) {
   dtmfTail_.resolve();
   openSessions().append(this);
+  connect(engine_.get(), &pm::MediaEngine::microphoneLost, this, [this] {
+    if (!closed_) notifyChanged();
+  });
+}
+
+bool WebRtcMediaSession::microphoneMissing() const {
+  const QList<pm::TrackPtr> tracks = microphone_.audioTracks();
+  return std::any_of(tracks.cbegin(), tracks.cend(), [](const pm::TrackPtr& t) { return t->silent(); });
 }
 
 WebRtcMediaSession::~WebRtcMediaSession() {
@@ -200,7 +208,9 @@ int WebRtcMediaSession::setAudioOutputOfOpenSessions(const QString& deviceId) {
 
 bool WebRtcMediaSession::setAudioInput(const QString& deviceId) {
   if (closed_ || !engine_) return false;
-  return engine_->selectAudioInput(deviceId);
+  const bool moved = engine_->selectAudioInput(deviceId);
+  if (moved) notifyChanged();  // a microphone that was missing may be back
+  return moved;
 }
 
 int WebRtcMediaSession::setAudioInputOfOpenSessions(const QString& deviceId) {

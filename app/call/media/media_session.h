@@ -106,8 +106,9 @@ class MediaSessionFactory {
                                platform::media::EngineOptions engine = {}, platform::TimerService* timers = nullptr,
                                platform::Clock* clock = nullptr);
 
-  // Opens the microphone and builds the session with its first peer connection; throws
-  // SipEngineException microphoneUnavailable.
+  // Opens the microphone and builds the session with its first peer connection; a machine
+  // without a working microphone gets a session that sends silence (microphoneMissing).
+  // Throws SipEngineException microphoneUnavailable when the capture gives no audio track.
   QCoro::Task<std::shared_ptr<WebRtcMediaSession>> create(QList<IceServerConfig> iceServers);
   // The stored camera: its id when a camera has it, else the camera with its label, else empty.
   QCoro::Task<QString> preferredCameraId();
@@ -169,6 +170,8 @@ class WebRtcMediaSession : public QObject {
   platform::media::PeerConnection* pendingPeerConnection() const { return pending_.get(); }
   platform::media::MediaEngine* engine() const { return engine_.get(); }
   const platform::media::MediaStream& microphoneStream() const { return microphone_; }
+  // No microphone could be opened, or it failed: the call sends silence.
+  bool microphoneMissing() const;
   bool hasCamera() const { return camera_.has_value(); }
   bool hasScreen() const { return screen_.has_value(); }
   bool receiveVideo() const { return receiveVideo_; }

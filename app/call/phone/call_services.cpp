@@ -32,6 +32,8 @@ bool isFailureReason(const std::optional<CallEndReason>& reason) {
     case CallEndReason::networkLost:
     case CallEndReason::serverUnreachable:
     case CallEndReason::microphoneUnavailable:
+    case CallEndReason::noMediaPath:
+    case CallEndReason::answerTooLate:
       return true;
     default:
       return false;

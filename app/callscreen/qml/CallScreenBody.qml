@@ -247,6 +247,21 @@ Item {
                     }
                 }
             }
+            TarnLabel {
+                objectName: "call-no-microphone"
+                visible: body.screen.noMicrophoneText !== ""
+                width: parent.width - 32
+                x: 16
+                topPadding: 4
+                text: body.screen.noMicrophoneText
+                textFormat: Text.PlainText
+                textStyle: "caption"
+                color: TarnTokens.danger
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
             ConferenceRoster {
                 screen: body.screen
                 width: Math.min(parent.width - 32, 420)

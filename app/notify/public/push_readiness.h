@@ -45,10 +45,13 @@ struct ReadinessSignals {
   // Whether the account's server answers, as the client's network state last found it (no
   // request of its own); none without that state.
   std::optional<bool> serverAnswers;
+  // Whether a call's media connects (media_path_probe.h); none when not tried (no line).
+  std::optional<bool> mediaPath;
 };
 
 // The computer's facts: the network as the connectivity watcher last reported it, an audio
-// input device as the media framework lists one, the server as the network state found it.
+// input device as the media framework lists one, the server as the network state found it,
+// and, while the line is registered, whether a call's media connects with its ICE servers.
 struct ReadinessProbe {
   std::function<QCoro::Task<ReadinessSignals>()> gather;
 };

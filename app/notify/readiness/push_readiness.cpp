@@ -3,6 +3,8 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/offline/net_state.h"
+#include "app/core/support/clock_providers.h"
+#include "app/notify/readiness/media_path_probe.h"
 #include "app/platform/media/media_engine.h"
 #include "app/registry/shell_services.h"
 
@@ -36,13 +38,22 @@ std::optional<bool> serverAnswersNow() {
 }
 
 const platform::Provider<ReadinessProbe> readinessProbeProvider(
-    QStringLiteral("readinessProbeProvider"), [](platform::Ref&) {
-      return ReadinessProbe{[]() -> QCoro::Task<ReadinessSignals> {
+    QStringLiteral("readinessProbeProvider"), [](platform::Ref& ref) {
+      platform::ProviderContainer* c = &ref.container();
+      return ReadinessProbe{[c]() -> QCoro::Task<ReadinessSignals> {
         QStringList kinds;
         for (const platform::media::MediaDeviceInfo& d : platform::media::MediaEngine::enumerateDevices())
           kinds.append(d.kind);
-        co_return ReadinessSignals{networkUpOf(core::ConnectionKinds::instance().current()), microphoneOf(kinds),
-                                   serverAnswersNow()};
+        ReadinessSignals found{networkUpOf(core::ConnectionKinds::instance().current()), microphoneOf(kinds),
+                               serverAnswersNow()};
+        // A registered line proves the signalling only: its calls also need their media to connect.
+        if (c->read(call::phoneControllerProvider).registration.state == RegistrationState::registered) {
+          auto probing =
+              probeMediaPath(c->readNotifier(call::phoneControllerProvider).iceServers(), mediaPathProbeOptions(),
+                             *c->read(core::timersProvider), *c->read(core::clockProvider));
+          found.mediaPath = co_await std::move(probing);
+        }
+        co_return found;
       }};
     });
 
@@ -110,6 +121,7 @@ QCoro::Task<void> PushReadinessNotifier::runRefresh() {
     else if (phone.registration.state == RegistrationState::registered)
       in.serverReach = ServerReach::ok;
     in.lineRegistered = phone.registration.state == RegistrationState::registered;
+    in.mediaPath = found.mediaPath;
   }
   in.lineConnecting = connecting(phone);
   in.lastTestVerdict = state().testVerdict;

@@ -35,6 +35,7 @@ bool applies(CheckId check, const core::PushReadinessInputs& in) {
     case CheckId::microphone:
       return true;
     case CheckId::line:
+    case CheckId::mediaPath:  // a call's needs, judged for a signed-in user's line
       return in.lineRegistered.has_value();
     case CheckId::token:
     case CheckId::pbxPush:
@@ -132,6 +133,7 @@ ReadinessReport evaluateReadiness(const core::PushReadinessInputs& in) {
   if (in.platform != ReadinessPlatform::desktop) raiseMobile(issues, in);
   if (in.diagnostics ? notTrue(in.diagnostics->recordAudioGranted) : in.microphoneAllowed == false)
     raise(issues, CheckId::microphone, ReadinessIssue::microphoneDenied);
+  if (in.mediaPath == false) raise(issues, CheckId::mediaPath, ReadinessIssue::noMediaPath);
 
   ReadinessReport report;
   for (CheckId check : types::allMembers<CheckId>()) {
@@ -177,6 +179,7 @@ std::optional<ReadinessFix> issueFix(ReadinessIssue issue) {
     case I::tokenInvalid:
     case I::pbxPushUnavailable:
     case I::pushDeliveryFailing:
+    case I::noMediaPath:
       return ReadinessFix::recheck;
     case I::pushNotReceived:
       return ReadinessFix::testCall;

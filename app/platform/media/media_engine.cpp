@@ -286,6 +286,28 @@ void onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
   g_object_unref(agent);
 }
 
+// The failing test microphone: its first buffer ends the capture with an error on the bus, as
+// a sound server that loses its input device does; nothing gets through it afterwards.
+void failOnFirstBuffer(GstElement* src) {
+  GstPad* pad = gst_element_get_static_pad(src, "src");
+  if (!pad) return;
+  gst_pad_add_probe(
+      pad, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad* pad, GstPadProbeInfo*, gpointer data) {
+        auto* failed = static_cast<std::atomic<bool>*>(data);
+        if (!failed->exchange(true)) {
+          GstElement* element = gst_pad_get_parent_element(pad);
+          GError* error = g_error_new_literal(gst_resource_error_quark(), GST_RESOURCE_ERROR_READ, "the device went");
+          gst_element_post_message(element, gst_message_new_error(GST_OBJECT(element), error, nullptr));
+          g_error_free(error);
+          gst_object_unref(element);
+        }
+        return GST_PAD_PROBE_DROP;
+      },
+      new std::atomic<bool>(false), [](gpointer data) { delete static_cast<std::atomic<bool>*>(data); });
+  gst_object_unref(pad);
+}
+
 qint64 steadyMillis() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -349,10 +371,15 @@ MediaEngine::MediaEngine(EngineOptions options, QObject* parent)
   pipeline_ = gst_pipeline_new(nextName("media").toUtf8().constData());
   // Every message is let go once read: a kept message holds its element, and an element never
   // freed keeps its threads (webrtcbin's ICE loop outlived each call).
-  watchBus(pipeline_, relay_, [](GstMessage* msg, Relay& relay) {
+  watchBus(pipeline_, relay_, [this](GstMessage* msg, Relay& relay) {
     if (GST_MESSAGE_TYPE(msg) != GST_MESSAGE_ERROR) return;
-    relay.post([target = QString(QString::fromUtf8(GST_OBJECT_NAME(msg->src)) + QStringLiteral(": ") +
-                                 gstErrorText(msg))] { qWarning().noquote() << "[media]" << target; });
+    std::shared_ptr<GstObject> source(GST_OBJECT(gst_object_ref(msg->src)), [](GstObject* o) { gst_object_unref(o); });
+    relay.post(
+        [this, source,
+         target = QString(QString::fromUtf8(GST_OBJECT_NAME(msg->src)) + QStringLiteral(": ") + gstErrorText(msg))] {
+          qWarning().noquote() << "[media]" << target;
+          onSourceError(source.get());
+        });
   });
   g_signal_connect(pipeline_, "deep-element-added", G_CALLBACK(onDeepElementAdded), nullptr);
   buildPlayback();
@@ -443,6 +470,26 @@ void MediaEngine::releasePlaybackPad(GstPad* pad) {
   gst_object_unref(pad);
 }
 
+GstElement* MediaEngine::makeSilentSource() {
+  GstElement* src = make("audiotestsrc");
+  g_object_set(src, "is-live", TRUE, "wave", 4 /* silence */, nullptr);
+  return src;
+}
+
+void MediaEngine::onSourceError(GstObject* source) {
+  microphones_.removeIf([](const std::weak_ptr<MediaStreamTrack>& w) { return w.expired() || w.lock()->ended(); });
+  for (const auto& w : microphones_) {
+    const TrackPtr t = w.lock();
+    GstElement* src = t ? t->source() : nullptr;
+    if (!src || t->silent() || (source != GST_OBJECT(src) && !gst_object_has_as_ancestor(source, GST_OBJECT(src))))
+      continue;
+    qWarning("[media] the microphone failed; the call sends silence");
+    t->replaceSource(makeSilentSource());
+    t->setSilent(true);
+    emit microphoneLost();
+  }
+}
+
 GstElement* MediaEngine::makeAudioSource(const AudioConstraints& c) {
   if (options_.sources == EngineOptions::Sources::test && options_.echoFarEnd && tap_) {
     GstElement* src = make("appsrc");
@@ -455,8 +502,10 @@ GstElement* MediaEngine::makeAudioSource(const AudioConstraints& c) {
     return src;
   }
   if (options_.sources == EngineOptions::Sources::test) {
+    if (options_.testMicrophone == EngineOptions::TestMicrophone::missing) return nullptr;
     GstElement* src = make("audiotestsrc");
     g_object_set(src, "is-live", TRUE, "freq", options_.testToneHz, "volume", 0.3, nullptr);
+    if (options_.testMicrophone == EngineOptions::TestMicrophone::failing) failOnFirstBuffer(src);
     return src;
   }
   const QString id = c.deviceId.isEmpty() ? inputId_ : c.deviceId;
@@ -505,7 +554,11 @@ MediaStream MediaEngine::getUserMedia(const std::optional<AudioConstraints>& aud
   };
   if (audio) {
     GstElement* src = makeAudioSource(*audio);
-    if (!opened(src)) throw MediaError("the microphone could not be opened");
+    const bool silent = !src || !opened(src);
+    if (silent) {
+      qWarning("[media] no microphone could be opened; the call sends silence");
+      src = makeSilentSource();
+    }
     QList<GstElement*> chain{src, make("audioconvert"), make("audioresample"), makeCaps(kRawAudioCaps)};
     const bool anyProcessing = audio->echoCancellation || audio->noiseSuppression || audio->autoGainControl;
     if (anyProcessing && (options_.sources == EngineOptions::Sources::devices || options_.processTestSources)) {
@@ -521,6 +574,7 @@ MediaStream MediaEngine::getUserMedia(const std::optional<AudioConstraints>& aud
       }
     }
     auto track = startTrack(MediaKind::audio, chain);
+    track->setSilent(silent);
     stream.tracks << track;
     microphones_ << track;
   }
@@ -678,7 +732,9 @@ bool MediaEngine::selectAudioInput(const QString& id) {
   for (const auto& w : microphones_) {
     if (auto t = w.lock()) {
       GstElement* src = id.isEmpty() ? make("autoaudiosrc") : elementForDevice(id, QStringLiteral("audioinput"));
-      if (src) t->replaceSource(src);
+      if (!src) continue;
+      t->replaceSource(src);
+      t->setSilent(false);  // the new device tries again; its failure goes silent once more
     }
   }
   return true;

@@ -20,6 +20,7 @@
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
 typedef struct _GstDevice GstDevice;
+typedef struct _GstObject GstObject;
 
 namespace tarn::platform::media {
 
@@ -46,6 +47,10 @@ struct EngineOptions {
   bool processTestSources = false;
   // With test sources: the microphone sends back what the far end says (an echo line).
   bool echoFarEnd = false;
+  // With test sources: how the microphone behaves. missing: it cannot be opened (a machine
+  // without one); failing: it stops with an error once it has started to capture.
+  enum class TestMicrophone { tone, missing, failing };
+  TestMicrophone testMicrophone = TestMicrophone::tone;
   // Extra options for every peer connection made by this engine (tests pin loopback, relay).
   QStringList localAddresses;
   QString iceTransportPolicy;  // empty: the configuration's own
@@ -97,6 +102,9 @@ class MediaStreamTrack {
   QString id() const { return id_; }
   bool enabled() const { return enabled_; }
   void setEnabled(bool on);
+  // The microphone could not be opened or failed: the track sends silence in its place.
+  bool silent() const { return silent_; }
+  void setSilent(bool silent) { silent_ = silent; }
   bool ended() const { return ended_; }
   void stop();
   // RMS level of the captured audio, 0..1 (after processing, before muting).
@@ -121,6 +129,7 @@ class MediaStreamTrack {
   GstElement* gate_ = nullptr;  // volume (audio) or valve (video)
   bool enabled_ = true;
   bool ended_ = false;
+  bool silent_ = false;
   std::shared_ptr<void> held_;
   std::shared_ptr<std::atomic<double>> level_ = std::make_shared<std::atomic<double>>(0.0);
   std::shared_ptr<std::atomic<qint64>> frames_ = std::make_shared<std::atomic<qint64>>(0);
@@ -143,7 +152,9 @@ class MediaEngine : public QObject {
 
   const EngineOptions& options() const { return options_; }
 
-  // Throws MediaError when the source cannot be opened.
+  // Throws MediaError when a camera cannot be opened. A microphone that cannot be opened is
+  // replaced by silence (the track says so), and so is one that fails while it captures
+  // (microphoneLost follows): a call goes on without one.
   MediaStream getUserMedia(const std::optional<AudioConstraints>& audio, const std::optional<VideoConstraints>& video);
   MediaStream getDisplayMedia(const DisplayConstraints& constraints);
   // The frames of a local video track for a self view (made once per track).
@@ -174,10 +185,15 @@ class MediaEngine : public QObject {
 
  signals:
   void error(const QString& message);
+  // A microphone track that captured failed and sends silence now.
+  void microphoneLost();
 
  private:
   void buildPlayback();
   GstElement* makeAudioSource(const AudioConstraints& c);
+  GstElement* makeSilentSource();
+  // An error of `source` (or an element inside it): the microphone it belongs to goes silent.
+  void onSourceError(GstObject* source);
   // Ends `chain` (source first) with the gate and the tee, starts it in the pipeline, and makes
   // its track with the level (audio) or frame (video) probe.
   TrackPtr startTrack(MediaKind kind, QList<GstElement*> chain);

@@ -64,7 +64,9 @@ inline SipMessage replyTo(const SipMessage& request, int status, const QString& 
 }
 
 struct EngineFixture {
-  EngineFixture() : media(nullptr, tarn::test::toneSource(440), &clock, &clock), engine(media) {
+  // ours: the capture of our side (a tone by default).
+  explicit EngineFixture(platform::media::EngineOptions ours = tarn::test::toneSource(440))
+      : media(nullptr, std::move(ours), &clock, &clock), engine(media) {
     peer.handler = [this](const SipMessage& m) {
       if (m.isRequest() && m.method() == u"REGISTER") {
         const QString contact = *m.header(u"contact") + QStringLiteral(";expires=") + *m.header(u"expires");
@@ -156,6 +158,14 @@ struct EngineFixture {
     m.setBody(body);
     return m;
   }
+  // Bob's CANCEL of his INVITE.
+  static SipMessage cancelOf(const SipMessage& invite) {
+    SipMessage cancel = SipMessage::request(QStringLiteral("CANCEL"), QStringLiteral("sip:alice@example.test"));
+    for (const char* h : {"via", "from", "to", "call-id"})
+      cancel.addHeader(QString::fromLatin1(h), *invite.header(QString::fromLatin1(h)));
+    cancel.addHeader(u"cseq", QStringLiteral("1 CANCEL"));
+    return cancel;
+  }
   // A request of bob inside the dialog our 200 made.
   SipMessage inDialog(const QString& callId, const char* method, qint64 cseq, const QString& body = {},
                       const QString& contentType = QStringLiteral("application/sdp")) const {
@@ -189,6 +199,18 @@ struct EngineFixture {
     peer.reply(inDialog(callId, "ACK", 1));
     if (!reaches(callId, CallState::active, 10s)) return {};
     return callId;
+  }
+
+  // Bob calls, we answer and bob acknowledges, but he never takes our answer: the call stays
+  // connecting without a media path. Whether it got there.
+  bool answeredWithoutMedia(const QString& callId) {
+    far = runTask(farFactory.create({}), 10s);
+    peer.reply(invite(callId, runTask(far->createOffer(), 10s)));
+    if (!reaches(callId, CallState::incoming)) return false;
+    answering = launch(engine.answer(callId));
+    if (!waitUntil([&] { return lastResponse(200, callId).has_value(); }, 10s)) return false;
+    peer.reply(inDialog(callId, "ACK", 1));
+    return waitUntil([&] { return answering->done; }) && reaches(callId, CallState::connecting);
   }
 
   platform::FakeClock clock;

@@ -47,9 +47,35 @@ TEST(SipCallRules, SessionEndReasons) {
   EXPECT_EQ(SipCall::sessionEndReason("answered elsewhere", true, D::incoming), CallEndReason::answeredElsewhere);
   EXPECT_EQ(SipCall::sessionEndReason("dialog gone", false, D::outgoing), CallEndReason::networkLost);
   EXPECT_EQ(SipCall::sessionEndReason("cancelled", true, D::incoming), CallEndReason::missed);
+  // Cancelled while the user's answer was on its way: not a missed call, and the user is told.
+  EXPECT_EQ(SipCall::sessionEndReason("cancelled", true, D::incoming, true), CallEndReason::answerTooLate);
   EXPECT_EQ(SipCall::sessionEndReason("cancelled", false, D::outgoing), CallEndReason::cancelled);
+  // Hung up on before the answer's media came: not a missed call either.
+  EXPECT_EQ(SipCall::sessionEndReason("remote hangup", true, D::incoming, true), CallEndReason::answerTooLate);
+  EXPECT_EQ(SipCall::sessionEndReason("local hangup", false, D::incoming, true), CallEndReason::localHangup);
+  EXPECT_EQ(SipCall::sessionEndReason("remote hangup", true, D::outgoing, true), CallEndReason::remoteHangup);
   EXPECT_EQ(SipCall::sessionEndReason("remote hangup", true, D::outgoing), CallEndReason::remoteHangup);
   EXPECT_EQ(SipCall::sessionEndReason("local hangup", false, D::incoming), CallEndReason::localHangup);
+}
+
+TEST(SipCallRules, AMediaPathReportCountsWhatWasTriedWithoutAddressesOrSecrets) {
+  const QString local = QStringLiteral(
+      "v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
+      "a=candidate:1 1 UDP 2130706431 192.0.2.10 50000 typ host\r\n"
+      "a=candidate:2 1 UDP 2130706431 10.1.2.3 50002 typ host\r\n"
+      "a=candidate:3 1 UDP 1694498815 198.51.100.7 40000 typ srflx raddr 192.0.2.10 rport 50000\r\n");
+  const QString remote =
+      QStringLiteral("v=0\r\na=candidate:9 1 UDP 16777215 203.0.113.5 3478 typ relay raddr 0.0.0.0\r\n");
+  IceServerConfig turn{{QStringLiteral("turn:turn.example.test:3478"), QStringLiteral("turns:turn.example.test:5349")},
+                       QStringLiteral("user-name"),
+                       QStringLiteral("turn-secret")};
+  IceServerConfig stun{{QStringLiteral("stun:stun.example.test")}, std::nullopt, std::nullopt};
+  const QString report = SipCall::mediaPathReport(local, remote, {turn, stun}, 3);
+  EXPECT_EQ(report, QStringLiteral("local candidates: host 2, srflx 1, relay 0; remote candidates: host 0, srflx 0, "
+                                   "relay 1; ICE servers: stun 1, turn 2; ICE restarts: 3"));
+  EXPECT_EQ(SipCall::mediaPathReport(QString(), std::nullopt, {}, 0),
+            QStringLiteral("local candidates: host 0, srflx 0, relay 0; remote candidates: none; ICE servers: stun 0, "
+                           "turn 0; ICE restarts: 0"));
 }
 
 TEST(SipCallRules, IceRestartIsANewFingerprintOrUserFragment) {

@@ -191,11 +191,7 @@ TEST(WebRtcSipEngine, CancelWhileRingingIsMissedAndAnsweringAfterwardsRefused) {
   const SipMessage inv = EngineFixture::invite(id, QStringLiteral("v=0\r\n"));
   f.peer.reply(inv);
   ASSERT_TRUE(f.reaches(id, CallState::incoming));
-  SipMessage cancel = SipMessage::request(QStringLiteral("CANCEL"), QStringLiteral("sip:alice@example.test"));
-  for (const char* h : {"via", "from", "to", "call-id"})
-    cancel.addHeader(QString::fromLatin1(h), *inv.header(QString::fromLatin1(h)));
-  cancel.addHeader(u"cseq", QStringLiteral("1 CANCEL"));
-  f.peer.reply(cancel);
+  f.peer.reply(EngineFixture::cancelOf(inv));
   ASSERT_TRUE(f.reaches(id, CallState::ended));
   EXPECT_EQ(f.latest[id].endReason, CallEndReason::missed);
   try {
@@ -203,6 +199,93 @@ TEST(WebRtcSipEngine, CancelWhileRingingIsMissedAndAnsweringAfterwardsRefused) {
     ADD_FAILURE() << "answered an ended call";
   } catch (const SipEngineException& e) {
     EXPECT_EQ(e.kind(), SipEngineErrorKind::unknownCall);
+  }
+}
+
+TEST(WebRtcSipEngine, AnAnswerRingsAgainAtOnceAndACancelUnderItSaysTheAnswerCameTooLate) {
+  EngineFixture f;
+  f.start();
+  const QString id = QStringLiteral("call-back@bob");
+  f.far = runTask(f.farFactory.create({}), 10s);
+  const SipMessage inv = EngineFixture::invite(id, runTask(f.far->createOffer(), 10s));
+  f.peer.reply(inv);
+  ASSERT_TRUE(f.reaches(id, CallState::incoming));
+  ASSERT_TRUE(waitUntil([&] { return f.responses(180, id) == 1; }));
+  f.answering = launch(f.engine.answer(id));
+  // The proxy hears the call is being taken before the microphone and the candidates are ready.
+  ASSERT_TRUE(waitUntil([&] { return f.responses(180, id) == 2; }));
+  const auto answered = [&] {
+    for (const SipMessage& m : f.peer.received)
+      if (m.isResponse() && m.statusCode() == 200 && m.header(u"call-id") == id &&
+          m.header(u"cseq")->endsWith(u"INVITE"))
+        return true;
+    return false;
+  };
+  EXPECT_FALSE(answered());
+  // The proxy gave up all the same: the caller's side cancels while the answer is on its way.
+  f.peer.reply(EngineFixture::cancelOf(inv));
+  ASSERT_TRUE(f.reaches(id, CallState::ended));
+  EXPECT_EQ(f.latest[id].endReason, CallEndReason::answerTooLate);
+  EXPECT_FALSE(f.latest[id].connectedAt.has_value());
+  ASSERT_TRUE(waitUntil([&] { return f.answering->done; }));
+  EXPECT_FALSE(f.answering->error) << "the answer failed instead of giving way to the caller's cancel";
+  EXPECT_FALSE(answered());
+  EXPECT_EQ(f.responses(487, id), 1u);
+}
+
+// Answered, but the media never connects: the watchdog ends the call as having no media path,
+// or the caller hangs up on the silence first; neither was a call that ran, nor a missed one.
+TEST(WebRtcSipEngine, AnAnsweredCallWhoseMediaNeverConnectsEndsWithItsReasonAndWasNeverTimed) {
+  EngineFixture f;
+  f.start();
+  struct Case {
+    const char* id;
+    bool callerHangsUp;
+    CallEndReason reason;
+  } const cases[] = {{"no-path@bob", false, CallEndReason::noMediaPath},
+                     {"hung-up-on-silence@bob", true, CallEndReason::answerTooLate}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const QString id = QString::fromLatin1(c.id);
+    // No connectivity check of ours is answered.
+    ASSERT_TRUE(f.answeredWithoutMedia(id));
+    // The 200 is no answer of the media: the call has no time to show yet.
+    EXPECT_FALSE(f.latest[id].connectedAt.has_value());
+    const size_t byes = f.requests("BYE").size();
+    if (c.callerHangsUp)
+      f.peer.reply(f.inDialog(id, "BYE", 2));
+    else
+      f.advance(SipCall::kConnectWatchdog + 100ms);
+    ASSERT_TRUE(f.reaches(id, CallState::ended));
+    EXPECT_EQ(f.latest[id].endReason, c.reason);
+    for (const CallInfo& s : f.snapshots) {
+      if (s.id != id) continue;
+      EXPECT_FALSE(s.connectedAt.has_value()) << s.toString().toStdString();
+    }
+    if (!c.callerHangsUp) {
+      EXPECT_TRUE(waitUntil([&] { return f.requests("BYE").size() > byes; }));
+    }
+  }
+}
+
+// No microphone to open, or one that fails once it captures: the call is answered, connects,
+// sends (silence) and its snapshot says it has no microphone.
+TEST(WebRtcSipEngine, ACallWithoutAWorkingMicrophoneIsAnsweredConnectsAndSaysItHasNone) {
+  using Mic = tarn::platform::media::EngineOptions::TestMicrophone;
+  for (const Mic mic : {Mic::missing, Mic::failing}) {
+    SCOPED_TRACE(mic == Mic::missing ? "missing" : "failing");
+    tarn::platform::media::EngineOptions ours = tarn::test::toneSource(440);
+    ours.testMicrophone = mic;
+    EngineFixture f(ours);
+    f.start();
+    const QString id = f.activeCall();
+    ASSERT_FALSE(id.isEmpty()) << "the call without a microphone did not connect";
+    EXPECT_EQ(f.responses(480, id), 0u);
+    EXPECT_TRUE(waitUntil([&] { return f.latest[id].noMicrophone; }));
+    EXPECT_TRUE(f.latest[id].connectedAt.has_value());
+    // Our side still sends: the far end receives packets (of silence).
+    const qint64 before = runTask(f.far->stats(), 10s).packetsReceived;
+    EXPECT_TRUE(waitUntil([&] { return runTask(f.far->stats(), 10s).packetsReceived > before + 20; }, 10s));
   }
 }
 
@@ -640,14 +723,8 @@ TEST(WebRtcSipEngine, AHoldAskedForWhileTheMediaStillConnectsIsNegotiatedAndKept
   EngineFixture f;
   f.start();
   const QString id = QStringLiteral("early-hold@bob");
-  f.far = runTask(f.farFactory.create({}), 10s);
-  f.peer.reply(EngineFixture::invite(id, runTask(f.far->createOffer(), 10s)));
-  ASSERT_TRUE(f.reaches(id, CallState::incoming));
-  f.answering = launch(f.engine.answer(id));
-  ASSERT_TRUE(waitUntil([&] { return f.lastResponse(200, id).has_value(); }, 10s));
   // Acknowledged, but the far end has not taken our answer yet: no media path.
-  f.peer.reply(f.inDialog(id, "ACK", 1));
-  ASSERT_TRUE(waitUntil([&] { return f.answering->done; }));
+  ASSERT_TRUE(f.answeredWithoutMedia(id));
   f.settle();
   ASSERT_EQ(f.latest[id].state, CallState::connecting);
 

@@ -6,12 +6,12 @@
 
 namespace tarn::call::test {
 
-// The app's phone on a line of the proxy's: its calls' media a tone, its SIP set-up sent where
-// `line` says (as a development build's address override would).
-inline platform::Override phoneOnLine(const core::SipDevOverrides& line, double tone = kToneLines) {
-  return phoneControllerPartsProvider.overrideWith([line, tone](platform::Ref& ref) {
+// The app's phone on a line of the proxy's: its calls' media `media` (test sources), its SIP
+// set-up sent where `line` says (as a development build's address override would).
+inline platform::Override phoneOnLine(const core::SipDevOverrides& line, platform::media::EngineOptions media) {
+  return phoneControllerPartsProvider.overrideWith([line, media](platform::Ref& ref) {
     PhoneController::Parts parts = phoneControllerParts(ref);
-    parts.media = std::make_shared<MediaSessionFactory>(nullptr, tarn::test::toneSource(tone));
+    parts.media = std::make_shared<MediaSessionFactory>(nullptr, media);
     platform::ProviderContainer* c = &ref.container();
     parts.setupService = [c, line] {
       SipSetupService::Parts p = SipSetupService::create(*c).parts();
@@ -20,6 +20,11 @@ inline platform::Override phoneOnLine(const core::SipDevOverrides& line, double 
     };
     return parts;
   });
+}
+
+// The same with a tone for the calls' media.
+inline platform::Override phoneOnLine(const core::SipDevOverrides& line, double tone = kToneLines) {
+  return phoneOnLine(line, tarn::test::toneSource(tone));
 }
 
 }  // namespace tarn::call::test

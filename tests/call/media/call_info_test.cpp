@@ -67,12 +67,18 @@ TEST(CallInfo, LiveTable) {
   }
 }
 
-TEST(CallInfo, StateRulesStampConnectedOnceAndStopAfterEnded) {
-  CallInfo c = sample();
-  const QDateTime t1 = kStart.addSecs(3), t2 = kStart.addSecs(9);
-  c = *changeState(c, CallState::connecting, t1);
-  c = *changeState(c, CallState::active, t2);
-  EXPECT_EQ(c.connectedAt, t1);
+TEST(CallInfo, StateRulesStampConnectedOnceTheMediaFlowsAndStopAfterEnded) {
+  const QDateTime t1 = kStart.addSecs(3), t2 = kStart.addSecs(9), t3 = kStart.addSecs(20);
+  // A 200 whose media never came up: no connected time, so nothing records it as answered.
+  CallInfo never = *changeState(sample(), CallState::connecting, t1);
+  EXPECT_FALSE(never.connectedAt.has_value());
+  EXPECT_FALSE(changeState(never, CallState::ended, t3, CallEndReason::noMediaPath)->connectedAt.has_value());
+  // Held as the media came up counts as well.
+  EXPECT_EQ(changeState(never, CallState::held, t2)->connectedAt, t2);
+  CallInfo c = *changeState(never, CallState::active, t2);
+  c = *changeState(c, CallState::held, t3);
+  c = *changeState(c, CallState::active, t3);
+  EXPECT_EQ(c.connectedAt, t2);
   c = *changeState(c, CallState::ended, t2, CallEndReason::remoteHangup);
   EXPECT_EQ(c.endReason, CallEndReason::remoteHangup);
   EXPECT_FALSE(changeState(c, CallState::active, t2).has_value());

@@ -192,6 +192,34 @@ TEST_F(MediaSessionPair, MuteSendsSilence) {
   EXPECT_TRUE(hears(*b, 440));
 }
 
+// A machine without a microphone, and one whose microphone fails mid-call: the call still
+// connects, sends silence where the voice would be, hears the other side and says so.
+TEST(MediaSessionMicrophone, AMissingOrFailingMicrophoneSendsSilenceAndSaysSo) {
+  using Mic = pm::EngineOptions::TestMicrophone;
+  for (const Mic mic : {Mic::missing, Mic::failing}) {
+    SCOPED_TRACE(mic == Mic::missing ? "missing" : "failing");
+    pm::EngineOptions ours = tarn::test::toneSource(440);
+    ours.testMicrophone = mic;
+    tarn::test::SessionPair pair(ours);
+    int changes = 0;
+    QObject::connect(pair.a.get(), &WebRtcMediaSession::changed, [&] { ++changes; });
+    EXPECT_EQ(pair.a->microphoneMissing(), mic == Mic::missing);
+    pair.call();
+    ASSERT_TRUE(pair.connected());
+    EXPECT_TRUE(hears(*pair.a, 1000));
+    EXPECT_TRUE(waitUntil([&] { return pair.a->microphoneMissing(); }));
+    if (mic == Mic::failing) {
+      EXPECT_GT(changes, 0) << "the session did not tell that its microphone went";
+    }
+    // Packets keep coming, and they carry silence.
+    const qint64 before = received(*pair.b);
+    EXPECT_TRUE(waitUntil([&] { return received(*pair.b) > before + 20; }, 8s));
+    const QByteArray heard = listen(*pair.b);
+    EXPECT_GT(heard.size(), 20000);
+    EXPECT_LT(toneShare(heard, 440), 0.05);
+  }
+}
+
 TEST_F(MediaSessionPair, CloseTwiceIsHarmlessAndDtmfAfterCloseDoesNothing) {
   a->close();
   a->close();

@@ -430,6 +430,13 @@ TEST(CallScreenRules, EndsAndRejectsTheCallHostTells) {
   EXPECT_TRUE(endWorthTelling(ended));
   EXPECT_EQ(endedCallTextKey(CallEndReason::busy), QStringLiteral("app.phone.ended.busy"));
   EXPECT_EQ(endedCallTextKey(std::nullopt), QStringLiteral("app.phone.ended.local_hangup"));
+  // A call without media, and an answer the caller did not wait for, are told with their reason.
+  for (const auto& [reason, key] : {std::pair{CallEndReason::noMediaPath, "app.phone.ended.no_media_path"},
+                                    std::pair{CallEndReason::answerTooLate, "app.phone.ended.answer_too_late"}}) {
+    ended.endReason = reason;
+    EXPECT_TRUE(endWorthTelling(ended)) << key;
+    EXPECT_EQ(endedCallTextKey(reason), QLatin1String(key));
+  }
   ended.endReason = CallEndReason::localHangup;
   ended.rejectReason = QStringLiteral("blocked");
   EXPECT_TRUE(endWorthTelling(ended));

@@ -273,6 +273,19 @@ TEST_F(CallScreenStateTest, QualityChipAndMediaNoticesFollowTheStatistics) {
   EXPECT_EQ(screen.chip().colour, "success");
 }
 
+TEST_F(CallScreenStateTest, ACallWithoutAMicrophoneSaysSoWhileItLasts) {
+  CallInfo c = activeCall();
+  show({c});
+  EXPECT_TRUE(screen.noMicrophoneText().isEmpty());
+  c.noMicrophone = true;
+  show({c});
+  EXPECT_EQ(screen.noMicrophoneText(), "app.phone.error.microphone");
+  c.state = CallState::ended;
+  c.endReason = CallEndReason::remoteHangup;
+  show({c});
+  EXPECT_TRUE(screen.noMicrophoneText().isEmpty());
+}
+
 TEST_F(CallScreenStateTest, ControlsFollowTheCallsState) {
   CallInfo c = activeCall();
   struct Case {

@@ -54,6 +54,7 @@
 #include "tests/call/audio/pulse_sinks.h"
 #include "tests/call/engine/engine_fixture.h"
 #include "tests/call/lines/line_peers.h"
+#include "tests/call/lines/phone_on_line.h"
 #include "tests/call/ui/phone_window_test.h"
 
 #include <QtCore/QBuffer>
@@ -101,19 +102,8 @@ class CallWindow : public tarn::test::PhoneWindowTest {
     testOverrides = [this] {
       std::vector<tarn::platform::Override> o;
       const tarn::core::SipDevOverrides line = lineOverrides;
-      o.push_back(tarn::call::phoneControllerPartsProvider.overrideWith([line](tarn::platform::Ref& ref) {
-        tarn::call::PhoneController::Parts parts = tarn::call::phoneControllerParts(ref);
-        parts.media = std::make_shared<tarn::call::MediaSessionFactory>(nullptr, tarn::test::toneSource(440));
-        tarn::platform::ProviderContainer* c = &ref.container();
-        // The device is provisioned at the stand-in server; its line goes to the loopback peer,
-        // as a development build's address override would send it.
-        parts.setupService = [c, line] {
-          tarn::call::SipSetupService::Parts p = tarn::call::SipSetupService::create(*c).parts();
-          p.overrides = line;
-          return tarn::call::SipSetupService(p);
-        };
-        return parts;
-      }));
+      // The device is provisioned at the stand-in server; its line goes to the loopback peer.
+      o.push_back(tarn::call::test::phoneOnLine(line, ourMedia));
       // The caller's phone book and picture may come as late as a loaded machine sends them;
       // the product's bound on them is tested on its own.
       o.push_back(tarn::core::callerSourceLimitProvider.overrideWithValue(std::chrono::milliseconds(60000)));
@@ -277,6 +267,8 @@ class CallWindow : public tarn::test::PhoneWindowTest {
 
   tarn::sip::test::LoopbackSipPeer peer;
   tarn::call::MediaSessionFactory farFactory{nullptr, tarn::test::toneSource(1000)};
+  // The app's own capture (set before the sign-in).
+  tarn::platform::media::EngineOptions ourMedia = tarn::test::toneSource(440);
   QHash<QString, std::shared_ptr<tarn::call::WebRtcMediaSession>> farSessions;  // by Call-ID
   std::vector<SipMessage> invites;
   std::optional<SipMessage> lastInvite;
@@ -474,6 +466,26 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
 // alone: the incoming-call panel, answered by keyboard, then the running call hung up by
 // pointer; the shell never shows, and the lock screen is back once the call is over. A second
 // call is declined by pointer.
+TEST_F(CallWindow, ACallAnsweredOnAComputerWithoutAMicrophoneConnectsAndTheScreenSaysSo) {
+  ourMedia.testMicrophone = tarn::platform::media::EngineOptions::TestMicrophone::missing;
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  const QString from = QStringLiteral("\"Bob\" <sip:1002@pbx.demo.test>;tag=bobtag");
+  const QString callId = QStringLiteral("no-mic-1@far");
+  ASSERT_TRUE(callIn(callId, from));
+  ASSERT_TRUE(shown(QStringLiteral("incoming-panel")));
+  EXPECT_FALSE(showsNow(QStringLiteral("call-no-microphone")));
+  click(QStringLiteral("call-answer"));
+  ASSERT_TRUE(acknowledge(callId, from));
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  ASSERT_TRUE(waitUntil([&] { return showsNow(QStringLiteral("call-no-microphone")); }));
+  EXPECT_EQ(textOf(QStringLiteral("call-no-microphone")).toStdString(), "The microphone cannot be used.");
+  EXPECT_EQ(accessibleName(QStringLiteral("call-no-microphone")).toStdString(), "The microphone cannot be used.");
+  screenshots(QStringLiteral("no-microphone"));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 20s));
+}
+
 TEST_F(CallWindow, WhileLockedARingingCallFromAStrangerShowsOnlyTheIncomingPanel) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));

@@ -96,6 +96,16 @@ TEST_F(PushReadinessTest, SignedInAndRegisteredTheServerCountsAsReachedWithoutAR
   EXPECT_EQ(status(CheckId::server), CheckStatus::fail);
   EXPECT_EQ(status(CheckId::line), CheckStatus::ok);
 
+  // Registered, but a call's media does not connect: not ready for calls.
+  Promise<ReadinessSignals> noMedia;
+  pending = {noMedia};
+  QCoro::Task<void> probing = notifier().refresh();
+  noMedia.resolve(ReadinessSignals{true, true, true, false});
+  tarn::test::runTask(std::move(probing));
+  EXPECT_EQ(status(CheckId::line), CheckStatus::ok);
+  EXPECT_EQ(status(CheckId::mediaPath), CheckStatus::fail);
+  EXPECT_EQ(blockingIssueCount(state()), 1);
+
   setPhone(PhoneSetup::error, RegistrationState::unregistered);
   auto* phone = &container.readNotifier(tarn::call::phoneControllerProvider);
   PhoneState s = phone->state();

@@ -20,6 +20,7 @@ PushReadinessInputs healthyPhone() {
   in.platform = ReadinessPlatform::android;
   in.networkUp = true;
   in.lineRegistered = true;
+  in.mediaPath = true;
   in.serverReach = ServerReach::ok;
   NativeDiagnostics d;
   d.pushConfigured = d.notificationsEnabled = d.postNotificationsGranted = d.callChannelEnabled = true;
@@ -203,7 +204,7 @@ TEST(ReadinessReport, RulesRaiseTheirIssues) {
   }
 }
 
-TEST(ReadinessReport, TheDesktopHasFourChecksAndJudgesOnlyWhatItKnows) {
+TEST(ReadinessReport, TheDesktopJudgesOnlyWhatItKnowsAndASignedInLineAlsoItsMedia) {
   PushReadinessInputs in;  // desktop, nothing known, nobody signed in
   ReadinessReport r = evaluateReadiness(in);
   QList<CheckId> checks;
@@ -215,10 +216,34 @@ TEST(ReadinessReport, TheDesktopHasFourChecksAndJudgesOnlyWhatItKnows) {
   in.serverReach = ServerReach::ok;
   in.lineRegistered = true;
   in.microphoneAllowed = true;
+  in.mediaPath = true;
   r = evaluateReadiness(in);
-  ASSERT_EQ(r.checks.size(), 4);
-  EXPECT_EQ(r.checks[2].check, CheckId::line);
+  checks.clear();
+  for (const auto& c : r.checks) checks << c.check;
+  EXPECT_EQ(checks, (QList<CheckId>{CheckId::network, CheckId::server, CheckId::line, CheckId::microphone,
+                                    CheckId::mediaPath}));
   for (const auto& c : r.checks) EXPECT_EQ(c.status, CheckStatus::ok) << memberName(c.check).toStdString();
+
+  // A registered line whose calls' media cannot connect is no line ready for calls.
+  struct Case {
+    std::optional<bool> mediaPath;
+    CheckStatus status;
+    QList<ReadinessIssue> issues;
+  } const media[] = {
+      {true, CheckStatus::ok, {}},
+      {false, CheckStatus::fail, {ReadinessIssue::noMediaPath}},
+      {std::nullopt, CheckStatus::unknown, {}},
+  };
+  for (const Case& c : media) {
+    in.mediaPath = c.mediaPath;
+    r = evaluateReadiness(in);
+    EXPECT_EQ(statusOf(r, CheckId::mediaPath), c.status) << c.mediaPath.value_or(-1);
+    EXPECT_EQ(r.issues, c.issues) << c.mediaPath.value_or(-1);
+  }
+  EXPECT_EQ(issueFix(ReadinessIssue::noMediaPath), ReadinessFix::recheck);
+  EXPECT_EQ(issueTextKey(ReadinessIssue::noMediaPath), QStringLiteral("readiness.issue.no_media_path"));
+  EXPECT_EQ(checkSuffix(CheckId::mediaPath), QStringLiteral("media_path"));
+  in.mediaPath = true;
 
   in.lineRegistered = false;
   in.lineConnecting = true;

@@ -39,6 +39,8 @@ bool isCheckUnknown(CheckId check, const PushReadinessInputs& in) {
     case CheckId::microphone:
       // Never passed unchecked: without an answer the microphone is not judged.
       return !in.diagnostics && !in.microphoneAllowed;
+    case CheckId::mediaPath:
+      return !in.mediaPath;
     default:
       return false;
   }
@@ -81,6 +83,7 @@ types::Severity issueSeverity(types::ReadinessIssue issue) {
     case I::pbxPushUnavailable:
     case I::pushDeliveryFailing:
     case I::microphoneDenied:
+    case I::noMediaPath:
       return S::blocking;
     case I::pushNotReceived:
     case I::notificationsDisabled:

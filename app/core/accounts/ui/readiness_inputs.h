@@ -47,6 +47,9 @@ struct PushReadinessInputs {
   std::optional<NativeDiagnostics> diagnostics;  // never on this host
   std::optional<bool> notificationsAllowed;
   std::optional<bool> microphoneAllowed;  // none when it cannot be told
+  // Whether a call's media connects from here (and through the account's relay, when it has
+  // one); none when it was not tried.
+  std::optional<bool> mediaPath;
   std::optional<bool> pushTokenPresent;
   std::optional<QDateTime> lastPushAt;
   std::optional<DevicePushHealth> pushHealth;
@@ -69,8 +72,8 @@ using IssuesByCheck = QMap<types::CheckId, QList<types::ReadinessIssue>>;
 void addPushIssue(IssuesByCheck& issues, types::ReadinessIssue issue);
 
 // How much an issue matters. Blocking: calls cannot reach this device (no network, server,
-// line or session; the microphone; the six push-delivery issues). Warning: calls may arrive late
-// or unseen. Advice: a setting that can slow delivery down.
+// line or session; the microphone; the call's media; the six push-delivery issues). Warning:
+// calls may arrive late or unseen. Advice: a setting that can slow delivery down.
 types::Severity issueSeverity(types::ReadinessIssue issue);
 // True when a sorts before b: by the declaration position of their severities.
 bool compareIssues(types::ReadinessIssue a, types::ReadinessIssue b);
