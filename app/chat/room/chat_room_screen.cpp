@@ -194,9 +194,16 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
     if (const ChatMessage* sent = messageById(serverId)) tellOutOfOffice(*sent);
   };
   // Who types here is the typing holder's, which the room list fills from the chat events; the
-  // list is held while the room is open so that the holder follows them.
-  roomList_ =
-      c->listen(platform::select(chatRoomsProvider, [](const ChatRoomsState&) { return true; }), [](const bool&) {});
+  // list is held while the room is open so that the holder follows them. A room turned encrypted
+  // (here or elsewhere) reaches the list first: what the screen offers follows at once.
+  roomList_ = c->listen(platform::select(chatRoomsProvider,
+                                         [roomId](const ChatRoomsState& s) {
+                                           const int at = s.indexOf(roomId);
+                                           return at >= 0 && s.rooms.at(at).e2eEnabled == true;
+                                         }),
+                        [this, alive](const bool&) {
+                          if (alive) scheduleRebuild();
+                        });
   typingIds_ = c->readNotifier(roomTypingProvider).activeTypers(roomId);
   typingWatch_ =
       c->listen(platform::select(roomTypingProvider, [roomId](const RoomTyping& t) { return t.value(roomId); }),

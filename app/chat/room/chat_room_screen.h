@@ -543,6 +543,7 @@ class ChatRoomScreen : public platform::ViewModel {
   // Several changes in one turn of the event loop make one rebuild.
   void scheduleRebuild();
   const ChatMessage* messageById(const QString& id) const;
+  bool editable(const ChatMessage& m) const;
   bool moderates() const;
   // A sent message's answer that another member is out of office, as a toast.
   void tellOutOfOffice(const ChatMessage& sent);

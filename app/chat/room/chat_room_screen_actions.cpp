@@ -67,10 +67,15 @@ void ChatRoomScreen::cancelReply() {
   emit composerChanged();
 }
 
+// An edit reaches the server as plain text: only one's own plain messages in a room known to be plain.
+bool ChatRoomScreen::editable(const ChatMessage& m) const {
+  return !m.isDeleted() && m.senderUserId.value_or(QString()) == myUserId_ && !m.encrypted.value_or(false) && state_ &&
+         state_->e2eEnabled() == false;
+}
+
 QString ChatRoomScreen::beginEdit(const QString& id) {
   const ChatMessage* m = messageById(id);
-  if (!m || m->isDeleted() || m->senderUserId.value_or(QString()) != myUserId_ || m->encrypted.value_or(false))
-    return {};
+  if (!m || !editable(*m)) return {};
   replyId_.clear();
   editId_ = id;
   emit composerChanged();
@@ -243,8 +248,7 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
   // The server copies a forwarded message by id, which would carry ciphertext no other room
   // can read: encrypted messages are not offered.
   if (!m->encrypted.value_or(false)) out.append(QStringLiteral("forward"));
-  if (m->senderUserId.value_or(QString()) == myUserId_ && !m->encrypted.value_or(false))
-    out.append(QStringLiteral("edit"));
+  if (editable(*m)) out.append(QStringLiteral("edit"));
   for (const ChatReaction& r : m->reactions) {
     if (r.count <= 0) continue;
     out.append(QStringLiteral("reactors"));
