@@ -155,6 +155,24 @@ const platform::Provider<RoomDecryptor> roomDecryptorProvider(
       };
     });
 
+const platform::Provider<KeptPlaintext> keptPlaintextProvider(
+    QStringLiteral("keptPlaintextProvider"), [](platform::Ref& ref) -> KeptPlaintext {
+      platform::ProviderContainer* c = &ref.container();
+      ref.watch(e2eRelayServiceProvider);
+      return [c](QString roomId, QString messageId) -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> text;
+        try {
+          QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
+          const std::shared_ptr<E2eSession> session = co_await std::move(reading);
+          QCoro::Task<std::optional<QString>> looking = session->keptText(roomId, messageId);
+          if (const std::optional<QString> wrapped = co_await std::move(looking)) text = unwrapE2eText(*wrapped).text;
+        } catch (const std::exception& e) {
+          qCDebug(lcRoom) << "no kept text:" << e.what();
+        }
+        co_return text;
+      };
+    });
+
 namespace {
 QCoro::Task<void> subscribeToKeys(platform::ProviderContainer* c, std::function<void(const QString&)> listener,
                                   std::shared_ptr<platform::Subscription> into, std::shared_ptr<bool> cancelled) {

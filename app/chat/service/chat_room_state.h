@@ -140,6 +140,10 @@ using RoomDecryptor = std::function<QCoro::Task<RoomReading>(QString roomId, QSt
 extern const platform::Provider<RoomDecryptor> roomDecryptorProvider;
 // Tells the listener a room's id whenever the device's session may read more of it (a commit or a
 // welcome came in); ends with the subscription.
+// The text of one of a room's encrypted messages as this device holds it (sent or read here),
+// unwrapped, or none; never decrypts.
+using KeptPlaintext = std::function<QCoro::Task<std::optional<QString>>(QString roomId, QString messageId)>;
+extern const platform::Provider<KeptPlaintext> keptPlaintextProvider;
 using RoomKeysWatch = std::function<platform::Subscription(std::function<void(const QString& roomId)> listener)>;
 extern const platform::Provider<RoomKeysWatch> roomKeysWatchProvider;
 

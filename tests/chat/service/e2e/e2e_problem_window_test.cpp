@@ -26,6 +26,7 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtGui/QPainter>
 
 namespace {
@@ -350,6 +351,18 @@ TEST_F(E2eProblemWindow, ARoomTurnedEncryptedWhileOpenSendsItsNextMessageOnlyAsC
     return !ms.isEmpty() && ms.last().encrypted == true && screen->room()->plaintextOf(ms.last().id) == "Secret hello";
   }));
   screenshots(QStringLiteral("sent-encrypted"));
+
+  // The room list shows the text this device wrote, never the ciphertext, to screen readers too.
+  shell->router().pop();
+  click(QStringLiteral("shell-tab-messages"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("hub-preview-room-ops")) == "You: Secret hello"; },
+                        std::chrono::seconds(20)))
+      << textOf(QStringLiteral("hub-preview-room-ops")).toStdString();
+  QAccessibleInterface* row = QAccessible::queryAccessibleInterface(item(QStringLiteral("row-team-room-ops")));
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->text(QAccessible::Name).contains("You: Secret hello")) << row->text(QAccessible::Name).toStdString();
+  EXPECT_FALSE(row->text(QAccessible::Name).contains(sent[0]["body"].toString().left(16)));
+  screenshots(QStringLiteral("list-preview"));
 }
 
 }  // namespace
