@@ -8,6 +8,7 @@
 #include "app/chat/model/chat_hooks.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
+#include "app/chat/model/open_rooms.h"
 #include "app/chat/model/pending_jump.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/room/room_extras_api.h"
@@ -146,6 +147,7 @@ void ChatRoomScreen::start(const QString& roomId) {
   end();
   ended_ = false;
   roomId_ = roomId;
+  countOpen();
   composerText_.clear();
   draftReply_.reset();
   emit started();
@@ -238,6 +240,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
 
 void ChatRoomScreen::end() {
   ended_ = true;
+  countOpen();
   typingWatch_.cancel();
   pinsWatch_.cancel();
   serverPins_.reset();
@@ -257,6 +260,22 @@ void ChatRoomScreen::end() {
     state_->dispose();
     state_.reset();
   }
+}
+
+void ChatRoomScreen::setOnScreen(bool on) {
+  if (on == onScreen_) return;
+  onScreen_ = on;
+  countOpen();
+  emit onScreenChanged();
+}
+
+// The notices of new messages skip the rooms counted open: this one while it is started and on screen.
+void ChatRoomScreen::countOpen() {
+  const QString key = !ended_ && onScreen_ && !roomId_.isEmpty() ? chatRoomKey(roomId_) : QString();
+  if (key == countedOpen_) return;
+  if (!countedOpen_.isEmpty()) markRoomClosed(countedOpen_);
+  countedOpen_ = key;
+  if (!countedOpen_.isEmpty()) markRoomOpen(countedOpen_);
 }
 
 bool ChatRoomScreen::loading() const { return state_ ? state_->loading() && !state_->loaded() : startError_.isEmpty(); }
