@@ -186,6 +186,15 @@ void ChatRoomScreen::openThread(const QString& id) {
     emit self->threadChanged();
     self->scheduleRebuild();  // its answers, kept out of the room's list, come with its load
   });
+  // Read here: the root's count of new answers goes from the room too.
+  thread_->setMarkedRead([self, id](const ChatThreadState& read) {
+    if (!self || !self->state_) return;
+    const ChatMessage* root = self->messageById(id);
+    if (!root || !root->thread || root->thread->unread == read.unread) return;
+    ChatMessage marked = *root;
+    marked.thread = read;
+    self->state_->upsertMessage(marked);
+  });
   thread_->open();
   rebuild();
   emit threadChanged();

@@ -1599,6 +1599,28 @@ TEST_F(RoomWindow, NoNoticeComesForTheRoomOnScreenOnlyForOneCoveredOrClosed) {
   QObject::disconnect(watching);
 }
 
+TEST_F(RoomWindow, OpeningAThreadTakesAwayItsMarkOfNewAnswers) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString badge = QStringLiteral("chat-thread-unread-") + mid(300);
+  ASSERT_NO_FATAL_FAILURE(
+      arrive(QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Worth a look"}, {"parent_id", mid(300)}}));
+  ASSERT_TRUE(waitUntil([&] { return showsNow(badge); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return loaded(300) && loaded(300)->thread && loaded(300)->thread->unread == 1; }));
+
+  // Opened from its line under the root: read, and the mark goes while the thread shows.
+  click(QStringLiteral("chat-thread-line-") + mid(300));
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-panel")));
+  EXPECT_TRUE(waitUntil([&] { return !showsNow(badge); }, std::chrono::seconds(10)));
+  EXPECT_EQ(loaded(300)->thread->unread, 0);
+  screenshots(QStringLiteral("thread-read"));
+
+  // Closed, it stays read.
+  click(QStringLiteral("chat-thread-close"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-thread-panel")));
+  EXPECT_FALSE(showsNow(badge));
+}
+
 TEST_F(RoomWindow, AThreadReplyIsCountedAndIsNotNewToItsWriter) {
   shotPrefix = QStringLiteral("chatroom");
   ASSERT_NO_FATAL_FAILURE(openRoom());
