@@ -314,8 +314,9 @@ std::optional<QJsonObject> repeatOf(DevServer& s, RoomData& room, const QString&
   return m ? std::optional<QJsonObject>(*m) : std::nullopt;
 }
 
-// Files a new message as the room's newest. The server cannot read an encrypted body: its
-// last-message summary has no preview.
+// Files a new message as the room's newest. The last-message summary is of the room's own
+// conversation, so an answer kept in its thread leaves it as it was; the server cannot read an
+// encrypted body, so its summary has no preview.
 void file(RoomData& room, const QJsonObject& m, const QString& clientId, const QString& kind) {
   const qint64 seq = m.value(QStringLiteral("seq")).toInteger();
   const QString now = m.value(QStringLiteral("created_at")).toString();
@@ -323,8 +324,11 @@ void file(RoomData& room, const QJsonObject& m, const QString& clientId, const Q
   if (!clientId.isEmpty()) room.byClientId.insert(clientId, m.value(QStringLiteral("id")).toString());
   room.room.insert(QStringLiteral("last_seq"), seq);
   room.room.insert(QStringLiteral("activity_at"), now);
-  room.room.insert(QStringLiteral("last_message_at"), now);
   markRead(room, m.value(QStringLiteral("sender_user_id")).toString(), seq);  // one's own message counts as read
+  const bool inThreadOnly =
+      m.value(QStringLiteral("parent_id")).isString() && !m.value(QStringLiteral("also_in_chat")).toBool();
+  if (inThreadOnly) return;
+  room.room.insert(QStringLiteral("last_message_at"), now);
   room.room.insert(
       QStringLiteral("last_message"),
       QJsonObject{{QStringLiteral("at"), now},
