@@ -302,6 +302,7 @@ TEST_F(E2eProblemWindow, ARoomTurnedEncryptedWhileOpenSendsItsNextMessageOnlyAsC
   auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
   ASSERT_TRUE(waitUntil([&] { return screen->room()->detail().has_value(); }, std::chrono::seconds(20)));
   ASSERT_EQ(screen->room()->e2eEnabled(), false);
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach")));
   // The user's second device can receive the room's Welcome.
   tarn::platform::ProviderContainer* c = tarn::platform::ViewModel::defaultContainer();
   tarn::test::runTask(tarn::chat::ensureBridge());
@@ -322,6 +323,8 @@ TEST_F(E2eProblemWindow, ARoomTurnedEncryptedWhileOpenSendsItsNextMessageOnlyAsC
   window->resize(1440, 900);
   ASSERT_TRUE(at(QStringLiteral("/chat/") + kRoom));
   EXPECT_TRUE(shown(QStringLiteral("chat-thread-e2e-badge")));
+  // Uploads are not encrypted: the composer offers none from now on.
+  EXPECT_TRUE(gone(QStringLiteral("chat-attach")));
 
   // The very next message: only ciphertext reaches the server, and it reads here as written.
   click(QStringLiteral("chat-composer-input"));
