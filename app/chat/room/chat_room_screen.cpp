@@ -262,16 +262,16 @@ void ChatRoomScreen::end() {
   }
 }
 
-void ChatRoomScreen::setOnScreen(bool on) {
-  if (on == onScreen_) return;
-  onScreen_ = on;
+void ChatRoomScreen::setShowing(bool on) {
+  if (on == showing_) return;
+  showing_ = on;
   countOpen();
-  emit onScreenChanged();
+  emit showingChanged();
 }
 
 // The notices of new messages skip the rooms counted open: this one while it is started and on screen.
 void ChatRoomScreen::countOpen() {
-  const QString key = !ended_ && onScreen_ && !roomId_.isEmpty() ? chatRoomKey(roomId_) : QString();
+  const QString key = !ended_ && showing_ && !roomId_.isEmpty() ? chatRoomKey(roomId_) : QString();
   if (key == countedOpen_) return;
   if (!countedOpen_.isEmpty()) markRoomClosed(countedOpen_);
   countedOpen_ = key;

@@ -199,7 +199,7 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(bool encrypted READ encrypted NOTIFY changed)
   // Whether the page is on screen (not covered by another); while it is, the room counts as open
   // and no notice is raised for its messages.
-  Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
+  Q_PROPERTY(bool showing READ showing WRITE setShowing NOTIFY showingChanged)
   Q_PROPERTY(bool callUnavailable READ callUnavailable NOTIFY callChanged)
   Q_PROPERTY(QObject* callTargets READ callTargetsObject CONSTANT)
   // The read-receipt sheet's rows (roles userId, receiptName, lineKey, lineArgs).
@@ -451,8 +451,8 @@ class ChatRoomScreen : public platform::ViewModel {
 
   bool direct() const { return direct_; }
   bool encrypted() const;
-  bool onScreen() const { return onScreen_; }
-  void setOnScreen(bool on);
+  bool showing() const { return showing_; }
+  void setShowing(bool on);
   // Whether this device holds the encrypted room's group: none until the device's session
   // answered for the room (asked once per opening, again when keys for it arrive).
   std::optional<bool> holdsGroup() const { return holdsGroup_; }
@@ -470,7 +470,7 @@ class ChatRoomScreen : public platform::ViewModel {
 
  signals:
   void started();
-  void onScreenChanged();
+  void showingChanged();
   void changed();
   void composerChanged();
   void stickyDayChanged();
@@ -605,7 +605,7 @@ class ChatRoomScreen : public platform::ViewModel {
   bool archived_ = false;
   bool loadingOlder_ = false;
   bool ended_ = false;
-  bool onScreen_ = true;
+  bool showing_ = true;
   QString countedOpen_;  // the room key this screen counts as open, "" for none
   void countOpen();
   int deleteWindowHours_ = 48;  // until the company's rule is read
