@@ -274,7 +274,8 @@ Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) 
     if (!messageById(room, parent)) return messageMissing();
     if (body.value(QStringLiteral("also_send_to_chat")).toBool()) m.insert(QStringLiteral("also_in_chat"), true);
   }
-  file(room, m, clientId, QStringLiteral("text"));
+  file(room, m, clientId,
+       m.value(QStringLiteral("encrypted")).toBool() ? QStringLiteral("encrypted") : QStringLiteral("text"));
   if (!parent.isEmpty()) noteReply(chatStore(s), room, parent, user);
   s.publishEvent(
       QStringLiteral("chat.message_created"),
@@ -313,7 +314,9 @@ std::optional<QJsonObject> repeatOf(DevServer& s, RoomData& room, const QString&
   return m ? std::optional<QJsonObject>(*m) : std::nullopt;
 }
 
-// Files a new message as the room's newest.
+// Files a new message as the room's newest. The last-message summary is of the room's own
+// conversation, so an answer kept in its thread leaves it as it was; the server cannot read an
+// encrypted body, so its summary has no preview.
 void file(RoomData& room, const QJsonObject& m, const QString& clientId, const QString& kind) {
   const qint64 seq = m.value(QStringLiteral("seq")).toInteger();
   const QString now = m.value(QStringLiteral("created_at")).toString();
@@ -321,14 +324,19 @@ void file(RoomData& room, const QJsonObject& m, const QString& clientId, const Q
   if (!clientId.isEmpty()) room.byClientId.insert(clientId, m.value(QStringLiteral("id")).toString());
   room.room.insert(QStringLiteral("last_seq"), seq);
   room.room.insert(QStringLiteral("activity_at"), now);
-  room.room.insert(QStringLiteral("last_message_at"), now);
   markRead(room, m.value(QStringLiteral("sender_user_id")).toString(), seq);  // one's own message counts as read
-  room.room.insert(QStringLiteral("last_message"),
-                   QJsonObject{{QStringLiteral("at"), now},
-                               {QStringLiteral("direction"), QStringLiteral("out")},
-                               {QStringLiteral("id"), m.value(QStringLiteral("id"))},
-                               {QStringLiteral("kind"), kind},
-                               {QStringLiteral("preview"), m.value(QStringLiteral("body")).toString().left(120)}});
+  const bool inThreadOnly =
+      m.value(QStringLiteral("parent_id")).isString() && !m.value(QStringLiteral("also_in_chat")).toBool();
+  if (inThreadOnly) return;
+  room.room.insert(QStringLiteral("last_message_at"), now);
+  room.room.insert(
+      QStringLiteral("last_message"),
+      QJsonObject{{QStringLiteral("at"), now},
+                  {QStringLiteral("direction"), QStringLiteral("out")},
+                  {QStringLiteral("id"), m.value(QStringLiteral("id"))},
+                  {QStringLiteral("kind"), kind},
+                  {QStringLiteral("preview"),
+                   kind == u"encrypted" ? QString() : m.value(QStringLiteral("body")).toString().left(120)}});
 }
 
 QString contentTypeOf(const QString& fileName, const QString& kind) {

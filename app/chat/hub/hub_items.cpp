@@ -26,6 +26,7 @@ constexpr MessageFilter kFilters[] = {MessageFilter::all,       MessageFilter::u
                                       MessageFilter::customers, MessageFilter::team,   MessageFilter::groups,
                                       MessageFilter::direct};
 constexpr const char* kFilterNames[] = {"all", "unread", "texts", "customers", "team", "groups", "direct"};
+constexpr qsizetype kDecryptedPreviewChars = 120;
 
 bool mutedNow(const ChatRoom& room) { return room.isMutedAt(platform::systemClock().now().toUTC()); }
 }  // namespace
@@ -232,7 +233,8 @@ std::optional<QString> typingLine(bool direct, const QStringList& names, const T
 }
 
 std::optional<QString> hubPreviewText(const std::optional<RoomLastMessage>& last, bool showSender,
-                                      const TextLookup& text, const QString& myUserId) {
+                                      const TextLookup& text, const QString& myUserId,
+                                      const std::optional<QString>& decrypted) {
   if (!last) return std::nullopt;
   const QString& kind = last->kind;
   if (kind == u"deleted") return text(QStringLiteral("app.messages_preview.deleted"), {});
@@ -247,6 +249,9 @@ std::optional<QString> hubPreviewText(const std::optional<RoomLastMessage>& last
   } else if (kind == u"contact") {
     body = text(QStringLiteral("app.messages_preview.kind.contact"), {});
     if (!p.isEmpty()) body += QStringLiteral(": ") + p;
+  } else if (kind == u"encrypted" && decrypted && !decrypted->trimmed().isEmpty()) {
+    // One line, as long as the server's own previews.
+    body = decrypted->simplified().left(kDecryptedPreviewChars);
   } else if (kind == u"sticker" || kind == u"location" || kind == u"live_location" || kind == u"encrypted") {
     body = text(QStringLiteral("app.messages_preview.kind.") + kind, {});
   } else if (!p.isEmpty()) {

@@ -63,9 +63,12 @@ using TextLookup = std::function<QString(const QString& key, const QMap<QString,
 // colleagueName(userId): the directory's name, "" when unknown.
 QString roomDisplayTitle(const ChatRoom& room, const std::function<QString(const QString&)>& colleagueName,
                          const TextLookup& text);
-// None when the room shows no preview line. `myUserId` names the user in a membership line.
+// None when the room shows no preview line. `myUserId` names the user in a membership line;
+// `decrypted` is this device's text of an encrypted last message, when it has one (the server
+// has only ciphertext).
 std::optional<QString> hubPreviewText(const std::optional<RoomLastMessage>& last, bool showSender,
-                                      const TextLookup& text, const QString& myUserId = {});
+                                      const TextLookup& text, const QString& myUserId = {},
+                                      const std::optional<QString>& decrypted = std::nullopt);
 // A membership change in words: who added, removed, joined or left, the user as "you".
 QString memberLineText(const MemberLine& line, const QString& myUserId, const TextLookup& text);
 // Who types in a room (names other than the user's, in order): none when nobody does; a direct

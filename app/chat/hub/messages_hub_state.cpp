@@ -4,6 +4,7 @@
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/pending_jump.h"
 #include "app/chat/public/chat_rooms_service.h"
+#include "app/chat/service/chat_room_state.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/directory/photo_cache.h"
 #include "app/core/support/clock_providers.h"
@@ -182,6 +183,7 @@ void MessagesHubState::start() {
   watch(platform::select(chatRoomsProvider, [](const ChatRoomsState& s) { return roomSource(s); }),
         [this](const HubSourceList& s) {
           rooms_ = s;
+          keptTexts_.removeIf([](const auto& entry) { return !entry.value(); });
           // A membership line names the user as "you".
           for (const ChatRoom& r : rooms_.rooms)
             if (r.lastMessage && r.lastMessage->memberLine) {
@@ -534,7 +536,10 @@ HubRow MessagesHubState::rowOf(const HubItem& item) {
     const ChatRoom& room = *item.room;
     r.title = titleOf(room);
     r.meta = roomMetaText(room, lookup) + QStringLiteral(" · ") + dayLabel(item.lastActivity);
-    r.preview = hubPreviewText(room.lastMessage, !room.isDirect(), lookup, myUserId_).value_or(QString());
+    std::optional<QString> decrypted;
+    if (room.lastMessage && room.lastMessage->kind == u"encrypted")
+      decrypted = keptTextOf(room.id, room.lastMessage->id);
+    r.preview = hubPreviewText(room.lastMessage, !room.isDirect(), lookup, myUserId_, decrypted).value_or(QString());
     QStringList ids = typing_.value(room.id);
     ids.sort();
     QStringList typers;
@@ -702,6 +707,24 @@ void MessagesHubState::fetchPicture(const QString& roomId, const QString& key) {
       QStringLiteral("[chat] room picture"));
 }
 
+std::optional<QString> MessagesHubState::keptTextOf(const QString& roomId, const QString& messageId) {
+  const QString key = roomId + u'\n' + messageId;
+  if (const auto it = keptTexts_.constFind(key); it != keptTexts_.cend()) return *it;
+  keptTexts_.insert(key, std::nullopt);
+  QPointer<MessagesHubState> self(this);
+  platform::detach(
+      [](KeptPlaintext kept, QString roomId, QString messageId, QString key,
+         QPointer<MessagesHubState> self) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<QString>> looking = kept(roomId, messageId);
+        const std::optional<QString> text = co_await std::move(looking);
+        if (!self || !text) co_return;
+        self->keptTexts_.insert(key, text);
+        self->rebuildForPictures();
+      }(container().read(keptPlaintextProvider), roomId, messageId, key, self),
+      QStringLiteral("[chat] kept text of a last message"));
+  return std::nullopt;
+}
+
 // The photos are followed once a row asks for one (a list without direct rooms reads none).
 void MessagesHubState::ensurePhoto(const QString& userId) {
   if (!started_ || userId.isEmpty()) return;
@@ -719,7 +742,8 @@ void MessagesHubState::ensurePhoto(const QString& userId) {
   container().readNotifier(contacts::profilePhotoCacheProvider).ensure(userId);
 }
 
-// Pictures of many groups arrive together after a list load: one rebuild takes them all.
+// Pictures of many groups (and the kept texts of their last messages) arrive together after a
+// list load: one rebuild takes them all.
 void MessagesHubState::rebuildForPictures() {
   if (pictureRebuildQueued_) return;
   pictureRebuildQueued_ = true;

@@ -267,6 +267,10 @@ class MessagesHubState : public platform::ViewModel {
   bool watchingPhotos_ = false;
   QDateTime rowsNow_;  // while a build runs: its one reading of the clock
   void fetchPicture(const QString& roomId, const QString& key);
+  // This device's texts of encrypted last messages by "<room id>\n<message id>"; none while it
+  // has none (asked again when the list changes: the room may have read it meanwhile).
+  QHash<QString, std::optional<QString>> keptTexts_;
+  std::optional<QString> keptTextOf(const QString& roomId, const QString& messageId);
   bool pictureRebuildQueued_ = false;
   void rebuildForPictures();
   QHash<QString, QStringList> typing_;  // room id -> who types there now (ids, not the user)

@@ -8,6 +8,7 @@
 #include "app/chat/model/chat_hooks.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
+#include "app/chat/model/open_rooms.h"
 #include "app/chat/model/pending_jump.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/room/room_extras_api.h"
@@ -146,6 +147,7 @@ void ChatRoomScreen::start(const QString& roomId) {
   end();
   ended_ = false;
   roomId_ = roomId;
+  countOpen();
   composerText_.clear();
   draftReply_.reset();
   emit started();
@@ -194,9 +196,16 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
     if (const ChatMessage* sent = messageById(serverId)) tellOutOfOffice(*sent);
   };
   // Who types here is the typing holder's, which the room list fills from the chat events; the
-  // list is held while the room is open so that the holder follows them.
-  roomList_ =
-      c->listen(platform::select(chatRoomsProvider, [](const ChatRoomsState&) { return true; }), [](const bool&) {});
+  // list is held while the room is open so that the holder follows them. A room turned encrypted
+  // (here or elsewhere) reaches the list first: what the screen offers follows at once.
+  roomList_ = c->listen(platform::select(chatRoomsProvider,
+                                         [roomId](const ChatRoomsState& s) {
+                                           const int at = s.indexOf(roomId);
+                                           return at >= 0 && s.rooms.at(at).e2eEnabled == true;
+                                         }),
+                        [this, alive](const bool&) {
+                          if (alive) scheduleRebuild();
+                        });
   typingIds_ = c->readNotifier(roomTypingProvider).activeTypers(roomId);
   typingWatch_ =
       c->listen(platform::select(roomTypingProvider, [roomId](const RoomTyping& t) { return t.value(roomId); }),
@@ -231,6 +240,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
 
 void ChatRoomScreen::end() {
   ended_ = true;
+  countOpen();
   typingWatch_.cancel();
   pinsWatch_.cancel();
   serverPins_.reset();
@@ -250,6 +260,22 @@ void ChatRoomScreen::end() {
     state_->dispose();
     state_.reset();
   }
+}
+
+void ChatRoomScreen::setShowing(bool on) {
+  if (on == showing_) return;
+  showing_ = on;
+  countOpen();
+  emit showingChanged();
+}
+
+// The notices of new messages skip the rooms counted open: this one while it is started and on screen.
+void ChatRoomScreen::countOpen() {
+  const QString key = !ended_ && showing_ && !roomId_.isEmpty() ? chatRoomKey(roomId_) : QString();
+  if (key == countedOpen_) return;
+  if (!countedOpen_.isEmpty()) markRoomClosed(countedOpen_);
+  countedOpen_ = key;
+  if (!countedOpen_.isEmpty()) markRoomOpen(countedOpen_);
 }
 
 bool ChatRoomScreen::loading() const { return state_ ? state_->loading() && !state_->loaded() : startError_.isEmpty(); }

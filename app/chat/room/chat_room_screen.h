@@ -197,6 +197,9 @@ class ChatRoomScreen : public platform::ViewModel {
   // The room is end-to-end encrypted: files and voice messages would reach the server in the
   // clear, so the composer offers neither.
   Q_PROPERTY(bool encrypted READ encrypted NOTIFY changed)
+  // Whether the page is on screen (not covered by another); while it is, the room counts as open
+  // and no notice is raised for its messages.
+  Q_PROPERTY(bool showing READ showing WRITE setShowing NOTIFY showingChanged)
   Q_PROPERTY(bool callUnavailable READ callUnavailable NOTIFY callChanged)
   Q_PROPERTY(QObject* callTargets READ callTargetsObject CONSTANT)
   // The read-receipt sheet's rows (roles userId, receiptName, lineKey, lineArgs).
@@ -448,6 +451,8 @@ class ChatRoomScreen : public platform::ViewModel {
 
   bool direct() const { return direct_; }
   bool encrypted() const;
+  bool showing() const { return showing_; }
+  void setShowing(bool on);
   // Whether this device holds the encrypted room's group: none until the device's session
   // answered for the room (asked once per opening, again when keys for it arrive).
   std::optional<bool> holdsGroup() const { return holdsGroup_; }
@@ -465,6 +470,7 @@ class ChatRoomScreen : public platform::ViewModel {
 
  signals:
   void started();
+  void showingChanged();
   void changed();
   void composerChanged();
   void stickyDayChanged();
@@ -543,6 +549,7 @@ class ChatRoomScreen : public platform::ViewModel {
   // Several changes in one turn of the event loop make one rebuild.
   void scheduleRebuild();
   const ChatMessage* messageById(const QString& id) const;
+  bool editable(const ChatMessage& m) const;
   bool moderates() const;
   // A sent message's answer that another member is out of office, as a toast.
   void tellOutOfOffice(const ChatMessage& sent);
@@ -598,6 +605,9 @@ class ChatRoomScreen : public platform::ViewModel {
   bool archived_ = false;
   bool loadingOlder_ = false;
   bool ended_ = false;
+  bool showing_ = true;
+  QString countedOpen_;  // the room key this screen counts as open, "" for none
+  void countOpen();
   int deleteWindowHours_ = 48;  // until the company's rule is read
   bool watchingJumps_ = false;
   int uploads_ = 0;

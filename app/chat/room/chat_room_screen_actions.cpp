@@ -67,10 +67,15 @@ void ChatRoomScreen::cancelReply() {
   emit composerChanged();
 }
 
+// An edit reaches the server as plain text: only one's own plain messages in a room known to be plain.
+bool ChatRoomScreen::editable(const ChatMessage& m) const {
+  return !m.isDeleted() && m.senderUserId.value_or(QString()) == myUserId_ && !m.encrypted.value_or(false) && state_ &&
+         state_->e2eEnabled() == false;
+}
+
 QString ChatRoomScreen::beginEdit(const QString& id) {
   const ChatMessage* m = messageById(id);
-  if (!m || m->isDeleted() || m->senderUserId.value_or(QString()) != myUserId_ || m->encrypted.value_or(false))
-    return {};
+  if (!m || !editable(*m)) return {};
   replyId_.clear();
   editId_ = id;
   emit composerChanged();
@@ -181,6 +186,15 @@ void ChatRoomScreen::openThread(const QString& id) {
     emit self->threadChanged();
     self->scheduleRebuild();  // its answers, kept out of the room's list, come with its load
   });
+  // Read here: the root's count of new answers goes from the room too.
+  thread_->setMarkedRead([self, id](const ChatThreadState& read) {
+    if (!self || !self->state_) return;
+    const ChatMessage* root = self->messageById(id);
+    if (!root || !root->thread || root->thread->unread == read.unread) return;
+    ChatMessage marked = *root;
+    marked.thread = read;
+    self->state_->upsertMessage(marked);
+  });
   thread_->open();
   rebuild();
   emit threadChanged();
@@ -243,8 +257,7 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
   // The server copies a forwarded message by id, which would carry ciphertext no other room
   // can read: encrypted messages are not offered.
   if (!m->encrypted.value_or(false)) out.append(QStringLiteral("forward"));
-  if (m->senderUserId.value_or(QString()) == myUserId_ && !m->encrypted.value_or(false))
-    out.append(QStringLiteral("edit"));
+  if (editable(*m)) out.append(QStringLiteral("edit"));
   for (const ChatReaction& r : m->reactions) {
     if (r.count <= 0) continue;
     out.append(QStringLiteral("reactors"));

@@ -149,13 +149,17 @@ std::optional<ChatRoom> RoomMenuState::currentRoom() const {
   if (const int at = list.indexOf(state->roomId()); at >= 0) room = list.rooms.at(at);
   if (state->detail()) {
     const ChatRoom& d = state->detail()->room;
-    if (!room) return d;
-    room->name = d.name;
-    room->myRole = d.myRole.isEmpty() ? room->myRole : d.myRole;
-    room->canManage = d.canManage;
-    room->e2eEnabled = d.e2eEnabled.has_value() ? d.e2eEnabled : room->e2eEnabled;
-    room->mentionPolicy = d.mentionPolicy;
+    if (!room) {
+      room = d;
+    } else {
+      room->name = d.name;
+      room->myRole = d.myRole.isEmpty() ? room->myRole : d.myRole;
+      room->canManage = d.canManage;
+      room->mentionPolicy = d.mentionPolicy;
+    }
   }
+  // Whether it is encrypted is the room state's one answer, whichever copy is newer.
+  if (room) room->e2eEnabled = state->e2eEnabled();
   return room;
 }
 

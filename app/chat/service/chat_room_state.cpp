@@ -155,6 +155,24 @@ const platform::Provider<RoomDecryptor> roomDecryptorProvider(
       };
     });
 
+const platform::Provider<KeptPlaintext> keptPlaintextProvider(
+    QStringLiteral("keptPlaintextProvider"), [](platform::Ref& ref) -> KeptPlaintext {
+      platform::ProviderContainer* c = &ref.container();
+      ref.watch(e2eRelayServiceProvider);
+      return [c](QString roomId, QString messageId) -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> text;
+        try {
+          QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
+          const std::shared_ptr<E2eSession> session = co_await std::move(reading);
+          QCoro::Task<std::optional<QString>> looking = session->keptText(roomId, messageId);
+          if (const std::optional<QString> wrapped = co_await std::move(looking)) text = unwrapE2eText(*wrapped).text;
+        } catch (const std::exception& e) {
+          qCDebug(lcRoom) << "no kept text:" << e.what();
+        }
+        co_return text;
+      };
+    });
+
 namespace {
 QCoro::Task<void> subscribeToKeys(platform::ProviderContainer* c, std::function<void(const QString&)> listener,
                                   std::shared_ptr<platform::Subscription> into, std::shared_ptr<bool> cancelled) {
@@ -576,13 +594,15 @@ void ChatRoomState::setBackgrounded(bool backgrounded) {
 // --- the send road -------------------------------------------------------------------------
 
 std::optional<bool> ChatRoomState::e2eEnabled() const {
-  // The detail is the room's own word; a list entry counts only when it carries the flag.
-  if (detail_) return detail_->room.e2eEnabled.value_or(false);
-  if (deps_.roomInList) {
-    if (const std::optional<ChatRoom> room = deps_.roomInList(roomId_); room && room->e2eEnabled)
-      return *room->e2eEnabled;
-  }
-  return std::nullopt;
+  // Encryption is never turned off, and either copy may be the older one (turning it on puts the
+  // room into the list, while the detail read at opening still says plain): on in either is on.
+  // Off is the detail's word; a list entry counts only when it carries the flag.
+  std::optional<bool> listed;
+  if (deps_.roomInList)
+    if (const std::optional<ChatRoom> room = deps_.roomInList(roomId_)) listed = room->e2eEnabled;
+  if (listed == true || (detail_ && detail_->room.e2eEnabled == true)) return true;
+  if (detail_) return false;
+  return listed;
 }
 
 QCoro::Task<std::optional<bool>> ChatRoomState::knownE2e() {
@@ -610,12 +630,13 @@ bool ChatRoomState::sendComposer(const QString& text, const std::optional<ChatMe
   p.seqBase = highestConfirmedSeq(messages_);
   p.createdAt = deps_.clock->now();
   p.encrypted = encrypted;
-  if (replyTarget && encrypted != false) {
+  // Both ways of naming the reply are kept until the delivery knows which one the room takes.
+  if (replyTarget) {
     p.replyRef = E2eReplyRef{replyTarget->id, replyTarget->seq, replyTarget->senderUserId,
                              replyTarget->body.left(kE2eQuoteMaxCodePoints)};
   }
   if (encrypted != true) {
-    // Kept until the delivery knows the room's state; an encrypted room drops them there.
+    // Kept until the delivery reads the room's state; an encrypted room drops them there.
     p.parentId = replyId;
     p.mentionIds = mentionIds;
     p.mentionScope = mentionScope;
@@ -655,7 +676,9 @@ QCoro::Task<void> ChatRoomState::deliverPending(QString clientId) {
   if (disposed_ || !pendingById(clientId)) co_return;
   std::exception_ptr failure;
   try {
-    if (!pendingById(clientId)->encrypted) {
+    // Read again at delivery: a room turned encrypted since the message was written (or since its
+    // failed try) takes it encrypted.
+    if (pendingById(clientId)->encrypted != true) {
       QCoro::Task<std::optional<bool>> asking = knownE2e();
       const std::optional<bool> known = co_await std::move(asking);
       PendingChatMessage* p = pendingById(clientId);
@@ -787,6 +810,11 @@ QCoro::Task<void> ChatRoomState::editMessage(ChatMessage target, QString text) {
   changed();
   std::optional<ChatError> failure;
   try {
+    // An edit goes as plain text: none for a room that is (or may be) encrypted.
+    QCoro::Task<std::optional<bool>> asking = knownE2e();
+    const std::optional<bool> encrypted = co_await std::move(asking);
+    if (disposed_) co_return;
+    if (encrypted != false || target.encrypted == true) throw genericSendError();
     QCoro::Task<ChatMessage> editing = deps_.calls.editMessage(roomId_, target.id, text);
     const ChatMessage edited = co_await std::move(editing);
     if (disposed_) co_return;

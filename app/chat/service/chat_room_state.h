@@ -13,9 +13,12 @@
 //   A server copy that reaches the list through loading first is paired with the pending
 //   message (me as sender, later seq, same parent, same body) and hides it.
 // - Nothing goes out in plaintext to a room whose end-to-end state is not known: a delivery
-//   first waits for the room's e2e_enabled (the room list's entry when it carries the flag,
-//   else the room's detail); when the detail cannot be loaded the message fails unsent. An
-//   encrypted room's text goes only through the device's encryptor; without one it fails.
+//   first waits for the room's e2e_enabled (e2eEnabled(): on when the list's entry or the
+//   detail says so, since a room is never turned back); when the detail cannot be loaded the
+//   message fails unsent. The state is read again at each delivery, so a message written (or
+//   failed) before the room was turned encrypted leaves encrypted. An encrypted room's text
+//   goes only through the device's encryptor; without one it fails. Edits go as plain text, so
+//   only in rooms known to be plain.
 // - A catch-up asked for while one runs makes that one run once more and returns with it, so a
 //   message whose event came during a fetch is not left for a later tick.
 // - Encrypted messages are decrypted one after another as they load, through the device's
@@ -137,6 +140,10 @@ using RoomDecryptor = std::function<QCoro::Task<RoomReading>(QString roomId, QSt
 extern const platform::Provider<RoomDecryptor> roomDecryptorProvider;
 // Tells the listener a room's id whenever the device's session may read more of it (a commit or a
 // welcome came in); ends with the subscription.
+// The text of one of a room's encrypted messages as this device holds it (sent or read here),
+// unwrapped, or none; never decrypts.
+using KeptPlaintext = std::function<QCoro::Task<std::optional<QString>>(QString roomId, QString messageId)>;
+extern const platform::Provider<KeptPlaintext> keptPlaintextProvider;
 using RoomKeysWatch = std::function<platform::Subscription(std::function<void(const QString& roomId)> listener)>;
 extern const platform::Provider<RoomKeysWatch> roomKeysWatchProvider;
 
@@ -218,7 +225,7 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
   QList<ChatMessage> visibleMessages() const;
   // Pending client id to the id of the loaded server copy it is paired with.
   QHash<QString, QString> matchPendingEchoes() const;
-  // The room's end-to-end state as far as it is known.
+  // The room's end-to-end state as far as it is known: the one answer every send road reads.
   std::optional<bool> e2eEnabled() const;
   const std::optional<ChatRoomDetail>& detail() const { return detail_; }
   std::optional<QString> plaintextOf(const QString& messageId) const;

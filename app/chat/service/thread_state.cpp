@@ -134,7 +134,8 @@ QCoro::Task<void> ThreadState::load(bool markRead) {
   if (markRead && !replies_.isEmpty()) {
     try {
       QCoro::Task<ChatThreadState> marking = collab->markThreadRead(roomId_, rootId_);
-      (void)co_await std::move(marking);
+      const ChatThreadState read = co_await std::move(marking);
+      if (!disposed_ && markedRead_) markedRead_(read);
     } catch (...) {
       platform::noteHandledFailure("chat.service", "The next load marks again.");
     }

@@ -57,6 +57,9 @@ class ThreadState : public std::enable_shared_from_this<ThreadState> {
   QCoro::Task<void> toggleFollow();
   void setAlsoInChat(bool on) { alsoInChat_ = on; }
   void setChanged(std::function<void()> changed) { changed_ = std::move(changed); }
+  // Told the user's state of the thread once the server took the read mark (its root's copies
+  // elsewhere still count the answers read now as new).
+  void setMarkedRead(std::function<void(const ChatThreadState&)> marked) { markedRead_ = std::move(marked); }
 
   const std::optional<ChatMessage>& root() const { return root_; }
   const QList<ChatMessage>& replies() const { return replies_; }
@@ -81,6 +84,7 @@ class ThreadState : public std::enable_shared_from_this<ThreadState> {
   std::unique_ptr<ClientIdSource> clientIds_;
   platform::Subscription subscription_;
   std::function<void()> changed_;
+  std::function<void(const ChatThreadState&)> markedRead_;
   std::optional<ChatMessage> root_;
   QList<ChatMessage> replies_;
   std::optional<ChatError> error_;

@@ -1,6 +1,7 @@
 // The hub over the stand-in server's 5,000 generated rooms and its two fixture rooms: the rows,
-// the filters and the search over the real REST client, and a realtime message that moves its
-// room to the top with its unread count, touching no other row.
+// the filters and the search over the real REST client, a realtime message that moves its
+// room to the top with its unread count, touching no other row, and a row's preview that is of
+// the room's conversation, never of an answer kept in a thread.
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
@@ -152,6 +153,31 @@ TEST_F(HubOnServer, FiltersSearchAndRealtimeUnread) {
 
 // The search field also finds messages: from two characters, after a pause, in all rooms; the
 // chats get their heading while hits show, and one character clears the hits at once.
+TEST_F(HubOnServer, ARowPreviewsTheRoomsConversationNotAnAnswerKeptInItsThread) {
+  ASSERT_TRUE(startWithPages(1));
+  const QString key = QStringLiteral("row-team-gen-00002");
+  ASSERT_NE(row(key), nullptr);
+  EXPECT_EQ(row(key)->preview, "Ann: Update 2");
+  const qint64 unread = row(key)->unread;
+  const auto answer = [&](const char* body, bool alsoInRoom) {
+    QJsonObject m{{"sender_user_id", "u-ann"}, {"body", body}, {"parent_id", "gen-00002.m3"}};
+    if (alsoInRoom) m.insert("also_send_to_chat", true);
+    server_.control("POST", "chat/rooms/gen-00002/messages", m);
+    feed_->push(ChatStreamItem::event("chat.message_created", QJsonObject{{"room_id", "gen-00002"}}));
+  };
+
+  // Kept in its thread: the room's list has read it (one more unread), its preview stays.
+  answer("Only in the thread", false);
+  ASSERT_TRUE(waitUntil([&] { return row(key) && row(key)->unread == unread + 1; }, std::chrono::seconds(15)));
+  EXPECT_EQ(row(key)->preview, "Ann: Update 2");
+
+  // Sent to the room too: it is the room's latest message.
+  answer("For the room too", true);
+  EXPECT_TRUE(
+      waitUntil([&] { return row(key) && row(key)->preview.endsWith("For the room too"); }, std::chrono::seconds(15)))
+      << row(key)->preview.toStdString();
+}
+
 TEST_F(HubOnServer, SearchFindsMessagesBelowTheChats) {
   server_.control("POST", "chat/rooms/room-ops/messages",
                   QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Room 00042 is flooded again"}});

@@ -202,6 +202,7 @@ TEST(HubRoomTexts, PreviewByKindAndDirection) {
     const char* fileName;
     bool showSender;
     std::optional<QString> expected;
+    std::optional<QString> decrypted = std::nullopt;  // this device's text of an encrypted message
   };
   const Case cases[] = {
       {"gif", "outbound", "", nullptr, true, QString("app.messages_preview.you: app.msg3g.preview_gif")},
@@ -214,12 +215,19 @@ TEST(HubRoomTexts, PreviewByKindAndDirection) {
       {"contact", "out", "Bob", nullptr, true,
        QString("app.messages_preview.you: app.messages_preview.kind.contact: Bob")},
       {"odd", "inbound", "", nullptr, false, QString("app.messages_preview.attachment")},
+      // An encrypted message: the text this device holds, on one line; never the ciphertext.
+      {"encrypted", "in", "Y2lwaGVydGV4dA==", nullptr, true, QString("Ann: app.messages_preview.kind.encrypted")},
+      {"encrypted", "out", "", nullptr, true, QString("app.messages_preview.you: Secret hello"),
+       QString(" Secret\n\n hello ")},
+      {"encrypted", "in", "", nullptr, false, QString("app.messages_preview.kind.encrypted"), QString("  ")},
+      {"text", "in", "Hi", nullptr, false, QString("Hi"), QString("not for a plain message")},
   };
   for (const Case& c : cases) {
     QJsonObject o{{"at", "2026-01-01T00:00:00Z"}, {"direction", c.direction}, {"id", "m"}, {"kind", c.kind},
                   {"preview", c.preview},         {"sender_name", " Ann "}};
     if (c.fileName) o.insert("file_name", c.fileName);
-    EXPECT_EQ(hubPreviewText(RoomLastMessage::fromJson(o), c.showSender, plainText), c.expected) << c.kind;
+    EXPECT_EQ(hubPreviewText(RoomLastMessage::fromJson(o), c.showSender, plainText, {}, c.decrypted), c.expected)
+        << c.kind;
   }
   EXPECT_EQ(hubPreviewText(std::nullopt, true, plainText), std::nullopt);
 }

@@ -2,13 +2,17 @@
 // 300 messages opened by its route; send, a message from another member and a typing ping
 // arriving through the events socket, reply, react, edit, delete, a mention, a thread, a jump
 // to a quoted message far up in the history, scrolling up through all of it, a dropped
-// picture and a voice message recorded and played, by keyboard and by pointer. Screenshots
+// picture and a voice message recorded and played, by keyboard and by pointer; no notice for
+// the messages of the room while it is on screen. Screenshots
 // (TARN_SCREENSHOT_DIR, else the output folder): tarn-chatroom-<step>[-<look>-<width>].png.
 #include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_events.h"
+#include "app/chat/model/message_list.h"
+#include "app/chat/model/open_rooms.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/emoji_picker_state.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/notify/inapp/in_app_notice_host.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/chat/room/pulse_null_sink.h"
@@ -1548,6 +1552,75 @@ TEST_F(RoomWindow, MentionSuggestionsAndTheWholeRoomScope) {
 // Replies written in a thread: the root's line counts them in the right plural and never calls
 // one's own reply new; an answer stands in the room's list only when it was posted there too
 // (the thread's switch, or a colleague's answer the server marks so), else only in the thread.
+TEST_F(RoomWindow, NoNoticeComesForTheRoomOnScreenOnlyForOneCoveredOrClosed) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  auto* host = qobject_cast<tarn::notify::InAppNoticeHostState*>(
+      item(QStringLiteral("root-in-app-notice-host"))->property("state").value<QObject*>());
+  ASSERT_NE(host, nullptr);
+  QStringList noticed;  // the rooms of the notices raised, in order
+  const QMetaObject::Connection watching =
+      QObject::connect(host, &tarn::notify::InAppNoticeHostState::notice,
+                       [&](const QVariantMap& notice) { noticed.append(notice.value("roomId").toString()); });
+  const QString key = tarn::chat::chatRoomKey(kRoom);
+  EXPECT_TRUE(tarn::chat::isRoomOpen(key));
+  // The user joins a room the demo keeps them out of: its messages are noticed.
+  server.control("POST", QStringLiteral("chat/rooms/room-lab/members"),
+                 QJsonObject{{"user_id", "u-demo"},
+                             {"display_name", "Demo User"},
+                             {"joined_at", "2025-01-01T08:00:00Z"},
+                             {"last_read_seq", 0}});
+  const auto elsewhere = [&](const char* body) {
+    const QJsonValue data = server.control("POST", QStringLiteral("chat/incoming"),
+                                           QJsonObject{{"room", "room-lab"}, {"sender", "u-bob"}, {"body", body}});
+    publish(QStringLiteral("chat.message_created"), data.toObject());
+  };
+
+  // A message of the room on screen shows in it and raises nothing; the next one elsewhere,
+  // noticed, is the barrier (the notice of the first would have been on its way before it).
+  ASSERT_NO_FATAL_FAILURE(arrive(QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Read right here"}}));
+  ASSERT_TRUE(rowTextIs(301, QStringLiteral("Read right here")));
+  elsewhere("Samples are in");
+  ASSERT_TRUE(waitUntil([&] { return noticed.contains("room-lab"); }, std::chrono::seconds(20)));
+  EXPECT_FALSE(noticed.contains(kRoom)) << noticed.join(u',').toStdString();
+
+  // Covered by its details, the room is not on screen: its message is noticed.
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom + QStringLiteral("/details")));
+  ASSERT_TRUE(waitUntil([&] { return !tarn::chat::isRoomOpen(key); }));
+  ASSERT_NO_FATAL_FAILURE(arrive(QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Behind the details"}}));
+  ASSERT_TRUE(waitUntil([&] { return noticed.contains(kRoom); }, std::chrono::seconds(20)));
+
+  // Back on it, and once it is left.
+  shell->router().pop();
+  ASSERT_TRUE(at(QStringLiteral("/chat/") + kRoom));
+  EXPECT_TRUE(waitUntil([&] { return tarn::chat::isRoomOpen(key); }));
+  shell->router().pop();
+  EXPECT_TRUE(waitUntil([&] { return !tarn::chat::isRoomOpen(key); }));
+  QObject::disconnect(watching);
+}
+
+TEST_F(RoomWindow, OpeningAThreadTakesAwayItsMarkOfNewAnswers) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString badge = QStringLiteral("chat-thread-unread-") + mid(300);
+  ASSERT_NO_FATAL_FAILURE(
+      arrive(QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Worth a look"}, {"parent_id", mid(300)}}));
+  ASSERT_TRUE(waitUntil([&] { return showsNow(badge); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return loaded(300) && loaded(300)->thread && loaded(300)->thread->unread == 1; }));
+
+  // Opened from its line under the root: read, and the mark goes while the thread shows.
+  click(QStringLiteral("chat-thread-line-") + mid(300));
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-panel")));
+  EXPECT_TRUE(waitUntil([&] { return !showsNow(badge); }, std::chrono::seconds(10)));
+  EXPECT_EQ(loaded(300)->thread->unread, 0);
+  screenshots(QStringLiteral("thread-read"));
+
+  // Closed, it stays read.
+  click(QStringLiteral("chat-thread-close"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-thread-panel")));
+  EXPECT_FALSE(showsNow(badge));
+}
+
 TEST_F(RoomWindow, AThreadReplyIsCountedAndIsNotNewToItsWriter) {
   shotPrefix = QStringLiteral("chatroom");
   ASSERT_NO_FATAL_FAILURE(openRoom());

@@ -1,7 +1,7 @@
 // An open room's loading and send road against an in-memory room: pages merge in order,
 // catch-up and re-paging bounds, marks, composer sends and their echoes (no duplicates, in
-// written order), failures that pair with a loaded copy, and the rule that nothing leaves for a
-// room whose end-to-end state is not known.
+// written order), failures that pair with a loaded copy, and the rules that nothing leaves for a
+// room whose end-to-end state is not known, nor in the clear once the room is encrypted.
 #include "app/chat/service/chat_room_state.h"
 
 #include "app/chat/service/chat_api.h"
@@ -81,6 +81,7 @@ struct FakeRoom {
   QList<qint64> readMarks;
   QList<qint64> deliveredMarks;
   QList<SendMessageRequest> sends;  // body, client id, parent, encrypted
+  QList<QString> edits;             // the texts edits sent
   std::optional<ChatRoomDetail> detail;
   bool detailFails = false;
   std::optional<platform::Promise<void>> holdDetail;
@@ -150,6 +151,12 @@ struct FakeRoom {
       r.encrypted = true;
       sends.append(r);
       co_return accept(ciphertext, true);
+    };
+    c.editMessage = [this](QString, QString id, QString text) -> QCoro::Task<ChatMessage> {
+      edits.append(text);
+      ChatMessage m = serverMessage(1, text, kMe);
+      m.id = id;
+      co_return m;
     };
     return c;
   }
@@ -554,6 +561,66 @@ TEST_F(RoomStateTest, NothingLeavesBeforeTheRoomsEncryptionIsKnown) {
   EXPECT_FALSE(server.sends[0].encrypted);
   EXPECT_EQ(server.sends[0].parentId, target.id);
   EXPECT_EQ(server.detailLoads, 0);
+}
+
+TEST_F(RoomStateTest, FromTheMomentTheRoomIsEncryptedNothingLeavesInTheClear) {
+  seed(1, 2);
+  const ChatMessage target = serverMessage(2, "question");
+  const ChatMessage mine = serverMessage(1, "typo", kMe);
+
+  // Either copy of the room may be the newer: on in either is on.
+  server.detail = detailWith(true);
+  make(listRoom(2, false));
+  runTask(state->loadDetail());
+  EXPECT_EQ(state->e2eEnabled(), true);
+
+  // Open while plain, with a send that failed.
+  server.detail = detailWith(false);
+  QList<QString> plaintexts;
+  make(listRoom(2, false), [&](QString, QString plaintext) -> QCoro::Task<std::optional<QString>> {
+    plaintexts.append(plaintext);
+    co_return QStringLiteral("Y2lwaGVy");
+  });
+  runTask(state->loadInitial());
+  runTask(state->loadDetail());
+  server.sendFails = true;
+  ASSERT_TRUE(state->sendComposer(QStringLiteral("written before")));
+  runTask(state->deliveriesDone());
+  ASSERT_EQ(state->pending().size(), 1);
+  ASSERT_TRUE(state->pending()[0].failed);
+  server.sendFails = false;
+  server.sends.clear();
+
+  // Turned on: the list has it, the detail read at opening still says plain.
+  list = listRoom(2, true);
+  EXPECT_EQ(state->e2eEnabled(), true);
+  ASSERT_TRUE(state->sendComposer(QStringLiteral("Secret hello"), target));
+  state->retryPending(state->pending()[0].clientId);
+  runTask(state->deliveriesDone());
+  ASSERT_EQ(server.sends.size(), 2);
+  for (const SendMessageRequest& sent : server.sends) {
+    EXPECT_TRUE(sent.encrypted);
+    EXPECT_EQ(sent.body, QStringLiteral("Y2lwaGVy"));
+    EXPECT_FALSE(sent.parentId);
+  }
+  ASSERT_EQ(plaintexts.size(), 2);
+  EXPECT_EQ(unwrapE2eText(plaintexts[0]).text, QStringLiteral("Secret hello"));
+  EXPECT_EQ(unwrapE2eText(plaintexts[0]).reply->id, target.id);  // the reply rides in the envelope
+  EXPECT_EQ(unwrapE2eText(plaintexts[1]).text, QStringLiteral("written before"));
+  EXPECT_FALSE(unwrapE2eText(plaintexts[1]).reply);
+
+  // An edit would go as plain text: refused without a request.
+  runTask(state->editMessage(mine, QStringLiteral("fixed")));
+  EXPECT_TRUE(server.edits.isEmpty());
+  EXPECT_TRUE(state->lastSendError());
+
+  // In a plain room the same edit goes.
+  list = listRoom(2, false);
+  make(listRoom(2, false));
+  runTask(state->loadDetail());
+  runTask(state->editMessage(mine, QStringLiteral("fixed")));
+  EXPECT_EQ(server.edits, QList<QString>{QStringLiteral("fixed")});
+  EXPECT_FALSE(state->lastSendError());
 }
 
 TEST(ClientIds, SameDraftSameIdUntilReset) {

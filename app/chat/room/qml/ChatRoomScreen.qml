@@ -27,6 +27,7 @@ Item {
 
     ChatRoomScreenState {
         id: room
+        showing: page.visible
         youText: Texts.t("app.chat.you")
         separatorText: Texts.t("app.chat_members.separator")
     }

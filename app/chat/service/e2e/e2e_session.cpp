@@ -404,6 +404,14 @@ QCoro::Task<QMap<QString, QString>> E2eSession::roomCache(QString roomId) {
   co_return copy;
 }
 
+QCoro::Task<std::optional<QString>> E2eSession::keptText(QString roomId, QString messageId) {
+  auto self = shared_from_this();
+  QCoro::Task<QMap<QString, QString>*> loading = cacheFor(roomId);
+  const QMap<QString, QString>* cache = co_await std::move(loading);
+  const auto it = cache->constFind(messageId);
+  co_return it == cache->constEnd() ? std::nullopt : std::optional<QString>(*it);
+}
+
 QCoro::Task<std::optional<QString>> E2eSession::encryptText(QString roomId, QString text) {
   auto self = shared_from_this();
   try {

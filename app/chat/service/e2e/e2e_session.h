@@ -122,6 +122,8 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   // joined, or a membership change of its own merged.
   platform::Subscription onRoomKeys(std::function<void(const QString& roomId)> listener);
   QCoro::Task<QMap<QString, QString>> roomCache(QString roomId);
+  // The wrapped text this device holds for one of the room's messages (sent or read here), or none.
+  QCoro::Task<std::optional<QString>> keptText(QString roomId, QString messageId);
 
   QCoro::Task<QList<PeerDevice>> peerDevicesOf(QList<KeyPackageEntry> entries);
   void recordPeers(const QString& roomId, const QList<PeerDevice>& devices, std::optional<ChatTime> at = std::nullopt);

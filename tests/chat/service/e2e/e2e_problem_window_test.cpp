@@ -2,7 +2,8 @@
 // server: when this device cannot save its state the line above the composer says so and "Try
 // again" (by pointer while the disk is still full, then by keyboard) saves it away; a room's
 // details turn encryption on after a confirmation (refused while no other device has a key
-// package, then on for the user's second device); the safety number with another member's
+// package, then on for the user's second device; a room turned encrypted while it is open sends
+// its very next message only as ciphertext); the safety number with another member's
 // device, matched by pointer, refused by keyboard, then confirmed by scanning the other side's
 // code with the camera (a still picture of the code through the camera chain).
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-e2eproblem-<step>-<look>-<width>.png and
@@ -11,6 +12,7 @@
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/e2e_store.h"
 #include "app/chat/room/chat_room_screen.h"
+#include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/e2e/e2e_problem_state.h"
 #include "app/chat/service/e2e/e2e_relay.h"
 #include "app/chat/service/e2e/e2e_session.h"
@@ -22,7 +24,9 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/support/shown_camera.h"
 
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtGui/QPainter>
 
 namespace {
@@ -289,6 +293,79 @@ TEST_F(E2eProblemWindow, TheRoomsDetailsTurnEncryptionOnAfterAConfirmation) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("chat-e2e-safety")));
   EXPECT_TRUE(textOf(QStringLiteral("chat-e2e-state")).contains("are end-to-end encrypted"));
+}
+
+TEST_F(E2eProblemWindow, ARoomTurnedEncryptedWhileOpenSendsItsNextMessageOnlyAsCiphertext) {
+  shotPrefix = QStringLiteral("e2esection");
+  disk->full = false;
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
+  ASSERT_TRUE(waitUntil([&] { return screen->room()->detail().has_value(); }, std::chrono::seconds(20)));
+  ASSERT_EQ(screen->room()->e2eEnabled(), false);
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach")));
+  // The user's second device can receive the room's Welcome.
+  tarn::platform::ProviderContainer* c = tarn::platform::ViewModel::defaultContainer();
+  tarn::test::runTask(tarn::chat::ensureBridge());
+  const tarn::chat::MlsDevice laptop = tarn::chat::MlsDevice::create("dev-laptop");
+  tarn::test::runTask(c->read(tarn::chat::e2eRelayServiceProvider)
+                          ->putKeyPackage(QStringLiteral("dev-laptop"), tarn::test::runTask(laptop.keyPackage())));
+
+  // On from the room's details, over the open room.
+  window->resize(1440, 1640);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom + QStringLiteral("/details")));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-e2e-section")); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-e2e-enable"))->isEnabled(); }));
+  click(QStringLiteral("chat-e2e-enable"));
+  click(QStringLiteral("chat-e2e-confirm-yes"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-e2e-state")).contains("are end-to-end encrypted"); },
+                        std::chrono::seconds(20)));
+  shell->router().pop();
+  window->resize(1440, 900);
+  ASSERT_TRUE(at(QStringLiteral("/chat/") + kRoom));
+  EXPECT_TRUE(shown(QStringLiteral("chat-thread-e2e-badge")));
+  // Uploads are not encrypted: the composer offers none from now on.
+  EXPECT_TRUE(gone(QStringLiteral("chat-attach")));
+
+  // The very next message: only ciphertext reaches the server, and it reads here as written.
+  click(QStringLiteral("chat-composer-input"));
+  typeKeys(QStringLiteral("Secret hello"));
+  key(Qt::Key_Return);
+  const QString messages = QStringLiteral("/api/v1/chat/rooms/") + kRoom + QStringLiteral("/messages");
+  QList<QJsonObject> sent;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        sent.clear();
+        for (const QJsonValue& v : server.requests()) {
+          const QJsonObject r = v.toObject();
+          if (r["method"].toString() == u"POST" && r["path"].toString() == messages)
+            sent.append(QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object());
+        }
+        return !sent.isEmpty();
+      },
+      std::chrono::seconds(20)));
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_TRUE(sent[0]["encrypted"].toBool());
+  EXPECT_FALSE(sent[0]["body"].toString().isEmpty());
+  for (const QJsonValue& v : server.requests())
+    EXPECT_FALSE(v.toObject()["body_text"].toString().contains("Secret hello"))
+        << v.toObject()["path"].toString().toStdString();
+  EXPECT_TRUE(waitUntil([&] {
+    const auto& ms = screen->room()->messages();
+    return !ms.isEmpty() && ms.last().encrypted == true && screen->room()->plaintextOf(ms.last().id) == "Secret hello";
+  }));
+  screenshots(QStringLiteral("sent-encrypted"));
+
+  // The room list shows the text this device wrote, never the ciphertext, to screen readers too.
+  shell->router().pop();
+  click(QStringLiteral("shell-tab-messages"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("hub-preview-room-ops")) == "You: Secret hello"; },
+                        std::chrono::seconds(20)))
+      << textOf(QStringLiteral("hub-preview-room-ops")).toStdString();
+  QAccessibleInterface* row = QAccessible::queryAccessibleInterface(item(QStringLiteral("row-team-room-ops")));
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->text(QAccessible::Name).contains("You: Secret hello")) << row->text(QAccessible::Name).toStdString();
+  EXPECT_FALSE(row->text(QAccessible::Name).contains(sent[0]["body"].toString().left(16)));
+  screenshots(QStringLiteral("list-preview"));
 }
 
 }  // namespace
