@@ -5,6 +5,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
+#include <QtCore/QSaveFile>
+#include <QtCore/QTextStream>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtHttpServer/QHttpServerRequest>
@@ -363,6 +365,9 @@ bool DevServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
                                       QStringLiteral("empty, \".\" or \"..\" path segment"));
   }
 
+  // Whatever is not a read may have changed what the state file keeps.
+  if (saveTimer_ && req.method != u"GET" && req.method != u"HEAD") saveTimer_->start();
+
   QPointer<QTcpSocket> guard(socket);
   if (reply.drop) {
     socket->abort();
@@ -545,6 +550,77 @@ void DevServer::reset() {
   frames_.clear();
   state_.clear();
   for (const auto& hook : resetHooks_) hook();
+}
+
+constexpr int kStateFileVersion = 1;
+
+void DevServer::addKeptPart(const QString& name, std::function<QJsonValue()> save,
+                            std::function<bool(const QJsonValue&)> load) {
+  keptParts_.append(KeptPart{name, std::move(save), std::move(load)});
+}
+
+QJsonObject DevServer::keptState() const {
+  QJsonObject parts;
+  for (const KeptPart& part : keptParts_) parts.insert(part.name, part.save());
+  return QJsonObject{{QStringLiteral("version"), kStateFileVersion}, {QStringLiteral("parts"), parts}};
+}
+
+bool DevServer::keepStateIn(const QString& path, QString* error) {
+  statePath_ = path;
+  if (!saveTimer_) {
+    saveTimer_ = new QTimer(this);
+    saveTimer_->setSingleShot(true);
+    saveTimer_->setInterval(300);
+    connect(saveTimer_, &QTimer::timeout, this, [this] {
+      QString why;
+      if (!saveKeptState(&why)) QTextStream(stderr) << "devserver: " << why << Qt::endl;
+    });
+  }
+  const QJsonObject before = keptState();
+  savedState_ = QJsonDocument(before).toJson(QJsonDocument::Compact);
+  QFile file(path);
+  if (!file.exists()) return true;
+  const auto refuse = [&](const QString& why) {
+    const QString aside = path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    const bool moved = QFile::rename(path, aside);
+    if (error)
+      *error = QStringLiteral("the state file %1 %2; starting from the fixtures%3")
+                   .arg(path, why, moved ? QStringLiteral(" (the file is kept as %1)").arg(aside) : QString());
+    savedState_.clear();
+    return false;
+  };
+  if (!file.open(QIODevice::ReadOnly)) return refuse(QStringLiteral("cannot be read: ") + file.errorString());
+  QJsonParseError parse;
+  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
+  if (parse.error != QJsonParseError::NoError) return refuse(QStringLiteral("is not JSON: ") + parse.errorString());
+  const QJsonObject root = doc.object();
+  if (root.value(QStringLiteral("version")) != kStateFileVersion || !root.value(QStringLiteral("parts")).isObject())
+    return refuse(QStringLiteral("is not a state file of this server's version %1").arg(kStateFileVersion));
+  const QJsonObject parts = root.value(QStringLiteral("parts")).toObject();
+  const QJsonObject fixtures = before.value(QStringLiteral("parts")).toObject();
+  for (const KeptPart& part : keptParts_) {
+    // A part the file does not have stays as the fixtures make it.
+    if (!parts.contains(part.name) || part.load(parts.value(part.name))) continue;
+    for (const KeptPart& taken : keptParts_) taken.load(fixtures.value(taken.name));
+    return refuse(QStringLiteral("has a \"%1\" part this server cannot take").arg(part.name));
+  }
+  savedState_ = QJsonDocument(keptState()).toJson(QJsonDocument::Compact);
+  return true;
+}
+
+bool DevServer::saveKeptState(QString* error) {
+  if (statePath_.isEmpty()) return true;
+  const QByteArray text = QJsonDocument(keptState()).toJson(QJsonDocument::Compact);
+  if (text == savedState_) return true;
+  QSaveFile file(statePath_);
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+      file.write(text) != text.size() || !file.commit()) {
+    if (error) *error = QStringLiteral("the state file %1 was not written: %2").arg(statePath_, file.errorString());
+    return false;
+  }
+  savedState_ = text;
+  return true;
 }
 
 void DevServer::sendToSockets(const QString& path, const QByteArray& payload, bool binary) {

@@ -38,6 +38,12 @@
 //   POST   /_control/availability {available}: while false every other request (and WebSocket
 //                              upgrade) has its connection dropped unanswered and unlogged, as if
 //                              the server were gone; reset makes it available again
+//
+// State file (tarn_devserver --state FILE): what users did is kept across runs, as a real server
+// keeps it. The parts, each added by its module with addKeptPart: "auth" the sign-in sessions
+// and their tokens, "chat" the rooms, messages and what users did with them, attachments, and
+// the end-to-end relay's devices with their key packages and inboxes, "sip_setup" the users' SIP
+// devices. Faults, injected routes, the request log and the control state are not kept.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
@@ -54,6 +60,7 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
 class QUrl;
 class QWebSocket;
 
@@ -184,6 +191,18 @@ class DevServer : public QAbstractHttpServer {
   }
   void recordFrame(const QString& path, const QByteArray& payload, bool binary);
 
+  // A part of the state file: its module's data as JSON, and taking such JSON back (false when it
+  // is not what save gives; the module then keeps what it had). See kept_json.h's keepWhole.
+  void addKeptPart(const QString& name, std::function<QJsonValue()> save, std::function<bool(const QJsonValue&)> load);
+  // Loads the state file over the fixtures' data (nothing to load when there is none yet) and
+  // from then on writes it a moment after each request that may have changed something. A file
+  // that cannot be read or taken whole changes nothing: false, `error` says why, and the file is
+  // moved aside to FILE.bad (a later write starts it anew).
+  bool keepStateIn(const QString& path, QString* error);
+  // Writes the state file now when something changed since the last write: a temporary file,
+  // flushed, renamed over it (owner only: it holds tokens).
+  bool saveKeptState(QString* error = nullptr);
+
  protected:
   bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
   void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -212,6 +231,17 @@ class DevServer : public QAbstractHttpServer {
   static Route routeFromJson(const QJsonObject& o);
   void onNewSocket();
   void reset();
+  QJsonObject keptState() const;
+
+  struct KeptPart {
+    QString name;
+    std::function<QJsonValue()> save;
+    std::function<bool(const QJsonValue&)> load;
+  };
+  QList<KeptPart> keptParts_;
+  QString statePath_;
+  QByteArray savedState_;  // what the file holds, so that an unchanged state is not written again
+  QTimer* saveTimer_ = nullptr;
 
   QList<Route> fixtureRoutes_;
   QJsonObject fixtureData_;

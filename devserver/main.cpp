@@ -1,10 +1,17 @@
-// tarn_devserver [--port N] [--fixtures DIR]...
-// Prints "listening <base url>" on its first line once it accepts connections.
+// tarn_devserver [--port N] [--fixtures DIR]... [--state FILE]
+// Prints "listening <base url>" on its first line once it accepts connections. With --state, what
+// users did is kept in FILE (dev_server.h) and written once more when a TERM or INT ends it.
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTextStream>
 
 #include "devserver/dev_server.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
@@ -14,8 +21,12 @@ int main(int argc, char* argv[]) {
                                 QStringLiteral("port"), QStringLiteral("0"));
   QCommandLineOption fixturesOption(QStringLiteral("fixtures"), QStringLiteral("Folder of JSON fixture files."),
                                     QStringLiteral("dir"));
+  QCommandLineOption stateOption(QStringLiteral("state"),
+                                 QStringLiteral("File that keeps what users did across runs (made when missing)."),
+                                 QStringLiteral("file"));
   parser.addOption(portOption);
   parser.addOption(fixturesOption);
+  parser.addOption(stateOption);
   parser.process(app);
 
   tarn::devserver::DevServer server;
@@ -32,6 +43,27 @@ int main(int argc, char* argv[]) {
     QTextStream(stderr) << "devserver: cannot listen on 127.0.0.1:" << parser.value(portOption) << Qt::endl;
     return 2;
   }
+  // Taken once the port is this server's (another one started on the same port and file ends
+  // above without touching the file); no request is read before the event loop runs.
+  if (parser.isSet(stateOption)) {
+    QString error;
+    if (!server.keepStateIn(parser.value(stateOption), &error))
+      QTextStream(stderr) << "devserver: " << error << Qt::endl;
+  }
   QTextStream(stdout) << "listening " << server.baseUrl() << Qt::endl;
-  return app.exec();
+  if (!parser.isSet(stateOption)) return app.exec();
+  // A TERM or INT ends the event loop (the handler only writes a byte it reads), then the state
+  // is written.
+  static int wake[2] = {-1, -1};
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, wake) != 0) return 1;
+  for (int sig : {SIGTERM, SIGINT}) std::signal(sig, [](int) { [[maybe_unused]] auto n = ::write(wake[0], "x", 1); });
+  QSocketNotifier stop(wake[1], QSocketNotifier::Read);
+  QObject::connect(&stop, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+  const int status = app.exec();
+  QString error;
+  if (!server.saveKeptState(&error)) {
+    QTextStream(stderr) << "devserver: " << error << Qt::endl;
+    return 1;
+  }
+  return status;
 }

@@ -39,6 +39,7 @@
 //                          expired them early); the flag clears itself
 //   "auth.access_ttl_secs" / "auth.refresh_ttl_secs": lifetimes of new tokens
 #include "devserver/dev_server.h"
+#include "devserver/kept_json.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -77,6 +78,28 @@ struct AuthData {
   QHash<QString, BrowserAttempt> duo;
   quint64 serial = 0;
 };
+
+// Kept in the state file: the sessions with every token (a browser sign-in under way is begun
+// again).
+template <class F>
+void keptFields(Session& s, F f) {
+  f("user_id", s.userId);
+  f("login", s.login);
+  f("access", s.access);
+  f("refresh", s.refresh);
+  f("access_expires_ms", s.accessExpiresMs);
+  f("refresh_expires_ms", s.refreshExpiresMs);
+  f("family", s.family);
+}
+template <class F>
+void keptFields(AuthData& d, F f) {
+  f("sessions", d.byRefresh);
+  f("access_tokens", d.byAccess);
+  f("families", d.familyOf);
+  f("live_families", d.liveFamily);
+  f("onboarding_uses", d.onboardingUses);
+  f("serial", d.serial);
+}
 
 QString newToken(AuthData& d, const char* kind) {
   const quint64 a = QRandomGenerator::system()->generate64();
@@ -178,6 +201,7 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
   auto data = std::make_shared<AuthData>();
   DevServer* s = &server;
   server.addResetHook([data] { *data = AuthData{}; });
+  kept::keepWhole<AuthData>(server, QStringLiteral("auth"), [data]() -> AuthData& { return *data; });
   server.setSessionCheck([data](const QString& access) {
     const auto session = data->byRefresh.constFind(data->liveFamily.value(data->familyOf.value(access)));
     return session != data->byRefresh.cend() && QDateTime::currentMSecsSinceEpoch() < session->accessExpiresMs;

@@ -80,6 +80,7 @@
 #include "devserver/dev_server.h"
 #include "devserver/handlers/chat_store.h"
 #include "devserver/handlers/offset_paging.h"
+#include "devserver/kept_json.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -106,6 +107,47 @@ QJsonObject makeMessage(const QString& roomId, qint64 seq, const QString& sender
                      {QStringLiteral("reactions"), QJsonArray()},
                      {QStringLiteral("reply_count"), 0},
                      {QStringLiteral("version"), 0}};
+}
+
+// Kept in the state file: everything of the store.
+template <class F>
+void keptFields(Device& d, F f) {
+  f("user", d.user);
+  f("key_package", d.keyPackage);
+  f("inbox", d.inbox);
+}
+template <class F>
+void keptFields(RoomData& r, F f) {
+  f("room", r.room);
+  f("members", r.members);
+  f("messages", r.messages);
+  f("by_client_id", r.byClientId);
+  f("pins", r.pins);
+  f("own", r.own);
+}
+template <class F>
+void keptFields(ChatData& d, F f) {
+  f("devices", d.devices);
+  f("next_inbox", d.nextInbox);
+  f("rooms", d.rooms);
+  f("attachments", d.attachments);
+  f("next_attachment", d.nextAttachment);
+  f("reactions", d.reactions);
+  f("starred_by", d.starredBy);
+  f("hidden_for", d.hiddenFor);
+  f("star_version", d.starVersion);
+  f("gone_for", d.goneFor);
+  f("poll_votes", d.pollVotes);
+  f("reminders", d.reminders);
+  f("followers", d.followers);
+  f("thread_read", d.threadRead);
+  f("join_requests", d.joinRequests);
+  f("scheduled", d.scheduled);
+  f("calls", d.calls);
+  f("avatars", d.avatars);
+  f("blocks", d.blocks);
+  f("live_shares", d.liveShares);
+  f("next_id", d.nextId);
 }
 
 QHash<const DevServer*, std::function<ChatData&()>>& chatStores() {
@@ -578,6 +620,7 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
     return *data;
   };
   chatStores().insert(s, rooms);
+  kept::keepWhole<ChatData>(server, QStringLiteral("chat"), rooms);
   auto userOf = [](const Request& r) { return r.user; };
   // Runs `f` on the request's room, or answers 404.
   auto inRoom = [rooms](std::function<Reply(RoomData&, const Request&)> f) {

@@ -26,6 +26,7 @@
 // "sip_setup.device_password" (a text) is the password every device is issued from then on (a
 // test's SIP proxy knows it), else each gets a fresh one.
 #include "devserver/dev_server.h"
+#include "devserver/kept_json.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -52,6 +53,25 @@ struct SipData {
   QList<Device> devices;
   quint64 serial = 0;
 };
+
+// Kept in the state file, so that a device a user registered is theirs next time too.
+template <class F>
+void keptFields(Device& d, F f) {
+  f("id", d.id);
+  f("user_id", d.userId);
+  f("name", d.name);
+  f("sip_username", d.sipUsername);
+  f("password", d.password);
+  f("transport_policy", d.transportPolicy);
+  f("created_at", d.createdAt);
+  f("revoked_at", d.revokedAt);
+  f("has_credentials", d.hasCredentials);
+}
+template <class F>
+void keptFields(SipData& d, F f) {
+  f("devices", d.devices);
+  f("serial", d.serial);
+}
 
 QString now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
@@ -203,6 +223,7 @@ const ModuleRegistry::Add kSipSetup([](DevServer& server) {
   auto data = std::make_shared<SipData>();
   DevServer* s = &server;
   server.addResetHook([data] { *data = SipData{}; });
+  kept::keepWhole<SipData>(server, QStringLiteral("sip_setup"), [data]() -> SipData& { return *data; });
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/sip-profile"), [s, data](const Request& r) {
     const QString userId = callerOf(*s, *data, r, "sip_setup.profile_count");

@@ -4,7 +4,8 @@
 // process the run started; a run after that starts the world again. The time from the start to
 // the demo colleagues' registered lines is printed, and, for the app's own line, the time to its
 // sign-in form and from its sign-in (typed into its window) to the registered line. A port held
-// by some other program is named.
+// by some other program is named. The world keeps its sign-ins for the next run, unless that one
+// starts it with --fresh.
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
@@ -24,6 +25,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "tests/support/free_ports.h"
@@ -39,16 +41,30 @@ namespace {
 // port is followed by the desk phone's.
 quint16 freePort(int span = 1, quint16 besides = 0) { return tarn::test::freeLocalPort(span, besides); }
 
-// Whether the port answers HTTP with a stand-in server's control route.
-bool serverAnswers(quint16 port) {
+// A request to the stand-in server at this port, as no client of ours makes it: its status (0
+// when nothing answers) and body.
+struct Answer {
+  int status = 0;
+  QByteArray body;
+};
+Answer http(quint16 port, const QByteArray& method, const QByteArray& path, const QByteArray& body = {}) {
   QTcpSocket s;
   s.connectToHost(QHostAddress::LocalHost, port);
-  if (!s.waitForConnected(1000)) return false;
-  s.write(QByteArray("GET /_control/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+  if (!s.waitForConnected(1000)) return {};
+  s.write(method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+          (body.isEmpty()
+               ? QByteArray()
+               : "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n") +
+          "\r\n" + body);
   QByteArray reply;
   while (s.waitForReadyRead(1000)) reply += s.readAll();
-  return reply.startsWith("HTTP/1.1 200");
+  const qsizetype end = reply.indexOf("\r\n\r\n");
+  if (!reply.startsWith("HTTP/1.1 ") || end < 0) return {};
+  return Answer{reply.mid(9, 3).toInt(), reply.mid(end + 4)};
 }
+
+// Whether the port answers HTTP with a stand-in server's control route.
+bool serverAnswers(quint16 port) { return http(port, "GET", "/_control/requests").status == 200; }
 
 bool listening(quint16 port) {
   QTcpSocket s;
@@ -88,14 +104,7 @@ std::string worldLogs(const QByteArray& out) {
 
 // The stand-in server's request log at this port ([] when it does not answer).
 QJsonArray requestLog(quint16 port) {
-  QTcpSocket s;
-  s.connectToHost(QHostAddress::LocalHost, port);
-  if (!s.waitForConnected(1000)) return {};
-  s.write(QByteArray("GET /_control/requests HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
-  QByteArray reply;
-  while (s.waitForReadyRead(1000)) reply += s.readAll();
-  const qsizetype body = reply.indexOf("\r\n\r\n");
-  return body < 0 ? QJsonArray() : QJsonDocument::fromJson(reply.mid(body + 4)).array();
+  return QJsonDocument::fromJson(http(port, "GET", "/_control/requests").body).array();
 }
 
 // Whether the log holds a request of this method to this path whose body contains `text`.
@@ -196,7 +205,7 @@ class RunScript : public ::testing::Test {
         p->waitForFinished(20000);
       }
   }
-  QProcess* run(quint16 port, quint16 sipPort = 0) {
+  QProcess* run(quint16 port, quint16 sipPort = 0, const QStringList& args = {}) {
     started.push_back(std::make_unique<QProcess>());
     QProcess* p = started.back().get();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -211,7 +220,7 @@ class RunScript : public ::testing::Test {
     env.insert("TMPDIR", tmp.path());
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::MergedChannels);
-    p->start(QStringLiteral(TARN_SOURCE_DIR "/scripts/run"), {});
+    p->start(QStringLiteral(TARN_SOURCE_DIR "/scripts/run"), args);
     return p;
   }
   // Stops waiting when the run ends without printing it (its output then says why).
@@ -378,6 +387,44 @@ TEST_F(RunScript, ASecondRunReusesTheWorldAndLeavesItToTheFirst) {
   ASSERT_TRUE(again->waitForFinished(20000));
   EXPECT_TRUE(waitUntil([&] { return processesWith(marker).isEmpty(); }, 10s))
       << processesWith(marker).join(u'\n').toStdString();
+}
+
+// The world keeps what its users did for the next run: a sign-in made in one run still refreshes
+// in the next, once the first has ended and the second has started the world again; a run with
+// --fresh starts the world from the fixtures, where that sign-in is unknown.
+TEST_F(RunScript, TheNextRunKeepsTheWorldsSignInsAndAFreshRunForgetsThem) {
+  const quint16 port = freePort();
+  const quint16 sipPort = freePort(3, port);
+  // A run that started the world, and its sign-in's refresh through the server's API; the run is
+  // ended after.
+  const auto refreshInARun = [&](const QStringList& args, const QByteArray& path, const QByteArray& body) {
+    QProcess* p = run(port, sipPort, args);
+    QByteArray out;
+    EXPECT_TRUE(printed(*p, out, "run: stand-in server at")) << out.toStdString();
+    const Answer answer = http(port, "POST", path, body);
+    p->terminate();
+    EXPECT_TRUE(p->waitForFinished(20000));
+    out += p->readAll();
+    EXPECT_FALSE(serverAnswers(port)) << out.toStdString();
+    return std::pair(answer, out);
+  };
+  const auto refreshTokenOf = [](const Answer& a) {
+    return QJsonDocument::fromJson(a.body).object().value("refresh_token").toString();
+  };
+  const auto refreshBody = [](const QString& token) {
+    return QJsonDocument(QJsonObject{{"refresh_token", token}}).toJson(QJsonDocument::Compact);
+  };
+
+  const auto [signIn, firstOut] =
+      refreshInARun({}, "/api/v1/auth/login", R"({"login":"demo@example.com","password":"demo"})");
+  ASSERT_EQ(signIn.status, 200) << firstOut.toStdString();
+  const auto [refreshed, secondOut] = refreshInARun({}, "/api/v1/auth/refresh", refreshBody(refreshTokenOf(signIn)));
+  EXPECT_TRUE(secondOut.contains("run: stand-in server at")) << secondOut.toStdString();
+  ASSERT_EQ(refreshed.status, 200) << "the first run's sign-in was forgotten: " << refreshed.body.toStdString();
+  const auto [afresh, freshOut] =
+      refreshInARun({"--fresh"}, "/api/v1/auth/refresh", refreshBody(refreshTokenOf(refreshed)));
+  EXPECT_TRUE(freshOut.contains("run: starting the demo world afresh")) << freshOut.toStdString();
+  EXPECT_EQ(afresh.status, 401) << freshOut.toStdString();
 }
 
 // The app of a run signs in as a user does, by keyboard in its window (the run's own Xvfb): the

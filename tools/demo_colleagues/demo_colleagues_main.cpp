@@ -16,9 +16,10 @@
 // signed in at the stand-in and answers every message of the others in its direct rooms: a
 // reply, a reaction and, for every second message, a reply in the message's thread; a message
 // "call me" makes the call-back colleague call --call-me-number. With --chat-device as well,
-// that account has an MLS device of its own (kept in memory for the run): it joins the encrypted
-// rooms it is welcomed to (a direct room whose encryption the other member turns on) and
-// answers their messages encrypted.
+// that account has an MLS device of its own (kept in memory for the run, or with
+// --chat-device-state FILE in that file, for the next run too): it joins the encrypted rooms it
+// is welcomed to (a direct room whose encryption the other member turns on) and answers their
+// messages encrypted.
 // Prints "colleagues: registered <numbers>" once every line is registered, and with a chat device
 // "colleagues: chat device <id> ready" once the device is up and the rooms it found are read: what
 // the others write from then on is answered.
@@ -415,11 +416,14 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption chatDevice(QStringLiteral("chat-device"),
                                       QStringLiteral("The chat colleague's MLS device id (and user id: device=user)."),
                                       QStringLiteral("id"));
+  const QCommandLineOption chatDeviceState(QStringLiteral("chat-device-state"),
+                                           QStringLiteral("File that keeps the chat device across runs."),
+                                           QStringLiteral("file"));
   const QCommandLineOption callMeNumber(QStringLiteral("call-me-number"),
                                         QStringLiteral("Whom the call-back colleague calls when asked in a chat."),
                                         QStringLiteral("n"));
-  parser.addOptions(
-      {wss, domain, certificate, passwordFile, standIn, chatLogin, chatPasswordFile, chatDevice, callMeNumber});
+  parser.addOptions({wss, domain, certificate, passwordFile, standIn, chatLogin, chatPasswordFile, chatDevice,
+                     chatDeviceState, callMeNumber});
   for (const auto& r : roles) parser.addOption(r.option);
   parser.process(app);
 
@@ -488,7 +492,7 @@ int main(int argc, char* argv[]) {
         return 2;
       }
       device = std::make_unique<tarn::demo::E2eDevice>(standInUrl.toString(QUrl::RemoveUserInfo), deviceAndUser[1],
-                                                       deviceAndUser[0]);
+                                                       deviceAndUser[0], parser.value(chatDeviceState));
     }
     chat = std::make_unique<ChatColleague>(
         standInUrl, parser.value(chatLogin), QString::fromUtf8(chatPassword.trimmed()),

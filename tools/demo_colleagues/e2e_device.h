@@ -1,8 +1,10 @@
 #pragma once
-// One installation of the app's chat client signed in as a user at a server: its own MLS device
-// (keys kept in memory for the run), published to the server's relay, that joins the encrypted
-// rooms it is welcomed to and reads and writes their texts. The demo world's chat colleague
-// uses one, so encrypted rooms have someone on the other side.
+// One installation of the app's chat client signed in as a user at a server: its own MLS device,
+// published to the server's relay, that joins the encrypted rooms it is welcomed to and reads and
+// writes their texts. The demo world's chat colleague uses one, so encrypted rooms have someone
+// on the other side. The device's state (the engine's own export: keys, groups, the texts of its
+// own messages) is kept in memory for the run, or in a state file (owner only, never printed)
+// that a later run takes up again, so that the rooms it joined still read.
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
@@ -18,8 +20,8 @@ namespace tarn::demo {
 
 class E2eDevice {
  public:
-  // Not signed in yet: start() does that.
-  E2eDevice(QString serverUrl, QString userId, QString deviceId);
+  // Not signed in yet: start() does that. An empty stateFile keeps the state in memory.
+  E2eDevice(QString serverUrl, QString userId, QString deviceId, QString stateFile = {});
   ~E2eDevice();
   E2eDevice(const E2eDevice&) = delete;
   E2eDevice& operator=(const E2eDevice&) = delete;
@@ -38,7 +40,7 @@ class E2eDevice {
   chat::E2eSession* session() const { return session_.get(); }
 
  private:
-  QString serverUrl_, userId_, deviceId_;
+  QString serverUrl_, userId_, deviceId_, stateFile_;
   std::shared_ptr<core::MemoryKeyStore> keys_;
   core::SecureStore store_;
   std::unique_ptr<core::AccountServices> services_;

@@ -19,6 +19,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QSslSocket>
 
 #include <iostream>
@@ -289,6 +290,46 @@ TEST_F(DemoLines, TheChatColleaguesOwnDeviceReadsAndAnswersInAnEncryptedRoom) {
               10s);
   ASSERT_TRUE(read);
   EXPECT_EQ(*read, QStringLiteral("Got it (encrypted): \u201CThe door code is 4711\u201D"));
+}
+
+// The chat colleague's device kept in a state file (as scripts/run keeps it in the world's
+// folder): a new start on that file is still in the encrypted room it joined, reads what is
+// written there and answers so that the other side reads it; the file is the owner's alone.
+TEST(DemoChatDevice, KeptInAFileItStillReadsItsEncryptedRoomAfterARestart) {
+  tarn::test::DevServerProcess server({QStringLiteral(TARN_SOURCE_DIR "/devserver/fixtures/demo_world")});
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("chat-device.json"));
+  const QString roomId = QStringLiteral("room-dm-alex");
+  const auto alexDevice = [&] {
+    auto device = std::make_unique<tarn::demo::E2eDevice>(server.baseUrl(), QStringLiteral("u-alex"),
+                                                          QStringLiteral("dev-alex-kept"), file);
+    runTask(device->start(QStringLiteral("alex@example.com"), QStringLiteral("alex")), 15s);
+    return device;
+  };
+  tarn::demo::E2eDevice demo(server.baseUrl(), QStringLiteral("u-demo"), QStringLiteral("dev-demo-test"));
+  std::unique_ptr<tarn::demo::E2eDevice> alex = alexDevice();
+  runTask(demo.start(QStringLiteral("demo@example.com"), QStringLiteral("demo")), 15s);
+  runTask(demo.session()->enableRoom(roomId, QStringLiteral("*")), 15s);
+  runTask(alex->drainInbox(), 15s);
+  ASSERT_TRUE(alex->inGroup(roomId));
+  const std::optional<QString> first = runTask(demo.seal(roomId, QStringLiteral("before the restart")), 10s);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(runTask(alex->read(roomId, *first, QStringLiteral("m-1"), QStringLiteral("u-demo")), 10s),
+            QStringLiteral("before the restart"));
+
+  alex.reset();
+  EXPECT_FALSE(QFile(file).permissions() &
+               (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+  alex = alexDevice();
+  EXPECT_TRUE(alex->inGroup(roomId));
+  const std::optional<QString> second = runTask(demo.seal(roomId, QStringLiteral("after the restart")), 10s);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(runTask(alex->read(roomId, *second, QStringLiteral("m-2"), QStringLiteral("u-demo")), 10s),
+            QStringLiteral("after the restart"));
+  const std::optional<QString> answer = runTask(alex->seal(roomId, QStringLiteral("still here")), 10s);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(runTask(demo.read(roomId, *answer, QStringLiteral("m-3"), QStringLiteral("u-alex")), 10s),
+            QStringLiteral("still here"));
 }
 
 // What a release build trusts for the line: nothing beyond the system's roots, so the demo
