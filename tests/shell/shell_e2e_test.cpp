@@ -831,7 +831,10 @@ TEST_F(ShellEndToEnd, ClosingTheWindowWritesNoQmlErrors) {
   ASSERT_TRUE(shell->router().push(QStringLiteral("/chat/room-ops/details")));
   ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
   ASSERT_TRUE(settle());
+  // As the host ends: the window closes, the loop ends, then the app is taken apart.
   const LogLines log;
+  window->close();
+  tarn::test::spin();
   tarn::platform::endRequestsInFlight();
   engine.reset();
   tarn::test::spin();

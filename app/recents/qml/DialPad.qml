@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Templates as T
 import Tarn.Callscreen
 import Tarn.Core
 import Tarn.Design
@@ -32,8 +33,20 @@ Item {
         field.sync(-1)
         focusLater.restart()
     }
-    // Opening the keypad puts the keyboard in the number, once the pad is in the window.
-    Timer { id: focusLater; interval: 0; onTriggered: field.forceActiveFocus() }
+    // Opening the keypad puts the keyboard in the number, once the pad is in the window; not
+    // when the user moves along the tabs by keyboard (Tab goes on into the number from there),
+    // nor away from another field or a dialog that has it (a prompt over the page).
+    Timer {
+        id: focusLater
+        interval: 0
+        onTriggered: {
+            const now = dialPad.Window.activeFocusItem
+            if (now instanceof TextInput || now instanceof TextEdit) return
+            for (let p = now; p; p = p.parent)
+                if (p.objectName.startsWith("shell-tab-") || p === dialPad.T.Overlay.overlay) return
+            field.forceActiveFocus()
+        }
+    }
     Connections {
         target: pad
         function onChanged() { field.sync(-1) }
