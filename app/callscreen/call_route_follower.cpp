@@ -213,7 +213,7 @@ void CallRouteFollower::tellEnded(const PhoneState& s) {
   const CallEndedNotice notice = callEndedNotice(endWorthTelling(ended), addedCallEndedQuietly(s), offer);
   if (!notice.shown) return;
   const QString key = rejectReasonTextKey(ended.rejectReason).value_or(endedCallTextKey(ended.endReason));
-  const QString message = promptText(key, {{QStringLiteral("caller"), ended.remoteName.value_or(ended.remoteNumber)}});
+  const QString message = promptText(key, {{QStringLiteral("caller"), knownPartyName(container(), ended)}});
   if (!notice.summarise) {
     emit toast(QStringLiteral("call-ended-notice"), message);
     return;

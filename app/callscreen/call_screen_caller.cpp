@@ -31,7 +31,13 @@ QString CallScreenState::partyName() const {
   const auto found = callers_.constFind(shown_->id);
   return found != callers_.cend() && !found->identity.title.isEmpty() ? found->identity.title : callPartyName(*shown_);
 }
-QString CallScreenState::partyTooltip() const { return shown_ ? callPartyTooltip(*shown_) : QString(); }
+// The party as shown, with the number when the name is not the number.
+QString CallScreenState::partyTooltip() const {
+  if (!shown_) return {};
+  const QString name = partyName();
+  const QString number = recents::formatPhoneNumber(shown_->remoteNumber);
+  return name == number ? number : name + QStringLiteral(" (") + number + u')';
+}
 
 QString CallScreenState::numberLine() const {
   if (!shown_) return {};

@@ -1,6 +1,8 @@
 #include "app/callscreen/shown_callers.h"
 
 #include "app/callscreen/call_screen_rules.h"
+#include "app/core/directory/colleague_directory.h"
+#include "app/core/directory/directory_index.h"
 #include "app/platform/async/detach.h"
 
 namespace tarn::call::ui {
@@ -30,6 +32,13 @@ void ShownCallers::keepOnly(const QList<CallInfo>& calls) {
 
 QCoro::Task<void> ShownCallers::run(QString callId, core::CallParty party) {
   const platform::AliveGuard alive = this->alive();
+  // The lookup names colleagues from the directory: a call placed before it was first read
+  // waits for it (an empty one, when it cannot be read).
+  if (container_) {
+    QCoro::Task<QList<contacts::DirectoryEntry>> colleagues = contacts::loadColleaguesOrEmpty(*container_);
+    co_await std::move(colleagues);
+    if (!alive) co_return;
+  }
   const core::CallerIdentityLookup lookup = container_ ? container_->read(core::callerIdentityProvider) : nullptr;
   std::optional<core::CallerIdentity> found;
   if (lookup) {
@@ -45,5 +54,17 @@ QCoro::Task<void> ShownCallers::run(QString callId, core::CallParty party) {
 }
 
 const platform::NotifierProvider<ShownCallers> shownCallersProvider(QStringLiteral("shownCallersProvider"));
+
+QString knownPartyName(platform::ProviderContainer& container, const CallInfo& call) {
+  const QString found = container.read(shownCallersProvider).value(call.id).identity.title;
+  if (!found.isEmpty()) return found;
+  const QString number = contacts::normaliseAddress(call.remoteNumber);
+  if (call.remoteName.value_or(QString()).trimmed().isEmpty() && !number.isEmpty()) {
+    const contacts::DirectoryIndex index = container.read(contacts::directoryIndexProvider);
+    const QString name = index.names.value(index.byNumber.value(number)).trimmed();
+    if (!name.isEmpty()) return name;
+  }
+  return callPartyName(call);
+}
 
 }  // namespace tarn::call::ui

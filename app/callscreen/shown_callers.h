@@ -1,7 +1,8 @@
 #pragma once
 // Who the parties of the live calls are, as the caller lookup found them: asked once per call
 // (not for a conference room), kept while the call lives, shared by the call screen and the
-// minimised call's card. A party nobody knows has no entry; the screens keep the call's name.
+// minimised call's card, once the colleague directory is in (a colleague's number is named as
+// the directory names it). A party nobody knows has no entry; the screens keep the call's name.
 // Threading: event loop only.
 
 #include "app/call/media/call_info.h"
@@ -38,5 +39,9 @@ class ShownCallers final : public platform::Notifier<QHash<QString, ShownCaller>
 };
 
 extern const platform::NotifierProvider<ShownCallers> shownCallersProvider;
+
+// What the phone's texts call the party of `call`: who the lookup found, else the colleague
+// directory's name of the number, else the call's own name or the number.
+QString knownPartyName(platform::ProviderContainer& container, const CallInfo& call);
 
 }  // namespace tarn::call::ui

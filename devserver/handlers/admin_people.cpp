@@ -110,7 +110,7 @@ QJsonObject extension(const QString& id, const QString& number, const QJsonValue
 
 QJsonArray defaultExtensions() {
   return {extension("e-201", "201", "Demo User", true, "u-demo"),
-          extension("e-202", "202", "Anna Berg", true, "u-anna"), extension("e-204", "204", "", true, QJsonValue()),
+          extension("e-202", "230", "Anna Berg", true, "u-anna"), extension("e-204", "204", "", true, QJsonValue()),
           extension("e-299", "299", "Unused", false, QJsonValue())};
 }
 

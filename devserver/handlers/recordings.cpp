@@ -60,7 +60,7 @@ QJsonObject recording(const char* id, qint64 minutesAgo, const char* status, boo
 
 QJsonArray defaultRecordings() {
   return {recording("rec-1", 5, "stored", false,
-                    {party("agent", "Ada Lovelace", "201"), party("caller", nullptr, "+4930123456")}, 245'000),
+                    {party("agent", "Ada Lovelace", "221"), party("caller", nullptr, "+4930123456")}, 245'000),
           recording("rec-2", 50, "stored", true, {party("agent", "  ", "202"), party("caller", "Grace", "+4930987")},
                     59'500),
           recording("rec-3", 1, "recording", false, {party("agent", "Alan Turing", "203")}, std::nullopt)};

@@ -45,7 +45,7 @@ QJsonArray defaultRingGroups() {
   sales.insert(QStringLiteral("members"), QJsonArray{QJsonObject{{"answered", 12},
                                                                  {"avg_talk_ms", 190'000},
                                                                  {"name", "Ada Lovelace"},
-                                                                 {"number", "201"},
+                                                                 {"number", "221"},
                                                                  {"talk_ms", 2'280'000}},
                                                      QJsonObject{{"answered", 8},
                                                                  {"avg_talk_ms", 4'530'000},
@@ -53,13 +53,13 @@ QJsonArray defaultRingGroups() {
                                                                  {"number", "202"},
                                                                  {"talk_ms", 36'240'000}}});
   sales.insert(QStringLiteral("name"), QStringLiteral("Sales"));
-  sales.insert(QStringLiteral("number"), QStringLiteral("600"));
+  sales.insert(QStringLiteral("number"), QStringLiteral("700"));
   sales.insert(QStringLiteral("other_answered"), 2);
   sales.insert(QStringLiteral("ring_group_id"), QStringLiteral("rg/sales"));
   QJsonObject support = ringTotals(100, 9, 0, 61'000);
   support.insert(QStringLiteral("members"), QJsonArray());
   support.insert(QStringLiteral("name"), QStringLiteral("Support"));
-  support.insert(QStringLiteral("number"), QStringLiteral("601"));
+  support.insert(QStringLiteral("number"), QStringLiteral("702"));
   support.insert(QStringLiteral("other_answered"), 0);
   support.insert(QStringLiteral("ring_group_id"), QStringLiteral("rg-support"));
   return {sales, support};

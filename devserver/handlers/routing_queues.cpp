@@ -59,12 +59,12 @@ QJsonObject queue(const char* id, const char* name, const char* number, bool ena
 
 QJsonArray defaultQueues() {
   QJsonObject support =
-      queue("q-support", "Support", "600", true,
-            {member("ext-204", "Radia Perlman", "204", 1, true), member("ext-205", "Ken Thompson", "205", 2, false)});
+      queue("q-support", "Support", "8002", true,
+            {member("ext-204", "Radia Perlman", "224", 1, true), member("ext-205", "Ken Thompson", "205", 2, false)});
   support.insert(QStringLiteral("exit"),
                  QJsonObject{{"dtmf", "0"}, {"destination", QJsonObject{{"kind", "extension"}, {"number", "100"}}}});
-  return {support, queue("q-billing", "billing", "601", true, {}),
-          queue("q-old", "Old queue", "699", false, {member("ext-201", "Ada Lovelace", "201", 1, false)})};
+  return {support, queue("q-billing", "billing", "8003", true, {}),
+          queue("q-old", "Old queue", "8099", false, {member("ext-201", "Ada Lovelace", "221", 1, false)})};
 }
 
 QJsonObject ringGroup(const char* id, const char* name, const char* number, bool enabled, QJsonArray members) {
@@ -93,7 +93,7 @@ QJsonObject groupMember(const char* ext, const char* name, const char* number, i
 QJsonArray defaultRingGroups() {
   return {
       ringGroup("rg-sales", "Sales", "700", true,
-                {groupMember("ext-203", "Edsger Dijkstra", "203", 3), groupMember("ext-201", "Ada Lovelace", "201", 1),
+                {groupMember("ext-203", "Edsger Dijkstra", "203", 3), groupMember("ext-201", "Ada Lovelace", "221", 1),
                  groupMember("ext-202", "Alan Turing", "202", 2)}),
       ringGroup("rg-night", "Night", "701", false, {})};
 }

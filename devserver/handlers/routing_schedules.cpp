@@ -50,7 +50,7 @@ QJsonObject schedule(const char* id, const char* name, const char* zone, int off
           {"updated_at", "2026-03-01T12:00:00Z"},
           {"week", week},
           {"dated_hours", QJsonArray{}},
-          {"destinations", QJsonObject{{"open", QJsonObject{{"kind", "queue"}, {"extension", "600"}}},
+          {"destinations", QJsonObject{{"open", QJsonObject{{"kind", "queue"}, {"extension", "8002"}}},
                                        {"closed", QJsonObject{{"kind", "voicemail"}}}}}};
 }
 

@@ -78,7 +78,7 @@ QJsonObject defaultPanel() {
                                        {"caller", "+44 20 7946 0991"},
                                        {"agent_extension_id", "ext-202"},
                                        {"answered_ms", now - 65000}}}},
-      {"agents", QJsonArray{agent("ext-201", "Ada Lovelace", "201", "available", true), busy,
+      {"agents", QJsonArray{agent("ext-201", "Ada Lovelace", "221", "available", true), busy,
                             agent("ext-203", "Edsger Dijkstra", "203", nullptr, false)}}};
   QJsonObject support{{"id", "q-support"},
                       {"name", "Support"},
@@ -94,7 +94,7 @@ QJsonObject defaultPanel() {
                                                                                    {"connected", true},
                                                                                    {"queue_id", "q-support"},
                                                                                    {"started_ms", now - 60000}}}}}},
-                      {"agents", QJsonArray{agent("ext-204", "Radia Perlman", "204", "paused", true)}}};
+                      {"agents", QJsonArray{agent("ext-204", "Radia Perlman", "224", "paused", true)}}};
   QJsonObject night{{"id", "q-night"},         {"name", "Night line"},  {"number", "8009"},
                     {"waiting", QJsonArray{}}, {"calls", QJsonArray{}}, {"agents", QJsonArray{}}};
   return QJsonObject{{"live", true}, {"queues", QJsonArray{sales, support, night}}};

@@ -575,7 +575,7 @@ TEST_F(ReportsServer, EachExportIsRealBytesSavedWholeUnderTheDayOfTheExport) {
       ASSERT_EQ(lines.size(), 3);  // header and two groups
       EXPECT_EQ(lines[0].trimmed(), "ring_group,number,offered,answered,missed,answer_rate_pct");
       EXPECT_EQ(lines[1].trimmed().split(',').size(), 6);
-      EXPECT_TRUE(lines[1].startsWith("Sales,600,26,22,4,84.5"));
+      EXPECT_TRUE(lines[1].startsWith("Sales,700,26,22,4,84.5"));
     } else if (QByteArray(format) == "xlsx") {
       EXPECT_TRUE(bytes.startsWith("PK\x03\x04"));
       EXPECT_TRUE(bytes.contains("xl/worksheets/sheet1.xml"));

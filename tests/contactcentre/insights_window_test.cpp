@@ -97,7 +97,7 @@ TEST_F(InsightsWindow, TheRingGroupReportByPointerAndKeyboard) {
   EXPECT_TRUE(shown(QStringLiteral("rg-rg-support")));  // no members: no page of its own
   EXPECT_EQ(textOf(QStringLiteral("rg-period-label")), QStringLiteral("Last 7 days"));
   EXPECT_EQ(accessibleName("rg-members-rg/sales"),
-            QStringLiteral("Sales · 600, 26 offered · 22 answered · 4 missed, 85 % answered · talk 3:05 on average"));
+            QStringLiteral("Sales · 700, 26 offered · 22 answered · 4 missed, 85 % answered · talk 3:05 on average"));
   screenshots(QStringLiteral("ring-groups"));
 
   // Pointer: a preset.

@@ -332,3 +332,28 @@ TEST_F(SupervisorWindow, AlertsWithTheBadgeOfTheLast24Hours) {
 }
 
 }  // namespace
+
+// At the window's first size (720 high), wide and narrow: the way out of the console is in
+// sight with many panels listed, and Esc leaves as it does.
+TEST_F(SupervisorWindow, TheWayOutIsInSightAtTheFirstHeightAndEscLeaves) {
+  grant({"queues:monitor", "calls:control", "callbacks:approve", "team:status", "reports:read", "recordings:read",
+         "voicemail:read", "messaging:read"});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitFor("the grants", [&] {
+    return tarn::platform::ViewModel::defaultContainer()->read(tarn::types::permissionsProvider).has("queues:monitor");
+  }));
+  for (const int width : {1100, 420}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 720);
+    ASSERT_TRUE(settle());
+    click(QStringLiteral("shell-settings"));
+    click(QStringLiteral("shell-settings-open-supervisor"));
+    ASSERT_TRUE(at(QStringLiteral("/supervisor")));
+    ASSERT_TRUE(shown(QStringLiteral("supervisor-view-queues")));
+    const QString way = width == 1100 ? QStringLiteral("supervisor-exit") : QStringLiteral("supervisor-back");
+    EXPECT_TRUE(tarn::test::wholeInSight(window, item(way)));
+    screenshot(QStringLiteral("way-out-%1").arg(width));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(at(QStringLiteral("/home"))) << location().toStdString();
+  }
+}

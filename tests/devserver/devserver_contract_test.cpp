@@ -1243,3 +1243,53 @@ TEST(DevServerContract, OnlyTheSocketPathsUpgrade) {
     EXPECT_EQ(failed, !c.upgrades);
   }
 }
+
+// The demo world tells one story: a person of the directory has the one number the directory
+// gives them wherever the server names them (the extensions, the supervisor's agents, the
+// members of queues and ring groups), nobody else has that number, and no queue or ring group
+// takes a person's number.
+TEST(DevServerContract, TheDemoWorldGivesEachPersonOneNumber) {
+  DevServerProcess server{{QStringLiteral(TARN_SOURCE_DIR "/devserver/fixtures/demo_world")}};
+  const QByteArray token = server.signIn();
+  const auto items = [&](const char* path, const char* key = "items") {
+    return body(server.plain("GET", QString::fromLatin1(path), {}, token)).value(QLatin1String(key)).toArray();
+  };
+  QHash<QString, QString> people;  // number -> name
+  for (const QJsonValue& v : items("/api/v1/directory/people?limit=200")) {
+    const QJsonObject p = v.toObject();
+    const QString name =
+        (p.value("first_name").toString().trimmed() + u' ' + p.value("last_name").toString().trimmed());
+    if (!p.value("extension").toString().isEmpty()) people.insert(p.value("extension").toString(), name.trimmed());
+  }
+  ASSERT_EQ(people.value("201"), "Demo User");
+  ASSERT_EQ(people.value("600"), "Echo Test");
+  QStringList clashes;
+  const auto named = [&](const QString& where, const QJsonObject& o, const char* nameKey) {
+    const QString number = o.value("number").toString();
+    const QString name = o.value(QLatin1String(nameKey)).toString().trimmed();
+    if (number.isEmpty() || name.isEmpty()) return;
+    if (people.contains(number) && people.value(number) != name)
+      clashes << QStringLiteral("%1: %2 has %3, the directory's %4").arg(where, name, number, people.value(number));
+    for (auto it = people.cbegin(); it != people.cend(); ++it)
+      if (it.value() == name && it.key() != number)
+        clashes << QStringLiteral("%1: %2 has %3, not %4").arg(where, name, number, it.key());
+  };
+  const auto groups = [&](const QString& where, const QJsonArray& list) {
+    for (const QJsonValue& v : list) {
+      const QJsonObject g = v.toObject();
+      const QString number = g.value("number").toString();
+      if (people.contains(number))
+        clashes << QStringLiteral("%1 %2 takes %3's %4")
+                       .arg(where, g.value("name").toString(), people.value(number), number);
+      for (const char* part : {"agents", "members"})
+        for (const QJsonValue& m : g.value(QLatin1String(part)).toArray())
+          named(where + u' ' + g.value("name").toString(), m.toObject(), "name");
+    }
+  };
+  for (const QJsonValue& v : items("/api/v1/extensions?limit=200"))
+    named(QStringLiteral("extensions"), v.toObject(), "display_name");
+  groups(QStringLiteral("supervisor queue"), items("/api/v1/supervisor/panel", "queues"));
+  groups(QStringLiteral("queue"), items("/api/v1/queues?limit=200"));
+  groups(QStringLiteral("ring group"), items("/api/v1/ring-groups?limit=200"));
+  EXPECT_TRUE(clashes.isEmpty()) << clashes.join(u'\n').toStdString();
+}

@@ -222,6 +222,33 @@ TEST_F(RecentsWindow, DialerByPointerAndKeyboard) {
       << display().toStdString();
 }
 
+// At the window's first size (720 high), wide beside the recents and narrow alone: opening the
+// tab puts the keyboard in the number, and the whole pad down to its call button is in sight.
+TEST_F(RecentsWindow, TheKeypadTabTakesTypedDigitsAndShowsItsCallButtonAtTheFirstHeight) {
+  signIn();
+  for (const int width : {1100, 420}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 720);
+    ASSERT_TRUE(settle());
+    click("shell-tab-calls");
+    ASSERT_TRUE(gone("dial-pad"));
+    click("shell-tab-keypad");
+    ASSERT_TRUE(shown("dial-pad"));
+    ASSERT_TRUE(focused("dialer-number")) << focusName().toStdString();
+    typeKeys(QStringLiteral("600"));
+    EXPECT_TRUE(waitUntil([&] { return display() == QStringLiteral("600"); })) << display().toStdString();
+    // Wide, the pad fits as it is; narrow, above the tab bar, it scrolls to the button.
+    if (width == 1100) EXPECT_TRUE(tarn::test::wholeInSight(window, item("dialer-call")));
+    tarn::test::scrollIntoView(window, item("dialer-call"));
+    EXPECT_TRUE(tarn::test::wholeInSight(window, item("dialer-call")));
+    screenshot(QStringLiteral("keypad-720-%1").arg(width));
+    // Nothing lies over it (a tab bar floating at the window's foot would take the press).
+    click("dialer-call");
+    ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == (width == 1100 ? 1 : 2); }));
+    EXPECT_EQ(placer->dialled.back(), QStringLiteral("600"));
+  }
+}
+
 TEST_F(RecentsWindow, ADialLinkFromOutsideFillsTheEntryAndAsks) {
   signIn();
   click("shell-tab-keypad");

@@ -36,6 +36,7 @@
 #include "app/registry/host_providers.h"
 #include "app/shell/accessibility_host.h"
 #include "app/shell/app_lock_view.h"
+#include "app/shell/branding.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -774,6 +775,71 @@ TEST_F(ShellEndToEnd, AboutShowsTheProductAndGoesBackByKeyboard) {
   // Nothing to go back to: the keys do nothing.
   key(Qt::Key_Escape);
   EXPECT_EQ(location(), "/home");
+}
+
+// The world scripts/run starts, its server without branding of its own: the product is
+// TarnPhone on the sign-in logo, in the window title and on About, with the app's own icon.
+class DemoWorldShell : public tarn::test::SignInWindowTest {
+ protected:
+  DemoWorldShell() : SignInWindowTest({QStringLiteral(TARN_SOURCE_DIR "/devserver/fixtures/demo_world")}) {
+    shotPrefix = QStringLiteral("shell-world");
+  }
+};
+
+TEST_F(DemoWorldShell, TheSignInLogoTheTitleAndAboutNameOneProduct) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  // Once the server's branding was read and taken in.
+  auto* container = tarn::platform::ViewModel::defaultContainer();
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(tarn::test::runTask(container->future(tarn::shell::serverBrandingProvider))
+                .value_or(tarn::shell::ServerBranding{})
+                .productName,
+            QString());
+  tarn::test::drainEvents();
+  EXPECT_EQ(window->title(), "TarnPhone");
+  EXPECT_EQ(tarn::core::productNameOverride(), std::nullopt);
+  ASSERT_TRUE(shown("brand-mark"));
+  EXPECT_FALSE(showsNow("brand-logo"));
+  QAccessibleInterface* mark = QAccessible::queryAccessibleInterface(item("brand-mark"));
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->text(QAccessible::Name), "TarnPhone");
+  screenshot(QStringLiteral("signin"));
+  click("signin-about");
+  ASSERT_TRUE(at("/about"));
+  EXPECT_EQ(textOf("about-product"), "TarnPhone");
+  QQuickItem* icon = item("about-icon");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->property("source").toUrl(), QUrl("qrc:/Tarn/tarnphone.svg"));
+  screenshot(QStringLiteral("about"));
+}
+
+// The pages that hold a picture's crop screen (the own status page, the messages) and then the
+// window closed: nothing they bind to is read after it is gone.
+TEST_F(ShellEndToEnd, ClosingTheWindowWritesNoQmlErrors) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  click("shell-tab-people");
+  click("people-my-status");
+  ASSERT_TRUE(at(QStringLiteral("/settings/my-status")));
+  ASSERT_TRUE(shown("my-status-page"));
+  click("page-back");
+  ASSERT_TRUE(at("/home"));
+  click("shell-tab-messages");
+  ASSERT_NE(item("shell-section-messages"), nullptr);
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/chat/room-ops/details")));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
+  ASSERT_TRUE(settle());
+  // As the host ends: the window closes, the loop ends, then the app is taken apart.
+  const LogLines log;
+  window->close();
+  tarn::test::spin();
+  tarn::platform::endRequestsInFlight();
+  engine.reset();
+  tarn::test::spin();
+  EXPECT_FALSE(log.contains("TypeError"));
+  EXPECT_FALSE(log.contains("AvatarCropSheet.qml"));
 }
 
 TEST_F(ShellEndToEnd, ANarrowHeaderKeepsItsActionsInTheOverflowMenu) {

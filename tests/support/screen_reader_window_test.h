@@ -37,6 +37,7 @@ struct Tree {
 
 class ScreenReaderWindowTest : public SignInWindowTest {
  protected:
+  using SignInWindowTest::SignInWindowTest;
   // The tree as the walker read it; the event loop runs meanwhile, since the app answers it.
   Tree walk(const QString& screen) {
     Tree tree;

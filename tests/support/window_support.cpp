@@ -171,6 +171,16 @@ void scrollIntoView(QQuickWindow* window, QQuickItem* item) {
   });
 }
 
+bool wholeInSight(QQuickWindow* window, QQuickItem* item) {
+  if (!item || !item->isVisible()) return false;
+  // Half a pixel of slack for fractional layouts.
+  const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(0.5, 0.5, -0.5, -0.5);
+  if (!QRectF(0, 0, window->width(), window->height()).contains(rect)) return false;
+  for (QQuickItem* p = item->parentItem(); p; p = p->parentItem())
+    if (p->clip() && !p->mapRectToScene(QRectF(0, 0, p->width(), p->height())).contains(rect)) return false;
+  return true;
+}
+
 QString pressTakenElsewhere(QQuickWindow* window, QQuickItem* target) {
   QQuickItem* grabber = window->mouseGrabberItem();
   if (!grabber || grabber == target || target->isAncestorOf(grabber) || grabber->isAncestorOf(target)) return {};

@@ -47,6 +47,10 @@ void scrollIntoView(QQuickWindow* window, QQuickItem* item);
                                          std::chrono::milliseconds limit = std::chrono::seconds(30),
                                          const std::function<QPointF(QQuickItem*)>& local = {});
 
+// Whether the whole item is in sight as it lies now, without scrolling: inside the window and
+// cut by no clipping parent (a scrolled page's viewport, say).
+bool wholeInSight(QQuickWindow* window, QQuickItem* item);
+
 // After a press aimed at `target`: the item that took the pointer for itself when that is neither
 // the target, nor inside it, nor one of its parents, nor inside its nearest named parent (a card
 // whose pointer area lies beside its named label); empty otherwise, also when a pointer handler

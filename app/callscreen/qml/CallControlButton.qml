@@ -41,6 +41,8 @@ Item {
         size: 72
         enabled: control.usable && control.reason === ""
         activeFocusOnTab: false
+        // The control above is the one button a screen reader reads.
+        Accessible.ignored: true
         onClicked: control.pressed()
     }
     TarnFocusRing { target: control; offset: 3; radius: 36 }

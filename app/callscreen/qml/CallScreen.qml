@@ -59,6 +59,8 @@ FocusScope {
             objectName: "call-pending-status"
             width: parent.width
             text: callState.text("app.phone.call_state.calling")
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             horizontalAlignment: Text.AlignHCenter
             color: TarnTokens.textSecondary
         }
@@ -96,6 +98,8 @@ FocusScope {
                     objectName: "call-state"
                     width: parent.width
                     text: callState.stateText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: callState.stateText
                     textStyle: "label"
                     fontSize: 15
                     color: TarnTokens.textSecondary

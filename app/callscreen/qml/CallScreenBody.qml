@@ -159,6 +159,8 @@ Item {
                     objectName: body.screen.remoteHold ? "call-remote-hold" : "call-state"
                     text: body.screen.stateText
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: body.screen.stateText
                     textStyle: "numericSmall"
                     fontSize: 17
                     color: body.screen.remoteHold ? TarnTokens.accent : TarnTokens.textSecondary

@@ -37,11 +37,6 @@ B.Popup {
         }
     }
 
-    AvatarCropState {
-        id: crop
-        side: crop.sideFor(sheet.width, sheet.height - 56)
-    }
-
     // Built outside the deferred content item, so the ids inside resolve at once.
     readonly property Item frame: Item {
         objectName: "avatar-crop-screen"
@@ -164,5 +159,12 @@ B.Popup {
                 onClicked: sheet.use()
             }
         }
+    }
+
+    // Declared after the frame, so it goes after it when the sheet goes: nothing bound to it
+    // is read once it is gone.
+    AvatarCropState {
+        id: crop
+        side: crop.sideFor(sheet.width, sheet.height - 56)
     }
 }

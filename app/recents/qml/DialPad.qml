@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Templates as T
 import Tarn.Callscreen
 import Tarn.Core
 import Tarn.Design
@@ -15,7 +16,12 @@ Item {
     id: dialPad
     objectName: "dial-pad"
     property alias padState: pad
-    implicitHeight: column.implicitHeight + 32
+    // The height the pad is seen in (its view's, when it scrolls): the keys shrink to fit it, so
+    // the call button stays in sight in a short window.
+    property real room: height
+    readonly property bool roomy: dialPad.room >= 700
+    readonly property bool tight: dialPad.room < 620
+    implicitHeight: column.implicitHeight + (dialPad.tight ? 16 : 32)
     // Short results go to the root overlay's toast.
     function toast(message) {
         TarnItems.showToast(dialPad.parent, message, { "kind": "error" })
@@ -25,6 +31,21 @@ Item {
     Component.onCompleted: {
         pad.start()
         field.sync(-1)
+        focusLater.restart()
+    }
+    // Opening the keypad puts the keyboard in the number, once the pad is in the window; not
+    // when the user moves along the tabs by keyboard (Tab goes on into the number from there),
+    // nor away from another field or a dialog that has it (a prompt over the page).
+    Timer {
+        id: focusLater
+        interval: 0
+        onTriggered: {
+            const now = dialPad.Window.activeFocusItem
+            if (now instanceof TextInput || now instanceof TextEdit) return
+            for (let p = now; p; p = p.parent)
+                if (p.objectName.startsWith("shell-tab-") || p === dialPad.T.Overlay.overlay) return
+            field.forceActiveFocus()
+        }
     }
     Connections {
         target: pad
@@ -40,7 +61,7 @@ Item {
         id: column
         anchors.centerIn: parent
         width: Math.min(parent.width - 32, 360)
-        spacing: 12
+        spacing: dialPad.tight ? 8 : 12
 
         AccountSelector {
             width: parent.width
@@ -122,7 +143,7 @@ Item {
 
         Item {
             width: parent.width
-            height: dialPad.height >= 700 ? 48 : 32
+            height: dialPad.roomy ? 48 : 32
             Row {
                 objectName: "dialer-match-chip"
                 anchors.centerIn: parent
@@ -162,7 +183,7 @@ Item {
             id: keys
             anchors.horizontalCenter: parent.horizontalCenter
             columns: 3
-            spacing: 14
+            spacing: dialPad.tight ? 10 : 14
             Repeater {
                 model: [["1", ""], ["2", "ABC"], ["3", "DEF"], ["4", "GHI"], ["5", "JKL"], ["6", "MNO"],
                         ["7", "PQRS"], ["8", "TUV"], ["9", "WXYZ"], ["*", ""], ["0", "+"], ["#", ""]]
@@ -171,7 +192,7 @@ Item {
                     objectName: "dialer-key-" + modelData[0]
                     label: modelData[0]
                     letters: modelData[1]
-                    diameter: dialPad.height >= 700 ? 76 : 64
+                    diameter: dialPad.roomy ? 76 : dialPad.tight ? 56 : 64
                     hasLongPress: modelData[0] === "0"
                     enabled: pad.ready
                     onTapped: pad.press(label)

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
+import Tarn.Platform
 import Tarn.Recents
 import Tarn.Shell
 
@@ -25,10 +26,18 @@ Item {
         }
     }
     KeypadPageFrame {
+        id: compactFrame
         objectName: "shell-keypad-page"
         visible: !keypad.split
         anchors.fill: parent
         page: keypad.split ? null : pad
+        // A tab bar floating over the window's foot covers the page's bottom: the pad ends above it.
+        bottomInset: {
+            BottomBarRegistry.notifications
+            const edge = BottomBarRegistry.topEdge
+            if (typeof edge !== "number" || !compactFrame.visible) return 0
+            return Math.max(0, compactFrame.mapToItem(null, 0, compactFrame.height).y - edge)
+        }
     }
     // The pad in a view that always scrolls, so that pulling it down (or F5) registers the
     // lines again and a toast tells how the active line came out.
@@ -44,9 +53,10 @@ Item {
                 // Taller than the view (a short window, the strips above the number), the pad
                 // scrolls instead of being cut at the top.
                 contentHeight: Math.max(height, dialPad.implicitHeight)
+                clip: true
                 boundsBehavior: Flickable.DragOverBounds
                 flickableDirection: Flickable.VerticalFlick
-                DialPad { id: dialPad; width: padScroll.width; height: padScroll.contentHeight }
+                DialPad { id: dialPad; width: padScroll.width; height: padScroll.contentHeight; room: padScroll.height }
             }
             TarnRefreshable {
                 id: refresher

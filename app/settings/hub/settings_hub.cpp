@@ -300,7 +300,10 @@ void SettingsHubState::refresh(double shortSide) {
 }
 
 QString SettingsHubState::detailPage(const QString& route) const {
-  if (!settingsOpensInDetail(route)) return {};
+  return settingsOpensInDetail(route) ? subPage(route) : QString();
+}
+
+QString SettingsHubState::subPage(const QString& route) const {
   const shell::ShellServices* services = shell::shellServices();
   return services ? services->builtPageFor(QUrl(route).path()) : QString();
 }

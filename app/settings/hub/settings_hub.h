@@ -107,6 +107,8 @@ class SettingsHubState : public platform::ScreenState {
   Q_INVOKABLE void refresh(double shortSide = -1);
   // The page (full URL) a route shows in the detail pane, "" when it goes through the router.
   Q_INVOKABLE QString detailPage(const QString& route) const;
+  // The page (full URL) of a sub-page row: it always opens in the detail pane when there is one.
+  Q_INVOKABLE QString subPage(const QString& route) const;
   // The `route` value that page is given: {location, params, query}.
   Q_INVOKABLE QVariantMap detailRoute(const QString& route) const;
 

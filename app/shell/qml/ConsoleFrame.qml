@@ -31,6 +31,8 @@ Item {
     readonly property alias contentArea: contentHolder
     readonly property int rev: Shell.textRevision
     readonly property bool wide: (Window.window ? Window.window.width >= 720 : true) && frame.width >= 640
+    // The open drawer takes Esc to close itself.
+    readonly property bool drawerOpen: drawer.opened
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
 

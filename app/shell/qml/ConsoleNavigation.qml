@@ -22,7 +22,8 @@ Item {
     signal back()
     readonly property int rev: Shell.textRevision
     Flickable {
-        anchors.fill: parent
+        width: parent.width
+        height: parent.height - exit.height
         contentHeight: navColumn.implicitHeight + 16
         clip: true
         Column {
@@ -90,17 +91,20 @@ Item {
                     }
                 }
             }
-            Item { width: 1; height: 8 }
-            ConsoleNavItem {
-                objectName: nav.mode + "-exit"
-                width: parent.width
-                iconName: "chevronLeft"
-                label: nav.backLabel
-                onActivated: {
-                    nav.chosen()
-                    nav.back()
-                }
-            }
         }
+    }
+    // The way out stays at the foot of the column, however long the list above it scrolls.
+    ConsoleNavItem {
+        id: exit
+        objectName: nav.mode + "-exit"
+        y: parent.height - height
+        width: parent.width
+        iconName: "chevronLeft"
+        label: nav.backLabel
+        onActivated: {
+            nav.chosen()
+            nav.back()
+        }
+        Rectangle { width: parent.width; height: 1; color: TarnTokens.border }
     }
 }

@@ -38,7 +38,7 @@ Item {
     // A link row opens through the shell, which picks the detail pane while there is one.
     function openEntry(row) {
         if (row.rowKind === "page") {
-            if (split.scope) split.scope.openDetail("me/" + row.entryId, detailFor(row.route))
+            if (split.scope) split.scope.openDetail("me/" + row.entryId, detailFor(row.route, true))
             else Shell.push(row.route)
             return
         }
@@ -46,8 +46,8 @@ Item {
         if (pageUrl === "") Shell.push(row.route)
         else Shell.openInShell(row.route, pageUrl, {}, split.scope, split.scope ? detailFor(row.route) : null)
     }
-    function detailFor(route) {
-        const url = page.hub ? page.hub.detailPage(route) : ""
+    function detailFor(route, subPage) {
+        const url = !page.hub ? "" : subPage ? page.hub.subPage(route) : page.hub.detailPage(route)
         detailHolder.pageUrl = url !== "" ? url : ""
         detailHolder.pageRoute = page.hub ? page.hub.detailRoute(route) : ({})
         return detailPage

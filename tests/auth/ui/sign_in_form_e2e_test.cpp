@@ -330,3 +330,29 @@ TEST_F(SignInFormEndToEnd, DuoIsOfferedWhenTheServerAsksAndItsWaitCanBeCancelled
 }
 
 #include "sign_in_form_e2e_test.moc"
+
+// At the window's first size (720 high), narrow and wide: Tab walks the whole form down to
+// "About", and each control it reaches is in sight, the form scrolled to it where it must be.
+TEST_F(SignInFormEndToEnd, AtTheFirstHeightTheKeyboardReachesAboutAndSeesEveryStop) {
+  start();
+  for (const int width : {1100, 420}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 720);
+    ASSERT_TRUE(settle());
+    item("signin-server")->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focused("signin-server"));
+    QStringList passed;
+    for (int i = 0; i < 20 && focusName() != "signin-about"; ++i) {
+      key(Qt::Key_Tab);
+      passed << focusName();
+      EXPECT_TRUE(tarn::test::wholeInSight(window, window->activeFocusItem())) << focusName().toStdString();
+    }
+    ASSERT_EQ(focusName(), "signin-about") << passed.join(", ").toStdString();
+    EXPECT_TRUE(tarn::test::wholeInSight(window, item("signin-about")));
+    screenshot(QStringLiteral("about-720-%1").arg(width));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(at("/about")) << location().toStdString();
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(at("/login")) << location().toStdString();
+  }
+}

@@ -176,3 +176,27 @@ TEST_F(DevicePrefsWindow, TheSoundsPageTurnsKeypadTonesOffAndOnByPointerAndKeybo
   key(Qt::Key_Escape);
   ASSERT_TRUE(at("/settings"));
 }
+
+// Wide, the sub-page opens in the detail pane beside the list, with all its sections; the
+// keyboard reaches its switch there too.
+TEST_F(DevicePrefsWindow, TheSoundsPageShowsItsContentBesideTheWideHubsList) {
+  startSignedIn();
+  window->resize(1440, 860);
+  ASSERT_NO_FATAL_FAILURE(openHub());
+  ASSERT_TRUE(shown("settings-split"));
+  click("settings-hub-open-sounds");
+  ASSERT_TRUE(shown("sounds-page"));
+  EXPECT_TRUE(at("/settings")) << location().toStdString();
+  QQuickItem* tones = item("keypad-tones-switch");
+  ASSERT_NE(tones, nullptr);
+  EXPECT_GT(tones->height(), 0);
+  EXPECT_EQ(tones->property("title").toString(), "Keypad tones");
+  EXPECT_TRUE(shown("sounds-audio-output-slot"));
+  // The page sits in the detail pane, to the right of the list.
+  EXPECT_GE(item("sounds-page")->mapToScene(QPointF(0, 0)).x(), 400);
+  screenshot("sounds-wide");
+  ASSERT_TRUE(waitUntil([&] { return focused("keypad-tones-switch"); })) << focusName().toStdString();
+  key(Qt::Key_Space);
+  EXPECT_TRUE(waitUntil([&] { return !keypadTones(); }));
+  EXPECT_TRUE(storedIs("velk.keypad_tones", "0"));
+}

@@ -36,6 +36,8 @@ Item {
         Shell.router.push("/settings")
     }
 
+    BackShortcut { page: page; taken: frame.drawerOpen; onActivated: page.leave() }
+
     // No tab, or exactly one: a plain page with the back button and the title.
     Item {
         id: plain

@@ -78,10 +78,28 @@ Item {
     }
 
     Flickable {
+        id: formScroll
         visible: !links.progressShown
         anchors.fill: parent
         contentHeight: Math.max(height, form.implicitHeight + 96)
         clip: true
+        // In a short window the form scrolls: the control Tab reaches is brought into sight,
+        // with a little room around it.
+        function reveal(target) {
+            for (let p = target; p; p = p.parent) {
+                if (p !== form) continue
+                const top = target.mapToItem(formScroll.contentItem, 0, 0).y - 16
+                const bottom = top + target.height + 32
+                if (top < formScroll.contentY) formScroll.contentY = Math.max(0, top)
+                else if (bottom > formScroll.contentY + formScroll.height)
+                    formScroll.contentY = Math.min(bottom - formScroll.height, formScroll.contentHeight - formScroll.height)
+                return
+            }
+        }
+        Connections {
+            target: screen.Window.window
+            function onActiveFocusItemChanged() { formScroll.reveal(screen.Window.window.activeFocusItem) }
+        }
         Column {
             id: form
             width: Math.min(400, screen.width - 48)

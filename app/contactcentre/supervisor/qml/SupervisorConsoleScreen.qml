@@ -32,6 +32,8 @@ Item {
         Shell.router.push("/settings")
     }
 
+    BackShortcut { page: page; taken: frame.drawerOpen; onActivated: page.leave() }
+
     Item {
         visible: st.phase === "none"
         anchors.fill: parent

@@ -193,3 +193,37 @@ TEST_F(AdminWindow, AUserWithoutRightsSeesTheNotAvailableForm) {
   ASSERT_TRUE(shown(QStringLiteral("admin-view-alerts")));
   ASSERT_TRUE(shown(QStringLiteral("admin-alerts-page")));
 }
+
+// At the window's first size (720 high) and narrow: the way out is in sight without scrolling
+// the navigation, and Esc leaves too; with the drawer open, Esc only closes the drawer.
+TEST_F(AdminWindow, LeavingTheConsoleIsOneControlInSightAndEsc) {
+  grants(fullAdministrator());
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  struct Case {
+    int width;
+    const char* way;  // the control that leaves
+  };
+  for (const Case c : {Case{1100, "admin-exit"}, Case{420, "admin-back"}}) {
+    SCOPED_TRACE(c.width);
+    window->resize(c.width, 720);
+    ASSERT_NO_FATAL_FAILURE(openConsoleFromSettings());
+    ASSERT_TRUE(shown(QStringLiteral("admin-view-users")));
+    EXPECT_TRUE(tarn::test::wholeInSight(window, item(QLatin1String(c.way))));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(at(QStringLiteral("/home"))) << location().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openConsoleFromSettings());
+    click(QLatin1String(c.way));
+    ASSERT_TRUE(at(QStringLiteral("/home"))) << location().toStdString();
+  }
+  ASSERT_NO_FATAL_FAILURE(openConsoleFromSettings());
+  click(QStringLiteral("admin-menu"));
+  ASSERT_TRUE(steady(QStringLiteral("admin-nav-drawer")));
+  ASSERT_TRUE(steady(QStringLiteral("admin-exit")));
+  EXPECT_TRUE(tarn::test::wholeInSight(window, item(QStringLiteral("admin-exit"))));
+  screenshot(QStringLiteral("drawer-720"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("admin-nav-drawer")));
+  EXPECT_EQ(location(), QStringLiteral("/admin"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at(QStringLiteral("/home"))) << location().toStdString();
+}

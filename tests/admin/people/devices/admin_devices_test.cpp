@@ -186,7 +186,7 @@ const AdminDeviceEntry* find(const QList<AdminDeviceEntry>& list, const char* id
 TEST_F(DevicesServer, ExtensionRowsAreSortedAndACutListSaysSo) {
   const ExtensionRows small = runTask(loadExtensionRows(api()));
   EXPECT_FALSE(small.incomplete);
-  EXPECT_EQ(extensionNumbers(small.rows), QStringList({"201", "202", "204", "299"}));
+  EXPECT_EQ(extensionNumbers(small.rows), QStringList({"201", "204", "230", "299"}));
 
   server.control("POST", QStringLiteral("people/company"), QJsonObject{{"users", 10000}});
   const ExtensionRows big = runTask(loadExtensionRows(api()));

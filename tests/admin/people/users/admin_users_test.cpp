@@ -170,7 +170,7 @@ TEST_F(AdminUsersServer, ACompanyAtTheCapSaysItIsIncomplete) {
   EXPECT_FALSE(small.incomplete);
   ASSERT_EQ(small.rows.size(), 4);
   EXPECT_EQ(userDisplayName(small.rows[0]), "Anna Berg");
-  EXPECT_EQ(small.rows[0].extensionNumber, QStringLiteral("202"));
+  EXPECT_EQ(small.rows[0].extensionNumber, QStringLiteral("230"));
 
   server.control("POST", QStringLiteral("people/company"), QJsonObject{{"users", 10000}});
   const UserRows big = runTask(loadUserRows(api()));
@@ -197,7 +197,7 @@ TEST_F(AdminUsersServer, ADisableKeepsTheNamesAndAStaleOneKeepsTheVersion) {
   const UserRow off = runTask(setUserActive(api(), anna, false));
   EXPECT_FALSE(off.active);
   EXPECT_EQ(off.version, 2);
-  EXPECT_EQ(off.extensionNumber, QStringLiteral("202"));
+  EXPECT_EQ(off.extensionNumber, QStringLiteral("230"));
   const QJsonObject stored = storedUser(QStringLiteral("u-anna"));
   EXPECT_EQ(stored["first_name"].toString(), "Anna");
   EXPECT_EQ(stored["last_name"].toString(), "Berg");

@@ -60,7 +60,7 @@ TEST_F(AdminUsersWindow, SearchFilterAndAUsersActions) {
   ASSERT_TRUE(settle());
 
   // Search: an extension's digits, typed with spaces; then a name in capitals.
-  clickAndType(QStringLiteral("admin-users-search-input"), QStringLiteral(" 202 "));
+  clickAndType(QStringLiteral("admin-users-search-input"), QStringLiteral(" 230 "));
   ASSERT_TRUE(waitUntil([&] { return !showsNow(QStringLiteral("admin-user-u-demo")); }));
   EXPECT_TRUE(showsNow(QStringLiteral("admin-user-u-anna")));
   clearSearch();
@@ -79,7 +79,7 @@ TEST_F(AdminUsersWindow, SearchFilterAndAUsersActions) {
   // Anna: no password, so the invitation; a disable asked first, cancelled, then made.
   click(QStringLiteral("admin-user-u-anna"));
   ASSERT_TRUE(shown(QStringLiteral("admin-user-detail")));
-  EXPECT_EQ(textOf(QStringLiteral("admin-user-extension")), "Extension 202");
+  EXPECT_EQ(textOf(QStringLiteral("admin-user-extension")), "Extension 230");
   ASSERT_TRUE(shown(QStringLiteral("admin-user-invite")));
   EXPECT_FALSE(showsNow(QStringLiteral("admin-user-password")));
   click(QStringLiteral("admin-user-invite"));
@@ -91,7 +91,7 @@ TEST_F(AdminUsersWindow, SearchFilterAndAUsersActions) {
   // Her phones: the extension's devices, and back to her.
   click(QStringLiteral("admin-user-devices"));
   ASSERT_TRUE(shown(QStringLiteral("admin-devices-summary")));
-  EXPECT_EQ(textOf(QStringLiteral("admin-devices-title")), "202 · Anna Berg");
+  EXPECT_EQ(textOf(QStringLiteral("admin-devices-title")), "230 · Anna Berg");
   ASSERT_TRUE(shown(QStringLiteral("admin-device-dv-desk")));
   click(QStringLiteral("admin-devices-back"));
   ASSERT_TRUE(shown(QStringLiteral("admin-user-active")));
@@ -158,7 +158,7 @@ TEST_F(AdminUsersWindow, AddingAUserByKeyboardWithItsChecks) {
   key(Qt::Key_A, Qt::ControlModifier);
   key(Qt::Key_Backspace);
   ASSERT_TRUE(steady(QStringLiteral("admin-add-extension-suggested")));
-  EXPECT_EQ(item(QStringLiteral("admin-add-extension-suggested"))->property("label").toString(), "Use 203");
+  EXPECT_EQ(item(QStringLiteral("admin-add-extension-suggested"))->property("label").toString(), "Use 231");
   click(QStringLiteral("admin-add-extension-suggested"));
   click(QStringLiteral("admin-add-mail"));  // no invitation
   ASSERT_TRUE(tabTo(QStringLiteral("admin-add-save"), 20)) << focusName().toStdString();
@@ -169,7 +169,7 @@ TEST_F(AdminUsersWindow, AddingAUserByKeyboardWithItsChecks) {
   for (const QJsonValue& r : server.requests()) invitations += r["path"].toString().endsWith(u"/invitation");
   EXPECT_EQ(invitations, 0);
   // The narrow list, the new row and its number.
-  EXPECT_EQ(item(QStringLiteral("admin-user-u-new-1"))->property("subtitle").toString(), "nia@example.com · 203");
+  EXPECT_EQ(item(QStringLiteral("admin-user-u-new-1"))->property("subtitle").toString(), "nia@example.com · 231");
   // Keyboard: a row opens by Return; the back button returns.
   ASSERT_TRUE(tabTo(QStringLiteral("admin-user-u-new-1"), 30)) << focusName().toStdString();
   key(Qt::Key_Return);

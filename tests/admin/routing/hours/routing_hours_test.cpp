@@ -313,7 +313,7 @@ TEST_F(RoutingHoursServer, SavingADayKeepsTheRestAndAMovedVersionWritesNothing) 
   EXPECT_EQ(after["version"].toInt(), 6);
   EXPECT_EQ(after["name"].toString(), "Head office");
   EXPECT_EQ(after["timezone"].toString(), "Pacific/Kiritimati");
-  EXPECT_EQ(after["destinations"].toObject()["open"].toObject()["extension"].toString(), "600");
+  EXPECT_EQ(after["destinations"].toObject()["open"].toObject()["extension"].toString(), "8002");
   EXPECT_EQ(after["dated_hours"].toArray().size(), 1);
   EXPECT_EQ(after["dated_hours"].toArray()[0].toObject()["date"].toString(), "2026-12-31");
   EXPECT_EQ(after["week"].toObject()["thu"].toObject()["open"].toArray()[0].toObject()["start"].toString(),

@@ -62,8 +62,8 @@ TEST_F(RoutingScreenReader, EveryRoutingTabNamesItsControlsAndRows) {
 
   // Each tab's rows say what a sighted user reads in them.
   Tree queues = openAndCheck("queues", QStringLiteral("admin-queue-q-support"), QStringLiteral("queues"));
-  EXPECT_TRUE(reads(queues, "^600 · Support, 1 of 2 agents logged in, 2 callers waiting$")) << rows(queues);
-  EXPECT_TRUE(reads(queues, "^699 · Old queue, .*, Paused$")) << rows(queues);
+  EXPECT_TRUE(reads(queues, "^8002 · Support, 1 of 2 agents logged in, 2 callers waiting$")) << rows(queues);
+  EXPECT_TRUE(reads(queues, "^8099 · Old queue, .*, Paused$")) << rows(queues);
   click(QStringLiteral("admin-queue-q-support"));
   ASSERT_TRUE(shown(QStringLiteral("admin-agent-ext-204")));
   Tree queuePage = check(QStringLiteral("queue-page"));
@@ -77,7 +77,7 @@ TEST_F(RoutingScreenReader, EveryRoutingTabNamesItsControlsAndRows) {
   ASSERT_TRUE(shown(QStringLiteral("admin-group-member-0")));
   Tree groups = check(QStringLiteral("ring-groups"));
   EXPECT_TRUE(reads(groups, "^701 · Night, 0 members, Paused$")) << rows(groups);
-  EXPECT_TRUE(reads(groups, "^Ada Lovelace, 201$")) << rows(groups);
+  EXPECT_TRUE(reads(groups, "^Ada Lovelace, 221$")) << rows(groups);
   EXPECT_TRUE(groups.has(QStringLiteral("check box"), QRegularExpression(QStringLiteral("^Takes calls$"))));
 
   // A card's actions name the schedule they act on.

@@ -99,7 +99,7 @@ class AdminRoutingWindow : public tarn::test::SignInWindowTest {
 TEST_F(AdminRoutingWindow, QueuesAgentsAndTheTakesCallsSwitch) {
   ASSERT_NO_FATAL_FAILURE(openTab("queues"));
   ASSERT_TRUE(shown(QStringLiteral("admin-queue-q-support")));
-  EXPECT_EQ(item(QStringLiteral("admin-queue-q-support"))->property("title").toString(), "600 · Support");
+  EXPECT_EQ(item(QStringLiteral("admin-queue-q-support"))->property("title").toString(), "8002 · Support");
   EXPECT_EQ(item(QStringLiteral("admin-queue-q-support"))->property("extraLine").toString(), "2 callers waiting");
   EXPECT_EQ(item(QStringLiteral("admin-queue-q-billing"))->property("extraLine").toString(), "");
   screenshots(QStringLiteral("queues"));
@@ -110,7 +110,7 @@ TEST_F(AdminRoutingWindow, QueuesAgentsAndTheTakesCallsSwitch) {
   ASSERT_TRUE(shown(QStringLiteral("section-split-1")));
   ASSERT_TRUE(shown(QStringLiteral("admin-agent-ext-204")));
   EXPECT_TRUE(showsNow(QStringLiteral("admin-queue-q-billing")));
-  EXPECT_EQ(textOf(QStringLiteral("admin-queue-title")), "600 · Support");
+  EXPECT_EQ(textOf(QStringLiteral("admin-queue-title")), "8002 · Support");
   EXPECT_EQ(item(QStringLiteral("admin-agent-pause-ext-204"))->property("label").toString(), "Resume");
   EXPECT_FALSE(showsNow(QStringLiteral("admin-agent-pause-ext-205")));  // logged out: log-in only
   EXPECT_EQ(item(QStringLiteral("admin-agent-login-ext-205"))->property("label").toString(), "Log in");

@@ -1,0 +1,20 @@
+import QtQuick
+import Tarn.Platform
+import Tarn.Shell
+
+// Esc and Alt+Left as a page's way back, while the page is shown on the router's top page (or
+// inside it, as a detail pane's page) and no action sheet, which takes Esc itself, is open.
+Shortcut {
+    id: shortcut
+    property Item page: null
+    // Something of the page's own (its drawer, a sheet) takes Esc for itself meanwhile.
+    property bool taken: false
+    readonly property Item stackItem: {
+        for (let p = shortcut.page; p; p = p.parent)
+            if (p.RouterPage.view) return p
+        return null
+    }
+    sequences: ["Esc", "Alt+Left"]
+    enabled: shortcut.page !== null && shortcut.page.visible && shortcut.stackItem !== null
+             && shortcut.stackItem.RouterPage.current && !Shell.sheets.open && !shortcut.taken
+}
