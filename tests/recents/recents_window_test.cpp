@@ -238,7 +238,9 @@ TEST_F(RecentsWindow, TheKeypadTabTakesTypedDigitsAndShowsItsCallButtonAtTheFirs
     typeKeys(QStringLiteral("600"));
     EXPECT_TRUE(waitUntil([&] { return display() == QStringLiteral("600"); })) << display().toStdString();
     // Wide, the pad fits as it is; narrow, above the tab bar, it scrolls to the button.
-    if (width == 1100) EXPECT_TRUE(tarn::test::wholeInSight(window, item("dialer-call")));
+    if (width == 1100) {
+      EXPECT_TRUE(tarn::test::wholeInSight(window, item("dialer-call")));
+    }
     tarn::test::scrollIntoView(window, item("dialer-call"));
     EXPECT_TRUE(tarn::test::wholeInSight(window, item("dialer-call")));
     screenshot(QStringLiteral("keypad-720-%1").arg(width));
