@@ -57,9 +57,9 @@ CallDetail CallsHubState::detailOf(const QString& rowKey) const {
   const std::optional<QString> ext = hub_->myExtension();
   const QString number = otherPartyNumber(r, ext);
   CallDetail d;
-  const CallerNameIndex names = names_;
+  // Named as its row is, so the pane and the list agree.
   d.label = callPartyLabel(r, number, textOf(QStringLiteral("app.history.unknown")),
-                           [&names](const QString& n) { return lookupNameByNumber(names, n); });
+                           [this](const QString& n) { return knownName(names_, vmTeam_, n); });
   d.number = number.isEmpty() ? QString() : formatPhoneNumber(number);
   d.numberKey = r.direction == u"internal" ? QStringLiteral("app.nav.extension") : QStringLiteral("app.nav.number");
   d.direction = directionOf(r);

@@ -363,6 +363,8 @@ class CallsHubState : public platform::ViewModel {
   QList<DialColleague> vmTeam_;
   void showVoicemailRows();
   void updateNameLookup();
+  // A number's name as the rows give it: the user's books first, then the colleagues.
+  static QString knownName(const CallerNameIndex& books, const QList<DialColleague>& team, const QString& number);
   // Hands the numbers no colleague and no book names to the company book's lookup.
   void requestCompanyNames();
   QHash<QString, QStringList> transcripts_;  // message id -> texts (empty: none yet)

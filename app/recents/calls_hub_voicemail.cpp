@@ -118,13 +118,17 @@ void CallsHubState::updateNameLookup() {
     hub_->setNameLookup({});
     return;
   }
-  hub_->setNameLookup([index = names_, team = vmTeam_](const QString& number) {
-    const QString fromBooks = index.isEmpty() ? QString() : lookupNameByNumber(index, number);
-    if (!fromBooks.isEmpty()) return fromBooks;
-    for (const DialColleague& d : team)
-      if (d.number == number) return d.name;
-    return QString();
-  });
+  hub_->setNameLookup(
+      [index = names_, team = vmTeam_](const QString& number) { return knownName(index, team, number); });
+}
+
+QString CallsHubState::knownName(const CallerNameIndex& books, const QList<DialColleague>& team,
+                                 const QString& number) {
+  const QString fromBooks = books.isEmpty() ? QString() : lookupNameByNumber(books, number);
+  if (!fromBooks.isEmpty()) return fromBooks;
+  for (const DialColleague& d : team)
+    if (d.number == number) return d.name;
+  return QString();
 }
 
 void CallsHubState::showVoicemailRows() {

@@ -638,6 +638,10 @@ TEST_F(RecentsWindow, CallDetailBesideTheList) {
   click("call-person-cdr-1004");
   ASSERT_TRUE(shown("call-detail-cdr-1004"));
   EXPECT_TRUE(placer->dialled.isEmpty());
+  // A colleague known from the directory is named in the pane as in the list.
+  EXPECT_TRUE(waitUntil([&] { return textOf("call-detail-title") == textOf("call-title-cdr-1004"); }))
+      << textOf("call-detail-title").toStdString() << " / " << textOf("call-title-cdr-1004").toStdString();
+  EXPECT_NE(textOf("call-detail-title"), QStringLiteral("Ext. 204"));
   click("call-info-cdr-1003");
   ASSERT_TRUE(shown("call-detail-cdr-1003"));
   EXPECT_EQ(textOf("call-detail-title"), QStringLiteral("+1 555 555 0100"));
