@@ -86,10 +86,7 @@ quint16 instanceKey(const QString& userName, const QString& flavourName) {
 
 InstanceFolders InstanceFolders::ofThisUser() {
   InstanceFolders f;
-  // The session's own runtime folder where it names one (a second session of the same user,
-  // such as a headless one, then keeps its own window), else the login's.
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  f.runtime = runtime.startsWith(u'/') ? runtime : QStringLiteral("/run/user/%1").arg(::geteuid());
+  f.runtime = QStringLiteral("/run/user/%1").arg(::geteuid());
   QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
   if (!cache.startsWith(u'/')) {
     const QString home = QDir::homePath();

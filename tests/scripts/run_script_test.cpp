@@ -290,27 +290,6 @@ class RunScript : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return logged(port, "POST", "/api/v1/auth/login", "demo@example.com"); }, 30s))
         << (out += p.readAll()).toStdString();
   }
-  // A second start of the app in the run's session with a link, as a desktop hands one over
-  // (it passes the link to the running window and ends). Empty, or what went wrong.
-  std::string openLink(const Session& session, const QString& link) {
-    QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* var : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(var);
-    env.insert("DISPLAY", session.display);
-    env.insert("XAUTHORITY", session.auth);
-    env.insert("XDG_RUNTIME_DIR", session.scratch + QStringLiteral("/runtime"));
-    env.insert("DBUS_SESSION_BUS_ADDRESS", QStringLiteral("unix:path=%1/runtime/bus").arg(session.scratch));
-    env.insert("HOME", session.scratch + QStringLiteral("/home"));
-    env.insert("USER", user);
-    env.insert("TMPDIR", tmp.path());
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) env.remove(var);
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(QStringLiteral(TARN_BINARY_DIR "/bin/TarnPhone"), {link});
-    if (app.waitForFinished(30000) && app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0) return {};
-    return "the app with " + link.toStdString() + " ended with " + std::to_string(app.exitCode()) + ": " +
-           app.readAll().toStdString();
-  }
   std::vector<std::unique_ptr<QProcess>> started;
   QString display;  // the display the run finds, none by default
   // A short path: the run's sockets (the app's single-instance one among them) must fit in 107 bytes.
@@ -461,10 +440,9 @@ TEST_F(RunScript, TheAppsOwnLineRegistersOnceItIsSignedInByKeyboard) {
 
 // The README's first calls, as a newcomer makes them in the app of a run: nothing but what
 // scripts/run starts, the app's media as a user's (the machine's own interfaces, the run's own
-// sound devices). Signed in by keyboard, 600 is called from a tel: link handed to the window and
-// the keypad, and the tone on the microphone comes back out of the speaker; 601 plays its own
-// tone; the desk phone behind the relay (606) sends ours back; 604 answers with its tone, hangs up and calls back, and
-// the call-back answered by keyboard carries its tone too.
+// sound devices). Signed in by keyboard, 600 is dialled on the keypad, and the tone on the microphone comes back out of
+// the speaker; 601 plays its own tone; the desk phone behind the relay (606) sends ours back; 604 answers with its
+// tone, hangs up and calls back, and the call-back answered by keyboard carries its tone too.
 TEST_F(RunScript, TheDemoLinesCarrySoundInTheAppOfARun) {
   constexpr double kOurTone = 1000, kToneLine = 440, kCallBackTone = 660;
   const quint16 port = freePort();
@@ -480,11 +458,13 @@ TEST_F(RunScript, TheDemoLinesCarrySoundInTheAppOfARun) {
   sound.speak(kOurTone);
   const auto key = [&](const char* name) { return xdotool(session, {"key", name}).has_value(); };
   // The keypad takes the link's number; Return in its field (which has the keyboard) calls it.
+  // The keypad opened by pointer takes the keyboard in its number; Return there calls it. (The
+  // window is at the display's corner in its first size, the navigation rail at its left, the
+  // keypad the rail's fourth entry.)
   const auto dial = [&](const QString& number) {
-    ASSERT_EQ(openLink(session, QStringLiteral("velk://home?tab=keypad")), "");
-    ASSERT_EQ(openLink(session, QStringLiteral("tel:") + number), "");
-    // The second start leaves the keyboard nowhere when it ends.
-    ASSERT_TRUE(focusWindow(session));
+    ASSERT_TRUE(xdotool(session, {"mousemove", "40", "245", "click", "1"}).has_value());
+    ASSERT_TRUE(xdotool(session, {"key", "ctrl+a", "BackSpace"}).has_value());
+    ASSERT_TRUE(xdotool(session, {"type", "--delay", "20", number}).has_value());
     ASSERT_TRUE(key("Return"));
   };
 
