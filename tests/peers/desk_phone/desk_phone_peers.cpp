@@ -114,9 +114,12 @@ DeskPhone::DeskPhone(Options options) : options_(std::move(options)) {
   quint16 controlPort = 0;
   do controlPort = freeTcpPort();
   while (controlPort == sipPort || controlPort == sipPort + 1);
-  QStringList modules{QStringLiteral("g711.so"), QStringLiteral("ausine.so"), QStringLiteral("alsa.so"),
-                      QStringLiteral("sndfile.so")};
-  if (!options_.pcmuOnly) modules.prepend(QStringLiteral("opus.so"));
+  QStringList modules = options_.codecs;
+  if (modules.isEmpty()) {
+    if (!options_.pcmuOnly) modules << QStringLiteral("opus.so");
+    modules << QStringLiteral("g711.so");
+  }
+  modules << QStringLiteral("ausine.so") << QStringLiteral("alsa.so") << QStringLiteral("sndfile.so");
   QString config = QStringLiteral(
                        "poll_method epoll\n"
                        "sip_listen 127.0.0.1:%1\n"
@@ -140,9 +143,10 @@ DeskPhone::DeskPhone(Options options) : options_(std::move(options)) {
   config += QStringLiteral("module_app account.so\nmodule_app menu.so\nmodule_app ctrl_tcp.so\n");
   const QString account = QStringLiteral(
                               "<sip:%1@example.test>;auth_user=%1;auth_pass=%2;"
-                              "outbound=\"sip:127.0.0.1:%3\";regint=600;answermode=manual\n")
+                              "outbound=\"sip:127.0.0.1:%3\";regint=600;answermode=%4\n")
                               .arg(options_.user, options_.password)
-                              .arg(options_.proxyPort);
+                              .arg(options_.proxyPort)
+                              .arg(options_.answerMode);
   for (const auto& [name, text] : {std::pair{"config", config}, std::pair{"accounts", account}}) {
     QFile f(dir_.filePath(QString::fromLatin1(name)));
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0) {
