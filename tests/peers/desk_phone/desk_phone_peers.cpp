@@ -143,10 +143,9 @@ DeskPhone::DeskPhone(Options options) : options_(std::move(options)) {
   config += QStringLiteral("module_app account.so\nmodule_app menu.so\nmodule_app ctrl_tcp.so\n");
   const QString account = QStringLiteral(
                               "<sip:%1@example.test>;auth_user=%1;auth_pass=%2;"
-                              "outbound=\"sip:127.0.0.1:%3\";regint=600;answermode=%4\n")
+                              "outbound=\"sip:127.0.0.1:%3\";regint=600;answermode=manual\n")
                               .arg(options_.user, options_.password)
-                              .arg(options_.proxyPort)
-                              .arg(options_.answerMode);
+                              .arg(options_.proxyPort);
   for (const auto& [name, text] : {std::pair{"config", config}, std::pair{"accounts", account}}) {
     QFile f(dir_.filePath(QString::fromLatin1(name)));
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0) {

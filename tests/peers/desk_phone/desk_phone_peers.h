@@ -68,9 +68,7 @@ class DeskPhone {
     quint16 proxyPort = 0;
     double toneHz = 1000;
     bool pcmuOnly = false;  // no Opus: the relay has to transcode
-    // "early": a call to the phone gets 183 with its SDP and its tone at once, 200 on "accept".
-    QString answerMode = QStringLiteral("manual");
-    QStringList codecs;  // codec modules in place of Opus and G.711 ("codec2.so")
+    QStringList codecs;     // codec modules in place of Opus and G.711 ("codec2.so")
   };
   explicit DeskPhone(Options options);
   ~DeskPhone();

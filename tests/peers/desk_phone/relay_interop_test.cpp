@@ -2,7 +2,8 @@
 // bridging WebRTC and plain RTP), each as the RFCs have it: early media in a 183 that the 200
 // repeats (RFC 3261 13.2.1, RFC 3960; SIPp signals, the test's own port is its media), a blind
 // transfer (RFC 5589, baresip phones) and an attended one (RFC 3891, SIPp: baresip 1.0 garbles
-// the Replaces of a Refer-To), and an offer only in a codec the engine has not got (RFC 3264 6). Tones are measured both ways wherever the call carries audio.
+// the Replaces of a Refer-To), and an offer only in a codec the engine has not got (RFC 3264 6). Tones are measured
+// both ways wherever the call carries audio.
 #include "tests/call/audio/pulse_sinks.h"
 #include "tests/peers/call_engine/engine_line.h"
 #include "tests/peers/desk_phone/desk_phone_peers.h"
@@ -37,17 +38,11 @@ constexpr double kTargetTone = 1500;
 
 // A task left to run while the test drives the peers: its value or its failure once it ends.
 template <typename T>
-struct Running {
-  std::optional<T> value;
-  std::exception_ptr error;
-  bool done = false;
-};
-template <typename T>
-std::shared_ptr<Running<T>> launch(QCoro::Task<T> task) {
-  auto r = std::make_shared<Running<T>>();
-  [](QCoro::Task<T> t, std::shared_ptr<Running<T>> out) -> QCoro::Task<void> {
+std::shared_ptr<tarn::test::TaskOutcome<T>> launch(QCoro::Task<T> task) {
+  auto r = std::make_shared<tarn::test::TaskOutcome<T>>();
+  [](QCoro::Task<T> t, std::shared_ptr<tarn::test::TaskOutcome<T>> out) -> QCoro::Task<void> {
     try {
-      out->value = co_await std::move(t);
+      out->result = co_await std::move(t);
     } catch (...) {
       out->error = std::current_exception();
     }
@@ -143,7 +138,8 @@ class PlainRtpPeer {
 };
 
 QString fingerprint(const QString& sdp) {
-  static const QRegularExpression re(QStringLiteral("^a=fingerprint:([^\\r\\n]+)"), QRegularExpression::MultilineOption);
+  static const QRegularExpression re(QStringLiteral("^a=fingerprint:([^\\r\\n]+)"),
+                                     QRegularExpression::MultilineOption);
   return re.match(sdp).captured(1).trimmed();
 }
 
@@ -161,7 +157,8 @@ class PhonesBehindRelay : public ::testing::Test {
     if (HasFailure()) {
       std::cerr << "--- kamailio\n" << proxy->log().right(6000).toStdString() << std::endl;
       std::cerr << "--- rtpengine\n" << rtpengine.log().right(6000).toStdString() << std::endl;
-      for (const auto& phone : phones) std::cerr << "--- baresip\n" << phone->log().right(6000).toStdString() << std::endl;
+      for (const auto& phone : phones)
+        std::cerr << "--- baresip\n" << phone->log().right(6000).toStdString() << std::endl;
     }
     phones.clear();
     engine.reset();
@@ -169,10 +166,8 @@ class PhonesBehindRelay : public ::testing::Test {
   }
 
   // A registered phone with `user`, sending `tone`.
-  DeskPhone* addPhone(const QString& user, double tone, const QString& answerMode = QStringLiteral("manual"),
-                      const QStringList& codecs = {}) {
+  DeskPhone* addPhone(const QString& user, double tone, const QStringList& codecs = {}) {
     DeskPhone::Options o{user, proxy->password(), proxy->udpPort(), tone};
-    o.answerMode = answerMode;
     o.codecs = codecs;
     phones.push_back(std::make_unique<DeskPhone>(o));
     DeskPhone* phone = phones.back().get();
@@ -199,12 +194,6 @@ class PhonesBehindRelay : public ::testing::Test {
     return id;
   }
 
-  qint64 packetsSentOver(const QString& id, std::chrono::milliseconds stretch) {
-    const qint64 before = runTask(engine->engine.stats(id)).packetsSent;
-    tarn::test::spin(stretch);
-    return runTask(engine->engine.stats(id)).packetsSent - before;
-  }
-
   tarn::test::PulseSinks sinks;
   RtpEngineProcess rtpengine;
   std::unique_ptr<RelayProxy> proxy;
@@ -218,9 +207,9 @@ class PhonesBehindRelay : public ::testing::Test {
 TEST_F(PhonesBehindRelay, EarlyMediaOfA183PlaysAndThe200KeepsItsSession) {
   PlainRtpPeer media(kPhoneTone);
   // A feature code: the relay sends it to SIPp's port, through rtpengine.
-  tarn::test::SippProcess sipp(QStringLiteral("uas_relay_early_media.xml"), proxy->sippPort(), {}, {},
-                               {QStringLiteral("-aa"), QStringLiteral("-key"), QStringLiteral("rtp_port"),
-                                QString::number(media.port())});
+  tarn::test::SippProcess sipp(
+      QStringLiteral("uas_relay_early_media.xml"), proxy->sippPort(), {}, {},
+      {QStringLiteral("-aa"), QStringLiteral("-key"), QStringLiteral("rtp_port"), QString::number(media.port())});
   ASSERT_TRUE(sipp.started());
   const QString id = runTask(engine->engine.call(QStringLiteral("*77")), 15s);
   ASSERT_TRUE(waitUntil([&] { return engine->info(id) && engine->info(id)->earlyMedia; }, 10s))
@@ -268,7 +257,7 @@ TEST_F(PhonesBehindRelay, ABlindTransferEndsOurDialogAndAFailedOneTakesTheCallBa
   }
   ASSERT_TRUE(engine->reaches(id, CallState::active, 10s)) << "the call was not taken back off hold";
   EXPECT_TRUE(waitUntil([&] { return engine->hears(id, kPhoneTone); }, 8s));
-  EXPECT_GT(packetsSentOver(id, 1s), 25) << "the engine does not send after the transfer failed";
+  EXPECT_GT(engine->packetsSentOver(id, 1s), 25) << "the engine does not send after the transfer failed";
 
   runTask(engine->engine.setHold(id, true), 15s);
   const qsizetype seen = target->events().size();
@@ -277,7 +266,7 @@ TEST_F(PhonesBehindRelay, ABlindTransferEndsOurDialogAndAFailedOneTakesTheCallBa
   ASSERT_TRUE(target->command(QStringLiteral("accept")));
   ASSERT_TRUE(waitUntil([&] { return transferring->done; }, 20s));
   EXPECT_FALSE(transferring->error);
-  EXPECT_EQ(transferring->value, TransferOutcome::done);
+  EXPECT_EQ(transferring->result, TransferOutcome::done);
   EXPECT_EQ(engine->endOf(id), CallEndReason::localHangup) << "the engine's own call stayed up";
   EXPECT_TRUE(waitUntil([&] { return engine->engine.currentCalls().isEmpty(); }, 5s));
   // The target hears the transferred phone (whose own ears tell nothing after a hold).
@@ -319,7 +308,7 @@ TEST_F(PhonesBehindRelay, AnAttendedTransferHandsThePhoneToTheCallItReplaces) {
   auto transferring = launch(engine->engine.attendedTransfer(first, second));
   ASSERT_TRUE(waitUntil([&] { return transferring->done; }, 20s)) << phone.log().toStdString();
   EXPECT_FALSE(transferring->error) << phone.log().toStdString() << joining.log().toStdString();
-  EXPECT_EQ(transferring->value, TransferOutcome::done);
+  EXPECT_EQ(transferring->result, TransferOutcome::done);
   EXPECT_TRUE(waitUntil([&] { return engine->engine.currentCalls().isEmpty(); }, 10s))
       << "the engine still holds a call after the transfer";
   const QString joined = target.waitForCall(2);
@@ -337,7 +326,7 @@ TEST_F(PhonesBehindRelay, AnAttendedTransferHandsThePhoneToTheCallItReplaces) {
 // number keeps the relay from offering a transcoding it cannot do. Answered, the call is refused
 // with 488 and a Warning (RFC 3264 6), not taken with a codec nobody can play.
 TEST_F(PhonesBehindRelay, AnOfferInACodecTheEngineHasNotGotIsRefused) {
-  DeskPhone* phone = addPhone(QStringLiteral("2001"), kPhoneTone, QStringLiteral("manual"), {QStringLiteral("codec2.so")});
+  DeskPhone* phone = addPhone(QStringLiteral("2001"), kPhoneTone, {QStringLiteral("codec2.so")});
   ASSERT_TRUE(phone);
   ASSERT_TRUE(phone->command(QStringLiteral("dial"), QStringLiteral("sip:81001@example.test")));
   const QString id = engine->waitForCall();
@@ -349,9 +338,7 @@ TEST_F(PhonesBehindRelay, AnOfferInACodecTheEngineHasNotGotIsRefused) {
   EXPECT_EQ(engine->info(id)->rejectReason, QStringLiteral("incompatible_media"));
   EXPECT_GE(phone->waitForEvent(QStringLiteral("CALL_CLOSED")), 0) << phone->log().right(4000).toStdString();
   EXPECT_TRUE(waitUntil(
-      [&] {
-        return proxy->log().contains(QStringLiteral("INVITE answered 488 Not Acceptable Here; Warning: 305 "));
-      },
+      [&] { return proxy->log().contains(QStringLiteral("INVITE answered 488 Not Acceptable Here; Warning: 305 ")); },
       5s))
       << proxy->log().right(4000).toStdString();
 }
