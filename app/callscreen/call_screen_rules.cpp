@@ -114,6 +114,7 @@ std::optional<QString> rejectReasonTextKey(const std::optional<QString>& rejectT
       {{"voice_destination_not_in_plan"}, "voice_destination_not_in_plan"},
       {{"voice_service_suspended"}, "voice_service_suspended"},
       {{"voice_unavailable"}, "voice_unavailable"},
+      {{"incompatible_media"}, "incompatible_media"},  // the engine's own: no codec in common
   };
   for (const auto& [reasons, suffix] : table)
     if (reasons.contains(reason)) return QStringLiteral("app.callreject.") + QLatin1String(suffix);

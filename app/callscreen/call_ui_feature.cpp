@@ -80,6 +80,8 @@ TARN_FEATURE(callui) {
         {QStringLiteral("app.call_add.missed_no_answer"), s("{name} did not answer")},
         {QStringLiteral("app.call_add.missed_not_found"), s("{name}: no such number")},
         {QStringLiteral("app.call_add.missed_forbidden"), s("{name} may not be called from here")},
+        {QStringLiteral("app.callreject.incompatible_media"),
+         s("{caller}'s phone offers no audio format this app can use.")},
         {QStringLiteral("app.callreject.code_project"), s("This call needs a project code.")},
         {QStringLiteral("app.callreject.code_authorization"), s("This call needs an authorisation code.")},
         {QStringLiteral("app.callreject.code_invalid"), s("The code was not accepted.")},

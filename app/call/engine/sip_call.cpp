@@ -306,6 +306,7 @@ QCoro::Task<void> SipCall::answer(bool video) {
   if (info_.state != CallState::incoming || answering_)
     throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("not ringing"));
   auto self = shared_from_this();
+  if (refuseUnusableOffer()) co_return;
   answering_ = true;
   // Ringing again tells the proxies on the way that the call is being taken: their wait for an
   // answer starts over, so opening the media does not run into it.
@@ -1101,6 +1102,24 @@ QCoro::Task<void> SipCall::reject(bool decline) {
   }
   co_await release();
   setState(CallState::ended, CallEndReason::rejected);
+}
+
+bool SipCall::refuseUnusableOffer() {
+  const QString offer = dialog_->remoteOffer();
+  if (offer.trimmed().isEmpty() || sip::offersUsableAudio(offer)) return false;
+  // RFC 3264 6: an offer we could only answer with a codec we do not have is refused.
+  const QString agent = engine_.agent() ? engine_.agent()->config().domain : QString();
+  dialog_->reject(
+      488, QStringLiteral("Not Acceptable Here"),
+      {{QStringLiteral("Warning"),
+        QStringLiteral("305 %1 \"Incompatible media format\"").arg(agent.isEmpty() ? QStringLiteral("-") : agent)}});
+  platform::detach(release(), QStringLiteral("call release"));
+  info_ = info_.copyWith(changeOf([&](CallInfoChange& c) {
+    c.sipCode = 488;
+    c.rejectReason = QStringLiteral("incompatible_media");
+  }));
+  setState(CallState::ended, CallEndReason::failed);
+  return true;
 }
 
 QCoro::Task<void> SipCall::release() {

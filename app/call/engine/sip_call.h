@@ -135,6 +135,8 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   QCoro::Task<void> cameraChange(bool on);
   QCoro::Task<void> shareChange(bool on, std::optional<QString> sourceId);
   void requireActive() const;
+  // An incoming offer with no audio format we have: 488 with a Warning, the call ended.
+  bool refuseUnusableOffer();
   QCoro::Task<void> runIceRestart();
   MediaStateSender& mediaStateSender();
   // Media health every second: stalls the connection state does not show, frozen far-end video.

@@ -571,6 +571,9 @@ QCoro::Task<TransferOutcome> WebRtcSipEngine::attendedTransfer(QString callId, Q
     throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("no call to join"));
   auto referring = referWith(call, other->dialog().remoteUri(), other);
   const TransferOutcome outcome = co_await std::move(referring);
+  // A target that took the Replaces ends our call with it itself; a phone without Replaces
+  // rang as for a new call and answered it, and ours with it is left to us.
+  if (!other->isClosed()) platform::detach(other->hangUp(), QStringLiteral("transferred call"));
   co_return outcome;
 }
 
@@ -602,10 +605,25 @@ QCoro::Task<TransferOutcome> WebRtcSipEngine::referWith(std::shared_ptr<SipCall>
   QObject::disconnect(onStatus);
   QObject::disconnect(onEnd);
   if (badTarget) throw SipEngineException(SipEngineErrorKind::invalidTarget, QStringLiteral("transfer target"));
-  if (status < 200 || status >= 300) throw SipEngineException(SipEngineErrorKind::transferFailed);
-  if (!outcome) co_return TransferOutcome::unknown;
-  if (*outcome >= 300) throw SipEngineException(SipEngineErrorKind::transferFailed);
-  co_return TransferOutcome::done;
+  if (status < 200 || status >= 300)
+    throw SipEngineException(SipEngineErrorKind::transferFailed, QStringLiteral("REFER answered %1").arg(status));
+  if (outcome && *outcome < 300) {
+    // RFC 5589 6.1: the transferee is with the target now; our dialog with it ends.
+    if (!call->isClosed()) platform::detach(call->hangUp(), QStringLiteral("transferred call"));
+    co_return TransferOutcome::done;
+  }
+  // A failed or missing report: the call goes on with us, taken back off hold.
+  if (!call->isClosed() && call->info().held) {
+    try {
+      auto resuming = call->setHold(false);
+      co_await std::move(resuming);
+    } catch (const std::exception& e) {
+      qWarning("call engine: the call was not taken off hold after the transfer failed: %s", e.what());
+    }
+  }
+  throw SipEngineException(SipEngineErrorKind::transferFailed,
+                           outcome ? QStringLiteral("the target answered %1").arg(*outcome)
+                                   : QStringLiteral("no report of the transfer came"));
 }
 
 }  // namespace tarn::call

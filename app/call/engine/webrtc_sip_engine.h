@@ -42,8 +42,9 @@ namespace tarn::call {
 
 class SipCall;
 
-// How a transfer ended: the far end confirmed it, or no final report came within the wait.
-enum class TransferOutcome { done, unknown };
+// A transfer the far end confirmed; one it refused, or did not report on within the wait,
+// throws transferFailed and leaves the call with us.
+enum class TransferOutcome { done };
 
 class WebRtcSipEngine : public QObject {
   Q_OBJECT

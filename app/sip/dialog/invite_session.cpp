@@ -440,10 +440,11 @@ void InviteSession::onAck(const SipMessage& ack) {
   if (sdpExpected && !ack.body().trimmed().isEmpty() && call_) call_->onAckSdp(ack.body());
 }
 
-void InviteSession::reject(int status, const QString& reason) {
+void InviteSession::reject(int status, const QString& reason, const QList<std::pair<QString, QString>>& headers) {
   if (outgoing_ || state_ != SessionState::early || !invite_ || !uaAlive()) return;
   auto self = shared_from_this();
   finalResponse_ = buildResponse(*invite_, status, reason, localTag_);
+  for (const auto& [name, value] : headers) finalResponse_->addHeader(name, value);
   ua_->send(*finalResponse_);
   state_ = SessionState::terminated;
   ua_->removeSession(this);

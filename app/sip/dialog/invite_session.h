@@ -133,7 +133,8 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   QCoro::Task<void> invite(QString offer);  // outgoing only
   // Incoming early only; completes when the ACK came or the dialog ended for lack of it.
   QCoro::Task<void> accept(QString answer);
-  void reject(int status, const QString& reason);  // incoming early only
+  // Incoming early only; `headers` go into the response as given (a Warning, say).
+  void reject(int status, const QString& reason, const QList<std::pair<QString, QString>>& headers = {});
   QCoro::Task<void> hangUp() override;
   QCoro::Task<void> bye();  // confirmed only
   void requestCancel();     // outgoing, unanswered

@@ -429,6 +429,33 @@ bool isHeldByRemote(const QString& sdp) {
   return held.match(withoutVideoSections(sdp)).hasMatch();
 }
 
+bool offersUsableAudio(const QString& sdp) {
+  static const QRegularExpression known(QStringLiteral("^a=rtpmap:(\\d+) (opus/48000|pcmu/8000)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  bool live = false, usable = false;
+  QStringList payloads;  // of the live audio section being read
+  const auto finish = [&] {
+    if (!payloads.isEmpty() && payloads.contains(QStringLiteral("0"))) usable = true;
+    payloads.clear();
+  };
+  for (const QString& line : trimmedLines(sdp)) {
+    if (line.startsWith(QStringLiteral("m="))) {
+      finish();
+      const MLine m = MLine::parse(line);
+      if (m.valid && m.head[0] == u"m=audio" && m.head[1] != u"0" && !m.payloads.isEmpty()) {
+        live = true;
+        payloads = m.payloads;
+      }
+      continue;
+    }
+    if (payloads.isEmpty()) continue;
+    const QRegularExpressionMatch match = known.match(line);
+    if (match.hasMatch() && payloads.contains(match.captured(1))) usable = true;
+  }
+  finish();
+  return !live || usable;
+}
+
 QSet<QString> activeVideoMids(const QString& sdp) {
   QSet<QString> mids;
   if (sdp.isEmpty()) return mids;

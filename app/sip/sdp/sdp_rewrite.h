@@ -39,6 +39,9 @@ bool hasSlidesVideo(const std::optional<QString>& sdp);  // the remote shares a 
 bool sendsVideo(const std::optional<QString>& sdp);      // the remote sends video
 QString withoutVideoSections(const QString& sdp);
 bool isHeldByRemote(const QString& sdp);
+// False when every audio section in use offers only formats the engine has no codec for (it
+// has Opus and PCMU): RFC 3264 6 then refuses the offer rather than answer it.
+bool offersUsableAudio(const QString& sdp);
 QSet<QString> activeVideoMids(const QString& sdp);
 QSet<QString> slidesVideoMids(const QString& sdp);
 QMap<QString, QString> videoParticipants(const QString& sdp);  // mid -> participant id

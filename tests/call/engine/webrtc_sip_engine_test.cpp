@@ -298,7 +298,7 @@ TEST(WebRtcSipEngine, TransferOutcomeFollowsTheFirstFinalReport) {
   const Case cases[] = {
       {"done", QStringLiteral("SIP/2.0 200 OK\r\n"), TransferOutcome::done},
       {"refused by the target", QStringLiteral("SIP/2.0 503 Service Unavailable\r\n"), std::nullopt},
-      {"no report", std::nullopt, TransferOutcome::unknown},
+      {"no report", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,7 +328,12 @@ TEST(WebRtcSipEngine, TransferOutcomeFollowsTheFirstFinalReport) {
     if (c.outcome) {
       EXPECT_FALSE(transfer->error);
       EXPECT_EQ(*outcome, c.outcome);
+      // The transferee is with the target: our dialog with it ends (RFC 5589 6.1).
+      EXPECT_TRUE(waitUntil([&] { return !f.requests("BYE").empty(); }));
+      EXPECT_EQ(f.latest[id].state, CallState::ended);
     } else {
+      EXPECT_TRUE(f.requests("BYE").empty());
+      EXPECT_EQ(f.latest[id].state, CallState::active);
       ASSERT_TRUE(transfer->error);
       try {
         std::rethrow_exception(transfer->error);
@@ -363,10 +368,30 @@ TEST(WebRtcSipEngine, AttendedTransferRefersToTheOtherDialog) {
   const QString referTo = QUrl::fromPercentEncoding(refer.header(u"refer-to")->toUtf8());
   EXPECT_TRUE(referTo.startsWith(QStringLiteral("<sip:bob@example.test?Replaces=att-2@bob;to-tag=bobtag;from-tag=")))
       << referTo.toStdString();
+  // Without a report the transfer counts as failed and both calls stay.
   f.advance(WebRtcSipEngine::kTransferReportWait);
   ASSERT_TRUE(waitUntil([&] { return transfer->done; }));
-  EXPECT_FALSE(transfer->error);
-  EXPECT_EQ(*outcome, TransferOutcome::unknown);
+  ASSERT_TRUE(transfer->error);
+  EXPECT_EQ(f.latest[first].state, CallState::active);
+  EXPECT_EQ(f.latest[second].state, CallState::active);
+
+  // Done: our call with the transferee ends, and so does the one with the target, which a
+  // phone without Replaces leaves up.
+  f.onRequest = [&](const SipMessage& m) {
+    if (m.method() != u"REFER") return;
+    f.peer.reply(replyTo(m, 202, QStringLiteral("Accepted")));
+    SipMessage n =
+        f.inDialog(first, "NOTIFY", 3, QStringLiteral("SIP/2.0 200 OK\r\n"), QStringLiteral("message/sipfrag"));
+    n.addHeader(u"event", QStringLiteral("refer"));
+    n.addHeader(u"subscription-state", QStringLiteral("terminated"));
+    f.peer.reply(n);
+  };
+  auto [done, doneOutcome] = launchValue(f.engine.attendedTransfer(first, second));
+  ASSERT_TRUE(waitUntil([&] { return done->done; }));
+  EXPECT_FALSE(done->error);
+  EXPECT_EQ(*doneOutcome, TransferOutcome::done);
+  EXPECT_TRUE(f.reaches(first, CallState::ended));
+  EXPECT_TRUE(f.reaches(second, CallState::ended));
 }
 
 // Bob transfers us to carol: we call her with the Replaces and Referred-By his REFER named and

@@ -398,6 +398,7 @@ TEST(CallScreenRules, EndsAndRejectsTheCallHostTells) {
       {"Not_Permitted", std::nullopt},
       {" no_route ; x=1", QStringLiteral("app.callreject.no_route")},
       {"account_code_required", QStringLiteral("app.callreject.code_project")},
+      {"incompatible_media", QStringLiteral("app.callreject.incompatible_media")},
       {"something_else", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(rejectReasonTextKey(QString::fromLatin1(c.text)), c.key) << c.text;

@@ -73,6 +73,16 @@ struct Line {
     return true;
   }
 
+  // Packets the call's sender puts on the wire over the next stretch: what the engine sends,
+  // where the far end's ears tell nothing (a desk phone after a hold).
+  qint64 packetsSentOver(const QString& id, std::chrono::milliseconds stretch) {
+    const qint64 before = runTask(engine.stats(id)).packetsSent;
+    spin(stretch);
+    const qint64 sent = runTask(engine.stats(id)).packetsSent - before;
+    qInfo("the engine sent %lld packets in %lld ms", qlonglong(sent), qlonglong(stretch.count()));
+    return sent;
+  }
+
   call::SipAccountConfig account;
   call::MediaSessionFactory media;
   call::WebRtcSipEngine engine;

@@ -114,9 +114,12 @@ DeskPhone::DeskPhone(Options options) : options_(std::move(options)) {
   quint16 controlPort = 0;
   do controlPort = freeTcpPort();
   while (controlPort == sipPort || controlPort == sipPort + 1);
-  QStringList modules{QStringLiteral("g711.so"), QStringLiteral("ausine.so"), QStringLiteral("alsa.so"),
-                      QStringLiteral("sndfile.so")};
-  if (!options_.pcmuOnly) modules.prepend(QStringLiteral("opus.so"));
+  QStringList modules = options_.codecs;
+  if (modules.isEmpty()) {
+    if (!options_.pcmuOnly) modules << QStringLiteral("opus.so");
+    modules << QStringLiteral("g711.so");
+  }
+  modules << QStringLiteral("ausine.so") << QStringLiteral("alsa.so") << QStringLiteral("sndfile.so");
   QString config = QStringLiteral(
                        "poll_method epoll\n"
                        "sip_listen 127.0.0.1:%1\n"

@@ -14,6 +14,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
 #include <chrono>
@@ -67,6 +68,7 @@ class DeskPhone {
     quint16 proxyPort = 0;
     double toneHz = 1000;
     bool pcmuOnly = false;  // no Opus: the relay has to transcode
+    QStringList codecs;     // codec modules in place of Opus and G.711 ("codec2.so")
   };
   explicit DeskPhone(Options options);
   ~DeskPhone();

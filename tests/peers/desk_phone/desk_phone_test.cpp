@@ -137,17 +137,6 @@ class DeskPhoneBehindRelay : public ::testing::TestWithParam<bool> {
     return engineHears && phoneHears;
   }
 
-  // Whether the engine's sender puts packets on the wire over the next stretch. (baresip keeps
-  // no record of what it hears once a call was held, from either end, though the relay hands it
-  // the packets; the engine's sender tells what the engine does.)
-  qint64 packetsSentOver(const QString& id, std::chrono::milliseconds stretch) {
-    const qint64 before = runTask(engine->engine.stats(id)).packetsSent;
-    tarn::test::spin(stretch);
-    const qint64 sent = runTask(engine->engine.stats(id)).packetsSent - before;
-    qInfo("the engine sent %lld packets in %lld ms", qlonglong(sent), qlonglong(stretch.count()));
-    return sent;
-  }
-
   // The phone holds and resumes the call: the engine answers each offer from its own state.
   void holdFromThePhone(const QString& id) {
     qsizetype seen = phone->events().size();
@@ -159,7 +148,7 @@ class DeskPhoneBehindRelay : public ::testing::TestWithParam<bool> {
     expectOwnDescription(held);
     EXPECT_EQ(engine->info(id)->state, CallState::active);
     tarn::test::spin(300ms);  // a rate is measured: what was already on its way goes first
-    EXPECT_LT(packetsSentOver(id, 1s), 5) << "the engine goes on sending to a phone that holds";
+    EXPECT_LT(engine->packetsSentOver(id, 1s), 5) << "the engine goes on sending to a phone that holds";
 
     seen = phone->events().size();
     ASSERT_TRUE(phone->command(QStringLiteral("resume")));
@@ -168,12 +157,13 @@ class DeskPhoneBehindRelay : public ::testing::TestWithParam<bool> {
     auto resumed = descriptions(id, QStringLiteral("phone-resumes"));
     EXPECT_EQ(direction(resumed.first), QStringLiteral("sendrecv")) << resumed.first.toStdString();
     expectOwnDescription(resumed);
-    EXPECT_GT(packetsSentOver(id, 1s), 25) << "the engine does not send after the phone resumed";
+    EXPECT_GT(engine->packetsSentOver(id, 1s), 25) << "the engine does not send after the phone resumed";
     EXPECT_TRUE(waitUntil([&] { return engine->hears(id, kPhoneTone); }, 8s));
   }
 
   // The engine holds and resumes: the phone stops sending while held; after the resume each
-  // side sends again (the phone's ears tell nothing then, see packetsSentOver).
+  // side sends again (baresip records nothing it hears once a call was held, though the relay
+  // hands it the packets: Line::packetsSentOver tells what the engine sends).
   void holdFromTheEngine(const QString& id) {
     runTask(engine->engine.setHold(id, true), 15s);
     EXPECT_EQ(engine->info(id)->state, CallState::held);
@@ -183,7 +173,7 @@ class DeskPhoneBehindRelay : public ::testing::TestWithParam<bool> {
     EXPECT_EQ(engine->info(id)->state, CallState::active);
     expectOwnDescription(descriptions(id, QStringLiteral("engine-resumes")), false);
     EXPECT_TRUE(waitUntil([&] { return engine->hears(id, kPhoneTone); }, 8s));
-    EXPECT_GT(packetsSentOver(id, 1s), 25) << "the engine does not send after its resume";
+    EXPECT_GT(engine->packetsSentOver(id, 1s), 25) << "the engine does not send after its resume";
   }
 
   // RFC 4733 keys from the engine reach the phone through the relay.

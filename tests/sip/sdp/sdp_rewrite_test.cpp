@@ -161,3 +161,29 @@ TEST(SdpRewrite, MungeAppliesTheChainAndKeepsTheType) {
   EXPECT_TRUE(out.sdp.endsWith("a=rtpmap:100 H264/90000\r\na=content:slides\r\n"));
   EXPECT_EQ(sanitizeRemoteDescription(kWebrtcOffer), kWebrtcOffer);
 }
+
+namespace {
+
+// Usable: an audio section in use that offers Opus or PCMU (by its static number or by name).
+TEST(SdpInspect, AnOfferIsUsableOnlyWithAnAudioFormatTheEngineHas) {
+  const struct {
+    const char* name;
+    QString sdp;
+    bool usable;
+  } cases[] = {
+      {"codec2 alone", crlf({"v=0", "m=audio 4000 RTP/AVP 96", "a=rtpmap:96 CODEC2/8000"}), false},
+      {"codec2 and keys",
+       crlf({"m=audio 4000 RTP/AVP 96 101", "a=rtpmap:96 CODEC2/8000", "a=rtpmap:101 telephone-event/8000"}), false},
+      {"static pcmu", crlf({"m=audio 4000 RTP/AVP 0"}), true},
+      {"pcmu by name", crlf({"m=audio 4000 RTP/AVP 97", "a=rtpmap:97 pcmu/8000"}), true},
+      {"opus", crlf({"m=audio 9 UDP/TLS/RTP/SAVPF 111", "a=rtpmap:111 opus/48000/2"}), true},
+      {"opus named for another payload", crlf({"m=audio 4000 RTP/AVP 96", "a=rtpmap:111 opus/48000/2"}), false},
+      {"refused audio, codec2 only", crlf({"m=audio 0 RTP/AVP 96", "a=rtpmap:96 CODEC2/8000"}), true},
+      {"no audio", crlf({"m=video 4000 RTP/AVP 96", "a=rtpmap:96 VP8/90000"}), true},
+      {"second audio section usable",
+       crlf({"m=audio 4000 RTP/AVP 96", "a=rtpmap:96 CODEC2/8000", "m=audio 4002 RTP/AVP 8 0"}), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(offersUsableAudio(c.sdp), c.usable) << c.name;
+}
+
+}  // namespace
