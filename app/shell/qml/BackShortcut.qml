@@ -14,7 +14,16 @@ Shortcut {
             if (p.RouterPage.view) return p
         return null
     }
+    // A part of the page that is a way back of its own (takesEscape: a detail page over the
+    // page's content) holds the keyboard: Esc is its, not the page's.
+    readonly property bool heldInside: {
+        const w = shortcut.page ? shortcut.page.Window.window : null
+        for (let p = w ? w.activeFocusItem : null; p && p !== shortcut.page; p = p.parent)
+            if (p.takesEscape === true) return true
+        return false
+    }
     sequences: ["Esc", "Alt+Left"]
     enabled: shortcut.page !== null && shortcut.page.visible && shortcut.stackItem !== null
              && shortcut.stackItem.RouterPage.current && !Shell.sheets.open && !shortcut.taken
+             && !shortcut.heldInside
 }

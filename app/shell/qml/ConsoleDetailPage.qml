@@ -15,6 +15,9 @@ Item {
     readonly property Item contentArea: holder
     signal back()
     function focusBack() { backButton.forceActiveFocus() }
+    // Esc is this page's way back while the keyboard is in it (the console's own Esc yields).
+    readonly property bool takesEscape: page.visible
+    Keys.onEscapePressed: page.back()
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
     Item {
