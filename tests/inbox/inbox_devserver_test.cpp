@@ -1,6 +1,7 @@
 // The team inbox against the stand-in server: what the server refuses, the repository's paging
 // (sentinels, after-pages, microsecond cursors) and failure forms, the list's pace (ticks, the
-// stream, stale generations) and the screen's sends that keep the composer's text.
+// stream, stale generations), the screen's sends that keep the composer's text and a send whose
+// answer was lost, which a second press does not post again.
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
@@ -261,6 +262,14 @@ struct ListRig {
   // Every request answered and applied.
   bool settled(int reads) { return listReads() == reads && !c.readNotifier(inboxNotifierProvider).refreshing(); }
   void setStream(bool live, int events) { c.readNotifier(activity).setState(types::TopicActivity{live, events}); }
+  // A conversation screen on this rig's container and clock, started; whether it loaded.
+  bool open(InboxConversationScreenState& screen, const QString& id) {
+    screen.setContainer(&c);
+    screen.setTimers(&clock);
+    screen.setClock(&clock);
+    screen.start(id);
+    return waitUntil([&] { return screen.loaded(); });
+  }
 };
 
 }  // namespace
@@ -323,12 +332,8 @@ TEST_F(InboxServerTest, AStaleReloadIsDroppedAndUpsertOrders) {
 TEST_F(InboxServerTest, AFailedSendKeepsTheTextAndSaysWhy) {
   ListRig rig{server, repo};
   InboxConversationScreenState screen;
-  screen.setContainer(&rig.c);
-  screen.setTimers(&rig.clock);
-  screen.setClock(&rig.clock);
+  ASSERT_TRUE(rig.open(screen, "c-wa-1"));
   QSignalSpy cleared(&screen, &InboxConversationScreenState::composerCleared);
-  screen.start("c-wa-1");
-  ASSERT_TRUE(waitUntil([&] { return screen.loaded(); }));
   struct Case {
     const char* name;
     const char* mode;
@@ -361,12 +366,8 @@ TEST_F(InboxServerTest, AFailedSendKeepsTheTextAndSaysWhy) {
 
   // A good send clears the composer and lists the message.
   InboxConversationScreenState again;
-  again.setContainer(&rig.c);
-  again.setTimers(&rig.clock);
-  again.setClock(&rig.clock);
+  ASSERT_TRUE(rig.open(again, "c-wa-1"));
   QSignalSpy done(&again, &InboxConversationScreenState::composerCleared);
-  again.start("c-wa-1");
-  ASSERT_TRUE(waitUntil([&] { return again.loaded(); }));
   const int before = again.messageCount();
   again.send("Your parcel leaves today.");
   ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }));
@@ -374,15 +375,76 @@ TEST_F(InboxServerTest, AFailedSendKeepsTheTextAndSaysWhy) {
   platform::endRequestsInFlight();  // the hanging send ends while its screen is whole
 }
 
+TEST_F(InboxServerTest, ASendWhoseAnswerWasLostIsNotSentAgain) {
+  const QString path = "/api/v1/inbox/conversations/c-wa-1/messages";
+  const auto onServer = [&](const QString& text) {
+    int n = 0;
+    for (const InboxMessage& m : runTask(repo->listMessagesAfter("c-wa-1", std::nullopt))) n += m.body == text;
+    return n;
+  };
+  const auto posts = [&] {
+    int n = 0;
+    for (const QJsonValue& r : requestsTo(path)) n += r.toObject().value("method").toString() == u"POST";
+    return n;
+  };
+  ListRig rig{server, repo};
+  InboxConversationScreenState screen;
+  ASSERT_TRUE(rig.open(screen, "c-wa-1"));
+  QSignalSpy cleared(&screen, &InboxConversationScreenState::composerCleared);
+  // The server stores the message each time; only its answer goes missing.
+  struct Case {
+    const char* name;
+    QJsonObject fault;
+  };
+  const Case cases[] = {
+      // Answered after the client stopped waiting.
+      {"late", QJsonObject{{"mode", "delay"}, {"delay_ms", 60000}}},
+      // The connection closes before the answer; the HTTP stack's own second try meets the same.
+      {"dropped", QJsonObject{{"mode", "drop_after"}, {"count", 2}}},
+  };
+  for (const Case& c : cases) {
+    const QString text = QStringLiteral("Your refund went out this morning (%1).").arg(c.name);
+    const int shown = screen.messageCount();
+    QJsonObject fault = c.fault;
+    fault.insert("method", "POST");
+    fault.insert("path", path);
+    server.addFault(fault);
+    api->httpClient()->options()->receiveTimeout = std::chrono::seconds(1);
+    screen.send(text);
+    ASSERT_TRUE(waitUntil([&] { return !screen.busy() && screen.problemKey() != ""; }, std::chrono::seconds(20)))
+        << c.name;
+    api->httpClient()->options()->receiveTimeout = {};
+    EXPECT_EQ(cleared.size(), 0) << c.name;
+    const int stored = onServer(text);
+    ASSERT_GE(stored, 1) << c.name;
+    if (c.name == std::string_view("late")) {
+      EXPECT_EQ(stored, 1);
+    }
+    const int posted = posts();
+    // Pressed again: what the server holds stands for the send, and nothing is posted.
+    screen.send(text);
+    ASSERT_TRUE(waitUntil([&] { return cleared.size() == 1; })) << c.name;
+    EXPECT_EQ(posts(), posted) << c.name;
+    EXPECT_EQ(onServer(text), stored) << c.name;
+    EXPECT_EQ(screen.problemKey(), "") << c.name;
+    EXPECT_EQ(screen.messageCount(), shown + stored) << c.name;
+    cleared.clear();
+  }
+  // A failed send of another text looks first, finds nothing and posts it once.
+  server.addFault(QJsonObject{{"method", "POST"}, {"path", path}, {"mode", "fail"}, {"status", 500}});
+  screen.send("Anything else?");
+  ASSERT_TRUE(waitUntil([&] { return !screen.busy() && screen.problemKey() != ""; }));
+  screen.send("Anything else?");
+  ASSERT_TRUE(waitUntil([&] { return cleared.size() == 1; }));
+  EXPECT_EQ(onServer("Anything else?"), 1);
+  platform::endRequestsInFlight();  // the late answer's request ends while its screen is whole
+}
+
 TEST_F(InboxServerTest, TheScreenPollsFromTheTwentyFirstNewestAndPacesByTheStream) {
   seed("c-lc-1", 30);
   ListRig rig{server, repo};
   InboxConversationScreenState screen;
-  screen.setContainer(&rig.c);
-  screen.setTimers(&rig.clock);
-  screen.setClock(&rig.clock);
-  screen.start("c-lc-1");
-  ASSERT_TRUE(waitUntil([&] { return screen.loaded(); }));
+  ASSERT_TRUE(rig.open(screen, "c-lc-1"));
   ASSERT_EQ(screen.messageCount(), 31);
   const QString anchor = screen.messageList().at(31 - 21).id;
   server.clearRequests();

@@ -853,16 +853,28 @@ QCoro::Task<void> InboxConversationScreenState::runSend(QString text) {
   busy_ = true;
   problem_.reset();
   emit changed();
+  const bool again = failedSend_ && failedSend_->text == text;
+  const std::optional<InboxMessage> after = again                 ? failedSend_->after
+                                            : messages_.isEmpty() ? std::nullopt
+                                                                  : std::optional(messages_.last());
   try {
-    QCoro::Task<InboxMessage> sending = repo_->sendText(id_, text);
-    const InboxMessage m = co_await std::move(sending);
+    QList<InboxMessage> sent;
+    if (again) {
+      QCoro::Task<QList<InboxMessage>> sending = repo_->sendTextAgain(id_, text, after);
+      sent = co_await std::move(sending);
+    } else {
+      QCoro::Task<InboxMessage> sending = repo_->sendText(id_, text);
+      sent.append(co_await std::move(sending));
+    }
     if (!alive) co_return;
+    failedSend_.reset();
     emit composerCleared();
     busy_ = false;
-    setMessages(mergeMessages(messages_, {m}));
+    setMessages(mergeMessages(messages_, sent));
     refreshList();
   } catch (...) {
     if (!alive) co_return;
+    failedSend_ = FailedSend{text, after};
     busy_ = false;
     problem_ = problemOf(std::current_exception());
     emit changed();

@@ -319,6 +319,13 @@ class InboxConversationScreenState : public platform::ViewModel {
   std::optional<DeliveryCallResult> deliveryCall_;
   QString agentName_;
   QString department_;
+  // A text whose send failed, and the newest message known when it went: pressed again, the
+  // same text is looked for on the server before it is posted.
+  struct FailedSend {
+    QString text;
+    std::optional<InboxMessage> after;
+  };
+  std::optional<FailedSend> failedSend_;
   platform::TimerService* timers_ = nullptr;
   platform::Clock* clock_ = nullptr;
   platform::Timer pollTimer_;

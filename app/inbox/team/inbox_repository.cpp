@@ -263,6 +263,19 @@ QCoro::Task<InboxMessage> InboxRepository::sendText(QString id, QString text) co
   co_return co_await std::move(guarded);
 }
 
+QCoro::Task<QList<InboxMessage>> InboxRepository::sendTextAgain(QString id, QString text,
+                                                                std::optional<InboxMessage> after) const {
+  QCoro::Task<QList<InboxMessage>> reading = listMessagesAfter(id, std::move(after));
+  const QList<InboxMessage> newer = co_await std::move(reading);
+  QList<InboxMessage> stored;
+  for (const InboxMessage& m : newer)
+    if (m.outbound() && !m.attachment && m.body == text) stored.append(m);
+  if (!stored.isEmpty()) co_return stored;
+  QCoro::Task<InboxMessage> sending = sendText(std::move(id), std::move(text));
+  stored.append(co_await std::move(sending));
+  co_return stored;
+}
+
 QCoro::Task<InboxMessage> InboxRepository::sendTemplate(QString id, TemplateSendRequest request) const {
   InboxSendRequest r;
   r.templ = std::move(request);

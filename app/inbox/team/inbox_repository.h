@@ -3,7 +3,8 @@
 // /api/v1/inbox (ids go into paths as single encoded segments; query entries without a value are
 // left out; replies read strictly). InboxRepository: the operations the inbox views call, with
 // the page sizes, the cursors and their sentinels, and the failure forms:
-//   actions (take, archive, assign, transfer, markRead, sendText, sendTemplate, uploadMedia):
+//   actions (take, archive, assign, transfer, markRead, sendText, sendTemplate, uploadMedia;
+//     sendTextAgain fails as its read or as sendText):
 //     InboxException: 400 file, 403 forbidden, 409 conflict, 429 busy, else generic
 //   retryMessage, markDelivered: the same with 409 notRetryable
 //   deliveryCall: the codes VELK-INT-DELIVERY-NO-LINE / -NOT-AN-ORDER / -ORDER-NOT-FOUND noLine
@@ -91,6 +92,11 @@ class InboxRepository {
   QCoro::Task<QList<InboxMessage>> listMessagesAfter(QString id, std::optional<InboxMessage> after) const;
   QCoro::Task<InboxConversation> markRead(QString id) const;
   QCoro::Task<InboxMessage> sendText(QString id, QString text) const;
+  // The press after a failed sendText of the same text: the server may have stored it and lost
+  // only the answer (the API takes no key to tell a repeat), so the messages after `after`, the
+  // newest one known when that send went, are read first; the outgoing copies of the text found
+  // there stand for the send, and only without one is it posted again.
+  QCoro::Task<QList<InboxMessage>> sendTextAgain(QString id, QString text, std::optional<InboxMessage> after) const;
   QCoro::Task<InboxMessage> sendTemplate(QString id, TemplateSendRequest request) const;
   QCoro::Task<InboxMessage> uploadMedia(QString id, QString fileName, QByteArray bytes, std::optional<QString> caption,
                                         bool asLink, platform::ProgressCallback progress) const;

@@ -62,6 +62,9 @@ QHash<QString, QString> lanTexts() {
        t("Enter the provisioning URL in the phone's web page, or in DHCP option 66.")},
       {t("app.lan_phones.url_label"), t("Provisioning URL")},
       {t("app.lan_phones.login_label"), t("Login")},
+      {t("app.lan_phones.plain_link"),
+       t("This link is not encrypted: what the phone fetches from it, its SIP password among it, can be read on "
+         "the way. Use it only on a network you trust.")},
       {t("app.lan_phones.open_web"), t("Open the phone's web page")},
       {t("app.lan_phones.reboot_title"), t("Reboot the phone")},
       {t("app.lan_phones.reboot_text"), t("Reboot it before {time} to pick up its configuration.")},

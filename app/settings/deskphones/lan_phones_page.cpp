@@ -12,6 +12,7 @@
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QTimer>
@@ -296,6 +297,8 @@ QStringList DeskPhoneClaimState::vendors() const {
   return out;
 }
 
+bool isPlainHttpLink(const QString& url) { return QUrl(url.trimmed()).scheme() == u"http"; }
+
 QString DeskPhoneClaimState::chosenVendor() const { return vendor_ ? types::memberName(*vendor_) : QString(); }
 
 bool DeskPhoneClaimState::notifyShown() const {
@@ -303,6 +306,10 @@ bool DeskPhoneClaimState::notifyShown() const {
 }
 QString DeskPhoneClaimState::url() const { return outcome_ ? outcome_->provisioningUrl.reveal() : QString(); }
 QString DeskPhoneClaimState::option66() const { return outcome_ ? outcome_->option66Url.reveal() : QString(); }
+bool DeskPhoneClaimState::plainLink() const {
+  return outcome_ &&
+         (isPlainHttpLink(outcome_->provisioningUrl.reveal()) || isPlainHttpLink(outcome_->option66Url.reveal()));
+}
 bool DeskPhoneClaimState::loginShown() const { return outcome_ && outcome_->loginUser && outcome_->loginPassword; }
 QString DeskPhoneClaimState::loginShownText() const {
   if (!loginShown()) return {};

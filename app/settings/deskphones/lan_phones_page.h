@@ -117,6 +117,11 @@ class LanPhonesPageState : public platform::ScreenState {
   QString claimKey_;
 };
 
+// Whether a link the server gave goes over plain HTTP (the scheme "http" in any case): what the
+// phone fetches there, its SIP login among it, and the link's own login cross the network
+// readable, so the panel warns under the links.
+bool isPlainHttpLink(const QString& url);
+
 // The claim panel of one phone: vendor, an existing or a new extension, the MAC, provision;
 // then how the configuration reaches the phone and its progress (every 5 s, for 10 min).
 class DeskPhoneClaimState : public QObject {
@@ -143,6 +148,7 @@ class DeskPhoneClaimState : public QObject {
   Q_PROPERTY(QString phoneMac READ phoneMac NOTIFY changed)
   Q_PROPERTY(QString url READ url NOTIFY changed)
   Q_PROPERTY(QString option66 READ option66 NOTIFY changed)
+  Q_PROPERTY(bool plainLink READ plainLink NOTIFY changed)  // the URL or option 66 is plain HTTP
   Q_PROPERTY(bool loginShown READ loginShown NOTIFY changed)
   Q_PROPERTY(QString loginShownText READ loginShownText NOTIFY changed)
   Q_PROPERTY(bool webShown READ webShown CONSTANT)
@@ -192,6 +198,7 @@ class DeskPhoneClaimState : public QObject {
   QString phoneMac() const { return phone_.mac ? formatMac(*phone_.mac) : QString(); }
   QString url() const;
   QString option66() const;
+  bool plainLink() const;
   bool loginShown() const;
   QString loginShownText() const;
   bool webShown() const { return phone_.addr.has_value(); }

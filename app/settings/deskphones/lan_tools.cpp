@@ -199,7 +199,9 @@ QCoro::Task<std::optional<ProbeAnswer>> LanTools::httpProbe(QString address, int
   std::unique_ptr<QTcpSocket> socket;
   if (tls) {
     auto ssl = std::make_unique<QSslSocket>();
-    // A probe only reads who answers; the phone's self-signed certificate is expected.
+    // A probe only reads who answers; the phone's self-signed certificate is expected. Whoever
+    // answers is unverified, so the request below carries no credential of any kind (no
+    // Authorization, no cookie, no token) and must never gain one.
     ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
     socket = std::move(ssl);
   } else {

@@ -227,6 +227,13 @@ Flickable {
                 value: panel.claim.loginShownText
                 revealable: true
             }
+            TarnNotice {
+                objectName: "lan-plain-link"
+                visible: panel.claim.plainLink
+                width: parent.width
+                tone: "warning"
+                message: panel.lt("plain_link")
+            }
             TarnButton {
                 objectName: "lan-open-web"
                 visible: panel.claim.webShown

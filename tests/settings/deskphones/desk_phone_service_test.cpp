@@ -1,7 +1,7 @@
 // Provisioning a found desk phone against the stand-in server: the report (a 400 retried once
 // with the older source, a 409 conflict), the one-step call with If-Match, the three steps of a
-// server without it (and no second extension or device on a retry), the progress rules, and a
-// phone that fetches its link over plain HTTP.
+// server without it (and no second extension or device on a retry), the progress rules, a
+// phone that fetches its link over plain HTTP, and the panel's warning of such a link.
 #include "app/settings/deskphones/desk_phone_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
@@ -59,6 +59,16 @@ class DeskPhoneServer : public tarn::test::SignedInServerTest {
     if (!ext) i.extensionId = QStringLiteral("e-204");
     i.newExtension = std::move(ext);
     return i;
+  }
+
+  // A claim panel's context on this account and clock, without grants.
+  DeskPhoneClaimState::Context claimContext() {
+    DeskPhoneClaimState::Context ctx;
+    ctx.service = std::make_shared<DeskPhoneService>(container.read(tarn::core::apiClientProvider), clock);
+    ctx.api = container.read(tarn::core::apiClientProvider);
+    ctx.timers = &clock;
+    ctx.clock = &clock;
+    return ctx;
   }
 
   tarn::platform::FakeClock clock{QDateTime::currentDateTimeUtc()};
@@ -201,12 +211,8 @@ int progressReads(tarn::test::DevServerProcess& server, const QString& deviceId)
 }
 
 TEST_F(DeskPhoneServer, TheClaimPanelPollsEveryFiveSecondsForTenMinutes) {
-  DeskPhoneClaimState::Context ctx;
-  ctx.service = std::make_shared<DeskPhoneService>(container.read(tarn::core::apiClientProvider), clock);
-  ctx.api = container.read(tarn::core::apiClientProvider);
+  DeskPhoneClaimState::Context ctx = claimContext();
   ctx.extensionsRead = ctx.extensionsWrite = true;
-  ctx.timers = &clock;
-  ctx.clock = &clock;
   DeskPhoneClaimState panel(labelPhone(), ctx);
   ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.loadingExtensions(); }));
   EXPECT_FALSE(panel.number().isEmpty());  // a free number is offered
@@ -236,11 +242,7 @@ TEST_F(DeskPhoneServer, TheClaimPanelPollsEveryFiveSecondsForTenMinutes) {
 // The new extension's owner is picked from the console's users (which need users:read and
 // extensions:write); the extensions come sorted by number.
 TEST_F(DeskPhoneServer, TheClaimPanelOffersTheUsersAndSendsTheChosenOne) {
-  DeskPhoneClaimState::Context ctx;
-  ctx.service = std::make_shared<DeskPhoneService>(container.read(tarn::core::apiClientProvider), clock);
-  ctx.api = container.read(tarn::core::apiClientProvider);
-  ctx.timers = &clock;
-  ctx.clock = &clock;
+  DeskPhoneClaimState::Context ctx = claimContext();
   {
     ctx.extensionsWrite = true;  // no users:read: no user choice
     DeskPhoneClaimState panel(labelPhone(), ctx);
@@ -274,6 +276,38 @@ TEST_F(DeskPhoneServer, TheClaimPanelOffersTheUsersAndSendsTheChosenOne) {
   const QJsonObject body = QJsonDocument::fromJson(calls[0].toObject().value("body_text").toString().toUtf8()).object();
   EXPECT_EQ(body.value("new_extension").toObject().value("user_id").toString(), someone);
   EXPECT_EQ(body.value("new_extension").toObject().value("number").toString(), QStringLiteral("277"));
+}
+
+TEST(ProvisioningLinks, PlainHttpIsTold) {
+  struct Case {
+    const char* url;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"http://pbx.example.com/prov/abc", true},
+      {"HTTP://PBX.example.com/prov/abc", true},
+      {" http://10.0.0.5/prov/", true},
+      {"https://pbx.example.com/prov/abc", false},
+      {"HTTPS://pbx.example.com/", false},
+      {"tftp://10.0.0.5/", false},
+      {"", false},
+      {"httpx://pbx.example.com/", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isPlainHttpLink(QLatin1String(c.url)), c.plain) << c.url;
+}
+
+// The stand-in hands out its links on its own plain-HTTP address, as a server without TLS does.
+TEST_F(DeskPhoneServer, ThePanelWarnsOfAPlainHttpLink) {
+  DeskPhoneClaimState::Context ctx = claimContext();
+  ctx.extensionsRead = ctx.extensionsWrite = true;
+  DeskPhoneClaimState panel(labelPhone(), ctx);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.loadingExtensions(); }));
+  EXPECT_FALSE(panel.plainLink());  // nothing to warn of before a link
+  panel.chooseExtension(QStringLiteral("e-204"));
+  panel.provision();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return panel.mode() == u"delivery"; }));
+  EXPECT_TRUE(panel.url().startsWith(QLatin1String("http://"))) << panel.url().toStdString();
+  EXPECT_TRUE(panel.plainLink());
 }
 
 TEST_F(DeskPhoneServer, TheStandInIsStrict) {

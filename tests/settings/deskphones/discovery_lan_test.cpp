@@ -1,6 +1,6 @@
 // Discovery on a private /24 with real sockets: phones answering HTTP (a Server header, a 401
 // realm), SIPp answering OPTIONS with its User-Agent, ARP entries, plug-and-play SUBSCRIBEs to
-// 224.0.1.75, a host refusing port 80 and a silent one. All inside the test's own network
+// 224.0.1.75, a host refusing port 80 and a silent one; what a probe sends. All inside the test's own network
 // namespace (lan_namespace.h); never the host's network.
 #include "app/platform/async/detach.h"
 #include "app/settings/deskphones/discovered_phones.h"
@@ -38,7 +38,8 @@ namespace {
 
 QString host(int n) { return kLanPrefix + u'.' + QString::number(n); }
 
-// Answers every request on address:port with `reply`; counts the connections.
+// Answers every request on address:port with `reply`; counts the connections and keeps what
+// they sent.
 class TinyHttp {
  public:
   TinyHttp(const QString& address, quint16 port, QByteArray reply) : reply_(std::move(reply)) {
@@ -47,7 +48,8 @@ class TinyHttp {
       while (QTcpSocket* c = server_.nextPendingConnection()) {
         ++connections_;
         QObject::connect(c, &QTcpSocket::readyRead, c, [this, c] {
-          if (!c->readAll().contains("\r\n\r\n") || reply_.isEmpty()) return;
+          received_ += c->readAll();
+          if (!received_.contains("\r\n\r\n") || reply_.isEmpty()) return;
           c->write(reply_);
           c->disconnectFromHost();
         });
@@ -57,10 +59,12 @@ class TinyHttp {
   }
   bool ok() const { return ok_; }
   int connections() const { return connections_; }
+  const QByteArray& received() const { return received_; }
 
  private:
   QTcpServer server_;
   QByteArray reply_;
+  QByteArray received_;
   bool ok_ = false;
   int connections_ = 0;
 };
@@ -212,6 +216,25 @@ TEST_F(DiscoveryLan, SweepProbesArpAndSipFoldIntoOneList) {
   EXPECT_EQ(s.items.size(), 4);
   // The callback saw each merge; the last record it saw of the Yealink carries the MAC.
   EXPECT_FALSE(found.isEmpty());
+}
+
+// The probe asks a stranger on the LAN (over TLS without checking who it is), so it carries
+// no credential: its request holds only these four headers.
+TEST_F(DiscoveryLan, TheProbeSendsNoCredential) {
+  ASSERT_TRUE(addPhoneAddress(host(30)));
+  TinyHttp phone(host(30), 80, "HTTP/1.1 200 OK\r\nServer: Yealink SIP-T46S\r\nContent-Length: 0\r\n\r\n");
+  ASSERT_TRUE(phone.ok());
+  const std::optional<ProbeAnswer> answer = runTask(LanTools().httpProbe(host(30), 80, 2s));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->headers.value("server"), "Yealink SIP-T46S");
+  const QList<QByteArray> lines = phone.received().left(phone.received().indexOf("\r\n\r\n")).split('\n');
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines.first().trimmed(), "GET / HTTP/1.1");
+  QStringList names;
+  for (qsizetype i = 1; i < lines.size(); ++i)
+    names.append(QString::fromLatin1(lines[i].left(lines[i].indexOf(':'))).trimmed().toLower());
+  names.sort();
+  EXPECT_EQ(names.join(u','), "accept,connection,host,user-agent") << phone.received().toStdString();
 }
 
 TEST_F(DiscoveryLan, DeadlineLeavesProbedBelowTotal) {

@@ -92,6 +92,7 @@ TEST_F(LanPhonesWindow, APhoneAddedByItsMacIsClaimedOntoAnExtension) {
   screenshots(QStringLiteral("claim-form"));
   click(QStringLiteral("lan-provision"));
   ASSERT_TRUE(shown(QStringLiteral("lan-url")));
+  ASSERT_TRUE(shown(QStringLiteral("lan-plain-link")));  // the stand-in's links are plain HTTP
   ASSERT_TRUE(shown(QStringLiteral("lan-step-downloaded")));
   EXPECT_FALSE(showsNow(QStringLiteral("lan-send-notify")));  // not found by plug-and-play
   EXPECT_FALSE(showsNow(QStringLiteral("lan-login")));        // the one-step call shows no login

@@ -2,7 +2,7 @@
 // today from its own wall clock at UTC+14 and UTC-12 around midnight; and against the stand-in
 // server: a day saved for today only and for every week (name, zone and destinations kept), a
 // version that moved meanwhile (nothing written), an override's body, a schedule reply that
-// lacks a key.
+// lacks a key, and the day editor's save against every routing fault.
 #include "app/admin/routing/hours/routing_hours.h"
 #include "app/admin/people/calls/call_console_repository.h"
 #include "app/admin/people/console/admin_errors.h"
@@ -454,4 +454,48 @@ TEST_F(RoutingHoursServer, AFailedLoadShowsItsErrorOverTheListUntilARetrySucceed
   EXPECT_EQ(tab.phase(), "error");  // the retry keeps the error until its result
   ASSERT_TRUE(tarn::test::waitUntil([&] { return reloaded; }));
   EXPECT_EQ(tab.phase(), "list");
+}
+
+TEST_F(RoutingHoursServer, AFailedDaySaveShowsOneErrorAndKeepsTheEditorAndItsSpans) {
+  DayEditorState editor;
+  editor.setContainer(&container);
+  bool closed = false;
+  QObject::connect(&editor, &DayEditorState::closed, [&] { closed = true; });
+  QStringList toasts;
+  QObject::connect(&editor, &DayEditorState::toast,
+                   [&](const QString& key, const QVariantMap&) { toasts.append(key); });
+  editor.open(QStringLiteral("sch-hq"), QStringLiteral("Head office"), QStringLiteral("2026-12-31"), 4);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return editor.phase() == u"ready"; }));
+  editor.setTodayOnly(false);
+  editor.pickTime(0, false, 10, 0);
+  const EditableSpans edited = editor.spans();
+  const QJsonObject before = stored("sch-hq");
+  for (const tarn::test::RoutingFault& f : tarn::test::routingFaults()) {
+    toasts.clear();
+    tarn::test::withFault(server, f, "PATCH", "/api/v1/schedules/sch-hq", [&] {
+      editor.save();
+      ASSERT_TRUE(editor.saving()) << f.name;
+      ASSERT_TRUE(
+          tarn::test::waitUntil([&] { return !editor.saving() && !toasts.isEmpty(); }, tarn::test::kRoutingFaultWait))
+          << f.name;
+    });
+    EXPECT_EQ(toasts.size(), 1) << f.name;
+    EXPECT_NE(toasts[0], "app.admin.hours_saved") << f.name;
+    if (f.name == std::string_view("412")) {
+      EXPECT_EQ(toasts[0], "app.admin.err_changed");
+    }
+    EXPECT_FALSE(closed) << f.name;
+    EXPECT_EQ(editor.phase(), "ready") << f.name;
+    EXPECT_FALSE(editor.todayOnly()) << f.name;
+    EXPECT_EQ(editor.spans(), edited) << f.name;
+    EXPECT_EQ(stored("sch-hq"), before) << f.name;  // nothing reads as done
+  }
+  // The same edit saves once the server answers.
+  toasts.clear();
+  editor.save();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return closed; }));
+  EXPECT_EQ(toasts, QStringList{"app.admin.hours_saved"});
+  const QJsonObject after = stored("sch-hq");
+  EXPECT_EQ(after["version"].toInt(), before["version"].toInt() + 1);
+  EXPECT_EQ(after["week"].toObject()["thu"].toObject()["open"].toArray()[0].toObject()["start"].toString(), "10:00");
 }
