@@ -183,7 +183,7 @@ CallEndReason SipCall::sessionEndReason(const QString& reason, bool remote, Call
     if (direction == CallDirection::outgoing) return CallEndReason::cancelled;
     return answering ? CallEndReason::answerTooLate : CallEndReason::missed;
   }
-  // Hung up on an answer whose media never came: the caller heard nothing either.
+  // Hung up before our answer was acknowledged: the answer did not get through in time.
   if (answering && remote && direction == CallDirection::incoming) return CallEndReason::answerTooLate;
   return remote ? CallEndReason::remoteHangup : CallEndReason::localHangup;
 }
@@ -292,9 +292,10 @@ void SipCall::onInviteFailed(sip::InviteSession& session, int status, const QStr
 }
 
 void SipCall::onSessionEnded(bool remote, const QString& reason) {
-  // Read before the release: closing the media ends a running answer, which clears the flag. An
-  // answered call still connecting its media counts as being answered.
-  const bool answering = answering_ || (direction_ == CallDirection::incoming && info_.state == CallState::connecting);
+  // Read before the release: closing the media ends a running answer, which clears the flag.
+  // The answer runs until the caller acknowledged it: a hang-up after that is the caller's own,
+  // media or not (a call whose media never comes ends by the connect watchdog).
+  const bool answering = answering_ && !info_.connectedAt;
   const CallEndReason why = sessionEndReason(reason, remote, direction_, answering);
   platform::detach(release(), QStringLiteral("call release"));
   setState(CallState::ended, why);

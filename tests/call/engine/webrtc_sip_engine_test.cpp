@@ -243,7 +243,8 @@ TEST(WebRtcSipEngine, AnAnsweredCallWhoseMediaNeverConnectsEndsWithItsReasonAndW
     bool callerHangsUp;
     CallEndReason reason;
   } const cases[] = {{"no-path@bob", false, CallEndReason::noMediaPath},
-                     {"hung-up-on-silence@bob", true, CallEndReason::answerTooLate}};
+                     // The caller had our answer (it acknowledged it): its hang-up is its own.
+                     {"hung-up-on-silence@bob", true, CallEndReason::remoteHangup}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     const QString id = QString::fromLatin1(c.id);
