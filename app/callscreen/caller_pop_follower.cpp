@@ -23,7 +23,7 @@ QList<CallerPopCall> callerPopCalls(const QList<CallerPopCall>& before, const QL
       phase = QStringLiteral("ring");
     else if (c.state == CallState::active || c.state == CallState::held)
       phase = QStringLiteral("answer");
-    if (!phase.isEmpty()) out.append({c.id, c.remoteNumber, false, phase});
+    if (!phase.isEmpty()) out.append({c.id, c.remoteNumber, phase});
   }
   const auto listed = [&out](const QString& id) {
     return std::any_of(out.begin(), out.end(), [&](const CallerPopCall& p) { return p.callId == id; });
@@ -33,8 +33,9 @@ QList<CallerPopCall> callerPopCalls(const QList<CallerPopCall>& before, const QL
     if (p.answeredElsewhere && !listed(p.callId)) elsewhere.append(p);
   if (lastEnded && lastEnded->direction == CallDirection::incoming &&
       lastEnded->endReason == CallEndReason::answeredElsewhere && !listed(lastEnded->id) &&
-      std::none_of(elsewhere.begin(), elsewhere.end(), [&](const CallerPopCall& p) { return p.callId == lastEnded->id; }))
-    elsewhere.append({lastEnded->id, lastEnded->remoteNumber, false, QStringLiteral("answer"), true});
+      std::none_of(elsewhere.begin(), elsewhere.end(),
+                   [&](const CallerPopCall& p) { return p.callId == lastEnded->id; }))
+    elsewhere.append({lastEnded->id, lastEnded->remoteNumber, QStringLiteral("answer"), true});
   if (elsewhere.size() > kAnsweredElsewhereKept) elsewhere.remove(0, elsewhere.size() - kAnsweredElsewhereKept);
   return out + elsewhere;
 }
@@ -43,18 +44,15 @@ CallerPopFollower::CallerPopFollower(QObject* parent)
     : platform::ViewModel(parent),
       calls_(std::make_unique<platform::KeyedListModel<CallerPopCall>>(
           [](const CallerPopCall& c) { return c.callId; },
-          std::vector<platform::ListRole<CallerPopCall>>{
-              platform::listRole("callId", &CallerPopCall::callId),
-              platform::listRole("number", &CallerPopCall::number),
-              platform::listRole("outbound", &CallerPopCall::outbound),
-              platform::listRole("phase", &CallerPopCall::phase)})) {}
+          std::vector<platform::ListRole<CallerPopCall>>{platform::listRole("callId", &CallerPopCall::callId),
+                                                         platform::listRole("number", &CallerPopCall::number),
+                                                         platform::listRole("phase", &CallerPopCall::phase)})) {}
 
 void CallerPopFollower::start() {
   if (started_) return;
   started_ = true;
-  watch(phoneControllerProvider, [this](const PhoneState& s) {
-    calls_->setItems(callerPopCalls(calls_->items(), s.calls, s.lastEndedCall));
-  });
+  watch(phoneControllerProvider,
+        [this](const PhoneState& s) { calls_->setItems(callerPopCalls(calls_->items(), s.calls, s.lastEndedCall)); });
 }
 
 }  // namespace tarn::call::ui

@@ -24,7 +24,6 @@ namespace tarn::call::ui {
 struct CallerPopCall {
   QString callId;
   QString number;
-  bool outbound = false;
   QString phase;
   bool answeredElsewhere = false;
   bool operator==(const CallerPopCall&) const = default;

@@ -35,7 +35,6 @@ Item {
             required property var model
             callId: model.callId
             number: model.number
-            outbound: model.outbound
             phase: model.phase
             onOpenPage: url => Shell.openExternalLink(url)
         }

@@ -46,6 +46,15 @@ struct CaptionsSession : test::SignedInSession {
         .value("sockets")
         .toInt();
   }
+  // The clock moves on until the stream is back and the server was asked again.
+  bool backAfterDrop(const LiveCaptions& c) {
+    return waitUntil(
+        [&] {
+          clock.advance(Millis(500));
+          return !c.state().reconnecting;
+        },
+        std::chrono::seconds(20));
+  }
   CallInfo outgoing() {
     CallInfo c;
     c.id = QStringLiteral("sip-1");
@@ -88,12 +97,7 @@ TEST(CaptionsOnServer, LinesOfTheCallRecoveryAfterADropAndTheNote) {
   // The events socket drops: reconnecting until it is back, then the server is asked again.
   s.fault(QStringLiteral("drop"));
   ASSERT_TRUE(waitUntil([&] { return c->state().reconnecting; }));
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        s.clock.advance(Millis(500));
-        return !c->state().reconnecting;
-      },
-      std::chrono::seconds(20)));
+  ASSERT_TRUE(s.backAfterDrop(*c));
   EXPECT_EQ(s.state("captions.starts"), 2);
   s.line("srv-1", 2, 1, "Still there?", true);
   ASSERT_TRUE(waitUntil([&] { return c->state().lines.size() == 3; }));
@@ -150,12 +154,7 @@ TEST(CaptionsOnServer, LinesSentWhileTheSocketWasDownArriveInTheirPlaceOnItsRetu
   EXPECT_EQ(s.captioned(1, QStringLiteral("line 1, revised")), 0);
   EXPECT_EQ(s.captioned(45, QStringLiteral("line 45")), 0);
   EXPECT_EQ(s.captioned(46, QStringLiteral("line 46")), 0);
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        s.clock.advance(Millis(500));
-        return !c->state().reconnecting;
-      },
-      std::chrono::seconds(20)));
+  ASSERT_TRUE(s.backAfterDrop(*c));
   EXPECT_EQ(s.state("captions.starts"), 2);
 
   // The start on the socket's return brought them, in the order they came: seq 46 is the last.

@@ -58,6 +58,19 @@ class CrmCallPop : public tarn::test::PhoneWindowTest {
         waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
         << proxy.log().right(3000).toStdString();
   }
+  // Kamailio and two far ends, signed in with the CRM's answer for one number.
+  struct TwoFarEnds {
+    TwoFarEnds(const QString& a, const QString& b) : first(proxy, a), second(proxy, b, 660) {}
+    tarn::test::WssProxy proxy{QStringLiteral("SHA-256")};
+    tarn::call::test::FarEnd first;
+    tarn::call::test::FarEnd second;
+  };
+  void startWithCrm(TwoFarEnds& ends, const QString& number, const char* crm) {
+    ASSERT_TRUE(ends.proxy.isRunning()) << ends.proxy.error().toStdString();
+    ASSERT_TRUE(ends.first.start() && ends.second.start()) << ends.proxy.log().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(startOn(ends.proxy, QJsonObject{{"context.crm", QJsonObject{{number, parsed(crm)}}}}));
+    window->resize(1440, 900);
+  }
   tarn::core::SipDevOverrides lineOverrides;
   PageCatcher pages;
 };
@@ -120,15 +133,11 @@ TEST_F(CrmCallPop, ARingingCallShowsTheCrmPopTheIssuesAndTheTimeline) {
 // A second call rings while the first is on: the screen keeps the first call, and the second
 // caller's CRM page opens here all the same, once, while it rings.
 TEST_F(CrmCallPop, ASecondCallRingingDuringAnActiveOneOpensItsCallersPage) {
-  tarn::test::WssProxy proxy(QStringLiteral("SHA-256"));
-  ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
-  tarn::call::test::FarEnd first(proxy, QStringLiteral("1002"));
-  tarn::call::test::FarEnd second(proxy, QStringLiteral("1003"), 660);
-  ASSERT_TRUE(first.start() && second.start()) << proxy.log().right(3000).toStdString();
-  const QJsonObject crm = parsed(R"({"open_on":"ring","open_url":"https://crm.example/p/1003",
-      "contact":{"name":"Rui Costa","company":"Fabrikam","source":"contacts"}})");
-  ASSERT_NO_FATAL_FAILURE(startOn(proxy, QJsonObject{{"context.crm", QJsonObject{{"1003", crm}}}}));
-  window->resize(1440, 900);
+  const char* crm = R"({"open_on":"ring","open_url":"https://crm.example/p/1003",
+      "contact":{"name":"Rui Costa","company":"Fabrikam","source":"contacts"}})";
+  TwoFarEnds ends(QStringLiteral("1002"), QStringLiteral("1003"));
+  ASSERT_NO_FATAL_FAILURE(startWithCrm(ends, QStringLiteral("1003"), crm));
+  auto& [proxy, first, second] = ends;
 
   const QString firstId = runTask(first.engine.call(QStringLiteral("201")), 10s);
   ASSERT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->state == CallState::incoming; }, 15s));
@@ -154,15 +163,12 @@ TEST_F(CrmCallPop, ASecondCallRingingDuringAnActiveOneOpensItsCallersPage) {
 // A call answered on another of the user's devices, whose CRM asks for its page at answer: the
 // page opens here once the other device has it.
 TEST_F(CrmCallPop, ACallAnsweredOnAnotherDeviceOpensItsPageAtTheAnswer) {
-  tarn::test::WssProxy proxy(QStringLiteral("SHA-256"));
-  ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
-  tarn::call::test::FarEnd far(proxy, QStringLiteral("1002"));
-  tarn::call::test::FarEnd deskPhone(proxy, QStringLiteral("201"), 660);
-  ASSERT_TRUE(far.start() && deskPhone.start()) << proxy.log().right(3000).toStdString();
-  const QJsonObject crm = parsed(R"({"open_on":"answer","open_url":"https://crm.example/p/1002",
-      "contact":{"name":"Dana Whitfield","company":"Northwind","source":"directory"}})");
-  ASSERT_NO_FATAL_FAILURE(startOn(proxy, QJsonObject{{"context.crm", QJsonObject{{"1002", crm}}}}));
-  window->resize(1440, 900);
+  // The desk phone is the user's own other device: it registers as 201 too.
+  const char* crm = R"({"open_on":"answer","open_url":"https://crm.example/p/1002",
+      "contact":{"name":"Dana Whitfield","company":"Northwind","source":"directory"}})";
+  TwoFarEnds ends(QStringLiteral("1002"), QStringLiteral("201"));
+  ASSERT_NO_FATAL_FAILURE(startWithCrm(ends, QStringLiteral("1002"), crm));
+  auto& [proxy, far, deskPhone] = ends;
 
   const QString farId = runTask(far.engine.call(QStringLiteral("201")), 10s);
   ASSERT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->state == CallState::incoming; }, 15s))
