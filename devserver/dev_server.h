@@ -183,11 +183,12 @@ class DevServer : public QAbstractHttpServer {
 
   void sendToSockets(const QString& path, const QByteArray& payload, bool binary);
   // A realtime event from a handler, to the events sockets subscribed to its topic (of the given
-  // users only, when any are named). The events module installs the sink.
-  using EventSink = std::function<void(const QString& type, const QJsonObject& data, const QStringList& users)>;
+  // users only, when any are named), answering how many sockets got it. The events module
+  // installs the sink.
+  using EventSink = std::function<int(const QString& type, const QJsonObject& data, const QStringList& users)>;
   void setEventSink(EventSink sink) { eventSink_ = std::move(sink); }
-  void publishEvent(const QString& type, const QJsonObject& data, const QStringList& users = {}) const {
-    if (eventSink_) eventSink_(type, data, users);
+  int publishEvent(const QString& type, const QJsonObject& data, const QStringList& users = {}) const {
+    return eventSink_ ? eventSink_(type, data, users) : 0;
   }
   void recordFrame(const QString& path, const QByteArray& payload, bool binary);
 

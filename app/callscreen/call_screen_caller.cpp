@@ -26,6 +26,11 @@ using namespace std::chrono_literals;
 namespace tarn::call::ui {
 
 QString CallScreenState::callStateName() const { return shown_ ? types::memberName(shown_->state) : QString(); }
+
+QString CallScreenState::callerPopPhase() const {
+  const bool answered = shown_ && (shown_->state == CallState::active || shown_->state == CallState::held);
+  return answered ? QStringLiteral("answer") : QStringLiteral("ring");
+}
 QString CallScreenState::partyName() const {
   if (!shown_) return {};
   const auto found = callers_.constFind(shown_->id);

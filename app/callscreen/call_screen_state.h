@@ -118,6 +118,8 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString pendingNumber READ pendingNumber NOTIFY changed)
   Q_PROPERTY(QString callId READ callId NOTIFY changed)
   Q_PROPERTY(QString callState READ callStateName NOTIFY changed)
+  // The caller pop's phase: "ring" until the shown call is answered, then "answer".
+  Q_PROPERTY(QString callerPopPhase READ callerPopPhase NOTIFY changed)
   Q_PROPERTY(QString partyName READ partyName NOTIFY changed)
   Q_PROPERTY(QString remoteNumber READ remoteNumber NOTIFY changed)
   Q_PROPERTY(bool outbound READ outbound NOTIFY changed)
@@ -205,6 +207,7 @@ class CallScreenState : public platform::ScreenState {
   QString pendingNumber() const;
   QString callId() const { return shown_ ? shown_->id : QString(); }
   QString callStateName() const;
+  QString callerPopPhase() const;
   QString partyName() const;
   QString remoteNumber() const { return shown_ ? shown_->remoteNumber : QString(); }
   bool outbound() const { return shown_ && shown_->direction != CallDirection::incoming; }

@@ -39,6 +39,7 @@ TARN_FEATURE(voicemail) {
         {QStringLiteral("app.vm.transcript_failed"), QStringLiteral("The transcript could not be made.")},
         {QStringLiteral("app.vm.transcript_skipped"), QStringLiteral("This message was not transcribed.")},
         {QStringLiteral("app.vm.transcript_pending"), QStringLiteral("The transcript is on its way.")},
+        {QStringLiteral("app.vm.row_transcript_failed"), QStringLiteral("No transcript")},
         {QStringLiteral("app.vm.summary"), QStringLiteral("Summary")},
         {QStringLiteral("app.vm.summary_pending"), QStringLiteral("The summary is on its way.")},
         {QStringLiteral("app.vm.action_items"), QStringLiteral("To do")},

@@ -328,6 +328,7 @@ void VoicemailScreenState::rebuildRows() {
     row.title = titleOf(m);
     QStringList parts{QLocale().toString(m.receivedAt.toLocalTime(), QLocale::ShortFormat)};
     if (m.urgent) parts << shellText(QStringLiteral("app.vm.urgent"));
+    if (m.transcriptStatus == u"failed") parts << shellText(QStringLiteral("app.vm.row_transcript_failed"));
     const HandledBy handled = handledBy(m, box && box->shared, myUserId_, memberNames_);
     if (!handled.key.isEmpty()) parts << shellText(handled.key, {{QStringLiteral("name"), handled.name}});
     row.subtitle = parts.join(QStringLiteral(" \u00B7 "));
@@ -614,6 +615,13 @@ void VoicemailScreenState::showTranscript(const VoicemailMessage& m) {
           failed = true;
         }
         if (!self) co_return;
+        // The message says how its transcript went: a route that has none to give, or fails,
+        // does not make a failed or unfinished transcript read as a load failure or as none.
+        if ((failed || !record) && m.transcriptStatus && *m.transcriptStatus != u"done") {
+          record = TranscriptRecord{};
+          record->status = *m.transcriptStatus;
+          failed = false;
+        }
         if (failed) {
           emit self->toast(QStringLiteral("app.hub.load_failed"), {});
           co_return;

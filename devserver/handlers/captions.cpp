@@ -9,8 +9,12 @@
 //   PUT  /api/v1/ai/captions/my-language      {language|null} echoed; kept as "captions.my_language"
 // Every route answers 401 without a valid bearer token; faults go through /_control/faults.
 // Caption lines are pushed with /_control/events/publish {type: "caption.line", data: {call_id,
-// seq, channel, text, is_final, language?}}.
-// State: "captions.starts" and "captions.stops" (counts), "captions.last_language" (text or "").
+// seq, channel, text, is_final, language?}}, or with /_control/captions/line {the same data,
+// user?}, which answers {sockets} as the publish does and, when no socket got the line, keeps
+// it for its call: the call's next start sends the kept lines to the one who started, after
+// "caption.started", so a client whose events socket was down gets what it missed.
+// State: "captions.starts" and "captions.stops" (counts), "captions.last_language" (text or ""),
+// "captions.missed" ({call id: [line data]}).
 #include "devserver/dev_server.h"
 
 #include <QtCore/QJsonArray>
@@ -39,6 +43,18 @@ void defaults(DevServer* s) {
   s->state().insert(QStringLiteral("captions.stops"), 0);
   s->state().insert(QStringLiteral("captions.last_language"), QString());
   s->state().remove(QStringLiteral("captions.my_language"));
+  s->state().insert(QStringLiteral("captions.missed"), QVariantMap());
+}
+
+const QString kMissed = QStringLiteral("captions.missed");
+
+// The lines of the call that reached no socket, handed to the one who starts its captions.
+void sendMissed(DevServer* s, const QString& id, const QString& user) {
+  QVariantMap missed = s->state().value(kMissed).toMap();
+  const QVariantList lines = missed.take(id).toList();
+  s->state().insert(kMissed, missed);
+  for (const QVariant& line : lines)
+    s->publishEvent(QStringLiteral("caption.line"), QJsonObject::fromVariantMap(line.toMap()), {user});
 }
 
 const ModuleRegistry::Add kCaptions([](DevServer& server) {
@@ -71,12 +87,26 @@ const ModuleRegistry::Add kCaptions([](DevServer& server) {
           QJsonObject{
               {QStringLiteral("call_id"), id}, {QStringLiteral("announced"), true}, {QStringLiteral("saving"), true}},
           {user});
+    if (start) sendMissed(s, id, user);
     return Reply::json(reply);
   };
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/ai/captions/calls/:id/start"),
                     [command](const Request& r) { return command(r, true); });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/ai/captions/calls/:id/stop"),
                     [command](const Request& r) { return command(r, false); });
+  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/captions/line"), [s](const Request& r) {
+    QJsonObject line = r.json();
+    const QString user = line.take(QStringLiteral("user")).toString();
+    const int sent =
+        s->publishEvent(QStringLiteral("caption.line"), line, user.isEmpty() ? QStringList() : QStringList{user});
+    if (sent == 0) {
+      QVariantMap missed = s->state().value(kMissed).toMap();
+      const QString id = line.value(QStringLiteral("call_id")).toString();
+      missed.insert(id, missed.value(id).toList() << line.toVariantMap());
+      s->state().insert(kMissed, missed);
+    }
+    return Reply::json(QJsonObject{{QStringLiteral("sockets"), sent}});
+  });
   server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/ai/captions/my-language"), [s](const Request& r) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();
     const QJsonValue language = r.json().value(QStringLiteral("language"));

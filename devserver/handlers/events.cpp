@@ -207,7 +207,7 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
                                                        : DevServer::TicketHolder{};
   });
   server.setEventSink([data](const QString& type, const QJsonObject& payload, const QStringList& users) {
-    publish(*data, type, payload, true, 1, users);
+    return publish(*data, type, payload, true, 1, users);
   });
 
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/events/fault"), [data](const Request& r) {

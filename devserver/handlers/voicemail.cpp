@@ -58,6 +58,7 @@
 //   "vm.unavailable": true: the mailbox list answers 503
 //   "vm.generated_new": {mailbox id: n} n more new messages in that mailbox ("gen-<box>-<i>")
 //   "vm.disabled": list of mailbox ids listed with "enabled": false
+//   "vm.transcript_status": {message id: status} the message listed with that "transcript_status"
 //   "vm.audio":    {message id: base64 of the audio, or "mp3" for a short silent MP3, or "garbage"}
 //                  (else the fixture's "audio" of the same form, else a 440 Hz tone of the
 //                  message's length, at most 60 s, as 8 kHz 16-bit WAV)
@@ -137,6 +138,7 @@ QStringList memberIds(DevServer& s, const QString& box) {
 QList<QJsonObject> messagesOf(DevServer& s, const QString& mailbox) {
   const QVariantMap folders = stateMap(s, "vm.folders");
   const QVariantMap claims = stateMap(s, "vm.claims");
+  const QVariantMap transcriptStatus = stateMap(s, "vm.transcript_status");
   const QStringList deleted = s.state().value(QStringLiteral("vm.deleted")).toStringList();
   QList<QJsonObject> out;
   for (const QJsonValue& v : data(s).value(QStringLiteral("messages")).toObject().value(mailbox).toArray()) {
@@ -144,6 +146,8 @@ QList<QJsonObject> messagesOf(DevServer& s, const QString& mailbox) {
     const QString id = m.value(QStringLiteral("id")).toString();
     if (deleted.contains(id)) continue;
     if (folders.contains(id)) m.insert(QStringLiteral("folder"), folders.value(id).toString());
+    if (transcriptStatus.contains(id))
+      m.insert(QStringLiteral("transcript_status"), transcriptStatus.value(id).toString());
     if (claims.contains(id)) {
       const QVariantMap claim = claims.value(id).toMap();
       const QString by = claim.value(QStringLiteral("by")).toString();

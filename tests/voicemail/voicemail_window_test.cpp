@@ -281,6 +281,45 @@ TEST_F(VoicemailWindow, TheTranscriptSheetShowsTheSummaryItemsAndWords) {
   EXPECT_FALSE(showsNow(QStringLiteral("screened-link-cdr-1002")));
 }
 
+// A message whose transcript failed lists and plays, its row says it has no transcript, and its
+// sheet says the transcript could not be made, whether the transcript's route has none, fails
+// or answers late.
+TEST_F(VoicemailWindow, AMessageWhoseTranscriptFailedListsPlaysAndSaysSo) {
+  server.setState(QJsonObject{{"vm.transcript_status", QJsonObject{{"vm-2", "failed"}}}});
+  ASSERT_NO_FATAL_FAILURE(open());
+  click(QStringLiteral("vm-folder-saved"));
+  ASSERT_TRUE(waitUntil([&] { return state->folder() == u"saved" && state->listPhase() == u"rows"; }));
+  ASSERT_TRUE(shown(QStringLiteral("vm-vm-2")));
+  EXPECT_TRUE(subtitleOf(QStringLiteral("vm-2")).endsWith(QStringLiteral(" \u00B7 No transcript")))
+      << subtitleOf(QStringLiteral("vm-2")).toStdString();
+  click(QStringLiteral("vm-play-vm-2"));
+  ASSERT_TRUE(waitUntil([&] { return state->playingId() == u"vm-2" && state->playing(); }));
+  state->togglePlay(QStringLiteral("vm-2"));
+  ASSERT_TRUE(waitUntil([&] { return !state->playing(); }));
+
+  const QString route = QStringLiteral("/api/v1/voicemail/messages/vm-2/transcript");
+  const struct {
+    const char* why;
+    QJsonObject fault;
+  } cases[] = {
+      {"none on the server", {}},
+      {"the route fails", {{"method", "GET"}, {"path", route}, {"mode", "fail"}, {"status", 500}}},
+      {"late, then refused",
+       {{"method", "GET"}, {"path", route}, {"mode", "fail"}, {"status", 503}, {"delay_ms", 400}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (!c.fault.isEmpty()) server.addFault(c.fault);
+    state->onMenu(QStringLiteral("vm-2"), QStringLiteral("transcript"));
+    ASSERT_TRUE(shown(QStringLiteral("transcript-state")));
+    EXPECT_EQ(textOf(QStringLiteral("transcript-state")), QStringLiteral("The transcript could not be made."));
+    EXPECT_FALSE(showsNow(QStringLiteral("transcript-none")));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(gone(QStringLiteral("transcript-sheet")));
+  }
+  ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("transcript-failed")));
+}
+
 TEST_F(VoicemailWindow, AnMp3MessageIsSavedAsMp3AndAudioOfNoFormatIsRefused) {
   server.setState(QJsonObject{{"vm.audio", QJsonObject{{"vm-1", "mp3"}, {"vm-2", "garbage"}}}});
   ASSERT_NO_FATAL_FAILURE(open());

@@ -103,21 +103,25 @@ QString encodeCaptionPrefs(const CaptionPrefs& prefs) {
 
 QList<CaptionLine> mergeCaptionLine(const QList<CaptionLine>& lines, CaptionLine line) {
   line.text = line.text.trimmed();
-  const qsizetype stop = std::max<qsizetype>(0, lines.size() - kMergeWindow);
-  for (qsizetype i = lines.size() - 1; i >= stop; --i) {
+  // From the newest back: nearly every line is the newest or revises one of the last few.
+  qsizetype at = lines.size();
+  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
     const CaptionLine& old = lines[i];
-    if (old.speaker != line.speaker || old.seq != line.seq) continue;
-    if (old.isFinal && !line.isFinal) return lines;
-    QList<CaptionLine> out = lines;
-    if (line.text.isEmpty())
-      out.removeAt(i);
-    else
-      out[i] = line;
-    return out;
+    if (old.seq == line.seq && old.speaker == line.speaker) {
+      if (old.isFinal && !line.isFinal) return lines;
+      QList<CaptionLine> out = lines;
+      if (line.text.isEmpty())
+        out.removeAt(i);
+      else
+        out[i] = line;
+      return out;
+    }
+    if (old.seq < line.seq) break;
+    if (old.seq > line.seq) at = i;
   }
   if (line.text.isEmpty()) return lines;
   QList<CaptionLine> out = lines;
-  out.append(std::move(line));
+  out.insert(at, std::move(line));
   if (out.size() > kMaxCaptionLines) out.remove(0, out.size() - kMaxCaptionLines);
   return out;
 }

@@ -47,7 +47,6 @@ using types::CaptionSource;
 using types::CaptionSpeaker;
 
 inline constexpr int kMaxCaptionLines = 400;
-inline constexpr int kMergeWindow = 40;
 inline constexpr platform::Millis kFirstConnectWait{10000};
 
 struct CaptionLine {
@@ -98,8 +97,9 @@ struct CaptionPrefs {
 CaptionPrefs decodeCaptionPrefs(const std::optional<QString>& stored);
 QString encodeCaptionPrefs(const CaptionPrefs& prefs);
 
-// Stores a line (trimmed) by speaker and seq among the newest 40; a late partial never
-// replaces a final line; an empty text removes its line; at most 400 lines are kept.
+// Stores a line (trimmed) by speaker and seq, the list kept in seq order: a line the server
+// sends again, however old, replaces its own; a late partial never replaces a final line; an
+// empty text removes its line; at most 400 lines are kept, the lowest seqs dropped first.
 QList<CaptionLine> mergeCaptionLine(const QList<CaptionLine>& lines, CaptionLine line);
 QList<CaptionLine> finaliseCaptionLines(const QList<CaptionLine>& lines);
 

@@ -1,10 +1,14 @@
 import QtQuick
+import QtQml.Models
+import Tarn.Call
 import Tarn.Callscreen
 import Tarn.Design
+import Tarn.Shell
 
 // What the root chain's call layer holds above the page: it keeps the user on the call screen
 // while calls exist or a dial waits (and home when they are gone), shows the minimised call as a
-// card that returns to it, and shows the call notices as toasts on `host`.
+// card that returns to it, shows the call notices as toasts on `host`, and gives every incoming
+// call its own CRM caller pop, whichever call the screen shows.
 Item {
     id: part
     objectName: "root-call-layer"
@@ -19,6 +23,20 @@ Item {
             TarnItems.showToast(part.host, message, {
                 "kind": "info", "key": "call-ended-notice", "duration": 8000, "actionLabel": actionLabel,
                 "actionKey": "call-ended-summarise", "onAction": () => follower.summariseEnded() })
+        }
+    }
+    CallerPopFollower {
+        id: pops
+        Component.onCompleted: pops.start()
+    }
+    Instantiator {
+        model: pops.calls
+        delegate: CallerContextState {
+            required property var model
+            callId: model.callId
+            number: model.number
+            phase: model.phase
+            onOpenPage: url => Shell.openExternalLink(url)
         }
     }
     OngoingCallOverlay { follower: follower }

@@ -15,7 +15,7 @@ Column {
         width: cards.width
         number: cards.screen.remoteNumber
         outbound: cards.screen.outbound
-        phase: cards.compact ? "ring" : "answer"
+        phase: cards.screen.callerPopPhase
         callId: cards.screen.callId
     }
     TarnBadge {

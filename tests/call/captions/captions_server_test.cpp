@@ -1,7 +1,7 @@
 // Live captions against the stand-in server in a signed-in session (fake clock): a run starts
 // on the server, lines arrive as "caption." events (those of another call are ignored), the run
-// recovers after the events socket drops, the server's stop reasons are followed, and the
-// transcript is appended to the call's note.
+// recovers after the events socket drops and gets the lines it missed in their place, the
+// server's stop reasons are followed, and the transcript is appended to the call's note.
 #include "app/call/public/captions.h"
 #include "app/callscreen/call_ui_texts.h"
 #include "app/callscreen/captions/captions_panel_state.h"
@@ -34,6 +34,26 @@ struct CaptionsSession : test::SignedInSession {
     publish(
         QStringLiteral("caption.line"),
         QJsonObject{{"call_id", callId}, {"seq", seq}, {"channel", channel}, {"text", text}, {"is_final", isFinal}});
+  }
+  // A line the server captioned: how many sockets got it (none while the socket is down; the
+  // server keeps it for the call's next start then).
+  int captioned(int seq, const QString& text) {
+    return server
+        .control(
+            "POST", QStringLiteral("captions/line"),
+            QJsonObject{{"call_id", "srv-1"}, {"seq", seq}, {"channel", seq % 2}, {"text", text}, {"is_final", true}})
+        .toObject()
+        .value("sockets")
+        .toInt();
+  }
+  // The clock moves on until the stream is back and the server was asked again.
+  bool backAfterDrop(const LiveCaptions& c) {
+    return waitUntil(
+        [&] {
+          clock.advance(Millis(500));
+          return !c.state().reconnecting;
+        },
+        std::chrono::seconds(20));
   }
   CallInfo outgoing() {
     CallInfo c;
@@ -77,12 +97,7 @@ TEST(CaptionsOnServer, LinesOfTheCallRecoveryAfterADropAndTheNote) {
   // The events socket drops: reconnecting until it is back, then the server is asked again.
   s.fault(QStringLiteral("drop"));
   ASSERT_TRUE(waitUntil([&] { return c->state().reconnecting; }));
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        s.clock.advance(Millis(500));
-        return !c->state().reconnecting;
-      },
-      std::chrono::seconds(20)));
+  ASSERT_TRUE(s.backAfterDrop(*c));
   EXPECT_EQ(s.state("captions.starts"), 2);
   s.line("srv-1", 2, 1, "Still there?", true);
   ASSERT_TRUE(waitUntil([&] { return c->state().lines.size() == 3; }));
@@ -122,6 +137,34 @@ TEST(CaptionsOnServer, LinesOfTheCallRecoveryAfterADropAndTheNote) {
   EXPECT_TRUE(panel.showRetry());
   EXPECT_EQ(texts(*c).size(), 3);  // the lines stay, final
   ui::installAppText({});
+}
+
+TEST(CaptionsOnServer, LinesSentWhileTheSocketWasDownArriveInTheirPlaceOnItsReturn) {
+  CaptionsSession s;
+  test::runTask(s.controller->start(s.outgoing(), QStringLiteral("en-GB")));
+  LiveCaptions* c = s.controller->captionsOf(QStringLiteral("sip-1"));
+  ASSERT_TRUE(waitUntil([&] { return c->state().source == CaptionSource::server && !c->state().starting; }));
+  for (int seq = 0; seq < 45; ++seq) ASSERT_EQ(s.captioned(seq, QStringLiteral("line %1").arg(seq)), 1);
+  ASSERT_TRUE(waitUntil([&] { return c->state().lines.size() == 45; }));
+
+  // While the socket is down the server captions two new lines and revises one that is older
+  // than the newest 40.
+  s.fault(QStringLiteral("drop"));
+  ASSERT_TRUE(waitUntil([&] { return c->state().reconnecting && s.sockets().isEmpty(); }));
+  EXPECT_EQ(s.captioned(1, QStringLiteral("line 1, revised")), 0);
+  EXPECT_EQ(s.captioned(45, QStringLiteral("line 45")), 0);
+  EXPECT_EQ(s.captioned(46, QStringLiteral("line 46")), 0);
+  ASSERT_TRUE(s.backAfterDrop(*c));
+  EXPECT_EQ(s.state("captions.starts"), 2);
+
+  // The start on the socket's return brought them, in the order they came: seq 46 is the last.
+  ASSERT_TRUE(waitUntil([&] { return !c->state().lines.isEmpty() && c->state().lines.last().seq == 46; }))
+      << texts(*c).join(", ").toStdString();
+  const QList<CaptionLine>& lines = c->state().lines;
+  ASSERT_EQ(lines.size(), 47) << texts(*c).join(", ").toStdString();
+  for (int seq = 0; seq < 47; ++seq) EXPECT_EQ(lines[seq].seq, seq) << texts(*c).join(", ").toStdString();
+  EXPECT_EQ(lines[1].text, "line 1, revised");
+  EXPECT_EQ(lines[1].speaker, CaptionSpeaker::them);
 }
 
 TEST(CaptionsOnServer, AStopTellsTheServerAndTheEndOfTheCallDiscardsTheCaptions) {

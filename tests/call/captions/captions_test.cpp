@@ -9,6 +9,8 @@
 
 #include <QtCore/QJsonDocument>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace tarn;
@@ -26,7 +28,7 @@ constexpr auto them = CaptionSpeaker::them;
 
 QJsonObject parse(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
 
-TEST(CaptionLines, MergeBySpeakerAndSequenceWithinTheNewestForty) {
+TEST(CaptionLines, MergeBySpeakerAndSequenceInSequenceOrder) {
   QList<CaptionLine> lines = mergeCaptionLine({}, line(you, 0, "  hel ", false));
   ASSERT_EQ(lines.size(), 1);
   EXPECT_EQ(lines[0].text, "hel");
@@ -41,10 +43,22 @@ TEST(CaptionLines, MergeBySpeakerAndSequenceWithinTheNewestForty) {
   EXPECT_EQ(mergeCaptionLine(lines, line(them, 0, "   ", true)).size(), 1);
   EXPECT_EQ(mergeCaptionLine(lines, line(them, 7, "", true)), lines);
 
-  // Beyond the newest 40 the same partial is a new line.
+  // However old, a line sent again is its own line: a late partial still changes nothing, a
+  // final text replaces it in place, and a line missed before goes in at its seq.
   QList<CaptionLine> many = lines;
-  for (int i = 1; i <= 40; ++i) many = mergeCaptionLine(many, line(them, i, "x", true));
-  EXPECT_EQ(mergeCaptionLine(many, line(you, 0, "hel", false)).size(), many.size() + 1);
+  for (int i = 2; i <= 100; i += 2) many = mergeCaptionLine(many, line(them, i, "x", true));
+  EXPECT_EQ(mergeCaptionLine(many, line(you, 0, "hel", false)), many);
+  const QList<CaptionLine> revised = mergeCaptionLine(many, line(you, 0, "Hello, there", true));
+  ASSERT_EQ(revised.size(), many.size());
+  EXPECT_EQ(revised[0].text, "Hello, there");
+  const QList<CaptionLine> late =
+      mergeCaptionLine(mergeCaptionLine(many, line(you, 3, "late", true)), line(them, 101, "newest", true));
+  QList<qint64> seqs;
+  for (const CaptionLine& l : late) seqs.append(l.seq);
+  EXPECT_TRUE(std::is_sorted(seqs.begin(), seqs.end()));
+  ASSERT_EQ(late.size(), many.size() + 2);
+  EXPECT_EQ(late[3].text, "late");  // after you 0, them 0 and them 2
+  EXPECT_EQ(late.last().text, "newest");
 
   // The 401st line drops the oldest.
   QList<CaptionLine> full;
