@@ -70,7 +70,8 @@ TEST_F(TabBadgeEndToEnd, TheCallsTabCountsUnseenMissedCallsAndNewMessages) {
   ASSERT_TRUE(badgeIs(QStringLiteral("2"))) << badge().toStdString();
   click("shell-tab-keypad");
   ASSERT_TRUE(shown("dialer-number"));
-  ASSERT_TRUE(tabTo(QStringLiteral("shell-tab-calls"), 40)) << focusName().toStdString();
+  // Opened by pointer, the keypad has the keyboard in its number; the tabs lie before it.
+  ASSERT_TRUE(tabTo(QStringLiteral("shell-tab-calls"), 40, Qt::Key_Backtab)) << focusName().toStdString();
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil(
       [&] { return item("home-screen")->property("home").value<QObject*>()->property("currentTab") == "calls"; }));

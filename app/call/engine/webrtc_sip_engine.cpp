@@ -560,6 +560,13 @@ QCoro::Task<TransferOutcome> WebRtcSipEngine::transfer(QString callId, QString t
   co_return outcome;
 }
 
+QCoro::Task<TransferOutcome> WebRtcSipEngine::park(QString callId, QString code) {
+  auto call = lookup(callId);
+  auto referring = referWith(call, code, nullptr, false);
+  const TransferOutcome outcome = co_await std::move(referring);
+  co_return outcome;
+}
+
 QCoro::Task<TransferOutcome> WebRtcSipEngine::attendedTransfer(QString callId, QString otherCallId) {
   auto call = lookup(callId);
   auto other = lookup(otherCallId);
@@ -578,7 +585,7 @@ QCoro::Task<TransferOutcome> WebRtcSipEngine::attendedTransfer(QString callId, Q
 }
 
 QCoro::Task<TransferOutcome> WebRtcSipEngine::referWith(std::shared_ptr<SipCall> call, QString target,
-                                                        std::shared_ptr<SipCall> replaces) {
+                                                        std::shared_ptr<SipCall> replaces, bool reportNeeded) {
   if (call->dialog().state() != SessionState::confirmed ||
       (call->info().state != CallState::active && call->info().state != CallState::held))
     throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("not in a call"));
@@ -601,7 +608,7 @@ QCoro::Task<TransferOutcome> WebRtcSipEngine::referWith(std::shared_ptr<SipCall>
     badTarget = true;
   }
   std::optional<int> outcome;
-  if (!badTarget && status >= 200 && status < 300) outcome = co_await report;
+  if (!badTarget && status >= 200 && status < 300 && reportNeeded) outcome = co_await report;
   QObject::disconnect(onStatus);
   QObject::disconnect(onEnd);
   if (badTarget) throw SipEngineException(SipEngineErrorKind::invalidTarget, QStringLiteral("transfer target"));
@@ -612,6 +619,8 @@ QCoro::Task<TransferOutcome> WebRtcSipEngine::referWith(std::shared_ptr<SipCall>
     if (!call->isClosed()) platform::detach(call->hangUp(), QStringLiteral("transferred call"));
     co_return TransferOutcome::done;
   }
+  // A park is done once the lot took the REFER; the lot ends the call when it has it.
+  if (!reportNeeded) co_return TransferOutcome::done;
   // A failed or missing report: the call goes on with us, taken back off hold.
   if (!call->isClosed() && call->info().held) {
     try {

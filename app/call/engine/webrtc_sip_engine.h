@@ -83,6 +83,9 @@ class WebRtcSipEngine : public QObject {
   // What the call screen draws; the empty roster for an unknown call or one without media.
   VideoRoster videoRoster(const QString& callId) const;
   QCoro::Task<TransferOutcome> transfer(QString callId, QString target);
+  // A blind transfer to a park code: parked once the lot accepted the REFER (many lots report
+  // nothing after that); the call stays up until the lot or the user ends it.
+  QCoro::Task<TransferOutcome> park(QString callId, QString code);
   QCoro::Task<TransferOutcome> attendedTransfer(QString callId, QString otherCallId);
   QCoro::Task<MediaStats> stats(QString callId);
 
@@ -143,7 +146,7 @@ class WebRtcSipEngine : public QObject {
   // Answers the call that replaces another at once, then ends the other.
   QCoro::Task<void> takeOver(std::shared_ptr<SipCall> call, std::shared_ptr<SipCall> replaced);
   QCoro::Task<TransferOutcome> referWith(std::shared_ptr<SipCall> call, QString target,
-                                         std::shared_ptr<SipCall> replaces);
+                                         std::shared_ptr<SipCall> replaces, bool reportNeeded = true);
 
   MediaSessionFactory& media_;
   PushParamsSource pushParams_;

@@ -160,7 +160,7 @@ QCoro::Task<QString> LocalCallFeatures::park(QString callId, int orbit) {
   }
   const QString code = plan.parkCode(orbit);
   try {
-    auto transferring = engine->engineFor(callId).transfer(callId, code);
+    auto transferring = engine->engineFor(callId).park(callId, code);
     co_await std::move(transferring);
   } catch (const SipEngineException& e) {
     throw CallFeatureException(CallFeature::park, false, QString::fromStdString(e.what()));

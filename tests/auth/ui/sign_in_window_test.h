@@ -221,11 +221,12 @@ class SignInWindowTest : public ::testing::Test {
     for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
     tarn::test::spin(std::chrono::milliseconds(20));
   }
-  // Tab until the named control has the keyboard (at most `presses` presses).
-  bool tabTo(const QString& name, int presses = 12) {
+  // Tab (or Shift+Tab, `step` Key_Backtab) until the named control has the keyboard (at most
+  // `presses` presses).
+  bool tabTo(const QString& name, int presses = 12, Qt::Key step = Qt::Key_Tab) {
     for (int i = 0; i < presses; ++i) {
       if (focusName() == name) return true;
-      key(Qt::Key_Tab);
+      key(step);
     }
     return focusName() == name;
   }
