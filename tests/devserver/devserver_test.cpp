@@ -114,7 +114,7 @@ TEST(DevServer, TheExecutiveUpdateNeedsIfMatchKeepsNullKeysAndRefusesWrongKinds)
   EXPECT_EQ(body(kept).value("screening").toString(), "all");
   EXPECT_EQ(body(kept).value("private_callers").toArray().size(), 1);
   for (const QByteArray& bad : {QByteArray(R"({"screening":3})"), QByteArray(R"({"private_callers":"+44"})"),
-                               QByteArray(R"({"private_callers":[1]})")})
+                                QByteArray(R"({"private_callers":[1]})")})
     EXPECT_EQ(server.plain("PATCH", path, bad, token, any).status, 400) << bad.constData();
   EXPECT_EQ(server.plain("PATCH", path, R"({"screening":"sometimes"})", token, any).status, 422);
 }
