@@ -9,6 +9,8 @@
 // Screenshots: tarn-onboard-camera-*.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/auth/onboarding/qr_camera_scanner.h"
+#include "app/auth/onboarding/qr_scan_state.h"
 #include "app/platform/camera/camera.h"
 #include "app/platform/portal/camera_access.h"
 #include "tests/support/qr_picture.h"
@@ -387,9 +389,21 @@ TEST_F(OnboardingScanPortal, ACodeThatFailsIsSentOnceWhileItStaysInFrontOfTheCam
   };
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_NO_FATAL_FAILURE(openScanPage());
+  auto* scanner = window->contentItem()->findChild<tarn::auth::QrCameraScanner*>();
+  auto* scan = window->contentItem()->findChild<tarn::auth::QrScanState*>();
+  ASSERT_NE(scanner, nullptr);
+  ASSERT_NE(scan, nullptr);
+  // Each reading while the failure shows, and whether the page, which took it just before, is
+  // busy with it.
+  QList<bool> busyAfter;
+  QObject::connect(scanner, &tarn::auth::QrCameraScanner::detected, scan, [&] {
+    if (!scan->problemKey().isEmpty()) busyAfter.append(scan->busy());
+  });
   ASSERT_TRUE(problemSays(QStringLiteral("The link has already been used. Ask for a new one.")));
   ASSERT_TRUE(waitUntil([&] { return showsNow("qr-camera-preview"); }));
-  EXPECT_FALSE(waitUntil([&] { return exchanges() > 1; }, std::chrono::seconds(2)));
+  // The camera, back, reads the code again: the page sends nothing for it.
+  ASSERT_TRUE(waitUntil([&] { return !busyAfter.isEmpty(); }));
+  EXPECT_FALSE(busyAfter.first());
   EXPECT_EQ(exchanges(), 1);
   EXPECT_EQ(location(), "/onboarding/scan");
 }
