@@ -389,10 +389,13 @@ TEST_F(OnboardingScanPortal, ACodeThatFailsIsSentOnceWhileItStaysInFrontOfTheCam
   };
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_NO_FATAL_FAILURE(openScanPage());
-  auto* scanner = window->contentItem()->findChild<tarn::auth::QrCameraScanner*>();
-  auto* scan = window->contentItem()->findChild<tarn::auth::QrScanState*>();
-  ASSERT_NE(scanner, nullptr);
-  ASSERT_NE(scan, nullptr);
+  tarn::auth::QrCameraScanner* scanner = nullptr;
+  tarn::auth::QrScanState* scan = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    scanner = window->contentItem()->findChild<tarn::auth::QrCameraScanner*>();
+    scan = window->contentItem()->findChild<tarn::auth::QrScanState*>();
+    return scanner && scan;
+  }));
   // Each reading while the failure shows, and whether the page, which took it just before, is
   // busy with it.
   QList<bool> busyAfter;
