@@ -389,24 +389,20 @@ TEST_F(OnboardingScanPortal, ACodeThatFailsIsSentOnceWhileItStaysInFrontOfTheCam
   };
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_NO_FATAL_FAILURE(openScanPage());
-  tarn::auth::QrCameraScanner* scanner = nullptr;
-  tarn::auth::QrScanState* scan = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    scanner = window->contentItem()->findChild<tarn::auth::QrCameraScanner*>();
-    scan = window->contentItem()->findChild<tarn::auth::QrScanState*>();
-    return scanner && scan;
-  }));
-  // Each reading while the failure shows, and whether the page, which took it just before, is
-  // busy with it.
-  QList<bool> busyAfter;
-  QObject::connect(scanner, &tarn::auth::QrCameraScanner::detected, scan, [&] {
-    if (!scan->problemKey().isEmpty()) busyAfter.append(scan->busy());
-  });
   ASSERT_TRUE(problemSays(QStringLiteral("The link has already been used. Ask for a new one.")));
-  ASSERT_TRUE(waitUntil([&] { return showsNow("qr-camera-preview"); }));
-  // The camera, back, reads the code again: the page sends nothing for it.
-  ASSERT_TRUE(waitUntil([&] { return !busyAfter.isEmpty(); }));
-  EXPECT_FALSE(busyAfter.first());
+  // The camera comes back, and its scanner reads the code again in the frames it reads (each one
+  // handed to the page as it is read).
+  QQuickItem* preview = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (preview = tarn::test::visibleItem(window->contentItem(), "qr-camera-preview")) != nullptr; }));
+  auto* scanner = preview->parentItem()->findChild<tarn::auth::QrCameraScanner*>();
+  tarn::auth::QrScanState* scan = nullptr;
+  for (QQuickItem* at = preview; at && !scan; at = at->parentItem()) scan = at->findChild<tarn::auth::QrScanState*>();
+  ASSERT_NE(scanner, nullptr);
+  ASSERT_NE(scan, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return scanner->framesRead() >= 2; }));
+  // The page took those readings and sent nothing for them.
+  EXPECT_FALSE(scan->busy());
   EXPECT_EQ(exchanges(), 1);
   EXPECT_EQ(location(), "/onboarding/scan");
 }
