@@ -92,7 +92,6 @@ TEST(ProcessGuardChild, StartsProcessesAndWaits) {
     // The program ends as a test ends, its own QProcesses killed on the way out.
     return;
   }
-  // The test that started this program ends it now; one still here was forgotten.
-  EXPECT_FALSE(tarn::test::waitUntil([] { return false; }, 10min));
-  ADD_FAILURE() << "the test never ended this program";
+  // The test that started this program ends it now; one still here at the limit was forgotten.
+  if (!tarn::test::waitUntil([] { return false; }, 10min)) ADD_FAILURE() << "the test never ended this program";
 }
