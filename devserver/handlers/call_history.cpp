@@ -16,7 +16,7 @@
 //                                "calls.note.pending.<id>" counts down (the record is not there yet)
 //   PUT /api/v1/cdr/:id/note     If-Match must name the current version ("\"v3\""): 428 without,
 //                                412 another
-//   GET /api/v1/me/dial-codes    the fixture's "dial_codes"
+//   GET /api/v1/me/dial-codes    the fixture's "dial_codes" (state "calls.dial_codes": others in their place)
 //   GET /api/v1/me/shortcuts     {"bindings": {...}}; PUT needs If-Match "*" (428 without, 412 another) and a
 //                                "bindings" object (else 400), and answers with what it keeps
 //   GET /api/v1/me/vip-callers   {"callers": [...]} with ETag "\"vip-<version>\""; PUT needs
@@ -212,6 +212,8 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/dial-codes"), [s](const Request& r) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();
+    if (s->state().contains(QStringLiteral("calls.dial_codes")))
+      return Reply::json(QJsonObject::fromVariantMap(s->state().value(QStringLiteral("calls.dial_codes")).toMap()));
     return Reply::json(s->fixtureData().value(QStringLiteral("dial_codes")).toObject());
   });
 

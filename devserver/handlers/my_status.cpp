@@ -19,7 +19,8 @@
 //
 // State (/_control/state): "status.fail_patches": n: the next n PATCHes of /me/status answer 500;
 // "status.no_statuses": true: the state lists no status; "status.generated_executives": n: n more
-// executives ("g-gen-<i>", "Executive <i>") after the two of the fixture.
+// executives ("g-gen-<i>", "Executive <i>") after the two of the fixture; "status.unlinked_users":
+// user ids who neither have assistants nor assist anyone (both lists empty).
 #include "devserver/dev_server.h"
 #include "devserver/handlers/offset_paging.h"
 
@@ -275,8 +276,14 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
     return Reply::json(store->of(r.user).privacy);
   });
 
-  server.addHandler("GET", "/api/v1/me/executive",
-                    [store](const Request& r) { return Reply::json(store->of(r.user).executive); });
+  const auto unlinked = [s](const Request& r) {
+    return s->state().value(QStringLiteral("status.unlinked_users")).toStringList().contains(r.user);
+  };
+  server.addHandler("GET", "/api/v1/me/executive", [store, unlinked](const Request& r) {
+    QJsonObject executive = store->of(r.user).executive;
+    if (unlinked(r)) executive.insert("assistants", QJsonArray());
+    return Reply::json(executive);
+  });
   server.addHandler("PATCH", "/api/v1/me/executive", [store](const Request& r) {
     // If-Match is required ("*" is what clients send); a null key leaves its value unchanged,
     // which the real server must do too.
@@ -296,10 +303,10 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
       store->of(r.user).executive.insert("private_callers", b.value("private_callers"));
     return Reply::json(store->of(r.user).executive);
   });
-  server.addHandler("GET", "/api/v1/me/executives", [store, s](const Request& r) {
+  server.addHandler("GET", "/api/v1/me/executives", [store, s, unlinked](const Request& r) {
     int offset = 0, limit = 0;
     if (auto bad = offsetPaging(r, offset, limit)) return *bad;
-    QJsonArray all = store->of(r.user).executives;
+    QJsonArray all = unlinked(r) ? QJsonArray() : store->of(r.user).executives;
     const int generated = s->state().value(QStringLiteral("status.generated_executives")).toInt();
     for (int i = 0; i < generated; ++i)
       all.append(QJsonObject{{"can_control_status", false},

@@ -43,6 +43,7 @@
 //   "ptt.mute_pongs": pings get no answer     "ptt.drop_after_ready": the socket drops after ready
 //   "ptt.close_code": the next sockets close with it after authentication
 //   "ptt.refused_users": user ids closed with 4403
+//   "ptt.users_without_channels": user ids who are members of no channel (an empty list)
 //   counters "ptt.audio_connections", "ptt.auth_frames", "ptt.relayed", "ptt.dropped_packets",
 //   "ptt.bad_frames"
 // Control:
@@ -178,6 +179,12 @@ QList<QJsonObject> allChannels(const DevServer& s, const PttData& d) {
 bool isMember(const DevServer& s, const PttData& d, const QJsonObject& channel, const QString& user) {
   const QString id = channel.value(QStringLiteral("id")).toString();
   if (d.left.value(user).contains(id)) return false;
+  if (const_cast<DevServer&>(s)
+          .state()
+          .value(QStringLiteral("ptt.users_without_channels"))
+          .toStringList()
+          .contains(user))
+    return false;
   const QJsonValue members = channel.value(QStringLiteral("member_ids"));
   if (!members.isArray()) return !user.isEmpty();  // open to every signed-in user
   return members.toArray().contains(user);

@@ -67,7 +67,8 @@ class StatefulServer {
     if (!token.isEmpty()) request.setRawHeader("Authorization", "Bearer " + token);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* reply = nam.sendCustomRequest(request, method, body);
-    tarn::test::waitUntil([&] { return reply->isFinished(); }, 20s);
+    if (!tarn::test::waitUntil([&] { return reply->isFinished(); }, 20s))
+      ADD_FAILURE() << "no answer to " << method.constData() << ' ' << path.toStdString();
     DevServerProcess::Plain out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
     reply->deleteLater();
     return out;

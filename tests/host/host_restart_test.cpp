@@ -259,7 +259,9 @@ TEST(HostRestartChild, QueuesAMessageAndWaitsToBeKilled) {
   tarn::test::runTask(shell->secureStore().read(QStringLiteral("velk.accounts")));  // after every earlier write
   ASSERT_NE(shell->secureStore().loadState(), tarn::core::SecureStore::LoadState::memoryOnly);
   std::cout << "queued" << std::endl;
-  tarn::test::waitUntil([] { return false; }, std::chrono::minutes(5));
+  // The parent ends this run now; one still here at the limit was forgotten.
+  if (!tarn::test::waitUntil([] { return false; }, std::chrono::minutes(5)))
+    ADD_FAILURE() << "the parent never ended this run";
 }
 
 TEST_F(HostRestart, AMessageQueuedBeforeACrashIsPostedOnce) {

@@ -41,13 +41,13 @@ inline QString startXvfb(QProcess& server, const QString& screen = QStringLitera
                  {QStringLiteral(":%1").arg(number), "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen});
     if (!server.waitForStarted(5000)) return {};
     QByteArray said;
-    waitUntil(
+    const bool answered = waitUntil(
         [&] {
           said += server.readAllStandardOutput();
           return said.contains('\n') || server.state() != QProcess::Running;
         },
         std::chrono::seconds(30));
-    if (server.state() == QProcess::Running && said.trimmed().toInt() == number)
+    if (answered && server.state() == QProcess::Running && said.trimmed().toInt() == number)
       return QStringLiteral(":%1").arg(number);
     server.kill();
     server.waitForFinished(3000);

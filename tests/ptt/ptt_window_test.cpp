@@ -176,22 +176,17 @@ TEST_F(PttWindow, TheDesktopTalkKeyTalksWhileTheChannelScreenShows) {
 }
 
 TEST_F(PttWindow, EmptyAndFailedLists) {
-  server.setRoute({{"method", "GET"},
-                   {"path", "/api/v1/me/ptt/channels"},
-                   {"body", QJsonObject{{"items", QJsonArray{}}, {"next_cursor", QJsonValue()}}}});
+  server.setState({{"ptt.users_without_channels", QJsonArray{"u-demo"}}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   ASSERT_TRUE(shell->router().push(QStringLiteral("/ptt")));
   ASSERT_TRUE(waitFor("the empty panel", [&] { return showsNow(QStringLiteral("ptt-empty")); }));
   screenshots(QStringLiteral("empty"));
-  server.setRoute({{"method", "GET"}, {"path", "/api/v1/me/ptt/channels"}, {"status", 503}, {"body", QJsonObject{}}});
+  server.addFault({{"method", "GET"}, {"path", "/api/v1/me/ptt/channels"}, {"mode", "fail"}, {"status", 503}});
   click(QStringLiteral("page-back"));
   ASSERT_TRUE(shell->router().push(QStringLiteral("/ptt")));
   ASSERT_TRUE(waitFor("the failed panel", [&] { return showsNow(QStringLiteral("ptt-failed")); }));
   ASSERT_TRUE(waitFor("its retry", [&] { return showsNow(QStringLiteral("ptt-retry")); }));
   screenshots(QStringLiteral("failed"));
-  server.setRoute({{"method", "GET"},
-                   {"path", "/api/v1/me/ptt/channels"},
-                   {"body", QJsonObject{{"items", QJsonArray{}}, {"next_cursor", QJsonValue()}}}});
   click(QStringLiteral("ptt-retry"));
   ASSERT_TRUE(waitFor("empty after the retry", [&] { return showsNow(QStringLiteral("ptt-empty")); }));
 }

@@ -394,37 +394,32 @@ TEST_F(CallsHubServer, VoicemailOfTheOwnMailboxesMovesDeletesAndTranscripts) {
   EXPECT_EQ(runTask(vm.fetchTranscript(QStringLiteral("vm-2"))), std::nullopt);  // none yet: 404
   EXPECT_THROW(runTask(vm.deleteMessage(QStringLiteral("vm-3"))), tarn::platform::HttpException);
 
-  // The mailbox's own count holds when the "new" page holds fewer; a user whose only mailbox is
-  // shared has no messages, a count of 0 and no failure.
-  const auto mailboxes = [&](QJsonArray items) {
-    for (QJsonValueRef item : items) {
-      QJsonObject box = item.toObject();
-      for (const auto& [key, value] :
-           std::initializer_list<std::pair<const char*, QJsonValue>>{{"created_at", "2026-01-10T09:00:00Z"},
-                                                                     {"email_mode", "off"},
-                                                                     {"enabled", true},
-                                                                     {"extension_id", "ext-1"},
-                                                                     {"extension_number", "1"},
-                                                                     {"locked", false},
-                                                                     {"max_messages", 100},
-                                                                     {"pin_must_change", false},
-                                                                     {"pin_set", false},
-                                                                     {"retention_days", 30},
-                                                                     {"updated_at", "2026-01-10T09:00:00Z"},
-                                                                     {"version", 1}})
-        if (!box.contains(QLatin1String(key))) box.insert(QLatin1String(key), value);
-      item = box;
-    }
-    server.setRoute(QJsonObject{
-        {"method", "GET"}, {"path", "/api/v1/voicemail/mailboxes"}, {"body", QJsonObject{{"items", items}}}});
-  };
-  const QJsonObject shared{{"id", "mbx-sales"}, {"shared", true}, {"owner_user_id", "u-demo"}, {"new_messages", 1}};
-  mailboxes(
-      {shared, QJsonObject{{"id", "mbx-201"}, {"shared", false}, {"owner_user_id", "u-demo"}, {"new_messages", 7}}});
+  // The mailbox's own count holds when the "new" page holds fewer (one just made, none of its
+  // messages listed yet; the fixture's own mailbox handed to a colleague); a user whose only
+  // mailbox is shared has no messages, a count of 0 and no failure.
+  const QJsonObject made{{"id", "mbx-made"},
+                         {"shared", false},
+                         {"owner_user_id", "u-demo"},
+                         {"new_messages", 7},
+                         {"created_at", "2026-01-10T09:00:00Z"},
+                         {"email_mode", "off"},
+                         {"enabled", true},
+                         {"extension_id", "ext-201"},
+                         {"extension_number", "201"},
+                         {"locked", false},
+                         {"max_messages", 100},
+                         {"pin_must_change", false},
+                         {"pin_set", false},
+                         {"retention_days", 30},
+                         {"updated_at", "2026-01-10T09:00:00Z"},
+                         {"version", 1}};
+  server.setState({{"vm.created", QJsonArray{made}},
+                   {"vm.boxes", QJsonObject{{"mbx-201", QJsonObject{{"owner_user_id", "u-anna"}}}}}});
   OwnVoicemail counted = runTask(fetchOwnVoicemail(api, QStringLiteral("u-demo")));
-  EXPECT_EQ(counted.mailboxId, QStringLiteral("mbx-201"));
+  EXPECT_EQ(counted.mailboxId, QStringLiteral("mbx-made"));
+  EXPECT_TRUE(counted.messages.isEmpty());
   EXPECT_EQ(counted.newCount, 7);
-  mailboxes({shared});
+  server.setState({{"vm.created", QJsonArray{}}});
   counted = runTask(fetchOwnVoicemail(api, QStringLiteral("u-demo")));
   EXPECT_EQ(counted.mailboxId, std::nullopt);
   EXPECT_TRUE(counted.messages.isEmpty());

@@ -1489,7 +1489,8 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
         const bool offered = tarn::test::visibleItem(window->contentItem(), "call-menu-open_contact") != nullptr;
         if (!offered) {
           key(Qt::Key_Escape);
-          waitUntil([&] { return tarn::test::visibleItem(window->contentItem(), "call-row-menu") == nullptr; });
+          if (!waitUntil([&] { return tarn::test::visibleItem(window->contentItem(), "call-row-menu") == nullptr; }))
+            ADD_FAILURE() << "the row menu stayed open after Escape";
         }
         return offered;
       },

@@ -18,12 +18,13 @@ namespace {
 
 QByteArray lineOf(QProcess& p, std::chrono::milliseconds limit) {
   QByteArray said;
-  tarn::test::waitUntil(
-      [&] {
-        said += p.readAllStandardOutput();
-        return said.contains('\n') || p.state() == QProcess::NotRunning;
-      },
-      limit);
+  if (!tarn::test::waitUntil(
+          [&] {
+            said += p.readAllStandardOutput();
+            return said.contains('\n') || p.state() == QProcess::NotRunning;
+          },
+          limit))
+    return {};
   return said.left(said.indexOf('\n')).trimmed();
 }
 
@@ -91,5 +92,6 @@ TEST(ProcessGuardChild, StartsProcessesAndWaits) {
     // The program ends as a test ends, its own QProcesses killed on the way out.
     return;
   }
-  tarn::test::waitUntil([] { return false; }, 10min);
+  // The test that started this program ends it now; one still here at the limit was forgotten.
+  if (!tarn::test::waitUntil([] { return false; }, 10min)) ADD_FAILURE() << "the test never ended this program";
 }

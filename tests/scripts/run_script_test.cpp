@@ -160,12 +160,13 @@ class RunSound {
     speaker_.readAll();
     QByteArray pcm;
     const qsizetype wanted = qsizetype(d.count()) * 96;
-    waitUntil(
-        [&] {
-          pcm += speaker_.readAll();
-          return pcm.size() >= wanted;
-        },
-        d + 5s);
+    if (!waitUntil(
+            [&] {
+              pcm += speaker_.readAll();
+              return pcm.size() >= wanted;
+            },
+            d + 5s))
+      return {};  // a speaker that fell behind hears nothing
     return pcm;
   }
   // Whether the speaker plays `hz`, in one of the windows of the next `limit`.
@@ -225,14 +226,14 @@ class RunScript : public ::testing::Test {
   }
   // Stops waiting when the run ends without printing it (its output then says why).
   static bool printed(QProcess& p, QByteArray& seen, const QByteArray& what, std::chrono::milliseconds limit = 60s) {
-    waitUntil(
+    const bool settled = waitUntil(
         [&] {
           seen += p.readAll();
           return seen.contains(what) || p.state() == QProcess::NotRunning;
         },
         limit);
     seen += p.readAll();
-    return seen.contains(what);
+    return settled && seen.contains(what);
   }
   // The run's own session, read from what it prints when it has no display.
   struct Session {

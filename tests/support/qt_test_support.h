@@ -52,7 +52,9 @@ std::chrono::milliseconds scaled(std::chrono::milliseconds limit);
 
 // Spins the event loop until pred() holds or the wall-clock limit (scaled) passes; true when it
 // held.
-bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));
+// A wait that ran out is the caller's to act on (fail, or return what it found).
+[[nodiscard]] bool waitUntil(const std::function<bool()>& pred,
+                             std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // The same wait as an assertion that names what it waited for and how long:
 // ASSERT_TRUE(waitFor("the sign-in page", [&] { ... }));

@@ -51,11 +51,11 @@ class AssistantWindow : public tarn::test::SignInWindowTest {
   // A control of the live page (the desk toast beside it uses some of the same names).
   QQuickItem* inPage(const QString& name) {
     QQuickItem* found = nullptr;
-    tarn::test::waitUntil([&] {
+    const bool shown = tarn::test::waitUntil([&] {
       QQuickItem* page = tarn::test::visibleItem(window->contentItem(), "live-screening-page");
       return page && (found = tarn::test::visibleItem(page, name)) != nullptr;
     });
-    return found;
+    return shown ? found : nullptr;
   }
   QQuickItem* inPageNow(const QString& name) {
     QQuickItem* page = tarn::test::visibleItem(window->contentItem(), "live-screening-page");

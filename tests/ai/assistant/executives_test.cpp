@@ -171,7 +171,12 @@ TEST_F(ExecutiveServer, ThePanelAndTheRowsWithTheirChanges) {
 
 TEST_F(ExecutiveServer, EachFailureOnItsOwnSide) {
   // Settings fail with a detail: the compact error above the rows, no panel.
-  route("GET", "/api/v1/me/executive", 500, {{"code", "VELK-INTERNAL"}, {"detail", "  Database asleep  "}});
+  // (Failing the start and the retry after it.)
+  server.addFault({{"method", "GET"},
+                   {"path", "/api/v1/me/executive"},
+                   {"status", 500},
+                   {"body", QJsonObject{{"code", "VELK-INTERNAL"}, {"detail", "  Database asleep  "}}},
+                   {"count", 2}});
   state.start();
   ASSERT_TRUE(waitUntil([&] { return state.view() == "list"; })) << state.view().toStdString();
   EXPECT_TRUE(state.compactError());
@@ -187,14 +192,12 @@ TEST_F(ExecutiveServer, EachFailureOnItsOwnSide) {
   EXPECT_EQ(state.executiveCount(), 0);
 
   // A 404 without a code on either call: only the update notice.
-  route("GET", "/api/v1/me/executive", 404, {});
+  server.addFault({{"method", "GET"}, {"path", "/api/v1/me/executive"}, {"status", 404}, {"body", QJsonObject{}}});
   state.retry();
   ASSERT_TRUE(waitUntil([&] { return state.view() == "outdated"; })) << state.view().toStdString();
 
   // Neither executive nor assistant.
-  route("GET", "/api/v1/me/executive", 200,
-        {{"assistants", QJsonArray()}, {"private_callers", QJsonArray()}, {"screening", "off"}});
-  route("GET", "/api/v1/me/executives", 200, {{"items", QJsonArray()}, {"next_cursor", QJsonValue::Null}});
+  server.setState({{"status.unlinked_users", QJsonArray{"u-demo"}}});
   state.retry();
   ASSERT_TRUE(waitUntil([&] { return state.view() == "none"; })) << state.view().toStdString();
 }

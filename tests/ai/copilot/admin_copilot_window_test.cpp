@@ -233,8 +233,26 @@ TEST_F(AdminCopilotWindow, EveryFaultOnAnApplyOrAQuestionKeepsTheConversationAnd
 TEST_F(AdminCopilotWindow, TheTabNeedsTheCopilotGrant) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
+  ASSERT_TRUE(tarn::test::waitFor("the grants", [&] {
+    return !tarn::platform::ViewModel::defaultContainer()->read(tarn::types::permissionsProvider).isEmpty();
+  }));
   ASSERT_TRUE(shell->router().push(QStringLiteral("/admin?tab=copilot")));
-  EXPECT_FALSE(waitUntil([&] { return showsNow(QStringLiteral("admin-copilot-screen")); }, std::chrono::seconds(2)));
+  // The console shows the first tab the grants allow in its place.
+  QString page;
+  const std::function<void(QQuickItem*)> findPage = [&](QQuickItem* at) {
+    for (QQuickItem* child : at->childItems()) {
+      if (!child->isVisible()) continue;
+      if (child->objectName().startsWith(u"admin-view-")) page = child->objectName();
+      findPage(child);
+    }
+  };
+  ASSERT_TRUE(waitUntil([&] {
+    page.clear();
+    findPage(window->contentItem());
+    return !page.isEmpty();
+  }));
+  EXPECT_NE(page, "admin-view-copilot");
+  EXPECT_FALSE(showsNow(QStringLiteral("admin-copilot-screen")));
 }
 
 // The state alone: the history of the eighth question and one reply for several turns.

@@ -48,6 +48,17 @@ class CopilotWindow : public tarn::test::SignInWindowTest {
     ASSERT_NO_FATAL_FAILURE(clickAndType("copilot-chat-input", text));
     key(Qt::Key_Return);
   }
+  // A question asked in an empty chat while an earlier one's answer is held: the stand-in holds
+  // this one as long, so its answer comes after that one; then the chat shows its two turns only.
+  void expectOnlyItsOwnTurns(qsizetype asksThen) {
+    ASSERT_NO_FATAL_FAILURE(ask("fresh"));
+    ASSERT_TRUE(waitUntil([&] { return asks().size() == asksThen; }));
+    ASSERT_TRUE(shown("copilot-chat-typing"));
+    ASSERT_TRUE(gone("copilot-chat-typing"));
+    EXPECT_TRUE(showsNow("copilot-chat-turn-1"));
+    EXPECT_FALSE(showsNow("copilot-chat-turn-2"));
+    EXPECT_FALSE(showsNow("copilot-chat-error"));
+  }
   OpenedLinks browser;
 };
 
@@ -202,9 +213,8 @@ TEST_F(CopilotWindow, OneQuestionAtATimeAndNothingAfterTheChatCloses) {
   click("copilot-launcher-button");
   ASSERT_TRUE(at("/copilot"));
   ASSERT_TRUE(shown("copilot-chat-empty"));
-  // The late answer lands on no page: the new chat stays empty past its arrival.
-  EXPECT_FALSE(waitUntil([&] { return showsNow("copilot-chat-turn-0") || showsNow("copilot-chat-error"); },
-                         std::chrono::seconds(3)));
+  // The late answer lands on no page: the new chat holds only its own question and answer.
+  ASSERT_NO_FATAL_FAILURE(expectOnlyItsOwnTurns(3));
 }
 
 // The chat has a transition of its own: it rises from 6 % of its height in 200 ms over the
@@ -373,9 +383,8 @@ TEST_F(CopilotTwoAccounts, AnAccountSwitchLeavesTheConversationWithItsAccount) {
   ASSERT_TRUE(at("/copilot"));
   ASSERT_TRUE(shown("copilot-chat-empty"));
   ASSERT_TRUE(waitUntil([&] { return asks().size() == 2; }));
-  EXPECT_FALSE(waitUntil([&] { return showsNow("copilot-chat-turn-0") || showsNow("copilot-chat-error"); },
-                         std::chrono::seconds(3)));
   ASSERT_NO_FATAL_FAILURE(screenshots("switched"));
+  ASSERT_NO_FATAL_FAILURE(expectOnlyItsOwnTurns(3));
 }
 
 #include "copilot_window_test.moc"

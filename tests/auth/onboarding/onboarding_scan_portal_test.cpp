@@ -9,6 +9,8 @@
 // Screenshots: tarn-onboard-camera-*.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/auth/onboarding/qr_camera_scanner.h"
+#include "app/auth/onboarding/qr_scan_state.h"
 #include "app/platform/camera/camera.h"
 #include "app/platform/portal/camera_access.h"
 #include "tests/support/qr_picture.h"
@@ -388,8 +390,19 @@ TEST_F(OnboardingScanPortal, ACodeThatFailsIsSentOnceWhileItStaysInFrontOfTheCam
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_NO_FATAL_FAILURE(openScanPage());
   ASSERT_TRUE(problemSays(QStringLiteral("The link has already been used. Ask for a new one.")));
-  ASSERT_TRUE(waitUntil([&] { return showsNow("qr-camera-preview"); }));
-  EXPECT_FALSE(waitUntil([&] { return exchanges() > 1; }, std::chrono::seconds(2)));
+  // The camera comes back, and its scanner reads the code again in the frames it reads (each one
+  // handed to the page as it is read).
+  QQuickItem* preview = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (preview = tarn::test::visibleItem(window->contentItem(), "qr-camera-preview")) != nullptr; }));
+  auto* scanner = preview->parentItem()->findChild<tarn::auth::QrCameraScanner*>();
+  tarn::auth::QrScanState* scan = nullptr;
+  for (QQuickItem* at = preview; at && !scan; at = at->parentItem()) scan = at->findChild<tarn::auth::QrScanState*>();
+  ASSERT_NE(scanner, nullptr);
+  ASSERT_NE(scan, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return scanner->framesRead() >= 2; }));
+  // The page took those readings and sent nothing for them.
+  EXPECT_FALSE(scan->busy());
   EXPECT_EQ(exchanges(), 1);
   EXPECT_EQ(location(), "/onboarding/scan");
 }

@@ -26,11 +26,6 @@ namespace {
 class ExternalSignInTest : public ::testing::Test {
  protected:
   void SetUp() override { runTask(auth.start()); }
-  // A valid token pair of the demo account, handed out by the completion routes.
-  QJsonObject demoTokens() {
-    const auto r = server.plain("POST", "/api/v1/auth/login", R"({"login":"demo@example.com","password":"demo"})");
-    return QJsonDocument::fromJson(r.body).object();
-  }
   QJsonObject lastRequest(const QString& path) {
     QJsonObject last;
     for (const QJsonValue& v : server.requests())
@@ -104,13 +99,14 @@ TEST_F(ExternalSignInTest, SingleSignOnWithoutItsCodeFailsAndStoresNothing) {
 }
 
 TEST_F(ExternalSignInTest, WithoutABrowserTheAddressCanBeCopiedAndTheReturnLinkStillCounts) {
-  server.setRoute(
-      QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/oidc/complete"}, {"status", 200}, {"body", demoTokens()}});
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-  ExternalSignIn noBrowser(auth, "1.0", [](const QUrl&) { return false; });
+  ExternalSignIn noBrowser(auth, "1.2.3", [](const QUrl&) { return false; });
   EXPECT_FALSE(noBrowser.copySsoAddress());  // nothing waits yet
-  const QUrl address(server.baseUrl() + "/sso/authorize?state=s%201");
-  EXPECT_FALSE(noBrowser.startSso(server.baseUrl(), "b", address));
+  const QJsonObject start = started("oidc", R"x({"client":"TarnPhone/1.2.3 (Linux)"})x");
+  const QString binding = start.value("binding").toString();
+  const QUrl address(start.value("authorization_url").toString());
+  ASSERT_TRUE(address.isValid());
+  EXPECT_FALSE(noBrowser.startSso(server.baseUrl(), binding, address));
   EXPECT_TRUE(noBrowser.ssoNoBrowser());
   EXPECT_FALSE(noBrowser.ssoFailed());
   EXPECT_FALSE(noBrowser.ssoWaiting());
@@ -120,8 +116,10 @@ TEST_F(ExternalSignInTest, WithoutABrowserTheAddressCanBeCopiedAndTheReturnLinkS
   EXPECT_TRUE(noBrowser.copySsoAddress());
   EXPECT_EQ(QGuiApplication::clipboard()->text(), address.toString(QUrl::FullyEncoded));
   EXPECT_TRUE(noBrowser.ssoAddressCopied());
-  // Opened by hand, the browser's return link finishes the sign-in.
-  EXPECT_TRUE(runTask(noBrowser.handleSsoReturn(link("velk://sso?code=c&state=s"))));
+  // Opened by hand, the browser's return link finishes the sign-in with the server.
+  const QUrl back = followInBrowser(QUrl(QGuiApplication::clipboard()->text()));
+  ASSERT_EQ(back.host(), "sso");
+  EXPECT_TRUE(runTask(noBrowser.handleSsoReturn(back)));
   EXPECT_EQ(auth.state(), AuthState(AuthSignedIn{QStringLiteral("demo@example.com"), false, true}));
   EXPECT_FALSE(noBrowser.ssoNoBrowser());
   EXPECT_FALSE(noBrowser.copySsoAddress());

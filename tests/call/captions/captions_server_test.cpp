@@ -236,7 +236,10 @@ TEST(CaptionsOnServer, TheNoteWaitsOutARecordNotThereYetAndSaysWhenItWasCut) {
       ASSERT_FALSE(outcome->has_value()) << k.what;
       EXPECT_EQ(noteReads(), tries) << k.what;
       s.clock.advance(Millis((wait - 1) * 1000));
-      EXPECT_FALSE(waitUntil([&] { return noteReads() > tries; }, std::chrono::milliseconds(200))) << k.what;
+      // Still waiting out its last second: a try due by now would have left its timer.
+      tarn::test::drainEvents();
+      EXPECT_EQ(s.clock.nextDue(), std::optional<Millis>(Millis(1000))) << k.what << " wait " << wait;
+      EXPECT_EQ(noteReads(), tries) << k.what;
       s.clock.advance(Millis(1000));
     }
     ASSERT_TRUE(waitUntil([&] { return outcome->has_value(); })) << k.what;

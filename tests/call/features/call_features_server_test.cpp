@@ -319,17 +319,14 @@ TEST_F(CallFeaturesServerTest, TakingACallHereDialsOnlyTheServersPullCode) {
     server.addFault(c.fault);
     EXPECT_EQ(runTask(callPullCode(api)), std::nullopt);  // never a code of our own
   }
-  server.setRoute({{"method", "GET"},
-                   {"path", "/api/v1/me/dial-codes"},
-                   {"status", 200},
-                   {"body", QJsonObject{{"orbits", 0},
-                                        {"park", ""},
-                                        {"pickup", ""},
-                                        {"prefix", "*"},
-                                        {"pull", " "},
-                                        {"test_call", ""},
-                                        {"unpark", ""},
-                                        {"voicemail_leave", ""}}}});
+  server.setState({{"calls.dial_codes", QJsonObject{{"orbits", 0},
+                                                    {"park", ""},
+                                                    {"pickup", ""},
+                                                    {"prefix", "*"},
+                                                    {"pull", " "},
+                                                    {"test_call", ""},
+                                                    {"unpark", ""},
+                                                    {"voicemail_leave", ""}}}});
   EXPECT_EQ(runTask(callPullCode(api)), std::nullopt);
 }
 

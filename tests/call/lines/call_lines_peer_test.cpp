@@ -181,8 +181,15 @@ TEST_F(AccountLinesOnKamailio, ThePhoneTakesAnotherAccountsCallWhileItsOwnLineIs
   EXPECT_TRUE(waitUntil([&] { return phoneCall() && phoneCall()->state == CallState::held; }, 10s));
   ASSERT_TRUE(far1.seen.reaches(id, CallState::active, 15s));
   EXPECT_TRUE(waitUntil([&] { return far1.seen.latest.value(id).remoteHeld; }, 10s));
-  tarn::test::spin(500ms);
+  // Once its media has connected (what could have undone the hold) the call is still held.
+  const auto mediaConnected = [&] {
+    WebRtcMediaSession* media = engine.line(QStringLiteral("acct-9"))->mediaSession(id);
+    return media && media->peerConnection() &&
+           media->peerConnection()->connectionState() == tarn::platform::media::PeerConnectionState::connected;
+  };
+  ASSERT_TRUE(waitUntil(mediaConnected, 15s));
   EXPECT_EQ(phoneCall()->state, CallState::held);
+  EXPECT_FALSE(phoneCall()->holdPending.has_value());
   // ...while a call of our own still needs a ready line.
   runTask(phone.dial(QStringLiteral("2002")), 10s);
   EXPECT_EQ(phone.state().error, PhoneActionError::notReady);

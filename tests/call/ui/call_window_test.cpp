@@ -570,13 +570,15 @@ TEST_F(CallWindow, TheUsersOwnCallKeysWorkInACall) {
   // The 5 key sends nothing now; "p" sends the 5 tone, which the far end receives.
   gMediaWarnings.clear();
   key(Qt::Key_5);
-  // A while is what is checked here: the far end names a tone stream only once, so a tone of
-  // "5" could not be told from the one of "p" after it.
-  tarn::test::spin(1500ms);
-  EXPECT_FALSE(gMediaWarnings.join(u'\n').contains(QStringLiteral("TELEPHONE-EVENT")));
   key(Qt::Key_P);
   EXPECT_TRUE(waitUntil([&] { return gMediaWarnings.join(u'\n').contains(QStringLiteral("TELEPHONE-EVENT")); }, 10s))
       << gMediaWarnings.join(u'\n').toStdString();
+  // A tone sent after them on the same sender comes last: the far end then has had every tone
+  // the keys sent, one 5 only.
+  runTask(phone().sendDtmf(onlyCall()->id, QStringLiteral("1")), 10s);
+  const auto heard = [&] { return farSessions.value(id)->peerConnection()->receivedTelephoneEvents(); };
+  EXPECT_TRUE(waitUntil([&] { return heard().contains(1); }, 10s));
+  EXPECT_EQ(heard(), (QList<int>{5, 1}));
   screenshots(QStringLiteral("own-keys"));
 
   // The far end mutes: the pill says so. Then the call joins a conference room, whose roster

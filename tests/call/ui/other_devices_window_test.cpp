@@ -32,11 +32,11 @@ class OtherDevicesWindow : public tarn::test::SignInWindowTest {
     auto* root = tarn::platform::ViewModel::defaultContainer();
     const tarn::core::AccountStore store = root->read(tarn::core::accountStoreProvider);
     std::optional<tarn::call::StoredSipDevice> device;
-    waitUntil([&] {
+    const bool stored = waitUntil([&] {
       device = tarn::test::runTask(tarn::call::loadSipDevice(store));
       return device && !device->deviceId.isEmpty();
     });
-    if (device && !device->deviceId.isEmpty()) {
+    if (stored) {
       root->invalidate(tarn::call::storedSipDeviceId);
       return device->deviceId;
     }

@@ -301,7 +301,8 @@ class TestScreenNode {
     if (error) g_error_free(error);
     if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
     const QByteArray key = name.toUtf8();
-    waitUntil([&] { return (node = PortalDesktop::pipeWireObject(env, "node.name", key.constData())) >= 0; }, 15s);
+    if (!waitUntil([&] { return (node = PortalDesktop::pipeWireObject(env, "node.name", key.constData())) >= 0; }, 15s))
+      ADD_FAILURE() << "PipeWire lists no node " << key.constData();
   }
   ~TestScreenNode() { stop(); }
   TestScreenNode(const TestScreenNode&) = delete;

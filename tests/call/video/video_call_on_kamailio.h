@@ -213,8 +213,8 @@ class VideoCallOnKamailio : public ::testing::Test {
   }
   QQuickItem* item(const QString& name, std::chrono::milliseconds limit = 10s) {
     QQuickItem* found = nullptr;
-    waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; }, limit);
-    return found;
+    return waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; }, limit) ? found
+                                                                                                           : nullptr;
   }
   bool gone(const QString& name) {
     return waitUntil([&] { return visibleItem(window->contentItem(), name) == nullptr; }, 5s);

@@ -136,8 +136,10 @@ TEST_F(PanelOnServer, AnOlderGridsReplyIsDroppedAndAFailureOffersARetry) {
   panel.startSearch();
   panel.typeQuery("dog");
   ASSERT_TRUE(waitUntil([&] { return panel.query() == "dog" && panel.items().size() == 10; }));
-  // The trending page lands later (after its 1.5 s delay) and is not shown.
-  tarn::test::spin(std::chrono::milliseconds(1800));
+  // The trending page lands later (after its 1.5 s delay) and is not shown: once every reply the
+  // panel asked for has come, the search's grid is still the one shown.
+  ASSERT_TRUE(waitUntil([] { return platform::requestsInFlight() == 0; }));
+  EXPECT_EQ(providerRequests().first().value("path").toString(), "/_gifs/v1/gifs/trending");
   EXPECT_EQ(panel.items().size(), 10);
   for (const GifItem& item : panel.items()) EXPECT_TRUE(item.title.startsWith("dog")) << item.title.toStdString();
 
@@ -157,7 +159,8 @@ TEST_F(PanelOnServer, WithoutTheProviderOnlyTheOwnSectionsAndMineWhenTheListsAre
       if (r.value("path").toString() == "/api/v1/chat/gifs") return true;
     return false;
   }));
-  tarn::test::spin(std::chrono::milliseconds(100));
+  // Its answer taken, not only asked for: a panel without the provider looks the same before it.
+  ASSERT_TRUE(waitUntil([] { return platform::requestsInFlight() == 0; }));
   EXPECT_FALSE(panel.hasProvider());
   EXPECT_EQ(panel.tab(), "stickers");
   EXPECT_EQ(panel.section(), "mine");

@@ -9,6 +9,7 @@
 #include "app/core/http/api_client.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/http/http_client.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 #include "tests/support/signed_in_client.h"
@@ -129,7 +130,8 @@ TEST_F(FinderOnServer, OneRoomNoLabelsAndLateRepliesDropped) {
   finder_.searchNow("Message 1");
   finder_.searchNow("nothing like this");
   ASSERT_TRUE(settled());
-  tarn::test::spin(std::chrono::milliseconds(1000));
+  // Both answers taken (the first one's too): the later text's stays.
+  ASSERT_TRUE(waitUntil([] { return platform::requestsInFlight() == 0; }));
   EXPECT_EQ(finder_.query(), "nothing like this");
   EXPECT_TRUE(finder_.searched());
   EXPECT_EQ(finder_.hitCount(), 0);

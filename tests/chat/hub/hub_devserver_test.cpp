@@ -9,9 +9,9 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/http/http_client.h"
+#include "tests/chat/service/chat_session_support.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
-#include "tests/support/signed_in_client.h"
 
 #include <QtCore/QUrlQuery>
 #include <QtTest/QSignalSpy>
@@ -26,12 +26,7 @@ namespace {
 
 class HubOnServer : public ::testing::Test {
  protected:
-  HubOnServer()
-      : api_(std::make_shared<core::ApiClient>(tarn::test::signedInHttpClient(server_), server_.baseUrl())),
-        container_({chatAvailableProvider.overrideWithValue(true), core::apiClientProvider.overrideWithValue(api_),
-                    hub::hubSettingsWriteProvider.overrideWithValue(false),
-                    hub::hubCurrentUserIdProvider.overrideWithValue(QStringLiteral("u-demo")),
-                    chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_))}) {
+  HubOnServer() {
     server_.control("POST", "chat/generate", QJsonObject{{"count", 5000}});
     hub_.setContainer(&container_);
   }
@@ -67,11 +62,22 @@ class HubOnServer : public ::testing::Test {
     const int i = rowIndex(key);
     return i < 0 ? nullptr : &hub_.rows().at(i);
   }
+  // The list follows the stand-in's events socket, and the refresh its connecting brings is over.
+  ::testing::AssertionResult following() {
+    if (!tarn::chat::test::chatSocketsOpen(server_, 1)) return ::testing::AssertionFailure() << "no chat socket";
+    if (!waitUntil([&] { return session_.hub->stats().connected; }))
+      return ::testing::AssertionFailure() << "not connected";
+    if (!waitUntil([&] { return !container_.readNotifier(chatRoomsProvider).refreshing(); }))
+      return ::testing::AssertionFailure() << "still refreshing";
+    return ::testing::AssertionSuccess();
+  }
 
   tarn::test::DevServerProcess server_;
-  std::shared_ptr<core::ApiClient> api_;
-  std::shared_ptr<LocalChatEventFeed> feed_ = std::make_shared<LocalChatEventFeed>();
-  platform::ProviderContainer container_;
+  tarn::chat::test::ChatSession session_{server_,
+                                         QStringLiteral("a1"),
+                                         {hub::hubSettingsWriteProvider.overrideWithValue(false),
+                                          hub::hubCurrentUserIdProvider.overrideWithValue(QStringLiteral("u-demo"))}};
+  platform::ProviderContainer& container_ = *session_.container;
   hub::MessagesHubState hub_;
 };
 
@@ -122,11 +128,12 @@ TEST_F(HubOnServer, FiltersSearchAndRealtimeUnread) {
   // the new count and preview; the other rows stay as they were.
   ASSERT_NE(row("row-team-gen-04001"), nullptr);
   EXPECT_EQ(row("row-team-gen-04001")->unread, 0);
+  ASSERT_TRUE(following());
   const QJsonValue data = server_.control("POST", "chat/incoming",
                                           QJsonObject{{"room", "gen-04001"}, {"sender", "u-ann"}, {"body", "Ping"}});
   QSignalSpy reset(&hub_.rows(), &QAbstractItemModel::modelReset);
   QSignalSpy changed(&hub_.rows(), &QAbstractItemModel::dataChanged);
-  feed_->push(ChatStreamItem::event("chat.message_created", data.toObject()));
+  ASSERT_EQ(server_.publish("chat.message_created", data.toObject()), 1);
   ASSERT_TRUE(waitUntil([&] { return row("row-team-gen-04001") && row("row-team-gen-04001")->unread == 1; },
                         std::chrono::seconds(15)));
   EXPECT_EQ(row("row-team-gen-04001")->preview, "Ann: Ping");
@@ -137,13 +144,14 @@ TEST_F(HubOnServer, FiltersSearchAndRealtimeUnread) {
   // Someone types there: the row says so in place of its message, and only that row changes;
   // their message clears it.
   changed.clear();
-  feed_->push(ChatStreamItem::event(
-      "chat.room_updated", QJsonObject{{"room_id", "gen-04001"}, {"change", "typing"}, {"actor_user_id", "u-ann"}}));
+  ASSERT_EQ(server_.publish("chat.room_updated",
+                            QJsonObject{{"room_id", "gen-04001"}, {"change", "typing"}, {"actor_user_id", "u-ann"}}),
+            1);
   ASSERT_TRUE(waitUntil([&] { return row("row-team-gen-04001")->typing; }));
   EXPECT_EQ(row("row-team-gen-04001")->preview, "app.chat_ctl.typing_one");  // no texts here: the key
   ASSERT_EQ(changed.size(), 1);
   EXPECT_EQ(changed.first().at(0).toModelIndex().row(), rowIndex("row-team-gen-04001"));
-  feed_->push(ChatStreamItem::event("chat.message_created", data.toObject()));
+  ASSERT_EQ(server_.publish("chat.message_created", data.toObject()), 1);
   ASSERT_TRUE(waitUntil([&] { return !row("row-team-gen-04001")->typing; }));
   EXPECT_EQ(row("row-team-gen-04001")->preview, "Ann: Ping");
   EXPECT_EQ(reset.size(), 0);
@@ -155,6 +163,7 @@ TEST_F(HubOnServer, FiltersSearchAndRealtimeUnread) {
 // chats get their heading while hits show, and one character clears the hits at once.
 TEST_F(HubOnServer, ARowPreviewsTheRoomsConversationNotAnAnswerKeptInItsThread) {
   ASSERT_TRUE(startWithPages(1));
+  ASSERT_TRUE(following());
   const QString key = QStringLiteral("row-team-gen-00002");
   ASSERT_NE(row(key), nullptr);
   EXPECT_EQ(row(key)->preview, "Ann: Update 2");
@@ -163,7 +172,7 @@ TEST_F(HubOnServer, ARowPreviewsTheRoomsConversationNotAnAnswerKeptInItsThread) 
     QJsonObject m{{"sender_user_id", "u-ann"}, {"body", body}, {"parent_id", "gen-00002.m3"}};
     if (alsoInRoom) m.insert("also_send_to_chat", true);
     server_.control("POST", "chat/rooms/gen-00002/messages", m);
-    feed_->push(ChatStreamItem::event("chat.message_created", QJsonObject{{"room_id", "gen-00002"}}));
+    EXPECT_EQ(server_.publish("chat.message_created", QJsonObject{{"room_id", "gen-00002"}}), 1);
   };
 
   // Kept in its thread: the room's list has read it (one more unread), its preview stays.

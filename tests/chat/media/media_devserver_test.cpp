@@ -13,6 +13,7 @@
 #include "app/core/offline/media_cache.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "app/platform/media/video_frame_source.h"
 #include "tests/chat/media/media_fixtures.h"
 #include "tests/chat/service/chat_session_support.h"
@@ -190,11 +191,13 @@ TEST_F(MediaOnServer, AVoiceMessageIsTranscribedAndTheEventBringsTheText) {
   EXPECT_EQ(initialTranscript(*page.items.last().attachment), (TranscriptInfo{TranscriptState::done, text, {}, {}}));
 
   // Another media's event fetches nothing.
+  // One more of its own after it on the same socket is fetched: the other's came first and asked nothing.
   const int fetches = server.state().value("transcripts.fetches").toInt();
-  server.control("POST", "events/publish",
-                 QJsonObject{{"type", "chat.voice_note_transcript"}, {"data", QJsonObject{{"media_id", "att-other"}}}});
-  tarn::test::spin(std::chrono::milliseconds(300));
-  EXPECT_EQ(server.state().value("transcripts.fetches").toInt(), fetches);
+  ASSERT_EQ(server.publish("chat.voice_note_transcript", QJsonObject{{"media_id", "att-other"}}), 1);
+  ASSERT_EQ(server.publish("chat.voice_note_transcript", QJsonObject{{"media_id", id}}), 1);
+  ASSERT_TRUE(waitUntil([&] { return server.state().value("transcripts.fetches").toInt() > fetches; }));
+  EXPECT_EQ(server.state().value("transcripts.fetches").toInt(), fetches + 1);
+  EXPECT_EQ(view.text(), text);
 
   // A used-up budget: its own text, no Retry.
   server.setState(QJsonObject{{"transcripts.budget_used", true}});
@@ -266,7 +269,7 @@ TEST_F(MediaOnServer, SharedMediaByTabSearchAndPage) {
   shared.setTab(1);
   shared.setTab(2);
   ASSERT_TRUE(waitUntil([&] { return !shared.loading(); }));
-  tarn::test::spin(std::chrono::milliseconds(200));
+  ASSERT_TRUE(waitUntil([] { return platform::requestsInFlight() == 0; }));  // the left tab's answer too
   ASSERT_EQ(shared.rows().size(), 1);
   EXPECT_EQ(shared.rows().at(0).kind, "voice");
 

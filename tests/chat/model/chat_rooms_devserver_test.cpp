@@ -1,15 +1,15 @@
 // The room list against the stand-in server: its pages come over the real REST client, and it
 // follows chat events (created, read, updated, deleted, member changes) with the event stream
-// dropped and restored in between. The events are handed in through the chat event feed.
+// dropped and restored in between. The events come over the stand-in's events socket.
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/http/http_client.h"
 #include "app/platform/http/requests_in_flight.h"
+#include "tests/chat/service/chat_session_support.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
-#include "tests/support/signed_in_client.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -40,12 +40,7 @@ class RoomListOnServer : public ::testing::Test {
  protected:
   // The list's page reads still under way end while the list is whole.
   void TearDown() override { tarn::platform::endRequestsInFlight(); }
-  RoomListOnServer()
-      : api_(std::make_shared<core::ApiClient>(tarn::test::signedInHttpClient(server_), server_.baseUrl())),
-        container_({chatAvailableProvider.overrideWithValue(true), core::apiClientProvider.overrideWithValue(api_),
-                    chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_)),
-                    // Short ticks so that the poll while disconnected shows in a test's time.
-                    chatPollIntervalProvider.overrideWithValue(platform::Millis(150))}) {
+  RoomListOnServer() {
     const QJsonObject fixture =
         QJsonDocument::fromJson(server_.plain("GET", "/api/v1/chat/rooms", {}, server_.signIn()).body).object();
     items_ = fixture.value("items").toArray();
@@ -76,11 +71,19 @@ class RoomListOnServer : public ::testing::Test {
   bool showsRooms(const QStringList& ids) {
     return waitUntil([&] { return idsOf(state().rooms) == ids; });
   }
+  // The list follows the events socket, and the refresh its connecting brings is over.
+  bool following() {
+    return tarn::chat::test::chatSocketsOpen(server_, 1) &&
+           waitUntil([&] { return !container_.readNotifier(chatRoomsProvider).refreshing(); });
+  }
+  void eventsFault(const char* mode) { server_.control("POST", "events/fault", QJsonObject{{"mode", mode}}); }
 
-  test::DevServerProcess server_;
-  std::shared_ptr<core::ApiClient> api_;
-  std::shared_ptr<LocalChatEventFeed> feed_ = std::make_shared<LocalChatEventFeed>();
-  platform::ProviderContainer container_;
+  tarn::test::DevServerProcess server_;
+  tarn::chat::test::ChatSession session_{server_,
+                                         QStringLiteral("a1"),
+                                         // Short ticks so that the poll while disconnected shows in a test's time.
+                                         {chatPollIntervalProvider.overrideWithValue(platform::Millis(150))}};
+  platform::ProviderContainer& container_ = *session_.container;
   QJsonArray items_;
   QByteArray token_;
 };
@@ -95,36 +98,39 @@ TEST_F(RoomListOnServer, FollowsEventsAcrossADroppedStream) {
   const ChatRoom ops = state().rooms[0];
   EXPECT_EQ(ops.activityAt.text(), QStringLiteral("2026-03-01T10:00:00.123456Z"));
   EXPECT_EQ(ops.lastMessage->preview, QStringLiteral("Pager is quiet"));
-  feed_->push(ChatStreamItem::connectedMarker());
+  ASSERT_TRUE(following());
 
   // Created: a new room with a message comes first on the server's page.
   server_.control("POST", QStringLiteral("chat/generate"), QJsonObject{{"count", 1}});
-  feed_->push(ChatStreamItem::event("chat.message_created", {{"room_id", "gen-00000"}, {"sender_user_id", "u-ann"}}));
+  ASSERT_EQ(server_.publish("chat.message_created", {{"room_id", "gen-00000"}, {"sender_user_id", "u-ann"}}), 1);
   ASSERT_TRUE(showsRooms({"gen-00000", "room-ops", "room-dm-ann"}));
 
   // Read: the unread count follows.
   ASSERT_GT(room("room-ops").value("unread").toInt(), 0);
   ASSERT_EQ(act("POST", "room-ops/read", {{"seq", room("room-ops").value("last_seq")}}), 200);
-  feed_->push(ChatStreamItem::event("chat.read_updated", {{"room_id", "room-ops"}}));
   ASSERT_TRUE(waitUntil([&] { return state().rooms.size() == 3 && state().rooms[1].unread == 0; }));
 
   // The stream drops: with no events the poll brings the member change.
+  // (A silent stand-in leaves the socket the client opens again unconfirmed: still disconnected.)
   const int members = room("room-ops").value("member_count").toInt();
-  feed_->push(ChatStreamItem::disconnectedMarker());
+  eventsFault("silent");
+  eventsFault("drop");
   ASSERT_EQ(act("POST", "room-ops/members", {{"user_ids", QJsonArray{"u-zoe"}}}), 200);
   ASSERT_TRUE(waitUntil([&] { return state().rooms.size() == 3 && state().rooms[1].memberCount == members + 1; }));
 
   // Restored: the connected marker refreshes at once; an update renames a room.
-  feed_->push(ChatStreamItem::connectedMarker());
+  eventsFault("none");
+  eventsFault("drop");
+  ASSERT_TRUE(waitUntil([&] { return server_.followsTopic("chat"); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(following());
   ASSERT_EQ(act("PATCH", "room-ops", {{"name", "Operations (P1)"}}, {{"If-Match", versionTagOf("room-ops")}}), 200);
-  feed_->push(ChatStreamItem::event("chat.room_updated", {{"room_id", "room-ops"}, {"change", "settings"}}));
   ASSERT_TRUE(waitUntil([&] { return state().rooms.size() == 3 && state().rooms[1].name == "Operations (P1)"; }));
 
   // Deleted for the user: gone at once, and the refresh does not bring it back.
   ASSERT_EQ(act("POST", "gen-00000/clear", {{"delete_chat", true}}), 200);
-  feed_->push(ChatStreamItem::event("chat.room_updated", {{"room_id", "gen-00000"}, {"change", "deleted"}}));
-  EXPECT_EQ(idsOf(state().rooms), (QStringList{"room-ops", "room-dm-ann"}));
   ASSERT_TRUE(showsRooms({"room-ops", "room-dm-ann"}));
+  ASSERT_TRUE(waitUntil([&] { return !container_.readNotifier(chatRoomsProvider).refreshing(); }));
+  EXPECT_EQ(idsOf(state().rooms), (QStringList{"room-ops", "room-dm-ann"}));
 }
 
 TEST_F(RoomListOnServer, BadRepliesKeepTheRoomsAndSayWhy) {

@@ -433,7 +433,16 @@ TEST_F(RoomMenuWindow, PicturesArePreviewedBeforeTheyGo) {
   ASSERT_TRUE(gone(QStringLiteral("chat-media-strip")));
   EXPECT_EQ(media->count(), 0);
   EXPECT_TRUE(at(QStringLiteral("/chat/room-ops")));
-  tarn::test::spin(std::chrono::milliseconds(200));
+  // A message sent next goes after anything the dropped pick would have sent.
+  click(QStringLiteral("chat-composer-input"));
+  ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+  typeKeys(QStringLiteral("After the pick"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] {
+    for (const QJsonObject& b : bodies("POST", QStringLiteral("/api/v1/chat/rooms/room-ops/messages")))
+      if (b["body"].toString() == "After the pick") return true;
+    return false;
+  }));
   int posts = 0;
   for (const QJsonValue& v : server.requests())
     if (v.toObject()["method"].toString() == "POST" && v.toObject()["path"].toString() == attachments) ++posts;

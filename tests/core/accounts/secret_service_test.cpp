@@ -50,7 +50,7 @@ TEST(SecretServiceKeyStore, StoresReadsAndRemovesItemsInARealSecretService) {
   Read first;
   QString writeError;
   // Each try is a round trip on the bus, so the wait between tries sleeps in the event loop.
-  tarn::test::waitUntil(
+  const bool settled = tarn::test::waitUntil(
       [&] {
         if (!session.keyringRunning()) return true;
         first = tryRead(store, settings.service);
@@ -69,6 +69,7 @@ TEST(SecretServiceKeyStore, StoresReadsAndRemovesItemsInARealSecretService) {
   if (!session.keyringRunning())
     GTEST_SKIP() << "gnome-keyring-daemon exited: " << session.keyringOutput().toStdString();
   ASSERT_FALSE(first.failed) << first.error.toStdString() << "; " << session.keyringOutput().toStdString();
+  ASSERT_TRUE(settled) << session.keyringOutput().toStdString();
   ASSERT_TRUE(writeError.isEmpty()) << writeError.toStdString() << "; " << session.keyringOutput().toStdString();
 
   EXPECT_EQ(runTask(store.readItem(settings, kKey)), firstValue);

@@ -30,7 +30,7 @@ const QString kAccount = QStringLiteral("a1");
 bool keyringReady(tarn::test::PrivateSession& session) {
   SecretServiceKeyStore probe;
   bool written = false;
-  tarn::test::waitUntil(
+  const bool settled = tarn::test::waitUntil(
       [&] {
         if (!session.keyringRunning()) return true;
         try {
@@ -42,7 +42,7 @@ bool keyringReady(tarn::test::PrivateSession& session) {
         return written;
       },
       std::chrono::seconds(20));
-  return written;
+  return settled && written;
 }
 
 QByteArray readFile(const QString& path) {

@@ -770,8 +770,15 @@ TEST_F(Controls, TheShimmerStandsStillWithReducedMotionAndSweepsOnFromThere) {
   ASSERT_TRUE(tarn::test::waitFor("the sweep", [&] { return s->property("t").toDouble() > 0.1; }));
   TarnThemeQml::instance().setReduceMotion(true);
   const double stopped = s->property("t").toDouble();
-  // Time itself is the subject: a stopped sweep stands still while it passes.
-  tarn::test::spin(std::chrono::milliseconds(150));
+  // A stopped sweep stands still while frames are drawn (each one a step of a running sweep).
+  int frames = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+  ASSERT_TRUE(tarn::test::waitFor("ten frames", [&] {
+    window->update();
+    return frames >= 10;
+  }));
+  QObject::disconnect(counting);
   EXPECT_EQ(s->property("t").toDouble(), stopped);
   TarnThemeQml::instance().setReduceMotion(false);
   ASSERT_TRUE(tarn::test::waitFor("the sweep again", [&] { return s->property("t").toDouble() != stopped; }));

@@ -55,15 +55,17 @@ class EchoDeskPhone {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardInputFile(QProcess::nullDevice());
     process_.start(QStringLiteral("baresip"), {QStringLiteral("-f"), dir_.path()});
-    waitUntil([&] { return output().contains("baresip is ready") || process_.state() == QProcess::NotRunning; },
-              std::chrono::seconds(10));
+    // isRunning() tells the test whether it came up.
+    ready_ =
+        waitUntil([&] { return output().contains("baresip is ready") || process_.state() == QProcess::NotRunning; },
+                  std::chrono::seconds(10));
   }
   ~EchoDeskPhone() {
     process_.terminate();
     if (!process_.waitForFinished(5000)) process_.kill();
     process_.waitForFinished(2000);
   }
-  bool isRunning() { return process_.state() == QProcess::Running && output().contains("baresip is ready"); }
+  bool isRunning() { return ready_ && process_.state() == QProcess::Running && output().contains("baresip is ready"); }
   quint16 port() const { return port_; }
   const QByteArray& output() {
     output_ += process_.readAll();
@@ -79,6 +81,7 @@ class EchoDeskPhone {
   QProcess process_;
   QByteArray output_;
   quint16 port_ = 0;
+  bool ready_ = false;
 };
 
 class DemoWorld {

@@ -221,20 +221,20 @@ bool DeskPhone::command(const QString& name, const QString& params) {
   control_->write(QByteArray::number(json.size()) + ':' + json + ',');
   control_->flush();
   std::optional<QJsonObject> answer;
-  waitUntil(
+  const bool answered = waitUntil(
       [&] {
         for (const QJsonObject& r : responses_)
           if (r.value(QStringLiteral("token")).toString() == token) answer = r;
         return answer.has_value();
       },
       10s);
-  lastReply_ = answer ? answer->value(QStringLiteral("data")).toString() : QString();
-  return answer && answer->value(QStringLiteral("ok")).toBool();
+  lastReply_ = answered ? answer->value(QStringLiteral("data")).toString() : QString();
+  return answered && answer->value(QStringLiteral("ok")).toBool();
 }
 
 qsizetype DeskPhone::waitForEvent(const QString& type, qsizetype from, std::chrono::milliseconds limit) {
   qsizetype found = -1;
-  waitUntil(
+  const bool seen = waitUntil(
       [&] {
         for (qsizetype i = from; i < events_.size(); ++i)
           if (events_[i].value(QStringLiteral("type")).toString() == type) {
@@ -244,7 +244,7 @@ qsizetype DeskPhone::waitForEvent(const QString& type, qsizetype from, std::chro
         return false;
       },
       limit);
-  return found;
+  return seen ? found : -1;
 }
 
 bool DeskPhone::registered() {
@@ -276,7 +276,7 @@ double DeskPhone::heardShare(double hz, std::chrono::milliseconds limit) {
   Recording r = latestRecording();
   const qint64 start = r.path.isEmpty() ? 0 : QFileInfo(r.path).size();
   QByteArray pcm;
-  waitUntil(
+  const bool grew = waitUntil(
       [&] {
         const Recording now = latestRecording();
         if (now.path.isEmpty() || now.rate <= 0) return false;
@@ -295,7 +295,7 @@ double DeskPhone::heardShare(double hz, std::chrono::milliseconds limit) {
         return true;
       },
       limit);
-  return pcm.isEmpty() ? 0 : toneShare(pcm, hz, r.rate);
+  return !grew || pcm.isEmpty() ? 0 : toneShare(pcm, hz, r.rate);
 }
 
 bool DeskPhone::hears(double hz) {

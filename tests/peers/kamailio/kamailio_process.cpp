@@ -20,6 +20,13 @@ bool accepting(quint16 port) {
   return s.waitForConnected(200);
 }
 
+// Kamailio binds its sockets before it forks its first worker, and a bind error ends it before
+// then: a child says the port it accepts on is its own.
+bool forked(qint64 pid) {
+  QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+  return children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty();
+}
+
 }  // namespace
 
 // Below the ephemeral ports: one the kernel handed out and took back may be some connection's
@@ -59,15 +66,13 @@ KamailioRunner::KamailioRunner(const QString& templatePath, const Placeholders& 
     error_ = QStringLiteral("kamailio did not start");
     return;
   }
-  ready_ = waitUntil([&] { return process_->state() == QProcess::Running && accepting(listenPort); },
-                     std::chrono::seconds(10));
   // Another program may take a probed port before Kamailio binds it; then what accepts is not
-  // Kamailio. Its bind error (and its exit) show within moments.
-  if (ready_) {
-    spin(std::chrono::milliseconds(200));
-    portTaken_ = log().contains(QLatin1String("Address already in use"));
-    ready_ = !portTaken_ && process_->state() == QProcess::Running;
-  }
+  // Kamailio, which ends on its bind error.
+  const qint64 pid = process_->processId();
+  ready_ = waitUntil([&] { return process_->state() != QProcess::Running || (forked(pid) && accepting(listenPort)); },
+                     std::chrono::seconds(10));
+  portTaken_ = log().contains(QLatin1String("Address already in use"));
+  ready_ = ready_ && !portTaken_ && process_->state() == QProcess::Running;
   if (!ready_) error_ = QStringLiteral("kamailio is not listening: ") + log();
 }
 

@@ -69,7 +69,8 @@ SippProcess::SippProcess(const QString& scenario, quint16 port, const QString& r
   // A caller's peer must find SIPp's port bound: the wait ends when the kernel lists it (or SIPp
   // has ended, which its log then tells).
   if (started_)
-    waitUntil([&] { return udpPortBound(port) || process_.state() == QProcess::NotRunning; }, std::chrono::seconds(10));
+    started_ = waitUntil([&] { return udpPortBound(port) || process_.state() == QProcess::NotRunning; },
+                         std::chrono::seconds(10));
 }
 
 bool SippProcess::succeeded(std::chrono::milliseconds limit) {

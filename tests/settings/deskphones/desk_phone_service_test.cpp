@@ -232,7 +232,7 @@ TEST_F(DeskPhoneServer, TheClaimPanelPollsEveryFiveSecondsForTenMinutes) {
   for (int i = 0; i < 130 && panel.polling(); ++i) {
     clock.advance(std::chrono::seconds(5));
     const int want = std::min(i + 2, 119);
-    tarn::test::waitUntil([&] { return progressReads(server, device) >= want || !panel.polling(); });
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return progressReads(server, device) >= want || !panel.polling(); }));
   }
   EXPECT_FALSE(panel.polling());  // stopped at the deadline though nothing finished
   EXPECT_LE(progressReads(server, device), 120);

@@ -131,8 +131,8 @@ TEST_F(MdnsLan, TheBrowseFindsThePhonesServicesWithTheirAddresses) {
         hits.clear();
         ended = false;
         auto browse = tools.mdnsBrowsePhones([&](const MdnsHit& h) { hits.append(h); }, [&] { ended = true; });
-        tarn::test::waitUntil([&] { return ended; }, std::chrono::seconds(20));
-        return hits.size() >= 2;
+        // A browse that does not end is tried again.
+        return tarn::test::waitUntil([&] { return ended; }, std::chrono::seconds(20)) && hits.size() >= 2;
       },
       std::chrono::seconds(60)));
   QStringList found;

@@ -77,14 +77,14 @@ class DemoFeature : public ::testing::Test {
   }
   QQuickItem* item(const QString& name) {
     QQuickItem* found = nullptr;
-    waitUntil([&] {
+    const bool shown = waitUntil([&] {
       QList<QQuickItem*> all;
       collect(window->contentItem(), name, all);
       for (QQuickItem* i : all)
         if (i->isVisible()) found = i;
       return found != nullptr;
     });
-    return found;
+    return shown ? found : nullptr;
   }
   void click(const QString& name) {
     ASSERT_NE(item(name), nullptr) << name.toStdString();

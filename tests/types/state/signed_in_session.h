@@ -37,7 +37,8 @@ struct SignedInSession {
     // What their disposal sent on its way out (the captions' last stop) finishes against the
     // server, still up, as it would in the app; no later turn of the loop would finish it, and its
     // coroutine would stay suspended. Only what does not finish is ended.
-    waitUntil([] { return platform::requestsInFlight() == 0; }, std::chrono::seconds(5));
+    // Running out is allowed here: what is still under way is ended next.
+    static_cast<void>(waitUntil([] { return platform::requestsInFlight() == 0; }, std::chrono::seconds(5)));
     platform::endRequestsInFlight();
   }
 

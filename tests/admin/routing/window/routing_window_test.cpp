@@ -76,7 +76,7 @@ class AdminRoutingWindow : public tarn::test::SignInWindowTest {
       const int now = qRound(tab->width());
       if (now == w) return true;
       window->resize(window->width() + w - now, window->height());
-      waitUntil([&] { return qRound(tab->width()) != now; });
+      if (!waitUntil([&] { return qRound(tab->width()) != now; })) return false;
     }
     return false;
   }
