@@ -14,7 +14,7 @@ TARN_FEATURE(myStatus) {
               QStringLiteral("qrc:/Tarn/Contacts/PresencePrivacyPage.qml"), false});
   r.addSetting({QStringLiteral("open-my-status"), QStringLiteral("app.team.my_status"),
                 QStringLiteral("/settings/my-status"), 120});
-  r.addSetting({QStringLiteral("open-presence-privacy"), QStringLiteral("app.panels.privacy"),
+  r.addSetting({QStringLiteral("open-privacy"), QStringLiteral("app.panels.privacy"),
                 QStringLiteral("/settings/presence-privacy"), 121});
   r.addTexts(QStringLiteral("en"), [] {
     return QHash<QString, QString>{

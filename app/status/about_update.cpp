@@ -12,20 +12,6 @@
 
 namespace tarn::status {
 
-QString manualCheckNotice(types::UpdateCheckOutcome outcome) {
-  switch (outcome) {
-    case types::UpdateCheckOutcome::upToDate:
-      return QStringLiteral("app.appupdate.up_to_date");
-    case types::UpdateCheckOutcome::failed:
-      return QStringLiteral("app.appupdate.check_failed");
-    case types::UpdateCheckOutcome::notStoreBuild:
-      return QStringLiteral("app.appupdate.not_store_build");
-    case types::UpdateCheckOutcome::available:
-      return {};
-  }
-  return {};
-}
-
 AboutUpdateState::AboutUpdateState(QObject* parent) : platform::ViewModel(parent) {}
 
 AboutUpdateState::~AboutUpdateState() {
@@ -86,7 +72,7 @@ QCoro::Task<void> AboutUpdateState::check() {
   QString textKey;
   if (!hostChecked) {
     QCoro::Task<types::UpdateCheckOutcome> running = c->readNotifier(core::updateCheckProvider).run(false, true);
-    textKey = manualCheckNotice(co_await std::move(running));
+    textKey = core::manualCheckNotice(co_await std::move(running));
   }
   if (!*alive) co_return;
   running_ = false;

@@ -5,7 +5,6 @@
 // the status strip then offers it. Threading: event loop only.
 
 #include "app/platform/state/view_model.h"
-#include "app/types/enums/platform_call_enums.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QString>
@@ -15,9 +14,6 @@
 #include <memory>
 
 namespace tarn::status {
-
-// The toast's text after a manual check; "" when an update was found.
-QString manualCheckNotice(types::UpdateCheckOutcome outcome);
 
 class AboutUpdateState : public platform::ViewModel {
   Q_OBJECT

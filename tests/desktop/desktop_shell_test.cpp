@@ -191,7 +191,8 @@ TEST_F(Shell, ChosenKeysRunThroughOneRunnerThatNeverRaises) {
 
 // "check_for_updates" asks the host's updater; a host without one (this Linux build) or with a
 // failing one leaves the check to the app: the server's versions, checked only (nothing is
-// opened, downloaded or run), logged, never raised, and the window stays where it is.
+// opened, downloaded or run), logged, never raised, answered with a notice, and the window stays
+// where it is.
 TEST_F(Shell, CheckForUpdatesOnlyChecksAndIsLoggedWithOrWithoutAnUpdater) {
   static QStringList logged;
   const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
@@ -208,33 +209,48 @@ TEST_F(Shell, CheckForUpdatesOnlyChecksAndIsLoggedWithOrWithoutAnUpdater) {
                          opened.append(method);
                          co_return true;
                        });
+  // The app's own check answers with a notice, even over the window in front.
+  QStringList notices;
+  hub.setMethodHandler(kNotices, [&](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+    const QVariantMap m = args.toMap();
+    if (method == u"show")
+      notices.append(m.value("tag").toString() + u' ' + m.value("title").toString() + u' ' +
+                     m.value("body").toString());
+    co_return QVariant();
+  });
+  inFront = true;
   session.signIn();
   session.setProfile(QJsonObject{{"app_recommended_version", "999.1"}});
   makeShell();
   ASSERT_TRUE(waitUntil([&] { return !menus.isEmpty(); }));
 
   enum class Updater { none, answers, fails };
+  const QString offered = "update-check Check for Updates\u2026 app.appupdate.available";
   const struct Case {
     const char* name;
     Updater updater;
     QStringList logs;  // each line's start
     int hostChecks;
+    QStringList notices;
   } cases[] = {
       {"no updater",
        Updater::none,
        {"[desktop] no host updater: the app checks the server's versions", "[desktop] update check: available"},
-       0},
-      {"an updater that checks", Updater::answers, {}, 1},
+       0,
+       {offered}},
+      {"an updater that checks", Updater::answers, {}, 1, {}},
       {"a failing updater",
        Updater::fails,
        {"[desktop] host updater failed: ", "[desktop] no host updater: the app checks the server's versions",
         "[desktop] update check: available"},
-       1},
+       1,
+       {offered}},
   };
   platform::ChannelHub& process = platform::ChannelHub::instance();
   const QString updater = QStringLiteral("com.quorvane.velk/updater");
   for (const Case& c : cases) {
     logged.clear();
+    notices.clear();
     int hostChecks = 0;
     if (c.updater == Updater::none)
       process.setMethodHandler(updater, {});
@@ -251,6 +267,12 @@ TEST_F(Shell, CheckForUpdatesOnlyChecksAndIsLoggedWithOrWithoutAnUpdater) {
     EXPECT_TRUE(done) << c.name << ": " << logged.join(" | ").toStdString();
     for (qsizetype i = 0; i < std::min(logged.size(), c.logs.size()); ++i)
       EXPECT_TRUE(logged[i].startsWith(c.logs[i])) << c.name << ": " << logged[i].toStdString();
+    if (!c.logs.isEmpty()) {
+      EXPECT_TRUE(waitUntil([&] { return notices == c.notices; }))
+          << c.name << ": " << notices.join(" | ").toStdString();
+    } else {
+      EXPECT_EQ(notices, c.notices) << c.name;
+    }
   }
   process.setMethodHandler(updater, {});
   qInstallMessageHandler(previous);
@@ -264,6 +286,13 @@ TEST_F(Shell, CheckForUpdatesOnlyChecksAndIsLoggedWithOrWithoutAnUpdater) {
   EXPECT_TRUE(opened.isEmpty()) << opened.join(", ").toStdString();
   EXPECT_TRUE(actions.isEmpty()) << actions.join(", ").toStdString();  // the window is not brought
   EXPECT_TRUE(unhandled.isEmpty()) << unhandled.join(", ").toStdString();
+
+  // Nothing newer on the server: this build's updates are not the app's to offer, and it says so.
+  session.setProfile(QJsonObject{});
+  notices.clear();
+  click("check_for_updates");
+  EXPECT_TRUE(waitUntil([&] { return !notices.isEmpty(); }));
+  EXPECT_EQ(notices, QStringList{"update-check Check for Updates\u2026 app.appupdate.not_store_build"});
 }
 
 // New texts of the run (the root chain's TrayHost sets their revision): the tool tip and the

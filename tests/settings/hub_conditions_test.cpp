@@ -54,38 +54,38 @@ TEST(SettingsHubConditions, EachCallerAndHostGetsTheEntriesItsFactsAllow) {
   const HubFacts user = desktopUser();
   const std::vector<ConditionCase> cases = {
       {"desktop user", user,
-       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor", "open-copilot",
-                          "open-admin", "open-desk-phones", "on-device-ai"})},
+       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google-account", "open-supervisor",
+                          "open-copilot", "open-admin", "open-desk-phones", "on-device-ai"})},
       {"without self:read", with(user, [](HubFacts& f) { f.scopes.clear(); }),
        plus(kMobileOnly, {"open-agent-messages", "open-follow-ups", "open-flow-notifications", "open-phonebook-tools",
-                          "open-my-esims", "open-google", "open-supervisor", "open-copilot", "open-admin",
+                          "open-my-esims", "open-google-account", "open-supervisor", "open-copilot", "open-admin",
                           "open-desk-phones", "on-device-ai"})},
       {"supervisor by one scope, desk phones by devices:write",
        with(user,
             [](HubFacts& f) {
               f.scopes += {QStringLiteral("trunks:read"), QStringLiteral("devices:write")};
             }),
-       plus(kMobileOnly,
-            {"open-phonebook-tools", "open-my-esims", "open-google", "open-copilot", "open-admin", "on-device-ai"})},
+       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google-account", "open-copilot", "open-admin",
+                          "on-device-ai"})},
       {"only the copilot tab", with(user, [](HubFacts& f) { f.consoleTabs = {QStringLiteral("copilot")}; }),
-       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor", "open-admin",
-                          "open-desk-phones", "on-device-ai"})},
+       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google-account", "open-supervisor",
+                          "open-admin", "open-desk-phones", "on-device-ai"})},
       {"two console tabs",
        with(user,
             [](HubFacts& f) {
               f.consoleTabs = {QStringLiteral("copilot"), QStringLiteral("users")};
             }),
-       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor", "open-copilot",
-                          "open-desk-phones", "on-device-ai"})},
+       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google-account", "open-supervisor",
+                          "open-copilot", "open-desk-phones", "on-device-ai"})},
       {"books, eSIMs, Google and on-device AI",
        with(user, [](HubFacts& f) { f.books = f.esims = f.google = f.onDeviceAi = true; }),
        plus(kMobileOnly, {"open-supervisor", "open-copilot", "open-admin", "open-desk-phones"})},
       {"the desk assistant not loaded yet", with(user, [](HubFacts& f) { f.deskAssistOffered.reset(); }),
-       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor", "open-copilot",
-                          "open-admin", "open-desk-phones", "on-device-ai", "open-assistant"})},
+       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google-account", "open-supervisor",
+                          "open-copilot", "open-admin", "open-desk-phones", "on-device-ai", "open-assistant"})},
       {"an app-store install", with(user, [](HubFacts& f) { f.storeBuild = true; }),
-       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor", "open-copilot",
-                          "open-admin", "open-desk-phones", "on-device-ai", "desktop-update"})},
+       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google-account", "open-supervisor",
+                          "open-copilot", "open-admin", "open-desk-phones", "on-device-ai", "desktop-update"})},
       {"a mobile host with every bridge",
        with(user,
             [](HubFacts& f) {
@@ -93,7 +93,7 @@ TEST(SettingsHubConditions, EachCallerAndHostGetsTheEntriesItsFactsAllow) {
               f.deviceDndBridge = f.assistantDndBridge = f.personalAssistantAllowed = f.ringtoneBridge = true;
               f.callLogBridge = f.contactSyncAllowed = f.watchPaired = f.permissionsToAsk = true;
             }),
-       {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor", "open-copilot", "open-admin",
+       {"open-phonebook-tools", "open-my-esims", "open-google-account", "open-supervisor", "open-copilot", "open-admin",
         "open-desk-phones", "on-device-ai", "start-at-login", "open-desktop-options"}},
       {"contact sync needs a full sign-in",
        with(user,
@@ -102,11 +102,12 @@ TEST(SettingsHubConditions, EachCallerAndHostGetsTheEntriesItsFactsAllow) {
               f.contactSyncAllowed = true;
               f.deviceOnly = true;
             }),
-       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor", "open-copilot",
-                          "open-admin", "open-desk-phones", "on-device-ai", "start-at-login", "open-desktop-options"})},
+       plus(kMobileOnly,
+            {"open-phonebook-tools", "open-my-esims", "open-google-account", "open-supervisor", "open-copilot",
+             "open-admin", "open-desk-phones", "on-device-ai", "start-at-login", "open-desktop-options"})},
       {"signed out", with(user, [](HubFacts& f) { f.signedIn = false; }),
-       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google", "open-supervisor", "open-copilot",
-                          "open-admin", "open-desk-phones", "on-device-ai", "open-accounts-devices"})},
+       plus(kMobileOnly, {"open-phonebook-tools", "open-my-esims", "open-google-account", "open-supervisor",
+                          "open-copilot", "open-admin", "open-desk-phones", "on-device-ai", "open-accounts-devices"})},
   };
   for (const ConditionCase& c : cases) {
     QStringList got = absent(c.facts), want = c.absent;
@@ -138,7 +139,7 @@ TEST(SettingsHubConditions, TheDesktopHostListsItsEntriesGroupByGroupWithNoQuery
       (QStringList{
           "calls: open-forwarding open-assistant open-starred open-blocklist",
           "phone: open-readiness open-sounds settings-theme",
-          "work: open-agent open-supervisor open-admin open-desk-phones open-executive open-meetings "
+          "work: open-agent open-supervisor open-admin open-desk-phones open-executives open-meetings "
           "open-ptt open-phonebook-tools open-flow-notifications",
           "account: open-accounts-devices open-help",
           "advanced: open-call-keys on-device-ai open-caller-ids crash-reports start-at-login open-desktop-options",

@@ -106,7 +106,7 @@ TEST(SettingsHubLayout, EqualOrdersKeepTheTablesOrder) {
   for (const HubRow& r : l.rows)
     if (r.group == u"work" && r.kind == u"entry") work << r.entryId;
   // desk phones and executive both have order 4: the table lists desk phones first
-  EXPECT_LT(work.indexOf(QStringLiteral("open-desk-phones")), work.indexOf(QStringLiteral("open-executive")));
+  EXPECT_LT(work.indexOf(QStringLiteral("open-desk-phones")), work.indexOf(QStringLiteral("open-executives")));
   EXPECT_GE(work.indexOf(QStringLiteral("open-desk-phones")), 0);
 }
 
@@ -126,6 +126,6 @@ TEST(SettingsHubLayout, DetailPaneRoutesAndBadgeTints) {
     EXPECT_EQ(settingsOpensInDetail(QString::fromUtf8(c.route)), c.detail) << c.route;
   EXPECT_EQ(settingsBadgeTint(QStringLiteral("open-forwarding")), u"blue");
   EXPECT_EQ(settingsBadgeTint(QStringLiteral("open-sounds")), u"teal");
-  EXPECT_EQ(settingsBadgeTint(QStringLiteral("open-executive")), u"brown");
+  EXPECT_EQ(settingsBadgeTint(QStringLiteral("open-executives")), u"brown");
   EXPECT_EQ(settingsBadgeTint(QStringLiteral("open-admin")), u"grey");
 }

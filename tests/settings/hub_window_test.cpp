@@ -62,7 +62,7 @@ TEST_F(SettingsHubWindow, GroupsInOrderAndTheAdvancedGroupFoldsByPointerAndKeybo
     above = y;
   }
   // Search-only entries are not listed; the advanced group shows only its row.
-  EXPECT_FALSE(showsNow("settings-hub-open-presence-privacy"));
+  EXPECT_FALSE(showsNow("settings-hub-open-privacy"));
   EXPECT_FALSE(showsNow("settings-hub-open-caller-ids"));
   QAccessibleInterface* adv = QAccessible::queryAccessibleInterface(item("settings-advanced"));
   ASSERT_NE(adv, nullptr);
@@ -124,7 +124,7 @@ TEST_F(SettingsHubWindow, TheSearchFindsSearchOnlyEntriesHidesSubPagesAndClearsW
     typeKeys(text);
   };
   retype(QStringLiteral("account"));
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return showsNow("settings-hub-open-presence-privacy"); }));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return showsNow("settings-hub-open-privacy"); }));
   EXPECT_TRUE(shown("settings-hub-open-diagnostics"));
   EXPECT_FALSE(showsNow("settings-hub-open-help"));
   EXPECT_FALSE(showsNow("settings-hub-open-accounts-devices"));
@@ -159,8 +159,8 @@ TEST_F(SettingsHubWindow, WideTheDetailPaneOpensOnForwardingAndTakesTheRowsNarro
   EXPECT_TRUE(gone("forwarding-page"));
   EXPECT_TRUE(at("/settings")) << location().toStdString();
   // A route outside the detail table still goes through the router.
-  ASSERT_NO_FATAL_FAILURE(scrollTo("settings-hub-open-executive"));
-  click("settings-hub-open-executive");
+  ASSERT_NO_FATAL_FAILURE(scrollTo("settings-hub-open-executives"));
+  click("settings-hub-open-executives");
   ASSERT_TRUE(at("/settings/executive")) << location().toStdString();
   key(Qt::Key_Escape);
   ASSERT_TRUE(at("/settings"));

@@ -4,6 +4,7 @@
 // tarn-about-update-*.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/core/accounts/update_check.h"
 #include "app/status/about_update.h"
 
 using tarn::test::visibleItem;
@@ -18,10 +19,10 @@ class AboutUpdateWindow : public tarn::test::SignInWindowTest {
 
 TEST(AboutUpdateRules, OnlyAFoundUpdateGoesWithoutAWord) {
   using tarn::types::UpdateCheckOutcome;
-  EXPECT_EQ(tarn::status::manualCheckNotice(UpdateCheckOutcome::upToDate), "app.appupdate.up_to_date");
-  EXPECT_EQ(tarn::status::manualCheckNotice(UpdateCheckOutcome::failed), "app.appupdate.check_failed");
-  EXPECT_EQ(tarn::status::manualCheckNotice(UpdateCheckOutcome::notStoreBuild), "app.appupdate.not_store_build");
-  EXPECT_EQ(tarn::status::manualCheckNotice(UpdateCheckOutcome::available), "");
+  EXPECT_EQ(tarn::core::manualCheckNotice(UpdateCheckOutcome::upToDate), "app.appupdate.up_to_date");
+  EXPECT_EQ(tarn::core::manualCheckNotice(UpdateCheckOutcome::failed), "app.appupdate.check_failed");
+  EXPECT_EQ(tarn::core::manualCheckNotice(UpdateCheckOutcome::notStoreBuild), "app.appupdate.not_store_build");
+  EXPECT_EQ(tarn::core::manualCheckNotice(UpdateCheckOutcome::available), "");
 }
 
 TEST_F(AboutUpdateWindow, TheManualCheckSaysWhatItFoundOrLeavesTheOfferToTheStrip) {

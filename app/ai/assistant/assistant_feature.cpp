@@ -75,8 +75,8 @@ TARN_FEATURE(assistant) {
   r.addRoute({QStringLiteral("/settings/executive"), QStringLiteral("qrc:/Tarn/Ai/ExecutiveScreen.qml"), false});
   r.addSetting(
       {QStringLiteral("open-assistant"), QStringLiteral("app.assistant.title"), QStringLiteral("/assistant"), 35});
-  r.addSetting(
-      {QStringLiteral("open-executive"), QStringLiteral("app.exec.title"), QStringLiteral("/settings/executive"), 122});
+  r.addSetting({QStringLiteral("open-executives"), QStringLiteral("app.exec.title"),
+                QStringLiteral("/settings/executive"), 122});
   shell::addRootOverlay(QStringLiteral("qrc:/Tarn/Ai/DeskAssistToast.qml"));
   r.addSessionPart(
       {QStringLiteral("ai.assistant"), 60,

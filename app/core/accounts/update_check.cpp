@@ -246,4 +246,18 @@ void AppUpdateCheck::foregrounded() {
 
 const platform::NotifierProvider<AppUpdateCheck> updateCheckProvider(QStringLiteral("updateCheckProvider"));
 
+QString manualCheckNotice(types::UpdateCheckOutcome outcome) {
+  switch (outcome) {
+    case types::UpdateCheckOutcome::upToDate:
+      return QStringLiteral("app.appupdate.up_to_date");
+    case types::UpdateCheckOutcome::failed:
+      return QStringLiteral("app.appupdate.check_failed");
+    case types::UpdateCheckOutcome::notStoreBuild:
+      return QStringLiteral("app.appupdate.not_store_build");
+    case types::UpdateCheckOutcome::available:
+      return {};
+  }
+  return {};
+}
+
 }  // namespace tarn::core

@@ -73,4 +73,7 @@ extern const platform::NotifierProvider<AppUpdateCheck> updateCheckProvider;
 // connect and receive limits of 10 s; the reply read by storeReleaseFromLookup.
 QCoro::Task<std::optional<StoreRelease>> lookupStoreRelease(QString lookupUrl, QString bundleId, QString country);
 
+// The text key that answers a manual check; "" when an update was found (the offer answers).
+QString manualCheckNotice(types::UpdateCheckOutcome outcome);
+
 }  // namespace tarn::core

@@ -247,6 +247,10 @@ bool DesktopShell::windowInFront() const {
 void DesktopShell::notify(QString tag, QString title, QString body) {
   // The user already sees the app.
   if (windowInFront()) return;
+  postNotice(std::move(tag), std::move(title), std::move(body));
+}
+
+void DesktopShell::postNotice(QString tag, QString title, QString body) {
   auto showing = [](platform::ChannelHub* hub, QVariantMap args) -> QCoro::Task<void> {
     const QString channel = QString::fromLatin1(kNotificationsChannel);
     const QString method = QStringLiteral("show");
@@ -523,6 +527,16 @@ QCoro::Task<void> DesktopShell::runAction(QString key) {
     const types::UpdateCheckOutcome outcome = co_await std::move(checking);
     // An offer shows on the status strip; nothing is downloaded or run from here.
     qInfo().noquote() << "[desktop] update check:" << types::memberName(outcome);
+    // The window stays where it is, so the answer is a notice of its own.
+    QString text = trayText(texts_, core::manualCheckNotice(outcome));
+    if (outcome == types::UpdateCheckOutcome::available) {
+      const std::optional<core::AppUpdate>& offer = container_.read(core::updateCheckProvider).offer;
+      const bool known = offer && offer->version && !offer->version->isEmpty();
+      text = known ? trayText(texts_, QStringLiteral("app.appupdate.available"),
+                              {{QStringLiteral("version"), *offer->version}})
+                   : trayText(texts_, QStringLiteral("app.appupdate.available_generic"));
+    }
+    postNotice(QStringLiteral("update-check"), trayText(texts_, QStringLiteral("app.desktop.update.check")), text);
     co_return;
   }
   if (key.startsWith(u"call.")) {

@@ -18,6 +18,8 @@
 // (taking the first one's place); a click on a notice ("default") opens the window, on a
 // missed call the calls tab's missed calls, on the assistant's call its live screening while the
 // assistant still talks to that caller, else the screened call's page.
+// The tray's check for updates, when the app checks by itself, answers with a notice even over
+// the window in front: the offer, or why there is none (the about page's texts).
 // Threading: event loop only.
 
 #include "app/desktop/shell/tray_menu.h"
@@ -104,6 +106,8 @@ class DesktopShell : public QObject {
   void applyHotKeys(bool on);
   bool windowInFront() const;
   void notify(QString tag, QString title, QString body);
+  // A notice even while the window is in front (an answer the user asked for).
+  void postNotice(QString tag, QString title, QString body);
   void withdraw(QString tag);
   void onNotice(const QString& tag, const QString& action);
   QCoro::Task<void> setHotKeys(bool on);

@@ -43,10 +43,10 @@ std::vector<HubEntryRow> buildTable() {
      s("company phonebook directory import export csv feed desk phone remote phonebook yealink fanvil snom grandstream"), {s("open-phonebook-tools")}},
     {s("open-my-esims"), G::account, s("app.myesim.title"), s("app.myesim.settings_hint"), 100, true, false, C::esim, K::link, s("/settings/esims"),
      s("esim e-sim sim mobile line cellular install qr activation data"), {s("open-my-esims")}},
-    {s("open-google"), G::account, s("app.google_connect.title"), s("app.google_connect.hint"), 100, true, false, C::google, K::link, s("/settings/google"),
-     s("google drive gmail mail e-mail email chat connect account workspace"), {s("open-google")}},
-    {s("open-presence-privacy"), G::account, s("app.panels.privacy"), s("app.settings.calls.presence_hint"), 100, true, false, C::always, K::link, s("/settings/presence-privacy"),
-     s("presence privacy status visibility"), {s("open-presence-privacy")}},
+    {s("open-google-account"), G::account, s("app.google_connect.title"), s("app.google_connect.hint"), 100, true, false, C::google, K::link, s("/settings/google"),
+     s("google drive gmail mail e-mail email chat connect account workspace"), {s("open-google-account")}},
+    {s("open-privacy"), G::account, s("app.panels.privacy"), s("app.settings.calls.presence_hint"), 100, true, false, C::always, K::link, s("/settings/presence-privacy"),
+     s("presence privacy status visibility"), {s("open-privacy")}},
     {s("open-app-lock"), G::account, s("app.app_lock.settings_title"), s("app.app_lock.settings_hint"), 100, true, false, C::always, K::link, s("/settings/app-lock"),
      s("biometric lock face id touch id fingerprint passcode pin windows hello security"), {s("open-app-lock")}},
     {s("open-forwarding"), G::calls, s("app.panels.forwarding"), s("app.settings.calls.forwarding_hint"), 1, false, false, C::always, K::link, s("/settings/forwarding"),
@@ -83,8 +83,8 @@ std::vector<HubEntryRow> buildTable() {
      s("admin administration users devices online who status alerts call history audit log"), {s("open-admin")}},
     {s("open-desk-phones"), G::work, s("app.lan_phones.tab"), s("app.lan_phones.settings_hint"), 4, false, false, C::desks, K::link, s("/admin?tab=deskPhones"),
      s("desk phones find scan provision lan network yealink"), {}},
-    {s("open-executive"), G::work, s("app.exec.title"), s("app.exec.hint"), 4, false, false, C::always, K::link, s("/settings/executive"),
-     s("executive assistant boss secretary screening"), {s("open-executive")}},
+    {s("open-executives"), G::work, s("app.exec.title"), s("app.exec.hint"), 4, false, false, C::always, K::link, s("/settings/executive"),
+     s("executive assistant boss secretary screening"), {s("open-executives")}},
     {s("open-meetings"), G::work, s("app.meetings.title"), s("app.meetings.hint"), 5, false, false, C::always, K::link, s("/settings/meetings"),
      s("meeting meet google teams zoom video conference join calendar"), {s("open-meetings")}},
     {s("open-starred"), G::calls, s("app.starred.title"), s("app.starred.hint"), 3, false, false, C::always, K::link, s("/settings/starred"),
@@ -223,7 +223,7 @@ HubFacts hubFacts(platform::ProviderContainer& c, double shortSide) {
   // The console's tabs are the admin feature's to judge; the copilot has no page of its own here.
   if (featureSays(c, "open-admin")) f.consoleTabs = {QStringLiteral("console")};
   f.deskAssistOffered = featureSays(c, "open-assistant");
-  f.google = featureSays(c, "open-google");
+  f.google = featureSays(c, "open-google-account");
   f.esims = featureSays(c, "open-my-esims");
   f.ringtoneBridge = ringtoneBridgeFor(platform::ChannelHub::instance()) != nullptr;
   f.deviceDndBridge = DeviceDndSettings::forHost(platform::ChannelHub::instance()) != nullptr;

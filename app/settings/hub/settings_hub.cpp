@@ -159,7 +159,7 @@ bool settingsOpensInDetail(const QString& route) {
 
 QString settingsBadgeTint(const QString& id) {
   static const QHash<QString, QString> kTints = {{QStringLiteral("open-forwarding"), QStringLiteral("blue")},
-                                                 {QStringLiteral("open-presence-privacy"), QStringLiteral("blue")},
+                                                 {QStringLiteral("open-privacy"), QStringLiteral("blue")},
                                                  {QStringLiteral("open-diagnostics"), QStringLiteral("blue")},
                                                  {QStringLiteral("open-help"), QStringLiteral("blue")},
                                                  {QStringLiteral("open-agent-messages"), QStringLiteral("indigo")},
@@ -176,10 +176,10 @@ QString settingsBadgeTint(const QString& id) {
                                                  {QStringLiteral("open-agent"), QStringLiteral("teal")},
                                                  {QStringLiteral("open-permissions"), QStringLiteral("teal")},
                                                  {QStringLiteral("open-desk-phones"), QStringLiteral("teal")},
-                                                 {QStringLiteral("open-google"), QStringLiteral("cyan")},
+                                                 {QStringLiteral("open-google-account"), QStringLiteral("cyan")},
                                                  {QStringLiteral("open-meetings"), QStringLiteral("cyan")},
                                                  {QStringLiteral("open-phonebook-tools"), QStringLiteral("brown")},
-                                                 {QStringLiteral("open-executive"), QStringLiteral("brown")}};
+                                                 {QStringLiteral("open-executives"), QStringLiteral("brown")}};
   return kTints.value(id, QStringLiteral("grey"));
 }
 

@@ -208,8 +208,7 @@ TEST_F(StatusWindow, MyStatusPanelEditorAndPrivacy) {
   back();
 
   // Presence privacy: an invalid choice is shown, a valid one saved at once.
-  ASSERT_NO_FATAL_FAILURE(
-      openSetting(QStringLiteral("open-presence-privacy"), QStringLiteral("/settings/presence-privacy")));
+  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-privacy"), QStringLiteral("/settings/presence-privacy")));
   ASSERT_TRUE(shown(QStringLiteral("privacy-status-company")));
   click(QStringLiteral("privacy-status-department"));
   ASSERT_TRUE(shown(QStringLiteral("privacy-error")));

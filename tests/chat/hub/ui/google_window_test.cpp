@@ -217,7 +217,7 @@ TEST_F(DriveWindow, TheAccountPageDisconnectsGoogleOnlyAfterTheQuestion) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
   click(QStringLiteral("shell-settings"));
-  click(QStringLiteral("shell-settings-open-google"));
+  click(QStringLiteral("shell-settings-open-google-account"));
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/settings/google"; }));
   ASSERT_TRUE(shown(QStringLiteral("google-account-connected")));
   screenshots(QStringLiteral("connected"));
