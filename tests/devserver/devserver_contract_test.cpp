@@ -1063,6 +1063,24 @@ TEST(DevServerContract, ACallHistoryIsItsOwnersOnly) {
 }
 
 // What the server keeps per user around calls: one user's writes never reach another's reads.
+TEST(DevServerContract, SplittingIsForALiveCallOfTheCaller) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  server.control("POST", QStringLiteral("calls/live"), {{"call_id", "call-mine"}, {"sip_call_id", "sip-1"}});
+  server.control("POST", QStringLiteral("calls/live"),
+                 {{"call_id", "call-alex"}, {"sip_call_id", "sip-2"}, {"user", "u-alex"}});
+  const struct {
+    const char* call;
+    int status;
+  } cases[] = {{"call-mine", 204}, {"call-alex", 404}, {"call-none", 404}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(
+        server.plain("POST", QStringLiteral("/api/v1/calls/%1/split").arg(QLatin1String(c.call)), {}, token).status,
+        c.status);
+  }
+}
+
 TEST(DevServerContract, TheCallsSeenMarkShortcutsVipListAndNotesAreEachUsersOwn) {
   TwoUsers users;
   DevServerProcess& server = users.server;
