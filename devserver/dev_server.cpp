@@ -683,6 +683,14 @@ void DevServer::onNewSocket() {
   }
 }
 
+void DevServer::closeUnlessAuthenticated(QWebSocket* socket, const QString& deadlineKey, int code,
+                                         std::function<bool()> authenticated) {
+  QTimer::singleShot(state_.value(deadlineKey, 10000).toInt(), socket, [socket, code, authenticated] {
+    if (!authenticated())
+      socket->close(static_cast<QWebSocketProtocol::CloseCode>(code), QStringLiteral("no authentication"));
+  });
+}
+
 void DevServer::closeEndedSessions(const QString& intervalKey, int code, SocketSessions sockets) {
   auto timer = new QTimer(this);
   connect(timer, &QTimer::timeout, this, [this, timer, intervalKey, code, sockets] {

@@ -180,6 +180,10 @@ class DevServer : public QAbstractHttpServer {
   // sign-in handler answers it; realtime sockets close when theirs ends.
   void setSessionCheck(std::function<bool(const QString& accessToken)> check) { sessionCheck_ = std::move(check); }
   bool sessionLasts(const QString& accessToken) const { return sessionCheck_ && sessionCheck_(accessToken); }
+  // Closes the socket with `code` unless `authenticated` holds by the deadline: state
+  // `deadlineKey` in ms, default 10000; a socket that never says who it is does not stay open.
+  void closeUnlessAuthenticated(QWebSocket* socket, const QString& deadlineKey, int code,
+                                std::function<bool()> authenticated);
   // Closes with `code` the authenticated sockets whose session ended, looking every so many ms
   // (state `intervalKey`, default 500); `sockets` gives each open one with its access token.
   using SocketSessions = std::function<QList<QPair<QWebSocket*, QString>>()>;
