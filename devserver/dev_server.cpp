@@ -95,6 +95,10 @@ QByteArray reasonPhrase(int status) {
       return "Conflict";
     case 412:
       return "Precondition Failed";
+    case 413:
+      return "Content Too Large";
+    case 415:
+      return "Unsupported Media Type";
     case 423:
       return "Locked";
     case 429:
@@ -132,16 +136,6 @@ std::optional<QStringList> segmentsOf(const QString& rawPath) {
     if (segments[i].isEmpty() || segments[i] == u"." || segments[i] == u"..") return std::nullopt;
   }
   return segments;
-}
-
-// A body sent as JSON that is not one JSON object (malformed text, an array, a bare value).
-bool malformedJsonBody(const Request& r) {
-  if (r.body.isEmpty()) return false;
-  const QByteArray type = r.header("content-type").split(';').first().trimmed().toLower();
-  if (type != "application/json" && !type.endsWith("+json")) return false;
-  QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(r.body, &error);
-  return error.error != QJsonParseError::NoError || !doc.isObject();
 }
 
 QString kindName(QJsonValue::Type type) {
@@ -277,6 +271,28 @@ QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1"
 
 void DevServer::addHandler(const QString& method, const QString& pattern, Handler handler) {
   handlerRoutes_.append(Route{method.toUpper(), pattern, {}, std::move(handler)});
+}
+
+void DevServer::takesRawBody(const QString& method, const QString& pattern) {
+  rawBodyRoutes_.append({method.toUpper(), pattern});
+}
+
+std::optional<Reply> DevServer::refusedBody(const Request& r) const {
+  if (r.body.isEmpty() || r.method == u"GET" || r.method == u"HEAD") return std::nullopt;
+  const QByteArray type = r.header("content-type").split(';').first().trimmed().toLower();
+  if (type != "application/json" && !type.endsWith("+json")) {
+    // Bodies of the other services the server stands in for are theirs to read.
+    if (!r.path.startsWith(QStringLiteral("/api/v1/"))) return std::nullopt;
+    if (std::any_of(rawBodyRoutes_.cbegin(), rawBodyRoutes_.cend(),
+                    [&](const auto& raw) { return raw.first == r.method && matches(raw.second, r.segments, nullptr); }))
+      return std::nullopt;
+    return Reply::problem(415, QStringLiteral("VELK-UNSUPPORTED-MEDIA-TYPE"), QStringLiteral("The body must be JSON"));
+  }
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(r.body, &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject())
+    return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("The body is not a JSON object"));
+  return std::nullopt;
 }
 
 void DevServer::addControlHandler(const QString& method, const QString& pattern, Handler handler) {
@@ -446,8 +462,7 @@ bool DevServer::isPublicRoute(const QString& method, const QStringList& segments
 
 Reply DevServer::dispatchRoutes(Request& req) {
   // Refused before any handler, so that nothing of it is stored.
-  if (malformedJsonBody(req))
-    return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("The body is not a JSON object"));
+  if (std::optional<Reply> refused = refusedBody(req)) return *refused;
   for (const QList<Route>* list : {&controlRoutes_, &handlerRoutes_, &fixtureRoutes_}) {
     for (const Route& route : *list) {
       QHash<QString, QString> params;
@@ -666,6 +681,14 @@ void DevServer::onNewSocket() {
     }
     socket->abort();  // the handshake was refused before; nothing lives here
   }
+}
+
+void DevServer::closeUnlessAuthenticated(QWebSocket* socket, const QString& deadlineKey, int code,
+                                         std::function<bool()> authenticated) {
+  QTimer::singleShot(state_.value(deadlineKey, 10000).toInt(), socket, [socket, code, authenticated] {
+    if (!authenticated())
+      socket->close(static_cast<QWebSocketProtocol::CloseCode>(code), QStringLiteral("no authentication"));
+  });
 }
 
 void DevServer::closeEndedSessions(const QString& intervalKey, int code, SocketSessions sockets) {

@@ -6,8 +6,10 @@
 // delay), a control route, a programmatic handler (handlers/), a fixture route, else 404 with a
 // problem body. Every request but those to /_control/ is logged.
 //
-// Bodies: a body sent as JSON must be one JSON object, else 400 "VELK-BAD-REQUEST" before any
-// handler sees it; handlers check their fields' kinds with wrongFields.
+// Bodies: a write under /api/v1/ with a body takes JSON unless its route was declared with
+// takesRawBody (uploads): another content type, or none, answers 415
+// "VELK-UNSUPPORTED-MEDIA-TYPE", a body that is not one JSON object 400 "VELK-BAD-REQUEST", both
+// before any handler sees it; handlers check their fields' kinds with wrongFields.
 //
 // Paths are matched on their raw segments, each decoded after the split, so an id holding an
 // encoded '/' stays one segment; a path with an empty, "." or ".." segment answers 400.
@@ -143,6 +145,8 @@ class DevServer : public QAbstractHttpServer {
 
   // Programmatic routes; the pattern uses :name for one segment and a trailing * for the rest.
   void addHandler(const QString& method, const QString& pattern, Handler handler);
+  // A route whose body is raw bytes (an upload) rather than JSON; its handler checks the type.
+  void takesRawBody(const QString& method, const QString& pattern);
   // Control requests of a handler module (pattern under /_control/, matched like routes).
   void addControlHandler(const QString& method, const QString& pattern, Handler handler);
   // WebSocket endpoints by path; sockets stay owned by the server.
@@ -176,6 +180,10 @@ class DevServer : public QAbstractHttpServer {
   // sign-in handler answers it; realtime sockets close when theirs ends.
   void setSessionCheck(std::function<bool(const QString& accessToken)> check) { sessionCheck_ = std::move(check); }
   bool sessionLasts(const QString& accessToken) const { return sessionCheck_ && sessionCheck_(accessToken); }
+  // Closes the socket with `code` unless `authenticated` holds by the deadline: state
+  // `deadlineKey` in ms, default 10000; a socket that never says who it is does not stay open.
+  void closeUnlessAuthenticated(QWebSocket* socket, const QString& deadlineKey, int code,
+                                std::function<bool()> authenticated);
   // Closes with `code` the authenticated sockets whose session ended, looking every so many ms
   // (state `intervalKey`, default 500); `sockets` gives each open one with its access token.
   using SocketSessions = std::function<QList<QPair<QWebSocket*, QString>>()>;
@@ -227,6 +235,7 @@ class DevServer : public QAbstractHttpServer {
   Reply dispatchRoutes(Request& request);
   Reply control(const Request& request);
   static bool matches(const QString& pattern, const QStringList& segments, QHash<QString, QString>* params);
+  std::optional<Reply> refusedBody(const Request& request) const;
   static bool isPublicRoute(const QString& method, const QStringList& segments);
   bool hasSocketEndpoint(const QUrl& url) const;
   static Route routeFromJson(const QJsonObject& o);
@@ -245,6 +254,7 @@ class DevServer : public QAbstractHttpServer {
   QTimer* saveTimer_ = nullptr;
 
   QList<Route> fixtureRoutes_;
+  QList<QPair<QString, QString>> rawBodyRoutes_;  // method, pattern
   QJsonObject fixtureData_;
   QHash<QString, QByteArray> fixtureAvatars_;
   QList<Route> controlRoutes_;

@@ -220,6 +220,7 @@ class PttService : public QObject {
   void rememberRejoin(std::optional<QString> id);
   void markLeftDefault(const QString& id, bool add);
   void sendFrame(const QString& text);
+  void logDroppedFrame(const QString& why);
   void waitForSystemTalk();
   QCoro::Task<void> resumeSystemTalk();
   platform::Millis now() const;
@@ -254,6 +255,8 @@ class PttService : public QObject {
   bool captureFailedEvent_ = false;  // the host reported the refusal of the pending capture
   bool refusalNoticed_ = false;      // the refused capture's notice was given
   int droppedFrames_ = 0;
+  std::optional<platform::Millis> dropLoggedAt_;  // when a dropped frame was last logged
+  int dropsUnlogged_ = 0;                         // dropped since then, not logged
   int droppedPackets_ = 0;
   int connectAttempts_ = 0;
   int socketCloses_ = 0;

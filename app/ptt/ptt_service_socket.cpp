@@ -15,6 +15,8 @@ using platform::Millis;
 
 constexpr Millis kPingPeriod{15000};
 constexpr Millis kAnswerWindow{5000};
+// A peer that keeps sending bad frames must not flood the log: one line in ten seconds at most.
+constexpr Millis kDropLogPeriod{10000};
 constexpr Millis kSystemTalkReconnect{250};
 constexpr Millis kOpenLimit{10000};
 
@@ -89,13 +91,26 @@ QCoro::Task<void> PttService::readSocket(int generation, std::shared_ptr<PttAudi
         frame->binary ? decodeBinaryFrame(frame->data, &why) : decodeTextFrame(frame->text, &why);
     if (!message) {
       ++droppedFrames_;
-      log(QStringLiteral("[ptt] audio socket frame dropped: ") + why);
+      logDroppedFrame(why);
       continue;
     }
     onSocketMessage(generation, *message);
   }
   if (connection->isClosed() && connection_ != connection) co_return;  // closed by us
   onSocketClosed(generation, connection->socket().closeCode());
+}
+
+void PttService::logDroppedFrame(const QString& why) {
+  const Millis t = now();
+  if (dropLoggedAt_ && t - *dropLoggedAt_ < kDropLogPeriod) {
+    ++dropsUnlogged_;
+    return;
+  }
+  const QString since =
+      dropsUnlogged_ > 0 ? QStringLiteral(" (%1 more dropped since the last line)").arg(dropsUnlogged_) : QString();
+  log(QStringLiteral("[ptt] audio socket frame dropped: ") + why + since);
+  dropLoggedAt_ = t;
+  dropsUnlogged_ = 0;
 }
 
 void PttService::onSocketMessage(int generation, const PttAudioMessage& message) {

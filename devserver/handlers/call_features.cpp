@@ -6,7 +6,7 @@
 //   GET|POST /api/v1/calls/:id/recording {action}    {call_id, declined, recording_id, state, trigger};
 //                                                    "stop" when not recording: 409 VELK-REC-NOT-RECORDING
 //   POST /api/v1/calls/:id/video-conference          {conference_id}
-//   POST /api/v1/calls/:id/split                     204
+//   POST /api/v1/calls/:id/split                     204; an unknown call or another user's 404
 //   POST /api/v1/calls/:id/conference {with_call_id} {conference_id}; an unknown call 404
 //   POST /api/v1/calls/conference/:cid/add {call_id} 204; an unknown conference or call 404
 //   POST /api/v1/calls/:id/pull {device_id}          {call_id, status: "ringing"}; a device that
@@ -26,7 +26,8 @@
 //
 // Control:
 //   POST /_control/calls/live {sip_call_id, call_id, device_id?, device_name?, other_name?,
-//        other_number?, movable?, direction?, state?}   a live call of the user
+//        other_number?, movable?, direction?, state?, user?}   a live call of the user (of that
+//        user only when one is named)
 //   POST /_control/calls/park {orbit, parker}           a call waiting in an orbit
 // State: "calls.devices" (list of {id, name}), "doors.list" (list of door phones),
 //   "calls.pulls" (list of {call_id, device_id}), "calls.conferences" ({id: [call ids]}),
@@ -211,7 +212,11 @@ const ModuleRegistry::Add kCallFeatures([](DevServer& server) {
                       return Reply::json(QJsonObject{{QStringLiteral("conference_id"), newConference({id})}});
                     });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/calls/:id/split"), [s](const Request& r) {
-    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    const QString user = s->bearerUser(r);
+    if (user.isEmpty()) return unauthorized();
+    const auto call = liveCall(s, QStringLiteral("call_id"), r.params.value(QStringLiteral("id")));
+    if (!call || (call->contains(u"user") && call->value(u"user").toString() != user))
+      return Reply::problem(404, QStringLiteral("VELK-CALL-NOT-FOUND"), QStringLiteral("No such call"));
     return noContent();
   });
   server.addHandler(

@@ -820,6 +820,7 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
         }
         return Reply::json(reply);
       }));
+  server.takesRawBody(QStringLiteral("POST"), base + QStringLiteral("/:room/attachments"));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/attachments"),
                     forMember([s, rooms, userOf](RoomData& room, const Request& r) {
                       return upload(*s, rooms(), room, r, userOf(r));

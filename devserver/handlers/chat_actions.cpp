@@ -1375,6 +1375,7 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
   server.addHandler(QStringLiteral("GET"), room + QStringLiteral("/settings"),
                     inRoom([](Call& c) { return Reply::json(summaryOf(c.room)); }));
   server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/mention-policy"), inRoom(adminOnly(&mentionPolicy)));
+  server.takesRawBody(QStringLiteral("PUT"), room + QStringLiteral("/avatar"));
   server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/avatar"), inRoom(adminOnly(&putAvatar)));
   server.addHandler(QStringLiteral("DELETE"), room + QStringLiteral("/avatar"), inRoom(adminOnly(&deleteAvatar)));
   server.addHandler(QStringLiteral("GET"), room + QStringLiteral("/avatar"), inRoom(&getAvatar));

@@ -180,6 +180,7 @@ const ModuleRegistry::Add kChatMedia([](DevServer& server) {
   auto transcripts = std::make_shared<QHash<QString, QJsonObject>>();
   server.addResetHook([transcripts] { transcripts->clear(); });
   auto userOf = [](const Request& r) { return r.user; };
+  server.takesRawBody(QStringLiteral("PUT"), QStringLiteral("/api/v1/chat/attachments/:id/thumbnail"));
   server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/chat/attachments/:id/thumbnail"),
                     [s, userOf](const Request& r) { return putThumbnail(chatStore(*s), r, userOf(r)); });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/attachments/:id/thumbnail"),

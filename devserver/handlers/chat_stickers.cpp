@@ -92,6 +92,7 @@ const ModuleRegistry::Add kChatStickers([](DevServer& server) {
     c.favourites.prepend(entry);
     return Reply::json(entry, 201);
   });
+  server.takesRawBody(QStringLiteral("POST"), base + QStringLiteral("mine"));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("mine"), [store, userOf](const Request& r) {
     if (!r.body.startsWith("\x89PNG\r\n\x1a\n"))
       return Reply::problem(415, QStringLiteral("VELK-VALIDATION"), QStringLiteral("a PNG picture"));

@@ -200,6 +200,7 @@ const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
     reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/csv; charset=utf-8")));
     return reply;
   });
+  server.takesRawBody("POST", "/api/v1/phonebook/import");
   server.addHandler("POST", "/api/v1/phonebook/import", [company, sp = &server](const Request& r) {
     if (sp->state().value("phonebook.forbidden").toBool())
       return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed to change the company phonebook");
@@ -331,6 +332,7 @@ const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
     if (r.params.value("id") == r.user) return std::nullopt;
     return Reply::problem(403, "VELK-FORBIDDEN", "Not your picture");
   };
+  server.takesRawBody("PUT", "/api/v1/users/:id/avatar");
   server.addHandler("PUT", "/api/v1/users/:id/avatar", [own, notOwn](const Request& r) {
     if (const auto refused = notOwn(r)) return *refused;
     if (r.body.isEmpty() || r.body.size() > 1048576)

@@ -176,12 +176,8 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
       es->user = t.user;
       es->token = t.token;
     }
-    // A socket that never says who it is does not stay open.
-    const int deadline = s->state().value(QStringLiteral("events.auth_deadline_ms"), 10000).toInt();
-    QTimer::singleShot(deadline, socket, [es] {
-      if (es->socket && es->user.isEmpty())
-        es->socket->close(static_cast<QWebSocketProtocol::CloseCode>(4001), QStringLiteral("no authentication"));
-    });
+    s->closeUnlessAuthenticated(socket, QStringLiteral("events.auth_deadline_ms"), 4001,
+                                [es] { return !es->user.isEmpty(); });
     data->sockets.append(es);
     QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
                      [s, data, es](const QString& text) { onText(*s, *data, es, text); });

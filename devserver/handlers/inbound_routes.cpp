@@ -245,6 +245,8 @@ const ModuleRegistry::Add kInboundRoutes([](DevServer& server) {
     return reply;
   });
 
+  server.takesRawBody(QStringLiteral("POST"), QStringLiteral("/api/v1/prompts"));
+  server.takesRawBody(QStringLiteral("PUT"), QStringLiteral("/api/v1/prompts/:id/audio"));
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/prompts"), [s, store](const Request& r) {
     if (!adminHoldsAny(*s, r.user, {"call_flows:write"})) return adminForbidden();
     seed(s->state(), *store);

@@ -500,6 +500,7 @@ const ModuleRegistry::Add kInbox([](DevServer& server) {
     return Reply::json(m.json(c.id), 201);
   });
 
+  s->takesRawBody("POST", "/api/v1/inbox/conversations/:id/media");
   on("POST", "/media", [s, updated, created, now](const Request& r, Conversation& c) {
     const QString fileName = r.queryValue(QStringLiteral("file_name"));
     if (fileName.isEmpty()) return badRequest(QStringLiteral("file_name is required"));

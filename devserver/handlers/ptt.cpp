@@ -20,7 +20,8 @@
 // A channel the user is not a member of answers 404.
 //
 // Audio socket  /api/v1/me/ptt/channels/:id/audio?ticket=  (or a first frame {"op":"auth",
-// "token"}): unknown token 4401, a refused user 4403, not a member 4404 (and 4401 later, when the
+// "token"}): unknown token 4401, a refused user 4403, not a member 4404, no authentication by
+// state "ptt.auth_deadline_ms" (default 10000) 4401 (and 4401 later, when the
 // session it was opened in signs out or lets its token expire; state "ptt.session_check_ms",
 // default 500, how often that is looked at); then
 //   server: {"op":"ready", user_id, role, can_talk, can_preempt, recorded, max_talk_secs}
@@ -722,6 +723,8 @@ const ModuleRegistry::Add kPtt([](DevServer& server) {
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket,
                      [s, data, a](const QByteArray& bytes) { onBinary(*s, *data, a, bytes); });
     QObject::connect(socket, &QWebSocket::disconnected, socket, [s, data, a] { onClosed(*s, *data, a); });
+    s->closeUnlessAuthenticated(socket, QStringLiteral("ptt.auth_deadline_ms"), 4401,
+                                [a] { return !a->user.isEmpty(); });
     const QString ticket = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("ticket"), QUrl::FullyDecoded);
     if (!ticket.isEmpty()) {
       a->byTicket = true;

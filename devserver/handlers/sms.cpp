@@ -465,6 +465,7 @@ const ModuleRegistry::Add kSms([](DevServer& server) {
     return reply;
   });
 
+  s->takesRawBody("POST", "/api/v1/sms/media");
   route("POST", "media", [store, bump](const Request& r) {
     if (!r.header("content-type").startsWith("application/octet-stream"))
       return Reply::problem(415, QStringLiteral("VELK-UNSUPPORTED-MEDIA-TYPE"), QStringLiteral("octet-stream only"));

@@ -548,6 +548,7 @@ const ModuleRegistry::Add kVoicemail([](DevServer& server) {
                     {QStringLiteral("size_bytes"), qint64(r.body.size())},
                     {QStringLiteral("updated_at"), stored.value(QStringLiteral("updated_at")).toString()}});
   };
+  server.takesRawBody(QStringLiteral("PUT"), QStringLiteral("/api/v1/voicemail/mailboxes/:id/greetings/:kind"));
   for (const char* method : {"GET", "PUT", "DELETE"})
     server.addHandler(QLatin1String(method), QStringLiteral("/api/v1/voicemail/mailboxes/:id/greetings/:kind"),
                       greeting);

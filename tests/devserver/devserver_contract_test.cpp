@@ -252,6 +252,58 @@ TEST(DevServerContract, BodiesThatAreNoJsonObjectAreRefused) {
             before.body);
 }
 
+// The uploads: their bodies are the bytes themselves, of their own types.
+const QStringList kRawBodies = {
+    QStringLiteral("POST /api/v1/chat/rooms/:room/attachments"),
+    QStringLiteral("PUT /api/v1/chat/attachments/:id/thumbnail"),
+    QStringLiteral("PUT /api/v1/chat/rooms/:room/avatar"),
+    QStringLiteral("POST /api/v1/chat/stickers/mine"),
+    QStringLiteral("POST /api/v1/phonebook/import"),
+    QStringLiteral("PUT /api/v1/users/:id/avatar"),
+    QStringLiteral("POST /api/v1/prompts"),
+    QStringLiteral("PUT /api/v1/prompts/:id/audio"),
+    QStringLiteral("POST /api/v1/inbox/conversations/:id/media"),
+    QStringLiteral("POST /api/v1/sms/media"),
+    QStringLiteral("PUT /api/v1/voicemail/mailboxes/:id/greetings/:kind"),
+};
+
+TEST(DevServerContract, AWriteThatTakesJsonRefusesAnyOtherBodyType) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  const QByteArray types[] = {"text/plain", "application/x-www-form-urlencoded", "application/octet-stream"};
+  int checked = 0;
+  QSet<QString> uploads;
+  for (const QJsonValue& v : server.control("GET", QStringLiteral("routes")).toArray()) {
+    const QString method = v.toObject().value("method").toString();
+    const QString pattern = v.toObject().value("path").toString();
+    if (method == u"GET" || !pattern.startsWith(QStringLiteral("/api/v1/"))) continue;
+    const QString route = method + u' ' + pattern;
+    SCOPED_TRACE(route.toStdString());
+    if (kRawBodies.contains(route)) {
+      // Its handler reads the bytes: what it answers is its own.
+      uploads.insert(route);
+      const auto reply = server.plain(method.toUtf8(), concrete(pattern), "\x89PNG", token,
+                                      {{"Content-Type", "application/octet-stream"}});
+      EXPECT_NE(body(reply).value("title").toString(), "The body must be JSON");
+      continue;
+    }
+    const auto reply =
+        server.plain(method.toUtf8(), concrete(pattern), R"({"x":1})", token, {{"Content-Type", types[checked % 3]}});
+    EXPECT_EQ(reply.status, 415);
+    EXPECT_EQ(body(reply).value("code").toString(), "VELK-UNSUPPORTED-MEDIA-TYPE");
+    ++checked;
+  }
+  EXPECT_GT(checked, 50);
+  EXPECT_EQ(uploads, QSet<QString>(kRawBodies.begin(), kRawBodies.end()));
+
+  // Refused before the handler: a cut body without a type leaves the setting as it was.
+  const QString language = QStringLiteral("/api/v1/ai/captions/my-language");
+  ASSERT_EQ(server.plain("PUT", language, R"({"language":"de"})", token).status, 200);
+  EXPECT_EQ(server.plain("PUT", language, R"({"langu)", token, {{"Content-Type", "text/plain"}}).status, 415);
+  EXPECT_EQ(server.plain("PUT", language, R"({"langu)", token).status, 400);
+  EXPECT_EQ(server.state().value("captions.my_language").toString(), "de");
+}
+
 // A field of the wrong kind is refused with a 400 that names it, instead of being copied into
 // the record.
 TEST(DevServerContract, FieldsOfTheWrongKindAreRefusedByName) {
@@ -1011,6 +1063,24 @@ TEST(DevServerContract, ACallHistoryIsItsOwnersOnly) {
 }
 
 // What the server keeps per user around calls: one user's writes never reach another's reads.
+TEST(DevServerContract, SplittingIsForALiveCallOfTheCaller) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  server.control("POST", QStringLiteral("calls/live"), {{"call_id", "call-mine"}, {"sip_call_id", "sip-1"}});
+  server.control("POST", QStringLiteral("calls/live"),
+                 {{"call_id", "call-alex"}, {"sip_call_id", "sip-2"}, {"user", "u-alex"}});
+  const struct {
+    const char* call;
+    int status;
+  } cases[] = {{"call-mine", 204}, {"call-alex", 404}, {"call-none", 404}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(
+        server.plain("POST", QStringLiteral("/api/v1/calls/%1/split").arg(QLatin1String(c.call)), {}, token).status,
+        c.status);
+  }
+}
+
 TEST(DevServerContract, TheCallsSeenMarkShortcutsVipListAndNotesAreEachUsersOwn) {
   TwoUsers users;
   DevServerProcess& server = users.server;

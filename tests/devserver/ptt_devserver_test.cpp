@@ -217,6 +217,16 @@ TEST(PttDevServer, AudioSocketsAuthenticateOrCloseWithTheirCode) {
     EXPECT_EQ(*peer.closeCode, c.code) << c.what;
     EXPECT_FALSE(peer.has("ready")) << c.what;
   }
+  // A socket that has not said who it is by the deadline is closed, as an events socket is; one
+  // that did stays.
+  server.setState({{"ptt.refused_users", QJsonArray{}}, {"ptt.close_code", 0}, {"ptt.auth_deadline_ms", 1000}});
+  Peer ready;
+  openReady(server, ready, token);
+  Peer silent;
+  silent.open(server, kNorth);
+  ASSERT_TRUE(waitFor("the silent socket closed", [&] { return silent.closeCode.has_value(); }));
+  EXPECT_EQ(*silent.closeCode, 4401);
+  EXPECT_EQ(ready.socket.state(), QAbstractSocket::ConnectedState);
   // The auth frame's token is kept redacted in the frame log.
   for (const QJsonValue& f : server.frames("/api/v1/me/ptt/audio"))
     EXPECT_FALSE(f.toObject().value("text").toString().contains(QString::fromUtf8(token)));

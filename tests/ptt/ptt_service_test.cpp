@@ -220,7 +220,15 @@ TEST(PttService, BadFramesAreDroppedAndTheLinkStays) {
                  {{"channel_id", "c-ops"}, {"base64", QString::fromLatin1(QByteArray(4, 'h').toBase64())}});
   ASSERT_TRUE(waitFor("four frames dropped", [&] { return f.service->droppedFrames() == 4; }));
   EXPECT_EQ(f.s().link, PttLinkStatus::ready);
-  EXPECT_EQ(f.log.count("[ptt] audio socket frame dropped: "), 4);
+  // One line for the burst; the next one ten seconds on says how many it left out.
+  EXPECT_EQ(f.log.count("[ptt] audio socket frame dropped: "), 1);
+  f.advance(Millis(10000));
+  server.control("POST", "ptt/send", {{"channel_id", "c-ops"}, {"text", "garbage"}});
+  ASSERT_TRUE(waitFor("a fifth frame dropped", [&] { return f.service->droppedFrames() == 5; }));
+  EXPECT_EQ(f.log.count("[ptt] audio socket frame dropped: "), 2);
+  EXPECT_EQ(std::count_if(f.log.seen.begin(), f.log.seen.end(),
+                          [](const QString& l) { return l.endsWith("(3 more dropped since the last line)"); }),
+            1);
   // Someone else talks: their 1-byte packet (in a 5-byte frame) is played.
   server.control("POST", "ptt/floor", {{"channel_id", "c-ops"}, {"user_id", "u-ana"}, {"display_name", "Ana"}});
   ASSERT_TRUE(waitFor("Ana on air", [&] { return f.s().current.has_value(); }));

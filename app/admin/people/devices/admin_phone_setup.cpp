@@ -5,6 +5,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/records/record_io.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 
 #include <QtGui/QClipboard>
@@ -19,6 +20,7 @@ TARN_RECORD_DEFINE(RegisteredDevice)
 TARN_RECORD_DEFINE(PushHealthPage)
 
 namespace {
+constexpr platform::Millis kClipboardLife{60000};
 QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
 core::ApiPath devicePath(const QString& id, const char* action) {
   core::ApiPath p(QStringLiteral("devices"));
@@ -218,7 +220,16 @@ QCoro::Task<void> AdminPhoneSetupState::sendMailTask() {
 
 void AdminPhoneSetupState::copyCode() {
   if (!code_) return;
-  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(codeText());
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    const QString text = codeText();
+    clipboard->setText(text);
+    // The code signs a phone in: it leaves the clipboard after a while, as a password manager's
+    // copy does, unless something else was copied since.
+    clearClipboard_ = container().read(core::timersProvider)->singleShot(kClipboardLife, [text] {
+      QClipboard* now = QGuiApplication::clipboard();
+      if (now && now->text() == text) now->clear();
+    });
+  }
   copied_ = true;
   emit changed();
 }

@@ -13,6 +13,7 @@
 #include "app/core/http/api_client.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/state/view_model.h"
 #include "app/types/enums/text_form.h"
 
@@ -132,6 +133,7 @@ class AdminPhoneSetupState : public platform::ViewModel {
   Q_INVOKABLE void reset();
   Q_INVOKABLE void createCode();
   Q_INVOKABLE void sendMail();
+  // Puts the code on the clipboard and takes it off a minute later if it is still there.
   Q_INVOKABLE void copyCode();
   QCoro::Task<void> createCodeTask();
   QCoro::Task<void> sendMailTask();
@@ -163,6 +165,7 @@ class AdminPhoneSetupState : public platform::ViewModel {
   std::optional<OnboardingMailReceipt> mail_;
   QString busy_;
   bool copied_ = false;
+  platform::Timer clearClipboard_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -11,12 +11,16 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/fake_clock.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,7 @@ using namespace tarn::admin;
 using namespace tarn::core;
 using tarn::test::runTask;
 using tarn::test::waitFor;
+using tarn::test::waitUntil;
 
 namespace {
 
@@ -159,8 +164,10 @@ class AdminUsersServer : public ::testing::Test {
   SecureStore store{keys};
   std::unique_ptr<AccountServices> services = std::make_unique<AccountServices>(store);
   std::unique_ptr<auth::AuthController> controller = std::make_unique<auth::AuthController>(*services);
+  platform::FakeClock clock;
   platform::ProviderContainer container{{accountServicesProvider.overrideWithValue(services.get()),
-                                         auth::authControllerProvider.overrideWithValue(controller.get())}};
+                                         auth::authControllerProvider.overrideWithValue(controller.get()),
+                                         core::timersProvider.overrideWithValue(&clock)}};
 };
 
 }  // namespace
@@ -312,6 +319,31 @@ TEST_F(AdminUsersServer, ASetUpMailAfterACodeTakesTheCodeAway) {
   EXPECT_EQ(toasts, QStringList({"app.admin.setup_mail_sent"}));
   EXPECT_FALSE(setup.hasCode());
   EXPECT_EQ(setup.mailSentTo(), "anna@example.com");
+}
+
+// The copied code leaves the clipboard a minute on, unless something else was copied since.
+TEST_F(AdminUsersServer, ACopiedSetUpCodeLeavesTheClipboardAMinuteOn) {
+  grants({grant("devices:read"), grant("devices:write")});
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  ASSERT_NE(clipboard, nullptr);
+  const struct {
+    const char* what;
+    QString copiedSince;  // none: the clipboard still holds the code
+  } cases[] = {{"still the code", {}}, {"something else copied", QStringLiteral("a note")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList toasts;
+    const std::unique_ptr<AdminPhoneSetupState> setup = setUpScreen(toasts);
+    runTask(setup->createCodeTask());
+    ASSERT_TRUE(setup->hasCode()) << toasts.join(u',').toStdString();
+    setup->copyCode();
+    ASSERT_TRUE(waitUntil([&] { return clipboard->text() == setup->codeText(); }));
+    if (!c.copiedSince.isEmpty()) clipboard->setText(c.copiedSince);
+    clock.advance(platform::Millis(59999));
+    EXPECT_EQ(clipboard->text(), c.copiedSince.isEmpty() ? setup->codeText() : c.copiedSince);
+    clock.advance(platform::Millis(1));
+    EXPECT_TRUE(waitUntil([&] { return clipboard->text() == c.copiedSince; }));
+  }
 }
 
 TEST_F(AdminUsersServer, TheSetUpScreenRunsOneActionAtATime) {
