@@ -3,12 +3,15 @@
 // when Xvfb is missing or could not start.
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 
 #include "tests/support/qt_test_support.h"
+
+#include <unistd.h>
 
 namespace tarn::test {
 
@@ -24,6 +27,31 @@ inline bool xDisplayTaken(int number) {
   const QByteArray name = "@/tmp/.X11-unix/X" + QByteArray::number(number);
   for (const QByteArray& line : sockets.readAll().split('\n'))
     if (line.endsWith(' ' + name)) return true;
+  return false;
+}
+
+// Whether the display's abstract socket is this server's own (one of its open files). Two
+// servers that chose one number at the same moment, one of them in a namespace of its own with a
+// private /tmp, both start, but only one holds the abstract socket, which clients try first.
+inline bool holdsAbstractSocket(qint64 pid, int number) {
+  QFile sockets(QStringLiteral("/proc/net/unix"));
+  if (!sockets.open(QIODevice::ReadOnly)) return true;  // nothing to tell by: take it
+  const QByteArray name = "@/tmp/.X11-unix/X" + QByteArray::number(number);
+  QByteArray inode;
+  for (const QByteArray& line : sockets.readAll().split('\n'))
+    if (line.endsWith(' ' + name)) {
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      if (fields.size() >= 7) inode = fields.at(6);
+    }
+  if (inode.isEmpty()) return true;  // no abstract socket at all: the file socket is the one
+  // A file descriptor's link names its socket as "socket:[inode]", which is no path to resolve.
+  const QByteArray link = "socket:[" + inode + ']';
+  const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+  for (const QString& entry : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+    char target[64] = {};
+    const QByteArray path = QFile::encodeName(fds + u'/' + entry);
+    if (::readlink(path.constData(), target, sizeof(target) - 1) > 0 && link == target) return true;
+  }
   return false;
 }
 
@@ -47,7 +75,8 @@ inline QString startXvfb(QProcess& server, const QString& screen = QStringLitera
           return said.contains('\n') || server.state() != QProcess::Running;
         },
         std::chrono::seconds(30));
-    if (answered && server.state() == QProcess::Running && said.trimmed().toInt() == number)
+    if (answered && server.state() == QProcess::Running && said.trimmed().toInt() == number &&
+        holdsAbstractSocket(server.processId(), number))
       return QStringLiteral(":%1").arg(number);
     server.kill();
     server.waitForFinished(3000);
