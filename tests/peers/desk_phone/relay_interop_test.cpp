@@ -4,6 +4,7 @@
 // transfer (RFC 5589, baresip phones) and an attended one (RFC 3891, SIPp: baresip 1.0 garbles
 // the Replaces of a Refer-To), and an offer only in a codec the engine has not got (RFC 3264 6). Tones are measured
 // both ways wherever the call carries audio.
+#include "app/call/public/audio_playback.h"
 #include "tests/call/audio/pulse_sinks.h"
 #include "tests/peers/call_engine/engine_line.h"
 #include "tests/peers/desk_phone/desk_phone_peers.h"
@@ -63,11 +64,6 @@ quint8 muLaw(qint16 sample) {
   const int mantissa = (s >> (exponent + 3)) & 0x0F;
   return quint8(~(sign | (exponent << 4) | mantissa));
 }
-qint16 fromMuLaw(quint8 byte) {
-  const int u = ~byte & 0xFF;
-  const int t = (((u & 0x0F) << 3) + 0x84) << ((u & 0x70) >> 4);
-  return qint16((u & 0x80) ? 0x84 - t : t - 0x84);
-}
 
 // The media of a phone that SIPp signals for: PCMU on one loopback port, its tone sent every
 // 20 ms to whoever sends to it (the relay, once it forwards the engine's audio), and what comes
@@ -109,7 +105,7 @@ class PlainRtpPeer {
       }
       const int header = 12 + 4 * (quint8(packet[0]) & 0x0F);
       for (qsizetype i = header; i < packet.size(); ++i) {
-        const qint16 sample = fromMuLaw(quint8(packet[i]));
+        const qint16 sample = mulawToLinear(quint8(packet[i]));
         heard_.append(reinterpret_cast<const char*>(&sample), 2);
       }
     }
