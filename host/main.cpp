@@ -1,5 +1,6 @@
 // The host program: creates the application and the UI engine, hands over to App's entry
 // point, and owns the desktop pieces around the window (tray, close-to-hide).
+#include <QtCore/QDebug>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
@@ -130,7 +131,10 @@ int main(int argc, char* argv[]) {
   if (autostart) {
     window->hide();
     QTimer::singleShot(3000, window, [&tray, window] {
-      if (tray && !tray->isAvailable()) window->show();
+      const bool stayHidden = tray && tray->isAvailable();
+      qInfo().noquote() << (stayHidden ? "[desktop] login start: staying in the tray"
+                                       : "[desktop] login start: no tray, showing the window");
+      if (!stayHidden) window->show();
     });
   }
   const int code = app.exec();

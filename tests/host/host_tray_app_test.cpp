@@ -210,11 +210,20 @@ TEST(HostTrayApp, OnXTheCloseButtonHidesWithATrayAndQuitsWithoutAndALoginStartSt
           << said.toStdString();
     }
     if (!c.args.isEmpty()) {
-      // Hidden, and not shown after the program's 3 s wait for a tray (this loop keeps serving
-      // the watcher meanwhile).
+      // Hidden, and still hidden once the program's wait for a tray has ended (this loop keeps
+      // serving the watcher meanwhile).
       ASSERT_TRUE(waitUntil([&] { return !viewable(x, w); }, std::chrono::seconds(10)));
-      EXPECT_FALSE(
-          waitUntil([&] { return viewable(x, w) || host.state() != QProcess::Running; }, std::chrono::seconds(5)));
+      ASSERT_TRUE(waitUntil(
+          [&] {
+            said += host.readAllStandardError();
+            return said.contains("[desktop] login start:");
+          },
+          std::chrono::seconds(30)))
+          << said.toStdString();
+      EXPECT_TRUE(said.contains("[desktop] login start: staying in the tray")) << said.toStdString();
+      XSync(x, False);
+      EXPECT_FALSE(viewable(x, w));
+      EXPECT_EQ(host.state(), QProcess::Running);
       continue;
     }
     ASSERT_TRUE(waitUntil(

@@ -5,6 +5,7 @@
 // removed, and the caller ID chosen for a typed number. The call engine's side is a recording
 // CallPlacer. Screenshots: tarn-recents-settings-*.png.
 #include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/recents/history_records.h"
 #include "tests/recents/recording_placer.h"
 
 #include "app/call/lines/caller_id.h"
@@ -277,37 +278,27 @@ TEST_F(RecentsSettingsWindow, CallerIdUnderTheKeypad) {
 }
 
 TEST_F(RecentsSettingsWindow, TheCallsListReadsTheHistoryAgainWhenTheRecentsAreRefreshed) {
+  using tarn::recents::test::historyCall;
+  const auto records = [&](const QStringList& ids) {
+    QJsonArray a;
+    for (const QString& id : ids) a.append(historyCall(id));
+    server.setState(QJsonObject{{QStringLiteral("calls.records"), a}});
+  };
+  records({"cdr-r1"});
   ASSERT_NO_FATAL_FAILURE(signIn());
   click("shell-tab-calls");
-  ASSERT_TRUE(shown("calls-list"));
-  const auto historyReads = [&] {
-    int n = 0;
-    for (const QJsonValue& v : server.requests())
-      if (v.toObject().value(QStringLiteral("path")).toString() == u"/api/v1/me/calls") ++n;
-    return n;
-  };
-  // Reads that a step starts may come late on a loaded machine: count from when none has come
-  // for half a second.
-  const auto settledReads = [&] {
-    int n = historyReads();
-    for (int i = 0; i < 20; ++i) {
-      tarn::test::spin(std::chrono::milliseconds(500));
-      if (historyReads() == n) break;
-      n = historyReads();
-    }
-    return n;
-  };
-  const int before = settledReads();
-  ASSERT_GE(before, 1);
+  ASSERT_TRUE(shown("call-info-cdr-r1"));
+  // A call the server has only since the list was read shows once the list reads it again.
+  records({"cdr-r2", "cdr-r1"});
   auto& counter =
       tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::recents::recentsRefreshCounterProvider);
   counter.setState(counter.state() + 1);
-  ASSERT_TRUE(waitUntil([&] { return historyReads() > before; })) << historyReads();
-  const int refreshed = settledReads();
+  ASSERT_TRUE(shown("call-info-cdr-r2"));
   // Switching back to the tab shows a list that reads it afresh.
+  records({"cdr-r3", "cdr-r2", "cdr-r1"});
   click("shell-tab-keypad");
   click("shell-tab-calls");
-  ASSERT_TRUE(waitUntil([&] { return historyReads() > refreshed; })) << historyReads();
+  ASSERT_TRUE(shown("call-info-cdr-r3"));
 }
 
 TEST_F(RecentsSettingsWindow, BlocklistRulesAreListedChangedAddedWithAnEndAndRemoved) {

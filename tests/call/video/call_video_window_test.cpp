@@ -138,8 +138,6 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
   ASSERT_NE(item(QStringLiteral("screen-share-picker")), nullptr);
   click(item(QStringLiteral("screen-share-close")));
   EXPECT_TRUE(gone(QStringLiteral("screen-share-picker")));
-  tarn::test::spin(std::chrono::milliseconds(300));
-  EXPECT_FALSE(call(id)->screenSharing) << "closing the chooser shares nothing";
   click(item(QStringLiteral("call-video-share")));
   ASSERT_NE(item(QStringLiteral("screen-share-picker")), nullptr);
   QQuickItem* confirm = item(QStringLiteral("screen-share-confirm"));
@@ -150,6 +148,9 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
   ASSERT_TRUE(waitUntil([&] { return confirm->isEnabled(); }, 3s));
   click(confirm);
   ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->screenSharing; }, 15s)) << "share did not start";
+  // A share asks the screen permission first, so one ask by now means closing the chooser
+  // started none.
+  EXPECT_EQ(permissionAsks.count(QStringLiteral("screen")), 1) << permissionAsks.join(',').toStdString();
   EXPECT_TRUE(gone(QStringLiteral("screen-share-picker")));
   QQuickItem* badge = item(QStringLiteral("call-video-sharing-badge"));
   ASSERT_NE(badge, nullptr);

@@ -4,6 +4,7 @@
 // engine calls it with video and the app answers with its camera (the moving test picture).
 // The fixture captures the screen from a private Xvfb display; a suite that shares the screen
 // another way hides SetUpTestSuite and leaves `display` unset.
+#include "app/call/features/call_video_actions.h"
 #include "app/call/phone/call_services.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/sip_setup_service.h"
@@ -147,6 +148,13 @@ class VideoCallOnKamailio : public ::testing::Test {
           lockCalls << method;
           co_return QVariant();
         });
+    // The host's permission channel as the app reaches it: every screen-capture ask is kept.
+    tarn::platform::ChannelHub::instance().setMethodHandler(
+        QString::fromLatin1(kPermissionsChannel),
+        [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+          if (method == u"status") permissionAsks << args.toMap().value(QStringLiteral("permission")).toString();
+          co_return QStringLiteral("granted");
+        });
     startCallServices(*container);
 
     StoredSipDevice d;
@@ -172,6 +180,7 @@ class VideoCallOnKamailio : public ::testing::Test {
     tarn::platform::ViewModel::setDefaultContainer(nullptr);
     container.reset();
     tarn::platform::ChannelHub::instance().setMethodHandler(QString::fromLatin1(kWakeLockChannel), {});
+    tarn::platform::ChannelHub::instance().setMethodHandler(QString::fromLatin1(kPermissionsChannel), {});
     tarn::design::TarnThemeQml::instance().setDark(false);
   }
 
@@ -283,6 +292,7 @@ class VideoCallOnKamailio : public ::testing::Test {
   std::unique_ptr<QQuickWindow> window;
   std::vector<std::unique_ptr<QQuickItem>> items;
   QStringList lockCalls;
+  QStringList permissionAsks;
 };
 
 }  // namespace tarn::call::test
