@@ -1,5 +1,7 @@
 #include "devserver/dev_server.h"
 
+#include "devserver/body_cap.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -263,7 +265,13 @@ bool DevServer::loadFixtures(const QString& folder, QString* error) {
 }
 
 quint16 DevServer::start(quint16 port) {
-  port_ = listen(QHostAddress::LocalHost, port);
+  auto* tcp = new BodyCappedServer(kMaxRequestBody, this);
+  if (!tcp->listen(QHostAddress::LocalHost, port)) {
+    delete tcp;
+    return port_ = 0;
+  }
+  bind(tcp);
+  port_ = tcp->serverPort();
   return port_;
 }
 
@@ -330,6 +338,20 @@ bool DevServer::matches(const QString& pattern, const QStringList& have, QHash<Q
   return want.size() == have.size();
 }
 
+namespace {
+constexpr qsizetype kMaxLogged = 50000;
+constexpr qint64 kMaxLoggedBodyBytes = 256 * 1024 * 1024;
+}  // namespace
+
+void DevServer::logRequest(QJsonObject head, const QByteArray& body) {
+  log_.append(LoggedRequest{std::move(head), body});
+  loggedBodyBytes_ += body.size();
+  while (log_.size() > 1 && (log_.size() > kMaxLogged || loggedBodyBytes_ > kMaxLoggedBodyBytes)) {
+    loggedBodyBytes_ -= log_.front().body.size();
+    log_.removeFirst();
+  }
+}
+
 bool DevServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
   // An upgrade request that is "handled" without writing anything becomes a WebSocket
   // (newWebSocketConnection); writing a reply here would break the handshake.
@@ -359,23 +381,24 @@ bool DevServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
   if (isControl) {
     reply = segments ? control(req) : Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"));
   } else {
-    log_.append(QJsonObject{{QStringLiteral("method"), req.method},
-                            {QStringLiteral("path"), req.path},
-                            {QStringLiteral("query"), req.query},
-                            {QStringLiteral("headers"),
-                             [&] {
-                               QJsonObject h;
-                               for (const auto& p : req.headers) {
-                                 const QString key = QString::fromLatin1(p.first).toLower();
-                                 const QString prev = h.value(key).toString();
-                                 h.insert(key, prev.isEmpty()
-                                                   ? QString::fromUtf8(p.second)
-                                                   : prev + QStringLiteral(", ") + QString::fromUtf8(p.second));
-                               }
-                               return h;
-                             }()},
-                            {QStringLiteral("body_text"), QString::fromUtf8(req.body)},
-                            {QStringLiteral("body_base64"), QString::fromLatin1(req.body.toBase64())}});
+    logRequest(
+        QJsonObject{
+            {QStringLiteral("method"), req.method},
+            {QStringLiteral("path"), req.path},
+            {QStringLiteral("query"), req.query},
+            {QStringLiteral("headers"),
+             [&] {
+               QJsonObject h;
+               for (const auto& p : req.headers) {
+                 const QString key = QString::fromLatin1(p.first).toLower();
+                 const QString prev = h.value(key).toString();
+                 h.insert(key, prev.isEmpty() ? QString::fromUtf8(p.second)
+                                              : prev + QStringLiteral(", ") + QString::fromUtf8(p.second));
+               }
+               return h;
+             }()},
+        },
+        req.body);
     reply = segments ? dispatch(req)
                      : Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"),
                                       QStringLiteral("empty, \".\" or \"..\" path segment"));
@@ -513,10 +536,16 @@ Reply DevServer::control(const Request& req) {
   if (what == u"requests") {
     if (req.method == u"DELETE") {
       log_.clear();
+      loggedBodyBytes_ = 0;
       return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
     }
     QJsonArray items;
-    for (const auto& o : log_) items.append(o);
+    for (const LoggedRequest& r : log_) {
+      QJsonObject o = r.head;
+      o.insert(QStringLiteral("body_text"), QString::fromUtf8(r.body));
+      o.insert(QStringLiteral("body_base64"), QString::fromLatin1(r.body.toBase64()));
+      items.append(o);
+    }
     return Reply::json(items);
   }
   if (what == u"availability" && req.method == u"POST") {
@@ -562,6 +591,7 @@ void DevServer::reset() {
   controlRoutes_.clear();
   faults_.clear();
   log_.clear();
+  loggedBodyBytes_ = 0;
   frames_.clear();
   state_.clear();
   for (const auto& hook : resetHooks_) hook();

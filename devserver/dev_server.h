@@ -261,7 +261,15 @@ class DevServer : public QAbstractHttpServer {
   QList<Route> handlerRoutes_;
   QList<Route> controlHandlers_;
   QList<Fault> faults_;
-  QList<QJsonObject> log_;
+  // Oldest first, bounded: the newest kMaxLogged requests, and of their bodies no more than
+  // kMaxLoggedBodyBytes in all. A body is kept once, as bytes; its text forms are made when read.
+  struct LoggedRequest {
+    QJsonObject head;
+    QByteArray body;
+  };
+  void logRequest(QJsonObject head, const QByteArray& body);
+  QList<LoggedRequest> log_;
+  qint64 loggedBodyBytes_ = 0;
   bool available_ = true;
   QList<QJsonObject> frames_;
   QHash<QString, SocketHandler> socketHandlers_;

@@ -306,6 +306,33 @@ TEST(DevServerContract, AWriteThatTakesJsonRefusesAnyOtherBodyType) {
 
 // A field of the wrong kind is refused with a 400 that names it, instead of being copied into
 // the record.
+// A body declared over the cap is refused before it is read: the answer comes while most of it
+// was never sent, and the server goes on answering. A body under the cap is read as ever.
+TEST(DevServerContract, ABodyOverTheCapIsRefusedBeforeItIsRead) {
+  DevServerProcess server;
+  const QByteArray token = server.signIn();
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, server.port());
+  ASSERT_TRUE(socket.waitForConnected(10000));
+  socket.write("POST /api/v1/chat/rooms HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+               "\r\nContent-Type: application/json\r\nContent-Length: 300000000\r\n\r\n" + QByteArray(64 * 1024, ' '));
+  QByteArray answer;
+  ASSERT_TRUE(tarn::test::waitUntil([&] {
+    if (socket.bytesAvailable() == 0) socket.waitForReadyRead(100);
+    answer += socket.readAll();
+    return answer.contains("\r\n\r\n") && answer.contains("}");
+  }));
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 413 ")) << answer.constData();
+  EXPECT_TRUE(answer.contains("VELK-REQUEST-TOO-LARGE")) << answer.constData();
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/version")).status, 200);
+  // One under the cap with a body that is JSON reaches its handler.
+  const auto reply =
+      server.plain("POST", QStringLiteral("/api/v1/chat/rooms"), R"({"x":")" + QByteArray(1024 * 1024, 'a') + R"("})",
+                   token, {{"Content-Type", "application/json"}});
+  EXPECT_NE(reply.status, 413);
+  EXPECT_NE(reply.status, 0);
+}
+
 TEST(DevServerContract, FieldsOfTheWrongKindAreRefusedByName) {
   DevServerProcess server;
   const QByteArray token = server.signIn();

@@ -348,7 +348,7 @@ TEST_F(InboxServerTest, AFailedSendKeepsTheTextAndSaysWhy) {
                                 {"path", "/api/v1/inbox/conversations/c-wa-1/messages"},
                                 {"mode", c.mode},
                                 {"status", c.status},
-                                {"count", QString(c.mode) == u"drop" ? 2 : 1}});
+                                {"count", 1}});
     screen.send("Where is my parcel?");
     ASSERT_TRUE(waitUntil([&] { return !screen.busy() && screen.problemKey() != ""; })) << c.name;
     EXPECT_EQ(screen.problemKey(), c.key) << c.name;
@@ -399,8 +399,8 @@ TEST_F(InboxServerTest, ASendWhoseAnswerWasLostIsNotSentAgain) {
   const Case cases[] = {
       // Answered after the client stopped waiting.
       {"late", QJsonObject{{"mode", "delay"}, {"delay_ms", 60000}}},
-      // The connection closes before the answer; the HTTP stack's own second try meets the same.
-      {"dropped", QJsonObject{{"mode", "drop_after"}, {"count", 2}}},
+      // The connection closes before the answer; the transport does not post it again.
+      {"dropped", QJsonObject{{"mode", "drop_after"}, {"count", 1}}},
   };
   for (const Case& c : cases) {
     const QString text = QStringLiteral("Your refund went out this morning (%1).").arg(c.name);
@@ -416,10 +416,7 @@ TEST_F(InboxServerTest, ASendWhoseAnswerWasLostIsNotSentAgain) {
     api->httpClient()->options()->receiveTimeout = {};
     EXPECT_EQ(cleared.size(), 0) << c.name;
     const int stored = onServer(text);
-    ASSERT_GE(stored, 1) << c.name;
-    if (c.name == std::string_view("late")) {
-      EXPECT_EQ(stored, 1);
-    }
+    ASSERT_EQ(stored, 1) << c.name;
     const int posted = posts();
     // Pressed again: what the server holds stands for the send, and nothing is posted.
     screen.send(text);

@@ -287,9 +287,9 @@ TEST_F(SmsServerTest, WritesFailWithTheirKinds) {
 TEST_F(SmsServerTest, ARepeatedSendIsOneMessage) {
   SmsSendKeySource keys;
   const QString from = "+14155550100", to = "+14155550123";
-  // The server takes the send, then the connection drops before the answer (both attempts).
+  // The server takes the send, then the connection drops before the answer.
   server.addFault(
-      QJsonObject{{"method", "POST"}, {"path", "/api/v1/sms/messages"}, {"mode", "drop_after"}, {"count", 2}});
+      QJsonObject{{"method", "POST"}, {"path", "/api/v1/sms/messages"}, {"mode", "drop_after"}, {"count", 1}});
   const QString key = keys.keyFor(from, to, "See you at 8");
   EXPECT_EQ(key.size(), 32);
   EXPECT_EQ(failureOf([&]() -> QCoro::Task<void> { (void)co_await repo->send(to, "See you at 8", from, key); }),

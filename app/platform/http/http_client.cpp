@@ -14,7 +14,9 @@
 #include <QtNetwork/QNetworkRequest>
 #include <QtNetwork/QTcpSocket>
 
+#include <algorithm>
 #include <coroutine>
+#include <cstring>
 
 namespace tarn::platform {
 namespace detail {
@@ -165,6 +167,7 @@ class ReplyWatcher : public QObject, public InFlight {
     switch (error) {
       case QNetworkReply::ConnectionRefusedError:
       case QNetworkReply::RemoteHostClosedError:
+      case QNetworkReply::ContentReSendError:  // closed before the answer, not sent again
       case QNetworkReply::HostNotFoundError:
       case QNetworkReply::SslHandshakeFailedError:
       case QNetworkReply::TemporaryNetworkFailureError:
@@ -380,6 +383,32 @@ QCoro::Task<void> waitFor(const std::shared_ptr<ReplyWatcher>& watcher, const st
   while (!ready()) co_await watcher->change();
 }
 
+// Qt's HTTP/1 channel sends a request again, whatever its method, when the connection closes
+// before the answer. The server may have acted on a POST or PATCH by then, so their bodies go
+// through a device that cannot be rewound: the second send then fails as a closed connection,
+// and the caller, which knows whether a retry is safe, decides.
+class SendOnceBody : public QIODevice {
+ public:
+  explicit SendOnceBody(QByteArray bytes) : bytes_(std::move(bytes)) { open(QIODevice::ReadOnly); }
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return bytes_.size(); }
+  bool reset() override { return false; }
+
+ protected:
+  qint64 readData(char* data, qint64 max) override {
+    const qint64 n = std::min(max, bytes_.size() - pos());
+    if (n <= 0) return n == 0 ? 0 : -1;
+    std::memcpy(data, bytes_.constData() + pos(), size_t(n));
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  const QByteArray bytes_;
+};
+
+bool changesState(const QByteArray& verb) { return verb == "POST" || verb == "PATCH"; }
+
 QNetworkRequest networkRequest(const RequestOptions& o) {
   QNetworkRequest request(o.uri());
   for (const auto& [name, value] : o.headers.entries()) request.setRawHeader(name.toLatin1(), value.toUtf8());
@@ -399,6 +428,10 @@ QCoro::Task<Response> transport(std::shared_ptr<HttpClientCore> core, RequestOpt
   QNetworkReply* reply = nullptr;
   if (o.body.kind() == RequestBody::Kind::stream) {
     reply = core->nam->sendCustomRequest(request, verb, o.body.device().get());
+  } else if (changesState(verb)) {
+    auto* body = new SendOnceBody(o.body.encoded());
+    reply = core->nam->sendCustomRequest(request, verb, body);
+    body->setParent(reply);  // Qt reads it until the reply has finished
   } else {
     reply = core->nam->sendCustomRequest(request, verb, o.body.encoded());
   }

@@ -229,8 +229,9 @@ TEST(WebRtcSipEngine, AnAnswerRingsAgainAtOnceAndACancelUnderItSaysTheAnswerCame
   EXPECT_FALSE(f.latest[id].connectedAt.has_value());
   ASSERT_TRUE(waitUntil([&] { return f.answering->done; }));
   EXPECT_FALSE(f.answering->error) << "the answer failed instead of giving way to the caller's cancel";
+  // The call ends as the 487 leaves; an answer would have gone before it on the same line.
+  ASSERT_TRUE(waitUntil([&] { return f.responses(487, id) == 1; }));
   EXPECT_FALSE(answered());
-  EXPECT_EQ(f.responses(487, id), 1u);
 }
 
 // Answered, but the media never connects: the watchdog ends the call as having no media path,

@@ -17,6 +17,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 
@@ -288,6 +289,51 @@ TEST_F(TrayWindow, AiDraftTranslationAndSummaryUntilTheServerTurnsThemOff) {
   ASSERT_TRUE(shown(QStringLiteral("chat-attach-file")));
   EXPECT_FALSE(showsNow(QStringLiteral("chat-attach-ai-draft")));
   screenshots(QStringLiteral("off"));
+}
+
+// With the server's chat AI off from the start, nothing asks it unbidden: opening the room and
+// a message arriving send no AI request; the first assist the user asks for is refused and says
+// so, and after it no assist reaches the server again, whichever the user tries.
+TEST_F(TrayWindow, WithTheServersAiOffOnlyTheFirstAskedAssistReachesIt) {
+  server.setState(QJsonObject{{"chat.ai_off", true}});
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  static const QRegularExpression aiRoute(QStringLiteral("^/api/v1/chat/rooms/[^/]+/(messages/[^/]+/)?ai/"));
+  const auto aiRequests = [&] {
+    QStringList paths;
+    for (const QJsonValue& v : server.requests())
+      if (aiRoute.match(v.toObject()["path"].toString()).hasMatch()) paths << v.toObject()["path"].toString();
+    return paths;
+  };
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/messages"),
+                 QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Anyone free at three?"}});
+  server.control("POST", QStringLiteral("events/publish"),
+                 QJsonObject{{"type", "chat.message_created"}, {"data", QJsonObject{{"room_id", kRoom}}}});
+  QString messageId;
+  ASSERT_TRUE(waitUntil([&] {
+    for (const tarn::chat::ChatMessage& m : screen->room()->messages())
+      if (m.body == u"Anyone free at three?") messageId = m.id;
+    return !messageId.isEmpty();
+  }));
+  EXPECT_EQ(aiRequests(), QStringList()) << "asked unbidden";
+
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-ai-draft"));
+  ASSERT_TRUE(toastSays(QStringLiteral("AI features are turned off for this server.")));
+  EXPECT_EQ(aiRequests().size(), 1) << aiRequests().join(',').toStdString();
+
+  // The draft and the translation are no longer offered (this host has no model of its own);
+  // the summary says AI is off without asking.
+  click(QStringLiteral("chat-attach"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-file")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-attach-ai-draft")));
+  key(Qt::Key_Escape);
+  QMetaObject::invokeMethod(page, "openActions", Q_ARG(QVariant, messageId));
+  ASSERT_TRUE(shown(QStringLiteral("chat-action-copy")));
+  EXPECT_FALSE(showsNow(QStringLiteral("chat-action-translate")));
+  key(Qt::Key_Escape);
+  QMetaObject::invokeMethod(page, "runMenu", Q_ARG(QVariant, QStringLiteral("summary")));
+  ASSERT_TRUE(toastSays(QStringLiteral("AI features are turned off for this server.")));
+  EXPECT_EQ(aiRequests().size(), 1) << aiRequests().join(',').toStdString();
 }
 
 // A host with a model that suggests replies, and a server that allows on-device AI: the attach

@@ -277,9 +277,9 @@ TEST_F(RoomOnServer, AttachmentsGoUpAsBytesComeBackWholeOrInRangesAndWaitWhileAw
 }
 
 // An upload whose connection drops before its answer: either the server never took it, or it
-// took it and the answer was lost. The HTTP stack itself sends a request again when its
-// connection closes; when those are cut off too, the upload waits in the outbox as a stand-in,
-// is sent again while the room polls, and ends as one message with the file's bytes.
+// took it and the answer was lost. The transport does not post it again by itself: the upload
+// waits in the outbox as a stand-in, is sent again while the room polls, and ends as one message
+// with the file's bytes.
 TEST_F(RoomOnServer, AnUploadCutOffByADroppedConnectionGoesUpAgainAndIsShownOnce) {
   ChatRoomsService service(api);
   auto room = open(QStringLiteral("room-ops"));

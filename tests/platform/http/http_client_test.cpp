@@ -384,6 +384,29 @@ TEST(HttpClientWire, BodiesWithoutALengthStopAtTheLimit) {
   }
 }
 
+// A connection that closes before the answer may have carried a request the server acted on: a
+// POST or PATCH is then never sent again by the transport (the caller decides), while the
+// idempotent methods may be.
+TEST(HttpClientWire, ARequestThatChangesStateIsNotSentAgainWhenTheConnectionCloses) {
+  test::RawHttpServer closing(new QTcpServer, {}, true);
+  HttpClient client;
+  for (const char* method : {"POST", "PATCH", "POST-empty"}) {
+    SCOPED_TRACE(method);
+    const qsizetype before = closing.requests().size();
+    const bool empty = std::string_view(method) == "POST-empty";
+    RequestOptions o =
+        client.newRequest(empty ? "POST" : method, QStringLiteral("http://127.0.0.1:%1/x").arg(closing.port()));
+    if (!empty) o.body = RequestBody::json(QJsonObject{{"text", "once"}});
+    try {
+      runTask(client.fetch(o));
+      ADD_FAILURE() << "an unanswered request succeeded";
+    } catch (const HttpException& e) {
+      EXPECT_EQ(e.kind, HttpFailureKind::connectionError) << e.what();
+    }
+    EXPECT_EQ(closing.requests().size() - before, 1);
+  }
+}
+
 TEST(HttpClientTls, VerifiesPeersAndTrustsTheOneExtraCertificate) {
   const auto cert = test::TestCertificate::make();
   test::RawHttpServer tls(

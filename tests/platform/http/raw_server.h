@@ -27,11 +27,13 @@
 namespace tarn::test {
 
 // Answers every request with `reply` once the request head (and Content-Length body) is in (an
-// empty reply: never answers).
+// empty reply: never answers; `closeUnanswered`: closes the connection instead, as a server
+// that acted on the request and went before its answer).
 class RawHttpServer {
  public:
-  explicit RawHttpServer(QTcpServer* server, QByteArray reply) : server_(server), reply_(std::move(reply)) {
-    QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, [this] {
+  explicit RawHttpServer(QTcpServer* server, QByteArray reply, bool closeUnanswered = false)
+      : server_(server), reply_(std::move(reply)) {
+    QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, [this, closeUnanswered] {
       while (QTcpSocket* s = server_->nextPendingConnection()) {
         auto* state = new Connection;
         connections_.push_back(state);
@@ -39,7 +41,7 @@ class RawHttpServer {
           std::erase(connections_, state);
           delete state;
         });
-        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, state] {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, state, closeUnanswered] {
           QByteArray& buffer = state->buffer;
           buffer += s->readAll();
           const qsizetype end = buffer.indexOf("\r\n\r\n");
@@ -50,7 +52,10 @@ class RawHttpServer {
           if (buffer.size() < end + 4 + length) return;
           requests_.append(std::exchange(buffer, {}));
           state->carriedARequest = true;
-          s->write(reply_);
+          if (closeUnanswered)
+            s->disconnectFromHost();
+          else
+            s->write(reply_);
         });
       }
     });
