@@ -9,7 +9,9 @@
 // Bodies: a write under /api/v1/ with a body takes JSON unless its route was declared with
 // takesRawBody (uploads): another content type, or none, answers 415
 // "VELK-UNSUPPORTED-MEDIA-TYPE", a body that is not one JSON object 400 "VELK-BAD-REQUEST", both
-// before any handler sees it; handlers check their fields' kinds with wrongFields.
+// before any handler sees it; handlers check their fields' kinds with wrongFields. A declared
+// body over kMaxRequestBody (64 MiB) answers 413 "VELK-REQUEST-TOO-LARGE" before it is read
+// (body_cap.h).
 //
 // Paths are matched on their raw segments, each decoded after the split, so an id holding an
 // encoded '/' stays one segment; a path with an empty, "." or ".." segment answers 400.
@@ -30,7 +32,8 @@
 //   POST   /_control/faults    {method?, path?, mode: fail|hang|drop|drop_after|delay, count, status, delay_ms, body?}
 //                              drop_after: the request is handled as usual, then the connection is
 //                              closed before the answer (the client cannot tell it was done)
-//   GET    /_control/requests  [{method, path, query, headers, body_text, body_base64}] oldest first
+//   GET    /_control/requests  [{method, path, query, headers, body_text, body_base64}] oldest first;
+//                              the newest 50,000, with no more than 256 MiB of bodies in all
 //   DELETE /_control/requests  clears the log
 //   POST   /_control/reset     routes back to the fixtures, faults and log cleared, state reset
 //   POST   /_control/ws/send   {path, text|base64}: a frame to every open socket on that path
