@@ -74,10 +74,12 @@ void BodyCappedServer::incomingConnection(qintptr descriptor) {
       if (length > maxBody_) {
         watch->refused = true;
         socket->readAll();  // the HTTP server never sees this request
-        const QByteArray body = R"({"code":"VELK-REQUEST-TOO-LARGE","status":413,"title":"The request body is too large"})";
-        socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/problem+json\r\n"
-                      "Connection: close\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        const QByteArray body =
+            R"({"code":"VELK-REQUEST-TOO-LARGE","status":413,"title":"The request body is too large"})";
+        socket->write(
+            "HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/problem+json\r\n"
+            "Connection: close\r\nContent-Length: " +
+            QByteArray::number(body.size()) + "\r\n\r\n" + body);
         socket->disconnectFromHost();
         return;
       }

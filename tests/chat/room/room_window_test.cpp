@@ -1479,7 +1479,13 @@ TEST_F(RoomWindow, TheStickyDayHeaderNamesTheDayAtTheTopWhileTheListScrolls) {
   }
   ASSERT_TRUE(shown(QStringLiteral("convo-sticky-day")));
   EXPECT_FALSE(dayAtTop().isEmpty());
-  EXPECT_EQ(textOf(QStringLiteral("convo-sticky-day")), dayAtTop());
+  // The list may still be moving: the header names the day at the top once it has settled.
+  QQuickItem* header = item(QStringLiteral("convo-sticky-day"));
+  ASSERT_NE(header, nullptr);
+  const auto headerNamesTheTop = [&] {
+    return waitUntil([&] { return header->property("text").toString() == dayAtTop(); });
+  };
+  EXPECT_TRUE(headerNamesTheTop()) << dayAtTop().toStdString();
   screenshot(QStringLiteral("sticky-day"), std::chrono::milliseconds(250));
   EXPECT_TRUE(waitUntil([&] { return !screen->stickyDayShown(); }, std::chrono::seconds(4)));
   EXPECT_TRUE(gone(QStringLiteral("convo-sticky-day")));
@@ -1488,7 +1494,7 @@ TEST_F(RoomWindow, TheStickyDayHeaderNamesTheDayAtTheTopWhileTheListScrolls) {
   list->forceActiveFocus();
   for (int i = 0; i < 30 && !screen->stickyDayShown(); ++i) key(Qt::Key_Up);
   EXPECT_TRUE(screen->stickyDayShown());
-  EXPECT_EQ(textOf(QStringLiteral("convo-sticky-day")), dayAtTop());
+  EXPECT_TRUE(headerNamesTheTop()) << dayAtTop().toStdString();
   window->resize(420, 860);
   tarn::design::TarnThemeQml::instance().setDark(true);
   for (int i = 0; i < 10; ++i) key(Qt::Key_Up);
