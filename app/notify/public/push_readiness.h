@@ -47,10 +47,11 @@ struct ReadinessSignals {
   std::optional<bool> serverAnswers;
   // Whether a call's media connects (media_path_probe.h); none when not tried (no line).
   std::optional<bool> mediaPath;
+  std::optional<bool> speakerPresent;
 };
 
 // The computer's facts: the network as the connectivity watcher last reported it, an audio
-// input device as the media framework lists one, the server as the network state found it,
+// input device and an output one as the media framework lists them, the server as the network state found it,
 // and, while the line is registered, whether a call's media connects with its ICE servers.
 struct ReadinessProbe {
   std::function<QCoro::Task<ReadinessSignals>()> gather;
@@ -62,6 +63,8 @@ std::optional<bool> networkUpOf(const std::optional<QStringList>& kinds);
 // An input device: true; devices but no input: false; no device at all (nothing listed the
 // computer's devices): none.
 std::optional<bool> microphoneOf(const QStringList& deviceKinds);
+// Whether the computer has a speaker or headset to play a call's sound; none without a list.
+std::optional<bool> speakerOf(const QStringList& deviceKinds);
 
 // Whether the running shell's network state finds the server answering; none without a shell.
 std::optional<bool> serverAnswersNow();

@@ -31,6 +31,11 @@ std::optional<bool> microphoneOf(const QStringList& deviceKinds) {
   return deviceKinds.contains(QStringLiteral("audioinput"));
 }
 
+std::optional<bool> speakerOf(const QStringList& deviceKinds) {
+  if (deviceKinds.isEmpty()) return std::nullopt;
+  return deviceKinds.contains(QStringLiteral("audiooutput"));
+}
+
 std::optional<bool> serverAnswersNow() {
   shell::ShellServices* shell = shell::shellServices();
   if (!shell) return std::nullopt;
@@ -46,6 +51,7 @@ const platform::Provider<ReadinessProbe> readinessProbeProvider(
           kinds.append(d.kind);
         ReadinessSignals found{networkUpOf(core::ConnectionKinds::instance().current()), microphoneOf(kinds),
                                serverAnswersNow()};
+        found.speakerPresent = speakerOf(kinds);
         // A registered line proves the signalling only: its calls also need their media to connect.
         if (c->read(call::phoneControllerProvider).registration.state == RegistrationState::registered) {
           auto probing =
@@ -111,6 +117,7 @@ QCoro::Task<void> PushReadinessNotifier::runRefresh() {
   in.platform = core::readinessPlatform();
   in.networkUp = found.networkUp;
   in.microphoneAllowed = found.microphoneAllowed;
+  in.speakerPresent = found.speakerPresent;
   // This host asks the server nothing: its reach is what the network state found, else the
   // line's set-up and registration.
   in.serverReach = ServerReach::unknown;

@@ -34,6 +34,8 @@ bool applies(CheckId check, const core::PushReadinessInputs& in) {
     case CheckId::server:
     case CheckId::microphone:
       return true;
+    case CheckId::speaker:  // a phone always has one; the host reports none of it
+      return !mobile;
     case CheckId::line:
     case CheckId::mediaPath:  // a call's needs, judged for a signed-in user's line
       return in.lineRegistered.has_value();
@@ -133,6 +135,7 @@ ReadinessReport evaluateReadiness(const core::PushReadinessInputs& in) {
   if (in.platform != ReadinessPlatform::desktop) raiseMobile(issues, in);
   if (in.diagnostics ? notTrue(in.diagnostics->recordAudioGranted) : in.microphoneAllowed == false)
     raise(issues, CheckId::microphone, ReadinessIssue::microphoneDenied);
+  if (in.speakerPresent == false) raise(issues, CheckId::speaker, ReadinessIssue::noSpeaker);
   if (in.mediaPath == false) raise(issues, CheckId::mediaPath, ReadinessIssue::noMediaPath);
 
   ReadinessReport report;
@@ -203,6 +206,7 @@ std::optional<ReadinessFix> issueFix(ReadinessIssue issue) {
     case I::bluetoothDenied:
       return ReadinessFix::appSettings;
     case I::microphoneDenied:
+    case I::noSpeaker:
       return ReadinessFix::microphone;
     case I::pushNotConfigured:
       break;

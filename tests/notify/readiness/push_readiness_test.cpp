@@ -175,6 +175,9 @@ TEST_F(PushReadinessTest, MicrophoneAndNetworkAsTheComputerReportsThem) {
   EXPECT_EQ(microphoneOf({QStringLiteral("audiooutput"), QStringLiteral("audioinput")}), true);
   EXPECT_EQ(microphoneOf({QStringLiteral("audiooutput")}), false);
   EXPECT_EQ(microphoneOf({}), std::nullopt);
+  EXPECT_EQ(speakerOf({QStringLiteral("audioinput"), QStringLiteral("audiooutput")}), true);
+  EXPECT_EQ(speakerOf({QStringLiteral("audioinput")}), false);
+  EXPECT_EQ(speakerOf({}), std::nullopt);
   EXPECT_EQ(networkUpOf(QStringList{QStringLiteral("wifi")}), true);
   EXPECT_EQ(networkUpOf(QStringList{}), false);
   EXPECT_EQ(networkUpOf(std::nullopt), std::nullopt);

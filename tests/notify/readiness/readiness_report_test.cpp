@@ -195,6 +195,14 @@ TEST(ReadinessReport, RulesRaiseTheirIssues) {
        },
        CheckId::microphone,
        {I::microphoneDenied}},
+      {"no speaker here",
+       [](auto& in) {
+         in.platform = ReadinessPlatform::desktop;
+         in.diagnostics.reset();
+         in.speakerPresent = false;
+       },
+       CheckId::speaker,
+       {I::noSpeaker}},
   };
   EXPECT_TRUE(evaluateReadiness(healthyPhone()).issues.isEmpty());
   for (const Case& c : cases) {
@@ -209,19 +217,20 @@ TEST(ReadinessReport, TheDesktopJudgesOnlyWhatItKnowsAndASignedInLineAlsoItsMedi
   ReadinessReport r = evaluateReadiness(in);
   QList<CheckId> checks;
   for (const auto& c : r.checks) checks << c.check;
-  EXPECT_EQ(checks, (QList<CheckId>{CheckId::network, CheckId::server, CheckId::microphone}));
+  EXPECT_EQ(checks, (QList<CheckId>{CheckId::network, CheckId::server, CheckId::microphone, CheckId::speaker}));
   for (const auto& c : r.checks) EXPECT_EQ(c.status, CheckStatus::unknown) << memberName(c.check).toStdString();
 
   in.networkUp = true;
   in.serverReach = ServerReach::ok;
   in.lineRegistered = true;
   in.microphoneAllowed = true;
+  in.speakerPresent = true;
   in.mediaPath = true;
   r = evaluateReadiness(in);
   checks.clear();
   for (const auto& c : r.checks) checks << c.check;
   EXPECT_EQ(checks, (QList<CheckId>{CheckId::network, CheckId::server, CheckId::line, CheckId::microphone,
-                                    CheckId::mediaPath}));
+                                    CheckId::speaker, CheckId::mediaPath}));
   for (const auto& c : r.checks) EXPECT_EQ(c.status, CheckStatus::ok) << memberName(c.check).toStdString();
 
   // A registered line whose calls' media cannot connect is no line ready for calls.

@@ -38,11 +38,13 @@ class ReadinessWindow : public tarn::test::PhoneWindowTest {
         };
         return parts;
       }));
-      // This machine's devices as the media framework would list them: a microphone; the
-      // server as the app's network state finds it.
+      // This machine's devices as the media framework would list them: a microphone and, unless
+      // the test takes it away, a speaker; the server as the app's network state finds it.
       o.push_back(tarn::notify::readinessProbeProvider.overrideWithValue(
-          tarn::notify::ReadinessProbe{[]() -> QCoro::Task<tarn::notify::ReadinessSignals> {
-            co_return tarn::notify::ReadinessSignals{true, true, tarn::notify::serverAnswersNow()};
+          tarn::notify::ReadinessProbe{[this]() -> QCoro::Task<tarn::notify::ReadinessSignals> {
+            tarn::notify::ReadinessSignals found{true, true, tarn::notify::serverAnswersNow()};
+            found.speakerPresent = speaker;
+            co_return found;
           }}));
       return o;
     };
@@ -72,6 +74,7 @@ class ReadinessWindow : public tarn::test::PhoneWindowTest {
 
   tarn::test::WssProxy proxy{QStringLiteral("SHA-256")};
   tarn::core::SipDevOverrides lineOverrides;
+  bool speaker = true;
 };
 
 }  // namespace
@@ -91,12 +94,19 @@ TEST_F(ReadinessWindow, RegisteredOnKamailioEverythingPasses) {
   click(QStringLiteral("readiness-passed-toggle"));
   ASSERT_TRUE(waitUntil([&] { return showsNow("check-line") && showsNow("check-microphone"); }));
   EXPECT_EQ(textOf("check-line-detail").toStdString(), "The line is connected");
+  EXPECT_EQ(textOf("check-speaker-detail").toStdString(), "A speaker or headset is connected");
   screenshots(QStringLiteral("passed"));
 
+  // The headset unplugged: checked again by keyboard, the computer is no longer ready.
+  speaker = false;
   const QDateTime before = *readiness().checkedAt;
   ASSERT_TRUE(tabTo(QStringLiteral("readiness-refresh"), 30));
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return !readiness().checking && *readiness().checkedAt > before; }));
+  ASSERT_TRUE(waitUntil([&] { return showsNow("issue-noSpeaker"); }));
+  EXPECT_NE(textOf("readiness-summary-title").toStdString(), "This computer is ready for calls");
+  screenshots(QStringLiteral("no-speaker"));
+  speaker = true;
 
   // The server gone while the line stays on Kamailio: once the client finds it so, the server fails.
   ASSERT_NO_FATAL_FAILURE(takeServerAway());

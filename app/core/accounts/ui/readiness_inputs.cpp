@@ -39,6 +39,8 @@ bool isCheckUnknown(CheckId check, const PushReadinessInputs& in) {
     case CheckId::microphone:
       // Never passed unchecked: without an answer the microphone is not judged.
       return !in.diagnostics && !in.microphoneAllowed;
+    case CheckId::speaker:
+      return !in.speakerPresent;
     case CheckId::mediaPath:
       return !in.mediaPath;
     default:
@@ -84,6 +86,7 @@ types::Severity issueSeverity(types::ReadinessIssue issue) {
     case I::pushDeliveryFailing:
     case I::microphoneDenied:
     case I::noMediaPath:
+    case I::noSpeaker:
       return S::blocking;
     case I::pushNotReceived:
     case I::notificationsDisabled:

@@ -47,6 +47,7 @@ struct PushReadinessInputs {
   std::optional<NativeDiagnostics> diagnostics;  // never on this host
   std::optional<bool> notificationsAllowed;
   std::optional<bool> microphoneAllowed;  // none when it cannot be told
+  std::optional<bool> speakerPresent;     // this computer's; none when it cannot be told
   // Whether a call's media connects from here (and through the account's relay, when it has
   // one); none when it was not tried.
   std::optional<bool> mediaPath;
