@@ -333,12 +333,14 @@ QCoro::Task<std::optional<BlobEntry>> FileBlobStore::get(QString key) {
   try {
     const std::optional<QString> dir = folder();
     if (!dir) co_return std::nullopt;
-    auto keyTask = keyring_.keyFor(accountId_);
-    const std::optional<QByteArray> material = co_await std::move(keyTask);
-    if (!material) co_return std::nullopt;  // nothing can be read now; the file stays
+    // The file's turn is taken first, in the order of the calls: a read asked for after a write
+    // reads what that write keeps.
     const QString path = *dir + u'/' + entryFileName(key);
     auto lockTask = entryFileTurns().lock(path);
     auto lock = co_await std::move(lockTask);
+    auto keyTask = keyring_.keyFor(accountId_);
+    const std::optional<QByteArray> material = co_await std::move(keyTask);
+    if (!material) co_return std::nullopt;  // nothing can be read now; the file stays
     const std::optional<QByteArray> data = readWhole(path);
     if (!data) co_return std::nullopt;  // absent (or unreadable for now: left in place)
     auto openTask = openSealedAsync(*material, *data);
@@ -360,12 +362,12 @@ QCoro::Task<void> FileBlobStore::put(QString key, BlobEntry entry) {
     if (entry.bytes.size() > kMaxBlobEntryBytes) co_return;
     const std::optional<QString> dir = folder();
     if (!dir) co_return;
-    auto keyTask = keyring_.keyFor(accountId_);
-    const std::optional<QByteArray> material = co_await std::move(keyTask);
-    if (!material) co_return;
     const QString path = *dir + u'/' + entryFileName(key);
     auto lockTask = entryFileTurns().lock(path);
     auto lock = co_await std::move(lockTask);
+    auto keyTask = keyring_.keyFor(accountId_);
+    const std::optional<QByteArray> material = co_await std::move(keyTask);
+    if (!material) co_return;
     // Sealed and written on a worker: each write waits for the disk, which would stall the
     // event loop in the middle of a scroll. The file's turn, held until it is done, keeps every
     // later get, put or remove of the entry after it.

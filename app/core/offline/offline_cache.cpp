@@ -304,12 +304,13 @@ QCoro::Task<void> OfflineInterceptor::storeOfflineReply(platform::RequestOptions
     const BlobEntry entry = options.responseType == platform::ResponseType::bytes ? BlobEntry{now(), bytes, true}
                                                                                   : BlobEntry::ofJson(body, now());
     const QString key = offlineCacheKey(options);
+    // Started before anything is awaited, so that it is in line before any later read of the key.
+    auto task = store->put(key, entry);
     std::shared_ptr<OfflineCacheIndex> index = a_.cacheIndex ? a_.cacheIndex() : nullptr;
     if (index) {
       auto noteTask = index->note(key);
       co_await std::move(noteTask);
     }
-    auto task = store->put(key, entry);
     co_await std::move(task);
   } catch (...) {
     platform::noteHandledFailure("core.offline", "the reply was not kept for offline reading");
