@@ -46,9 +46,9 @@ class MdnsBrowse : public ::testing::Test {
 
 TEST_F(MdnsBrowse, AFloodIsCutAtTheBoundAndTheBrowseGoesOn) {
   // 8 MiB of one resolved phone per type, then a mark that the program got it all out.
-  ASSERT_NO_FATAL_FAILURE(standIn(QStringLiteral(
-      "yes \"=;eth0;IPv4;Desk phone;$5;local;phone.local;10.0.0.9;5060;\" | head -c 8388608\n"
-      "touch \"written$5\"\nexec sleep 600")));
+  ASSERT_NO_FATAL_FAILURE(
+      standIn(QStringLiteral("yes \"=;eth0;IPv4;Desk phone;$5;local;phone.local;10.0.0.9;5060;\" | head -c 8388608\n"
+                             "touch \"written$5\"\nexec sleep 600")));
   LanTools tools;
   QList<MdnsHit> hits;
   bool ended = false;
