@@ -3,8 +3,8 @@
 // breaks the app puts in long runs, against its peer, prose of words of the same length, at
 // 16, 64 and 256 KB. Prints the cost per KB at each size (256 / 16 about 1 when the layout is
 // linear), the run / prose ratio, and what one 1 MiB word costs when only its preview is laid
-// out (under one 60 Hz frame). The run without breaks, as it was, is shown at 16 KB only: it
-// grows with the square of its length.
+// out (under one 60 Hz frame). The run without breaks, as it was, is shown at 16 and 64 KB:
+// its cost grows with the square of its length.
 #include "app/chat/message/body_text.h"
 #include "app/platform/text/shown_text.h"
 
@@ -32,7 +32,8 @@ std::unique_ptr<QQuickItem> makeText(bool rich) {
   QQmlComponent c(engine);
   c.setData(QByteArray("import QtQuick\nText { width: 400; wrapMode: Text.Wrap; textFormat: ") +
                 (rich ? "Text.RichText" : "Text.PlainText") + " }",
-            QUrl(QStringLiteral("bench:/T.qml")));
+            QUrl::fromLocalFile(QStringLiteral("/bench/T.qml")));
+  if (!c.isReady()) std::fprintf(stderr, "%s\n", qPrintable(c.errorString()));
   return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(c.create()));
 }
 
@@ -73,7 +74,7 @@ BENCHMARK(BM_BrokenRun)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_Prose)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RichBrokenRun)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RichProse)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnbrokenRun)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnbrokenRun)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewOfAMegabyteWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RichPreviewOfAMegabyteWord)->Unit(benchmark::kMillisecond);
 
@@ -104,13 +105,15 @@ int main(int argc, char** argv) {
                         std::string("BM_RichBrokenRun") + kb, std::string("BM_RichProse") + kb);
   }
   reporter.printRatio("unbroken run / broken run, 16 KB (ms)", "BM_UnbrokenRun/16", "BM_BrokenRun/16");
+  reporter.printRatio("unbroken run / broken run, 64 KB (ms)", "BM_UnbrokenRun/64", "BM_BrokenRun/64");
   std::printf("1 MiB word, its preview laid out: plain %.2f ms, rich %.2f ms\n", t("BM_PreviewOfAMegabyteWord"),
               t("BM_RichPreviewOfAMegabyteWord"));
   tarn::bench::printGoal("cost per KB, 256 KB / 16 KB, every text", 2.0, linear);
   reporter.printGoalAtMost("BM_BrokenRun/256", "BM_Prose/256", 2.0, "run / prose, plain, 256 KB");
   reporter.printGoalAtMost("BM_RichBrokenRun/256", "BM_RichProse/256", 2.0, "run / prose, rich, 256 KB");
+  const double plain = t("BM_PreviewOfAMegabyteWord"), rich = t("BM_RichPreviewOfAMegabyteWord");
   tarn::bench::printGoal("the preview of a 1 MiB word, ms (plain and rich)", 16.7,
-                         t("BM_PreviewOfAMegabyteWord") <= 16.7 && t("BM_RichPreviewOfAMegabyteWord") <= 16.7);
+                         plain > 0 && rich > 0 && plain <= 16.7 && rich <= 16.7);
   benchmark::Shutdown();
   return 0;
 }
