@@ -6,6 +6,7 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/chat/media/media_fixtures.h"
 #include "tests/chat/room/pulse_null_sink.h"
+#include "tests/support/download_folder.h"
 
 #include "app/inbox/sms/mms_media.h"
 #include "app/inbox/sms/sms_conversation_state.h"
@@ -187,10 +188,7 @@ TEST_F(SmsMediaWindow, AnMmsShowsItsPictureVideoAudioAndFile) {
 
 TEST_F(SmsMediaWindow, AHugePictureIsDecodedSmallAndAProgramIsKeptNotOpened) {
   QTemporaryDir downloads;
-  QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs");
-  ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
-  dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(downloads.path()) + "\"\n");
-  dirs.close();
+  ASSERT_TRUE(tarn::test::useDownloadFolder(downloads.path()));
   auto part = [](const char* type, const QByteArray& bytes) {
     return QJsonObject{{"content_type", type}, {"base64", QString::fromLatin1(bytes.toBase64())}};
   };

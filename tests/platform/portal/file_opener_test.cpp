@@ -5,6 +5,7 @@
 // or QDesktopServices without a portal.
 #include "app/platform/portal/file_opener.h"
 
+#include "tests/support/download_folder.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QDir>
@@ -58,7 +59,8 @@ class FakeOpenUri : public QObject {
   QDBusObjectPath OpenFile(const QString&, const QDBusUnixFileDescriptor& fd, const QVariantMap&) {
     QByteArray bytes;
     char buffer[4096];
-    for (ssize_t n; (n = ::pread(fd.fileDescriptor(), buffer, sizeof buffer, bytes.size())) > 0;) bytes.append(buffer, n);
+    for (ssize_t n; (n = ::pread(fd.fileDescriptor(), buffer, sizeof buffer, bytes.size())) > 0;)
+      bytes.append(buffer, n);
     QMutexLocker lock(&mutex_);
     received_.append(bytes);
     return QDBusObjectPath(QStringLiteral("/org/freedesktop/portal/desktop/request/1_1/t"));
@@ -84,10 +86,7 @@ class FileOpener : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
-    // The downloads folder as the desktop names it (xdg-user-dirs), inside the test's own folder.
-    QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
-    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
-    dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(downloads()) + "\"\n");
+    ASSERT_TRUE(tarn::test::useDownloadFolder(downloads()));
   }
   QString downloads() const { return folder_.filePath(QStringLiteral("Downloads")); }
   QString write(const QString& name, const QByteArray& bytes) {
@@ -112,7 +111,10 @@ TEST_F(FileOpener, KnowsWhatCanRunByItsBytesOrItsName) {
     Runnable kind;
   };
   const Case cases[] = {
-      {"report.pdf", "\x7F" "ELF\x02\x01\x01", Runnable::linuxProgram},
+      {"report.pdf",
+       "\x7F"
+       "ELF\x02\x01\x01",
+       Runnable::linuxProgram},
       {"photo.jpg", "MZ\x90\x00\x03", Runnable::windowsProgram},
       {"notes.txt", "#!/bin/sh\nrm -rf ~\n", Runnable::script},
       {"notes.txt", "\xEF\xBB\xBF#!/usr/bin/env python3\n", Runnable::script},
@@ -130,7 +132,8 @@ TEST_F(FileOpener, KnowsWhatCanRunByItsBytesOrItsName) {
       {"", "", Runnable::none},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(runnableKind(QString::fromUtf8(c.name), c.bytes), c.kind) << c.name << " " << c.bytes.left(20).toStdString();
+    EXPECT_EQ(runnableKind(QString::fromUtf8(c.name), c.bytes), c.kind)
+        << c.name << " " << c.bytes.left(20).toStdString();
 }
 
 TEST_F(FileOpener, KeepsAFileInTheDownloadsUnderANameThatStaysThere) {
@@ -166,7 +169,10 @@ TEST_F(FileOpener, WithoutAPortalQtOpensAllButWhatCanRun) {
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
   const QString pdf = write(QStringLiteral("menu.pdf"), "%PDF-1.4 menu");
   // Renamed to look harmless, or with a harmless start and a jar's directory at its end.
-  const QString program = write(QStringLiteral("menu.txt"), "\x7F" "ELF" + QByteArray(200000, '\0'));
+  const QString program = write(QStringLiteral("menu.txt"),
+                                "\x7F"
+                                "ELF" +
+                                    QByteArray(200000, '\0'));
   const QString jar = write(QStringLiteral("game.zip"), zipWith(QByteArray(100000, 'a')) + "META-INF/MANIFEST.MF");
   EXPECT_FALSE(openWithDesktop(program));
   EXPECT_FALSE(openWithDesktop(jar));
