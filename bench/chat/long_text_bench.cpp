@@ -66,9 +66,7 @@ void BM_RichBrokenRun(benchmark::State& s) { layOut(s, true, richOf(run(int(s.ra
 void BM_RichProse(benchmark::State& s) { layOut(s, true, richOf(prose(int(s.range(0))))); }
 void BM_UnbrokenRun(benchmark::State& s) { layOut(s, false, run(int(s.range(0)))); }
 void BM_PreviewOfAMegabyteWord(benchmark::State& s) { layOut(s, false, previewOf(run(1024)).text); }
-void BM_RichPreviewOfAMegabyteWord(benchmark::State& s) {
-  layOut(s, true, richOf(previewOf(run(1024)).text));
-}
+void BM_RichPreviewOfAMegabyteWord(benchmark::State& s) { layOut(s, true, richOf(previewOf(run(1024)).text)); }
 
 BENCHMARK(BM_BrokenRun)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Prose)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
@@ -101,8 +99,8 @@ int main(int argc, char** argv) {
   for (const char* kb : {"/16", "/64", "/256"}) {
     reporter.printRatio((std::string("run / prose, plain") + kb + " (ms)").c_str(), std::string("BM_BrokenRun") + kb,
                         std::string("BM_Prose") + kb);
-    reporter.printRatio((std::string("run / prose, rich") + kb + " (ms)").c_str(),
-                        std::string("BM_RichBrokenRun") + kb, std::string("BM_RichProse") + kb);
+    reporter.printRatio((std::string("run / prose, rich") + kb + " (ms)").c_str(), std::string("BM_RichBrokenRun") + kb,
+                        std::string("BM_RichProse") + kb);
   }
   reporter.printRatio("unbroken run / broken run, 16 KB (ms)", "BM_UnbrokenRun/16", "BM_BrokenRun/16");
   reporter.printRatio("unbroken run / broken run, 64 KB (ms)", "BM_UnbrokenRun/64", "BM_BrokenRun/64");

@@ -195,10 +195,7 @@ TEST_F(SmsMediaWindow, AHugePictureIsDecodedSmallAndAProgramIsKeptNotOpened) {
   // A small file of a large picture, and a program sent as anything.
   const QByteArray picture = tarn::chat::test::pngPicture(4096, 2048);
   ASSERT_LT(picture.size(), 200 * 1024);
-  const QByteArray program = QByteArray(
-                                 "\x7F"
-                                 "ELF\x02\x01\x01") +
-                             QByteArray(4096, '\0');
+  const QByteArray program = QByteArray("\177ELF\x02\x01\x01") + QByteArray(4096, '\0');
   server.control(
       "POST", "sms/inbound",
       QJsonObject{{"conversation_id", "s-1"},

@@ -10,8 +10,7 @@ namespace tarn::test {
 
 [[nodiscard]] inline bool useDownloadFolder(const QString& folder) {
   QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
-  return dirs.open(QIODevice::WriteOnly) &&
-         dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(folder) + "\"\n") > 0;
+  return dirs.open(QIODevice::WriteOnly) && dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(folder) + "\"\n") > 0;
 }
 
 }  // namespace tarn::test

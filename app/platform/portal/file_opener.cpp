@@ -22,17 +22,17 @@ constexpr qint64 kLooked = 65536;  // of each end: a zip's central directory is 
 // Extensions the desktop or a compatibility layer starts rather than shows.
 bool runnableExtension(const QString& name) {
   static const QStringList kExtensions{
-      QStringLiteral("desktop"), QStringLiteral("exe"),    QStringLiteral("msi"),  QStringLiteral("com"),
-      QStringLiteral("scr"),     QStringLiteral("bat"),    QStringLiteral("cmd"),  QStringLiteral("ps1"),
-      QStringLiteral("vbs"),     QStringLiteral("vbe"),    QStringLiteral("js"),   QStringLiteral("jse"),
-      QStringLiteral("wsf"),     QStringLiteral("hta"),    QStringLiteral("lnk"),  QStringLiteral("reg"),
-      QStringLiteral("jar"),     QStringLiteral("jnlp"),   QStringLiteral("class"), QStringLiteral("sh"),
-      QStringLiteral("bash"),    QStringLiteral("zsh"),    QStringLiteral("csh"),  QStringLiteral("ksh"),
-      QStringLiteral("fish"),    QStringLiteral("command"), QStringLiteral("py"),  QStringLiteral("pyw"),
-      QStringLiteral("pl"),      QStringLiteral("rb"),     QStringLiteral("php"),  QStringLiteral("run"),
-      QStringLiteral("appimage"), QStringLiteral("elf"), QStringLiteral("so"),
-      QStringLiteral("out"),     QStringLiteral("deb"),    QStringLiteral("rpm"),  QStringLiteral("apk"),
-      QStringLiteral("flatpakref"), QStringLiteral("snap"), QStringLiteral("app"), QStringLiteral("pif")};
+      QStringLiteral("desktop"),  QStringLiteral("exe"),     QStringLiteral("msi"),   QStringLiteral("com"),
+      QStringLiteral("scr"),      QStringLiteral("bat"),     QStringLiteral("cmd"),   QStringLiteral("ps1"),
+      QStringLiteral("vbs"),      QStringLiteral("vbe"),     QStringLiteral("js"),    QStringLiteral("jse"),
+      QStringLiteral("wsf"),      QStringLiteral("hta"),     QStringLiteral("lnk"),   QStringLiteral("reg"),
+      QStringLiteral("jar"),      QStringLiteral("jnlp"),    QStringLiteral("class"), QStringLiteral("sh"),
+      QStringLiteral("bash"),     QStringLiteral("zsh"),     QStringLiteral("csh"),   QStringLiteral("ksh"),
+      QStringLiteral("fish"),     QStringLiteral("command"), QStringLiteral("py"),    QStringLiteral("pyw"),
+      QStringLiteral("pl"),       QStringLiteral("rb"),      QStringLiteral("php"),   QStringLiteral("run"),
+      QStringLiteral("appimage"), QStringLiteral("elf"),     QStringLiteral("so"),    QStringLiteral("out"),
+      QStringLiteral("deb"),      QStringLiteral("rpm"),     QStringLiteral("apk"),   QStringLiteral("flatpakref"),
+      QStringLiteral("snap"),     QStringLiteral("app"),     QStringLiteral("pif")};
   const QString base = name.section(u'/', -1).section(u'\\', -1).trimmed();
   const qsizetype dot = base.lastIndexOf(u'.');
   return dot >= 0 && kExtensions.contains(base.mid(dot + 1).trimmed().toLower());
@@ -53,7 +53,7 @@ bool desktopEntry(const QByteArray& head) {
 Runnable runnableKind(const QString& name, const QByteArray& head) {
   QByteArrayView bytes(head);
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
-  if (bytes.startsWith("\x7F" "ELF")) return Runnable::linuxProgram;
+  if (bytes.startsWith("\177ELF")) return Runnable::linuxProgram;
   if (bytes.startsWith("MZ")) return Runnable::windowsProgram;
   if (bytes.startsWith("#!")) return Runnable::script;
   if (desktopEntry(bytes.toByteArray())) return Runnable::desktopEntry;
@@ -75,8 +75,7 @@ std::optional<QString> keepReceivedFile(const QString& name, const QByteArray& b
   const QString stem = dot > 0 ? base.left(dot) : base;
   const QString ext = dot > 0 ? base.mid(dot) : QString();
   for (int n = 1; n <= 100; ++n) {
-    const QString path =
-        QDir(folder).filePath(n == 1 ? base : stem + QStringLiteral(" (%1)").arg(n) + ext);
+    const QString path = QDir(folder).filePath(n == 1 ? base : stem + QStringLiteral(" (%1)").arg(n) + ext);
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
       if (QFileInfo::exists(path)) continue;

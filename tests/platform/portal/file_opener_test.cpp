@@ -111,10 +111,7 @@ TEST_F(FileOpener, KnowsWhatCanRunByItsBytesOrItsName) {
     Runnable kind;
   };
   const Case cases[] = {
-      {"report.pdf",
-       "\x7F"
-       "ELF\x02\x01\x01",
-       Runnable::linuxProgram},
+      {"report.pdf", "\177ELF\x02\x01\x01", Runnable::linuxProgram},
       {"photo.jpg", "MZ\x90\x00\x03", Runnable::windowsProgram},
       {"notes.txt", "#!/bin/sh\nrm -rf ~\n", Runnable::script},
       {"notes.txt", "\xEF\xBB\xBF#!/usr/bin/env python3\n", Runnable::script},
@@ -169,10 +166,7 @@ TEST_F(FileOpener, WithoutAPortalQtOpensAllButWhatCanRun) {
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
   const QString pdf = write(QStringLiteral("menu.pdf"), "%PDF-1.4 menu");
   // Renamed to look harmless, or with a harmless start and a jar's directory at its end.
-  const QString program = write(QStringLiteral("menu.txt"),
-                                "\x7F"
-                                "ELF" +
-                                    QByteArray(200000, '\0'));
+  const QString program = write(QStringLiteral("menu.txt"), "\177ELF" + QByteArray(200000, '\0'));
   const QString jar = write(QStringLiteral("game.zip"), zipWith(QByteArray(100000, 'a')) + "META-INF/MANIFEST.MF");
   EXPECT_FALSE(openWithDesktop(program));
   EXPECT_FALSE(openWithDesktop(jar));
