@@ -36,9 +36,10 @@
 //   "inbox.delivery_no_line":  true: the delivery call answers 409 VELK-INT-DELIVERY-NO-LINE
 //   "inbox.delivery_unmasked": true: the delivery call answers {masked: false} without a pin
 //   "inbox.typing_posts":      counter of typing posts (read-only)
-// Control: POST /_control/inbox/seed {conversation_id, count, same_millisecond?, status?}
-//   adds `count` incoming messages (1 µs apart from the conversation's newest, so with
-//   same_millisecond they share a millisecond when count <= 1000; else 1 ms apart);
+// Control: POST /_control/inbox/seed {conversation_id, count, same_millisecond?, status?, body?}
+//   adds `count` incoming messages with that body (else "Seeded message <n>"), 1 µs apart from
+//   the conversation's newest (so with same_millisecond they share a millisecond when
+//   count <= 1000; else 1 ms apart);
 //   POST /_control/inbox/conversations {count, status}: adds that many conversations.
 #include "devserver/dev_server.h"
 #include "devserver/handlers/chat_store.h"
@@ -696,11 +697,12 @@ const ModuleRegistry::Add kInbox([](DevServer& server) {
     if (it == store->conversations.end()) return notFound();
     const int count = b.value(QStringLiteral("count")).toInt();
     const bool sameMs = b.value(QStringLiteral("same_millisecond")).toBool();
+    const QString body = b.value(QStringLiteral("body")).toString();
     Conversation& c = it->second;
     const qint64 start = (c.lastAt() / 1000 + 1) * 1000;
     for (int i = 0; i < count; ++i)
       c.messages.append(incoming(*store, sameMs ? start + i : start + qint64(i) * 1000,
-                                 QStringLiteral("Seeded message %1").arg(i + 1)));
+                                 body.isEmpty() ? QStringLiteral("Seeded message %1").arg(i + 1) : body));
     return Reply::json(QJsonObject{{"count", c.messages.size()}});
   });
   server.addControlHandler("POST", "/_control/inbox/conversations", [store](const Request& r) {

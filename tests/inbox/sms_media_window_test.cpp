@@ -6,6 +6,7 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/chat/media/media_fixtures.h"
 #include "tests/chat/room/pulse_null_sink.h"
+#include "tests/support/download_folder.h"
 
 #include "app/inbox/sms/mms_media.h"
 #include "app/inbox/sms/sms_conversation_state.h"
@@ -17,6 +18,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtTest/QSignalSpy>
+
+#include <algorithm>
 
 using tarn::inbox::MmsPartsState;
 using tarn::inbox::SmsConversationScreenState;
@@ -180,6 +184,64 @@ TEST_F(SmsMediaWindow, AnMmsShowsItsPictureVideoAudioAndFile) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the page's items go
     return !QDir(folder).exists();
   }));
+}
+
+TEST_F(SmsMediaWindow, AHugePictureIsDecodedSmallAndAProgramIsKeptNotOpened) {
+  QTemporaryDir downloads;
+  ASSERT_TRUE(tarn::test::useDownloadFolder(downloads.path()));
+  auto part = [](const char* type, const QByteArray& bytes) {
+    return QJsonObject{{"content_type", type}, {"base64", QString::fromLatin1(bytes.toBase64())}};
+  };
+  // A small file of a large picture, and a program sent as anything.
+  const QByteArray picture = tarn::chat::test::pngPicture(4096, 2048);
+  ASSERT_LT(picture.size(), 200 * 1024);
+  const QByteArray program = QByteArray("\177ELF\x02\x01\x01") + QByteArray(4096, '\0');
+  server.control(
+      "POST", "sms/inbound",
+      QJsonObject{{"conversation_id", "s-1"},
+                  {"body", "Look"},
+                  {"media", QJsonArray{part("image/png", picture), part("application/octet-stream", program)}}});
+  ASSERT_NO_FATAL_FAILURE(openThread("s-1"));
+  const QString mms = screen()->messageList().first().id;
+  ASSERT_TRUE(waitUntil([&] { return mediaOf(mms) && mediaOf(mms)->count() == 2; }));
+  MmsPartsState* media = mediaOf(mms);
+  const QString image = partOf(media, "image/png");
+  const QString file = partOf(media, "application/octet-stream");
+  ASSERT_TRUE(shown("chat-image-preview"));
+  QQuickItem* decoded = item("chat-image-picture");
+  ASSERT_TRUE(decoded);
+  ASSERT_TRUE(waitUntil([&] { return decoded->property("status").toInt() == 1; }));
+  // Decoded for the 240 by 200 preview (covered, so one side may be longer), not 4096 by 2048.
+  const qreal dpr = window->effectiveDevicePixelRatio();
+  EXPECT_LE(decoded->implicitWidth() * decoded->implicitHeight(), 4 * 240 * 200 * dpr * dpr)
+      << decoded->implicitWidth() << "x" << decoded->implicitHeight();
+  click("chat-image-tap");
+  ASSERT_TRUE(shown("chat-image-enlarged"));
+  QQuickItem* enlarged = item("chat-image-enlarged");
+  ASSERT_TRUE(waitUntil([&] { return enlarged->property("status").toInt() == 1; }));
+  // Room to zoom in, no more: twice the view on the side it covers.
+  EXPECT_LE(std::min(enlarged->implicitWidth() / (2 * enlarged->width() * dpr),
+                     enlarged->implicitHeight() / (2 * enlarged->height() * dpr)),
+            1.0)
+      << enlarged->implicitWidth() << "x" << enlarged->implicitHeight();
+  EXPECT_LT(enlarged->implicitWidth(), 4096);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("chat-image-enlarged"));
+
+  QSignalSpy ready(media, &MmsPartsState::fileReady);
+  click("sms-media-file-" + file);
+  QString name;
+  for (const auto& p : media->partList())
+    if (p.id == file) name = tarn::inbox::mmsFileName(p);
+  const QString saved = QDir(downloads.path()).filePath(name);
+  ASSERT_TRUE(waitUntil([&] { return textOf("tarn-toast-message").contains("is a program"); }))
+      << textOf("tarn-toast-message").toStdString();
+  EXPECT_TRUE(textOf("tarn-toast-message").contains(QDir::toNativeSeparators(saved)));
+  ASSERT_NO_FATAL_FAILURE(screenshots("kept-program"));
+  EXPECT_TRUE(QFile::exists(saved));
+  EXPECT_EQ(QFile::permissions(saved) & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+            QFileDevice::Permissions());
+  EXPECT_EQ(ready.count(), 0);
 }
 
 TEST_F(SmsMediaWindow, AVoiceNoteGoesAsMmsAudioAndTheHeaderBlocksTheNumber) {

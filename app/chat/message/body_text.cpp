@@ -1,5 +1,7 @@
 #include "app/chat/message/body_text.h"
 
+#include "app/platform/text/shown_text.h"
+
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrlQuery>
 
@@ -129,7 +131,7 @@ QString bodyRichText(const QList<BodySpan>& spans) {
   if (!any) return QString();
   QString html;
   for (const BodySpan& s : spans) {
-    const QString text = s.text.toHtmlEscaped();
+    const QString text = platform::text::breakLongRuns(s.text).toHtmlEscaped();
     switch (s.kind) {
       case BodySpan::Kind::plain:
         html += text;

@@ -1,5 +1,7 @@
 #include "app/chat/message/message_bubble.h"
 
+#include "app/platform/text/shown_text.h"
+
 #include "app/chat/message/body_text.h"
 #include "app/chat/message/gif_view.h"
 #include "app/chat/message/markdown.h"
@@ -307,8 +309,17 @@ QVariantMap messageBubbleView(const ChatMessage& m, const BubbleContext& c) {
     QList<QString> names;
     for (const QString& userId : m.mentions)
       if (const QString name = c.memberNames.value(userId); !name.isEmpty()) names.append(name);
-    if (const QString html = bodyRichText(messageBodySpans(body, names)); !html.isEmpty())
+    // Laid out on the event loop: a bounded head with its long runs broken, the rest on Read more.
+    const platform::text::Preview preview = platform::text::previewOf(body);
+    if (preview.text != body) view.insert(QStringLiteral("bodyShown"), preview.text);
+    if (preview.cut) {
+      view.insert(QStringLiteral("bodyCut"), true);
+      view.insert(QStringLiteral("bodyWhole"), platform::text::breakLongRuns(body));
+    }
+    if (const QString html = bodyRichText(messageBodySpans(preview.text, names)); !html.isEmpty()) {
       view.insert(QStringLiteral("bodyHtml"), html);
+      if (preview.cut) view.insert(QStringLiteral("bodyWholeHtml"), bodyRichText(messageBodySpans(body, names)));
+    }
   }
   if (!deleted && m.attachment && !m.card) {
     const QString kind = playableKind(*m.attachment).value_or(QString());

@@ -21,6 +21,8 @@ B.ComboBox {
         leftPadding: 12
         rightPadding: box.indicator.width + 8
         text: box.displayText
+        // Choices are often names from the server: never markup.
+        textFormat: Text.PlainText
         font: box.font
         color: box.enabled ? TarnTokens.textPrimary : TarnTokens.textDisabled
         verticalAlignment: Text.AlignVCenter
@@ -49,6 +51,7 @@ B.ComboBox {
         Accessible.name: option.text
         contentItem: Text {
             text: option.text
+            textFormat: Text.PlainText
             font: box.font
             color: TarnTokens.textPrimary
             elide: Text.ElideRight

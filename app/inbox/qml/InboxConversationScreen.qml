@@ -32,7 +32,7 @@ Item {
         onComposerCleared: composerBar.text = ""
         onToast: (key) => TarnItems.showToast(page, Texts.t(key), {})
         onToastWith: (key, args) => TarnItems.showToast(page, Texts.t(key, args), {})
-        onFileShared: (file) => { if (page.handsFilesToSystem) Qt.openUrlExternally(file) }
+        onFileShared: (file) => { if (page.handsFilesToSystem) convo.openShared(file) }
         onDocumentChanged: if (convo.documentTitle !== "") documentSheet.show()
     }
     Component.onCompleted: convo.start(page.conversationId)
@@ -501,25 +501,29 @@ Item {
                 elide: Text.ElideMiddle
                 text: convo.documentTitle
             }
-            Flickable {
+            // In pieces, so only those in view are laid out (a text file may be a megabyte).
+            ListView {
                 id: documentBody
                 objectName: "inbox-document-body"
                 width: parent.width
                 height: parent.height - 40
-                contentHeight: documentText.implicitHeight
                 clip: true
                 activeFocusOnTab: true
+                keyNavigationEnabled: false
+                boundsBehavior: Flickable.StopAtBounds
+                model: convo.documentPieces
                 Accessible.role: Accessible.Document
                 Accessible.name: convo.documentTitle
-                Keys.onDownPressed: documentBody.contentY = Math.min(documentBody.contentY + 40, Math.max(0, documentBody.contentHeight - documentBody.height))
-                Keys.onUpPressed: documentBody.contentY = Math.max(0, documentBody.contentY - 40)
-                TarnLabel {
-                    id: documentText
-                    objectName: "inbox-document-text"
+                Keys.onDownPressed: documentBody.contentY = Math.min(documentBody.contentY + 40, Math.max(documentBody.originY, documentBody.originY + documentBody.contentHeight - documentBody.height))
+                Keys.onUpPressed: documentBody.contentY = Math.max(documentBody.originY, documentBody.contentY - 40)
+                delegate: TarnLabel {
+                    required property string modelData
+                    required property int index
+                    objectName: "inbox-document-text-" + index
                     width: documentBody.width
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
-                    text: convo.documentText
+                    text: modelData
                 }
             }
         }

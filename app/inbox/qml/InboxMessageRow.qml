@@ -13,6 +13,7 @@ Item {
     required property string messageId
     required property bool mine
     required property string body
+    required property bool bodyCut
     required property string time
     required property string tick
     required property bool failed
@@ -242,6 +243,15 @@ Item {
                     }
                 }
             }
+        }
+        // A long body shows its head; the whole opens in the reader, laid out as it scrolls.
+        TarnButton {
+            objectName: "inbox-show-all-" + row.messageId
+            visible: row.bodyCut
+            x: row.mine ? parent.width - width - 12 : 12
+            variant: "ghost"; size: "small"
+            label: Texts.t("app.inbox.show_all")
+            onClicked: row.screen.showWholeBody(row.messageId)
         }
     }
 }

@@ -3,9 +3,11 @@
 #include "app/chat/public/video_player.h"
 #include "app/chat/public/voice_recorder.h"
 #include "app/inbox/sms/sms_repository.h"
+#include "app/inbox/team/inbox_conversation_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/media/video_frame_source.h"
+#include "app/platform/portal/file_opener.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -326,6 +328,10 @@ void MmsPartsState::onAudioTick() {
   refreshRows();
 }
 
+void MmsPartsState::openReady(const QUrl& file) const {
+  if (!platform::portal::openWithDesktop(file.toLocalFile())) qInfo().noquote() << "[sms] a file was not opened";
+}
+
 void MmsPartsState::openFile(const QString& partId) {
   if (!shown_.isAlive() || !part(partId)) return;
   platform::detach(runFile(partId), QStringLiteral("[sms] media file"));
@@ -341,6 +347,10 @@ QCoro::Task<void> MmsPartsState::runFile(QString partId) {
     const SmsMediaPart* p = part(partId);
     if (!p) co_return;
     const QString name = mmsFileName(*p);
+    if (const std::optional<KeptFileNotice> kept = keepIfRunnable(name, bytes)) {
+      emit fileKept(kept->key, kept->args);
+      co_return;
+    }
     if (const std::optional<QString> path = writePrivate(bytes, name.mid(name.lastIndexOf(u'.') + 1)))
       emit fileReady(QUrl::fromLocalFile(*path));
   } catch (...) {

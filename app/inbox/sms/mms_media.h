@@ -4,7 +4,8 @@
 // tile or a file row. Every part's bytes are downloaded at most once while the view lives
 // (images at once, the others on the first press). Videos play through GStreamer from a file with
 // a random name in the view's private 0700 folder, audio through the chat's VoicePlayer; files
-// open in the system's program. Media failures never reach the thread: a failed list shows
+// open in the system's program, but one that can run is only kept in the downloads folder.
+// Media failures never reach the thread: a failed list shows
 // nothing, a failed image an empty preview, a failed video or audio load marks its tile (a new
 // press tries again), a failed file download is ignored. Everything goes with end().
 // Threading: event loop only.
@@ -20,6 +21,7 @@
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
 
@@ -85,6 +87,8 @@ class MmsPartsState : public platform::ViewModel {
   Q_INVOKABLE void toggleAudio(const QString& partId);
   // Downloads the part and opens it (a random name in the private folder, the part's extension).
   Q_INVOKABLE void openFile(const QString& partId);
+  // Hands a file of fileReady to the desktop's opener.
+  Q_INVOKABLE void openReady(const QUrl& file) const;
 
   int count() const { return int(parts_.size()); }
   QAbstractItemModel* partsModel() const;
@@ -97,6 +101,8 @@ class MmsPartsState : public platform::ViewModel {
   void changed();
   // A file is ready to be opened by the system.
   void fileReady(const QUrl& file);
+  // A file that can run was kept instead (a toast's key and arguments say what and where).
+  void fileKept(const QString& key, const QVariantMap& args);
 
  private:
   struct PartState {

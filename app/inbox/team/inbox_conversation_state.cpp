@@ -1,5 +1,8 @@
 #include "app/inbox/team/inbox_conversation_state.h"
 
+#include "app/platform/portal/file_opener.h"
+#include "app/platform/text/shown_text.h"
+
 #include "app/chat/public/chat_rooms_service.h"  // fileKindOf
 #include "app/chat/public/file_kinds.h"
 #include "app/chat/public/voice_recorder.h"
@@ -121,7 +124,8 @@ std::vector<platform::ListRole<InboxRow>> rowRoles() {
           listRole("newDay", &InboxRow::newDay),
           listRole("dayKey", &InboxRow::dayKey),
           listRole("dayText", &InboxRow::dayText),
-          listRole("run", &InboxRow::run)};
+          listRole("run", &InboxRow::run),
+          listRole("bodyCut", &InboxRow::bodyCut)};
 }
 
 }  // namespace
@@ -147,6 +151,22 @@ std::optional<QString> inAppDocumentText(const QString& name, const QString& con
   return QString::fromUtf8(bytes);  // malformed sequences become U+FFFD
 }
 
+std::optional<KeptFileNotice> keepIfRunnable(const QString& name, const QByteArray& bytes) {
+  using platform::portal::Runnable;
+  const Runnable kind = platform::portal::runnableKind(name, bytes);
+  if (kind == Runnable::none) return std::nullopt;
+  const std::optional<QString> path = platform::portal::keepReceivedFile(name, bytes);
+  if (!path) return KeptFileNotice{QStringLiteral("app.inbox.kept.failed"), {{QStringLiteral("name"), name}}};
+  const QString what = kind == Runnable::linuxProgram     ? QStringLiteral("program")
+                       : kind == Runnable::windowsProgram ? QStringLiteral("windows")
+                       : kind == Runnable::script         ? QStringLiteral("script")
+                       : kind == Runnable::desktopEntry   ? QStringLiteral("desktop")
+                       : kind == Runnable::javaArchive    ? QStringLiteral("java")
+                                                          : QStringLiteral("name");
+  return KeptFileNotice{QStringLiteral("app.inbox.kept.") + what,
+                        {{QStringLiteral("name"), name}, {QStringLiteral("path"), QDir::toNativeSeparators(*path)}}};
+}
+
 std::optional<InboxMessage> pollAnchor(const QList<InboxMessage>& messages) {
   if (messages.size() <= 20) return std::nullopt;
   return messages.at(messages.size() - 21);
@@ -162,7 +182,9 @@ QList<InboxRow> inboxRows(const QList<InboxMessage>& messages, bool hasOlder, co
     InboxRow r;
     r.id = m.id;
     r.mine = m.outbound();
-    r.body = m.body;
+    const platform::text::Preview body = platform::text::previewOf(m.body);
+    r.body = body.text;
+    r.bodyCut = body.cut;
     const QDateTime local = m.createdAt.dateTime().toLocalTime();
     r.time = locale.toString(local.time(), QLocale::ShortFormat);
     r.tick = r.mine ? deliveryOf(m.status) : QString();
@@ -664,6 +686,7 @@ QCoro::Task<void> InboxConversationScreenState::runOpen(QString messageId) {
     if (text) {
       documentTitle_ = name;
       documentText_ = *text;
+      documentPieces_ = platform::text::piecesOf(documentText_);
       emit documentChanged();
     } else {
       shareBytes(name, bytes);
@@ -681,6 +704,16 @@ void InboxConversationScreenState::closeDocument() {
   if (documentTitle_.isEmpty()) return;
   documentTitle_.clear();
   documentText_.clear();
+  documentPieces_.clear();
+  emit documentChanged();
+}
+
+void InboxConversationScreenState::showWholeBody(const QString& messageId) {
+  const InboxMessage* m = message(messageId);
+  if (!m || m->body.isEmpty()) return;
+  documentTitle_ = title();
+  documentText_ = m->body;
+  documentPieces_ = platform::text::piecesOf(documentText_);
   emit documentChanged();
 }
 
@@ -757,8 +790,14 @@ void InboxConversationScreenState::shareMedia(const QString& messageId, const QB
   emit changed();
 }
 
+void InboxConversationScreenState::openShared(const QUrl& file) const {
+  if (!platform::portal::openWithDesktop(file.toLocalFile())) qInfo().noquote() << "[inbox] a file was not opened";
+}
+
 void InboxConversationScreenState::shareBytes(const QString& name, const QByteArray& bytes) {
-  if (const std::optional<QString> file = writePrivate(name, bytes))
+  if (const std::optional<KeptFileNotice> kept = keepIfRunnable(name, bytes))
+    emit toastWith(kept->key, kept->args);
+  else if (const std::optional<QString> file = writePrivate(name, bytes))
     emit fileShared(QUrl::fromLocalFile(*file));
   else
     problem_ = InboxProblem::generic;

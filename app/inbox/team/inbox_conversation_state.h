@@ -24,6 +24,7 @@
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
@@ -48,11 +49,12 @@ class InboxRepository;
 struct InboxRow {
   QString id;
   bool mine = false;
-  QString body;
-  QString time;         // the clock time of created_at
-  QString tick;         // deliveryOf(status) for outgoing messages, else ""
-  bool failed = false;  // outgoing with status "failed"
-  bool danger = false;  // outgoing and failed (accent)
+  QString body;          // the head of a long body (long runs broken)
+  bool bodyCut = false;  // the body goes on past it
+  QString time;          // the clock time of created_at
+  QString tick;          // deliveryOf(status) for outgoing messages, else ""
+  bool failed = false;   // outgoing with status "failed"
+  bool danger = false;   // outgoing and failed (accent)
   QString errorCode;
   bool unconfirmed = false;
   QString retryAt;  // the retry time's text, "" without one
@@ -83,6 +85,15 @@ QList<InboxRow> inboxRows(const QList<InboxMessage>& messages, bool hasOlder, co
 // A text document (by the chat's file kinds) of at most 1 MiB, as the in-app viewer shows it:
 // UTF-8 with malformed bytes replaced; none for anything else.
 std::optional<QString> inAppDocumentText(const QString& name, const QString& contentType, const QByteArray& bytes);
+// What the user reads when a received file that can run was kept instead of opened: the key of
+// the toast and its arguments (the file's name and where it went); none for a file that opens.
+struct KeptFileNotice {
+  QString key;
+  QVariantMap args;
+};
+// Keeps a file that can run (never handed to the desktop's opener); none when it opens as usual.
+// The one check before the inbox and MMS give a received file to the system.
+std::optional<KeptFileNotice> keepIfRunnable(const QString& name, const QByteArray& bytes);
 // The anchor of a poll: the 21st newest message when more than 20 are loaded.
 std::optional<InboxMessage> pollAnchor(const QList<InboxMessage>& messages);
 
@@ -126,6 +137,8 @@ class InboxConversationScreenState : public platform::ViewModel {
   // The text document open in the app's viewer ("" title: none).
   Q_PROPERTY(QString documentTitle READ documentTitle NOTIFY documentChanged)
   Q_PROPERTY(QString documentText READ documentText NOTIFY documentChanged)
+  // The document in pieces, for a list that lays out only those in view.
+  Q_PROPERTY(QStringList documentPieces READ documentPieces NOTIFY documentChanged)
   Q_PROPERTY(QAbstractItemModel* messages READ messagesModel CONSTANT)
 
  public:
@@ -147,8 +160,12 @@ class InboxConversationScreenState : public platform::ViewModel {
   Q_INVOKABLE void retryMessage(const QString& messageId);
   Q_INVOKABLE void markDelivered(const QString& messageId);
   Q_INVOKABLE void openAttachment(const QString& messageId);
+  // Hands a file of fileShared to the desktop's opener.
+  Q_INVOKABLE void openShared(const QUrl& file) const;
   Q_INVOKABLE void toggleClip(const QString& messageId);
   Q_INVOKABLE void closeDocument();
+  // A message's whole body in the document reader.
+  Q_INVOKABLE void showWholeBody(const QString& messageId);
   // An image message's picture: fetched once into the screen's private folder; its file URL
   // (empty while it loads or after it failed; `imagesChanged` tells when one arrives).
   Q_INVOKABLE void loadImage(const QString& messageId);
@@ -223,6 +240,7 @@ class InboxConversationScreenState : public platform::ViewModel {
   int messageCount() const { return int(messages_.size()); }
   QString documentTitle() const { return documentTitle_; }
   QString documentText() const { return documentText_; }
+  QStringList documentPieces() const { return documentPieces_; }
   QAbstractItemModel* messagesModel() const;
   std::optional<InboxConversation> current() const;
   std::optional<InboxProblem> problem() const { return problem_; }
@@ -285,6 +303,7 @@ class InboxConversationScreenState : public platform::ViewModel {
   void setSaved(QList<QuickReply> list);
 
   QString documentTitle_, documentText_;
+  QStringList documentPieces_;
   QHash<QString, QUrl> images_;
   QSet<QString> imagesAsked_;
   platform::Lifetime shown_;

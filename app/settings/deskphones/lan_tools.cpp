@@ -83,15 +83,21 @@ class ProcessBrowse final : public MdnsBrowse {
   }
   ~ProcessBrowse() override {
     alive_ = false;
-    if (process_) {
-      process_->disconnect();
-      process_->kill();
-      process_->waitForFinished(200);
+    if (!process_) return;
+    // Killed without waiting on the event loop: the process object goes once its end is reaped.
+    QProcess* process = process_.release();
+    process->disconnect();
+    if (process->state() == QProcess::NotRunning) {
+      delete process;
+      return;
     }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->kill();
   }
 
  private:
   static constexpr milliseconds kBudget{15000};
+  static constexpr qsizetype kMaxOutput = 256 * 1024;
   milliseconds remaining() const { return std::max(milliseconds(0), kBudget - milliseconds(budget_.elapsed())); }
 
   void next() {
@@ -99,6 +105,10 @@ class ProcessBrowse final : public MdnsBrowse {
     if (typeIndex_ >= 4 || remaining() <= milliseconds(0)) return finish();
     type_ = QString::fromLatin1(kTypes[typeIndex_++]);
     process_ = std::make_unique<QProcess>();
+    output_.clear();
+    flooded_ = false;
+    process_->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, [this] { take(); });
     QObject::connect(process_.get(), &QProcess::finished, [this] { collect(); });
     QObject::connect(process_.get(), &QProcess::errorOccurred, [this](QProcess::ProcessError e) {
       if (e == QProcess::FailedToStart) finish();  // no resolver on this machine: the browse ends quietly
@@ -109,8 +119,20 @@ class ProcessBrowse final : public MdnsBrowse {
                     {QStringLiteral("-p"), QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("-k"), type_});
   }
 
+  // Read as it comes and never past the bound: a flood ends the browse of this type early.
+  void take() {
+    if (flooded_) return;
+    output_ += process_->read(kMaxOutput + 1 - output_.size());
+    if (output_.size() <= kMaxOutput) return;
+    flooded_ = true;
+    output_.truncate(output_.lastIndexOf('\n') + 1);  // whole lines only
+    process_->kill();
+  }
+
   void collect() {
-    const QString out = utf8(process_->readAllStandardOutput().left(256 * 1024));
+    take();
+    const QString out = utf8(output_);
+    output_.clear();
     process_.release()->deleteLater();
     int taken = 0;
     for (const MdnsHit& h : parseAvahiBrowse(out, type_)) {
@@ -129,6 +151,8 @@ class ProcessBrowse final : public MdnsBrowse {
   std::function<void(const MdnsHit&)> hit_;
   std::function<void()> ended_;
   std::unique_ptr<QProcess> process_;
+  QByteArray output_;
+  bool flooded_ = false;
   QElapsedTimer budget_;
   QString type_;
   int typeIndex_ = 0;

@@ -153,5 +153,52 @@ TEST(BubbleTiles, PhotosVideosAndFilesGetTheirTilesAndMentionsTheirSpans) {
                    .contains(QStringLiteral("bodyHtml")));
 }
 
+TEST(BubbleTiles, ALongBodyIsDrawnFromABoundedHeadWithItsLongRunsBroken) {
+  const QString base =
+      QStringLiteral(R"("id":"m1","room_id":"r","seq":1,"sender_user_id":"u-ann",)"
+                     R"("created_at":"2026-01-01T10:00:00Z","reactions":[],"reply_count":0,"version":1,)");
+  const auto viewOf = [&](const QString& body) {
+    QJsonObject o = QJsonDocument::fromJson(("{" + base + R"("mentions":[]})").toUtf8()).object();
+    o.insert(QStringLiteral("body"), body);
+    return messageBubbleView(ChatMessage::fromJson(o), BubbleContext{});
+  };
+  const QString run(200 * 1024, u'x');
+  struct Case {
+    const char* name;
+    QString body;
+    bool shownOwn, cut, rich;
+  };
+  const Case cases[] = {
+      {"a short line", QStringLiteral("see you at 5"), false, false, false},
+      {"a short link", QStringLiteral("see https://example.com/a"), false, false, true},
+      {"one long run", run, true, true, false},
+      {"a link then a long run", QStringLiteral("see https://example.com/") + QString(100, u'p') + u' ' + run, true,
+       true, true},
+      {"a run under the head's length", QString(3000, u'y'), true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QVariantMap v = viewOf(c.body);
+    EXPECT_EQ(v.contains(QStringLiteral("bodyShown")), c.shownOwn);
+    EXPECT_EQ(v.value(QStringLiteral("bodyCut")).toBool(), c.cut);
+    EXPECT_EQ(v.contains(QStringLiteral("bodyHtml")), c.rich);
+    const QString shown = v.value(QStringLiteral("bodyShown"), c.body).toString();
+    EXPECT_LE(shown.size(), 4000 + 4000 / 8 + 1);
+    EXPECT_TRUE(c.body.startsWith(QString(shown).remove(QChar(0x200B))));
+    if (c.rich) {
+      EXPECT_LE(v.value(QStringLiteral("bodyHtml")).toString().size(), 5000 + 4000 / 8);
+    }
+    if (c.cut) {
+      EXPECT_EQ(v.value(QStringLiteral("bodyWhole")).toString().remove(QChar(0x200B)), c.body);
+    }
+    if (c.cut && c.rich) {
+      const QString whole = v.value(QStringLiteral("bodyWholeHtml")).toString();
+      EXPECT_GT(whole.size(), c.body.size());
+      // The link's address stays whole; only the text drawn gets breaks.
+      EXPECT_TRUE(whole.contains(QStringLiteral("href=\"https://example.com/") + QString(100, u'p') + u'"'));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarn::chat

@@ -463,6 +463,34 @@ TEST_F(BubbleWindow, MentionsLinksLongTextsMediaAndFileTiles) {
 // such entry; a copy into Drive while the Google link has Drive, and the request to connect
 // again when the server finds it gone (after which Drive is not offered); open with (saved
 // into the Downloads folder).
+TEST_F(BubbleWindow, ABodyThatGrowsWithItsSenderIsDrawnFromItsHead) {
+  shotPrefix = QStringLiteral("bodies");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  // A link, then one 200 KB run: rich text, which lays out everything it is given.
+  const QString run(200 * 1024, u'x');
+  const QString body = QStringLiteral("see https://example.com/runbook ") + run;
+  const QString id = post(QJsonObject{{"body", body}, {"sender_user_id", "u-bob"}});
+  ASSERT_TRUE(shown(QStringLiteral("chat-body-") + id));
+  QQuickItem* drawn = item(QStringLiteral("chat-body-") + id);
+  const QString head = drawn->property("text").toString();
+  EXPECT_TRUE(head.contains("<a href=\"https://example.com/runbook\">"));
+  EXPECT_LT(head.size(), 8000);
+  EXPECT_EQ(textOf(QStringLiteral("chat-text-") + id), body);  // what is read and copied is all of it
+  ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("long-run")));
+  QQuickItem* box = item(QStringLiteral("chat-text-") + id);
+  QQuickItem* more = nullptr;
+  for (QQuickItem* sibling : box->parentItem()->childItems())
+    if (sibling->objectName() == u"convo-read-more" && sibling->isVisible()) more = sibling;
+  ASSERT_NE(more, nullptr);
+  const qreal headHeight = box->height();
+  QMetaObject::invokeMethod(more, "clicked");
+  ASSERT_TRUE(waitUntil([&] { return drawn->property("text").toString().size() > body.size(); }));
+  EXPECT_EQ(more->property("label").toString(), "Show less");
+  // Wrapped at the bubble's width, not stretched by the run: the whole is many times the head.
+  EXPECT_LE(drawn->width(), box->parentItem()->width());
+  EXPECT_GT(box->height(), 20 * headHeight);
+}
+
 TEST_F(BubbleWindow, ADocumentsMenuOpensItHereElsewhereOrInDrive) {
   shotPrefix = QStringLiteral("docmenu");
   ASSERT_NO_FATAL_FAILURE(openRoom());

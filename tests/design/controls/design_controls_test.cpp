@@ -13,6 +13,8 @@
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <cmath>
 #include <memory>
@@ -942,3 +945,52 @@ INSTANTIATE_TEST_SUITE_P(
         if (c == '-') c = '_';
       return n;
     });
+
+TEST_F(Controls, AComboBoxShowsNamesFromTheServerAsTheyAreWritten) {
+  // A picture server that counts who asks: a rich-text label's picture is the barrier that
+  // shows the engine would have fetched the names' pictures by then.
+  QTcpServer pictures;
+  ASSERT_TRUE(pictures.listen(QHostAddress::LocalHost));
+  QStringList asked;
+  QObject::connect(&pictures, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* s = pictures.nextPendingConnection())
+      QObject::connect(s, &QTcpSocket::readyRead, s, [s, &asked] {
+        while (s->canReadLine())
+          if (const QString line = QString::fromLatin1(s->readLine()); line.startsWith(u"GET ")) asked.append(line);
+      });
+  });
+  const QByteArray base = "http://127.0.0.1:" + QByteArray::number(pictures.serverPort());
+  QQuickItem* root = make(
+      "Item { width: 480; height: 200\n"
+      "  property alias box: box\n"
+      "  TarnComboBox { id: box; width: 300\n"
+      "    model: [\"<img src='" +
+      base +
+      "/name.png'>Ops <b>team</b>\", \"R&amp;D\"] }\n"
+      "  Text { y: 100; textFormat: Text.RichText; text: \"<img src='" +
+      base +
+      "/barrier.png'>\" }\n"
+      "}");
+  ASSERT_TRUE(root);
+  window->show();
+  auto* box = root->property("box").value<QQuickItem*>();
+  ASSERT_TRUE(box);
+  QMetaObject::invokeMethod(box->property("popup").value<QObject*>(), "open");
+  auto* shown = box->property("contentItem").value<QQuickItem*>();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->property("text").toString(), "<img src='" + base + "/name.png'>Ops <b>team</b>");
+  EXPECT_EQ(shown->property("textFormat").toInt(), 0);  // Text.PlainText
+  ASSERT_TRUE(tarn::test::waitFor("the barrier's picture asked for", [&] {
+    return std::any_of(asked.begin(), asked.end(), [](const QString& l) { return l.contains("barrier.png"); });
+  }));
+  EXPECT_EQ(asked.size(), 1) << asked.join(" | ").toStdString();
+  // The options in the open list read as written too.
+  QList<QQuickItem*> texts;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+    if (i->property("text").toString() == u"R&amp;D" && i->property("textFormat").isValid()) texts.append(i);
+    for (QQuickItem* c : i->childItems()) walk(c);
+  };
+  walk(window->contentItem());
+  ASSERT_FALSE(texts.isEmpty());
+  for (QQuickItem* t : texts) EXPECT_EQ(t->property("textFormat").toInt(), 0);
+}

@@ -97,6 +97,7 @@ Item {
                     TextEdit {
                         objectName: "admin-setup-enrolment"
                         width: parent.width
+                        textFormat: TextEdit.PlainText
                         readOnly: true
                         selectByMouse: true
                         horizontalAlignment: Text.AlignHCenter

@@ -48,6 +48,9 @@ B.Popup {
             visible: status === Image.Ready
             fillMode: Image.PreserveAspectFit
             asynchronous: true
+            // The window's size, twice over for zooming in, never the picture's own.
+            sourceSize.width: Math.ceil(width * Screen.devicePixelRatio * 2)
+            sourceSize.height: Math.ceil(height * Screen.devicePixelRatio * 2)
             source: dialog.source
             scale: page.zoom
             Accessible.ignored: true

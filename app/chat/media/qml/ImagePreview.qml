@@ -40,9 +40,13 @@ Item {
         color: "transparent"
         Image {
             id: picture
+            objectName: "chat-image-picture"
             anchors.fill: parent
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
+            // Decoded no larger than the preview shows it (a small file may hold a huge picture).
+            sourceSize.width: Math.ceil(240 * Screen.devicePixelRatio)
+            sourceSize.height: Math.ceil(200 * Screen.devicePixelRatio)
             source: preview.source
         }
     }

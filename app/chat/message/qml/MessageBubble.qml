@@ -96,6 +96,11 @@ Item {
     readonly property string bodyText: root.bubble.noticeKey ? Texts.t(root.bubble.noticeKey)
                                      : root.textKey !== "" ? Texts.t(root.textKey) : root.text
     readonly property bool notice: root.textKey !== "" || (root.bubble.noticeKey || "") !== ""
+    // A long body is drawn from its head (long runs broken) until Read more asks for the whole.
+    readonly property bool wholeBody: root.bodyExpanded && root.bubble.bodyCut === true
+    readonly property string shownText: root.notice ? root.bodyText
+                                      : root.wholeBody ? root.bubble.bodyWhole
+                                      : root.bubble.bodyShown !== undefined ? root.bubble.bodyShown : root.bodyText
     // The outbox's counts are read so that the binding follows them.
     readonly property bool outboxQueued: root.bubble.outbox === true && Shell.outbox.waiting + Shell.outbox.failed >= 0
                                          && Shell.outbox.isQueued(root.messageId)
@@ -444,7 +449,7 @@ Item {
                     // The body as text, whichever form draws it.
                     readonly property string text: root.bodyText
                     objectName: "chat-text-" + root.messageId
-                    readonly property bool collapsed: !root.bodyExpanded && body.truncated
+                    readonly property bool collapsed: !root.bodyExpanded && (body.truncated || root.bubble.bodyCut === true)
                     onCollapsedChanged: root.makeReadMore()
                     width: body.width
                     height: body.implicitHeight
@@ -459,8 +464,9 @@ Item {
                         color: root.notice ? TarnTokens.textSecondary : TarnTokens.textPrimary
                         textFormat: root.richBody ? Text.RichText : Text.PlainText
                         text: root.richBody ? "<style>a { color: " + TarnTokens.accentText + "; } .mention { color: "
-                                              + TarnTokens.accentText + "; font-weight: 600; }</style>" + root.bubble.bodyHtml
-                                            : root.bodyText
+                                              + TarnTokens.accentText + "; font-weight: 600; }</style>"
+                                              + (root.wholeBody ? root.bubble.bodyWholeHtml : root.bubble.bodyHtml)
+                                            : root.shownText
                         onLinkActivated: link => root.openLink(link)
                         HoverHandler { cursorShape: body.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
                     }

@@ -17,7 +17,8 @@ Column {
     width: implicitWidth
     MmsPartsState {
         id: media
-        onFileReady: (file) => Qt.openUrlExternally(file)
+        onFileReady: (file) => media.openReady(file)
+        onFileKept: (key, args) => TarnItems.showToast(view, Texts.t(key, args), {})
     }
     visible: view.active
     Component.onCompleted: if (view.active) media.start(view.messageId)
