@@ -11,8 +11,12 @@
 #include <QtCore/QMap>
 #include <QtCore/QString>
 
+#include <QCoro/QCoroTask>
+
 #include <exception>
 #include <optional>
+#include <stdexcept>
+#include <type_traits>
 
 namespace tarn::core {
 
@@ -87,5 +91,33 @@ struct ReadinessApiFailure {
 };
 // The failure of a relay call as the readiness screen reads it.
 ReadinessApiFailure toReadinessApiFailure(std::exception_ptr failure);
+
+// What a readiness request of the devices API throws when the HTTP client (or the sign-in
+// under it) failed.
+class ReadinessApiException : public std::runtime_error {
+ public:
+  explicit ReadinessApiException(ReadinessApiFailure failure);
+  ReadinessApiFailure failure;
+};
+// Rethrows a failure of the HTTP client or the sign-in as ReadinessApiException, any other
+// failure unchanged.
+[[noreturn]] void rethrowAsReadinessApiFailure(std::exception_ptr failure);
+
+// Runs one readiness request of the devices API (runReadinessApiCall).
+template <typename T>
+QCoro::Task<T> runReadinessApiCall(QCoro::Task<T> call) {
+  std::exception_ptr failure;
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(call);
+      co_return;
+    } else {
+      co_return co_await std::move(call);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  rethrowAsReadinessApiFailure(failure);
+}
 
 }  // namespace tarn::core
