@@ -1769,6 +1769,59 @@ TEST_F(CallWindow, TheCallersStoredPictureShowsWhileItRingsAndInTheCall) {
   }
 }
 
+// No copy of the colleague's photo is stored: the number resolves through the directory to
+// their photo, fetched once, on the ringing screen, in the call and on the call list's row.
+TEST_F(CallWindow, AColleaguesPhotoShowsByTheirNumberWithoutAStoredCopy) {
+  QTemporaryDir photos;
+  ASSERT_TRUE(photos.isValid());
+  const QString folder = photos.path();
+  const auto phoneParts = testOverrides;
+  testOverrides = [phoneParts, folder] {
+    std::vector<tarn::platform::Override> o = phoneParts();
+    o.push_back(tarn::contacts::photoFolderProvider.overrideWith([folder](tarn::platform::Ref&) { return folder; }));
+    return o;
+  };
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  tarn::platform::ProviderContainer& c = *tarn::platform::ViewModel::defaultContainer();
+  runTask(tarn::contacts::loadColleaguesOrEmpty(c), 10s);
+  ASSERT_TRUE(waitUntil([&] { return c.read(tarn::contacts::directoryIndexProvider).byNumber.contains("230"); }));
+  // Nobody has stored Anna's photo (extension 230) yet.
+  QString etag;
+  ASSERT_FALSE(tarn::contacts::ProfilePhotoStore(folder).read(QStringLiteral("u-anna"), &etag));
+  ASSERT_FALSE(c.read(tarn::contacts::profilePhotoCacheProvider).contains(QStringLiteral("u-anna")));
+  const auto visibleWithPicture = [](QQuickItem* avatar) {
+    return avatar && avatar->isVisible() && avatar->property("hasImage").toBool();
+  };
+  const auto hasPicture = [&](const QString& name) { return visibleWithPicture(item(name)); };
+  window->resize(1440, 900);
+  const QString callId = QStringLiteral("in-dirpic@far");
+  const QString anna = QStringLiteral("<sip:230@pbx.demo.test>;tag=annadirtag");
+  ASSERT_TRUE(callIn(callId, anna));
+  ASSERT_TRUE(shown(QStringLiteral("incoming-panel")));
+  ASSERT_TRUE(waitUntil([&] { return hasPicture(QStringLiteral("incoming-avatar")); }));
+  ASSERT_TRUE(tabTo(QStringLiteral("call-answer"))) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(acknowledge(callId, anna));
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  ASSERT_TRUE(waitUntil([&] { return hasPicture(QStringLiteral("call-avatar")); }));
+  screenshots(QStringLiteral("call-directory-picture"));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+  // The call list's row of the call shows the same photo.
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  click(QStringLiteral("shell-tab-calls"));
+  std::function<QQuickItem*(QQuickItem*)> rowAvatar = [&](QQuickItem* under) -> QQuickItem* {
+    for (QQuickItem* child : under->childItems()) {
+      if (child->objectName().startsWith(u"call-avatar-") && visibleWithPicture(child)) return child;
+      if (QQuickItem* found = rowAvatar(child)) return found;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(waitUntil([&] { return rowAvatar(window->contentItem()) != nullptr; }));
+  screenshots(QStringLiteral("calls-directory-picture"));
+}
+
 TEST_F(CallWindow, TheForwardingPageExplainsWhereACallGoesUnderEachAssumption) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
