@@ -17,7 +17,9 @@ class AutostartConsentWindow : public tarn::test::SignInWindowTest {
  protected:
   AutostartConsentWindow() {
     shotPrefix = QStringLiteral("autostart-consent");
-    testOverrides = [] { return std::vector<tarn::platform::Override>{tarn::core::isStoreBuildProvider.overrideWithValue(true)}; };
+    testOverrides = [] {
+      return std::vector<tarn::platform::Override>{tarn::core::isStoreBuildProvider.overrideWithValue(true)};
+    };
     tarn::platform::ChannelHub::instance().setMethodHandler(
         kLoginItem, [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
           if (method == u"launchAtStartupSetEnabled") {
