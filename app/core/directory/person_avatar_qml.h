@@ -2,8 +2,8 @@
 // The person avatar's state as a QML type.
 #include "app/core/directory/person_avatar.h"
 
-#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
+#include <QtQml/QQmlParserStatus>
 
 namespace tarn::contacts {
 

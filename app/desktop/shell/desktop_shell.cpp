@@ -571,6 +571,15 @@ QCoro::Task<void> DesktopShell::setStartAtLogin(bool on) {
   QCoro::Task<void> marking = markStartAtLoginDecided();
   co_await std::move(marking);
   if (!self) co_return;
+  QCoro::Task<void> setting = setLoginItem(on, QStringLiteral("[desktop] start at login not changed:"));
+  co_await std::move(setting);
+  if (!self) co_return;
+  // What shows is what the login item says now, not what was asked.
+  QCoro::Task<void> reading = self->readAutostart();
+  co_await std::move(reading);
+}
+
+QCoro::Task<void> DesktopShell::setLoginItem(bool on, QString failureNote) {
   const QString channel = QString::fromLatin1(kLoginItemChannel);
   const QString method = QStringLiteral("launchAtStartupSetEnabled");
   const QVariantMap args{{QStringLiteral("setEnabledValue"), on}};
@@ -578,12 +587,8 @@ QCoro::Task<void> DesktopShell::setStartAtLogin(bool on) {
     QCoro::Task<QVariant> setting = hub_.invoke(channel, method, args);
     (void)co_await std::move(setting);
   } catch (...) {
-    qInfo().noquote() << "[desktop] start at login not changed:" << platform::describeError(std::current_exception());
+    qInfo().noquote() << failureNote << platform::describeError(std::current_exception());
   }
-  if (!self) co_return;
-  // What shows is what the login item says now, not what was asked.
-  QCoro::Task<void> reading = self->readAutostart();
-  co_await std::move(reading);
 }
 
 QCoro::Task<void> DesktopShell::markStartAtLoginDecided() {
@@ -639,15 +644,8 @@ QCoro::Task<void> DesktopShell::askStartAtLogin() {
   co_await std::move(marking);
   if (!self) co_return;
   if (answer) {
-    const QString channel = QString::fromLatin1(kLoginItemChannel);
-    const QString method = QStringLiteral("launchAtStartupSetEnabled");
-    const QVariantMap args{{QStringLiteral("setEnabledValue"), true}};
-    try {
-      QCoro::Task<QVariant> setting = hub_.invoke(channel, method, args);
-      (void)co_await std::move(setting);
-    } catch (...) {
-      qInfo().noquote() << "[desktop] start at login not enabled:" << platform::describeError(std::current_exception());
-    }
+    QCoro::Task<void> enabling = setLoginItem(true, QStringLiteral("[desktop] start at login not enabled:"));
+    co_await std::move(enabling);
     if (!self) co_return;
   }
   QCoro::Task<void> reading = self->readAutostart();

@@ -4,6 +4,7 @@
 // what this desktop host answers (platform "desktop", no native diagnostics; the token and
 // push-delivery checks are skipped by the evaluation).
 
+#include "app/platform/async/map_failures.h"
 #include "app/types/enums/service_admin_enums.h"
 
 #include <QtCore/QDateTime>
@@ -14,9 +15,9 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
-#include <type_traits>
 
 namespace tarn::core {
 
@@ -105,19 +106,8 @@ class ReadinessApiException : public std::runtime_error {
 
 // Runs one readiness request of the devices API (runReadinessApiCall).
 template <typename T>
-QCoro::Task<T> runReadinessApiCall(QCoro::Task<T> call) {
-  std::exception_ptr failure;
-  try {
-    if constexpr (std::is_void_v<T>) {
-      co_await std::move(call);
-      co_return;
-    } else {
-      co_return co_await std::move(call);
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  rethrowAsReadinessApiFailure(failure);
+QCoro::Task<T> runReadinessApiCall(std::function<QCoro::Task<T>()> call) {
+  return platform::mapAllFailures<T>(std::move(call), &rethrowAsReadinessApiFailure);
 }
 
 }  // namespace tarn::core

@@ -1,6 +1,6 @@
 import QtQuick
-import Tarn.Design
 import Tarn.Core
+import Tarn.Design
 
 // A person's avatar by user id, or by a number or SIP address the directory knows: the profile
 // photo when there is one (a picture of the screen's own wins), else the initials.

@@ -133,11 +133,13 @@ TEST(ReadinessInputs, RelayFailures) {
 // A readiness request through runReadinessApiCall: its value passes, the HTTP client's failures
 // come out as the readiness failure of their kind, and any other failure passes unchanged.
 TEST(ReadinessInputs, RequestsThroughTheReadinessCall) {
-  const auto failing = [](std::exception_ptr failure) -> QCoro::Task<int> {
-    std::rethrow_exception(failure);
-    co_return 0;
+  const auto failing = [](std::exception_ptr failure) {
+    return [failure]() -> QCoro::Task<int> {
+      std::rethrow_exception(failure);
+      co_return 0;
+    };
   };
-  EXPECT_EQ(tarn::test::runTask(runReadinessApiCall([]() -> QCoro::Task<int> { co_return 5; }())), 5);
+  EXPECT_EQ(tarn::test::runTask(runReadinessApiCall<int>([]() -> QCoro::Task<int> { co_return 5; })), 5);
   struct Case {
     const char* what;
     std::exception_ptr failure;
@@ -157,7 +159,7 @@ TEST(ReadinessInputs, RequestsThroughTheReadinessCall) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     try {
-      tarn::test::runTask(runReadinessApiCall(failing(c.failure)));
+      tarn::test::runTask(runReadinessApiCall<int>(failing(c.failure)));
       ADD_FAILURE() << "no failure";
     } catch (const ReadinessApiException& e) {
       ASSERT_TRUE(c.expected.has_value());
