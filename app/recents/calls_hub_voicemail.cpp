@@ -263,11 +263,13 @@ VoicemailPlayback& CallsHubState::playback() {
   if (!playback_) {
     platform::ProviderContainer* c = &container();
     // The audio comes through the account's client read at each play, so a new sign-in is used.
-    playback_ = std::make_unique<VoicemailPlayback>([c](QString id) -> QCoro::Task<QByteArray> {
-      std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
-      QCoro::Task<QByteArray> fetching = api->group<VoicemailApi>().getAudio(id);
-      co_return co_await std::move(fetching);
-    });
+    playback_ = std::make_unique<VoicemailPlayback>(
+        [c](QString id) -> QCoro::Task<QByteArray> {
+          std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
+          QCoro::Task<QByteArray> fetching = api->group<VoicemailApi>().getAudio(id);
+          co_return co_await std::move(fetching);
+        },
+        voicemail::sharedPlayerOf(this));
     connect(playback_.get(), &VoicemailPlayback::changed, this, &CallsHubState::voicemailPlaybackChanged);
     connect(playback_.get(), &VoicemailPlayback::finished, this, [this](const QString& id) {
       if (playback_->failedId() != id) return;

@@ -6,7 +6,6 @@
 #include "app/core/accounts/update_check.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/channels/updater_bridge.h"
 
 #include <QtCore/QDebug>
 
@@ -61,19 +60,8 @@ QCoro::Task<void> AboutUpdateState::check() {
   running_ = true;
   emit changed();
   // A host with an updater of its own checks and shows its own answer.
-  bool hostChecked = false;
-  try {
-    const std::shared_ptr<const platform::UpdaterBridge> updater = c->read(platform::updaterBridgeProvider);
-    QCoro::Task<bool> asking = updater->checkForUpdates();
-    hostChecked = co_await std::move(asking);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[about] host updater failed:" << e.what();
-  }
-  QString textKey;
-  if (!hostChecked) {
-    QCoro::Task<types::UpdateCheckOutcome> running = c->readNotifier(core::updateCheckProvider).run(false, true);
-    textKey = core::manualCheckNotice(co_await std::move(running));
-  }
+  QCoro::Task<QString> checking = core::checkForAppUpdates(*c);
+  const QString textKey = co_await std::move(checking);
   if (!*alive) co_return;
   running_ = false;
   emit changed();

@@ -92,14 +92,16 @@ std::shared_ptr<core::ApiClient> GreetingsState::api() { return container().read
 VoicemailPlayback& GreetingsState::player() {
   if (!player_) {
     QPointer<GreetingsState> self(this);
-    player_ = std::make_unique<VoicemailPlayback>([self](QString kind) -> QCoro::Task<QByteArray> {
-      if (!self) co_return QByteArray();
-      if (kind == self->pendingKind_ && self->pending_) co_return *self->pending_;
-      std::shared_ptr<core::ApiClient> client = self->api();
-      const QString id = self->mailboxId_;
-      QCoro::Task<QByteArray> fetching = client->group<VoicemailApi>().getGreeting(id, kind);
-      co_return co_await std::move(fetching);
-    });
+    player_ = std::make_unique<VoicemailPlayback>(
+        [self](QString kind) -> QCoro::Task<QByteArray> {
+          if (!self) co_return QByteArray();
+          if (kind == self->pendingKind_ && self->pending_) co_return *self->pending_;
+          std::shared_ptr<core::ApiClient> client = self->api();
+          const QString id = self->mailboxId_;
+          QCoro::Task<QByteArray> fetching = client->group<VoicemailApi>().getGreeting(id, kind);
+          co_return co_await std::move(fetching);
+        },
+        sharedPlayerOf(this));
     // The kind stops showing as playing once its playback began and then ended (not while its
     // audio is still being fetched).
     connect(player_.get(), &VoicemailPlayback::changed, this, [this] {

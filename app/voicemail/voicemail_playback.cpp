@@ -39,46 +39,85 @@ bool saveFileAtomically(const QString& path, const QByteArray& bytes) {
   return false;
 }
 
-VoicemailPlayback::VoicemailPlayback(AudioSource source, QObject* parent)
-    : QObject(parent), source_(std::move(source)), player_(std::make_unique<chat::VoicePlayer>()) {
+const platform::Provider<std::shared_ptr<chat::VoicePlayer>> voicemailPlayerProvider(
+    QStringLiteral("voicemailPlayerProvider"), [](platform::Ref&) { return std::make_shared<chat::VoicePlayer>(); });
+
+VoicemailPlayback::PlayerSource sharedPlayerOf(platform::ViewModel* owner) {
+  return [owner = QPointer<platform::ViewModel>(owner)] {
+    if (!owner) throw call::PlaybackException(call::PlaybackProblem::player);
+    return owner->container().read(voicemailPlayerProvider);
+  };
+}
+
+VoicemailPlayback::VoicemailPlayback(AudioSource source, PlayerSource player, QObject* parent)
+    : QObject(parent), source_(std::move(source)), playerSource_(std::move(player)) {
+  static quint64 playbacks = 0;
+  owner_ = QString::number(++playbacks) + QLatin1Char('/');
   // The position is read from the player while it plays.
   tick_.setInterval(200);
   connect(&tick_, &QTimer::timeout, this, &VoicemailPlayback::changed);
-  connect(player_.get(), &chat::VoicePlayer::playingChanged, this, [this] {
-    if (playing())
-      tick_.start();
-    else
-      tick_.stop();
-    emit changed();
+}
+
+VoicemailPlayback::~VoicemailPlayback() {
+  // Leaving the screen ends its own message, never another screen's.
+  if (holdsPlayer()) {
+    held_.clear();
+    player_->stop();
+  }
+}
+
+QString VoicemailPlayback::keyOf(const QString& messageId) const { return owner_ + messageId; }
+
+bool VoicemailPlayback::holdsPlayer() const {
+  return player_ && !held_.isEmpty() && player_->playing() == keyOf(held_);
+}
+
+void VoicemailPlayback::attachPlayer() {
+  if (player_) return;
+  player_ = playerSource_();
+  connect(player_.get(), &chat::VoicePlayer::playingChanged, this, &VoicemailPlayback::onPlayerChanged);
+  connect(player_.get(), &chat::VoicePlayer::seeked, this, [this] {
+    if (holdsPlayer()) emit changed();
   });
-  connect(player_.get(), &chat::VoicePlayer::seeked, this, &VoicemailPlayback::changed);
-  connect(player_.get(), &chat::VoicePlayer::ended, this, [this](const QString& id) {
+  connect(player_.get(), &chat::VoicePlayer::ended, this, [this](const QString& key) { onPlayerEnd(key, false); });
+  connect(player_.get(), &chat::VoicePlayer::failed, this, [this](const QString& key) { onPlayerEnd(key, true); });
+}
+
+void VoicemailPlayback::onPlayerChanged() {
+  if (playing())
+    tick_.start();
+  else
+    tick_.stop();
+  // Another screen's play took the player: this message has stopped.
+  if (!starting_ && !held_.isEmpty() && player_->playing() != keyOf(held_)) {
+    const QString id = held_;
     held_.clear();
     emit changed();
     emit finished(id);
-  });
-  connect(player_.get(), &chat::VoicePlayer::failed, this, [this](const QString& id) {
-    held_.clear();
-    failedId_ = id;
-    emit changed();
-    emit finished(id);
-  });
+    return;
+  }
+  emit changed();
 }
 
-VoicemailPlayback::~VoicemailPlayback() = default;
-
-bool VoicemailPlayback::playing() const {
-  return !held_.isEmpty() && player_->playing() == held_ && !player_->paused();
+void VoicemailPlayback::onPlayerEnd(const QString& key, bool failed) {
+  if (held_.isEmpty() || key != keyOf(held_)) return;
+  const QString id = held_;
+  held_.clear();
+  if (failed) failedId_ = id;
+  emit changed();
+  emit finished(id);
 }
 
-qint64 VoicemailPlayback::positionMs() const { return held_.isEmpty() ? 0 : player_->positionMs(); }
+bool VoicemailPlayback::playing() const { return holdsPlayer() && !player_->paused(); }
+
+qint64 VoicemailPlayback::positionMs() const { return holdsPlayer() ? player_->positionMs() : 0; }
 
 std::optional<qint64> VoicemailPlayback::durationMs() const {
-  return held_.isEmpty() ? std::nullopt : player_->durationMs();
+  return holdsPlayer() ? player_->durationMs() : std::nullopt;
 }
 
 QCoro::Task<bool> VoicemailPlayback::toggle(QString messageId) {
-  if (!held_.isEmpty() && held_ == messageId && player_->playing() == held_) {
+  if (held_ == messageId && holdsPlayer()) {
     if (player_->paused())
       player_->resume();
     else
@@ -95,8 +134,13 @@ QCoro::Task<bool> VoicemailPlayback::toggle(QString messageId) {
   QCoro::Task<call::PreparedAudio> preparing = call::prepareAudioForPlayback(std::move(bytes));
   const call::PreparedAudio prepared = co_await std::move(preparing);
   if (!self || generation != generation_) co_return false;
+  attachPlayer();
   held_ = messageId;
-  if (!player_->play(messageId, prepared.bytes, prepared.extension)) {
+  // The player stops what it held first; that stop is not the end of this message.
+  starting_ = true;
+  const bool started = player_->play(keyOf(messageId), prepared.bytes, prepared.extension);
+  starting_ = false;
+  if (!started) {
     held_.clear();
     emit changed();
     throw call::PlaybackException(call::PlaybackProblem::player);
@@ -105,14 +149,15 @@ QCoro::Task<bool> VoicemailPlayback::toggle(QString messageId) {
 }
 
 void VoicemailPlayback::seek(const QString& messageId, qint64 ms) {
-  if (held_.isEmpty() || held_ != messageId) return;
+  if (held_ != messageId || !holdsPlayer()) return;
   if (player_->seek(ms)) emit changed();
 }
 
 void VoicemailPlayback::stop() {
   ++generation_;
+  const bool mine = holdsPlayer();
   held_.clear();
-  player_->stop();
+  if (mine) player_->stop();
   emit changed();
 }
 

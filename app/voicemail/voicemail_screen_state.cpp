@@ -229,12 +229,14 @@ std::shared_ptr<core::ApiClient> VoicemailScreenState::api() { return container(
 VoicemailPlayback& VoicemailScreenState::playback() {
   if (!playback_) {
     QPointer<VoicemailScreenState> self(this);
-    playback_ = std::make_unique<VoicemailPlayback>([self](QString id) -> QCoro::Task<QByteArray> {
-      if (!self) co_return QByteArray();
-      std::shared_ptr<core::ApiClient> client = self->api();
-      QCoro::Task<QByteArray> fetching = client->group<VoicemailApi>().getAudio(id);
-      co_return co_await std::move(fetching);
-    });
+    playback_ = std::make_unique<VoicemailPlayback>(
+        [self](QString id) -> QCoro::Task<QByteArray> {
+          if (!self) co_return QByteArray();
+          std::shared_ptr<core::ApiClient> client = self->api();
+          QCoro::Task<QByteArray> fetching = client->group<VoicemailApi>().getAudio(id);
+          co_return co_await std::move(fetching);
+        },
+        sharedPlayerOf(this));
     connect(playback_.get(), &VoicemailPlayback::changed, this, &VoicemailScreenState::changed);
   }
   return *playback_;

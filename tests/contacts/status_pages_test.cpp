@@ -10,7 +10,10 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/me_profile.h"
 #include "app/core/accounts/session_store.h"
+#include "app/core/directory/colleague_directory.h"
 #include "app/core/directory/colleague_presence.h"
+#include "app/core/directory/directory_index.h"
+#include "app/core/directory/person_avatar.h"
 #include "app/core/directory/photo_cache.h"
 #include "app/core/offline/media_cache.h"
 #include "app/core/offline/net_providers.h"
@@ -33,6 +36,8 @@
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tarn::contacts;
 using namespace tarn::core;
@@ -491,6 +496,63 @@ TEST_F(StatusPages, OnePhotoLoadPerPersonAndAFailedOneIsTriedAgainAfterTwentySec
   photos.ensure(QStringLiteral("u-ines"));
   runTask(photos.forceRefresh(QStringLiteral("u-alex")));
   EXPECT_EQ(asked(), 2);
+}
+
+// An avatar known only by a number or SIP address: the directory names whose photo it is, and
+// the cache loads it once for every avatar of that person; a number nobody owns shows initials
+// and asks for nothing; a picture the screen has of its own wins.
+TEST_F(StatusPages, AnAvatarByNumberShowsTheColleaguesPhotoThroughTheDirectory) {
+  QTemporaryDir dir;
+  ProviderContainer c{
+      {accountServicesProvider.overrideWithValue(&services), photoFolderProvider.overrideWithValue(dir.path())}};
+  const auto asked = [&] { return requests("GET", "/api/v1/users/u-ines/avatar").size(); };
+  server.clearRequests();
+  std::vector<std::unique_ptr<PersonAvatarState>> avatars;
+  const auto avatar = [&](const QString& address, const QString& picture = {}) -> PersonAvatarState& {
+    auto a = std::make_unique<PersonAvatarState>();
+    a->setContainer(&c);
+    a->setAddress(address);
+    a->setPicture(picture);
+    a->start();
+    avatars.push_back(std::move(a));
+    return *avatars.back();
+  };
+  // Before the directory is in, nobody is known: initials, nothing asked.
+  PersonAvatarState& early = avatar(QStringLiteral("sip:204@pbx.demo.test;transport=ws"));
+  EXPECT_TRUE(early.photoKey().isEmpty());
+  EXPECT_TRUE(early.image().isEmpty());
+  // The directory comes in: Inès has extension 204.
+  runTask(loadColleaguesOrEmpty(c));
+  ASSERT_EQ(c.read(directoryIndexProvider).byNumber.value("204"), QStringLiteral("u-ines"));
+  EXPECT_EQ(early.photoKey(), QStringLiteral("u-ines"));
+  // Twenty avatars of the same colleague in one go, by address and by user id: one load.
+  for (int i = 0; i < 10; ++i) avatar(QStringLiteral(" 204 "));
+  for (int i = 0; i < 10; ++i) {
+    auto byId = std::make_unique<PersonAvatarState>();
+    byId->setContainer(&c);
+    byId->setUserId(QStringLiteral("u-ines"));
+    byId->start();
+    avatars.push_back(std::move(byId));
+  }
+  // Every avatar shows what the cache holds for the colleague once it is in.
+  const auto allShowTheCachedPhoto = [&] {
+    const QString url = c.read(profilePhotoCacheProvider).value("u-ines").url;
+    return !url.isEmpty() &&
+           std::all_of(avatars.begin(), avatars.end(), [&](const auto& a) { return a->image() == url; });
+  };
+  ASSERT_TRUE(waitUntil(allShowTheCachedPhoto));
+  // A telephone number that is nobody's extension: initials and no request of its own (the
+  // answer of a later request is the barrier).
+  PersonAvatarState& stranger = avatar(QStringLiteral("tel:+442079460000"));
+  runTask(c.readNotifier(profilePhotoCacheProvider).forceRefresh(QStringLiteral("u-alex")));
+  EXPECT_TRUE(stranger.photoKey().isEmpty());
+  EXPECT_TRUE(stranger.image().isEmpty());
+  EXPECT_EQ(asked(), 1);
+  EXPECT_EQ(requests("GET", "/api/v1/users/u-alex/avatar").size(), 1);
+  EXPECT_EQ(early.image(), c.read(profilePhotoCacheProvider).value("u-ines").url);
+  // The screen's own picture of the person wins over the directory's photo.
+  PersonAvatarState& stored = avatar(QStringLiteral("204"), QStringLiteral("data:image/png;base64,AA=="));
+  EXPECT_EQ(stored.image(), QStringLiteral("data:image/png;base64,AA=="));
 }
 
 TEST_F(StatusPages, PhonebookExportGoesWhereChosenAndFeedsComeAndGo) {

@@ -1,7 +1,8 @@
 // The settings hub in a real window against the stand-in server: groups and the folded
 // advanced group, the search (by keyboard and pointer; closing it clears the query), and the
 // split layout when wide (forwarding in the detail pane until another row opens there; narrow,
-// the same row pushes its route). Screenshots: tarn-settings-hub-*.png.
+// the same row pushes its route), and the desktop update section over the host updater.
+// Screenshots: tarn-settings-hub-*.png.
 #include <QtGui/QAccessible>
 
 #include "app/platform/channels/channels.h"
@@ -201,4 +202,80 @@ TEST_F(SettingsHubWindow, EveryListedRowOpensAPageThatIsBuilt) {
     // The fold state is the screen's: it stays open underneath the page.
     ASSERT_TRUE(shown("settings-hub-open-caller-ids")) << row.toStdString();
   }
+}
+
+// The desktop update section, found by the search: the host updater's automatic-check setting
+// by keyboard, the check that asks the host's updater, and a setting the administrator fixed.
+class DesktopUpdateSection : public SettingsHubWindow {
+ protected:
+  ~DesktopUpdateSection() override { tarn::platform::ChannelHub::instance().setMethodHandler(kUpdater, {}); }
+  const QString kUpdater = QStringLiteral("com.quorvane.velk/updater");
+  bool automaticOn = true;
+  bool managed = false;
+  QVariantList sets;
+  int checks = 0;
+  // The host's updater answers as set above; the section is found by searching its words.
+  void openSection() {
+    tarn::platform::ChannelHub::instance().setMethodHandler(
+        kUpdater, [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+          if (method == u"getAutomaticChecks") co_return automaticOn;
+          if (method == u"isAutomaticChecksManaged") co_return managed;
+          if (method == u"setAutomaticChecks") sets.append(args);
+          if (method == u"checkForUpdates") ++checks;
+          co_return QVariant();
+        });
+    ASSERT_NO_FATAL_FAILURE(openHub());
+    window->resize(420, 860);
+    ASSERT_TRUE(settle());
+    click("settings-search-toggle");
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return focusName() == "settings-search-field"; }));
+    typeKeys(QStringLiteral("automatic"));
+    ASSERT_TRUE(shown("updater-automatic-checks"));
+  }
+  QQuickItem* automatic() { return item("updater-automatic-checks"); }
+};
+
+TEST_F(DesktopUpdateSection, TheAutomaticCheckSwitchAndTheCheckWorkTheHostUpdaterByKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(openSection());
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return automatic()->property("enabled").toBool(); }));
+  EXPECT_TRUE(automatic()->property("value").toBool());
+  EXPECT_EQ(automatic()->property("subtitle").toString(), QStringLiteral("Look for a new version in the background"));
+  QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(automatic());
+  ASSERT_NE(a11y, nullptr);
+  EXPECT_EQ(a11y->role(), QAccessible::CheckBox);
+  EXPECT_EQ(a11y->text(QAccessible::Name).toStdString().rfind("Check for updates automatically", 0), 0u);
+  ASSERT_TRUE(tabTo(QStringLiteral("updater-automatic-checks"), 12)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return sets.size() == 1; }));
+  EXPECT_EQ(sets.at(0), QVariant(false));
+  EXPECT_FALSE(automatic()->property("value").toBool());
+  screenshots("updater-off");
+  key(Qt::Key_Space);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return sets.size() == 2; }));
+  EXPECT_EQ(sets.at(1), QVariant(true));
+  EXPECT_TRUE(automatic()->property("value").toBool());
+  // The check asks the host's updater, which shows its own window.
+  ASSERT_TRUE(tabTo(QStringLiteral("updater-check-updates"), 4, Qt::Key_Backtab)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return checks == 1; }));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return item("updater-check-updates")->property("enabled").toBool(); }));
+}
+
+TEST_F(DesktopUpdateSection, ASettingTheAdministratorFixedShowsTheManagedHintAndCannotChange) {
+  automaticOn = false;
+  managed = true;
+  ASSERT_NO_FATAL_FAILURE(openSection());
+  ASSERT_TRUE(tarn::test::waitUntil(
+      [&] { return automatic()->property("subtitle").toString() == QStringLiteral("Set by your administrator"); }));
+  EXPECT_FALSE(automatic()->property("value").toBool());
+  EXPECT_FALSE(automatic()->property("enabled").toBool());
+  // Not a stop for the keyboard, and the pointer changes nothing either.
+  EXPECT_FALSE(tabTo(QStringLiteral("updater-automatic-checks"), 12));
+  clickAt(automatic()->mapToScene(QPointF(automatic()->width() / 2, automatic()->height() / 2)));
+  // The check round trip is the barrier: a set would have reached the host before it.
+  ASSERT_TRUE(tabTo(QStringLiteral("updater-check-updates"), 12)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return checks == 1; }));
+  EXPECT_TRUE(sets.isEmpty());
+  EXPECT_FALSE(automatic()->property("value").toBool());
 }

@@ -76,10 +76,12 @@ class VoicemailPlaying : public tarn::test::SignedInServerTest {
   }
   std::unique_ptr<VoicemailPlayback> playback() {
     std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
-    return std::make_unique<VoicemailPlayback>([api](QString id) -> QCoro::Task<QByteArray> {
-      QCoro::Task<QByteArray> fetching = api->group<VoicemailApi>().getAudio(id);
-      co_return co_await std::move(fetching);
-    });
+    return std::make_unique<VoicemailPlayback>(
+        [api](QString id) -> QCoro::Task<QByteArray> {
+          QCoro::Task<QByteArray> fetching = api->group<VoicemailApi>().getAudio(id);
+          co_return co_await std::move(fetching);
+        },
+        [this] { return container.read(voicemailPlayerProvider); });
   }
   QFileInfoList playerFolders() const { return QDir(scratch.path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot); }
 
@@ -167,6 +169,50 @@ TEST_F(VoicemailPlaying, AWavPlaysPausesSeeksAndRunsToItsEnd) {
   EXPECT_NEAR(double(*length), 5000, 50);
   EXPECT_EQ(playerFolders().size(), 1);
   p.reset();
+  EXPECT_TRUE(playerFolders().isEmpty());
+}
+
+// Two screens' playbacks share the container's one player: a play on the second stops the
+// first, and neither's stop or end touches what the other plays.
+TEST_F(VoicemailPlaying, APlayOnOneScreenStopsWhatAnotherWasPlaying) {
+  storeAudio(QStringLiteral("vm-1"), toneWav(8000, 1));
+  auto hub = playback();
+  auto screen = playback();
+  QSignalSpy hubFinished(hub.get(), &VoicemailPlayback::finished);
+  EXPECT_TRUE(runTask(hub->toggle(QStringLiteral("vm-1"))));
+  ASSERT_TRUE(waitUntil([&] { return hub->playing(); }, std::chrono::seconds(10)));
+
+  // The same message started on the other screen is that screen's: the hub's row stops.
+  EXPECT_TRUE(runTask(screen->toggle(QStringLiteral("vm-1"))));
+  EXPECT_FALSE(hub->playing());
+  EXPECT_TRUE(hub->messageId().isEmpty());
+  EXPECT_EQ(hub->positionMs(), 0);
+  ASSERT_EQ(hubFinished.count(), 1);
+  EXPECT_EQ(hubFinished.at(0).at(0).toString(), QStringLiteral("vm-1"));
+  EXPECT_TRUE(hub->failedId().isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return screen->playing() && screen->positionMs() > 200; }, std::chrono::seconds(10)));
+  // Only one file is held: the hub's went when the screen's was written.
+  EXPECT_EQ(playerFolders().size(), 1);
+
+  // The hub pausing or stopping what it no longer plays leaves the screen playing.
+  hub->seek(QStringLiteral("vm-1"), 7000);
+  hub->stop();
+  hub.reset();
+  EXPECT_TRUE(screen->playing());
+  EXPECT_LT(screen->positionMs(), 7000);
+
+  // Paused on one screen, a play on another ends it too.
+  auto greetings = playback();
+  EXPECT_FALSE(runTask(screen->toggle(QStringLiteral("vm-1"))));
+  EXPECT_EQ(screen->messageId(), QStringLiteral("vm-1"));
+  EXPECT_TRUE(runTask(greetings->toggle(QStringLiteral("vm-3"))));
+  EXPECT_TRUE(screen->messageId().isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return greetings->playing(); }, std::chrono::seconds(10)));
+  // A toggle on the screen plays its message again from the start, and the greeting stops.
+  EXPECT_TRUE(runTask(screen->toggle(QStringLiteral("vm-1"))));
+  EXPECT_TRUE(greetings->messageId().isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return screen->playing(); }, std::chrono::seconds(10)));
+  screen.reset();
   EXPECT_TRUE(playerFolders().isEmpty());
 }
 

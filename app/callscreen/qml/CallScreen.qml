@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Callscreen
+import Tarn.Core
 import Tarn.Design
 import Tarn.Shell
 
@@ -19,6 +20,12 @@ FocusScope {
     readonly property int rev: Shell.textRevision + callState.rev
 
     CallScreenState { id: callState }
+    // The caller's profile photo when the directory knows the number (the stored picture wins).
+    PersonAvatarState {
+        id: callerPhoto
+        address: callState.remoteNumber
+        picture: callState.picture
+    }
     Component.onCompleted: {
         callState.start()
         Qt.callLater(page.forceActiveFocus)
@@ -112,7 +119,7 @@ FocusScope {
                     size: 112
                     active: incomingPanel.visible
                     name: callState.avatarName
-                    image: callState.picture
+                    image: callerPhoto.image
                 }
                 Item { width: 1; height: 20 }
                 TarnLabel {

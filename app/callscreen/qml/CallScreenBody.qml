@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Core
 import Tarn.Design
 
 // The body of the shown call: the recording banner, the other calls, the caller block with its
@@ -92,14 +93,15 @@ Item {
             width: middle.width
             y: Math.max(0, (middle.height - implicitHeight) / 2)
             spacing: 0
-            TarnAvatar {
+            PersonAvatar {
                 id: avatar
                 objectName: "call-avatar"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: !(body.shortWindow && others.count > 0)
                 size: body.shortWindow ? 64 : 88
                 name: body.screen.avatarName
-                image: body.screen.picture
+                address: body.screen.remoteNumber
+                picture: body.screen.picture
                 opacity: body.screen.reconnecting ? 0.45 : 1.0
                 Behavior on opacity { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 300 } }
                 // The far end's microphone is off.

@@ -200,7 +200,8 @@ QCoro::Task<void> RecordingsPanelState::runPlay(QString recordingId) {
   if (!player_) {
     const std::shared_ptr<RecordingsPanelService> service = container().read(recordingsPanelServiceProvider);
     player_ = std::make_unique<voicemail::VoicemailPlayback>(
-        [service](QString id) { return service->downloadRecordingBytes(std::move(id)); });
+        [service](QString id) { return service->downloadRecordingBytes(std::move(id)); },
+        voicemail::sharedPlayerOf(this));
   }
   std::exception_ptr failure;
   try {

@@ -9,9 +9,11 @@
 #include "app/platform/async/cancel.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/channels/updater_bridge.h"
 #include "app/platform/http/http_client.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDebug>
 #include <QtCore/QLocale>
 
 namespace tarn::core {
@@ -57,6 +59,10 @@ const platform::Provider<InstallSource> installSourceProvider(
         return InstallSource::other;
       }
     });
+
+const platform::Provider<bool> isStoreBuildProvider(QStringLiteral("isStoreBuildProvider"), [](platform::Ref& ref) {
+  return ref.watch(installSourceProvider) == InstallSource::store;
+});
 
 QCoro::Task<std::optional<StoreRelease>> lookupStoreRelease(QString lookupUrl, QString bundleId, QString country) {
   auto options = std::make_shared<platform::BaseOptions>();
@@ -258,6 +264,21 @@ QString manualCheckNotice(types::UpdateCheckOutcome outcome) {
       return {};
   }
   return {};
+}
+
+QCoro::Task<QString> checkForAppUpdates(platform::ProviderContainer& container) {
+  platform::ProviderContainer* c = &container;
+  bool hostChecked = false;
+  try {
+    const std::shared_ptr<const platform::UpdaterBridge> updater = c->read(platform::updaterBridgeProvider);
+    QCoro::Task<bool> asking = updater->checkForUpdates();
+    hostChecked = co_await std::move(asking);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[update] host updater failed:" << e.what();
+  }
+  if (hostChecked) co_return QString();
+  QCoro::Task<types::UpdateCheckOutcome> running = c->readNotifier(updateCheckProvider).run(false, true);
+  co_return manualCheckNotice(co_await std::move(running));
 }
 
 }  // namespace tarn::core

@@ -65,6 +65,8 @@ extern const platform::Provider<bool> updateChecksEnabledProvider;
 extern const platform::Provider<QString> appVersionProvider;
 extern const platform::Provider<ServerVersionsFetch> serverVersionsProvider;
 extern const platform::Provider<InstallSource> installSourceProvider;
+// True when the running program came from the app store (never on this desktop build).
+extern const platform::Provider<bool> isStoreBuildProvider;
 extern const platform::Provider<StoreLookup> storeLookupProvider;
 extern const platform::Provider<SecureStore*> updateStateStoreProvider;
 extern const platform::NotifierProvider<AppUpdateCheck> updateCheckProvider;
@@ -75,5 +77,8 @@ QCoro::Task<std::optional<StoreRelease>> lookupStoreRelease(QString lookupUrl, Q
 
 // The text key that answers a manual check; "" when an update was found (the offer answers).
 QString manualCheckNotice(types::UpdateCheckOutcome outcome);
+// A manual check: the host's updater when it has one (it shows its own answer: ""), else the
+// app's own check, answered by manualCheckNotice.
+QCoro::Task<QString> checkForAppUpdates(platform::ProviderContainer& container);
 
 }  // namespace tarn::core

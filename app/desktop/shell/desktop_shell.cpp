@@ -2,6 +2,7 @@
 
 #include "app/desktop/public/start_at_login.h"
 
+#include "app/desktop/shell/start_at_login_dialog.h"
 #include "app/desktop/shell/unread_total.h"
 
 #include "app/ai/public/desk_assist_call.h"
@@ -21,6 +22,7 @@
 #include "app/platform/channels/global_hot_keys.h"
 #include "app/platform/channels/tray_menu_part.h"
 #include "app/platform/channels/updater_bridge.h"
+#include "app/platform/router/root_view.h"
 #include "app/platform/router/router.h"
 #include "app/registry/host_providers.h"
 #include "app/registry/shell_services.h"
@@ -569,6 +571,15 @@ QCoro::Task<void> DesktopShell::setStartAtLogin(bool on) {
   QCoro::Task<void> marking = markStartAtLoginDecided();
   co_await std::move(marking);
   if (!self) co_return;
+  QCoro::Task<void> setting = setLoginItem(on, QStringLiteral("[desktop] start at login not changed:"));
+  co_await std::move(setting);
+  if (!self) co_return;
+  // What shows is what the login item says now, not what was asked.
+  QCoro::Task<void> reading = self->readAutostart();
+  co_await std::move(reading);
+}
+
+QCoro::Task<void> DesktopShell::setLoginItem(bool on, QString failureNote) {
   const QString channel = QString::fromLatin1(kLoginItemChannel);
   const QString method = QStringLiteral("launchAtStartupSetEnabled");
   const QVariantMap args{{QStringLiteral("setEnabledValue"), on}};
@@ -576,12 +587,8 @@ QCoro::Task<void> DesktopShell::setStartAtLogin(bool on) {
     QCoro::Task<QVariant> setting = hub_.invoke(channel, method, args);
     (void)co_await std::move(setting);
   } catch (...) {
-    qInfo().noquote() << "[desktop] start at login not changed:" << platform::describeError(std::current_exception());
+    qInfo().noquote() << failureNote << platform::describeError(std::current_exception());
   }
-  if (!self) co_return;
-  // What shows is what the login item says now, not what was asked.
-  QCoro::Task<void> reading = self->readAutostart();
-  co_await std::move(reading);
 }
 
 QCoro::Task<void> DesktopShell::markStartAtLoginDecided() {
@@ -618,20 +625,29 @@ QCoro::Task<void> DesktopShell::askStartAtLogin() {
     decidedRead_ = true;
   }
   if (decided_) co_return;
-  // This build is not from an app store: the login item goes on without a question.
+  // An app-store build asks; any other build turns the login item on without a question.
+  bool answer = true;
+  if (container_.read(core::isStoreBuildProvider)) {
+    // Without a view to ask over, nothing is remembered: the question comes at the next sign-in.
+    QObject* context = platform::rootViewContext(container_);
+    if (!context) co_return;
+    const QVariantMap texts{
+        {QStringLiteral("title"), trayText(texts_, QStringLiteral("app.desktop.autostart.ask_title"))},
+        {QStringLiteral("body"), trayText(texts_, QStringLiteral("app.desktop.autostart.ask_body"))},
+        {QStringLiteral("notNow"), trayText(texts_, QStringLiteral("app.desktop.autostart.not_now"))},
+        {QStringLiteral("open"), trayText(texts_, QStringLiteral("app.desktop.tray.autostart"))}};
+    QCoro::Task<std::optional<bool>> asking = showStartAtLoginDialog(context, texts);
+    answer = (co_await std::move(asking)).value_or(false);
+    if (!self) co_return;
+  }
   QCoro::Task<void> marking = markStartAtLoginDecided();
   co_await std::move(marking);
   if (!self) co_return;
-  const QString channel = QString::fromLatin1(kLoginItemChannel);
-  const QString method = QStringLiteral("launchAtStartupSetEnabled");
-  const QVariantMap args{{QStringLiteral("setEnabledValue"), true}};
-  try {
-    QCoro::Task<QVariant> setting = hub_.invoke(channel, method, args);
-    (void)co_await std::move(setting);
-  } catch (...) {
-    qInfo().noquote() << "[desktop] start at login not enabled:" << platform::describeError(std::current_exception());
+  if (answer) {
+    QCoro::Task<void> enabling = setLoginItem(true, QStringLiteral("[desktop] start at login not enabled:"));
+    co_await std::move(enabling);
+    if (!self) co_return;
   }
-  if (!self) co_return;
   QCoro::Task<void> reading = self->readAutostart();
   co_await std::move(reading);
 }

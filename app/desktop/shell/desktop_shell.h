@@ -99,6 +99,8 @@ class DesktopShell : public QObject {
   QCoro::Task<void> runAction(QString key);
   QCoro::Task<void> readAutostart();
   QCoro::Task<void> setStartAtLogin(bool on);
+  // Asks the host's login item to turn on or off; a failure is logged after failureNote.
+  QCoro::Task<void> setLoginItem(bool on, QString failureNote);
   QCoro::Task<void> markStartAtLoginDecided();
   QCoro::Task<void> askStartAtLogin();
   QCoro::Task<void> quit();

@@ -4,6 +4,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/offline/net_state.h"
 #include "app/core/support/clock_providers.h"
+#include "app/notify/public/last_push.h"
 #include "app/notify/readiness/media_path_probe.h"
 #include "app/platform/media/media_engine.h"
 #include "app/registry/shell_services.h"
@@ -106,6 +107,9 @@ QCoro::Task<void> PushReadinessNotifier::runRefresh() {
     setState(std::move(next));
   }
   const ReadinessProbe probe = ref().read(readinessProbeProvider);
+  QCoro::Task<void> loadingLastPush = ref().readNotifier(lastPushProvider).loadOnce();
+  co_await std::move(loadingLastPush);
+  if (!alive) co_return;
   QCoro::Task<ReadinessSignals> gathering = probe.gather();
   const ReadinessSignals found = co_await std::move(gathering);
   if (!alive || mine != generation_) co_return;  // a newer refresh finishes the job
@@ -131,6 +135,7 @@ QCoro::Task<void> PushReadinessNotifier::runRefresh() {
     in.mediaPath = found.mediaPath;
   }
   in.lineConnecting = connecting(phone);
+  if (const std::optional<LastPushRecord> last = ref().read(lastPushProvider)) in.lastPushAt = last->receivedAt;
   in.lastTestVerdict = state().testVerdict;
   in.lastTestReason = state().testReason;
 

@@ -495,6 +495,7 @@ Item {
                 required property string rowKey
                 required property string recordId
                 required property string label
+                required property string number
                 required property string shownNumber
                 required property string directionLabel
                 required property string kind
@@ -528,6 +529,7 @@ Item {
                         rowKey: hubEntry.rowKey
                         recordId: hubEntry.recordId
                         label: hubEntry.label
+                        number: hubEntry.number
                         shownNumber: hubEntry.shownNumber
                         directionLabel: hubEntry.directionLabel
                         kind: hubEntry.kind

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Core
 import Tarn.Design
 import Tarn.Shell
 
@@ -15,6 +16,7 @@ Item {
     required property string rowKey
     required property string recordId
     required property string label
+    required property string number
     required property string shownNumber
     required property string directionLabel
     required property string kind
@@ -101,10 +103,13 @@ Item {
                 width: 44
                 height: 44
                 readonly property bool named: row.label !== row.shownNumber
-                TarnAvatar {
+                // A colleague's number shows their profile photo.
+                PersonAvatar {
+                    objectName: "call-avatar-" + row.recordId
                     visible: avatar.named
                     size: 44
                     name: avatar.named ? row.label : ""
+                    address: row.number
                 }
                 NamelessCallerAvatar {
                     objectName: "call-nameless-" + row.recordId

@@ -2,6 +2,7 @@
 
 #include "app/ai/public/assistant_controller.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/core/accounts/update_check.h"
 #include "app/core/directory/phonebook.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/state/provider.h"
@@ -111,7 +112,7 @@ std::vector<HubEntryRow> buildTable() {
      s("hotkeys auto answer headset crm url intercom focus this computer"), {s("open-desktop-options")}},
     {s("about-version"), G::account, s("app.settings.about.version"), s("app.appupdate.check"), 100, true, false, C::always, K::link, s("/about"),
      s("version build release update upgrade new version check store"), {}},
-    {s("desktop-update"), G::account, s("app.desktop.update.check"), s("app.desktop.update.automatic"), 100, true, false, C::updater, K::control, {},
+    {s("desktop-update"), G::account, s("app.desktop.update.check"), s("app.desktop.update.automatic"), 100, true, false, C::updater, K::control, s("qrc:/Tarn/Settings/DesktopUpdaterSection.qml"),
      s("check for updates automatic background mac macos"), {}},
     {s("open-licences"), G::account, s("app.settings.about.licences"), s("app.settings.about.licences_hint"), 100, true, false, C::always, K::link, s("/settings/licences"),
      s("licences licenses open source fonts icons legal plex lucide"), {}},
@@ -234,9 +235,8 @@ HubFacts hubFacts(platform::ProviderContainer& c, double shortSide) {
     f.personalAssistantAllowed =
         assistant.hasValue() && assistant.value() && assistant.value()->settings.effective.personalAssistant;
   }
-  // This host has none of the other mobile bridges, asks no permissions at onboarding, and is
-  // never an app-store install.
-  f.storeBuild = false;
+  // This host has none of the other mobile bridges and asks no permissions at onboarding.
+  f.storeBuild = c.read(core::isStoreBuildProvider);
   return f;
 }
 

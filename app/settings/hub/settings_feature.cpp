@@ -14,6 +14,10 @@ QHash<QString, QString> hubTexts() {
   return {
       {t("app.desktop.autostart.title"), t("Open at login")},
       {t("app.desktop.autostart.hint"), t("Start TarnPhone when you log in to this computer")},
+      {t("app.desktop.update.check"), t("Check for Updates\u2026")},
+      {t("app.desktop.update.automatic"), t("Check for updates automatically")},
+      {t("app.desktop.update.automatic_hint"), t("Look for a new version in the background")},
+      {t("app.desktop.update.managed"), t("Set by your administrator")},
       {t("app.admin.settings_hint"), t("Users, devices, call history and the audit log")},
       {t("app.agentmsg.hint"), t("Messages the voice agent took while you were away")},
       {t("app.assistant.settings_hint"), t("Screens unknown callers and takes messages")},

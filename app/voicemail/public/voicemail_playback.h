@@ -1,8 +1,10 @@
 #pragma once
-// The calls hub's voicemail playback: one message at a time. Its audio is fetched through the
+// A screen's voicemail playback: one message at a time. Its audio is fetched through the
 // account's REST client (the token stays with the client), prepared for the player (WAV rewritten,
-// the container told from its first bytes) and played by the room's VoicePlayer, whose private
-// temporary file goes when playback stops. Toggling the held message pauses or resumes it.
+// the container told from its first bytes) and played by the container's one VoicePlayer
+// (voicemailPlayerProvider), whose private temporary file goes when playback stops. Every screen
+// shares that player, so a play from one screen stops what another was playing; each playback
+// still knows only its own message. Toggling the held message pauses or resumes it.
 // Threading: event loop only.
 
 #include <QtCore/QByteArray>
@@ -12,6 +14,9 @@
 #include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
+
+#include "app/platform/state/provider.h"
+#include "app/platform/state/view_model.h"
 
 #include <exception>
 #include <functional>
@@ -23,6 +28,10 @@ class VoicePlayer;
 }
 
 namespace tarn::voicemail {
+
+// The app's one voicemail player, shared by the calls hub, the voicemail screen, greetings and the
+// consoles' media pages; it goes with its container.
+extern const platform::Provider<std::shared_ptr<chat::VoicePlayer>> voicemailPlayerProvider;
 
 // The text of a failure of toggle() that names the audio's problem, or none for other failures.
 using PlaybackTextLookup = std::function<QString(const QString& key, const QVariantMap& args)>;
@@ -43,7 +52,10 @@ class VoicemailPlayback : public QObject {
   Q_OBJECT
  public:
   using AudioSource = std::function<QCoro::Task<QByteArray>(QString messageId)>;
-  explicit VoicemailPlayback(AudioSource source, QObject* parent = nullptr);
+  // Gives the shared player; asked at the first play, so a screen may make its playback before
+  // it knows its container.
+  using PlayerSource = std::function<std::shared_ptr<chat::VoicePlayer>()>;
+  VoicemailPlayback(AudioSource source, PlayerSource player, QObject* parent = nullptr);
   ~VoicemailPlayback() override;
 
   // Plays, pauses or resumes the message. Returns true when it started from the beginning; a
@@ -67,12 +79,25 @@ class VoicemailPlayback : public QObject {
   void finished(const QString& messageId);
 
  private:
+  // The player's id for this playback's message: no two playbacks share one.
+  QString keyOf(const QString& messageId) const;
+  bool holdsPlayer() const;
+  void attachPlayer();
+  void onPlayerChanged();
+  void onPlayerEnd(const QString& key, bool failed);
+
   AudioSource source_;
-  std::unique_ptr<chat::VoicePlayer> player_;
+  PlayerSource playerSource_;
+  std::shared_ptr<chat::VoicePlayer> player_;
+  QString owner_;
+  bool starting_ = false;
   QTimer tick_;
   QString held_;
   QString failedId_;
   quint64 generation_ = 0;
 };
+
+// The shared player of the owner's container, read at the first play.
+VoicemailPlayback::PlayerSource sharedPlayerOf(platform::ViewModel* owner);
 
 }  // namespace tarn::voicemail

@@ -96,6 +96,21 @@ void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
 
 class CallWindow : public tarn::test::PhoneWindowTest {
  protected:
+  // Signed in with the account's pictures in `folder`, the line ready and the directory in
+  // (it knows `extension`).
+  void startWithPhotosIn(const QString& folder, const QString& extension) {
+    const auto phoneParts = testOverrides;
+    testOverrides = [phoneParts, folder] {
+      std::vector<tarn::platform::Override> o = phoneParts();
+      o.push_back(tarn::contacts::photoFolderProvider.overrideWith([folder](tarn::platform::Ref&) { return folder; }));
+      return o;
+    };
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+    tarn::platform::ProviderContainer& c = *tarn::platform::ViewModel::defaultContainer();
+    runTask(tarn::contacts::loadColleaguesOrEmpty(c), 10s);
+    ASSERT_TRUE(waitUntil([&] { return c.read(tarn::contacts::directoryIndexProvider).byNumber.contains(extension); }));
+  }
   void SetUp() override {
     shotPrefix = QStringLiteral("call");
     lineOverrides.webSocketUrl = peer.url();
@@ -1709,17 +1724,7 @@ TEST_F(CallWindow, TheCallersStoredPictureShowsWhileItRingsAndInTheCall) {
   QTemporaryDir photos;
   ASSERT_TRUE(photos.isValid());
   const QString folder = photos.path();
-  const auto phoneParts = testOverrides;
-  testOverrides = [phoneParts, folder] {
-    std::vector<tarn::platform::Override> o = phoneParts();
-    o.push_back(tarn::contacts::photoFolderProvider.overrideWith([folder](tarn::platform::Ref&) { return folder; }));
-    return o;
-  };
-  ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
-  tarn::platform::ProviderContainer& c = *tarn::platform::ViewModel::defaultContainer();
-  runTask(tarn::contacts::loadColleaguesOrEmpty(c), 10s);
-  ASSERT_TRUE(waitUntil([&] { return c.read(tarn::contacts::directoryIndexProvider).byNumber.contains("204"); }));
+  ASSERT_NO_FATAL_FAILURE(startWithPhotosIn(folder, QStringLiteral("204")));
   // Inès's picture (extension 204), as the people screen would have kept it.
   QImage picture(96, 96, QImage::Format_RGB32);
   picture.fill(QColor(0x2e, 0x7d, 0x32));
@@ -1767,6 +1772,51 @@ TEST_F(CallWindow, TheCallersStoredPictureShowsWhileItRingsAndInTheCall) {
     click(QStringLiteral("call-hangup"));
     ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
   }
+}
+
+// No copy of the colleague's photo is stored: the number resolves through the directory to
+// their photo, which the photo cache fetches: on the ringing screen, in the call and on the call
+// list's row.
+TEST_F(CallWindow, AColleaguesPhotoShowsByTheirNumberWithoutAStoredCopy) {
+  QTemporaryDir photos;
+  ASSERT_TRUE(photos.isValid());
+  const QString folder = photos.path();
+  ASSERT_NO_FATAL_FAILURE(startWithPhotosIn(folder, QStringLiteral("230")));
+  tarn::platform::ProviderContainer& c = *tarn::platform::ViewModel::defaultContainer();
+  // Nobody has stored Anna's photo (extension 230) yet.
+  QString etag;
+  ASSERT_FALSE(tarn::contacts::ProfilePhotoStore(folder).read(QStringLiteral("u-anna"), &etag));
+  ASSERT_FALSE(c.read(tarn::contacts::profilePhotoCacheProvider).contains(QStringLiteral("u-anna")));
+  const auto visibleWithPicture = [](QQuickItem* avatar) {
+    return avatar && avatar->isVisible() && avatar->property("hasImage").toBool();
+  };
+  const auto hasPicture = [&](const QString& name) { return visibleWithPicture(item(name)); };
+  window->resize(1440, 900);
+  const QString callId = QStringLiteral("in-dirpic@far");
+  const QString anna = QStringLiteral("<sip:230@pbx.demo.test>;tag=annadirtag");
+  ASSERT_TRUE(callIn(callId, anna));
+  ASSERT_TRUE(shown(QStringLiteral("incoming-panel")));
+  ASSERT_TRUE(waitUntil([&] { return hasPicture(QStringLiteral("incoming-avatar")); }));
+  ASSERT_TRUE(tabTo(QStringLiteral("call-answer"))) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(acknowledge(callId, anna));
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  ASSERT_TRUE(waitUntil([&] { return hasPicture(QStringLiteral("call-avatar")); }));
+  screenshots(QStringLiteral("call-directory-picture"));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+  // The call list's row of the call shows the same photo.
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  click(QStringLiteral("shell-tab-calls"));
+  std::function<QQuickItem*(QQuickItem*)> rowAvatar = [&](QQuickItem* under) -> QQuickItem* {
+    for (QQuickItem* child : under->childItems()) {
+      if (child->objectName().startsWith(u"call-avatar-") && visibleWithPicture(child)) return child;
+      if (QQuickItem* found = rowAvatar(child)) return found;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(waitUntil([&] { return rowAvatar(window->contentItem()) != nullptr; }));
+  screenshots(QStringLiteral("calls-directory-picture"));
 }
 
 TEST_F(CallWindow, TheForwardingPageExplainsWhereACallGoesUnderEachAssumption) {

@@ -4,6 +4,7 @@
 
 #include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/notify/public/last_push.h"
 #include "app/platform/async/promise.h"
 #include "tests/support/qt_test_support.h"
 
@@ -115,6 +116,16 @@ TEST_F(PushReadinessTest, SignedInAndRegisteredTheServerCountsAsReachedWithoutAR
   EXPECT_EQ(state().inputs->serverReach, ServerReach::unreachable);
   EXPECT_EQ(status(CheckId::server), CheckStatus::fail);
   EXPECT_EQ(status(CheckId::line), CheckStatus::fail);
+}
+
+TEST_F(PushReadinessTest, TheLastPushReceivedIsJudgedByItsTime) {
+  setPhone(PhoneSetup::ready, RegistrationState::registered);
+  tarn::test::runTask(notifier().refresh());
+  EXPECT_FALSE(state().inputs->lastPushAt);
+  const QDateTime at = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+  container.readNotifier(lastPushProvider).setState(LastPushRecord{at, QStringLiteral("call"), {}, {}, {}});
+  tarn::test::runTask(notifier().refresh());
+  EXPECT_EQ(state().inputs->lastPushAt, at);
 }
 
 TEST_F(PushReadinessTest, TheKeypadsLineRefreshChecksAgainOnlyOnceTheChecksHaveRun) {

@@ -31,13 +31,15 @@ GreetingsState::GreetingsState(QObject* parent)
               platform::listRole("rowTitle", &GreetingRowView::name),
               platform::listRole("rowSubtitle", &GreetingRowView::subtitle)})) {
   QPointer<GreetingsState> self(this);
-  player_ = std::make_unique<voicemail::VoicemailPlayback>([self](QString id) -> QCoro::Task<QByteArray> {
-    if (!self) co_return QByteArray();
-    std::shared_ptr<core::ApiClient> api = self->container().read(core::apiClientProvider);
-    if (!api) throw core::ApiError::blankForm();
-    QCoro::Task<QByteArray> reading = greetingAudio(api, id);
-    co_return co_await std::move(reading);
-  });
+  player_ = std::make_unique<voicemail::VoicemailPlayback>(
+      [self](QString id) -> QCoro::Task<QByteArray> {
+        if (!self) co_return QByteArray();
+        std::shared_ptr<core::ApiClient> api = self->container().read(core::apiClientProvider);
+        if (!api) throw core::ApiError::blankForm();
+        QCoro::Task<QByteArray> reading = greetingAudio(api, id);
+        co_return co_await std::move(reading);
+      },
+      voicemail::sharedPlayerOf(this));
 }
 
 GreetingsState::~GreetingsState() {
@@ -124,7 +126,8 @@ GreetingRecorderState::GreetingRecorderState(QObject* parent) : RoutingPageState
   connect(&ticks_, &QTimer::timeout, this, &GreetingRecorderState::tick);
   QPointer<GreetingRecorderState> self(this);
   player_ = std::make_unique<voicemail::VoicemailPlayback>(
-      [self](QString) -> QCoro::Task<QByteArray> { co_return self && self->take_ ? *self->take_ : QByteArray(); });
+      [self](QString) -> QCoro::Task<QByteArray> { co_return self && self->take_ ? *self->take_ : QByteArray(); },
+      voicemail::sharedPlayerOf(this));
 }
 
 GreetingRecorderState::~GreetingRecorderState() { close(); }

@@ -167,11 +167,13 @@ MediaListState::MediaListState(QObject* parent)
               platform::listRole("legalHold", &MediaRowView::legalHold),
               platform::listRole("playable", &MediaRowView::playable)})) {
   QPointer<MediaListState> self(this);
-  player_ = std::make_unique<voicemail::VoicemailPlayback>([self](QString id) -> QCoro::Task<QByteArray> {
-    if (!self) co_return QByteArray();
-    QCoro::Task<QByteArray> reading = self->audio(id);
-    co_return co_await std::move(reading);
-  });
+  player_ = std::make_unique<voicemail::VoicemailPlayback>(
+      [self](QString id) -> QCoro::Task<QByteArray> {
+        if (!self) co_return QByteArray();
+        QCoro::Task<QByteArray> reading = self->audio(id);
+        co_return co_await std::move(reading);
+      },
+      voicemail::sharedPlayerOf(this));
   // The end of playback clears the mark.
   connect(player_.get(), &voicemail::VoicemailPlayback::changed, this, [this] {
     if (!playingId_.isEmpty() && busyId_.isEmpty() && !player_->playing() && player_->messageId().isEmpty()) {

@@ -148,4 +148,13 @@ ReadinessApiFailure toReadinessApiFailure(std::exception_ptr failure) {
   return {ReadinessApiError::unreachable, {}};
 }
 
+ReadinessApiException::ReadinessApiException(ReadinessApiFailure f)
+    : std::runtime_error("readiness request failed: " + types::memberName(f.kind).toStdString()), failure(f) {}
+
+void rethrowAsReadinessApiFailure(std::exception_ptr failure) {
+  if (platform::errorAs<auth::AuthException>(failure) || platform::errorAs<platform::HttpException>(failure))
+    throw ReadinessApiException(toReadinessApiFailure(failure));
+  std::rethrow_exception(failure);
+}
+
 }  // namespace tarn::core

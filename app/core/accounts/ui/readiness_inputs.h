@@ -4,6 +4,7 @@
 // what this desktop host answers (platform "desktop", no native diagnostics; the token and
 // push-delivery checks are skipped by the evaluation).
 
+#include "app/platform/async/map_failures.h"
 #include "app/types/enums/service_admin_enums.h"
 
 #include <QtCore/QDateTime>
@@ -11,8 +12,12 @@
 #include <QtCore/QMap>
 #include <QtCore/QString>
 
+#include <QCoro/QCoroTask>
+
 #include <exception>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace tarn::core {
 
@@ -88,5 +93,22 @@ struct ReadinessApiFailure {
 };
 // The failure of a relay call as the readiness screen reads it.
 ReadinessApiFailure toReadinessApiFailure(std::exception_ptr failure);
+
+// What a readiness request of the devices API throws when the HTTP client (or the sign-in
+// under it) failed.
+class ReadinessApiException : public std::runtime_error {
+ public:
+  explicit ReadinessApiException(ReadinessApiFailure failure);
+  ReadinessApiFailure failure;
+};
+// Rethrows a failure of the HTTP client or the sign-in as ReadinessApiException, any other
+// failure unchanged.
+[[noreturn]] void rethrowAsReadinessApiFailure(std::exception_ptr failure);
+
+// Runs one readiness request of the devices API (runReadinessApiCall).
+template <typename T>
+QCoro::Task<T> runReadinessApiCall(std::function<QCoro::Task<T>()> call) {
+  return platform::mapAllFailures<T>(std::move(call), &rethrowAsReadinessApiFailure);
+}
 
 }  // namespace tarn::core

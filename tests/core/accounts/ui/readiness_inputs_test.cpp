@@ -1,8 +1,9 @@
 // The push-readiness inputs: which checks cannot be judged yet, the test call's verdicts, the
-// pbx-push issue list, and how the relay's failures read.
+// pbx-push issue list, how the relay's failures read, and the readiness requests' failures.
 #include "app/core/accounts/ui/readiness_inputs.h"
 #include "app/core/accounts/auth_exception.h"
 #include "app/platform/http/http_types.h"
+#include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonObject>
 
@@ -127,4 +128,45 @@ TEST(ReadinessInputs, RelayFailures) {
       {"503", reply(503), {ReadinessApiError::unreachable, {}}},
   };
   for (const Case& c : cases) EXPECT_EQ(toReadinessApiFailure(c.failure), c.expected) << c.what;
+}
+
+// A readiness request through runReadinessApiCall: its value passes, the HTTP client's failures
+// come out as the readiness failure of their kind, and any other failure passes unchanged.
+TEST(ReadinessInputs, RequestsThroughTheReadinessCall) {
+  const auto failing = [](std::exception_ptr failure) {
+    return [failure]() -> QCoro::Task<int> {
+      std::rethrow_exception(failure);
+      co_return 0;
+    };
+  };
+  EXPECT_EQ(tarn::test::runTask(runReadinessApiCall<int>([]() -> QCoro::Task<int> { co_return 5; })), 5);
+  struct Case {
+    const char* what;
+    std::exception_ptr failure;
+    std::optional<ReadinessApiFailure> expected;  // none: the failure passes unchanged
+  };
+  const Case cases[] = {
+      {"429 with retry-after 20", reply(429, {{"retry-after", "20"}}),
+       ReadinessApiFailure{ReadinessApiError::rateLimited, 20}},
+      {"429 without the header", reply(429), ReadinessApiFailure{ReadinessApiError::rateLimited, {}}},
+      {"404", reply(404), ReadinessApiFailure{ReadinessApiError::refused, {}}},
+      {"502", reply(502), ReadinessApiFailure{ReadinessApiError::unreachable, {}}},
+      {"418", reply(418), ReadinessApiFailure{ReadinessApiError::server, {}}},
+      {"the sign-in ended", std::make_exception_ptr(tarn::auth::AuthException(AuthFailureKind::sessionEnded)),
+       ReadinessApiFailure{ReadinessApiError::noSession, {}}},
+      {"an unreadable reply", std::make_exception_ptr(std::runtime_error("device_name missing")), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      tarn::test::runTask(runReadinessApiCall<int>(failing(c.failure)));
+      ADD_FAILURE() << "no failure";
+    } catch (const ReadinessApiException& e) {
+      ASSERT_TRUE(c.expected.has_value());
+      EXPECT_EQ(e.failure, *c.expected);
+    } catch (const std::runtime_error& e) {
+      EXPECT_FALSE(c.expected.has_value());
+      EXPECT_STREQ(e.what(), "device_name missing");
+    }
+  }
 }
