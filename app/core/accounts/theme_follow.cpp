@@ -1,5 +1,7 @@
 #include "app/core/accounts/theme_follow.h"
 
+#include "app/platform/desktopsettings/portal_setting.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QEvent>
@@ -22,25 +24,6 @@ const QString kColourScheme = QStringLiteral("color-scheme");
 // A portal that does not answer within this leaves the palette to decide.
 constexpr int kPortalAnswerMs = 2000;
 
-// The setting arrives wrapped once or twice in variants, depending on the portal's version.
-QVariant unwrapped(QVariant value) {
-  for (int i = 0; i < 3; ++i) {
-    if (value.userType() == qMetaTypeId<QDBusVariant>()) {
-      value = value.value<QDBusVariant>().variant();
-      continue;
-    }
-    if (value.userType() == qMetaTypeId<QDBusArgument>()) {
-      const QDBusArgument arg = value.value<QDBusArgument>();
-      QDBusVariant inner;
-      arg >> inner;
-      value = inner.variant();
-      continue;
-    }
-    break;
-  }
-  return value;
-}
-
 }  // namespace
 
 bool themeIsDark(ThemeMode mode, bool systemDark) {
@@ -56,7 +39,7 @@ bool themeIsDark(ThemeMode mode, bool systemDark) {
 }
 
 std::optional<bool> portalSchemeIsDark(const QVariant& value) {
-  const QVariant v = unwrapped(value);
+  const QVariant v = platform::portalSettingValue(value);
   bool ok = false;
   const uint scheme = v.toUInt(&ok);
   if (!ok) return std::nullopt;

@@ -28,10 +28,10 @@ const GioCalls& gio() {
     SystemLibrary lib("libgio-2.0.so.0");
     c.complete = lib.find(c.defaultSource, "g_settings_schema_source_get_default") &&
                  lib.find(c.lookup, "g_settings_schema_source_lookup") &&
-                 lib.find(c.hasKey, "g_settings_schema_has_key") && lib.find(c.unrefSchema, "g_settings_schema_unref") &&
-                 lib.find(c.settingsNew, "g_settings_new") && lib.find(c.getBoolean, "g_settings_get_boolean") &&
-                 lib.find(c.connect, "g_signal_connect_data") && lib.find(c.disconnect, "g_signal_handler_disconnect") &&
-                 lib.find(c.unref, "g_object_unref");
+                 lib.find(c.hasKey, "g_settings_schema_has_key") &&
+                 lib.find(c.unrefSchema, "g_settings_schema_unref") && lib.find(c.settingsNew, "g_settings_new") &&
+                 lib.find(c.getBoolean, "g_settings_get_boolean") && lib.find(c.connect, "g_signal_connect_data") &&
+                 lib.find(c.disconnect, "g_signal_handler_disconnect") && lib.find(c.unref, "g_object_unref");
     if (!c.complete) qInfo().noquote() << "[desktop] GSettings cannot be read:" << lib.error();
     return c;
   }();
