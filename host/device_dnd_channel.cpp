@@ -4,6 +4,7 @@
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/device_dnd_bridge.h"
 #include "app/platform/desktopsettings/gsettings_flag.h"
+#include "app/platform/desktopsettings/portal_setting.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -126,11 +127,6 @@ bool registerDeviceDndChannel(platform::ChannelHub& hub, QDBusConnection bus, QS
   return registerDeviceDndChannel(hub, std::move(bus), std::move(storeFile), supported);
 }
 
-bool gnomeDesktop() {
-  const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
-  return desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
-}
-
 namespace {
 
 // The channel over the desktop's mode (`state`, and the watcher's changes) and the stored maps.
@@ -186,7 +182,7 @@ bool registerDeviceDndChannel(platform::ChannelHub& hub, QDBusConnection bus, QS
 }
 
 bool registerGnomeDndChannel(platform::ChannelHub& hub, QString storeFile) {
-  if (!gnomeDesktop()) return false;
+  if (!platform::currentDesktopIs(QStringLiteral("GNOME"))) return false;
   // GNOME's "Do Not Disturb" is its notifications' banners turned off.
   std::shared_ptr<platform::GSettingsFlag> banners =
       platform::GSettingsFlag::open(QStringLiteral("org.gnome.desktop.notifications"), QStringLiteral("show-banners"));

@@ -27,8 +27,6 @@ bool notificationsHaveInhibited(QDBusConnection bus);
 // True when the channel was registered: over the notification service when `supported` (the
 // answer above), else over GNOME's setting where that is the desktop.
 bool registerDeviceDndChannel(platform::ChannelHub& hub, QDBusConnection bus, QString storeFile, bool supported);
-// XDG_CURRENT_DESKTOP names GNOME.
-bool gnomeDesktop();
 // GNOME's setting alone: false when the desktop is not GNOME or the schema is not installed.
 bool registerGnomeDndChannel(platform::ChannelHub& hub, QString storeFile);
 // Asks, then registers.

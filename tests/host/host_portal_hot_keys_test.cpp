@@ -8,9 +8,9 @@
 #include "host/portal_hot_keys.h"
 
 #include "app/platform/channels/channels.h"
+#include "tests/support/private_session_bus.h"
 #include "tests/support/qt_test_support.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QMutex>
 #include <QtCore/QProcess>
 #include <QtCore/QThread>
@@ -142,15 +142,11 @@ class ShortcutsPortal : public QDBusVirtualObject {
 struct HotKeysOnPortal : ::testing::Test {
   static void SetUpTestSuite() {
     bus = new QProcess();
-    bus->start(QStringLiteral("dbus-daemon"),
-               {"--session", "--nofork", "--print-address", "--address=unix:tmpdir=" + QDir::tempPath()});
-    ASSERT_TRUE(bus->waitForReadyRead(10000));
-    address = QString::fromUtf8(bus->readLine().trimmed());
+    address = tarn::test::startPrivateSessionBus(*bus);
+    ASSERT_FALSE(address.isEmpty());
     // The app's session bus is this one, on a Wayland session.
     qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
     qputenv("XDG_SESSION_TYPE", "wayland");
-    // Connected first, as the host's start connects it.
-    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     portal = new ShortcutsPortal(address);
     thread = new QThread();
     thread->start();

@@ -16,13 +16,7 @@ namespace tarn::core {
 
 namespace {
 
-const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kSettings = QStringLiteral("org.freedesktop.portal.Settings");
-const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kColourScheme = QStringLiteral("color-scheme");
-// A portal that does not answer within this leaves the palette to decide.
-constexpr int kPortalAnswerMs = 2000;
 
 }  // namespace
 
@@ -57,13 +51,12 @@ SystemColourScheme::SystemColourScheme(QObject* parent) : QObject(parent) {}
 void SystemColourScheme::start() {
   setPaletteDark(paletteIsDark(QGuiApplication::palette()));
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  // Without a portal (or one that does not answer in time) the palette decides.
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
-  bus.connect(kPortalService, kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
-              SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
-  QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettings, QStringLiteral("Read"));
-  read << kAppearance << kColourScheme;
-  if (!bus.callWithCallback(read, this, SLOT(portalAnswered(QDBusMessage)), kPortalAnswerMs))
+  if (!platform::followPortalSetting(bus, platform::kAppearanceSettings, kColourScheme, this,
+                                     SLOT(portalSettingChanged(QString, QString, QDBusVariant)),
+                                     SLOT(portalAnswered(QDBusMessage))))
     qInfo().noquote() << "[theme] the desktop portal was not asked for its colours";
 }
 
@@ -73,7 +66,7 @@ void SystemColourScheme::portalAnswered(const QDBusMessage& reply) {
 }
 
 void SystemColourScheme::portalSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {
-  if (ns != kAppearance || key != kColourScheme) return;
+  if (ns != platform::kAppearanceSettings || key != kColourScheme) return;
   setPortalWish(portalSchemeIsDark(value.variant()));
 }
 

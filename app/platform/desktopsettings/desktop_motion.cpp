@@ -11,17 +11,7 @@ namespace tarn::platform {
 
 namespace {
 
-const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kSettings = QStringLiteral("org.freedesktop.portal.Settings");
-const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kReducedMotion = QStringLiteral("reduced-motion");
-constexpr int kPortalAnswerMs = 2000;
-
-bool kdeDesktop() {
-  const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
-  return desktops.contains(QStringLiteral("KDE"), Qt::CaseInsensitive);
-}
 
 }  // namespace
 
@@ -62,7 +52,7 @@ DesktopMotion::DesktopMotion(QDBusConnection bus, QString kdeglobals, QObject* p
 DesktopMotion::~DesktopMotion() = default;
 
 void DesktopMotion::start() {
-  if (kdeDesktop()) {
+  if (currentDesktopIs(QStringLiteral("KDE"))) {
     // KConfig replaces the file: its folder is watched too, to see it come back.
     watcher_.addPath(QFileInfo(kdeglobals_).absolutePath());
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &DesktopMotion::readKde);
@@ -72,13 +62,8 @@ void DesktopMotion::start() {
     gnome_ = GSettingsFlag::open(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"));
     if (gnome_) connect(gnome_.get(), &GSettingsFlag::changed, this, &DesktopMotion::update);
   }
-  if (bus_.isConnected()) {
-    bus_.connect(kPortalService, kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
-                 SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettings, QStringLiteral("Read"));
-    read << kAppearance << kReducedMotion;
-    bus_.callWithCallback(read, this, SLOT(portalAnswered(QDBusMessage)), kPortalAnswerMs);
-  }
+  followPortalSetting(bus_, kAppearanceSettings, kReducedMotion, this,
+                      SLOT(portalSettingChanged(QString, QString, QDBusVariant)), SLOT(portalAnswered(QDBusMessage)));
   update();
 }
 
@@ -90,7 +75,7 @@ void DesktopMotion::portalAnswered(const QDBusMessage& reply) {
 }
 
 void DesktopMotion::portalSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {
-  if (ns != kAppearance || key != kReducedMotion) return;
+  if (ns != kAppearanceSettings || key != kReducedMotion) return;
   portal_ = portalReducesMotion(value.variant());
   update();
 }

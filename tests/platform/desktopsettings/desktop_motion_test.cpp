@@ -4,9 +4,9 @@
 // decide). Every change is told once.
 #include "app/platform/desktopsettings/desktop_motion.h"
 
+#include "tests/support/private_session_bus.h"
 #include "tests/support/qt_test_support.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -148,10 +148,8 @@ TEST_F(DesktopMotionTest, GnomeFollowsEnableAnimations) {
 TEST_F(DesktopMotionTest, ThePortalDecidesWhereItCarriesTheSetting) {
   qputenv("XDG_CURRENT_DESKTOP", "GNOME");
   QProcess daemon;
-  daemon.start(QStringLiteral("dbus-daemon"),
-               {"--session", "--nofork", "--print-address", "--address=unix:tmpdir=" + QDir::tempPath()});
-  ASSERT_TRUE(daemon.waitForReadyRead(10000));
-  const QString address = QString::fromUtf8(daemon.readLine().trimmed());
+  const QString address = tarn::test::startPrivateSessionBus(daemon);
+  ASSERT_FALSE(address.isEmpty());
   {
     QDBusConnection desk = QDBusConnection::connectToBus(address, QStringLiteral("desk"));
     SettingsPortal portal;
