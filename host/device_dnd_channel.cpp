@@ -3,6 +3,8 @@
 #include "app/platform/async/promise.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/device_dnd_bridge.h"
+#include "app/platform/desktopsettings/gsettings_flag.h"
+#include "app/platform/desktopsettings/portal_setting.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -16,6 +18,7 @@
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,19 +94,22 @@ class DndStore {
   QVariantMap values_;
 };
 
-// Hears the service's PropertiesChanged and hands each new value of the property on.
-class InhibitedWatcher : public QObject {
+// Hands each new value of the desktop's mode to App's listeners.
+class DndWatcher : public QObject {
   Q_OBJECT
  public:
   std::vector<platform::EventSink> sinks;
+  void tell(bool on) {
+    std::erase_if(sinks, [](const platform::EventSink& s) { return !s.isActive(); });
+    for (const platform::EventSink& sink : sinks) sink.success(on);
+  }
  public Q_SLOTS:
+  // The notification service's PropertiesChanged.
   void onChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated) {
     if (interface != QString::fromLatin1(kNotificationsService)) return;
     (void)invalidated;
     const QVariant value = changed.value(kInhibited);
-    if (value.typeId() != QMetaType::Bool) return;
-    std::erase_if(sinks, [](const platform::EventSink& s) { return !s.isActive(); });
-    for (const platform::EventSink& sink : sinks) sink.success(value.toBool());
+    if (value.typeId() == QMetaType::Bool) tell(value.toBool());
   }
 };
 
@@ -121,23 +127,18 @@ bool registerDeviceDndChannel(platform::ChannelHub& hub, QDBusConnection bus, QS
   return registerDeviceDndChannel(hub, std::move(bus), std::move(storeFile), supported);
 }
 
-bool registerDeviceDndChannel(platform::ChannelHub& hub, QDBusConnection bus, QString storeFile, bool supported) {
-  if (!supported || !bus.isConnected()) return false;
+namespace {
+
+// The channel over the desktop's mode (`state`, and the watcher's changes) and the stored maps.
+void registerChannel(platform::ChannelHub& hub, QString storeFile, std::function<QCoro::Task<bool>()> state,
+                     std::shared_ptr<DndWatcher> watcher) {
   auto store = std::make_shared<DndStore>(std::move(storeFile));
-  auto watcher =
-      std::shared_ptr<InhibitedWatcher>(new InhibitedWatcher(), [](InhibitedWatcher* w) { w->deleteLater(); });
-  bus.connect(QString::fromLatin1(kNotificationsService), QString::fromLatin1(kNotificationsPath), kProperties,
-              QStringLiteral("PropertiesChanged"), watcher.get(), SLOT(onChanged(QString, QVariantMap, QStringList)));
   const QString channel = QString::fromLatin1(platform::kDeviceDndChannel);
   hub.setMethodHandler(
-      channel, [bus, store, channel](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+      channel, [state, store, channel](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
         if (method == u"state") {
-          QDBusConnection caller = bus;
-          auto asking = answerOf(caller.asyncCall(inhibitedQuery(), 2000));
-          const QDBusMessage reply = co_await std::move(asking);
-          const std::optional<bool> on = inhibitedOf(reply);
-          if (!on) throw platform::ChannelError(QStringLiteral("unavailable"), reply.errorMessage());
-          co_return *on;
+          auto asking = state();
+          co_return co_await std::move(asking);
         }
         if (kReads.contains(method)) co_return store->value(method);
         if (method.startsWith(u"save")) {
@@ -155,6 +156,42 @@ bool registerDeviceDndChannel(platform::ChannelHub& hub, QDBusConnection bus, QS
   hub.setEventHandler(QString::fromLatin1(platform::kDeviceDndEventsChannel),
                       {[watcher](const QVariant&, platform::EventSink sink) { watcher->sinks.push_back(sink); },
                        [watcher] { watcher->sinks.clear(); }});
+}
+
+std::shared_ptr<DndWatcher> newWatcher() {
+  return std::shared_ptr<DndWatcher>(new DndWatcher(), [](DndWatcher* w) { w->deleteLater(); });
+}
+
+}  // namespace
+
+bool registerDeviceDndChannel(platform::ChannelHub& hub, QDBusConnection bus, QString storeFile, bool supported) {
+  if (!supported || !bus.isConnected()) return registerGnomeDndChannel(hub, std::move(storeFile));
+  auto watcher = newWatcher();
+  bus.connect(QString::fromLatin1(kNotificationsService), QString::fromLatin1(kNotificationsPath), kProperties,
+              QStringLiteral("PropertiesChanged"), watcher.get(), SLOT(onChanged(QString, QVariantMap, QStringList)));
+  auto state = [bus]() -> QCoro::Task<bool> {
+    QDBusConnection caller = bus;
+    auto asking = answerOf(caller.asyncCall(inhibitedQuery(), 2000));
+    const QDBusMessage reply = co_await std::move(asking);
+    const std::optional<bool> on = inhibitedOf(reply);
+    if (!on) throw platform::ChannelError(QStringLiteral("unavailable"), reply.errorMessage());
+    co_return *on;
+  };
+  registerChannel(hub, std::move(storeFile), std::move(state), std::move(watcher));
+  return true;
+}
+
+bool registerGnomeDndChannel(platform::ChannelHub& hub, QString storeFile) {
+  if (!platform::currentDesktopIs(QStringLiteral("GNOME"))) return false;
+  // GNOME's "Do Not Disturb" is its notifications' banners turned off.
+  std::shared_ptr<platform::GSettingsFlag> banners =
+      platform::GSettingsFlag::open(QStringLiteral("org.gnome.desktop.notifications"), QStringLiteral("show-banners"));
+  if (!banners) return false;
+  auto watcher = newWatcher();
+  QObject::connect(banners.get(), &platform::GSettingsFlag::changed, watcher.get(),
+                   [w = watcher.get()](bool shown) { w->tell(!shown); });
+  auto state = [banners]() -> QCoro::Task<bool> { co_return !banners->value(); };
+  registerChannel(hub, std::move(storeFile), std::move(state), std::move(watcher));
   return true;
 }
 

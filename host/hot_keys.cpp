@@ -1,9 +1,12 @@
 #include "host/hot_keys.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/portal/portal_request.h"
+#include "host/portal_hot_keys.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QVariantMap>
+#include <QtDBus/QDBusConnection>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -168,27 +171,54 @@ platform::ChannelHub::MethodHandler hotKeysPlugin(platform::ChannelHub& hub) {
     };
     platform::detach(tell(h, std::move(id), down), QStringLiteral("[desktop] hot key"));
   };
-  // Made at the first use: the X connection only when App asks for a hot key.
-  auto keys = std::make_shared<std::unique_ptr<HotKeys>>();
+  // Made at the first use: the X connection, or the portal's session on Wayland, only when App
+  // asks for a hot key.
+  struct Backend {
+    std::unique_ptr<HotKeys> x;
+    std::unique_ptr<PortalHotKeys> portal;
+  };
+  auto keys = std::make_shared<Backend>();
   return [keys, send](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
     const QString channel = QString::fromLatin1(kHotKeysChannel);
     const QVariantMap map = args.toMap();
-    if (!*keys) *keys = std::make_unique<HotKeys>(send);
-    HotKeys& k = **keys;
+    if (!keys->x && !keys->portal) {
+      if (waylandSession() && platform::portal::portalOffers(QString::fromLatin1(kGlobalShortcutsInterface)))
+        keys->portal = std::make_unique<PortalHotKeys>(QDBusConnection::sessionBus(), send);
+      else
+        keys->x = std::make_unique<HotKeys>(send);
+    }
     if (method == u"register") {
       const QString id = map.value(QStringLiteral("id")).toString();
       const std::optional<HotKeyCombo> combo = parseHotKey(map.value(QStringLiteral("keys")).toString());
       if (id.isEmpty() || !combo)
         throw platform::ChannelError(QStringLiteral("bad_args"), QStringLiteral("unknown keys"));
-      if (const auto failed = k.grab(id, *combo)) throw platform::ChannelError(failed->first, failed->second);
+      std::optional<std::pair<QString, QString>> failed;
+      if (keys->portal) {
+        auto grabbing = keys->portal->grab(id, *combo);
+        failed = co_await std::move(grabbing);
+      } else {
+        failed = keys->x->grab(id, *combo);
+      }
+      if (failed) throw platform::ChannelError(failed->first, failed->second);
       co_return true;
     }
     if (method == u"unregister") {
-      k.release(map.value(QStringLiteral("id")).toString());
+      const QString id = map.value(QStringLiteral("id")).toString();
+      if (keys->portal) {
+        auto releasing = keys->portal->release(id);
+        co_await std::move(releasing);
+      } else {
+        keys->x->release(id);
+      }
       co_return QVariant();
     }
     if (method == u"unregisterAll") {
-      k.releaseAll();
+      if (keys->portal) {
+        auto releasing = keys->portal->releaseAll();
+        co_await std::move(releasing);
+      } else {
+        keys->x->releaseAll();
+      }
       co_return QVariant();
     }
     throw platform::ChannelNotImplemented(channel, method);

@@ -3,8 +3,9 @@
 // root window with XGrabKey in four variants (as is, with Caps Lock, with Num Lock, with both),
 // each grab checked (XSync with an error handler), so that one another X client holds is reported
 // by its name and nothing of it stays grabbed. The X connection is the program's own, so hot
-// keys work whatever the Qt platform is; with no X display (Wayland alone) registering reports
-// "unavailable".
+// keys work whatever the Qt platform is. On a Wayland session the plugin binds them through the
+// desktop portal's GlobalShortcuts instead (host/portal_hot_keys.h); there without the portal, or
+// with no X display, registering reports "unavailable".
 //   register   {id, keys: "ctrl+shift+a" | "f8" | "ctrl+alt+t" …} → true; errors "taken" (the
 //              message names the combination), "bad_args", "unavailable"
 //   unregister {id}; unregisterAll

@@ -3,11 +3,16 @@
 
 #include <QtCore/QIODevice>
 #include <QtCore/QObject>
+#include <QtCore/QUrl>
 #include <QtMultimedia/QAudioDevice>
 #include <QtMultimedia/QAudioFormat>
 #include <QtMultimedia/QAudioSink>
 #include <QtMultimedia/QAudioSource>
 #include <QtMultimedia/QMediaDevices>
+#include <QtMultimedia/QSoundEffect>
+
+#include <memory>
+#include <unordered_map>
 
 namespace tarn::host {
 namespace {
@@ -67,12 +72,24 @@ class QtPttAudioIo final : public QObject, public PttAudioIo {
     if (speaker_) speaker_->write(data, bytes);
   }
 
+  void playSound(const QString& file) override {
+    // Each sound is decoded once and kept.
+    std::unique_ptr<QSoundEffect>& effect = sounds_[file];
+    if (!effect) {
+      effect = std::make_unique<QSoundEffect>();
+      effect->setSource(file.startsWith(u':') ? QUrl(QStringLiteral("qrc") + file) : QUrl::fromLocalFile(file));
+    }
+    effect->stop();
+    effect->play();
+  }
+
  private:
   QMediaDevices devices_;
   std::unique_ptr<QAudioSource> source_;
   QIODevice* microphone_ = nullptr;
   std::unique_ptr<QAudioSink> output_;
   QIODevice* speaker_ = nullptr;
+  std::unordered_map<QString, std::unique_ptr<QSoundEffect>> sounds_;
 };
 
 }  // namespace

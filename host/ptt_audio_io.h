@@ -5,6 +5,7 @@
 // file codecs, a dozen libraries a start that never talks has no use for.
 // Threading: event loop only; the samples and the inputs' changes arrive there.
 
+#include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
 #include <functional>
@@ -25,6 +26,9 @@ class PttAudioIo {
   // waiting, in bytes; -1 when there is no output to play on.
   virtual qint64 speakerBytesFree() = 0;
   virtual void playOnSpeaker(const char* data, qint64 bytes) = 0;
+  // Plays a WAV file (a resource path ":/…" or a file) on the default output, beside the speaker's
+  // stream; a sound still playing starts again.
+  virtual void playSound(const QString& file) = 0;
 };
 
 // `inputsChanged` runs when the computer's audio inputs change.

@@ -74,6 +74,22 @@ void PttAudio::closeMicrophone() {
   if (io_) io_->closeMicrophone();
 }
 
+QString PttAudio::toneFile(const QString& name) {
+  static const QStringList tones = {QStringLiteral("granted"), QStringLiteral("busy"), QStringLiteral("end")};
+  return tones.contains(name) ? QStringLiteral(":/tarn/ptt/ptt_%1.wav").arg(name) : QString();
+}
+
+bool PttAudio::playTone(const QString& name) {
+  const QString file = toneFile(name);
+  if (file.isEmpty()) return false;
+  playSound(file);
+  return true;
+}
+
+void PttAudio::playSound(const QString& file) {
+  if (PttAudioIo* devices = io()) devices->playSound(file);
+}
+
 void PttAudio::takeSamples(const char* data, qsizetype bytes) {
   if (!capturing_ || !encoder_) return;
   // A chunk need not end on a sample: its last bytes wait for the next one, so later samples
@@ -151,14 +167,18 @@ void registerPttChannel(platform::ChannelHub& hub, std::shared_ptr<PttAudio> aud
                            audio->stopCapture();
                            co_return QVariant();
                          }
+                         if (method == u"tone") {
+                           audio->playTone(args.toString());
+                           co_return QVariant();
+                         }
                          if (method == u"play") {
                            if (args.typeId() == QMetaType::QByteArray) audio->play(args.toByteArray());
                            co_return QVariant();
                          }
-                         static const QStringList accepted = {QStringLiteral("tone"),    QStringLiteral("endPlayback"),
-                                                              QStringLiteral("service"), QStringLiteral("stopService"),
-                                                              QStringLiteral("keys"),    QStringLiteral("join"),
-                                                              QStringLiteral("speaker"), QStringLiteral("pushToken")};
+                         static const QStringList accepted = {QStringLiteral("endPlayback"), QStringLiteral("service"),
+                                                              QStringLiteral("stopService"), QStringLiteral("keys"),
+                                                              QStringLiteral("join"),        QStringLiteral("speaker"),
+                                                              QStringLiteral("pushToken")};
                          if (accepted.contains(method)) co_return QVariant();
                          throw platform::ChannelNotImplemented(QString::fromLatin1(kPttChannel), method);
                        });

@@ -11,7 +11,9 @@
 //   play           decodes one packet of 1..1500 bytes (at most 5760 frames) and plays it on the
 //                  default output; anything else, and a packet the full player cannot take, is
 //                  dropped and counted
-//   tone           accepted; the named system sounds do not exist on Linux, so nothing plays
+//   tone           "granted", "busy" or "end": plays the bundled sound of that name
+//                  (assets/tones, at :/tarn/ptt/) on the default output; anything else plays
+//                  nothing
 //   endPlayback, service, stopService, keys, join, speaker, pushToken: accepted, no effect
 //   joined and anything else: not implemented
 // A change of the audio inputs reopens the microphone, at most 5 times per capture; the sixth,
@@ -62,11 +64,17 @@ class PttAudio : public QObject {
   // The audio inputs changed: reopen the microphone while capturing.
   void inputsChanged();
   void setEvents(platform::EventSink sink) { events_ = std::move(sink); }
+  // The bundled sound of a tone's name, played; false for a name that has none.
+  bool playTone(const QString& name);
+  // The bundled sound of a tone's name (":/tarn/ptt/ptt_granted.wav"); empty for any other name.
+  static QString toneFile(const QString& name);
 
  protected:
   // The default input at 48 kHz mono float; false when there is none or it cannot be opened.
   virtual bool openMicrophone();
   virtual void closeMicrophone();
+  // Plays the sound file on the default output; nothing when there is none.
+  virtual void playSound(const QString& file);
 
  private:
   void failCapture();

@@ -34,6 +34,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/channels/channels.h"
+#include "app/platform/desktopsettings/desktop_motion.h"
 #include "app/platform/router/root_view.h"
 #include "app/platform/router/router.h"
 #include "app/platform/router/window_frames.h"
@@ -450,6 +451,12 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
       },
       platform::ChannelHub::instance(), &engine);
   accessibility->start();
+  // Less motion where the desktop asks for it, for as long as the view (a test's own setting
+  // stays until the desktop says otherwise).
+  auto* motion = new platform::DesktopMotion(QDBusConnection::sessionBus(), {}, run);
+  QObject::connect(motion, &platform::DesktopMotion::changed, motion,
+                   [](bool reduce) { design::TarnThemeQml::instance().setReduceMotion(reduce); });
+  motion->start();
   // Light or dark: the user's theme mode, else the desktop's wish, for as long as the view.
   auto* systemColours = new core::SystemColourScheme(run);
   systemColours->start();

@@ -2,6 +2,9 @@
 // "Inhibited" property answers the channel's "state", each PropertiesChanged of it reaches App as
 // an event, the mirrors' settings survive in their file, and a service without the property (or
 // none) leaves the channel out. The service runs in its own thread, as a desktop's runs apart.
+// On GNOME the mode is its notifications' banners turned off, read from GSettings (a keyfile
+// backend and the schema compiled into the test's folder) and followed while another program
+// (gsettings) changes it.
 #include "host/device_dnd_channel.h"
 
 #include "app/platform/channels/channels.h"
@@ -9,6 +12,7 @@
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
@@ -94,6 +98,8 @@ class Desktop {
 
 struct DeviceDndOnBus : ::testing::Test {
   static void SetUpTestSuite() {
+    // Not GNOME, whatever the developer's session is: GNOME's setting is its own suite's.
+    qunsetenv("XDG_CURRENT_DESKTOP");
     bus = new QProcess();
     bus->start(QStringLiteral("dbus-daemon"),
                {"--session", "--nofork", "--print-address", "--address=unix:tmpdir=" + QDir::tempPath()});
@@ -178,6 +184,62 @@ TEST_F(DeviceDndOnBus, NoPropertyNoChannel) {
     EXPECT_FALSE(hub.hasMethodHandler(QString::fromLatin1(tarn::platform::kDeviceDndChannel)));
     EXPECT_EQ(tarn::platform::DeviceDndBridge::forHub(hub), nullptr);
   }
+}
+
+// GNOME's schema as gsettings-desktop-schemas has it (the key the mode reads).
+constexpr const char* kNotificationsSchema = R"(<schemalist>
+  <schema id="org.gnome.desktop.notifications" path="/org/gnome/desktop/notifications/">
+    <key name="show-banners" type="b"><default>true</default></key>
+  </schema>
+</schemalist>
+)";
+
+struct GnomeDnd : ::testing::Test {
+  void SetUp() override {
+    QFile schema(schemas.filePath(QStringLiteral("org.gnome.desktop.notifications.gschema.xml")));
+    ASSERT_TRUE(schema.open(QIODevice::WriteOnly));
+    schema.write(kNotificationsSchema);
+    schema.close();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("glib-compile-schemas"), {schemas.path()}), 0);
+    qputenv("GSETTINGS_SCHEMA_DIR", schemas.path().toUtf8());
+    qputenv("GSETTINGS_BACKEND", "keyfile");
+    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+  }
+  // Another program changes the setting, as GNOME's quick settings do.
+  void setBanners(bool shown) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("gsettings"),
+                                {"set", "org.gnome.desktop.notifications", "show-banners", shown ? "true" : "false"}),
+              0);
+  }
+  QTemporaryDir schemas;
+  QTemporaryDir folder;
+};
+
+TEST_F(GnomeDnd, TheModeIsTheBannersTurnedOffAndFollowsTheirChanges) {
+  setBanners(false);
+  ChannelHub hub;
+  // No notification service with the property: GNOME's setting answers.
+  ASSERT_TRUE(tarn::host::registerDeviceDndChannel(hub, QDBusConnection(QString()),
+                                                   folder.filePath(QStringLiteral("device_dnd.json")), false));
+  tarn::platform::DeviceDndBridge bridge(hub);
+  EXPECT_TRUE(runTask(bridge.state()));
+
+  QList<bool> heard;
+  tarn::platform::Subscription listening = bridge.onChange([&](bool on) { heard.append(on); });
+  setBanners(true);
+  ASSERT_TRUE(waitUntil([&] { return heard == QList<bool>{false}; }));
+  EXPECT_FALSE(runTask(bridge.state()));
+  setBanners(false);
+  ASSERT_TRUE(waitUntil([&] { return heard == (QList<bool>{false, true}); }));
+  EXPECT_TRUE(runTask(bridge.state()));
+  hub.removeAllHandlers();
+
+  // Not GNOME: its setting is not the desktop's mode.
+  qputenv("XDG_CURRENT_DESKTOP", "KDE");
+  ChannelHub other;
+  EXPECT_FALSE(tarn::host::registerDeviceDndChannel(other, QDBusConnection(QString()),
+                                                    folder.filePath(QStringLiteral("device_dnd.json")), false));
+  EXPECT_FALSE(other.hasMethodHandler(QString::fromLatin1(tarn::platform::kDeviceDndChannel)));
 }
 
 #include "host_device_dnd_test.moc"

@@ -1,9 +1,11 @@
 // The host's push-to-talk audio channel: codec capabilities, 960-sample Opus packets from the
-// microphone, decoding what arrives, the accepted no-op methods, and the capture failures (no
-// microphone; too many reopens).
+// microphone, decoding what arrives, the tones' bundled sounds, the accepted no-op methods, and
+// the capture failures (no microphone; too many reopens).
 #include "host/ptt_channel.h"
 
 #include "app/platform/channels/channels.h"
+
+#include <QtCore/QFile>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@ class FakeMicrophone : public PttAudio {
  public:
   bool opens = true;
   int openings = 0;
+  QStringList played;  // the sound files the player was given
 
  protected:
   bool openMicrophone() override {
@@ -31,6 +34,7 @@ class FakeMicrophone : public PttAudio {
     return opens;
   }
   void closeMicrophone() override {}
+  void playSound(const QString& file) override { played.append(file); }
 };
 
 QByteArray tone(int samples) {
@@ -87,8 +91,44 @@ TEST_F(Ptt, CapturedSamplesBecomeOpusPacketsOf960Samples) {
   EXPECT_FALSE(call("play", "not bytes").isValid());
 }
 
+TEST_F(Ptt, EachToneHasItsBundledSound) {
+  const std::pair<const char*, const char*> tones[] = {{"granted", ":/tarn/ptt/ptt_granted.wav"},
+                                                       {"busy", ":/tarn/ptt/ptt_busy.wav"},
+                                                       {"end", ":/tarn/ptt/ptt_end.wav"}};
+  for (const auto& [name, file] : tones) {
+    SCOPED_TRACE(name);
+    audio->played.clear();
+    EXPECT_FALSE(call("tone", QString::fromLatin1(name)).isValid());
+    EXPECT_EQ(audio->played, QStringList{QString::fromLatin1(file)});
+    // A WAV the player reads: RIFF PCM, mono, 48 kHz, 16 bits, some tenths of a second of sound.
+    QFile wav(QString::fromLatin1(file));
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wav.readAll();
+    ASSERT_GT(bytes.size(), 44);
+    EXPECT_EQ(bytes.left(4), "RIFF");
+    EXPECT_EQ(bytes.mid(8, 8), "WAVEfmt ");
+    const auto le = [&](int at, int size) {
+      quint32 v = 0;
+      for (int i = size - 1; i >= 0; --i) v = (v << 8) | quint8(bytes[at + i]);
+      return v;
+    };
+    EXPECT_EQ(le(20, 2), 1u);      // PCM
+    EXPECT_EQ(le(22, 2), 1u);      // mono
+    EXPECT_EQ(le(24, 4), 48000u);  // rate
+    EXPECT_EQ(le(34, 2), 16u);     // bits
+    const double seconds = double(bytes.size() - 44) / (48000 * 2);
+    EXPECT_GT(seconds, 0.1);
+    EXPECT_LT(seconds, 0.5);
+  }
+  // Other names (the other platform's sound names among them) play nothing.
+  audio->played.clear();
+  for (const QVariant& other : {QVariant(QStringLiteral("Tink")), QVariant(QString()), QVariant(3)})
+    EXPECT_FALSE(call("tone", other).isValid());
+  EXPECT_TRUE(audio->played.isEmpty()) << audio->played.join(", ").toStdString();
+}
+
 TEST_F(Ptt, AcceptedMethodsAndTheOthers) {
-  for (const char* method : {"tone", "endPlayback", "service", "stopService", "keys", "join", "speaker", "pushToken"})
+  for (const char* method : {"endPlayback", "service", "stopService", "keys", "join", "speaker", "pushToken"})
     EXPECT_FALSE(call(method, QStringLiteral("granted")).isValid()) << method;
   for (const char* method : {"joined", "somethingElse"}) {
     try {

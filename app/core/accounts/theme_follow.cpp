@@ -1,5 +1,7 @@
 #include "app/core/accounts/theme_follow.h"
 
+#include "app/platform/desktopsettings/portal_setting.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QEvent>
@@ -14,32 +16,7 @@ namespace tarn::core {
 
 namespace {
 
-const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kSettings = QStringLiteral("org.freedesktop.portal.Settings");
-const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kColourScheme = QStringLiteral("color-scheme");
-// A portal that does not answer within this leaves the palette to decide.
-constexpr int kPortalAnswerMs = 2000;
-
-// The setting arrives wrapped once or twice in variants, depending on the portal's version.
-QVariant unwrapped(QVariant value) {
-  for (int i = 0; i < 3; ++i) {
-    if (value.userType() == qMetaTypeId<QDBusVariant>()) {
-      value = value.value<QDBusVariant>().variant();
-      continue;
-    }
-    if (value.userType() == qMetaTypeId<QDBusArgument>()) {
-      const QDBusArgument arg = value.value<QDBusArgument>();
-      QDBusVariant inner;
-      arg >> inner;
-      value = inner.variant();
-      continue;
-    }
-    break;
-  }
-  return value;
-}
 
 }  // namespace
 
@@ -56,7 +33,7 @@ bool themeIsDark(ThemeMode mode, bool systemDark) {
 }
 
 std::optional<bool> portalSchemeIsDark(const QVariant& value) {
-  const QVariant v = unwrapped(value);
+  const QVariant v = platform::portalSettingValue(value);
   bool ok = false;
   const uint scheme = v.toUInt(&ok);
   if (!ok) return std::nullopt;
@@ -74,13 +51,12 @@ SystemColourScheme::SystemColourScheme(QObject* parent) : QObject(parent) {}
 void SystemColourScheme::start() {
   setPaletteDark(paletteIsDark(QGuiApplication::palette()));
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  // Without a portal (or one that does not answer in time) the palette decides.
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
-  bus.connect(kPortalService, kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
-              SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
-  QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettings, QStringLiteral("Read"));
-  read << kAppearance << kColourScheme;
-  if (!bus.callWithCallback(read, this, SLOT(portalAnswered(QDBusMessage)), kPortalAnswerMs))
+  if (!platform::followPortalSetting(bus, platform::kAppearanceSettings, kColourScheme, this,
+                                     SLOT(portalSettingChanged(QString, QString, QDBusVariant)),
+                                     SLOT(portalAnswered(QDBusMessage))))
     qInfo().noquote() << "[theme] the desktop portal was not asked for its colours";
 }
 
@@ -90,7 +66,7 @@ void SystemColourScheme::portalAnswered(const QDBusMessage& reply) {
 }
 
 void SystemColourScheme::portalSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {
-  if (ns != kAppearance || key != kColourScheme) return;
+  if (ns != platform::kAppearanceSettings || key != kColourScheme) return;
   setPortalWish(portalSchemeIsDark(value.variant()));
 }
 

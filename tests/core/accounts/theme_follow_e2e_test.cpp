@@ -1,5 +1,6 @@
 // The running app's colours: a stored theme mode, or the desktop's wish under "system", decides
-// whether the window opens light or dark, in a real window against the stand-in server.
+// whether the window opens light or dark, in a real window against the stand-in server; and the
+// desktop's wish for less motion (KDE's animation factor here) reaches the theme while it runs.
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/core/accounts/device_prefs.h"
@@ -7,10 +8,14 @@
 #include "app/design/qml/theme_objects.h"
 #include "app/platform/state/view_model.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
+
+#include <cstdio>
 
 namespace {
 
@@ -86,6 +91,35 @@ TEST_F(ThemeWindow, AStoredLightModeKeepsTheWindowLightOnADarkDesktop) {
       std::chrono::seconds(5)));
   EXPECT_TRUE(darkIs(false));
   shots(QStringLiteral("stored-light"));
+}
+
+TEST_F(ThemeWindow, TheDesktopsWishForLessMotionIsFollowedWhileTheAppRuns) {
+  shotPrefix = QStringLiteral("theme");
+  const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+  qputenv("XDG_CURRENT_DESKTOP", "KDE");
+  const QString kdeglobals =
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kdeglobals");
+  // As KConfig writes it: a new file renamed over the old one.
+  const auto animations = [&](const char* factor) {
+    QFile next(kdeglobals + QStringLiteral(".new"));
+    ASSERT_TRUE(next.open(QIODevice::WriteOnly));
+    next.write(QByteArray("[KDE]\nAnimationDurationFactor=") + factor + '\n');
+    next.close();
+    ASSERT_EQ(std::rename(QFile::encodeName(next.fileName()).constData(), QFile::encodeName(kdeglobals).constData()),
+              0);
+  };
+  animations("0");
+  ASSERT_NO_FATAL_FAILURE(start());
+  EXPECT_TRUE(tarn::test::waitUntil([] { return TarnThemeQml::instance().reduceMotion(); }));
+  animations("1");
+  EXPECT_TRUE(tarn::test::waitUntil([] { return !TarnThemeQml::instance().reduceMotion(); }));
+  animations("0");
+  EXPECT_TRUE(tarn::test::waitUntil([] { return TarnThemeQml::instance().reduceMotion(); }));
+  QFile::remove(kdeglobals);
+  if (desktop.isNull())
+    qunsetenv("XDG_CURRENT_DESKTOP");
+  else
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
 }
 
 }  // namespace

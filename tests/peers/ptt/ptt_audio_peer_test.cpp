@@ -2,7 +2,7 @@
 // whose monitor is the talker's microphone; the host's channel captures and Opus-encodes it,
 // the push-to-talk service sends it on the floor it was granted, the stand-in server relays it,
 // and a second device decodes it with the host's player into another null sink, where it is
-// recorded and measured.
+// recorded and measured; and each push-to-talk tone plays in the speaker.
 #include "app/platform/media/media_engine.h"
 #include "app/ptt/ptt_providers.h"
 #include "host/ptt_channel.h"
@@ -215,6 +215,48 @@ TEST(PttAudioPeers, OpusencPacketsFromAnotherTalkerPlayInTheClient) {
   talk.stop();
   EXPECT_EQ(client->droppedFrames(), 0);
   session.server.control("POST", "ptt/floor", {{"channel_id", "c-ops"}, {"release", true}});
+}
+
+// Each tone's bundled sound plays in the speaker (the default sink, recorded from its monitor):
+// heard after the call, then silence, at the tone's own frequencies.
+TEST(PttAudioPeers, EachToneIsHeardInTheSpeaker) {
+  platform::media::ensureGstreamer();
+  test::PulseSinks pulse;
+  if (!pulse.ready()) GTEST_SKIP() << "no PulseAudio server for the test: " << pulse.why();
+  platform::ChannelHub hub;
+  host::registerPttChannel(hub, std::make_shared<host::PttAudio>());
+  // The server's first sink is its default.
+  test::SinkRecorder heard(QStringLiteral("one"));
+
+  const struct {
+    const char* name;
+    std::vector<double> hz;
+  } tones[] = {{"granted", {880, 1320}}, {"busy", {420}}, {"end", {660, 440}}};
+  for (const auto& tone : tones) {
+    SCOPED_TRACE(tone.name);
+    heard.drain();
+    test::runTask(
+        hub.invoke(QString::fromLatin1(host::kPttChannel), QStringLiteral("tone"), QString::fromLatin1(tone.name)));
+    // Recorded until the sound has come and 100 ms of silence followed it.
+    QByteArray pcm;
+    constexpr qsizetype kQuiet = 4800 * 2;
+    ASSERT_TRUE(waitFor(
+        "the tone, then silence",
+        [&] {
+          pcm.append(heard.take());
+          const qsizetype first = [&] {
+            for (qsizetype at = 0; at + 480 * 2 <= pcm.size(); at += 480 * 2)
+              if (test::rms(pcm.mid(at, 480 * 2)) > 0.01) return at;
+            return qsizetype(-1);
+          }();
+          return first >= 0 && pcm.size() - first > 48000 * 2 / 10 && test::rms(pcm.right(kQuiet)) < 0.001;
+        },
+        std::chrono::seconds(30)));
+    double share = 0;
+    for (const double hz : tone.hz) share = std::max(share, medianToneShareAt(pcm, hz));
+    EXPECT_GT(share, 0.25) << "what is heard is the tone's own";
+    EXPECT_LT(medianToneShareAt(pcm, 2500), 0.05);
+  }
 }
 
 }  // namespace
