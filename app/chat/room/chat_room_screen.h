@@ -434,9 +434,11 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void closeSelection();
   // Adds the sticker of a sticker message to the favourites, or takes it out.
   Q_INVOKABLE void toggleStickerFavourite(const QString& id);
-  // The picked messages in room order: their ids, and the plain ones (what forwarding takes).
+  // The picked messages in room order.
   Q_INVOKABLE QStringList selectedInOrder() const;
-  Q_INVOKABLE QStringList forwardableSelection() const;
+  // Hands the forward sheet's state (a ForwardState) these messages of the room, in room order,
+  // with the texts this device read of the encrypted ones.
+  Q_INVOKABLE void pickForForward(QObject* forwardState, const QStringList& ids) const;
   // The copy text of the picked messages (""; nothing to copy); selection mode ends.
   Q_INVOKABLE QString copySelected();
   // Deletes the picked messages one after another (after the screen's question); the first

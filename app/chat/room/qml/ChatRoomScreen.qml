@@ -463,7 +463,7 @@ Item {
     function selectAct(button) {
         const ids = room.selectedInOrder()
         const id = ids.length === 1 ? ids[0] : ""
-        if (button.id === "forward") { forwardPopup.show(room.forwardableSelection()); return }
+        if (button.id === "forward") { forwardPopup.show(ids); return }
         if (button.id === "copy") { clip.text = room.copySelected(); clip.selectAll(); clip.copy(); return }
         if (button.id === "delete") { deleteState.removePicked(); return }
         room.closeSelection()
@@ -554,9 +554,9 @@ Item {
     RoomFinderPopup { id: finderPopup; screen: room; roomId: page.roomId; restoreFocus: list }
     RoomForwardPopup {
         id: forwardPopup
-        roomId: page.roomId
+        screen: room
         restoreFocus: list
-        onDone: (ok, key) => { if (ok) room.closeSelection(); page.toast(Texts.t(key)) }
+        onDone: (ok, key, values) => { if (ok) room.closeSelection(); page.toast(Texts.t(key, values)) }
     }
 
     function openReactors(id, emoji) {
