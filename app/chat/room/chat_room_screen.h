@@ -178,6 +178,8 @@ class ChatRoomScreen : public platform::ViewModel {
   // length is not known), and the player's speed (1, 1.5 or 2) with its label ("1.5×").
   Q_PROPERTY(bool voicePaused READ voicePaused NOTIFY voiceChanged)
   Q_PROPERTY(double voiceFraction READ voiceFraction NOTIFY voicePositionChanged)
+  // Its position as "m:ss" once it is past the start ("" before).
+  Q_PROPERTY(QString voicePosition READ voicePosition NOTIFY voicePositionChanged)
   Q_PROPERTY(double voiceSpeed READ voiceSpeed NOTIFY voiceChanged)
   Q_PROPERTY(QString voiceSpeedLabel READ voiceSpeedLabel NOTIFY voiceChanged)
   // The pinned bar: {shown, index, count, labelKey, messageId, sender, mine, preview, canUnpin}.
@@ -286,6 +288,7 @@ class ChatRoomScreen : public platform::ViewModel {
   double voiceFraction() const;
   double voiceSpeed() const;
   QString voiceSpeedLabel() const;
+  QString voicePosition() const;
   PinnedBarLook pinnedBar() const { return pinnedBar_; }
   RetentionBannerLook retentionBanner() const { return retentionBanner_; }
   QObject* emptyKeyNoticesObject() { return emptyKeyNotices_.get(); }

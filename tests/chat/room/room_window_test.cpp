@@ -6,12 +6,14 @@
 // the messages of the room while it is on screen. Screenshots
 // (TARN_SCREENSHOT_DIR, else the output folder): tarn-chatroom-<step>[-<look>-<width>].png.
 #include "app/call/phone/call_placer.h"
+#include "app/chat/message/voice_player.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/model/open_rooms.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/emoji_picker_state.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/design/qml/theme_objects.h"
 #include "app/notify/inapp/in_app_notice_host.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -27,6 +29,8 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+
+#include <algorithm>
 
 namespace {
 
@@ -301,14 +305,21 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   EXPECT_EQ(loaded(308)->attachment->mediaKind.value_or(QString()), "voice");
   EXPECT_GE(loaded(308)->attachment->durationMs.value_or(0), 1000);
   EXPECT_FALSE(loaded(308)->attachment->waveform.value_or(QList<qint64>()).isEmpty());
-  // Its bars are the recording's.
+  // Its bars are the recording's, fitted to the waveform's width (a bar per 5 px) with each
+  // bucket's peak kept, and drawn by the design system's painter.
   ASSERT_TRUE(shown(QStringLiteral("chat-voice-slider-") + mid(308)));
   QQuickItem* bars =
       item(QStringLiteral("chat-voice-slider-") + mid(308))->findChild<QQuickItem*>(QStringLiteral("chat-voice-bars"));
   ASSERT_NE(bars, nullptr);
-  int drawn = 0;
-  for (QQuickItem* bar : bars->childItems()) drawn += bar->width() == 3 ? 1 : 0;
-  EXPECT_EQ(drawn, loaded(308)->attachment->waveform->size());
+  EXPECT_TRUE(QByteArray(bars->metaObject()->className()).contains("WaveformPainter"));
+  QList<int> recorded;
+  for (const qint64 bar : *loaded(308)->attachment->waveform) recorded.append(int(bar));
+  QList<int> drawn;
+  for (const QVariant& bar : bars->property("samples").toList()) drawn.append(bar.toInt());
+  EXPECT_EQ(drawn, tarn::chat::resampleBars(recorded, tarn::chat::voiceBarCount(bars->width())));
+  EXPECT_EQ(drawn.size(), std::clamp(int(bars->width() / 5), 12, 48));
+  EXPECT_EQ(textOf(QStringLiteral("chat-voice-time-") + mid(308)),
+            tarn::chat::formatPlayerTime(*loaded(308)->attachment->durationMs));
   // Its slider, before it plays, starts it from the start; the play button pauses it.
   click(QStringLiteral("chat-voice-slider-") + mid(308));
   ASSERT_TRUE(waitUntil([&] { return screen->playingId() == mid(308); }, std::chrono::seconds(10)));
@@ -321,6 +332,11 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   click(QStringLiteral("chat-voice-slider-") + mid(308));
   ASSERT_TRUE(waitUntil([&] { return std::abs(screen->voiceFraction() - 0.5) < 0.1; }, std::chrono::seconds(5)))
       << screen->voiceFraction();
+  // Past its start the time shows where it stands, not its length.
+  EXPECT_TRUE(waitUntil([&] {
+    return !screen->voicePosition().isEmpty() &&
+           textOf(QStringLiteral("chat-voice-time-") + mid(308)) == screen->voicePosition();
+  }));
   item(QStringLiteral("chat-voice-slider-") + mid(308))->forceActiveFocus();
   key(Qt::Key_Right);
   ASSERT_TRUE(waitUntil([&] { return std::abs(screen->voiceFraction() - 0.6) < 0.1; }, std::chrono::seconds(5)))

@@ -55,6 +55,7 @@ Item {
     property bool playing: false
     property bool voiceCurrent: false
     property real voiceFraction: 0
+    property string voicePosition: ""
     property string voiceSpeed: ""
     signal playTapped(string id)
     signal voiceSeek(string id, real fraction)
@@ -223,6 +224,7 @@ Item {
             playing: row.playing
             voiceCurrent: row.voiceCurrent
             voiceFraction: row.voiceFraction
+            voicePosition: row.voicePosition
             voiceSpeed: row.voiceSpeed
             rev: row.rev
             focusShown: row.current && row.ListView.view !== null && row.ListView.view.activeFocus

@@ -384,6 +384,7 @@ Item {
             playing: room.playingId === messageId && !room.voicePaused
             voiceCurrent: room.playingId === messageId
             voiceFraction: room.playingId === messageId ? room.voiceFraction : 0
+            voicePosition: room.playingId === messageId ? room.voicePosition : ""
             voiceSpeed: room.voiceSpeedLabel
             onPlayTapped: (id) => room.toggleVoice(id)
             onVoiceSeek: (id, fraction) => room.seekVoice(id, fraction)
