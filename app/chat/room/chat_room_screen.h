@@ -428,6 +428,10 @@ class ChatRoomScreen : public platform::ViewModel {
   QStringList selectedReactions() const;
   int selectionRevision() const { return selectionRevision_; }
   Q_INVOKABLE bool isSelected(const QString& id) const { return selected_.contains(id); }
+  // Whether the row of this message, made now, enters with its arrival: true once for a message
+  // that came after the room's first rows were shown (a send of this device, or one that
+  // arrived), never for those the room opened with or paged in.
+  Q_INVOKABLE bool takeArrival(const QString& id) { return appear_.remove(id); }
   // The single picked message carries the user's own reaction with this emoji.
   Q_INVOKABLE bool selectedHasReaction(const QString& emoji) const { return selectedReactions().contains(emoji); }
   // Starts selection mode with the message (a message that cannot be picked: a toast).
@@ -588,6 +592,12 @@ class ChatRoomScreen : public platform::ViewModel {
   qint64 newestSeenSeq_ = 0;
   int newBelow_ = 0;
   void countNewBelow();
+  // The ids whose rows enter animated (takeArrival); the newest seq the shown rows had (-1 before
+  // the first rows), and the pending sends already seen, whose server copies keep their rows.
+  QSet<QString> appear_;
+  qint64 arrivedUpTo_ = -1;
+  QSet<QString> seenPending_;
+  void noteArrivals(const QList<ChatMessage>& shown, const QHash<QString, QString>& echoes);
   std::shared_ptr<ChatRoomState> state_;
   platform::Lifetime lifetime_;
   platform::Timer highlightTimer_;  // clears the jumped-to message's highlight

@@ -1737,3 +1737,54 @@ TEST_F(RoomWindow, AThreadReplyIsCountedAndIsNotNewToItsWriter) {
   }));
   EXPECT_FALSE(inRoom(QStringLiteral("Ann keeps it here")));
 }
+
+// A message that comes while the room is open enters fading in as it rises into place: a send
+// of this device and one that arrives alike; with reduced motion it stands at once. The rows the
+// room opened with never move.
+TEST_F(RoomWindow, NewMessagesEnterAnimatedUnlessMotionIsReduced) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  struct MotionBack {
+    ~MotionBack() { tarn::design::TarnThemeQml::instance().setReduceMotion(false); }
+  } motionBack;
+  const auto played = [&](int seq) -> std::optional<bool> {
+    QQuickItem* row = visibleItem(window->contentItem(), "chat-row-" + mid(seq));
+    QObject* arrival = row ? row->property("arrival").value<QObject*>() : nullptr;
+    if (!arrival) return std::nullopt;
+    return arrival->property("played").toBool();
+  };
+  EXPECT_EQ(played(300), false);
+  struct Step {
+    const char* name;
+    bool reduced;
+    bool own;
+    int seq;
+    bool animated;
+  } steps[] = {
+      {"own send", false, true, 301, true},
+      {"a colleague's", false, false, 302, true},
+      {"own send, motion reduced", true, true, 303, false},
+      {"a colleague's, motion reduced", true, false, 304, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    tarn::design::TarnThemeQml::instance().setReduceMotion(s.reduced);
+    const QString text = QStringLiteral("Arrival %1").arg(s.seq);
+    if (s.own) {
+      click(QStringLiteral("chat-composer-input"));
+      ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+      type(text);
+      key(Qt::Key_Return);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(arrive(QJsonObject{{"sender_user_id", "u-ann"}, {"body", text}}));
+    }
+    ASSERT_TRUE(rowTextIs(s.seq, text));
+    EXPECT_EQ(played(s.seq), s.animated);
+    // Either way it ends in place and fully shown.
+    QQuickItem* bubble = item(QStringLiteral("chat-row-bubble-") + mid(s.seq));
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return bubble->opacity() == 1.0; }));
+  }
+  EXPECT_EQ(played(300), false);
+}
+

@@ -82,6 +82,17 @@ Item {
     signal replyTapped(string id)
 
     readonly property bool runEnd: row.run === "single" || row.run === "last"
+    // Asked once, when the row is made or taken again from the list's pool for another message:
+    // whether its message enters animated (the room screen's takeArrival); without a screen the
+    // row stands as it is.
+    property QtObject arrivals: null
+    readonly property ArrivalAnimation arrival: ArrivalAnimation {}
+    function enter() {
+        row.arrival.stand()
+        if (row.arrivals && row.arrivals.takeArrival(row.messageId)) row.arrival.play()
+    }
+    Component.onCompleted: row.enter()
+    ListView.onReused: row.enter()
 
     objectName: "chat-row-" + row.messageId
     Rectangle {
@@ -185,7 +196,10 @@ Item {
             }
         }
         MessageBubble {
+            objectName: "chat-row-bubble-" + row.messageId
             visible: row.bubble.kind !== "member" && row.bubble.kind !== "retention"
+            opacity: row.arrival.t
+            transform: Translate { y: row.arrival.rise }
             width: parent.width
             height: visible ? implicitHeight : 0
             messageId: row.messageId

@@ -372,6 +372,7 @@ Item {
         delegate: ChatMessageRow {
             groupLike: room.groupLike
             rev: page.rev
+            arrivals: room
             current: ListView.isCurrentItem
             selecting: room.selecting
             picked: room.selectionRevision >= 0 && room.isSelected(messageId)
