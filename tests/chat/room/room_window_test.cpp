@@ -1788,3 +1788,55 @@ TEST_F(RoomWindow, NewMessagesEnterAnimatedUnlessMotionIsReduced) {
   EXPECT_EQ(played(300), false);
 }
 
+// Forwarding what this device cannot read: its sheet does not offer it; picked, the forward
+// sheet counts it and, alone, leaves nothing to send. Beside a plain message only the plain one
+// goes, its target picked and sent by keyboard, and the toast counts the chat it reached.
+TEST_F(RoomWindow, ForwardingCountsWhatCannotGoAndSendsTheRest) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  // Sent encrypted from another device of the user's: this one holds no text of it.
+  const QJsonObject sealed{{"body", "c2VhbGVkIGVsc2V3aGVyZQ=="}, {"client_id", "other-device-1"}, {"encrypted", true}};
+  ASSERT_EQ(
+      server.plain("POST", "/api/v1/chat/rooms/room-ops/messages", QJsonDocument(sealed).toJson(), server.signIn())
+          .status,
+      201);
+  publish(QStringLiteral("chat.message_created"), QJsonObject{{"room_id", kRoom}});
+  ASSERT_TRUE(waitUntil([&] { return loaded(301) != nullptr; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(shown(QStringLiteral("chat-bubble-") + mid(301)));
+
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(301));
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-action-forward"), nullptr);
+  click(QStringLiteral("chat-action-select"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-select-bar")));
+  click(QStringLiteral("chat-select-forward"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-forward-sheet")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-forward-skipped")), "None of these messages can be forwarded.");
+  ASSERT_TRUE(shown(QStringLiteral("chat-forward-to-room-dm-ann")));
+  click(QStringLiteral("chat-forward-to-room-dm-ann"));
+  EXPECT_FALSE(item(QStringLiteral("chat-forward-send"))->isEnabled());
+  screenshots(QStringLiteral("forward-nothing"));
+  window->resize(1440, 900);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-forward-sheet")));
+  EXPECT_TRUE(screen->selecting());
+
+  server.clearRequests();
+  click(QStringLiteral("chat-pick-") + mid(300));
+  EXPECT_EQ(screen->selectedIds().size(), 2);
+  click(QStringLiteral("chat-select-forward"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-forward-sheet")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-forward-skipped")), "1 of the messages cannot be forwarded.");
+  ASSERT_TRUE(shown(QStringLiteral("chat-forward-to-room-dm-ann")));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-forward-to-room-dm-ann"), 30));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-forward-send"), 30));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(gone(QStringLiteral("chat-forward-sheet")));
+  EXPECT_TRUE(toastSays(QStringLiteral("Forwarded to 1 chat")));
+  EXPECT_FALSE(screen->selecting());
+  QJsonArray forwarded;
+  for (const QJsonValue& v : server.requests())
+    if (v["method"] == "POST" && v["path"] == "/api/v1/chat/forward")
+      forwarded = QJsonDocument::fromJson(v["body_text"].toString().toUtf8()).object().value("message_ids").toArray();
+  EXPECT_EQ(forwarded, QJsonArray{mid(300)});
+}

@@ -101,6 +101,15 @@ Rectangle {
                 width: list.width
                 height: 48
                 opacity: rowEnabled ? 1 : 0.45
+                activeFocusOnTab: target.rowEnabled
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: target.title
+                Accessible.checkable: true
+                Accessible.checked: target.picked
+                Accessible.onToggleAction: st.toggle(target.rowKey)
+                Keys.onSpacePressed: st.toggle(target.rowKey)
+                Keys.onReturnPressed: st.toggle(target.rowKey)
+                TarnFocusRing { radius: 8 }
                 MouseArea { anchors.fill: parent; enabled: target.rowEnabled; onClicked: st.toggle(target.rowKey) }
                 TarnAvatar { visible: target.kind === "person"; x: 4; anchors.verticalCenter: parent.verticalCenter; size: 32; name: target.title }
                 TarnLabel { x: 44; anchors.verticalCenter: parent.verticalCenter; text: target.title; textFormat: Text.PlainText }
