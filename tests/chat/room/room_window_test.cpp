@@ -311,7 +311,7 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   QQuickItem* bars =
       item(QStringLiteral("chat-voice-slider-") + mid(308))->findChild<QQuickItem*>(QStringLiteral("chat-voice-bars"));
   ASSERT_NE(bars, nullptr);
-  EXPECT_TRUE(QByteArray(bars->metaObject()->className()).contains("WaveformPainter"));
+  EXPECT_TRUE(bars->inherits("tarn::design::WaveformPainterItem")) << bars->metaObject()->className();
   QList<int> recorded;
   for (const qint64 bar : *loaded(308)->attachment->waveform) recorded.append(int(bar));
   QList<int> drawn;

@@ -12,8 +12,10 @@ Rectangle {
     id: sheet
     objectName: "chat-forward-sheet"
     property var messageIds: []
-    property QtObject screen: null
-    readonly property bool asking: st.question.titleKey !== undefined
+    // The room screen that holds the messages (its pickForForward hands them over).
+    property var screen: null
+    readonly property var question: st.question
+    readonly property bool asking: sheet.question.titleKey !== undefined
     signal cancelled()
     signal done(bool ok, string textKey, var values)
     radius: 16
@@ -52,11 +54,11 @@ Rectangle {
             visible: sheet.asking
             width: parent.width
             spacing: 8
-            TarnLabel { textStyle: "headline"; text: sheet.asking ? Texts.t(st.question.titleKey) : "" }
+            TarnLabel { textStyle: "headline"; text: sheet.asking ? Texts.t(sheet.question.titleKey) : "" }
             TarnLabel {
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: sheet.asking ? Texts.t(st.question.bodyKey) : ""
+                text: sheet.asking ? Texts.t(sheet.question.bodyKey) : ""
             }
             Row {
                 anchors.right: parent.right
@@ -70,7 +72,7 @@ Rectangle {
                 TarnButton {
                     id: plainYes
                     objectName: "chat-forward-plain-confirm"
-                    label: sheet.asking ? Texts.t(st.question.confirmKey) : ""
+                    label: sheet.asking ? Texts.t(sheet.question.confirmKey) : ""
                     onClicked: st.answer(true)
                 }
             }

@@ -628,7 +628,7 @@ Item {
                 // A press or a drag seeks; from the right in a right-to-left layout.
                 MouseArea {
                     anchors.fill: parent
-                    readonly property bool rtl: voiceTrack.LayoutMirroring.enabled || Qt.application.layoutDirection === Qt.RightToLeft
+                    readonly property bool rtl: voiceTrack.LayoutMirroring.enabled || Application.layoutDirection === Qt.RightToLeft
                     function seekAt(x) { root.voiceSeek(root.messageId, ChatBubbles.voiceSeek(x, voiceTrack.width, rtl)) }
                     onClicked: (m) => seekAt(m.x)
                     onPositionChanged: (m) => { if (pressed) seekAt(m.x) }

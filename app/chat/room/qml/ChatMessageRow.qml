@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Chat
 import Tarn.Design
 
 // One row of the room's list: the day separator and the unread divider above it when they
@@ -85,7 +86,7 @@ Item {
     // Asked once, when the row is made or taken again from the list's pool for another message:
     // whether its message enters animated (the room screen's takeArrival); without a screen the
     // row stands as it is.
-    property QtObject arrivals: null
+    property ChatRoomScreenState arrivals: null
     readonly property ArrivalAnimation arrival: ArrivalAnimation {}
     function enter() {
         row.arrival.stand()
