@@ -297,6 +297,14 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   EXPECT_TRUE(showsNow(QStringLiteral("convo-slot-none")));
   ASSERT_TRUE(waitUntil([&] { return screen->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
   EXPECT_NE(textOf(QStringLiteral("chat-voice-elapsed")), "0:00");
+  // Its levels, the last 40 at most, are drawn by the same painter as a message's bars.
+  QQuickItem* levels = item(QStringLiteral("chat-voice-levels"));
+  ASSERT_NE(levels, nullptr);
+  EXPECT_TRUE(levels->inherits("tarn::design::WaveformPainterItem")) << levels->metaObject()->className();
+  EXPECT_TRUE(waitUntil([&] {
+    const qsizetype drawn = levels->property("samples").toList().size();
+    return drawn >= 15 && drawn <= 40;
+  }));
   screenshot(QStringLiteral("recording"), std::chrono::milliseconds(50));
   click(QStringLiteral("chat-voice-send"));
   pulse.stopTone();
