@@ -25,7 +25,7 @@
 //   GET  /api/v1/chat/limits                      the media limits {e2e_enabled, live_location,
 //        max_video_bytes, max_video_mb, video_note_max_bytes, video_note_max_mb,
 //        video_note_max_seconds}; state "chat.max_video_bytes" sets the largest video
-//        (default 100,000,000)
+//        (default 100,000,000), "chat.e2e_enabled" false turns encryption off
 #include "devserver/dev_server.h"
 #include "devserver/handlers/chat_store.h"
 
@@ -197,7 +197,7 @@ const ModuleRegistry::Add kChatMedia([](DevServer& server) {
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/limits"), [s](const Request&) {
     const qint64 video = s->state().value(QStringLiteral("chat.max_video_bytes"), 100'000'000).toLongLong();
     return Reply::json(QJsonObject{
-        {QStringLiteral("e2e_enabled"), true},
+        {QStringLiteral("e2e_enabled"), s->state().value(QStringLiteral("chat.e2e_enabled"), true).toBool()},
         {QStringLiteral("live_location"), s->state().value(QStringLiteral("chat.live_location"), true).toBool()},
         {QStringLiteral("max_video_bytes"), video},
         {QStringLiteral("max_video_mb"), video / 1'000'000},

@@ -2,39 +2,18 @@
 
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
+#include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_rooms.h"
-#include "app/chat/public/chat_guards.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/next_signal.h"
 
-#include <QtCore/QJsonArray>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 
 namespace tarn::chat::hub {
-
-namespace {
-
-class ForwardApi final : public core::RestGroup {
- public:
-  using RestGroup::RestGroup;
-  QCoro::Task<QJsonObject> forward(QJsonObject body) const {
-    platform::RequestOptions options =
-        compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("chat/forward")), {}, body);
-    QCoro::Task<platform::Response> sending = send(std::move(options));
-    const platform::Response reply = co_await std::move(sending);
-    co_return objectOf(reply);
-  }
-};
-
-QJsonArray array(const QStringList& list) {
-  QJsonArray a;
-  for (const QString& s : list) a.append(s);
-  return a;
-}
-
-}  // namespace
 
 QList<ForwardRow> forwardRows(const QList<ChatRoom>& rooms, const QList<contacts::DirectoryEntry>& people,
                               const QString& myId, const QString& query, const QStringList& pickedRooms,
@@ -61,14 +40,6 @@ QList<ForwardRow> forwardRows(const QList<ChatRoom>& rooms, const QList<contacts
         {QStringLiteral("person:") + p.userId, QStringLiteral("person"), p.userId, p.name, picked, picked || !full});
   }
   return rows;
-}
-
-QJsonObject forwardRequestBody(const QStringList& messageIds, const QString& fromRoomId, const QStringList& toRooms,
-                               const QStringList& toPeople) {
-  return {{QStringLiteral("message_ids"), array(messageIds)},
-          {QStringLiteral("room_id"), fromRoomId},
-          {QStringLiteral("to_room_ids"), array(toRooms)},
-          {QStringLiteral("to_user_ids"), array(toPeople)}};
 }
 
 ForwardState::ForwardState(QObject* parent)
@@ -137,35 +108,71 @@ void ForwardState::toggle(const QString& key) {
   rebuild();
 }
 
-void ForwardState::forward(const QStringList& messageIds, const QString& fromRoomId) {
-  if (!started_ || busy_ || count() == 0 || messageIds.isEmpty()) return;
+void ForwardState::setPicked(const QString& fromRoomId, const QList<ChatMessage>& picked,
+                             const QHash<QString, QString>& plaintexts) {
+  fromRoomId_ = fromRoomId;
+  picked_ = picked;
+  plaintexts_ = plaintexts;
+  split_ = splitForwardable(picked, plaintexts);
+  emit changed();
+}
+
+void ForwardState::forward() {
+  if (!started_ || busy_ || count() == 0 || split_.empty()) return;
   busy_ = true;
   emit changed();
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const QJsonObject body = forwardRequestBody(messageIds, fromRoomId, pickedRooms_, pickedPeople_);
+  platform::detach(run(pickedRooms_, pickedPeople_), QStringLiteral("[chat] forward"));
+}
+
+void ForwardState::answer(bool yes) {
+  if (question_.isEmpty()) return;
+  question_.clear();
+  emit changed();
+  emit answered(yes);
+}
+
+QCoro::Task<bool> ForwardState::ask(ConfirmRequest request) {
+  QPointer<ForwardState> self = this;
+  question_ = QVariantMap{{QStringLiteral("titleKey"), request.titleKey},
+                          {QStringLiteral("bodyKey"), request.bodyKey},
+                          {QStringLiteral("confirmKey"), request.confirmKey}};
+  emit changed();
+  const std::optional<bool> yes = co_await platform::nextSignal(this, &ForwardState::answered);
+  co_return self&& yes.value_or(false);
+}
+
+QCoro::Task<void> ForwardState::run(QList<QString> toRooms, QList<QString> toPeople) {
+  std::shared_ptr<bool> alive = alive_;
   platform::ProviderContainer* c = &container();
-  platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QJsonObject body, std::shared_ptr<bool> alive, ForwardState* self,
-         platform::ProviderContainer* c) -> QCoro::Task<void> {
-        std::function<QCoro::Task<QJsonObject>()> call = [api, body] { return api->group<ForwardApi>().forward(body); };
-        QCoro::Task<QJsonObject> sending = guardChatCallCodeOnly<QJsonObject>(std::move(call));
-        bool ok = true;
-        try {
-          const QJsonObject reply = co_await std::move(sending);
-          for (const QJsonValue& item : reply.value(QStringLiteral("items")).toArray())
-            if (!item.toObject().value(QStringLiteral("code")).toString().isEmpty()) ok = false;
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("chat.hub", "the forward failed");
-          ok = false;
-        }
-        if (!*alive) co_return;
-        self->busy_ = false;
-        c->readNotifier(chatRoomsProvider).refreshHead();
-        emit self->changed();
-        emit self->finished(
-            ok, ok ? QStringLiteral("app.chat_collab.forward_done") : QStringLiteral("app.chat_collab.forward_failed"));
-      }(std::move(api), body, alive_, this, c),
-      QStringLiteral("[chat] forward"));
+  QPointer<ForwardState> self = this;
+  Forwarding forwarding = Forwarding::from(*c, [self](ConfirmRequest request) -> QCoro::Task<bool> {
+    if (!self) co_return false;
+    QCoro::Task<bool> asking = self->ask(std::move(request));
+    co_return co_await std::move(asking);
+  });
+  ForwardReport report;
+  try {
+    QCoro::Task<ForwardReport> running =
+        forwarding.forward(fromRoomId_, picked_, plaintexts_, std::move(toRooms), std::move(toPeople));
+    report = co_await std::move(running);
+  } catch (const std::exception&) {
+    platform::noteHandledFailure("chat.hub", "the forward failed");
+    report.error = ChatError{};
+  }
+  if (!*alive) co_return;
+  busy_ = false;
+  emit changed();
+  if (report.error) {
+    emit finished(0, chatActionErrorKey(*report.error), {});
+    co_return;
+  }
+  c->readNotifier(chatRoomsProvider).refreshHead();
+  if (report.failed == 0)
+    emit finished(report.reached, QStringLiteral("app.chat_collab.forwarded_to"),
+                  {{QStringLiteral("count"), report.reached}});
+  else
+    emit finished(report.reached, QStringLiteral("app.chat_collab.forward_partial"),
+                  {{QStringLiteral("ok"), report.reached}, {QStringLiteral("failed"), report.failed}});
 }
 
 }  // namespace tarn::chat::hub

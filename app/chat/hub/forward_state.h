@@ -1,18 +1,21 @@
 #pragma once
 // The forward sheet's state: up to 10 targets among the user's chats (not archived, may post)
-// and the colleagues without a direct chat, found by name; and the forward itself:
-//   forwardMessages  POST chat/forward  {message_ids, room_id, to_room_ids, to_user_ids}
-//                    -> {items: [{code, messages, room_id, user_id}]}
-// The room screen passes the messages it may forward by id (skipped counts the others).
+// and the colleagues without a direct chat, found by name; and the forward itself (forwarding.h):
+// plain messages by id, encrypted ones as the text this device read, each after the user was
+// told where it would arrive unencrypted (`question`). The room screen hands over the picked
+// messages with its plaintexts (setPicked); skipped counts those that cannot go.
 // Threading: event loop only.
 
+#include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
+#include "app/chat/service/forwarding.h"
 #include "app/core/directory/directory_records.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
 
 #include <memory>
 
@@ -34,8 +37,6 @@ struct ForwardRow {
 QList<ForwardRow> forwardRows(const QList<ChatRoom>& rooms, const QList<contacts::DirectoryEntry>& people,
                               const QString& myId, const QString& query, const QStringList& pickedRooms,
                               const QStringList& pickedPeople, const QString& untitled);
-QJsonObject forwardRequestBody(const QStringList& messageIds, const QString& fromRoomId, const QStringList& toRooms,
-                               const QStringList& toPeople);
 
 class ForwardState : public platform::ViewModel {
   Q_OBJECT
@@ -45,6 +46,11 @@ class ForwardState : public platform::ViewModel {
   Q_PROPERTY(bool limitReached READ limitReached NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(QString untitled READ untitled WRITE setUntitled NOTIFY changed)
+  Q_PROPERTY(int skipped READ skipped NOTIFY changed)
+  Q_PROPERTY(bool nothingToForward READ nothingToForward NOTIFY changed)
+  // The open question before decrypted text goes into a plain chat: {titleKey, bodyKey,
+  // confirmKey}; empty for none.
+  Q_PROPERTY(QVariantMap question READ question NOTIFY changed)
 
  public:
   explicit ForwardState(QObject* parent = nullptr);
@@ -60,17 +66,31 @@ class ForwardState : public platform::ViewModel {
   QString untitled() const { return untitled_; }
   void setUntitled(const QString& t);
 
+  int skipped() const { return split_.skipped; }
+  bool nothingToForward() const { return split_.empty(); }
+  QVariantMap question() const { return question_; }
+
+  // What goes: the picked messages of `fromRoomId` and the texts this device read of them.
+  void setPicked(const QString& fromRoomId, const QList<ChatMessage>& picked,
+                 const QHash<QString, QString>& plaintexts);
+
   Q_INVOKABLE void start();
   Q_INVOKABLE void toggle(const QString& key);
-  // Forwards the messages (by id, from `fromRoomId`) to the picked targets; finished(ok).
-  Q_INVOKABLE void forward(const QStringList& messageIds, const QString& fromRoomId);
+  // Forwards the picked messages to the picked targets; finished when it ended.
+  Q_INVOKABLE void forward();
+  // The question's answer: its confirm button (true) or any other way it closed.
+  Q_INVOKABLE void answer(bool yes);
 
  signals:
   void changed();
-  void finished(bool ok, const QString& textKey);
+  void answered(bool yes);
+  // reached: how many targets got everything; the toast's text key and its values.
+  void finished(int reached, const QString& textKey, const QVariantMap& values);
 
  private:
   void rebuild();
+  QCoro::Task<void> run(QList<QString> toRooms, QList<QString> toPeople);
+  QCoro::Task<bool> ask(ConfirmRequest request);
 
   std::unique_ptr<platform::KeyedListModel<ForwardRow>> rows_;
   bool started_ = false;
@@ -82,6 +102,11 @@ class ForwardState : public platform::ViewModel {
   QStringList pickedPeople_;
   QList<ChatRoom> rooms_;
   QList<contacts::DirectoryEntry> people_;
+  QString fromRoomId_;
+  QList<ChatMessage> picked_;
+  QHash<QString, QString> plaintexts_;
+  ForwardSplit split_;
+  QVariantMap question_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -445,8 +445,16 @@ TARN_FEATURE(chat_hub) {
         {QStringLiteral("app.chat_collab.forward_search"), QStringLiteral("Search chats and colleagues")},
         {QStringLiteral("app.chat_collab.forward_max"), QStringLiteral("You can forward to {count} at most.")},
         {QStringLiteral("app.chat_collab.forward_send"), QStringLiteral("Forward ({count})")},
-        {QStringLiteral("app.chat_collab.forward_done"), QStringLiteral("Forwarded")},
-        {QStringLiteral("app.chat_collab.forward_failed"), QStringLiteral("Not every copy could be delivered.")},
+        {QStringLiteral("app.chat_collab.forwarded_to"),
+         QStringLiteral("{count, plural, one {Forwarded to # chat} other {Forwarded to # chats}}")},
+        {QStringLiteral("app.chat_collab.forward_partial"),
+         QStringLiteral("Forwarded to {ok}; {failed} could not be reached.")},
+        {QStringLiteral("app.chat_collab.forward_nothing"), QStringLiteral("None of these messages can be forwarded.")},
+        {QStringLiteral("app.chat_collab.forward_plain_title"), QStringLiteral("Send without encryption?")},
+        {QStringLiteral("app.chat_collab.forward_plain_body"),
+         QStringLiteral("Some of these messages are encrypted. A chat without encryption gets their text as a new, "
+                        "unencrypted message.")},
+        {QStringLiteral("app.chat_collab.forward_plain_confirm"), QStringLiteral("Send unencrypted")},
     };
   });
 }

@@ -1,6 +1,7 @@
 #include "app/chat/message/chat_bubbles_qml.h"
 
 #include "app/chat/message/message_text.h"
+#include "app/chat/message/voice_player.h"
 #include "app/platform/async/clock.h"
 
 #include "app/chat/message/body_text.h"
@@ -12,6 +13,9 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QVariantList>
 #include <QtGui/QDesktopServices>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tarn::chat {
 
@@ -91,6 +95,20 @@ QVariantList ChatBubblesQml::albumTiles(int count, double width) const {
                              {QStringLiteral("more"), t.more}});
   return tiles;
 }
+
+QVariantList ChatBubblesQml::voiceBars(const QVariantList& levels, double width) const {
+  QList<int> source;
+  for (const QVariant& v : levels) source.append(std::clamp(v.toInt(), 0, 255));
+  QVariantList out;
+  for (const int bar : resampleBars(source, voiceBarCount(width))) out.append(bar);
+  return out;
+}
+
+double ChatBubblesQml::voiceSeek(double x, double width, bool rightToLeft) const {
+  return voiceSeekFraction(x, width, rightToLeft);
+}
+
+QString ChatBubblesQml::playerTime(double ms) const { return formatPlayerTime(std::isfinite(ms) ? qint64(ms) : 0); }
 
 double ChatBubblesQml::swipeSettle(double offset, double velocity, double leading, double trailing) const {
   return tarn::chat::swipeSettle(offset, velocity, leading, trailing);

@@ -35,6 +35,12 @@ class ChatBubblesQml : public QObject {
 
   // The tiles of an album of `count` messages drawn `width` wide: [{x, y, w, h, more}].
   Q_INVOKABLE QVariantList albumTiles(int count, double width) const;
+
+  // A voice message's bars (0..255) as drawn `width` wide (see resampleBars), where a press at
+  // `x` of them seeks to, and a player position as "m:ss".
+  Q_INVOKABLE QVariantList voiceBars(const QVariantList& levels, double width) const;
+  Q_INVOKABLE double voiceSeek(double x, double width, bool rightToLeft) const;
+  Q_INVOKABLE QString playerTime(double ms) const;
 };
 
 }  // namespace tarn::chat

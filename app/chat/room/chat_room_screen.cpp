@@ -531,6 +531,7 @@ void ChatRoomScreen::rebuild() {
     if (const qsizetype added = state_->olderPageAt(basis->content); added > 0 && expected == *basis)
       olderRows = buildOlderPageRows(in, added);
   }
+  noteArrivals(in.messages, echoes);
   countNewBelow();
   try {
     // Newest first: the list grows at row 0 with new messages and at its end with history,

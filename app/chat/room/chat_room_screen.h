@@ -178,6 +178,8 @@ class ChatRoomScreen : public platform::ViewModel {
   // length is not known), and the player's speed (1, 1.5 or 2) with its label ("1.5×").
   Q_PROPERTY(bool voicePaused READ voicePaused NOTIFY voiceChanged)
   Q_PROPERTY(double voiceFraction READ voiceFraction NOTIFY voicePositionChanged)
+  // Its position as "m:ss" once it is past the start ("" before).
+  Q_PROPERTY(QString voicePosition READ voicePosition NOTIFY voicePositionChanged)
   Q_PROPERTY(double voiceSpeed READ voiceSpeed NOTIFY voiceChanged)
   Q_PROPERTY(QString voiceSpeedLabel READ voiceSpeedLabel NOTIFY voiceChanged)
   // The pinned bar: {shown, index, count, labelKey, messageId, sender, mine, preview, canUnpin}.
@@ -286,6 +288,7 @@ class ChatRoomScreen : public platform::ViewModel {
   double voiceFraction() const;
   double voiceSpeed() const;
   QString voiceSpeedLabel() const;
+  QString voicePosition() const;
   PinnedBarLook pinnedBar() const { return pinnedBar_; }
   RetentionBannerLook retentionBanner() const { return retentionBanner_; }
   QObject* emptyKeyNoticesObject() { return emptyKeyNotices_.get(); }
@@ -425,6 +428,10 @@ class ChatRoomScreen : public platform::ViewModel {
   QStringList selectedReactions() const;
   int selectionRevision() const { return selectionRevision_; }
   Q_INVOKABLE bool isSelected(const QString& id) const { return selected_.contains(id); }
+  // Whether the row of this message, made now, enters with its arrival: true once for a message
+  // that came after the room's first rows were shown (a send of this device, or one that
+  // arrived), never for those the room opened with or paged in.
+  Q_INVOKABLE bool takeArrival(const QString& id) { return appear_.remove(id); }
   // The single picked message carries the user's own reaction with this emoji.
   Q_INVOKABLE bool selectedHasReaction(const QString& emoji) const { return selectedReactions().contains(emoji); }
   // Starts selection mode with the message (a message that cannot be picked: a toast).
@@ -434,9 +441,11 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void closeSelection();
   // Adds the sticker of a sticker message to the favourites, or takes it out.
   Q_INVOKABLE void toggleStickerFavourite(const QString& id);
-  // The picked messages in room order: their ids, and the plain ones (what forwarding takes).
+  // The picked messages in room order.
   Q_INVOKABLE QStringList selectedInOrder() const;
-  Q_INVOKABLE QStringList forwardableSelection() const;
+  // Hands the forward sheet's state (a ForwardState) these messages of the room, in room order,
+  // with the texts this device read of the encrypted ones.
+  Q_INVOKABLE void pickForForward(QObject* forwardState, const QStringList& ids) const;
   // The copy text of the picked messages (""; nothing to copy); selection mode ends.
   Q_INVOKABLE QString copySelected();
   // Deletes the picked messages one after another (after the screen's question); the first
@@ -583,6 +592,12 @@ class ChatRoomScreen : public platform::ViewModel {
   qint64 newestSeenSeq_ = 0;
   int newBelow_ = 0;
   void countNewBelow();
+  // The ids whose rows enter animated (takeArrival); the newest seq the shown rows had (-1 before
+  // the first rows), and the pending sends already seen, whose server copies keep their rows.
+  QSet<QString> appear_;
+  qint64 arrivedUpTo_ = -1;
+  QSet<QString> seenPending_;
+  void noteArrivals(const QList<ChatMessage>& shown, const QHash<QString, QString>& echoes);
   std::shared_ptr<ChatRoomState> state_;
   platform::Lifetime lifetime_;
   platform::Timer highlightTimer_;  // clears the jumped-to message's highlight

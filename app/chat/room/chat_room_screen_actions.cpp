@@ -254,9 +254,8 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
   if (!direct_) out.append(QStringLiteral("thread"));
   const bool hasText = !m->encrypted.value_or(false) || (state_ && state_->plaintextOf(id));
   if (hasText && !m->body.isEmpty()) out.append(QStringLiteral("copy"));
-  // The server copies a forwarded message by id, which would carry ciphertext no other room
-  // can read: encrypted messages are not offered.
-  if (!m->encrypted.value_or(false)) out.append(QStringLiteral("forward"));
+  // An encrypted message goes on only as the text this device read of it.
+  if (!m->encrypted.value_or(false) || (state_ && state_->plaintextOf(id))) out.append(QStringLiteral("forward"));
   if (editable(*m)) out.append(QStringLiteral("edit"));
   for (const ChatReaction& r : m->reactions) {
     if (r.count <= 0) continue;

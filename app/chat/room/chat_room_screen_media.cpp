@@ -5,6 +5,7 @@
 #include "app/chat/composer/composer_rules.h"
 #include "app/chat/message/attachment_thumbnails.h"
 #include "app/chat/message/gif_view.h"
+#include "app/chat/message/voice_player.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/public/chat_rooms_service.h"
@@ -170,10 +171,7 @@ QList<ChatMessage> ChatRoomScreen::failedUploadMessages() const {
 
 bool ChatRoomScreen::recordingVoice() const { return recorder_->recording(); }
 
-QString ChatRoomScreen::voiceElapsed() const {
-  const qint64 seconds = std::max<qint64>(0, (recorder_->elapsedMs() + 500) / 1000);
-  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
+QString ChatRoomScreen::voiceElapsed() const { return formatPlayerTime(recorder_->elapsedMs()); }
 
 QVariantList ChatRoomScreen::voiceLevels() const {
   const QList<double>& levels = recorder_->levels();
@@ -195,8 +193,11 @@ double ChatRoomScreen::voiceFraction() const {
 
 double ChatRoomScreen::voiceSpeed() const { return player_->rate(); }
 
-QString ChatRoomScreen::voiceSpeedLabel() const {
-  return QLocale().toString(player_->rate(), 'g', 2) + QStringLiteral("×");
+QString ChatRoomScreen::voiceSpeedLabel() const { return speedLabel(player_->rate()); }
+
+QString ChatRoomScreen::voicePosition() const {
+  const qint64 at = player_->playing().isEmpty() ? 0 : player_->positionMs();
+  return at > 0 ? formatPlayerTime(at) : QString();
 }
 
 void ChatRoomScreen::startVoice() {

@@ -2,6 +2,7 @@
 #include "app/chat/room/chat_room_screen.h"
 
 #include "app/call/phone/call_placer.h"
+#include "app/chat/hub/forward_state.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/public/chat_collab_service.h"
 #include "app/chat/public/chat_rooms_service.h"
@@ -96,12 +97,21 @@ QStringList ChatRoomScreen::selectedInOrder() const {
   return ids;
 }
 
-QStringList ChatRoomScreen::forwardableSelection() const {
-  // The server copies by id: an encrypted message would arrive as ciphertext elsewhere.
-  QStringList ids;
-  for (const ChatMessage& m : selectedMessages())
-    if (isSelectableMessage(m) && !m.encrypted.value_or(false)) ids.append(m.id);
-  return ids;
+void ChatRoomScreen::pickForForward(QObject* forwardState, const QStringList& ids) const {
+  auto* sheet = qobject_cast<hub::ForwardState*>(forwardState);
+  if (!sheet) return;
+  QList<ChatMessage> picked;
+  QHash<QString, QString> plaintexts;
+  for (const QString& id : ids) {
+    const ChatMessage* m = messageById(id);
+    if (!m) continue;
+    picked.append(*m);
+    if (const std::optional<QString> text = state_ ? state_->plaintextOf(id) : std::nullopt)
+      plaintexts.insert(id, *text);
+  }
+  std::stable_sort(picked.begin(), picked.end(),
+                   [](const ChatMessage& a, const ChatMessage& b) { return a.seq < b.seq; });
+  sheet->setPicked(roomId_, picked, plaintexts);
 }
 
 QString ChatRoomScreen::copySelected() {

@@ -1,6 +1,7 @@
 #include "app/chat/room/room_rows.h"
 
 #include "app/chat/message/message_bubble.h"
+#include "app/chat/message/voice_player.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/message_actions.h"
@@ -404,10 +405,7 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
         file.waveform.append(int(std::clamp<qint64>(bar, 0, 255)));
       file.transcript = m.attachment->transcript.value_or(QString());
       file.transcriptStatus = m.attachment->transcriptStatus.value_or(QString());
-      if (m.attachment->durationMs) {
-        const qint64 seconds = std::max<qint64>(0, (*m.attachment->durationMs + 500) / 1000);
-        file.duration = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-      }
+      if (m.attachment->durationMs) file.duration = formatPlayerTime(*m.attachment->durationMs);
       row.file = std::move(file);
     }
     bubbleContext.runStarts = !withPrevious;

@@ -2,6 +2,7 @@
 
 #include "app/chat/public/chat_collab_service.h"
 #include "app/chat/public/chat_rooms_service.h"
+#include "app/chat/service/e2e_envelope.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/provider.h"
@@ -27,24 +28,24 @@ ForwardSplit splitForwardable(const QList<ChatMessage>& picked, const QHash<QStr
       continue;
     }
     const QString text = plaintexts.value(m.id);
-    if (text.trimmed().isEmpty())
-      ++split.skipped;
-    else
-      split.texts.append(text);
+    if (!text.trimmed().isEmpty()) split.texts.append(text);
   }
+  split.skipped = int(picked.size() - split.ids.size() - split.texts.size());
   return split;
 }
 
 Forwarding::Forwarding(std::shared_ptr<ChatRoomsService> rooms, std::shared_ptr<ChatCollabService> collab,
-                       RoomEncryptor encrypt, ConfirmAsk confirmPlain)
+                       RoomEncryptor encrypt, PlaintextKeeper remember, ConfirmAsk confirmPlain)
     : rooms_(std::move(rooms)),
       collab_(std::move(collab)),
       encrypt_(std::move(encrypt)),
+      remember_(std::move(remember)),
       confirmPlain_(std::move(confirmPlain)) {}
 
 Forwarding Forwarding::from(platform::ProviderContainer& container, ConfirmAsk confirmPlain) {
   return Forwarding(container.read(roomServiceProvider), container.read(collabServiceProvider),
-                    container.read(roomEncryptorProvider), std::move(confirmPlain));
+                    container.read(roomEncryptorProvider), container.read(plaintextKeeperProvider),
+                    std::move(confirmPlain));
 }
 
 QCoro::Task<ForwardReport> Forwarding::forward(QString fromRoomId, QList<ChatMessage> picked,
@@ -79,7 +80,8 @@ QCoro::Task<ForwardReport> Forwarding::forward(QString fromRoomId, QList<ChatMes
   if (!split.texts.isEmpty()) {
     bool plainAllowed = false;
     bool asked = false;
-    auto resend = [&](const QString& key, const ChatRoomDetail& room) -> QCoro::Task<void> {
+    // By value: a coroutine outlives the full expression that passed its arguments.
+    auto resend = [&](QString key, ChatRoomDetail room) -> QCoro::Task<void> {
       if (!room.room.e2eEnabled.value_or(false) && !asked) {
         asked = true;
         if (confirmPlain_) {
@@ -136,11 +138,17 @@ QCoro::Task<bool> Forwarding::resendToRoom(ChatRoomDetail room, QList<QString> t
         continue;
       }
       if (!encrypt_) co_return false;
-      QCoro::Task<std::optional<QString>> encrypting = encrypt_(room.room.id, text);
+      const QString wrapped = wrapE2eText(E2eText{text, std::nullopt});
+      QCoro::Task<std::optional<QString>> encrypting = encrypt_(room.room.id, wrapped);
       const std::optional<QString> ciphertext = co_await std::move(encrypting);
       if (!ciphertext) co_return false;
       QCoro::Task<ChatMessage> sending = rooms->sendEncrypted(room.room.id, *ciphertext, clientId);
-      (void)co_await std::move(sending);
+      const ChatMessage sent = co_await std::move(sending);
+      // This device keeps what it sent, as the send road does, so the copy reads here too.
+      if (remember_) {
+        QCoro::Task<void> keeping = remember_(room.room.id, sent.id, wrapped);
+        co_await std::move(keeping);
+      }
     } catch (const std::exception&) {
       platform::noteHandledFailure("chat.service", "a forwarded text was not sent");
       co_return false;

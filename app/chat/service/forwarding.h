@@ -30,12 +30,14 @@ class ChatCollabService;
 
 inline constexpr int kMaxForwarded = 20;
 
-// Ids of plain messages, and the decrypted texts of encrypted ones (an encrypted message
-// without a text here is skipped).
+// Of the first kMaxForwarded forwardable picks in seq order: the ids of plain messages, and the
+// decrypted texts of encrypted ones (an encrypted message without a text here is skipped).
+// skipped counts every pick that goes in neither list.
 struct ForwardSplit {
   QList<QString> ids;
   QList<QString> texts;
   int skipped = 0;
+  bool empty() const { return ids.isEmpty() && texts.isEmpty(); }
 };
 ForwardSplit splitForwardable(const QList<ChatMessage>& picked, const QHash<QString, QString>& plaintexts);
 
@@ -49,7 +51,7 @@ struct ForwardReport {
 class Forwarding {
  public:
   Forwarding(std::shared_ptr<ChatRoomsService> rooms, std::shared_ptr<ChatCollabService> collab, RoomEncryptor encrypt,
-             ConfirmAsk confirmPlain);
+             PlaintextKeeper remember, ConfirmAsk confirmPlain);
   static Forwarding from(platform::ProviderContainer& container, ConfirmAsk confirmPlain);
 
   QCoro::Task<ForwardReport> forward(QString fromRoomId, QList<ChatMessage> picked, QHash<QString, QString> plaintexts,
@@ -61,6 +63,7 @@ class Forwarding {
   std::shared_ptr<ChatRoomsService> rooms_;
   std::shared_ptr<ChatCollabService> collab_;
   RoomEncryptor encrypt_;
+  PlaintextKeeper remember_;
   ConfirmAsk confirmPlain_;
 };
 

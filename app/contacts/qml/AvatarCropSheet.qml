@@ -113,14 +113,12 @@ B.Popup {
                     }
                     onWheel: (w) => crop.zoomBy(w.angleDelta.y > 0 ? 1.1 : 1 / 1.1, w.x, w.y)
                 }
-                // The avatar's circle inside the square; it takes no input.
-                Rectangle {
+                // The avatar's circle inside the square, what falls outside it darkened; it takes
+                // no input.
+                CropMaskPainter {
+                    objectName: "avatar-crop-mask"
                     anchors.fill: parent
                     enabled: false
-                    color: "transparent"
-                    radius: width / 2
-                    border.width: 2
-                    border.color: TarnTokens.accent
                 }
             }
             TarnSpinner {

@@ -66,10 +66,6 @@ TEST(ForwardTargets, TenPicksDisableTheRest) {
   EXPECT_FALSE(rows.at(10).enabled);
   picked.removeLast();
   EXPECT_TRUE(forwardRows(rooms, {}, "", "", picked, {}, "").at(10).enabled);
-  EXPECT_EQ(forwardRequestBody({"m1"}, "ops", {"r1"}, {"u-bob"}), (QJsonObject{{"message_ids", QJsonArray{"m1"}},
-                                                                               {"room_id", "ops"},
-                                                                               {"to_room_ids", QJsonArray{"r1"}},
-                                                                               {"to_user_ids", QJsonArray{"u-bob"}}}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
+#include <QtCore/QJsonDocument>
 #include <QtCore/QUrlQuery>
 #include <QtTest/QSignalSpy>
 
@@ -220,10 +221,26 @@ TEST_F(HubOnServer, SearchFindsMessagesBelowTheChats) {
 
 TEST_F(HubOnServer, MarkAllReadSkipsArchivedRooms) {
   ASSERT_TRUE(startWithEveryPage());
+  const ChatRoomsState before = container_.read(chatRoomsProvider);
+  server_.clearRequests();
   QSignalSpy done(&hub_, &hub::MessagesHubState::markReadDone);
   hub_.markAllRead();
   ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }, std::chrono::seconds(30)));
   EXPECT_EQ(done.at(0).at(0).toString(), "app.messages_head.marked_read");
+  // Each room is marked up to its last message.
+  int marks = 0;
+  for (const QJsonValue& v : server_.requests()) {
+    const QString path = v["path"].toString();
+    if (v["method"] != "POST" || !path.endsWith("/read")) continue;
+    const QString room = path.section('/', -2, -2);
+    const int at = before.indexOf(room);
+    ASSERT_GE(at, 0) << path.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(v["body_text"].toString().toUtf8())["seq"].toInteger(),
+              before.rooms.at(at).lastSeq)
+        << path.toStdString();
+    ++marks;
+  }
+  EXPECT_GT(marks, 0);
   hub_.setFilter("unread");
   // Left unread, on every page and not only the first one the list reads again: the archived
   // rooms with unread messages (i % 97 == 11 and i % 5 == 0).

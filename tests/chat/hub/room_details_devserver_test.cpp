@@ -246,9 +246,14 @@ TEST_F(RoomDetailsOnServer, ForwardToAnotherRoomAndAPerson) {
   forward.toggle("person:u-zed");
   ASSERT_EQ(forward.count(), 2);
   QSignalSpy done(&forward, &hub::ForwardState::finished);
-  forward.forward({"room-ops.m40"}, "room-ops");
+  ChatMessage m40;
+  m40.id = "room-ops.m40";
+  forward.setPicked("room-ops", {m40}, {});
+  forward.forward();
   ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }, std::chrono::seconds(15)));
-  EXPECT_TRUE(done.at(0).at(0).toBool());
+  EXPECT_EQ(done.at(0).at(0).toInt(), 2);
+  EXPECT_EQ(done.at(0).at(1).toString(), "app.chat_collab.forwarded_to");
+  EXPECT_EQ(done.at(0).at(2).toMap(), (QVariantMap{{"count", 2}}));
   const QJsonObject page =
       QJsonDocument::fromJson(
           server_.plain("GET", "/api/v1/chat/rooms/room-dm-ann/messages?limit=1", {}, server_.signIn()).body)
@@ -266,6 +271,120 @@ TEST_F(RoomDetailsOnServer, ForwardToAnotherRoomAndAPerson) {
         return i >= 0 && s.rooms.at(i).lastMessage && s.rooms.at(i).lastMessage->preview == "Pager is quiet";
       },
       std::chrono::seconds(15)));
+}
+
+ChatMessage picked(int n, bool encrypted = false) {
+  ChatMessage m;
+  m.id = QString("room-ops.m%1").arg(n);
+  m.seq = n;
+  m.encrypted = encrypted;
+  return m;
+}
+
+// What goes and what the sheet says: the first twenty in room order, decrypted text into a plain
+// chat only after the question, nothing at all from messages this device cannot read.
+TEST_F(RoomDetailsOnServer, ForwardTakesTwentyAsksBeforePlainTextAndReportsItsCounts) {
+  ASSERT_TRUE(waitUntil([&] { return container_.read(chatRoomsProvider).loaded; }));
+  const QHash<QString, QString> read{{"room-ops.m30", "the decrypted words"}};
+  QList<ChatMessage> twentyFive;
+  for (int n = 35; n >= 11; --n) twentyFive.append(picked(n));  // out of order on purpose
+  struct Case {
+    const char* name;
+    QList<ChatMessage> messages;
+    std::optional<bool> agree;  // the question's answer; none: no question
+    int skipped;
+    bool nothing;
+    QStringList forwardedIds;  // first and last of the one forward request, and how many
+    int forwardedCount;
+    int reached;
+    QString key;
+    QVariantMap values;
+    QString newText;  // what the target room receives as a new message
+  } cases[] = {
+      {"twenty-five plain",
+       twentyFive,
+       std::nullopt,
+       5,
+       false,
+       {"room-ops.m11", "room-ops.m30"},
+       20,
+       1,
+       "app.chat_collab.forwarded_to",
+       {{"count", 1}},
+       {}},
+      {"decrypted text, agreed",
+       {picked(30, true), picked(31, true)},
+       true,
+       1,
+       false,
+       {},
+       0,
+       1,
+       "app.chat_collab.forwarded_to",
+       {{"count", 1}},
+       "the decrypted words"},
+      {"plain and decrypted, refused",
+       {picked(40), picked(30, true)},
+       false,
+       0,
+       false,
+       {"room-ops.m40", "room-ops.m40"},
+       1,
+       0,
+       "app.chat_collab.forward_partial",
+       {{"ok", 0}, {"failed", 1}},
+       {}},
+      {"nothing readable", {picked(31, true), picked(32, true)}, std::nullopt, 2, true, {}, 0, -1, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hub::ForwardState forward;
+    forward.setContainer(&container_);
+    forward.start();
+    forward.setPicked("room-ops", c.messages, read);
+    EXPECT_EQ(forward.skipped(), c.skipped);
+    EXPECT_EQ(forward.nothingToForward(), c.nothing);
+    forward.toggle("room:room-dm-ann");
+    server_.clearRequests();
+    QSignalSpy done(&forward, &hub::ForwardState::finished);
+    forward.forward();
+    if (c.agree) {
+      ASSERT_TRUE(waitUntil([&] { return !forward.question().isEmpty(); }, std::chrono::seconds(15)));
+      EXPECT_EQ(forward.question().value("confirmKey"), "app.chat_collab.forward_plain_confirm");
+      forward.answer(*c.agree);
+    }
+    if (c.reached < 0) {
+      // Nothing went: the button does nothing and no request left.
+      EXPECT_FALSE(forward.busy());
+      EXPECT_TRUE(done.isEmpty());
+      EXPECT_TRUE(server_.requests().isEmpty());
+      continue;
+    }
+    ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }, std::chrono::seconds(15)));
+    EXPECT_EQ(done.at(0).at(0).toInt(), c.reached);
+    EXPECT_EQ(done.at(0).at(1).toString(), c.key);
+    EXPECT_EQ(done.at(0).at(2).toMap(), c.values);
+    QList<QJsonObject> forwards;
+    for (const QJsonValue& v : server_.requests())
+      if (v["method"] == "POST" && v["path"] == "/api/v1/chat/forward")
+        forwards.append(QJsonDocument::fromJson(v["body_text"].toString().toUtf8()).object());
+    ASSERT_EQ(forwards.size(), c.forwardedCount > 0 ? 1 : 0);
+    if (!forwards.isEmpty()) {
+      const QJsonArray ids = forwards[0]["message_ids"].toArray();
+      EXPECT_EQ(ids.size(), c.forwardedCount);
+      EXPECT_EQ(ids.first().toString(), c.forwardedIds.first());
+      EXPECT_EQ(ids.last().toString(), c.forwardedIds.last());
+    }
+    if (!c.newText.isEmpty()) {
+      const QJsonObject page =
+          QJsonDocument::fromJson(
+              server_.plain("GET", "/api/v1/chat/rooms/room-dm-ann/messages?limit=1", {}, server_.signIn()).body)
+              .object();
+      const QJsonObject copy = page.value("items").toArray().last().toObject();
+      EXPECT_EQ(copy.value("body").toString(), c.newText);
+      EXPECT_FALSE(copy.value("forwarded").toBool());
+    }
+  }
 }
 
 }  // namespace

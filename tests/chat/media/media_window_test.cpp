@@ -351,6 +351,11 @@ TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
   ASSERT_NO_FATAL_FAILURE(pressAndRecord(from));
   ASSERT_TRUE(shown(QStringLiteral("chat-voice-strip")));
   EXPECT_TRUE(gone(QStringLiteral("chat-voice-recording")));
+  // The strip's last ten levels, drawn by the painter of a message's bars.
+  QQuickItem* held = item(QStringLiteral("chat-voice-hold-levels"));
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(held->inherits("tarn::design::WaveformPainterItem")) << held->metaObject()->className();
+  EXPECT_TRUE(waitUntil([&] { return held->property("samples").toList().size() == 10; }));
   EXPECT_EQ(textOf(QStringLiteral("chat-voice-hint")), "Slide to cancel, up to lock");
   QTest::mouseMove(window, from + QPoint(-100, 0), 20);
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-voice-hint")) == "Release to cancel"; }));

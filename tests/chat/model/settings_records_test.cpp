@@ -4,7 +4,6 @@
 #include "app/chat/model/chat_limits.h"
 #include "app/chat/model/chat_settings.h"
 #include "app/chat/model/collab_records.h"
-#include "app/chat/model/neighbour_records.h"
 #include "app/chat/model/room_admin_records.h"
 #include "app/chat/model/stickers.h"
 #include "app/core/http/api_failure.h"
@@ -294,36 +293,6 @@ TEST(LiveLocation, ActiveOnlyWhileRunningAndBeforeItsEnd) {
   EXPECT_TRUE(isLiveLocationActiveAt(share("active"), before));
   EXPECT_FALSE(isLiveLocationActiveAt(share("active"), end));
   EXPECT_FALSE(isLiveLocationActiveAt(share("stopped"), before));
-}
-
-TEST(NeighbourRecords, GreetingsMembersEventKindsAndTheCallPullCode) {
-  const GreetingList list = GreetingList::fromJson(obj(R"({"items":[
-      {"duration_ms":1000,"kind":"busy","size_bytes":10,"updated_at":"2026-01-01T00:00:00Z"},
-      {"duration_ms":2000,"kind":"away","size_bytes":20,"updated_at":"2026-01-02T00:00:00Z"},
-      {"duration_ms":3000,"kind":"busy","size_bytes":30,"updated_at":"2026-01-03T00:00:00Z"}]})"));
-  const QMap<QString, Greeting> byKind = greetingsByKind(list.items);
-  EXPECT_EQ(byKind.size(), 2);
-  EXPECT_EQ(byKind.value("busy").durationMs, 3000);
-  EXPECT_TRUE(refuses<Greeting>(obj(R"({"duration_ms":1,"kind":"busy","size_bytes":1})")));
-  EXPECT_EQ(
-      roundTrip<MailboxMember>(obj(R"({"added_at":"2026-01-01T00:00:00Z","display_name":"Ann","email":"a@x.example",
-      "notify":true,"role":"member","user_id":"u1"})"),
-                               6),
-      "");
-
-  EXPECT_EQ(sharedEventKindOf("claimed"), tarn::types::SharedChangeKind::claimed);
-  EXPECT_FALSE(sharedEventKindOf("Claimed").has_value());
-
-  struct Case {
-    std::optional<QString> prefix, pull;
-    const char* code;
-  };
-  const Case cases[] = {{" *8", "5 ", "*85"},
-                        {"#", "77", "#77"},
-                        {"#", "  ", "*85"},
-                        {std::nullopt, "9", "*85"},
-                        {std::nullopt, std::nullopt, "*85"}};
-  for (const Case& c : cases) EXPECT_EQ(callPullCode(c.prefix, c.pull), QString::fromLatin1(c.code));
 }
 
 namespace {

@@ -6,12 +6,14 @@
 // the messages of the room while it is on screen. Screenshots
 // (TARN_SCREENSHOT_DIR, else the output folder): tarn-chatroom-<step>[-<look>-<width>].png.
 #include "app/call/phone/call_placer.h"
+#include "app/chat/message/voice_player.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/model/open_rooms.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/emoji_picker_state.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/design/qml/theme_objects.h"
 #include "app/notify/inapp/in_app_notice_host.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -27,6 +29,8 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+
+#include <algorithm>
 
 namespace {
 
@@ -293,6 +297,14 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   EXPECT_TRUE(showsNow(QStringLiteral("convo-slot-none")));
   ASSERT_TRUE(waitUntil([&] { return screen->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
   EXPECT_NE(textOf(QStringLiteral("chat-voice-elapsed")), "0:00");
+  // Its levels, the last 40 at most, are drawn by the same painter as a message's bars.
+  QQuickItem* levels = item(QStringLiteral("chat-voice-levels"));
+  ASSERT_NE(levels, nullptr);
+  EXPECT_TRUE(levels->inherits("tarn::design::WaveformPainterItem")) << levels->metaObject()->className();
+  EXPECT_TRUE(waitUntil([&] {
+    const qsizetype drawn = levels->property("samples").toList().size();
+    return drawn >= 15 && drawn <= 40;
+  }));
   screenshot(QStringLiteral("recording"), std::chrono::milliseconds(50));
   click(QStringLiteral("chat-voice-send"));
   pulse.stopTone();
@@ -301,14 +313,21 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   EXPECT_EQ(loaded(308)->attachment->mediaKind.value_or(QString()), "voice");
   EXPECT_GE(loaded(308)->attachment->durationMs.value_or(0), 1000);
   EXPECT_FALSE(loaded(308)->attachment->waveform.value_or(QList<qint64>()).isEmpty());
-  // Its bars are the recording's.
+  // Its bars are the recording's, fitted to the waveform's width (a bar per 5 px) with each
+  // bucket's peak kept, and drawn by the design system's painter.
   ASSERT_TRUE(shown(QStringLiteral("chat-voice-slider-") + mid(308)));
   QQuickItem* bars =
       item(QStringLiteral("chat-voice-slider-") + mid(308))->findChild<QQuickItem*>(QStringLiteral("chat-voice-bars"));
   ASSERT_NE(bars, nullptr);
-  int drawn = 0;
-  for (QQuickItem* bar : bars->childItems()) drawn += bar->width() == 3 ? 1 : 0;
-  EXPECT_EQ(drawn, loaded(308)->attachment->waveform->size());
+  EXPECT_TRUE(bars->inherits("tarn::design::WaveformPainterItem")) << bars->metaObject()->className();
+  QList<int> recorded;
+  for (const qint64 bar : *loaded(308)->attachment->waveform) recorded.append(int(bar));
+  QList<int> drawn;
+  for (const QVariant& bar : bars->property("samples").toList()) drawn.append(bar.toInt());
+  EXPECT_EQ(drawn, tarn::chat::resampleBars(recorded, tarn::chat::voiceBarCount(bars->width())));
+  EXPECT_EQ(drawn.size(), std::clamp(int(bars->width() / 5), 12, 48));
+  EXPECT_EQ(textOf(QStringLiteral("chat-voice-time-") + mid(308)),
+            tarn::chat::formatPlayerTime(*loaded(308)->attachment->durationMs));
   // Its slider, before it plays, starts it from the start; the play button pauses it.
   click(QStringLiteral("chat-voice-slider-") + mid(308));
   ASSERT_TRUE(waitUntil([&] { return screen->playingId() == mid(308); }, std::chrono::seconds(10)));
@@ -321,6 +340,11 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   click(QStringLiteral("chat-voice-slider-") + mid(308));
   ASSERT_TRUE(waitUntil([&] { return std::abs(screen->voiceFraction() - 0.5) < 0.1; }, std::chrono::seconds(5)))
       << screen->voiceFraction();
+  // Past its start the time shows where it stands, not its length.
+  EXPECT_TRUE(waitUntil([&] {
+    return !screen->voicePosition().isEmpty() &&
+           textOf(QStringLiteral("chat-voice-time-") + mid(308)) == screen->voicePosition();
+  }));
   item(QStringLiteral("chat-voice-slider-") + mid(308))->forceActiveFocus();
   key(Qt::Key_Right);
   ASSERT_TRUE(waitUntil([&] { return std::abs(screen->voiceFraction() - 0.6) < 0.1; }, std::chrono::seconds(5)))
@@ -1726,4 +1750,107 @@ TEST_F(RoomWindow, AThreadReplyIsCountedAndIsNotNewToItsWriter) {
     return false;
   }));
   EXPECT_FALSE(inRoom(QStringLiteral("Ann keeps it here")));
+}
+
+// A message that comes while the room is open enters fading in as it rises into place: a send
+// of this device and one that arrives alike; with reduced motion it stands at once. The rows the
+// room opened with never move.
+TEST_F(RoomWindow, NewMessagesEnterAnimatedUnlessMotionIsReduced) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  struct MotionBack {
+    ~MotionBack() { tarn::design::TarnThemeQml::instance().setReduceMotion(false); }
+  } motionBack;
+  const auto played = [&](int seq) -> std::optional<bool> {
+    QQuickItem* row = visibleItem(window->contentItem(), "chat-row-" + mid(seq));
+    QObject* arrival = row ? row->property("arrival").value<QObject*>() : nullptr;
+    if (!arrival) return std::nullopt;
+    return arrival->property("played").toBool();
+  };
+  EXPECT_EQ(played(300), false);
+  struct Step {
+    const char* name;
+    bool reduced;
+    bool own;
+    int seq;
+    bool animated;
+  } steps[] = {
+      {"own send", false, true, 301, true},
+      {"a colleague's", false, false, 302, true},
+      {"own send, motion reduced", true, true, 303, false},
+      {"a colleague's, motion reduced", true, false, 304, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    tarn::design::TarnThemeQml::instance().setReduceMotion(s.reduced);
+    const QString text = QStringLiteral("Arrival %1").arg(s.seq);
+    if (s.own) {
+      click(QStringLiteral("chat-composer-input"));
+      ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+      type(text);
+      key(Qt::Key_Return);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(arrive(QJsonObject{{"sender_user_id", "u-ann"}, {"body", text}}));
+    }
+    ASSERT_TRUE(rowTextIs(s.seq, text));
+    EXPECT_EQ(played(s.seq), s.animated);
+    // Either way it ends in place and fully shown.
+    QQuickItem* bubble = item(QStringLiteral("chat-row-bubble-") + mid(s.seq));
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return bubble->opacity() == 1.0; }));
+  }
+  EXPECT_EQ(played(300), false);
+}
+
+// Forwarding what this device cannot read: its sheet does not offer it; picked, the forward
+// sheet counts it and, alone, leaves nothing to send. Beside a plain message only the plain one
+// goes, its target picked and sent by keyboard, and the toast counts the chat it reached.
+TEST_F(RoomWindow, ForwardingCountsWhatCannotGoAndSendsTheRest) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  // Sent encrypted from another device of the user's: this one holds no text of it.
+  const QJsonObject sealed{{"body", "c2VhbGVkIGVsc2V3aGVyZQ=="}, {"client_id", "other-device-1"}, {"encrypted", true}};
+  ASSERT_EQ(
+      server.plain("POST", "/api/v1/chat/rooms/room-ops/messages", QJsonDocument(sealed).toJson(), server.signIn())
+          .status,
+      201);
+  publish(QStringLiteral("chat.message_created"), QJsonObject{{"room_id", kRoom}});
+  ASSERT_TRUE(waitUntil([&] { return loaded(301) != nullptr; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(shown(QStringLiteral("chat-bubble-") + mid(301)));
+
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(301));
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-action-forward"), nullptr);
+  click(QStringLiteral("chat-action-select"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-select-bar")));
+  click(QStringLiteral("chat-select-forward"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-forward-sheet")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-forward-skipped")), "None of these messages can be forwarded.");
+  ASSERT_TRUE(shown(QStringLiteral("chat-forward-to-room-dm-ann")));
+  click(QStringLiteral("chat-forward-to-room-dm-ann"));
+  EXPECT_FALSE(item(QStringLiteral("chat-forward-send"))->isEnabled());
+  screenshots(QStringLiteral("forward-nothing"));
+  window->resize(1440, 900);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-forward-sheet")));
+  EXPECT_TRUE(screen->selecting());
+
+  server.clearRequests();
+  click(QStringLiteral("chat-pick-") + mid(300));
+  EXPECT_EQ(screen->selectedIds().size(), 2);
+  click(QStringLiteral("chat-select-forward"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-forward-sheet")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-forward-skipped")), "1 of the messages cannot be forwarded.");
+  ASSERT_TRUE(shown(QStringLiteral("chat-forward-to-room-dm-ann")));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-forward-to-room-dm-ann"), 30));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-forward-send"), 30));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(gone(QStringLiteral("chat-forward-sheet")));
+  EXPECT_TRUE(toastSays(QStringLiteral("Forwarded to 1 chat")));
+  EXPECT_FALSE(screen->selecting());
+  QJsonArray forwarded;
+  for (const QJsonValue& v : server.requests())
+    if (v["method"] == "POST" && v["path"] == "/api/v1/chat/forward")
+      forwarded = QJsonDocument::fromJson(v["body_text"].toString().toUtf8()).object().value("message_ids").toArray();
+  EXPECT_EQ(forwarded, QJsonArray{mid(300)});
 }

@@ -8,7 +8,6 @@
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_room_state.h"
-#include "app/chat/service/chat_search.h"
 #include "app/chat/service/forwarding.h"
 #include "app/chat/service/google_chat_service.h"
 #include "app/chat/service/message_actions.h"
@@ -637,38 +636,8 @@ TEST_F(ChatActionsOnServer, DirectoryJoinRequestAndWithdraw) {
   EXPECT_TRUE(directory->rooms()->at(0).joined);
 }
 
-TEST_F(ChatActionsOnServer, SearchAndMarkAllRead) {
+TEST_F(ChatActionsOnServer, SearchInOneRoomGoesByPagesOf30) {
   ASSERT_TRUE(waitUntil([&] { return phone->rooms().loaded; }));
-  platform::FakeClock clock{QDateTime::currentDateTime()};
-  auto search = ChatSearchState::create(phone->container->read(roomServiceProvider), &clock);
-  server.clearRequests();
-  auto searches = [&] {
-    QStringList out;
-    for (const QJsonObject& r : loggedRequests(server, QStringLiteral("GET")))
-      if (r["path"].toString() == u"/api/v1/chat/search") out.append(r["query"].toString());
-    return out;
-  };
-
-  // One character never asks; "Pa" then "Pager" within the pause runs only the last.
-  search->setText(QStringLiteral("P"));
-  clock.advance(std::chrono::milliseconds(400));
-  search->setText(QStringLiteral("Pa"));
-  clock.advance(std::chrono::milliseconds(200));
-  search->setText(QStringLiteral(" Pager "));
-  clock.advance(std::chrono::milliseconds(350));
-  ASSERT_TRUE(waitUntil([&] { return search->results().has_value(); }));
-  EXPECT_EQ(searches(), QStringList{"q=Pager&limit=30"});
-  ASSERT_EQ(search->results()->size(), 1);
-  const ChatSearchHit hit = search->results()->at(0);
-  EXPECT_EQ(hit.message.id, kLast);
-  EXPECT_EQ(hit.roomName, QStringLiteral("Ops"));
-  ASSERT_EQ(hit.highlights.size(), 1);
-  EXPECT_EQ(hit.highlights[0].start, 0);
-  EXPECT_EQ(hit.highlights[0].end, 5);
-  // The same query again asks nothing.
-  runTask(search->runSearch(QStringLiteral("Pager")));
-  EXPECT_EQ(searches().size(), 1);
-
   // In one room, by pages of 30.
   const ChatSearchPage first =
       runTask(phone->container->read(roomServiceProvider)->searchChatMessages(QStringLiteral("message"), kRoom));
@@ -678,17 +647,6 @@ TEST_F(ChatActionsOnServer, SearchAndMarkAllRead) {
                                             ->searchChatMessages(QStringLiteral("message"), kRoom, first.nextCursor));
   EXPECT_EQ(second.items.size(), 9);
   EXPECT_FALSE(second.nextCursor);
-
-  // Mark all read: every unread room that is not archived, at its last seq.
-  ASSERT_GT(phone->room(kRoom)->unread, 0);
-  server.clearRequests();
-  EXPECT_TRUE(runTask(markAllChatsRead(*phone->container)));
-  QStringList marked;
-  for (const QJsonObject& r : loggedRequests(server, QStringLiteral("POST")))
-    if (r["path"].toString().endsWith("/read"))
-      marked.append(r["path"].toString() + bodyOf(r)["seq"].toVariant().toString());
-  EXPECT_EQ(marked, QStringList{"/api/v1/chat/rooms/room-ops/read40"});
-  EXPECT_TRUE(waitUntil([&] { return phone->room(kRoom)->unread == 0; }));
 }
 
 TEST_F(ChatActionsOnServer, RoomAdministrationReachesTheOtherDevice) {

@@ -66,19 +66,16 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.elapsed
             }
-            Row {
+            // The last 10 levels, every one as played.
+            WaveformBars {
+                objectName: "chat-voice-hold-levels"
+                visible: button.levels.length > 0
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
-                Repeater {
-                    model: button.levels.slice(-10)
-                    delegate: Rectangle {
-                        required property int modelData
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 3; radius: 1.5
-                        height: 4 + modelData / 255 * 16
-                        color: TarnTokens.accent
-                    }
-                }
+                width: 44
+                height: 20
+                fitted: false
+                levels: button.levels.slice(-10)
+                played: 1
             }
         }
         TarnLabel {

@@ -54,6 +54,7 @@ Item {
     // (0…1) and the player's speed label.
     property bool voiceCurrent: false
     property real voiceFraction: 0
+    property string voicePosition: ""
     property string voiceSpeed: ""
     property int rev: Shell.textRevision
 
@@ -87,6 +88,8 @@ Item {
     readonly property bool runStart: root.run === "single" || root.run === "first"
     readonly property bool runEnd: root.run === "single" || root.run === "last"
     readonly property real maxBubble: Math.max(200, Math.min(560, root.width * 0.76))
+    // The waveform takes what the voice row leaves of the bubble (play, speed, time, mark).
+    readonly property real voiceTrackWidth: Math.max(60, Math.min(240, root.maxBubble - 24 - 150))
     readonly property bool bare: root.bubble.bare === true
     readonly property bool bot: (root.bubble.botName || "") !== "" || root.bubble.botInitial !== undefined
     readonly property bool showAvatar: !root.mine && (root.bot || root.groupLike)
@@ -227,7 +230,7 @@ Item {
         objectName: "chat-bubble-" + root.messageId
         x: (root.mine ? root.width - width - 16 : (root.showAvatar ? 48 : 16)) + root.swipeOffset
         width: Math.min(root.maxBubble, Math.max(bodyBox.visible ? body.implicitWidth : 0,
-                                                 root.attachmentKind === "voice" ? 260 : 0, meta.implicitWidth,
+                                                 root.attachmentKind === "voice" ? Math.max(260, root.voiceTrackWidth + 150) : 0, meta.implicitWidth,
                                                  videoNote.item ? (videoNote.item as Item).width : 0,
                                                  quote.item ? (quote.item as Item).implicitWidth : 0,
                                                  sender.visible ? sender.implicitWidth : 0,
@@ -601,7 +604,7 @@ Item {
                 id: voiceTrack
                 objectName: "chat-voice-slider-" + root.messageId
                 anchors.verticalCenter: parent.verticalCenter
-                width: root.waveform.length > 0 ? bars.implicitWidth : 96
+                width: root.voiceTrackWidth
                 height: 32
                 activeFocusOnTab: true
                 Accessible.role: Accessible.Slider
@@ -613,19 +616,12 @@ Item {
                     e.accepted = true
                 }
                 TarnFocusRing { radius: 6 }
-                Rectangle {
-                    visible: root.waveform.length === 0
-                    width: parent.width; height: 2
-                    anchors.verticalCenter: parent.verticalCenter
-                    color: TarnTokens.border
-                }
                 WaveformBars {
-                    id: bars
                     objectName: "chat-voice-bars"
+                    width: parent.width; height: 26
                     anchors.verticalCenter: parent.verticalCenter
                     levels: root.waveform
-                    playing: root.playing
-                    played: root.voiceCurrent ? root.voiceFraction : -1
+                    played: root.voiceCurrent ? root.voiceFraction : 0
                 }
                 Rectangle {
                     objectName: "chat-voice-thumb-" + root.messageId
@@ -635,9 +631,13 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     color: TarnTokens.accent
                 }
+                // A press or a drag seeks; from the right in a right-to-left layout.
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: (m) => root.voiceSeek(root.messageId, m.x / voiceTrack.width)
+                    readonly property bool rtl: voiceTrack.LayoutMirroring.enabled || Application.layoutDirection === Qt.RightToLeft
+                    function seekAt(x) { root.voiceSeek(root.messageId, ChatBubbles.voiceSeek(x, voiceTrack.width, rtl)) }
+                    onClicked: (m) => seekAt(m.x)
+                    onPositionChanged: (m) => { if (pressed) seekAt(m.x) }
                 }
             }
             TarnButton {
@@ -653,8 +653,9 @@ Item {
             TarnLabel {
                 anchors.verticalCenter: parent.verticalCenter
                 textStyle: "caption"
+                objectName: "chat-voice-time-" + root.messageId
                 color: TarnTokens.textSecondary
-                text: root.duration
+                text: root.voiceCurrent && root.voicePosition !== "" ? root.voicePosition : root.duration
             }
             Rectangle {
                 objectName: "chat-voice-unheard-" + root.messageId

@@ -1,25 +1,18 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Chat
 import Tarn.Design
 
-// The bars of a voice note's waveform (0..255 each), in the accent colour while it plays; with
-// `played` (0…1) set, only the bars played so far.
-Row {
+// The bars of a voice note's waveform or of a recording's levels (0..255 each), drawn by the
+// design system's painter: `fitted`, resampled to the width given (a bar per 5 px, 12 to 48),
+// else one bar per level; the bars up to `played` (0…1) in the played colour.
+WaveformPainter {
     id: bars
     property var levels: []
-    property bool playing: false
-    property real played: -1
-    spacing: 2
-    Repeater {
-        model: bars.levels
-        delegate: Rectangle {
-            required property int modelData
-            required property int index
-            anchors.verticalCenter: parent.verticalCenter
-            width: 3; radius: 1.5
-            height: 4 + modelData / 255 * 20
-            color: (bars.played >= 0 ? (index + 0.5) / bars.levels.length <= bars.played : bars.playing)
-                   ? TarnTokens.accent : TarnTokens.textTertiary
-        }
-    }
+    property bool fitted: true
+    property real played: 0
+    samples: bars.fitted ? ChatBubbles.voiceBars(bars.levels, bars.width) : bars.levels
+    progress: Math.max(0, bars.played)
+    upcomingColour: Qt.alpha(TarnTokens.textSecondary, 0.55)
+    playedColour: TarnTokens.accent
 }

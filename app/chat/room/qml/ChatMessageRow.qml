@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Chat
 import Tarn.Design
 
 // One row of the room's list: the day separator and the unread divider above it when they
@@ -55,6 +56,7 @@ Item {
     property bool playing: false
     property bool voiceCurrent: false
     property real voiceFraction: 0
+    property string voicePosition: ""
     property string voiceSpeed: ""
     signal playTapped(string id)
     signal voiceSeek(string id, real fraction)
@@ -81,6 +83,17 @@ Item {
     signal replyTapped(string id)
 
     readonly property bool runEnd: row.run === "single" || row.run === "last"
+    // Asked once, when the row is made or taken again from the list's pool for another message:
+    // whether its message enters animated (the room screen's takeArrival); without a screen the
+    // row stands as it is.
+    property ChatRoomScreenState arrivals: null
+    readonly property ArrivalAnimation arrival: ArrivalAnimation {}
+    function enter() {
+        row.arrival.stand()
+        if (row.arrivals && row.arrivals.takeArrival(row.messageId)) row.arrival.play()
+    }
+    Component.onCompleted: row.enter()
+    ListView.onReused: row.enter()
 
     objectName: "chat-row-" + row.messageId
     Rectangle {
@@ -184,7 +197,10 @@ Item {
             }
         }
         MessageBubble {
+            objectName: "chat-row-bubble-" + row.messageId
             visible: row.bubble.kind !== "member" && row.bubble.kind !== "retention"
+            opacity: row.arrival.t
+            transform: Translate { y: row.arrival.rise }
             width: parent.width
             height: visible ? implicitHeight : 0
             messageId: row.messageId
@@ -223,6 +239,7 @@ Item {
             playing: row.playing
             voiceCurrent: row.voiceCurrent
             voiceFraction: row.voiceFraction
+            voicePosition: row.voicePosition
             voiceSpeed: row.voiceSpeed
             rev: row.rev
             focusShown: row.current && row.ListView.view !== null && row.ListView.view.activeFocus

@@ -372,6 +372,7 @@ Item {
         delegate: ChatMessageRow {
             groupLike: room.groupLike
             rev: page.rev
+            arrivals: room
             current: ListView.isCurrentItem
             selecting: room.selecting
             picked: room.selectionRevision >= 0 && room.isSelected(messageId)
@@ -384,6 +385,7 @@ Item {
             playing: room.playingId === messageId && !room.voicePaused
             voiceCurrent: room.playingId === messageId
             voiceFraction: room.playingId === messageId ? room.voiceFraction : 0
+            voicePosition: room.playingId === messageId ? room.voicePosition : ""
             voiceSpeed: room.voiceSpeedLabel
             onPlayTapped: (id) => room.toggleVoice(id)
             onVoiceSeek: (id, fraction) => room.seekVoice(id, fraction)
@@ -463,7 +465,7 @@ Item {
     function selectAct(button) {
         const ids = room.selectedInOrder()
         const id = ids.length === 1 ? ids[0] : ""
-        if (button.id === "forward") { forwardPopup.show(room.forwardableSelection()); return }
+        if (button.id === "forward") { forwardPopup.show(ids); return }
         if (button.id === "copy") { clip.text = room.copySelected(); clip.selectAll(); clip.copy(); return }
         if (button.id === "delete") { deleteState.removePicked(); return }
         room.closeSelection()
@@ -554,9 +556,9 @@ Item {
     RoomFinderPopup { id: finderPopup; screen: room; roomId: page.roomId; restoreFocus: list }
     RoomForwardPopup {
         id: forwardPopup
-        roomId: page.roomId
+        screen: room
         restoreFocus: list
-        onDone: (ok, key) => { if (ok) room.closeSelection(); page.toast(Texts.t(key)) }
+        onDone: (ok, key, values) => { if (ok) room.closeSelection(); page.toast(Texts.t(key, values)) }
     }
 
     function openReactors(id, emoji) {

@@ -220,19 +220,15 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     text: composer.screen.voiceElapsed
                 }
-                Row {
+                // The last 40 levels, every one as played.
+                WaveformBars {
+                    objectName: "chat-voice-levels"
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 2
-                    Repeater {
-                        model: composer.screen.voiceLevels
-                        delegate: Rectangle {
-                            required property int modelData
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 3; radius: 1.5
-                            height: 4 + modelData / 255 * 20
-                            color: TarnTokens.accent
-                        }
-                    }
+                    width: composer.screen.voiceLevels.length * 5
+                    height: 24
+                    fitted: false
+                    levels: composer.screen.voiceLevels
+                    played: 1
                 }
             }
             TarnIconButton {

@@ -7,10 +7,10 @@ B.Popup {
     id: forwardPopup
     objectName: "chat-forward-popup"
     property var messageIds: []
-    property string roomId: ""
+    property QtObject screen: null
     property Item restoreFocus: null
-    // Whether the messages went, and the toast's text key.
-    signal done(bool ok, string key)
+    // Whether the messages went, and the toast's text key with its values.
+    signal done(bool ok, string key, var values)
     function show(ids) {
         forwardPopup.messageIds = ids
         forwardPopup.open()
@@ -30,9 +30,9 @@ B.Popup {
             delegate: ForwardSheet {
                 width: forwardPopup.availableWidth
                 messageIds: forwardPopup.messageIds
-                roomId: forwardPopup.roomId
+                screen: forwardPopup.screen
                 onCancelled: forwardPopup.close()
-                onDone: (ok, key) => { forwardPopup.close(); forwardPopup.done(ok, key) }
+                onDone: (ok, key, values) => { forwardPopup.close(); forwardPopup.done(ok, key, values) }
             }
         }
     }

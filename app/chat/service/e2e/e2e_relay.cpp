@@ -1,8 +1,10 @@
 #include "app/chat/service/e2e/e2e_relay.h"
 
+#include "app/chat/model/chat_limits.h"
 #include "app/chat/model/chat_record_io.h"
 #include "app/chat/public/chat_guards.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QJsonArray>
@@ -109,5 +111,26 @@ const platform::Provider<std::shared_ptr<E2eRelayService>> e2eRelayServiceProvid
       return std::make_shared<E2eRelayService>(
           std::make_shared<core::ApiClient>(account->httpClient(), account->baseUrl()));
     });
+
+QCoro::Task<std::optional<bool>> E2eRelayService::e2eAvailable() {
+  E2eRelayApi* a = &api_->group<E2eRelayApi>();
+  try {
+    QCoro::Task<QJsonObject> asking =
+        a->call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/limits")), {}, {}, true);
+    const QJsonObject reply = co_await std::move(asking);
+    co_return ChatLimits::fromJson(reply).e2eEnabled;
+  } catch (const std::exception&) {
+    // An older server without the limits, or a reply without the flag: the controls say it.
+    platform::noteHandledFailure("chat.e2e", "the chat limits did not say whether encryption is on");
+  }
+  try {
+    QCoro::Task<QJsonObject> asking =
+        a->call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/controls")), {}, {}, true);
+    const QJsonObject reply = co_await std::move(asking);
+    co_return ChatControls::fromJson(reply).e2eEnabled.value_or(false);
+  } catch (const platform::HttpException&) {
+    co_return std::nullopt;
+  }
+}
 
 }  // namespace tarn::chat

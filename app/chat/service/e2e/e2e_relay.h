@@ -9,6 +9,7 @@
 //   enable(room, from, ifMatch, welcomes) POST chat/rooms/{room}/e2e/enable -> ChatRoom
 //   inbox(device)              GET  chat/devices/{device}/e2e/inbox         -> [E2eInboxItem]
 //   ackInbox(device, ids)      POST chat/devices/{device}/e2e/inbox/ack     {ids}
+//   e2eAvailable()             GET  chat/limits (then chat/controls)        -> e2e_enabled
 
 #include "app/chat/model/chat_room.h"
 #include "app/chat/model/e2e_store.h"
@@ -70,6 +71,9 @@ class E2eRelayService {
                                QList<E2eWelcome> welcomes);
   QCoro::Task<QList<E2eInboxItem>> inbox(QString deviceId);
   QCoro::Task<void> ackInbox(QString deviceId, QList<QString> ids);
+  // Whether the server allows end-to-end encryption: the limits' flag, else the controls' (absent
+  // there: no); none when neither could be asked.
+  QCoro::Task<std::optional<bool>> e2eAvailable();
 
  private:
   std::shared_ptr<core::ApiClient> api_;

@@ -343,7 +343,7 @@ QCoro::Task<void> E2eSession::republishKeyPackage() {
 
 QCoro::Task<void> E2eSession::tick() {
   auto self = shared_from_this();
-  const qint64 now = platform::systemClock().now().toMSecsSinceEpoch();
+  const qint64 now = clock_->now().toMSecsSinceEpoch();
   QCoro::Task<void> restoring = restore();
   co_await std::move(restoring);
   if (saveError_) {
@@ -354,6 +354,12 @@ QCoro::Task<void> E2eSession::tick() {
     if (lastDeviceAttempt_ && now - *lastDeviceAttempt_ < 600000) co_return;
     lastDeviceAttempt_ = now;
     try {
+      if (!device_) {
+        // While the server has encryption off no device is made and no key package published;
+        // an unknown answer goes on.
+        QCoro::Task<std::optional<bool>> asking = relay_->e2eAvailable();
+        if (co_await std::move(asking) == false) co_return;
+      }
       QCoro::Task<MlsDevice> ensuring = ensureDevice();
       co_await std::move(ensuring);
     } catch (const std::exception& e) {
@@ -720,7 +726,7 @@ void E2eSession::recordPeers(const QString& roomId, const QList<PeerDevice>& dev
       if (stored.value(d.deviceId) != next.value(d.deviceId)) changed.append(d.userId);
     }
     if (!changed.isEmpty()) {
-      const ChatTime when = at.value_or(ChatTime::fromDateTime(platform::systemClock().now()));
+      const ChatTime when = at.value_or(ChatTime::fromDateTime(clock_->now()));
       for (const QString& user : changed) changes_[roomId].append(E2eChange{when, user});
       verified_.remove(roomId);
     }
@@ -967,7 +973,7 @@ QCoro::Task<ChatRoom> E2eSession::enableRoom(QString roomId, std::optional<QStri
   if (pending.welcome)
     for (const QString& id : targets) welcomes.append(E2eWelcome{id, b64(*pending.welcome)});
   rooms_.insert(roomId, group);
-  recordPeers(roomId, devices, ChatTime::fromDateTime(platform::systemClock().now().toUTC()));
+  recordPeers(roomId, devices, ChatTime::fromDateTime(clock_->now().toUTC()));
   QCoro::Task<bool> saving = save();
   co_await std::move(saving);
   QCoro::Task<ChatRoom> enabling = relay_->enable(roomId, deviceId_, ifMatch, welcomes);

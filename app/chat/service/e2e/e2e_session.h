@@ -99,6 +99,8 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   const QString& deviceId() const { return deviceId_; }
   // What the save-soon waits on (the system's until told).
   void useTimers(platform::TimerService* timers) { timers_ = timers ? timers : &platform::systemTimers(); }
+  // What the tick and the change records take the time from (the system's until told).
+  void useClock(platform::Clock* clock) { clock_ = clock ? clock : &platform::systemClock(); }
 
   QCoro::Task<void> restore();
   // Returns when the save queued now has run; false when it could not write (kept for retry).
@@ -224,6 +226,7 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   qint64 lastFullSaved_ = 0;
   std::optional<QString> saveError_;
   platform::TimerService* timers_ = &platform::systemTimers();
+  platform::Clock* clock_ = &platform::systemClock();
   platform::Timer saveSoon_;
   std::optional<qint64> lastDeviceAttempt_;
   int emptyTicks_ = 0;

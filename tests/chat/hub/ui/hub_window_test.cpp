@@ -303,6 +303,16 @@ TEST_F(HubWindow, ARoomsPictureIsCroppedBeforeItGoesUp) {
   window->resize(1440, 900);
   QQuickItem* cropped = item(QStringLiteral("avatar-crop-picture"));
   ASSERT_NE(cropped, nullptr);
+  // Outside the avatar's circle the picture is darkened; inside it shows as picked.
+  ASSERT_TRUE(waitUntil([&] { return cropped->property("status").toInt() == 1; }));  // Image.Ready
+  QQuickItem* viewer = item(QStringLiteral("avatar-crop-viewer"));
+  ASSERT_NE(viewer, nullptr);
+  const QImage shot = window->grabWindow();
+  const auto blueAt = [&](qreal x, qreal y) {
+    return qBlue(shot.pixel((viewer->mapToScene(QPointF(x, y)) * shot.devicePixelRatio()).toPoint()));
+  };
+  EXPECT_NEAR(blueAt(viewer->width() / 2, viewer->height() / 2), 0xb0, 8);
+  EXPECT_LT(blueAt(4, 4), 0xb0 / 2);
   const qreal before = cropped->width();
   key(Qt::Key_Plus);
   EXPECT_GT(cropped->width(), before);

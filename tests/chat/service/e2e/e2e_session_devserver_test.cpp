@@ -47,7 +47,7 @@ const QString kRoom = QStringLiteral("room-ops");
 struct AppDevice {
   AppDevice(test::DevServerProcess& server, const QString& user, const QString& deviceId,
             std::shared_ptr<E2eStateStore> e2eStore, std::shared_ptr<core::MemoryKeyStore> keys,
-            std::vector<platform::Override> extra = {})
+            std::vector<platform::Override> extra = {}, bool makeDevice = true)
       : keys(std::move(keys)),
         store(this->keys),
         services(std::make_unique<core::AccountServices>(store)),
@@ -72,7 +72,7 @@ struct AppDevice {
     for (platform::Override& o : extra) overrides.push_back(std::move(o));
     container = std::make_unique<platform::ProviderContainer>(std::move(overrides));
     session = runTask(container->future(e2eSessionProvider));
-    runTask(session->ensureDevice());
+    if (makeDevice) runTask(session->ensureDevice());
   }
   ~AppDevice() {
     // This device's requests still under way end while it is whole; the other devices' go on.
@@ -287,6 +287,45 @@ TEST_F(EncryptedRoom, ADeviceStoredAfterTheFirstReadIsTakenAndSetUpOnceTheLineSa
   EXPECT_EQ(session->deviceId(), "dev-late");
   EXPECT_TRUE(waitUntil([&] { return session->hasDevice(); }));
   platform::endRequestsInFlight({services.mainClients().main.get()});
+}
+
+TEST_F(EncryptedRoom, WhileTheServerHasEncryptionOffTicksMakeNoDeviceAndAskAgainTenMinutesLater) {
+  server.setState(QJsonObject{{"chat.e2e_enabled", false}});
+  AppDevice demo(server, QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone.e2e, demoPhone.keys, {}, false);
+  platform::FakeClock clock;
+  demo.session->useClock(&clock);
+  server.clearRequests();
+  auto times = [&](const char* method, const QString& path) {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      if (v["method"].toString() == method && v["path"].toString() == path) ++n;
+    return n;
+  };
+  const QString limits = QStringLiteral("/api/v1/chat/limits");
+  const QString keyPackage = QStringLiteral("/api/v1/chat/devices/dev-a/e2e/key-package");
+
+  struct Step {
+    const char* name;
+    std::chrono::milliseconds after;
+    bool serverOn;
+    int asked;
+    bool device;
+  } steps[] = {
+      {"first tick", 0ms, false, 1, false},
+      {"just under ten minutes later", 599'999ms, false, 1, false},
+      {"ten minutes after the ask", 1ms, false, 2, false},
+      {"turned on, within ten minutes", 60'000ms, true, 2, false},
+      {"turned on, ten minutes after the last ask", 540'000ms, true, 3, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    server.setState(QJsonObject{{"chat.e2e_enabled", step.serverOn}});
+    clock.advance(step.after);
+    runTask(demo.session->tick());
+    EXPECT_EQ(times("GET", limits), step.asked);
+    EXPECT_EQ(demo.session->hasDevice(), step.device);
+    EXPECT_EQ(times("PUT", keyPackage), step.device ? 1 : 0);
+  }
 }
 
 TEST_F(EncryptedRoom, TheDetailsOfARoomWithoutItsGroupHereReadTheStatusAgainUntilItComes) {
