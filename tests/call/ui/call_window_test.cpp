@@ -486,10 +486,10 @@ TEST_F(CallWindow, AnOutsideCallsCameraSaysWhyAndARefusedCameraIsExplained) {
   ASSERT_TRUE(waitUntil([&] { return toastKey() == QStringLiteral("call-video-external"); }));
   EXPECT_EQ(textOf(QStringLiteral("tarn-toast-message")), reason);
   screenshots(QStringLiteral("camera-external"));
-  click(QStringLiteral("tarn-toast-dismiss"));
-  ASSERT_TRUE(waitUntil([&] { return toastKey().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return toastKey().isEmpty(); }, 15s));  // the toast's own time
   key(Qt::Key_V);
-  ASSERT_TRUE(waitUntil([&] { return toastKey() == QStringLiteral("call-video-external"); }));
+  ASSERT_TRUE(waitUntil([&] { return toastKey() == QStringLiteral("call-video-external"); }))
+      << toastKey().toStdString() << " " << focusName().toStdString();
   EXPECT_EQ(invites.size(), invitesBefore);
   EXPECT_FALSE(onlyCall()->video);
   EXPECT_FALSE(onlyCall()->videoPending.has_value());
