@@ -150,6 +150,22 @@ class RecentsWindow : public tarn::test::SignInWindowTest {
     click("contact-save-button");
     ASSERT_TRUE(gone("contact-editor"));
   }
+  // The calls list's row at `index` takes the keyboard, and the menu key opens its menu.
+  void menuByKeyboard(int index) {
+    QQuickItem* list = item("calls-list");
+    ASSERT_NE(list, nullptr);
+    list->setProperty("currentIndex", index);
+    list->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
+    key(Qt::Key_Menu);
+  }
+  // The SMS feature's sheet opened for the number, closed again.
+  void textSheetFor(const QString& number) {
+    ASSERT_TRUE(shown("sms-new-sheet"));
+    EXPECT_EQ(item("sms-new-to")->property("text").toString(), number);
+    click("sms-new-cancel");
+    ASSERT_TRUE(gone("sms-new-sheet"));
+  }
   // The swipe area whose action stop has the keyboard.
   QString swipeOfFocus() {
     QQuickItem* f = window->activeFocusItem();
@@ -1526,12 +1542,7 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
   // By keyboard, on an outside caller's row: the menu key opens it on its first entry; the
   // arrows move; Return opens the form of a new contact with the number; once it is saved the
   // menu offers the contact instead.
-  QQuickItem* list = item("calls-list");
-  ASSERT_NE(list, nullptr);
-  list->setProperty("currentIndex", 2);  // cdr-1003
-  list->forceActiveFocus();
-  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
-  key(Qt::Key_Menu);
+  ASSERT_NO_FATAL_FAILURE(menuByKeyboard(2));  // cdr-1003
   ASSERT_TRUE(shown("call-menu-save"));
   EXPECT_TRUE(focused("call-menu-call"));
   EXPECT_TRUE(gone("call-menu-message"));
@@ -1542,7 +1553,7 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
   key(Qt::Key_Return);
   ASSERT_TRUE(gone("call-row-menu"));
   ASSERT_NO_FATAL_FAILURE(saveNewContact(QStringLiteral("Ana"), QStringLiteral("+15555550100")));
-  list = item("calls-list");
+  QQuickItem* list = item("calls-list");
   ASSERT_NE(list, nullptr);
   list->setProperty("currentIndex", 2);
   list->forceActiveFocus();
@@ -1592,25 +1603,14 @@ TEST_F(RecentsWindow, AnOutsideCallersMenuTextsTheNumber) {
   EXPECT_EQ(titleOf("call-menu-sms"), QStringLiteral("Send a text"));
   click("call-menu-sms");
   ASSERT_TRUE(gone("call-row-menu"));
-  ASSERT_TRUE(shown("sms-new-sheet"));
-  EXPECT_EQ(item("sms-new-to")->property("text").toString(), "+15555550100");
-  click("sms-new-cancel");
-  ASSERT_TRUE(gone("sms-new-sheet"));
+  ASSERT_NO_FATAL_FAILURE(textSheetFor(QStringLiteral("+15555550100")));
 
-  QQuickItem* list = item("calls-list");
-  ASSERT_NE(list, nullptr);
-  list->setProperty("currentIndex", 2);  // cdr-1003
-  list->forceActiveFocus();
-  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
-  key(Qt::Key_Menu);
+  ASSERT_NO_FATAL_FAILURE(menuByKeyboard(2));  // cdr-1003
   ASSERT_TRUE(focused("call-menu-call"));
   key(Qt::Key_Down);
   ASSERT_TRUE(focused("call-menu-sms"));
   key(Qt::Key_Return);
-  ASSERT_TRUE(shown("sms-new-sheet"));
-  EXPECT_EQ(item("sms-new-to")->property("text").toString(), "+15555550100");
-  click("sms-new-cancel");
-  ASSERT_TRUE(gone("sms-new-sheet"));
+  ASSERT_NO_FATAL_FAILURE(textSheetFor(QStringLiteral("+15555550100")));
   EXPECT_EQ(shell->router().location(), "/home");
 }
 
