@@ -48,6 +48,7 @@
 #include "app/platform/async/promise.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/crypto/crypto.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/state/view_model.h"
 #include "app/shell/app_lock_view.h"
 #include "tests/ai/ondevice/on_device_host.h"
@@ -1587,6 +1588,18 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
 
   // The far end turns its camera on (its snapshot as the engine would give it): the prompt.
   // The engine's next snapshot of this audio-only far end takes it away again.
+  // With the app away from the front, the request is a desktop notice too, withdrawn on return.
+  QStringList notices;
+  tarn::platform::ChannelHub::instance().setMethodHandler(
+      QStringLiteral("com.quorvane.velk/plugins/local_notifications"),
+      [&notices](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+        const QVariantMap m = args.toMap();
+        if (m.value("tag").toString().startsWith(u"camera:"))
+          notices << method + u' ' + m.value("tag").toString() + u' ' + m.value("title").toString();
+        co_return QVariant();
+      });
+  auto& lifecycle = tarn::platform::AppLifecycleHub::instance();
+  lifecycle.post(tarn::platform::AppLifecycle::hidden);
   tarn::call::PhoneState withVideo = phone().state();
   for (auto& c : withVideo.calls) c.remoteVideo = true;
   phone().setState(withVideo);
@@ -1596,6 +1609,14 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
     return banner && banner->property("message").toString() == QStringLiteral("The other side turned on their camera");
   }));
   screenshots(QStringLiteral("camera-prompt"));
+  ASSERT_TRUE(waitUntil([&] {
+    return notices.contains(QStringLiteral("show camera:") + id + QStringLiteral(" Turn on camera"));
+  })) << notices.join(u'\n').toStdString();
+  lifecycle.post(tarn::platform::AppLifecycle::resumed);
+  ASSERT_TRUE(waitUntil([&] { return notices.contains(QStringLiteral("cancel camera:") + id + u' '); }))
+      << notices.join(u'\n').toStdString();
+  tarn::platform::ChannelHub::instance().setMethodHandler(
+      QStringLiteral("com.quorvane.velk/plugins/local_notifications"), {});
 
   // The move sheet lists the user's other devices, not this one.
   const auto stored = runTask(
