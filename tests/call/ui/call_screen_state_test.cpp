@@ -4,6 +4,7 @@
 // transfer sheet reach the call-feature actions.
 #include "app/callscreen/call_screen_state.h"
 #include "app/call/audio/call_tones.h"
+#include "app/call/features/call_video_actions.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/callscreen/camera_prompts.h"
 #include "app/callscreen/video/preview_corners.h"
@@ -14,6 +15,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/core/numbers/number_format.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/channels/channels.h"
 #include "app/sip/quality/call_quality.h"
 #include "tests/support/qt_test_support.h"
 
@@ -378,6 +380,43 @@ TEST_F(CallScreenStateTest, TheCameraButtonAndTheVideoKeyFollowOneVideoRule) {
   show({held});
   EXPECT_FALSE(screen.camera().enabled);
   EXPECT_EQ(screen.camera().reason, QString());
+}
+
+// Answering with video and the camera key both pass the camera check: a refusal is told once
+// each (the screen's dialog), and the call is still answered, as an audio call.
+TEST_F(CallScreenStateTest, AnsweringWithVideoAndTheVideoKeyAskForTheCamera) {
+  auto& hub = tarn::platform::ChannelHub::instance();
+  const QString channel = QString::fromLatin1(kPermissionsChannel);
+  int asked = 0;
+  hub.setMethodHandler(channel, [&asked](const QString&, const QVariant&) -> QCoro::Task<QVariant> {
+    ++asked;
+    co_return QStringLiteral("denied");
+  });
+  int denied = 0;
+  QObject::connect(&screen, &CallScreenState::cameraDenied, [&denied] { ++denied; });
+  CallInfo ringing = activeCall();
+  ringing.direction = CallDirection::incoming;
+  ringing.state = CallState::incoming;
+  ringing.remoteVideo = true;
+  show({ringing});
+  ASSERT_TRUE(screen.answerWithVideo());
+  screen.answer(true);
+  tarn::test::drainEvents();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(denied, 1);
+  // The answer went to the phone all the same (without a line it is "not ready").
+  EXPECT_EQ(container.read(phoneControllerProvider).error, PhoneActionError::notReady);
+
+  show({activeCall()});  // an extension: video is offered
+  EXPECT_TRUE(screen.handleKey(QStringLiteral("v"), Qt::Key_V, 0, false));
+  tarn::test::drainEvents();
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(denied, 2);
+  EXPECT_FALSE(container.read(phoneControllerProvider).error.has_value());  // the camera was not asked to change
+  screen.answer(false);                                                     // an audio answer asks nothing
+  tarn::test::drainEvents();
+  EXPECT_EQ(asked, 2);
+  hub.setMethodHandler(channel, {});
 }
 
 TEST_F(CallScreenStateTest, TransferByKeyboardAndSheetAndItsFailureNotice) {
