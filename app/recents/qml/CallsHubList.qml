@@ -316,7 +316,7 @@ Item {
             contentWidth: width
             contentHeight: height
             flickableDirection: Flickable.VerticalFlick
-            boundsBehavior: Flickable.DragOverBounds
+            boundsBehavior: pull.enabled ? Flickable.DragOverBounds : Flickable.StopAtBounds
             boundsMovement: Flickable.StopAtBounds
             // The error and the loading rows, made while they show.
             TarnPartSlot {
@@ -400,7 +400,7 @@ Item {
             model: vmRows.shown ? hub.voicemail : null
             activeFocusOnTab: true
             keyNavigationEnabled: true
-            boundsBehavior: Flickable.DragOverBounds
+            boundsBehavior: pull.enabled ? Flickable.DragOverBounds : Flickable.StopAtBounds
             boundsMovement: Flickable.StopAtBounds
             // Return calls back like a tap; the menu key (or Shift+F10) opens the message's menu.
             Keys.onReturnPressed: if (currentItem) hubList.activateVoicemail((currentItem as VoicemailHubRow).rowKey)
@@ -436,7 +436,7 @@ Item {
             activeFocusOnTab: true
             keyNavigationEnabled: true
             highlightFollowsCurrentItem: true
-            boundsBehavior: Flickable.DragOverBounds
+            boundsBehavior: pull.enabled ? Flickable.DragOverBounds : Flickable.StopAtBounds
             boundsMovement: Flickable.StopAtBounds
             // A message among the calls acts as in the voicemail segment.
             readonly property string currentKey: currentItem ? hub.rowKeyAt(currentIndex) : ""
@@ -616,10 +616,12 @@ Item {
                 }
             }
         }
-        // Pulling the list (or its loading, error or empty state) down reads the calls again.
+        // Pulling the list (or its loading, error or empty state) down reads the calls again. On
+        // the calls tab only: beside the keypad, the keypad's own pull (and F5) renews the line.
         TarnRefreshable {
             id: pull
             objectName: "history-refresh"
+            enabled: hubList.splitView !== null
             anchors.fill: parent
             flickable: rows.visible ? rows : vmRows.visible ? vmRows : stateArea
             onRefresh: hub.refresh()
