@@ -12,9 +12,12 @@
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/l10n/localizer.h"
 #include "app/core/numbers/number_format.h"
+#include "app/core/offline/net_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "app/registry/call_end_summary.h"
+#include "app/registry/shell_services.h"
 #include "app/types/enums/enum_traits.h"
 
 using namespace std::chrono_literals;
@@ -28,7 +31,17 @@ void CallRouteFollower::start() {
   started_ = true;
   watch(phoneControllerProvider, [this](const PhoneState& s) { follow(s); });
   watch(callScreenMinimisedProvider, [this](bool) { apply(); });
-  watch(cameraPromptsProvider, [this](const CameraPrompts&) { emit changed(); });
+  // While the app is away from the front, the far end's camera asks by desktop notice.
+  notices_ = std::make_unique<CameraPromptNotices>(
+      hostCameraPromptNotices(platform::ChannelHub::instance()),
+      [](const QString& key, const QVariantMap& args) { return appText(key, args); });
+  watch(cameraPromptsProvider, [this](const CameraPrompts& p) {
+    notices_->follow(p);
+    emit changed();
+  });
+  lifecycle_ = platform::AppLifecycleHub::instance().observe([this](platform::AppLifecycle s) {
+    notices_->setBackground(s != platform::AppLifecycle::resumed, container().read(cameraPromptsProvider));
+  });
   watch(shownCallersProvider, [this](const QHash<QString, ShownCaller>&) { emit changed(); });
   if (std::shared_ptr<recents::DialerInput> input = dialEntry(container()))
     connect(input.get(), &recents::DialerInput::changed, this, [this] {
@@ -106,6 +119,21 @@ QString CallRouteFollower::overlayVideoBadge() const {
   const CameraPrompts prompts = const_cast<CallRouteFollower*>(this)->container().read(cameraPromptsProvider);
   return cameraPromptText(prompts, c->id,
                           [](const QString& key, const QVariantMap& args) { return appText(key, args); });
+}
+
+QString CallRouteFollower::overlayCallId() const {
+  const std::optional<CallInfo> c = overlayCall();
+  return c ? c->id : QString();
+}
+
+bool CallRouteFollower::overlayRemoteVideo() const {
+  const std::optional<CallInfo> c = overlayCall();
+  return c && c->remoteVideo;
+}
+
+bool CallRouteFollower::overlayLocalVideo() const {
+  const std::optional<CallInfo> c = overlayCall();
+  return c && c->video;
 }
 
 QString CallRouteFollower::hangUpLabel() const { return appText(QStringLiteral("app.call.hangup")); }
@@ -244,11 +272,25 @@ bool CallRouteFollower::addedCallEndedQuietly(const PhoneState& s) {
 void CallRouteFollower::checkStart() {
   std::shared_ptr<recents::DialerInput> input = dialEntry(container());
   if (!input || !input->pending() || !input->pending()->failed) return;
+  // Away from the server, a call that did not start says so and offers the readiness check.
+  shell::ShellServices* shell = shell::shellServices();
+  const bool offline = shell && shell->netState().state() != types::NetState::online &&
+                       (!error_ || *error_ == types::PhoneActionError::notReady);
+  if (offline) {
+    emit offlineStart(appText(QStringLiteral("app.netstate.call_offline")),
+                      appText(QStringLiteral("app.netstate.call_readiness")));
+    input->clearPending();
+    return;
+  }
   const QString key =
       error_ ? actionErrorTextKey(types::memberName(*error_)) : QStringLiteral("app.phone.ended.failed");
   emit toast(QStringLiteral("call-start-failed"),
              appText(key.isEmpty() ? QStringLiteral("app.phone.ended.failed") : key));
   input->clearPending();
+}
+
+void CallRouteFollower::openReadiness() {
+  if (platform::Router* router = platform::Router::of(this)) router->push(QStringLiteral("/readiness"));
 }
 
 void CallRouteFollower::apply() {

@@ -5,12 +5,15 @@
 #include "app/call/media/call_info.h"
 #include "app/callscreen/call_screen_providers.h"
 #include "app/callscreen/call_window_state.h"
+#include "app/callscreen/camera_prompts.h"
 #include "app/platform/async/clock.h"
+#include "app/platform/async/subscription.h"
 #include "app/platform/state/view_model.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QString>
 
+#include <memory>
 #include <optional>
 
 namespace tarn::call {
@@ -34,6 +37,11 @@ class CallRouteFollower : public platform::ViewModel {
   Q_PROPERTY(QString overlayTimer READ overlayTimer NOTIFY ticked)
   // The far end's camera came on ("" when no prompt waits for the shown call).
   Q_PROPERTY(QString overlayVideoBadge READ overlayVideoBadge NOTIFY changed)
+  // The card's call and the video it carries: the far end's fills the card, ours rests in a
+  // corner of it.
+  Q_PROPERTY(QString overlayCallId READ overlayCallId NOTIFY changed)
+  Q_PROPERTY(bool overlayRemoteVideo READ overlayRemoteVideo NOTIFY changed)
+  Q_PROPERTY(bool overlayLocalVideo READ overlayLocalVideo NOTIFY changed)
   Q_PROPERTY(QString hangUpLabel READ hangUpLabel NOTIFY changed)
   // A dialled call the server refused for want of a code: the kind asked for ("" for none)
   // and the prompt's texts.
@@ -57,6 +65,9 @@ class CallRouteFollower : public platform::ViewModel {
   QString overlayPicture() const;
   QString overlayTimer() const;
   QString overlayVideoBadge() const;
+  QString overlayCallId() const;
+  bool overlayRemoteVideo() const;
+  bool overlayLocalVideo() const;
   QString hangUpLabel() const;
   // The card's hang-up: ends the shown call only.
   Q_INVOKABLE void hangUpShown();
@@ -72,6 +83,8 @@ class CallRouteFollower : public platform::ViewModel {
   Q_INVOKABLE void cancelAccountCode();
   // The call-ended notice's action: the summary of the ended call's captions, made here.
   Q_INVOKABLE void summariseEnded();
+  // The readiness check, from the toast of a call that could not start offline.
+  Q_INVOKABLE void openReadiness();
 
  signals:
   void changed();
@@ -82,6 +95,9 @@ class CallRouteFollower : public platform::ViewModel {
   // The call-ended notice of a call whose captions can be summarised here: it stays longer and
   // carries the action (its label) that runs summariseEnded().
   void endedWithSummary(const QString& message, const QString& actionLabel);
+  // A call that could not start while the server is away: its toast, whose action (the label)
+  // runs openReadiness().
+  void offlineStart(const QString& message, const QString& actionLabel);
 
  private:
   void apply();
@@ -92,6 +108,8 @@ class CallRouteFollower : public platform::ViewModel {
   bool addedCallEndedQuietly(const PhoneState& s);
   void tellEnded(const PhoneState& s);
   bool started_ = false;
+  std::unique_ptr<CameraPromptNotices> notices_;
+  platform::Subscription lifecycle_;
   bool seen_ = false;
   int lastCount_ = 0;
   bool hadIncoming_ = false;

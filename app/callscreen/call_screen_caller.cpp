@@ -1,6 +1,7 @@
 // The call screen's caller block and its lines: who, the state and timer, the chip, notices.
 #include "app/callscreen/call_screen_parts.h"
 #include "app/callscreen/call_screen_state.h"
+#include "app/callscreen/video/preview_corners.h"
 
 #include "app/call/features/call_features_controller.h"
 #include "app/call/media/microphone_meter.h"
@@ -167,8 +168,15 @@ CallToggleLook CallScreenState::camera() const {
   if (!shown_) return {QString(), 0xE1A6};
   const bool on = shown_->videoPending.value_or(shown_->video);
   const bool active = shown_->state == CallState::active;
-  return {text(on ? QStringLiteral("app.call.video.off") : QStringLiteral("app.call.video.on")), on ? 0xE1A5 : 0xE1A6,
-          on, shown_->videoPending.has_value(), active && !shown_->screenSharing};
+  // A call video is not offered for says why while the camera is off; once on it can go off.
+  const bool offered =
+      on || !active || video::videoOfferedFor(const_cast<CallScreenState*>(this)->container(), *shown_);
+  return {text(on ? QStringLiteral("app.call.video.off") : QStringLiteral("app.call.video.on")),
+          on ? 0xE1A5 : 0xE1A6,
+          on,
+          shown_->videoPending.has_value(),
+          active && !shown_->screenSharing,
+          offered ? QString() : text(QStringLiteral("app.call.video.external_only"))};
 }
 
 CallToggleLook CallScreenState::share() const {
@@ -217,6 +225,13 @@ QString CallScreenState::recordingBanner() const {
   return text(features()->recordingPaused(shown_->id) ? QStringLiteral("app.call.recording_banner_paused")
                                                       : QStringLiteral("app.call.recording_banner"));
 }
+
+QString CallScreenState::recordingLine() const {
+  if (!shown_ || !features()->recordingOn(shown_->id)) return {};
+  return t(recordingPaused() ? QStringLiteral("app.call.recording_paused") : QStringLiteral("app.call.recording"));
+}
+
+bool CallScreenState::recordingPaused() const { return shown_ && features()->recordingPaused(shown_->id); }
 
 QString CallScreenState::cameraPrompt() const {
   if (!shown_) return {};

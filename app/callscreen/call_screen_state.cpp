@@ -4,10 +4,12 @@
 
 #include "app/call/audio/call_tones.h"
 #include "app/call/features/call_features_controller.h"
+#include "app/call/features/call_video_actions.h"
 #include "app/call/media/microphone_meter.h"
 #include "app/call/phone/dialer_input.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/captions.h"
+#include "app/callscreen/video/preview_corners.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/history/recents_providers.h"
@@ -16,10 +18,12 @@
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/portal/camera_access.h"
 #include "app/platform/router/router.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QPointer>
 #include <QtGui/QKeySequence>
 
 using namespace std::chrono_literals;
@@ -92,6 +96,12 @@ void CallScreenState::onStart() {
     callers_ = callers;
     if (redraw) bump();
   });
+  // Whether video is offered follows the conference calls and the colleagues.
+  try {
+    watch(video::videoContextProvider, [this](const video::VideoContext&) { bump(); });
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[call ui] video offered by the call alone:" << e.what();
+  }
   watch(cameraPromptsProvider, [this](const CameraPrompts& p) {
     prompts_ = p;
     refresh();
@@ -346,8 +356,60 @@ void CallScreenState::rebuildOtherCalls() {
 void CallScreenState::answer(bool video) {
   if (!shown_) return;
   container().readNotifier(callFocusProvider).setState(shown_->id);
-  platform::detach(container().readNotifier(phoneControllerProvider).answer(shown_->id, video),
-                   QStringLiteral("[call ui] answer"));
+  PhoneController& phone = container().readNotifier(phoneControllerProvider);
+  if (!video) {
+    platform::detach(phone.answer(shown_->id, false), QStringLiteral("[call ui] answer"));
+    return;
+  }
+  // With the camera when it may be used, else as an audio call.
+  platform::detach(call::answerWithVideo(phone, shown_->id, cameraRefused()),
+                   QStringLiteral("[call ui] answer with video"));
+}
+
+std::function<void()> CallScreenState::cameraRefused() {
+  return [self = QPointer<CallScreenState>(this)] {
+    if (self && self->isShown()) emit self->cameraDenied();
+  };
+}
+
+void CallScreenState::openCameraSettings() {
+  std::shared_ptr<platform::portal::CameraPermissionService> service =
+      container().read(platform::portal::cameraPermissionServiceProvider);
+  if (!service) return;
+  // Whether the desktop had a page to open is not looked at: the dialog is closed either way.
+  platform::detach(
+      [](std::shared_ptr<platform::portal::CameraPermissionService> service) -> QCoro::Task<void> {
+        QCoro::Task<bool> opening = service->openAppSettings();
+        co_await std::move(opening);
+      }(std::move(service)),
+      QStringLiteral("[call ui] camera settings"));
+}
+
+void CallScreenState::toggleVideo() {
+  if (!shown_ || shown_->state != CallState::active || shown_->videoPending || askingCamera_) return;
+  PhoneController& phone = container().readNotifier(phoneControllerProvider);
+  const CallInfo c = *shown_;
+  if (c.video) {
+    platform::detach(phone.setVideo(c.id, false), QStringLiteral("[call ui] camera"));
+    return;
+  }
+  if (!video::videoOfferedFor(container(), c)) {
+    emit keyedToast(text(QStringLiteral("app.call.video.external_only")), QStringLiteral("call-video-external"));
+    return;
+  }
+  askingCamera_ = true;
+  platform::detach(
+      [](PhoneController* phone, QString callId, std::function<void()> refused,
+         QPointer<CallScreenState> self) -> QCoro::Task<void> {
+        QCoro::Task<bool> asking = ensureCameraPermission(std::move(refused));
+        const bool granted = co_await std::move(asking);
+        if (!self) co_return;
+        self->askingCamera_ = false;
+        if (!granted || !self->isShown()) co_return;
+        QCoro::Task<void> turning = phone->setVideo(callId, true);
+        co_await std::move(turning);
+      }(&phone, c.id, cameraRefused(), QPointer<CallScreenState>(this)),
+      QStringLiteral("[call ui] camera"));
 }
 
 void CallScreenState::decline() {
@@ -385,8 +447,7 @@ void CallScreenState::press(const QString& controlKey) {
   } else if (controlKey == u"call-hangup") {
     hangUp();
   } else if (controlKey == u"call-video") {
-    if (c.state == CallState::active && !c.videoPending)
-      platform::detach(phone.setVideo(c.id, !c.video), QStringLiteral("[call ui] camera"));
+    toggleVideo();
   }
 }
 
@@ -477,7 +538,7 @@ bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, 
       openSheet(QStringLiteral("keypad"));
       break;
     case CallShortcut::video:
-      press(QStringLiteral("call-video"));
+      toggleVideo();
       break;
   }
   return true;

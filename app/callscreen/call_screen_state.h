@@ -99,6 +99,8 @@ struct CallToggleLook {
   Q_PROPERTY(bool selected MEMBER selected)
   Q_PROPERTY(bool busy MEMBER busy)
   Q_PROPERTY(bool enabled MEMBER enabled)
+  // Why it cannot be used ("" when it can, or is merely off): told as a tooltip and a toast.
+  Q_PROPERTY(QString reason MEMBER reason)
 
  public:
   QString label;
@@ -106,6 +108,7 @@ struct CallToggleLook {
   bool selected = false;
   bool busy = false;
   bool enabled = false;
+  QString reason;
   bool operator==(const CallToggleLook&) const = default;
 };
 
@@ -183,6 +186,9 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QObject* addOnCall READ addOnCallObject CONSTANT)
   // The recording notice of the shown call ("" when it is not recorded).
   Q_PROPERTY(QString recordingBanner READ recordingBanner NOTIFY changed)
+  // The recording line over the caller ("" when the shown call is not recorded), paused or not.
+  Q_PROPERTY(QString recordingLine READ recordingLine NOTIFY changed)
+  Q_PROPERTY(bool recordingPaused READ recordingPaused NOTIFY changed)
   // The far end turned its camera on ("" when no prompt is up for the shown call).
   Q_PROPERTY(QString cameraPrompt READ cameraPrompt NOTIFY changed)
   // The conference roster of the shown call's room (none with at most one other member): a row
@@ -266,6 +272,8 @@ class CallScreenState : public platform::ScreenState {
   bool lineReady() const { return lineReady_; }
   bool orbitsKnown() const;
   QString recordingBanner() const;
+  QString recordingLine() const;
+  bool recordingPaused() const;
   QString cameraPrompt() const;
   QObject* moveSheet() const { return moveSheet_.get(); }
 
@@ -299,6 +307,11 @@ class CallScreenState : public platform::ScreenState {
   Q_INVOKABLE void endAddSheetCall(const QString& callId);
   Q_INVOKABLE void cameraPromptTurnOn();
   Q_INVOKABLE void cameraPromptNotNow();
+  // The camera of the shown call, from its button or the video key: off when on; else on after
+  // the camera check when video is offered for the call, or the reason told when it is not.
+  Q_INVOKABLE void toggleVideo();
+  // The refused camera's dialog: the system's page where it is allowed again.
+  Q_INVOKABLE void openCameraSettings();
   // The keypad's key size and gaps for this width (<= 0: unbounded) and window height.
   Q_INVOKABLE QVariantMap keypadSizes(double width, double windowHeight) const;
 
@@ -309,6 +322,10 @@ class CallScreenState : public platform::ScreenState {
   void changed();
   void ticked();
   void micLevelChanged();
+  // A toast under its key (one at a time per key).
+  void keyedToast(const QString& message, const QString& key);
+  // The camera may not be used: the screen's dialog says so.
+  void cameraDenied();
 
  protected:
   void onStart() override;
@@ -327,6 +344,8 @@ class CallScreenState : public platform::ScreenState {
   std::shared_ptr<AudioOutputSource> outputs() const;
   std::shared_ptr<captions::CaptionsController> captionsController() const;
   void bump();
+  // Told when the camera check is refused while the screen shows.
+  std::function<void()> cameraRefused();
   void followMicLevel();
   void sampleMicLevel();
 
@@ -373,6 +392,7 @@ class CallScreenState : public platform::ScreenState {
   int rosterCount_ = 0;
   std::unique_ptr<QObject> moveSheet_;
   CameraPrompts prompts_;
+  bool askingCamera_ = false;  // the camera check of a press is running
   CallKeyBindings keys_;
   QMetaObject::Connection captionsChanged_;
 };

@@ -44,6 +44,7 @@ constexpr std::array kBuiltIn{
     Entry{"app.call.conference", "Merge calls"},
     Entry{"app.call.record", "Record"},
     Entry{"app.call.recording", "Recording"},
+    Entry{"app.call.recording_paused", "Recording paused"},
     Entry{"app.crm_pop.from", "From {source}"},
     Entry{"app.customer.panel_title", "About this customer"},
     Entry{"app.customer.open_items", "Still open"},

@@ -2,6 +2,9 @@
 
 #include "app/call/features/call_video_actions.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QDebug>
 
 namespace tarn::call {
 
@@ -45,6 +48,55 @@ QCoro::Task<void> turnOnCameraFromPrompt(platform::ProviderContainer* container,
   if (!granted || !shown) co_return;
   QCoro::Task<void> turning = container->readNotifier(phoneControllerProvider).setVideo(callId, true);
   co_await std::move(turning);
+}
+
+void CameraPromptNotices::setBackground(bool background, const CameraPrompts& prompts) {
+  if (background == background_) return;
+  background_ = background;
+  follow(prompts);
+}
+
+void CameraPromptNotices::follow(const CameraPrompts& prompts) {
+  const auto tagOf = [](const QString& id) { return QStringLiteral("camera:") + id; };
+  for (const QString& id : QSet<QString>(shown_)) {
+    if (background_ && prompts.names.contains(id)) continue;
+    shown_.remove(id);
+    if (host_.cancel) host_.cancel(tagOf(id));
+  }
+  if (!background_) return;
+  for (auto it = prompts.names.cbegin(); it != prompts.names.cend(); ++it) {
+    if (shown_.contains(it.key())) continue;
+    shown_.insert(it.key());
+    if (host_.show)
+      host_.show(tagOf(it.key()), text_(QStringLiteral("app.native.video_turn_on_camera"), {}),
+                 cameraPromptText(prompts, it.key(), text_));
+  }
+}
+
+CameraPromptNotices::Host hostCameraPromptNotices(platform::ChannelHub& hub) {
+  static const QString channel = QStringLiteral("com.quorvane.velk/plugins/local_notifications");
+  const auto send = [&hub](QString method, QVariantMap args) {
+    platform::detach(
+        [](platform::ChannelHub* hub, QString method, QVariantMap args) -> QCoro::Task<void> {
+          try {
+            QCoro::Task<QVariant> sent = hub->invoke(channel, method, args);
+            (void)co_await std::move(sent);
+          } catch (const std::exception& e) {
+            // The body names the caller: only the error goes out.
+            qInfo().noquote() << "[call ui] camera notice not sent:" << e.what();
+          }
+        }(&hub, std::move(method), std::move(args)),
+        QStringLiteral("[call ui] camera notice"));
+  };
+  return {[send](const QString& tag, const QString& title, const QString& body) {
+            send(QStringLiteral("show"), {{QStringLiteral("tag"), tag},
+                                          {QStringLiteral("title"), title},
+                                          {QStringLiteral("body"), body},
+                                          {QStringLiteral("defaultAction"), true}});
+          },
+          [send](const QString& tag) {
+            send(QStringLiteral("cancel"), {{QStringLiteral("tag"), tag}});
+          }};
 }
 
 }  // namespace tarn::call

@@ -6,10 +6,12 @@
 
 #include "app/call/media/call_info.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/channels/channels.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
@@ -38,5 +40,30 @@ void dismissCameraPrompt(platform::ProviderContainer& container, const QString& 
 // while the view that asked is still shown, the call's camera comes on.
 QCoro::Task<void> turnOnCameraFromPrompt(platform::ProviderContainer* container, QString callId,
                                          platform::AliveGuard shown);
+
+// The prompts as desktop notices while the app is away from the front: one per call the prompt
+// waits for (tag "camera:" and the call id; the turn-on text over the prompt's message),
+// withdrawn when its prompt goes, and all of them on the return to the front.
+class CameraPromptNotices {
+ public:
+  struct Host {
+    std::function<void(const QString& tag, const QString& title, const QString& body)> show;
+    std::function<void(const QString& tag)> cancel;
+  };
+  using Text = std::function<QString(const QString&, const QVariantMap&)>;
+  CameraPromptNotices(Host host, Text text) : host_(std::move(host)), text_(std::move(text)) {}
+
+  void setBackground(bool background, const CameraPrompts& prompts);
+  void follow(const CameraPrompts& prompts);
+
+ private:
+  Host host_;
+  Text text_;
+  bool background_ = false;
+  QSet<QString> shown_;  // call ids
+};
+// The host's local notifications ("show" and "cancel" on its notifications channel); a host
+// without them shows nothing.
+CameraPromptNotices::Host hostCameraPromptNotices(platform::ChannelHub& hub);
 
 }  // namespace tarn::call

@@ -111,6 +111,7 @@ QVariantList CallsHubState::rowMenuOf(const QString& rowKey) const {
   };
   if (callBackNumber(*r, hub_->myExtension())) add(QStringLiteral("call"), QStringLiteral("app.history.call_back"));
   if (!colleague.isEmpty()) add(QStringLiteral("message"), QStringLiteral("app.nav.message"));
+  if (outside && smsNumbers_ && !smsSheet().isEmpty()) add(QStringLiteral("sms"), QStringLiteral("app.contacts.sms"));
   if (!route.isEmpty()) add(QStringLiteral("open_contact"), QStringLiteral("app.history.open_contact"));
   if (outside && route.isEmpty()) add(QStringLiteral("save"), QStringLiteral("app.nav.save_contact"));
   const QString contactId = route.isEmpty() ? QString() : contactIds_.value(number);
@@ -131,6 +132,8 @@ void CallsHubState::rowMenuChoose(const QString& rowKey, const QString& value) {
     callBack(rowKey);
   else if (value == u"message")
     messageParty(rowKey);
+  else if (value == u"sms")
+    textParty(rowKey);
   else if (value == u"open_contact")
     openContact(rowKey);
   else if (value == u"save")
@@ -207,6 +210,11 @@ void CallsHubState::saveContact(const QString& rowKey) {
         if (shell::ShellServices* app = shell::shellServices()) app->router().push(step.route);
       }(container().read(core::apiClientProvider), name, number, self),
       QStringLiteral("[recents] save the caller"));
+}
+
+void CallsHubState::textParty(const QString& rowKey) {
+  const QString number = outsideNumberOf(rowKey);
+  if (!number.isEmpty() && smsNumbers_ && !smsSheet().isEmpty()) emit textRequested(number);
 }
 
 void CallsHubState::messageParty(const QString& rowKey) {

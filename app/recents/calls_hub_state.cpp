@@ -231,7 +231,20 @@ void CallsHubState::setSegment(const QString& segment) {
 }
 
 void CallsHubState::refresh() {
-  if (hub_) platform::detach(hub_->refresh(), QStringLiteral("[recents] history"));
+  if (hub_) {
+    QPointer<CallsHubState> self(this);
+    platform::detach(
+        [](QCoro::Task<void> reading, QPointer<CallsHubState> self) -> QCoro::Task<void> {
+          try {
+            co_await std::move(reading);
+          } catch (...) {
+            if (self) emit self->refreshed();
+            throw;
+          }
+          if (self) emit self->refreshed();
+        }(hub_->refresh(), self),
+        QStringLiteral("[recents] history"));
+  }
   // The voicemail is read in every segment: its segment shows how many messages are new.
   if (hub_) loadVoicemail();
   if (hub_) loadParked();

@@ -296,12 +296,18 @@ class CallsHubState : public platform::ViewModel {
   void noticeWith(const QString& key, const QVariantMap& args);
   void rowMenu(const QString& rowKey, const QVariantList& choices, qreal x, qreal y);
   void blockRequested();
+  // A refresh's read of the history ended, read or not (the pull's indicator goes).
+  void refreshed();
   void dispositionRequested(const QString& callId);
+  // A text to the number, in the SMS feature's sheet.
+  void textRequested(const QString& number);
   // The voicemail player moved, paused, ended or failed (several times a second while playing).
   void voicemailPlaybackChanged();
   void voicemailPlayFailed(const QString& text);
 
  private:
+  // The menu's text to an outside caller, when the user has numbers to text from.
+  void textParty(const QString& rowKey);
   // Creates the issue for a "call" or "voicemail" id, when Jira is available.
   void createJiraIssue(const QString& source, const QString& id);
   std::unique_ptr<CallsHub> hub_;

@@ -15,6 +15,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/screens/clipboard_check.h"
 #include "app/registry/line_refresh.h"
 #include "app/registry/shell_services.h"
 
@@ -60,9 +61,11 @@ void DialPadState::start() {
   // The pad follows the engine's readiness as the placer changes.
   watch(callPlacerProvider, [this](const std::shared_ptr<CallPlacer>&) { emit changed(); });
   connect(input_.get(), &DialerInput::changed, this, &DialPadState::changed);
+  // Asked now and on each return to the front; a copy inside the app asks at once.
+  clipboard_ = new platform::ClipboardTextCheck(*this, platform::ClipboardTextCheck::systemQuestion());
+  connect(clipboard_, &platform::ClipboardTextCheck::changed, this, &DialPadState::clipboardChanged);
   if (const QClipboard* clipboard = QGuiApplication::clipboard())
-    connect(clipboard, &QClipboard::dataChanged, this, &DialPadState::refreshClipboard);
-  refreshClipboard();
+    connect(clipboard, &QClipboard::dataChanged, clipboard_, &platform::ClipboardTextCheck::recheck);
   emit changed();
   platform::detach(loadColleagues(container(), this), QStringLiteral("[recents] dial pad colleagues"));
   // A call of the user's on another device offers the pull button while the pad is shown; the
@@ -242,17 +245,11 @@ void DialPadState::pull() {
   platform::detach(placer->dial(code, false), QStringLiteral("[recents] pull"));
 }
 
+bool DialPadState::clipboardHasText() const { return clipboard_ && clipboard_->hasText(); }
+
 int DialPadState::pasteClipboard(int selectionStart, int selectionEnd) {
   const QClipboard* clipboard = QGuiApplication::clipboard();
   return paste(clipboard ? clipboard->text() : QString(), selectionStart, selectionEnd);
-}
-
-void DialPadState::refreshClipboard() {
-  const QClipboard* clipboard = QGuiApplication::clipboard();
-  const bool has = clipboard && !clipboard->text().isEmpty();
-  if (has == clipboardHasText_) return;
-  clipboardHasText_ = has;
-  emit clipboardChanged();
 }
 
 int DialPadState::mapCaret(const QString& oldText, int caret, const QString& newText) const {

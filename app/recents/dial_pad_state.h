@@ -17,6 +17,10 @@
 
 #include <memory>
 
+namespace tarn::platform {
+class ClipboardTextCheck;
+}
+
 namespace tarn::recents {
 
 class DialPadState : public platform::ViewModel {
@@ -56,7 +60,7 @@ class DialPadState : public platform::ViewModel {
   bool pendingFailed() const;
   QString dialError() const;
   QString confirmNumber() const { return confirmNumber_; }
-  bool clipboardHasText() const { return clipboardHasText_; }
+  bool clipboardHasText() const;
   QString knownName() const;
   QString matchName() const;
   QString matchNumber() const;
@@ -75,7 +79,6 @@ class DialPadState : public platform::ViewModel {
   Q_INVOKABLE int paste(const QString& text, int selectionStart, int selectionEnd);
   // The same with the clipboard's plain text.
   Q_INVOKABLE int pasteClipboard(int selectionStart, int selectionEnd);
-  Q_INVOKABLE void refreshClipboard();
   // The caret that stays after the same typed character when the display text changes.
   Q_INVOKABLE int mapCaret(const QString& oldText, int caret, const QString& newText) const;
   Q_INVOKABLE void call(bool video = false);
@@ -107,7 +110,7 @@ class DialPadState : public platform::ViewModel {
 
   std::shared_ptr<DialerInput> input_;
   QString confirmNumber_;
-  bool clipboardHasText_ = false;
+  platform::ClipboardTextCheck* clipboard_ = nullptr;  // a child, made at start
   QList<DialColleague> colleagues_;
   QCoro::Task<void> refreshPullable();
   bool canPull_ = false;

@@ -48,6 +48,7 @@ TARN_FEATURE(recents) {
         {QStringLiteral("app.phone.pull_here"), QStringLiteral("Take call here")},
         {QStringLiteral("app.history.open_contact"), QStringLiteral("Open contact")},
         {QStringLiteral("app.nav.save_contact"), QStringLiteral("Save as contact")},
+        {QStringLiteral("app.contacts.sms"), QStringLiteral("Send a text")},
         {QStringLiteral("app.phone.pull_here_hint"), QStringLiteral("from your other device")},
         {QStringLiteral("app.dialer.backspace"), QStringLiteral("Delete last digit")},
         {QStringLiteral("app.dialer.clear_hint"), QStringLiteral("Touch and hold to clear")},

@@ -18,6 +18,7 @@
 #include "app/core/history/recents_providers.h"
 #include "app/core/support/flavor.h"
 #include "app/platform/channels/channels.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/calls_hub_state.h"
 #include "app/recents/tray_feed.h"
@@ -27,6 +28,7 @@
 #include "tests/recents/history_records.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QSignalBlocker>
 #include <QtCore/QtEndian>
 #include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
@@ -37,6 +39,7 @@
 
 using tarn::recents::test::historyCall;
 using tarn::test::waitUntil;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -46,10 +49,12 @@ class RecordingPlacer : public tarn::recents::CallPlacer {
   bool readyNow = true;  // false: the line is still starting
   bool ready() const override { return readyNow; }
   QStringList callIds() const override { return calls_; }
-  bool hasActionError() const override { return false; }
+  bool failing = false;  // a dial makes no call and the phone reports an error
+  bool hasActionError() const override { return failing; }
   QStringList videoDialled;
   QCoro::Task<void> dial(QString number, bool video) override {
     dialled.append(number);
+    if (failing) co_return;
     if (video) videoDialled.append(number);
     calls_.append(QStringLiteral("c%1").arg(calls_.size()));
     co_return;
@@ -147,6 +152,22 @@ class RecentsWindow : public tarn::test::SignInWindowTest {
     click("contact-save-button");
     ASSERT_TRUE(gone("contact-editor"));
   }
+  // The calls list's row at `index` takes the keyboard, and the menu key opens its menu.
+  void menuByKeyboard(int index) {
+    QQuickItem* list = item("calls-list");
+    ASSERT_NE(list, nullptr);
+    list->setProperty("currentIndex", index);
+    list->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
+    key(Qt::Key_Menu);
+  }
+  // The SMS feature's sheet opened for the number, closed again.
+  void textSheetFor(const QString& number) {
+    ASSERT_TRUE(shown("sms-new-sheet"));
+    EXPECT_EQ(item("sms-new-to")->property("text").toString(), number);
+    click("sms-new-cancel");
+    ASSERT_TRUE(gone("sms-new-sheet"));
+  }
   // The swipe area whose action stop has the keyboard.
   QString swipeOfFocus() {
     QQuickItem* f = window->activeFocusItem();
@@ -222,6 +243,64 @@ TEST_F(RecentsWindow, DialerByPointerAndKeyboard) {
   click("dialer-backspace");
   EXPECT_TRUE(waitUntil([&] { return display().remove(u' ') == QStringLiteral("+44207946000"); }))
       << display().toStdString();
+}
+
+// A call that cannot start while the server is away says so, with the readiness check one key
+// away; back online, a start that fails is told as the plain failure.
+TEST_F(RecentsWindow, ACallStartedOfflineSaysSoAndOffersTheReadinessCheck) {
+  signIn();
+  placer->failing = true;
+  ASSERT_NO_FATAL_FAILURE(takeServerAway());
+  shell->netState().startProbe();
+  ASSERT_TRUE(waitUntil([&] { return shell->netState().state() != tarn::types::NetState::online; }, 20s));
+  click("shell-tab-keypad");
+  ASSERT_TRUE(focused("dialer-number")) << focusName().toStdString();
+  typeKeys(QStringLiteral("600"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return toastKey() == QStringLiteral("call-start-offline"); }))
+      << toastKey().toStdString();
+  EXPECT_EQ(textOf("tarn-toast-message"), QStringLiteral("You are offline, so the call could not be started."));
+  ASSERT_TRUE(shown("call-start-offline-readiness"));
+  screenshots(QStringLiteral("call-start-offline"));
+  pressOnFocused("call-start-offline-readiness");
+  ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/readiness"; }))
+      << shell->router().location().toStdString();
+
+  server.setAvailable(true);
+  shell->netState().startProbe();
+  ASSERT_TRUE(waitUntil([&] { return shell->netState().state() == tarn::types::NetState::online; }, 20s));
+  ASSERT_TRUE(shell->router().go(QStringLiteral("/home")));
+  click("shell-tab-keypad");
+  ASSERT_TRUE(focused("dialer-number")) << focusName().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return display() == QStringLiteral("600"); })) << display().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return toastKey() == QStringLiteral("call-start-failed"); })) << toastKey().toStdString();
+  EXPECT_EQ(placer->dialled, (QStringList{"600", "600"}));
+}
+
+// Text copied in another program while the app was away is found when it comes back: the
+// paste control shows, and pastes by keyboard.
+TEST_F(RecentsWindow, TheDialPadAsksTheClipboardAgainWhenTheAppReturns) {
+  signIn();
+  QGuiApplication::clipboard()->clear();
+  click("shell-tab-keypad");
+  ASSERT_TRUE(shown("dialer-hint"));
+  ASSERT_TRUE(gone("dialer-paste"));
+  auto& lifecycle = tarn::platform::AppLifecycleHub::instance();
+  lifecycle.post(tarn::platform::AppLifecycle::hidden);
+  {
+    // Another program's copy: this app is not told of it.
+    const QSignalBlocker unheard(QGuiApplication::clipboard());
+    QGuiApplication::clipboard()->setText(QStringLiteral("+49 30 123456"));
+  }
+  lifecycle.post(tarn::platform::AppLifecycle::resumed);
+  ASSERT_TRUE(shown("dialer-paste"));
+  item("dialer-paste")->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("dialer-paste"));
+  key(Qt::Key_Space);
+  EXPECT_TRUE(waitUntil([&] { return display().remove(u' ') == QStringLiteral("+4930123456"); }))
+      << display().toStdString();
+  EXPECT_TRUE(gone("dialer-paste"));  // only offered on an empty entry
 }
 
 // At the window's first size (720 high), wide beside the recents and narrow alone: opening the
@@ -1447,6 +1526,7 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
   EXPECT_TRUE(shown("call-menu-message"));
   EXPECT_TRUE(shown("calls-call-delete-cdr-1004"));
   EXPECT_TRUE(gone("call-menu-save"));
+  EXPECT_TRUE(gone("call-menu-sms"));  // a colleague is messaged, not texted
   EXPECT_EQ(titleOf("call-menu-fav"), QStringLiteral("Add to favourites"));
   for (const bool dark : {false, true}) {
     tarn::design::TarnThemeQml::instance().setDark(dark);
@@ -1464,21 +1544,18 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
   // By keyboard, on an outside caller's row: the menu key opens it on its first entry; the
   // arrows move; Return opens the form of a new contact with the number; once it is saved the
   // menu offers the contact instead.
-  QQuickItem* list = item("calls-list");
-  ASSERT_NE(list, nullptr);
-  list->setProperty("currentIndex", 2);  // cdr-1003
-  list->forceActiveFocus();
-  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
-  key(Qt::Key_Menu);
+  ASSERT_NO_FATAL_FAILURE(menuByKeyboard(2));  // cdr-1003
   ASSERT_TRUE(shown("call-menu-save"));
   EXPECT_TRUE(focused("call-menu-call"));
   EXPECT_TRUE(gone("call-menu-message"));
+  key(Qt::Key_Down);
+  ASSERT_TRUE(focused("call-menu-sms"));
   key(Qt::Key_Down);
   ASSERT_TRUE(focused("call-menu-save"));
   key(Qt::Key_Return);
   ASSERT_TRUE(gone("call-row-menu"));
   ASSERT_NO_FATAL_FAILURE(saveNewContact(QStringLiteral("Ana"), QStringLiteral("+15555550100")));
-  list = item("calls-list");
+  QQuickItem* list = item("calls-list");
   ASSERT_NE(list, nullptr);
   list->setProperty("currentIndex", 2);
   list->forceActiveFocus();
@@ -1516,6 +1593,68 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
   ASSERT_TRUE(shown("call-delete-confirm"));
   click("calls-call-delete-cdr-1005");
   EXPECT_TRUE(waitUntil([&] { return rowCount() == 8; })) << rowCount();
+}
+
+// An outside caller's menu texts the number in the SMS sheet, by pointer and by keyboard.
+TEST_F(RecentsWindow, AnOutsideCallersMenuTextsTheNumber) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
+  rightClick("call-cdr-1003");
+  ASSERT_TRUE(shown("call-menu-sms"));
+  EXPECT_EQ(titleOf("call-menu-sms"), QStringLiteral("Send a text"));
+  click("call-menu-sms");
+  ASSERT_TRUE(gone("call-row-menu"));
+  ASSERT_NO_FATAL_FAILURE(textSheetFor(QStringLiteral("+15555550100")));
+
+  ASSERT_NO_FATAL_FAILURE(menuByKeyboard(2));  // cdr-1003
+  ASSERT_TRUE(focused("call-menu-call"));
+  key(Qt::Key_Down);
+  ASSERT_TRUE(focused("call-menu-sms"));
+  key(Qt::Key_Return);
+  ASSERT_NO_FATAL_FAILURE(textSheetFor(QStringLiteral("+15555550100")));
+  EXPECT_EQ(shell->router().location(), "/home");
+}
+
+// Pulling the calls down reads them again, on the list and on a state without rows; F5 does
+// the same from the keyboard.
+TEST_F(RecentsWindow, TheCallsListPullsToRefreshAlsoWithoutRows) {
+  server.setState(QJsonObject{{QStringLiteral("vm.unavailable"), true}});
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  const auto reads = [&](QStringView path) {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      if (v.toObject().value(QStringLiteral("path")).toString() == path) ++n;
+    return n;
+  };
+  const auto refreshing = [&] {
+    QQuickItem* pull = item("history-refresh");
+    return pull && pull->property("refreshing").toBool();
+  };
+  int before = reads(u"/api/v1/me/calls");
+  ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("calls-list"), 40, 16));
+  ASSERT_TRUE(shown("tarn-refresh-indicator"));
+  ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the pull's read of the calls"),
+                                  [&] { return reads(u"/api/v1/me/calls") > before; }));
+  ASSERT_TRUE(waitUntil([&] { return !refreshing(); }));
+  EXPECT_EQ(rowCount(), 7);
+
+  // The voicemail segment's error has no list: the pull works on it too.
+  click("calls-seg-voicemail");
+  ASSERT_TRUE(shown("calls-error-panel"));
+  before = reads(u"/api/v1/voicemail/mailboxes");
+  ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("calls-error-panel"), 40, 16));
+  ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the pull's read of the mailboxes"),
+                                  [&] { return reads(u"/api/v1/voicemail/mailboxes") > before; }));
+  ASSERT_TRUE(waitUntil([&] { return !refreshing(); }));
+
+  // By keyboard, once the server is back.
+  server.setState(QJsonObject{{QStringLiteral("vm.unavailable"), false}});
+  key(Qt::Key_F5);
+  ASSERT_TRUE(shown("calls-vm-vm-1"));
+  EXPECT_TRUE(gone("calls-error-panel"));
 }
 
 TEST_F(RecentsWindow, AMessageRowsMenuMovesItAndACallWithoutANumberOpensItsDetail) {

@@ -54,6 +54,28 @@ TEST(StarredKeys, ServerListKeepsBusyLampsAndSpeedDialsOnly) {
     EXPECT_THROW(deskKeysOf(QJsonDocument::fromJson(bad).object()), tarn::core::DecodeError) << bad;
 }
 
+TEST(StarredRows, StarredIdsArePairedWithPeopleInTheirOwnOrder) {
+  struct Case {
+    const char* name;
+    QStringList ids;
+    QStringList want;  // the paired ids; each pair's person must be that id's
+  };
+  const QList<Case> cases = {
+      {"ids order, not the directory's", {"u-anna", "u-ines"}, {"u-anna", "u-ines"}},
+      {"an id nobody has is skipped", {"u-gone", "u-bram", ""}, {"u-bram"}},
+      {"no ids", {}, {}},
+  };
+  for (const Case& c : cases) {
+    QStringList got;
+    for (const auto& [id, person] : pairWithPeople(c.ids, kTeam)) {
+      EXPECT_EQ(person.userId, id) << c.name;
+      got.append(id);
+    }
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+  EXPECT_TRUE(pairWithPeople({QStringLiteral("u-anna")}, {}).isEmpty());
+}
+
 TEST(StarredRows, MergeOrderAndNames) {
   struct Case {
     const char* name;

@@ -14,15 +14,24 @@ QCoro::Task<bool> mediaPermissionGranted(MediaPermission permission, platform::C
     const QVariant status = co_await std::move(asking);
     co_return status.toString() == u"granted";
   } catch (const std::exception& e) {
-    qInfo("video: the %s permission could not be read: %s", qPrintable(name), e.what());
-    co_return false;
+    // This desktop has no camera gate of its own: a question that cannot be answered grants.
+    qInfo("video: the %s permission could not be read, so it counts as granted: %s", qPrintable(name), e.what());
+    co_return true;
   }
 }
 
-QCoro::Task<bool> toggleCamera(PhoneController& phone, CallInfo call, platform::ChannelHub& hub) {
+QCoro::Task<bool> ensureCameraPermission(std::function<void()> denied, platform::ChannelHub& hub) {
+  auto asking = mediaPermissionGranted(MediaPermission::camera, hub);
+  const bool granted = co_await std::move(asking);
+  if (!granted && denied) denied();
+  co_return granted;
+}
+
+QCoro::Task<bool> toggleCamera(PhoneController& phone, CallInfo call, std::function<void()> denied,
+                               platform::ChannelHub& hub) {
   if (call.videoPending) co_return false;
   if (!call.video) {
-    auto asking = mediaPermissionGranted(MediaPermission::camera, hub);
+    auto asking = ensureCameraPermission(std::move(denied), hub);
     if (!co_await std::move(asking)) co_return false;
   }
   auto setting = phone.setVideo(call.id, !call.video);
@@ -30,8 +39,9 @@ QCoro::Task<bool> toggleCamera(PhoneController& phone, CallInfo call, platform::
   co_return true;
 }
 
-QCoro::Task<void> answerWithVideo(PhoneController& phone, QString callId, platform::ChannelHub& hub) {
-  auto asking = mediaPermissionGranted(MediaPermission::camera, hub);
+QCoro::Task<void> answerWithVideo(PhoneController& phone, QString callId, std::function<void()> denied,
+                                  platform::ChannelHub& hub) {
+  auto asking = ensureCameraPermission(std::move(denied), hub);
   const bool granted = co_await std::move(asking);
   auto answering = phone.answer(callId, granted);
   co_await std::move(answering);

@@ -195,8 +195,9 @@ void BasicAudioRouteController::selectRoute(AudioRoute route) {
   } else if (selectOutputDevice_) {
     selectOutputDevice_(recorded_.value(route, types::memberName(route)));
   }
-  state_.active = route;
-  emit stateChanged(state_);
+  AudioRoutingState next = state_;
+  next.active = route;
+  setAudioRouting(next);
 }
 
 AudioRoute audioOutputRouteNamed(const QString& name) {
@@ -207,7 +208,12 @@ AudioRoute audioOutputRouteNamed(const QString& name) {
 
 void BasicAudioRouteController::selectOutput(const QString& id) { selectRoute(audioOutputRouteNamed(id)); }
 
-void BasicAudioRouteController::refresh() {
+// This host has no route source to read again: the state stands, so nobody is told.
+void BasicAudioRouteController::refresh() { setAudioRouting(state_); }
+
+void BasicAudioRouteController::setAudioRouting(const AudioRoutingState& next) {
+  if (next == state_) return;
+  state_ = next;
   if (!disposed_) emit stateChanged(state_);
 }
 

@@ -136,6 +136,8 @@ class BasicAudioRouteController : public QObject {
   void selectOutput(const QString& id);  // throws AudioRouteError
   void refresh();
   void dispose();
+  // Replaces the state; listeners hear of it only when it differs from the current one.
+  void setAudioRouting(const AudioRoutingState& next);
 
  signals:
   void stateChanged(const tarn::call::AudioRoutingState& state);

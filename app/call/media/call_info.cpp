@@ -120,34 +120,6 @@ std::optional<QString> displayNameOf(const QString& nameAddr) {
   return before.isEmpty() ? std::nullopt : std::optional<QString>(before);
 }
 
-std::optional<QString> uuidOrNone(const QString& value) {
-  static const QRegularExpression re(
-      QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
-  if (!re.match(value).hasMatch()) return std::nullopt;
-  return value;
-}
-
-std::optional<QString> cleanNote(const QString& encoded) {
-  if (encoded.isEmpty()) return std::nullopt;
-  const QByteArray raw = QByteArray::fromPercentEncoding(encoded.toUtf8());
-  const QString decoded = QString::fromUtf8(raw);
-  // Undecodable UTF-8 turns into replacement characters: treat it as no note.
-  if (decoded.toUtf8() != raw) return std::nullopt;
-  static const QRegularExpression controls(QStringLiteral("[\\x{0000}-\\x{001F}\\x{007F}-\\x{009F}]+"));
-  QString note = QString(decoded).replace(controls, QStringLiteral(" ")).trimmed();
-  if (note.isEmpty()) return std::nullopt;
-  if (note.size() > 300) note = note.left(300);
-  return note;
-}
-
-bool isAutoAnswer(const QStringList& alertInfo, const QStringList& callInfo, const QString& answerMode) {
-  if (alertInfo.join(u',').contains(u"info=alert-autoanswer", Qt::CaseInsensitive)) return true;
-  static const QRegularExpression after(QStringLiteral("answer-after=0(?!\\d)"),
-                                        QRegularExpression::CaseInsensitiveOption);
-  if (after.match(callInfo.join(u',')).hasMatch()) return true;
-  return answerMode.trimmed().compare(u"auto", Qt::CaseInsensitive) == 0;
-}
-
 std::optional<QString> verstatOf(const QString& uri) {
   static const QRegularExpression re(QStringLiteral("sips?:[^@>]*;verstat=([A-Za-z0-9-]+)"),
                                      QRegularExpression::CaseInsensitiveOption);
@@ -155,15 +127,6 @@ std::optional<QString> verstatOf(const QString& uri) {
   if (!m.hasMatch()) return std::nullopt;
   return m.captured(1);
 }
-
-namespace {
-QString uriOf(const QString& header) {
-  const int lt = header.indexOf(u'<');
-  const int gt = header.indexOf(u'>', lt + 1);
-  if (lt >= 0 && gt > lt) return header.mid(lt + 1, gt - lt - 1);
-  return header.trimmed();
-}
-}  // namespace
 
 CallInfo outgoingCall(const QString& callId, const QString& targetUri, const std::optional<QString>& name,
                       const QDateTime& now) {
@@ -173,36 +136,6 @@ CallInfo outgoingCall(const QString& callId, const QString& targetUri, const std
   c.remoteNumber = remoteNumberOf(targetUri);
   c.remoteName = name;
   c.state = CallState::calling;
-  c.startedAt = now;
-  return c;
-}
-
-CallInfo incomingCall(const IncomingInvite& in, const QDateTime& now) {
-  CallInfo c;
-  c.id = in.callId;
-  c.direction = CallDirection::incoming;
-  c.remoteNumber = remoteNumberOf(in.fromUri);
-  c.remoteName = displayNameOf(in.fromHeader);
-  c.state = CallState::incoming;
-  c.startedAt = now;
-  c.callUuid = uuidOrNone(in.callUuid);
-  c.note = cleanNote(in.note);
-  c.autoAnswer = isAutoAnswer(in.alertInfo, in.callInfo, in.answerMode);
-  c.verstat = verstatOf(uriOf(in.pAssertedIdentity));
-  if (!c.verstat) c.verstat = verstatOf(in.fromUri);
-  c.screenedId = uuidOrNone(in.screened);
-  c.remoteVideo = in.offerHasVideo;
-  return c;
-}
-
-CallInfo endedIncoming(const IncomingInvite& in, CallEndReason reason, const QDateTime& now) {
-  CallInfo c;
-  c.id = in.callId;
-  c.direction = CallDirection::incoming;
-  c.remoteNumber = remoteNumberOf(in.fromUri);
-  c.remoteName = displayNameOf(in.fromHeader);
-  c.state = CallState::ended;
-  c.endReason = reason;
   c.startedAt = now;
   return c;
 }

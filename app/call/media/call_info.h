@@ -110,24 +110,9 @@ std::optional<CallInfo> changeState(const CallInfo& info, CallState state, const
 // Pieces of the first snapshot.
 QString remoteNumberOf(const QString& uri);  // user part of a sip:/sips: URI, else the URI
 std::optional<QString> displayNameOf(const QString& nameAddr);
-std::optional<QString> uuidOrNone(const QString& value);  // 8-4-4-4-12 hexadecimal, either case
-std::optional<QString> cleanNote(const QString& percentEncoded);
-bool isAutoAnswer(const QStringList& alertInfo, const QStringList& callInfo, const QString& answerMode);
 std::optional<QString> verstatOf(const QString& uri);
-
-struct IncomingInvite {
-  QString callId;
-  QString fromUri;
-  QString fromHeader;  // the whole From header value (name-addr)
-  QString callUuid, note, screened, pAssertedIdentity, answerMode;
-  QStringList alertInfo, callInfo;
-  bool offerHasVideo = false;
-};
 
 CallInfo outgoingCall(const QString& callId, const QString& targetUri, const std::optional<QString>& name,
                       const QDateTime& now);
-CallInfo incomingCall(const IncomingInvite& invite, const QDateTime& now);
-// An incoming INVITE that never became a call: reported once, already ended.
-CallInfo endedIncoming(const IncomingInvite& invite, CallEndReason reason, const QDateTime& now);
 
 }  // namespace tarn::call

@@ -19,6 +19,11 @@ Item {
         onToast: (key, message) => {
             TarnItems.showToast(part.host, message, { "kind": key === "call-ended-notice" ? "info" : "error", "key": key })
         }
+        onOfflineStart: (message, actionLabel) => {
+            TarnItems.showToast(part.host, message, {
+                "kind": "error", "key": "call-start-offline", "actionLabel": actionLabel,
+                "actionKey": "call-start-offline-readiness", "onAction": () => follower.openReadiness() })
+        }
         onEndedWithSummary: (message, actionLabel) => {
             TarnItems.showToast(part.host, message, {
                 "kind": "info", "key": "call-ended-notice", "duration": 8000, "actionLabel": actionLabel,

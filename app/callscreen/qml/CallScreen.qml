@@ -1,5 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls.Basic as B
+import QtQuick.Templates as T
 import Tarn.Callscreen
 import Tarn.Core
 import Tarn.Design
@@ -19,7 +21,55 @@ FocusScope {
     readonly property bool shortWindow: height < 700
     readonly property int rev: Shell.textRevision + callState.rev
 
-    CallScreenState { id: callState }
+    CallScreenState {
+        id: callState
+        onKeyedToast: (message, key) => page.keyedToast(message, key)
+        onCameraDenied: cameraDeniedDialog.open()
+    }
+    // The camera may not be used: why, and the way to the system's settings page.
+    B.Popup {
+        id: cameraDeniedDialog
+        parent: T.Overlay.overlay
+        width: parent ? parent.width : 440
+        height: parent ? parent.height : 300
+        modal: true
+        focus: true
+        padding: 0
+        dim: false
+        closePolicy: B.Popup.CloseOnEscape
+        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+        onOpened: deniedClose.forceActiveFocus(Qt.TabFocusReason)
+        contentItem: TarnDialog {
+            objectName: "camera-permission-dialog"
+            content: Component {
+                TarnLabel {
+                    width: 320
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideNone
+                    text: callState.t("app.call.video.camera_denied")
+                }
+            }
+            actions: [
+                TarnButton {
+                    id: deniedClose
+                    objectName: "camera-permission-close"
+                    variant: "ghost"
+                    size: "small"
+                    label: callState.t("app.call.close")
+                    onClicked: cameraDeniedDialog.close()
+                },
+                TarnButton {
+                    objectName: "camera-permission-settings"
+                    size: "small"
+                    label: callState.text("app.onboarding.open_settings")
+                    onClicked: {
+                        cameraDeniedDialog.close()
+                        callState.openCameraSettings()
+                    }
+                }
+            ]
+        }
+    }
     // The caller's profile photo when the directory knows the number (the stored picture wins).
     PersonAvatarState {
         id: callerPhoto
@@ -39,6 +89,9 @@ FocusScope {
     }
     function toast(message) {
         TarnItems.showToast(page.parent, message, {})
+    }
+    function keyedToast(message, key) {
+        TarnItems.showToast(page.parent, message, { key: key })
     }
     Keys.onPressed: (e) => {
         if (callState.handleKey(e.text, e.key, e.modifiers, page.inTextField())) e.accepted = true
@@ -220,6 +273,7 @@ FocusScope {
             height: parent.height
             x: (parent.width - bodyArea.paneWidth - width) / 2
             onToast: (message) => page.toast(message)
+            onKeyedToast: (message, key) => page.keyedToast(message, key)
         }
         // Who the other party is, beside the call on a wide window.
         Item {

@@ -12,6 +12,7 @@ Item {
     property var screen: null
     property bool shortWindow: false
     signal toast(string message)
+    signal keyedToast(string message, string key)
     readonly property int gap: shortWindow ? 12 : 24
     readonly property alias captions: captionsPanel
 
@@ -22,6 +23,36 @@ Item {
         x: 16
         width: parent.width - 32
         spacing: 8
+        // The call is recorded (or its recording paused): a mark and the word, on the right.
+        Item {
+            objectName: "call-recording"
+            visible: body.screen.recordingLine !== ""
+            width: parent.width
+            height: visible ? 32 : 0
+            Accessible.role: Accessible.StaticText
+            Accessible.name: body.screen.recordingLine
+            Row {
+                x: parent.width / 2
+                width: parent.width / 2
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                Rectangle {
+                    width: 8
+                    height: 8
+                    radius: body.screen.recordingPaused ? 0 : 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: body.screen.recordingPaused ? TarnTokens.warning : TarnTokens.danger
+                }
+                TarnLabel {
+                    width: parent.width - 16
+                    text: body.screen.recordingLine
+                    fontSize: 13
+                    weightOverride: Font.Medium
+                    letterSpacingOverride: 0.2
+                    lineHeightFactor: 18 / 13
+                }
+            }
+        }
         TarnNotice {
             id: recording
             objectName: "recording-banner"
@@ -385,7 +416,9 @@ Item {
                     selected: body.screen.camera.selected
                     busy: body.screen.camera.busy
                     usable: body.screen.camera.enabled
+                    reason: body.screen.camera.reason
                     onPressed: body.screen.press("call-video")
+                    onReasonShown: (reason) => body.keyedToast(reason, "call-video-external")
                 }
             }
             Item {

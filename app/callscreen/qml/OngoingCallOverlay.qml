@@ -1,4 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Callscreen
 import Tarn.Design
 
 // The minimised call as a small card in the bottom-right corner above every page: the party's
@@ -27,15 +29,62 @@ Item {
         Accessible.onPressAction: overlay.follower.restore()
         Keys.onPressed: (e) => { if (TarnFocus.activates(e.key)) { e.accepted = true; overlay.follower.restore() } }
         MouseArea { anchors.fill: parent; onClicked: overlay.follower.restore() }
+        readonly property bool video: overlay.follower !== null
+                                      && (overlay.follower.overlayRemoteVideo || overlay.follower.overlayLocalVideo)
+        // The far end's video fills the card, ours rests in its corner; made while there is any.
+        Repeater {
+            model: card.visible && card.video ? 1 : 0
+            Rectangle {
+                id: picture
+                objectName: "call-overlay-video-" + overlay.follower.overlayCallId
+                width: card.width
+                height: card.height
+                color: "black"
+                CallVideoState {
+                    id: cardVideo
+                    callId: overlay.follower.overlayCallId
+                    areaWidth: picture.width
+                    areaHeight: picture.height
+                }
+                VideoView {
+                    objectName: "call-overlay-remote"
+                    anchors.fill: parent
+                    visible: overlay.follower.overlayRemoteVideo
+                    stream: overlay.follower.overlayRemoteVideo ? cardVideo.remoteFrames : null
+                    fit: "cover"
+                }
+                VideoView {
+                    objectName: "call-overlay-local"
+                    width: 36
+                    height: 48
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 6
+                    visible: overlay.follower.overlayLocalVideo
+                    stream: overlay.follower.overlayLocalVideo ? cardVideo.localFrames : null
+                    fit: "cover"
+                    mirror: cardVideo.mirrorLocal
+                }
+            }
+        }
         TarnAvatar {
             anchors.horizontalCenter: parent.horizontalCenter
             y: 28
             size: 48
+            visible: !card.video
             objectName: "call-overlay-avatar"
             name: overlay.follower ? overlay.follower.overlayAvatarName : ""
             image: overlay.follower ? overlay.follower.overlayPicture : ""
         }
+        // Over video the caption strip has a dark backdrop and white text.
+        Rectangle {
+            visible: card.video
+            anchors.fill: caption
+            anchors.margins: -8
+            color: Qt.rgba(0, 0, 0, 0.55)
+        }
         Column {
+            id: caption
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
@@ -45,6 +94,7 @@ Item {
                 width: parent.width
                 text: overlay.follower ? overlay.follower.overlayName : ""
                 textFormat: Text.PlainText
+                color: card.video ? "white" : TarnTokens.textPrimary
                 textStyle: "labelSmall"
                 horizontalAlignment: Text.AlignHCenter
                 maximumLineCount: 2
@@ -56,7 +106,7 @@ Item {
                 width: parent.width
                 text: overlay.follower ? overlay.follower.overlayTimer : ""
                 textStyle: "caption"
-                color: TarnTokens.textSecondary
+                color: card.video ? "white" : TarnTokens.textSecondary
                 horizontalAlignment: Text.AlignHCenter
             }
         }

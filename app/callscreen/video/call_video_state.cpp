@@ -311,11 +311,7 @@ QString CallVideoState::gridLabel() const {
 }
 
 bool CallVideoState::videoOffered() const {
-  VideoOffer offer;
-  offer.inConference = conferenceCalls_.contains(call_->id);
-  offer.colleagues = colleagues_;
-  offer.room = roster_.room;
-  return callVideoPossible(*call_, roster_, offer);
+  return videoOfferedFor(*call_, roster_, VideoContext{conferenceCalls_, colleagues_});
 }
 
 bool CallVideoState::canShare() const {

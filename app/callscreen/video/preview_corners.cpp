@@ -1,6 +1,10 @@
 #include "app/callscreen/video/preview_corners.h"
 
+#include "app/call/engine/multi_line_sip_engine.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/platform/async/handled_failure.h"
+
+#include <exception>
 
 namespace tarn::call::video {
 
@@ -51,5 +55,38 @@ namespace tarn::call::video {
 
 const platform::StateProvider<RosterAdjust> rosterAdjustProvider(QStringLiteral("rosterAdjustProvider"),
                                                                  [](platform::Ref&) { return RosterAdjust{}; });
+
+VideoRoster videoRosterFor(platform::ProviderContainer& container, const QString& callId) {
+  VideoRoster roster;
+  PhoneController& phone = container.readNotifier(phoneControllerProvider);
+  if (phone.lines()) {
+    try {
+      roster = phone.lines()->engineFor(callId).videoRoster(callId);
+    } catch (const std::exception&) {
+      platform::noteHandledFailure("call.video", "no video roster");
+    }
+  }
+  if (const RosterAdjust& a = container.read(rosterAdjustProvider); a.adjust) roster = a.adjust(callId, roster);
+  return roster;
+}
+
+bool videoOfferedFor(const CallInfo& call, const VideoRoster& roster, const VideoContext& context) {
+  VideoOffer offer;
+  offer.inConference = context.conferenceCalls.contains(call.id);
+  offer.colleagues = context.colleagues;
+  offer.room = roster.room;
+  return callVideoPossible(call, roster, offer);
+}
+
+bool videoOfferedFor(platform::ProviderContainer& container, const CallInfo& call) {
+  VideoContext context;
+  try {
+    context = container.read(videoContextProvider);
+  } catch (const std::exception&) {
+    // Without a signed-in user (a screen shown on its own) only the call itself decides.
+    platform::noteHandledFailure("call.video", "no conference calls or colleagues");
+  }
+  return videoOfferedFor(call, videoRosterFor(container, call.id), context);
+}
 
 }  // namespace tarn::call::video

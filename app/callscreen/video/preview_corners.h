@@ -43,4 +43,13 @@ struct RosterAdjust {
 };
 extern const platform::StateProvider<RosterAdjust> rosterAdjustProvider;
 
+// The call's video roster as its line's engine gives it (adjusted as above); empty when the call
+// has no line.
+VideoRoster videoRosterFor(platform::ProviderContainer& container, const QString& callId);
+
+// Whether video is offered for the call: the one rule that the camera button, the video key and
+// the video pane read.
+bool videoOfferedFor(const CallInfo& call, const VideoRoster& roster, const VideoContext& context);
+bool videoOfferedFor(platform::ProviderContainer& container, const CallInfo& call);
+
 }  // namespace tarn::call::video

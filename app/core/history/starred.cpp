@@ -68,15 +68,22 @@ QCoro::Task<QList<DeskKey>> fetchDeskKeys(std::shared_ptr<core::ApiClient> api) 
   co_return keys;
 }
 
+QList<std::pair<QString, contacts::DirectoryEntry>> pairWithPeople(const QStringList& ids,
+                                                                   const QList<contacts::DirectoryEntry>& people) {
+  QHash<QString, const contacts::DirectoryEntry*> byUser;
+  for (const contacts::DirectoryEntry& p : people)
+    if (!byUser.contains(p.userId)) byUser.insert(p.userId, &p);
+  QList<std::pair<QString, contacts::DirectoryEntry>> out;
+  for (const QString& id : ids)
+    if (const contacts::DirectoryEntry* p = byUser.value(id)) out.append({id, *p});
+  return out;
+}
+
 QList<StarredRow> buildStarredRows(const QStringList& favouriteColleagues, const QList<DeskKey>& deskKeys,
                                    const QStringList& favouriteNumbers,
                                    const QList<contacts::DirectoryEntry>& colleagues, const QStringList& vip) {
   QHash<QString, const contacts::DirectoryEntry*> byExtension;
-  QHash<QString, const contacts::DirectoryEntry*> byUser;
-  for (const contacts::DirectoryEntry& c : colleagues) {
-    byExtension.insert(c.extension, &c);
-    byUser.insert(c.userId, &c);
-  }
+  for (const contacts::DirectoryEntry& c : colleagues) byExtension.insert(c.extension, &c);
   QStringList numbers;
   QSet<QString> blf, speed, favourite, vipSet;
   QHash<QString, QString> labels;
@@ -89,11 +96,10 @@ QList<StarredRow> buildStarredRows(const QStringList& favouriteColleagues, const
     const QString label = k.label.value_or(QString()).trimmed();
     if (!label.isEmpty() && !labels.contains(k.value)) labels.insert(k.value, label);
   }
-  for (const QString& id : favouriteColleagues) {
-    const contacts::DirectoryEntry* c = byUser.value(id);
-    if (!c || c->extension.isEmpty()) continue;
-    add(c->extension);
-    favourite.insert(c->extension);
+  for (const auto& [id, c] : pairWithPeople(favouriteColleagues, colleagues)) {
+    if (c.extension.isEmpty()) continue;
+    add(c.extension);
+    favourite.insert(c.extension);
   }
   for (const QString& n : favouriteNumbers) {
     add(n);

@@ -25,6 +25,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tarn::recents {
 
@@ -78,6 +79,11 @@ struct StarredRow {
 
 enum class StarredFilter { all, favourites, vip, keys };
 enum class StarredAdd { ok, invalid };
+
+// In the order of the ids, each id with the person of that user id; ids nobody has are skipped
+// (a starred colleague who has left the company).
+QList<std::pair<QString, contacts::DirectoryEntry>> pairWithPeople(const QStringList& ids,
+                                                                   const QList<contacts::DirectoryEntry>& people);
 
 QList<StarredRow> buildStarredRows(const QStringList& favouriteColleagues, const QList<DeskKey>& deskKeys,
                                    const QStringList& favouriteNumbers,

@@ -104,6 +104,11 @@ Item {
             if (dispositionSheet.item) dispositionSheet.item.openFor(callId)
         }
         onVoicemailPlayFailed: (text) => hubList.toast(text)
+        onRefreshed: pull.done()
+        onTextRequested: (number) => {
+            textSheet.active = true
+            if (textSheet.item) textSheet.item.openFor(number, "", "", null)
+        }
     }
     // Blocking a caller from a row's menu or its detail (filled in by the view model).
     CallBlockSheet {
@@ -117,6 +122,12 @@ Item {
         id: dispositionSheet
         active: false
         source: hub.dispositionSheet
+    }
+    // A text to a caller from a row's menu: the SMS feature's sheet, made at its first use.
+    Loader {
+        id: textSheet
+        active: false
+        source: hub.smsSheet
     }
     Connections {
         target: dispositionSheet.item
@@ -297,48 +308,59 @@ Item {
                                                  : hub.errorKey !== "" && hub.count === 0 && !hub.localOnly
         readonly property bool ready: voicemail ? hub.voicemailLoaded : hub.loaded || hub.localOnly
 
-        // The error and the loading rows, made while they show.
-        TarnPartSlot {
+        // The loading, error and empty states pull to refresh as the list does.
+        Flickable {
+            id: stateArea
             anchors.fill: parent
-            fillsWidth: true
-            fillsHeight: true
-            active: body.failed
-            sourceComponent: Component {
-                TarnErrorPanel {
-                    objectName: "calls-error"
-                    message: Texts.t(body.voicemail ? "app.polish.failed_voicemail" : "app.polish.failed_calls")
-                    panelKey: "calls-error-panel"
-                    retryKey: "calls-error-retry"
-                    canRetry: true
-                    retryLabel: Texts.t("app.hub.retry")
-                    onRetry: hub.refresh()
+            visible: !rows.visible && !vmRows.visible
+            contentWidth: width
+            contentHeight: height
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: pull.enabled ? Flickable.DragOverBounds : Flickable.StopAtBounds
+            boundsMovement: Flickable.StopAtBounds
+            // The error and the loading rows, made while they show.
+            TarnPartSlot {
+                anchors.fill: parent
+                fillsWidth: true
+                fillsHeight: true
+                active: body.failed
+                sourceComponent: Component {
+                    TarnErrorPanel {
+                        objectName: "calls-error"
+                        message: Texts.t(body.voicemail ? "app.polish.failed_voicemail" : "app.polish.failed_calls")
+                        panelKey: "calls-error-panel"
+                        retryKey: "calls-error-retry"
+                        canRetry: true
+                        retryLabel: Texts.t("app.hub.retry")
+                        onRetry: hub.refresh()
+                    }
                 }
             }
-        }
-        TarnPartSlot {
-            anchors.fill: parent
-            fillsWidth: true
-            fillsHeight: true
-            active: !body.failed && !body.ready
-            sourceComponent: Component {
-                TarnSkeletonList {
-                    objectName: "calls-skeleton"
-                    rowCount: 7
-                    semanticsLabel: Texts.t("app.polish.loading")
+            TarnPartSlot {
+                anchors.fill: parent
+                fillsWidth: true
+                fillsHeight: true
+                active: !body.failed && !body.ready
+                sourceComponent: Component {
+                    TarnSkeletonList {
+                        objectName: "calls-skeleton"
+                        rowCount: 7
+                        semanticsLabel: Texts.t("app.polish.loading")
+                    }
                 }
             }
-        }
-        TarnEmptyState {
-            id: emptyState
-            objectName: body.voicemail ? "calls-vm-empty" : "calls-empty"
-            anchors.fill: parent
-            visible: body.voicemail ? hub.voicemailLoaded && !body.failed && hub.voicemailCount === 0
-                                    : !body.failed && body.ready && hub.count === 0
-            readonly property bool searching: hub.searchVisible && hub.searchText.trim() !== ""
-            icon: emptyState.searching ? TarnIcons.search : body.voicemail ? TarnIcons.voicemail : TarnIcons.history
-            title: emptyState.searching ? Texts.t("app.polish.calls_search_empty", { query: hub.searchText.trim() })
-                 : body.voicemail ? Texts.t("app.callslist.voicemail_empty")
-                 : hub.segment === "missed" ? Texts.t("app.callslist.empty_missed") : Texts.t("app.history.empty")
+            TarnEmptyState {
+                id: emptyState
+                objectName: body.voicemail ? "calls-vm-empty" : "calls-empty"
+                anchors.fill: parent
+                visible: body.voicemail ? hub.voicemailLoaded && !body.failed && hub.voicemailCount === 0
+                                        : !body.failed && body.ready && hub.count === 0
+                readonly property bool searching: hub.searchVisible && hub.searchText.trim() !== ""
+                icon: emptyState.searching ? TarnIcons.search : body.voicemail ? TarnIcons.voicemail : TarnIcons.history
+                title: emptyState.searching ? Texts.t("app.polish.calls_search_empty", { query: hub.searchText.trim() })
+                     : body.voicemail ? Texts.t("app.callslist.voicemail_empty")
+                     : hub.segment === "missed" ? Texts.t("app.callslist.empty_missed") : Texts.t("app.history.empty")
+            }
         }
 
         // Every mailbox and folder, shared ones too, on the voicemail screen.
@@ -378,7 +400,8 @@ Item {
             model: vmRows.shown ? hub.voicemail : null
             activeFocusOnTab: true
             keyNavigationEnabled: true
-            boundsBehavior: Flickable.StopAtBounds
+            boundsBehavior: pull.enabled ? Flickable.DragOverBounds : Flickable.StopAtBounds
+            boundsMovement: Flickable.StopAtBounds
             // Return calls back like a tap; the menu key (or Shift+F10) opens the message's menu.
             Keys.onReturnPressed: if (currentItem) hubList.activateVoicemail((currentItem as VoicemailHubRow).rowKey)
             Keys.onPressed: (e) => {
@@ -413,7 +436,8 @@ Item {
             activeFocusOnTab: true
             keyNavigationEnabled: true
             highlightFollowsCurrentItem: true
-            boundsBehavior: Flickable.StopAtBounds
+            boundsBehavior: pull.enabled ? Flickable.DragOverBounds : Flickable.StopAtBounds
+            boundsMovement: Flickable.StopAtBounds
             // A message among the calls acts as in the voicemail segment.
             readonly property string currentKey: currentItem ? hub.rowKeyAt(currentIndex) : ""
             Keys.onReturnPressed: {
@@ -593,6 +617,16 @@ Item {
                     }
                 }
             }
+        }
+        // Pulling the list (or its loading, error or empty state) down reads the calls again. On
+        // the calls tab only: beside the keypad, the keypad's own pull (and F5) renews the line.
+        TarnRefreshable {
+            id: pull
+            objectName: "history-refresh"
+            enabled: hubList.splitView !== null
+            anchors.fill: parent
+            flickable: rows.visible ? rows : vmRows.visible ? vmRows : stateArea
+            onRefresh: hub.refresh()
         }
     }
 

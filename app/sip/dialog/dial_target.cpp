@@ -54,7 +54,7 @@ std::optional<QString> decodeCallNote(const std::optional<QString>& value) {
   // A URI-component decoder refuses bytes that are not UTF-8.
   QString text = QString::fromUtf8(bytes);
   if (text.contains(QChar::ReplacementCharacter) && !bytes.contains("\xEF\xBF\xBD")) return std::nullopt;
-  static const QRegularExpression controls(QStringLiteral("[\\x{0000}-\\x{001F}\\x{007F}]+"));
+  static const QRegularExpression controls(QStringLiteral("[\\x{0000}-\\x{001F}\\x{007F}-\\x{009F}]+"));
   text = text.replace(controls, QStringLiteral(" ")).trimmed();
   if (text.isEmpty()) return std::nullopt;
   const auto points = text.toUcs4();

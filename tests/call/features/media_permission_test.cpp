@@ -1,6 +1,6 @@
-// The camera and screen-capture permission as the call screens ask it of the host: granted only
-// when the host has no permission gate or answers "granted"; a question the host cannot answer
-// counts as denied.
+// The camera and screen-capture permission as the call screens ask it of the host: granted when
+// the host has no permission gate, answers "granted" or cannot answer the question (this desktop
+// gates nothing itself); any other answer denies, and the camera check then says so once.
 #include "app/call/features/call_video_actions.h"
 #include "app/platform/channels/channels.h"
 #include "tests/support/qt_test_support.h"
@@ -13,7 +13,7 @@ using namespace tarn::call;
 using tarn::platform::ChannelHub;
 using tarn::test::runTask;
 
-TEST(MediaPermission, GrantedOnlyWhenTheHostSaysSoOrHasNoGate) {
+TEST(MediaPermission, DeniedOnlyWhenTheHostSaysSo) {
   struct Case {
     const char* name;
     ChannelHub::MethodHandler handler;  // none: the host has no permissions plugin
@@ -33,7 +33,7 @@ TEST(MediaPermission, GrantedOnlyWhenTheHostSaysSoOrHasNoGate) {
          throw std::runtime_error("permission service gone");
          co_return QVariant();
        },
-       false},
+       true},
   };
   for (const Case& c : cases) {
     for (MediaPermission p : {MediaPermission::camera, MediaPermission::screenCapture}) {
@@ -48,6 +48,11 @@ TEST(MediaPermission, GrantedOnlyWhenTheHostSaysSoOrHasNoGate) {
                                return h(method, args);
                              });
       EXPECT_EQ(runTask(mediaPermissionGranted(p, hub)), c.granted);
+      if (p == MediaPermission::camera) {
+        int told = 0;
+        EXPECT_EQ(runTask(ensureCameraPermission([&told] { ++told; }, hub)), c.granted);
+        EXPECT_EQ(told, c.granted ? 0 : 1);
+      }
       if (c.handler) {
         EXPECT_EQ(asked.value("method").toString(), QStringLiteral("status"));
         EXPECT_EQ(asked.value("permission").toString(),

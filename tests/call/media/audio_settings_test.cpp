@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
 
@@ -162,6 +164,35 @@ TEST(AudioRoutes, TheDesktopControllerHasNoRoutes) {
             QStringLiteral("AudioRoutingState([], active=null, devices=[], activeId=null, btMissing=false)"));
   EXPECT_EQ((AudioOutputDevice{QStringLiteral("d1"), AudioRoute::wired, QStringLiteral("Jack")}).toString(),
             QStringLiteral("AudioOutputDevice(d1, wired, Jack)"));
+}
+
+TEST(AudioRoutes, TheRoutingIsPublishedOnlyWhenItChanges) {
+  BasicAudioRouteController c;
+  QList<AudioRoutingState> heard;
+  QObject::connect(&c, &BasicAudioRouteController::stateChanged,
+                   [&heard](const AudioRoutingState& s) { heard.append(s); });
+  AudioRoutingState two;
+  two.routes = {AudioRoute::speaker, AudioRoute::wired};
+  two.active = AudioRoute::wired;
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    qsizetype heardAfter;
+  };
+  const QList<Step> steps = {
+      {"new routing", [&] { c.setAudioRouting(two); }, 1},
+      {"the same routing again", [&] { c.setAudioRouting(two); }, 1},
+      {"a refresh with nothing new", [&] { c.refresh(); }, 1},
+      {"selecting the active route", [&] { c.selectRoute(AudioRoute::wired); }, 1},
+      {"selecting another route", [&] { c.selectRoute(AudioRoute::speaker); }, 2},
+      {"selecting it again by name", [&] { c.selectOutput(QStringLiteral("speaker")); }, 2},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(heard.size(), s.heardAfter) << s.name;
+  }
+  EXPECT_EQ(heard.last().active, AudioRoute::speaker);
+  EXPECT_EQ(c.state(), heard.last());
 }
 
 TEST(AudioRoutes, AnOutputIsNamedByItsRouteAndAnyOtherNameFails) {

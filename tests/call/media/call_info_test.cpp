@@ -86,11 +86,14 @@ TEST(CallInfo, StateRulesStampConnectedOnceTheMediaFlowsAndStopAfterEnded) {
 }
 
 TEST(CallInfo, TextFormHasDirectionStateAndReasonOnly) {
-  IncomingInvite in;
-  in.callId = QStringLiteral("x");
-  in.fromUri = QStringLiteral("sip:+15550100@pbx.test");
-  in.fromHeader = QStringLiteral("\"Secret Name\" <sip:+15550100@pbx.test>");
-  const CallInfo c = endedIncoming(in, CallEndReason::missed, kStart);
+  CallInfo c;
+  c.id = QStringLiteral("x");
+  c.direction = CallDirection::incoming;
+  c.remoteNumber = QStringLiteral("+15550100");
+  c.remoteName = QStringLiteral("Secret Name");
+  c.note = QStringLiteral("private note");
+  c.state = CallState::ended;
+  c.endReason = CallEndReason::missed;
   EXPECT_EQ(c.toString(), QStringLiteral("CallInfo(incoming ended missed)"));
   EXPECT_EQ(outgoingCall(QStringLiteral("y"), QStringLiteral("sip:1@h"), {}, kStart).toString(),
             QStringLiteral("CallInfo(outgoing calling)"));
@@ -109,38 +112,4 @@ TEST(CallInfo, RemoteNumberAndNameTable) {
   EXPECT_EQ(displayNameOf(QStringLiteral("  Bob Smith <sip:1@h>")), QStringLiteral("Bob Smith"));
   EXPECT_FALSE(displayNameOf(QStringLiteral("<sip:1@h>")).has_value());
   EXPECT_FALSE(displayNameOf(QStringLiteral("sip:1@h")).has_value());
-}
-
-TEST(CallInfo, IncomingHeadersAreCheckedBeforeTheyAreKept) {
-  IncomingInvite in;
-  in.callId = QStringLiteral("c1");
-  in.fromUri = QStringLiteral("sip:+15550100;verstat=TN-Validation-Passed@pbx.test");
-  in.fromHeader = QStringLiteral("<sip:+15550100@pbx.test>");
-  in.callUuid = QStringLiteral("not-a-uuid");
-  in.screened = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
-  in.note = QStringLiteral("Call%20back%0A%0Dplease");
-  in.answerMode = QStringLiteral(" Auto ");
-  in.offerHasVideo = true;
-  const CallInfo c = incomingCall(in, kStart);
-  EXPECT_EQ(c.state, CallState::incoming);
-  EXPECT_FALSE(c.callUuid.has_value());
-  EXPECT_EQ(c.screenedId, in.screened);
-  EXPECT_EQ(c.note, QStringLiteral("Call back please"));
-  EXPECT_TRUE(c.autoAnswer);
-  EXPECT_TRUE(c.remoteVideo);
-  EXPECT_EQ(c.verstat, QStringLiteral("TN-Validation-Passed"));
-}
-
-TEST(CallInfo, NotesAreCutAndControlOnlyNotesDropped) {
-  EXPECT_EQ(cleanNote(QString(400, u'a'))->size(), 300);
-  EXPECT_FALSE(cleanNote(QStringLiteral("%01%02%1F")).has_value());
-  EXPECT_FALSE(cleanNote(QStringLiteral("%FF%FE")).has_value());  // not UTF-8
-  EXPECT_FALSE(cleanNote(QString()).has_value());
-}
-
-TEST(CallInfo, AutoAnswerTable) {
-  EXPECT_TRUE(isAutoAnswer({QStringLiteral("<http://x>;info=Alert-AutoAnswer")}, {}, {}));
-  EXPECT_TRUE(isAutoAnswer({}, {QStringLiteral("<sip:h>;answer-after=0")}, {}));
-  EXPECT_FALSE(isAutoAnswer({}, {QStringLiteral("<sip:h>;answer-after=05")}, {}));
-  EXPECT_FALSE(isAutoAnswer({}, {}, QStringLiteral("manual")));
 }

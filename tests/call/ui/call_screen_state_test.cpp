@@ -4,7 +4,10 @@
 // transfer sheet reach the call-feature actions.
 #include "app/callscreen/call_screen_state.h"
 #include "app/call/audio/call_tones.h"
+#include "app/call/features/call_video_actions.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/callscreen/camera_prompts.h"
+#include "app/callscreen/video/preview_corners.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/device_prefs.h"
@@ -12,6 +15,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/core/numbers/number_format.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/channels/channels.h"
 #include "app/sip/quality/call_quality.h"
 #include "tests/support/qt_test_support.h"
 
@@ -114,6 +118,8 @@ class CallScreenStateTest : public ::testing::Test {
             {phoneControllerPartsProvider.overrideWithValue(parts()),
              callFeatureActionsProvider.overrideWithValue(std::shared_ptr<CallFeatureActions>(features)),
              audioOutputSourceProvider.overrideWithValue(std::shared_ptr<AudioOutputSource>(outputs)),
+             // No conference calls and no colleagues: whether video is offered is the call's.
+             video::videoContextProvider.overrideWithValue(video::VideoContext{}),
              tarn::core::accountServicesProvider.overrideWithValue(&services),
              tarn::core::callerIdentityProvider.overrideWithValue(tarn::core::CallerIdentityLookup(
                  [this](tarn::core::CallParty party) -> QCoro::Task<std::optional<tarn::core::CallerIdentity>> {
@@ -320,6 +326,97 @@ TEST_F(CallScreenStateTest, ControlsFollowTheCallsState) {
   show({c});
   EXPECT_TRUE(screen.incoming());
   EXPECT_TRUE(controlKeys().isEmpty());
+}
+
+// One rule decides whether a call may turn its camera on, read alike by the camera button's
+// look, its press and the video key: a call video is not offered for (an outside number) says
+// why and changes nothing; one it is offered for asks the engine; a camera that is on always
+// goes off.
+TEST_F(CallScreenStateTest, TheCameraButtonAndTheVideoKeyFollowOneVideoRule) {
+  struct Case {
+    const char* name;
+    const char* number;
+    bool video;
+    bool remoteVideo;
+    bool offered;  // the look has no reason and a press asks the engine
+  };
+  const QList<Case> cases = {
+      {"an outside number", "+4930123456", false, false, false},
+      {"an extension", "1002", false, false, true},
+      {"an outside number that sends video", "+4930123456", false, true, true},
+      {"an outside call whose camera is on", "+4930123456", true, false, true},
+  };
+  QStringList toasts;
+  QObject::connect(&screen, &CallScreenState::keyedToast,
+                   [&toasts](const QString& message, const QString& key) { toasts << key + u' ' + message; });
+  for (const Case& k : cases) {
+    for (const bool byKey : {false, true}) {
+      SCOPED_TRACE(std::string(k.name) + (byKey ? " by the key" : " by the button"));
+      CallInfo c = activeCall();
+      c.remoteNumber = QString::fromLatin1(k.number);
+      c.video = k.video;
+      c.remoteVideo = k.remoteVideo;
+      show({c});
+      toasts.clear();
+      EXPECT_EQ(screen.camera().reason, k.offered ? QString() : QStringLiteral("app.call.video.external_only"));
+      EXPECT_TRUE(screen.camera().enabled);
+      if (byKey) {
+        EXPECT_TRUE(screen.handleKey(QStringLiteral("v"), Qt::Key_V, 0, false));
+      } else {
+        screen.press(QStringLiteral("call-video"));
+      }
+      tarn::test::drainEvents();
+      // Without a line the engine's answer is "not ready": the sign that it was asked.
+      const bool asked = container.read(phoneControllerProvider).error == PhoneActionError::notReady;
+      EXPECT_EQ(asked, k.offered);
+      EXPECT_EQ(toasts, k.offered ? QStringList()
+                                  : QStringList{QStringLiteral("call-video-external app.call.video.external_only")});
+    }
+  }
+  // A held call offers no camera at all, and says nothing about why.
+  CallInfo held = activeCall();
+  held.remoteNumber = QStringLiteral("+4930123456");
+  held.state = CallState::held;
+  show({held});
+  EXPECT_FALSE(screen.camera().enabled);
+  EXPECT_EQ(screen.camera().reason, QString());
+}
+
+// Answering with video and the camera key both pass the camera check: a refusal is told once
+// each (the screen's dialog), and the call is still answered, as an audio call.
+TEST_F(CallScreenStateTest, AnsweringWithVideoAndTheVideoKeyAskForTheCamera) {
+  auto& hub = tarn::platform::ChannelHub::instance();
+  const QString channel = QString::fromLatin1(kPermissionsChannel);
+  int asked = 0;
+  hub.setMethodHandler(channel, [&asked](const QString&, const QVariant&) -> QCoro::Task<QVariant> {
+    ++asked;
+    co_return QStringLiteral("denied");
+  });
+  int denied = 0;
+  QObject::connect(&screen, &CallScreenState::cameraDenied, [&denied] { ++denied; });
+  CallInfo ringing = activeCall();
+  ringing.direction = CallDirection::incoming;
+  ringing.state = CallState::incoming;
+  ringing.remoteVideo = true;
+  show({ringing});
+  ASSERT_TRUE(screen.answerWithVideo());
+  screen.answer(true);
+  tarn::test::drainEvents();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(denied, 1);
+  // The answer went to the phone all the same (without a line it is "not ready").
+  EXPECT_EQ(container.read(phoneControllerProvider).error, PhoneActionError::notReady);
+
+  show({activeCall()});  // an extension: video is offered
+  EXPECT_TRUE(screen.handleKey(QStringLiteral("v"), Qt::Key_V, 0, false));
+  tarn::test::drainEvents();
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(denied, 2);
+  EXPECT_FALSE(container.read(phoneControllerProvider).error.has_value());  // the camera was not asked to change
+  screen.answer(false);                                                     // an audio answer asks nothing
+  tarn::test::drainEvents();
+  EXPECT_EQ(asked, 2);
+  hub.setMethodHandler(channel, {});
 }
 
 TEST_F(CallScreenStateTest, TransferByKeyboardAndSheetAndItsFailureNotice) {
@@ -613,19 +710,77 @@ TEST_F(CallScreenStateTest, RecordingFromTheMoreMenuAndItsBanner) {
   };
   EXPECT_EQ(menu(), (QStringList{"call-transfer", "call-record", "call-park"}));
   EXPECT_EQ(screen.recordingBanner(), "");
+  EXPECT_EQ(screen.recordingLine(), "");
   screen.chooseRow(QStringLiteral("call-record"));
   tarn::test::drainEvents();
   EXPECT_EQ(screen.sheet(), "");
   EXPECT_EQ(screen.recordingBanner(), "app.call.recording_banner");
+  // The line over the caller, in the call texts' words.
+  EXPECT_EQ(screen.recordingLine(), "Recording");
+  EXPECT_FALSE(screen.recordingPaused());
   EXPECT_EQ(menu(), (QStringList{"call-transfer", "call-record*", "call-record-pause", "call-park"}));
   screen.chooseRow(QStringLiteral("call-record-pause"));
   tarn::test::drainEvents();
   EXPECT_EQ(screen.recordingBanner(), "app.call.recording_banner_paused");
+  EXPECT_TRUE(screen.recordingPaused());
+  EXPECT_NE(screen.recordingLine(), "");
   EXPECT_EQ(menu(), (QStringList{"call-transfer", "call-record*", "call-record-pause*", "call-park"}));
   screen.chooseRow(QStringLiteral("call-record"));
   tarn::test::drainEvents();
   EXPECT_EQ(screen.recordingBanner(), "");
+  EXPECT_EQ(screen.recordingLine(), "");
   EXPECT_EQ(features->asked, (QStringList{"record call-1", "pause call-1", "record call-1"}));
+}
+
+// While the app is away from the front, each call whose far end asks for our camera has one
+// desktop notice; it goes when the prompt goes, and all go on the return to the front.
+TEST(CameraPromptNotices, OnePerPromptWhileAwayFromTheFront) {
+  QStringList sent;
+  CameraPromptNotices notices(
+      {[&sent](const QString& tag, const QString& title, const QString& body) {
+         sent << QStringLiteral("show %1 %2 / %3").arg(tag, title, body);
+       },
+       [&sent](const QString& tag) { sent << QStringLiteral("cancel ") + tag; }},
+      [](const QString& key, const QVariantMap& args) {
+        return args.isEmpty() ? key : key + u'(' + args.value(QStringLiteral("name")).toString() + u')';
+      });
+  CameraPrompts ann, both;
+  ann.names = {{QStringLiteral("a"), QStringLiteral("Ann")}};
+  both.names = {{QStringLiteral("a"), QStringLiteral("Ann")}, {QStringLiteral("b"), QString()}};
+  struct Step {
+    const char* name;
+    std::optional<bool> background;  // none: the prompts changed
+    CameraPrompts prompts;
+    QStringList sent;
+  };
+  const QList<Step> steps = {
+      {"a prompt in front", std::nullopt, ann, {}},
+      {"the app goes away",
+       true,
+       ann,
+       {"show camera:a app.native.video_turn_on_camera / app.call.video.remote_on(Ann)"}},
+      {"the same prompts again", std::nullopt, ann, {}},
+      {"a second call asks",
+       std::nullopt,
+       both,
+       {"show camera:b app.native.video_turn_on_camera / app.call.video.remote_on_unnamed"}},
+      {"the first prompt goes",
+       std::nullopt,
+       CameraPrompts{{{QStringLiteral("b"), QString()}}, {}},
+       {"cancel camera:a"}},
+      {"still away", true, CameraPrompts{{{QStringLiteral("b"), QString()}}, {}}, {}},
+      {"back in front", false, CameraPrompts{{{QStringLiteral("b"), QString()}}, {}}, {"cancel camera:b"}},
+      {"a prompt in front again", std::nullopt, both, {}},
+  };
+  for (const Step& step : steps) {
+    sent.clear();
+    if (step.background) {
+      notices.setBackground(*step.background, step.prompts);
+    } else {
+      notices.follow(step.prompts);
+    }
+    EXPECT_EQ(sent, step.sent) << step.name;
+  }
 }
 
 // The camera prompt comes up when the far end turns its camera on during the call, not for a

@@ -18,7 +18,8 @@ CallUiTexts withCatalogue(QHash<QString, QString> messages) {
 }
 
 TEST(CallUiTexts, TheTableHoldsEveryBuiltInText) {
-  EXPECT_EQ(CallUiTexts::builtInCount(), 77);
+  EXPECT_EQ(CallUiTexts::builtInCount(), 78);
+  EXPECT_EQ(CallUiTexts::builtIn("app.call.recording_paused"), QStringLiteral("Recording paused"));
   EXPECT_EQ(CallUiTexts::builtIn("app.call.minimize"), QStringLiteral("Minimize"));
   EXPECT_FALSE(CallUiTexts::builtIn("app.call.hangup"));
 }

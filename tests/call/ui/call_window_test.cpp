@@ -25,6 +25,7 @@
 // One run goes through a real Kamailio over secure WebSocket to a far end with its own engine;
 // another joins two such far ends by an attended transfer from the transfer sheet.
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-call-<step>-<light|dark>-<width>.png.
+#include "app/call/features/call_video_actions.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/sip_setup_service.h"
 #include "app/call/public/stored_sip_device.h"
@@ -47,6 +48,7 @@
 #include "app/platform/async/promise.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/crypto/crypto.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/state/view_model.h"
 #include "app/shell/app_lock_view.h"
 #include "tests/ai/ondevice/on_device_host.h"
@@ -481,6 +483,58 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
 // alone: the incoming-call panel, answered by keyboard, then the running call hung up by
 // pointer; the shell never shows, and the lock screen is back once the call is over. A second
 // call is declined by pointer.
+// A call to an outside number offers no video: the camera control says why by tooltip and toast,
+// and neither a tap nor the video key changes the call. A colleague's call takes the camera
+// after the check, and a refused camera is explained in a dialog that the keyboard closes.
+TEST_F(CallWindow, AnOutsideCallsCameraSaysWhyAndARefusedCameraIsExplained) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  window->resize(1440, 900);
+  QString id;
+  ASSERT_NO_FATAL_FAILURE(callAnswered(QStringLiteral("+4930123456"), &id));
+  const QString reason = QStringLiteral("Video is available in calls with colleagues");
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("call-video"))->property("reason").toString() == reason; }));
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item(QStringLiteral("call-video")));
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->text(QAccessible::Name).endsWith(reason)) << a->text(QAccessible::Name).toStdString();
+  const size_t invitesBefore = invites.size();
+  click(QStringLiteral("call-video"));
+  ASSERT_TRUE(waitUntil([&] { return toastKey() == QStringLiteral("call-video-external"); }));
+  EXPECT_EQ(textOf(QStringLiteral("tarn-toast-message")), reason);
+  screenshots(QStringLiteral("camera-external"));
+  ASSERT_TRUE(waitUntil([&] { return toastKey().isEmpty(); }, 15s));  // the toast's own time
+  key(Qt::Key_V);
+  ASSERT_TRUE(waitUntil([&] { return toastKey() == QStringLiteral("call-video-external"); }))
+      << toastKey().toStdString() << " " << focusName().toStdString();
+  EXPECT_EQ(invites.size(), invitesBefore);
+  EXPECT_FALSE(onlyCall()->video);
+  EXPECT_FALSE(onlyCall()->videoPending.has_value());
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+
+  // A colleague's extension: video is offered, but this computer refuses the camera.
+  auto& hub = tarn::platform::ChannelHub::instance();
+  hub.setMethodHandler(
+      QString::fromLatin1(tarn::call::kPermissionsChannel),
+      [](const QString&, const QVariant&) -> QCoro::Task<QVariant> { co_return QStringLiteral("denied"); });
+  invites.clear();
+  ASSERT_NO_FATAL_FAILURE(callAnswered(QStringLiteral("1002"), &id));
+  EXPECT_EQ(item(QStringLiteral("call-video"))->property("reason").toString(), QString());
+  const size_t colleagueInvites = invites.size();
+  key(Qt::Key_V);
+  ASSERT_TRUE(shown(QStringLiteral("camera-permission-dialog")));
+  ASSERT_TRUE(focused(QStringLiteral("camera-permission-close"))) << focusName().toStdString();
+  EXPECT_TRUE(shown(QStringLiteral("camera-permission-settings")));
+  screenshots(QStringLiteral("camera-denied"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("camera-permission-dialog")));
+  EXPECT_EQ(invites.size(), colleagueInvites);
+  EXPECT_FALSE(onlyCall()->video);
+  hub.setMethodHandler(QString::fromLatin1(tarn::call::kPermissionsChannel), {});
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
 TEST_F(CallWindow, ACallAnsweredOnAComputerWithoutAMicrophoneConnectsAndTheScreenSaysSo) {
   ourMedia.testMicrophone = tarn::platform::media::EngineOptions::TestMicrophone::missing;
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
@@ -1306,6 +1360,21 @@ TEST_F(CallWindow, OnKamailioAColleaguesVoicemailAndVideoCallReachTheirNumbers) 
   EXPECT_TRUE(waitUntil([&] { return ines.seen.latest[video].remoteVideo; }, 15s));
   EXPECT_EQ(mailbox.seen.order.size(), 1);
   screenshots(QStringLiteral("colleague-video-kamailio"));
+  // Minimised, the call's card shows the far end's video; by keyboard it brings the call back.
+  const QString appCall = onlyCall()->id;
+  click(QStringLiteral("call-minimize"));
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  ASSERT_TRUE(shown(QStringLiteral("call-overlay-video-") + appCall));
+  EXPECT_TRUE(gone(QStringLiteral("call-overlay-avatar")));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        QQuickItem* remote = tarn::test::visibleItem(window->contentItem(), QStringLiteral("call-overlay-remote"));
+        return remote && remote->property("hasVideo").toBool();
+      },
+      15s));
+  screenshots(QStringLiteral("colleague-video-card"));
+  pressOnFocused(QStringLiteral("call-ongoing-overlay"));
+  ASSERT_TRUE(at(QStringLiteral("/call")));
   click(QStringLiteral("call-hangup"));
   ASSERT_TRUE(ines.seen.reaches(video, CallState::ended, 10s));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
@@ -1422,11 +1491,16 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
   ASSERT_TRUE(waitUntil(
       [&] { return noticeText(QStringLiteral("recording-banner")) == QStringLiteral("This call is being recorded"); }));
   EXPECT_EQ(state("calls.recording").toObject().value("srv-door").toString(), "recording");
+  ASSERT_TRUE(shown(QStringLiteral("call-recording")));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(item(QStringLiteral("call-recording")))->text(QAccessible::Name),
+            QStringLiteral("Recording"));
   screenshots(QStringLiteral("recording"));
   click(QStringLiteral("call-more"));
   click(QStringLiteral("call-record-pause"));
   ASSERT_TRUE(waitUntil(
       [&] { return noticeText(QStringLiteral("recording-banner")) == QStringLiteral("Recording is paused"); }));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(item(QStringLiteral("call-recording")))->text(QAccessible::Name),
+            QStringLiteral("Recording paused"));
   screenshots(QStringLiteral("recording-paused"));
 
   // Live captions: started from the menu, lines from the server's caption events.
@@ -1529,6 +1603,18 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
 
   // The far end turns its camera on (its snapshot as the engine would give it): the prompt.
   // The engine's next snapshot of this audio-only far end takes it away again.
+  // With the app away from the front, the request is a desktop notice too, withdrawn on return.
+  QStringList notices;
+  tarn::platform::ChannelHub::instance().setMethodHandler(
+      QStringLiteral("com.quorvane.velk/plugins/local_notifications"),
+      [&notices](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+        const QVariantMap m = args.toMap();
+        if (m.value("tag").toString().startsWith(u"camera:"))
+          notices << method + u' ' + m.value("tag").toString() + u' ' + m.value("title").toString();
+        co_return QVariant();
+      });
+  auto& lifecycle = tarn::platform::AppLifecycleHub::instance();
+  lifecycle.post(tarn::platform::AppLifecycle::hidden);
   tarn::call::PhoneState withVideo = phone().state();
   for (auto& c : withVideo.calls) c.remoteVideo = true;
   phone().setState(withVideo);
@@ -1538,6 +1624,14 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
     return banner && banner->property("message").toString() == QStringLiteral("The other side turned on their camera");
   }));
   screenshots(QStringLiteral("camera-prompt"));
+  ASSERT_TRUE(waitUntil([&] {
+    return notices.contains(QStringLiteral("show camera:") + id + QStringLiteral(" Turn on camera"));
+  })) << notices.join(u'\n').toStdString();
+  lifecycle.post(tarn::platform::AppLifecycle::resumed);
+  ASSERT_TRUE(waitUntil([&] { return notices.contains(QStringLiteral("cancel camera:") + id + u' '); }))
+      << notices.join(u'\n').toStdString();
+  tarn::platform::ChannelHub::instance().setMethodHandler(
+      QStringLiteral("com.quorvane.velk/plugins/local_notifications"), {});
 
   // The move sheet lists the user's other devices, not this one.
   const auto stored = runTask(

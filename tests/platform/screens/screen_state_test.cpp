@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tests/support/qt_test_support.h"
 
 #include <stdexcept>
@@ -371,6 +373,34 @@ TEST_F(ScreenBase, LifecycleObserversEndWithTheScreen) {
   EXPECT_EQ(seen.size(), 2u);
   EXPECT_EQ(lifecycleOf(Qt::ApplicationInactive), AppLifecycle::hidden);
   EXPECT_EQ(lifecycleOf(Qt::ApplicationSuspended), AppLifecycle::paused);
+}
+
+// A view-model that lives as long as its screen: asked at once and on each return, and an
+// answer that comes after it went is dropped.
+TEST_F(ScreenBase, ClipboardOfAViewModelIsAskedWhileItLives) {
+  AppLifecycleHub hub;
+  std::vector<Promise<bool>> answers(3);
+  int asked = 0;
+  auto owner = std::make_unique<QObject>();
+  auto* check = new ClipboardTextCheck(
+      *owner, [&]() -> QCoro::Task<bool> { return answers[asked++].task(); }, &hub);
+  QSignalSpy changed(check, &ClipboardTextCheck::changed);
+  EXPECT_EQ(asked, 1);
+  answers[0].resolve(true);
+  EXPECT_TRUE(check->hasText());
+  hub.post(AppLifecycle::hidden);
+  hub.post(AppLifecycle::resumed);
+  EXPECT_EQ(asked, 2);
+  answers[1].resolve(false);
+  EXPECT_FALSE(check->hasText());
+  EXPECT_EQ(changed.count(), 2);
+  hub.post(AppLifecycle::hidden);
+  hub.post(AppLifecycle::resumed);
+  owner.reset();  // the check goes with it
+  answers[2].resolve(true);
+  hub.post(AppLifecycle::hidden);
+  hub.post(AppLifecycle::resumed);
+  EXPECT_EQ(asked, 3);
 }
 
 TEST_F(ScreenBase, ClipboardIsAskedAtStartAndOnEachReturn) {

@@ -43,6 +43,9 @@ TEST(DialTarget, CallNote) {
       {QStringLiteral("%FF%FE"), std::nullopt},
       {QStringLiteral("%0A%0D"), std::nullopt},
       {QStringLiteral("line%0A%09%7Fnext%00"), QStringLiteral("line next")},
+      {QStringLiteral("%01%02%1F"), std::nullopt},
+      {QStringLiteral("Call%20back%0A%0Dplease"), QStringLiteral("Call back please")},
+      {QStringLiteral("C1%C2%85%C2%9Fcontrols"), QStringLiteral("C1 controls")},
       {QString(310, u'x'), QString(300, u'x')},
   };
   for (const Case& c : cases)
