@@ -3,6 +3,7 @@
 // decoder of the failure runs; the code they report is the body's own "code" text or none.
 #include "app/core/http/api_failure.h"
 #include "app/core/http/console_errors.h"
+#include "app/platform/http/response_body.h"
 #include "fuzz/fuzz_check.h"
 
 #include <QtCore/QJsonObject>

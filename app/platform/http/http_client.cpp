@@ -1,6 +1,7 @@
 #include "app/platform/http/http_client.h"
 
 #include "app/platform/http/requests_in_flight.h"
+#include "app/platform/http/response_body.h"
 #include "app/platform/http/tls_config.h"
 
 #include <QtCore/QCoreApplication>

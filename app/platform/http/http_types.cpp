@@ -1,6 +1,7 @@
 #include "app/platform/http/http_types.h"
 
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/http/response_body.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

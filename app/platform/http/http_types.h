@@ -229,10 +229,6 @@ class HttpException : public std::exception {
   QByteArray what_;
 };
 
-// Puts a reply body into the response by its type (see ResponseType; `bytes` for stream);
-// false when a body of a JSON content type does not parse (its text is kept in `data`).
-bool fillResponseBody(Response& r, const QByteArray& body, ResponseType type);
-
 // The status of the answer a failure carries; none for any other failure or one without an answer.
 std::optional<int> httpStatusOf(const std::exception_ptr& error);
 
