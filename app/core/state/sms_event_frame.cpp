@@ -1,6 +1,5 @@
 #include "app/core/state/topic_activity.h"
 
-
 namespace tarn::types {
 
 std::optional<SmsChanged> parseSmsEventFrame(const platform::WebSocketFrame& frame) {
