@@ -1,7 +1,5 @@
 #include "app/core/realtime/shared_voicemail_stream.h"
 
-#include "app/types/enums/enum_traits.h"
-
 namespace tarn::core {
 
 platform::Subscription openSharedVoicemailStream(EventHub& hub,
