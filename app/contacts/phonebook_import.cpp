@@ -6,6 +6,7 @@
 #include <QtCore/QStringDecoder>
 #include <QtCore/QStringList>
 
+#include <limits>
 #include <string>
 
 namespace tarn::contacts {
@@ -22,7 +23,10 @@ bool boolAt(const QJsonObject& o, const char* key) {
 }
 int intAt(const QJsonObject& o, const char* key) {
   const QJsonValue v = o.value(QLatin1String(key));
-  return static_cast<int>(requiredKey(key, v, v.isDouble()).toDouble());
+  // A count past int is of the wrong kind too (its conversion would be undefined).
+  const bool ok = v.isDouble() && v.toDouble() >= std::numeric_limits<int>::min() &&
+                  v.toDouble() <= std::numeric_limits<int>::max();
+  return static_cast<int>(requiredKey(key, v, ok).toDouble());
 }
 QString textAt(const QJsonObject& o, const char* key) {
   const QJsonValue v = o.value(QLatin1String(key));

@@ -8,6 +8,7 @@
 #include <QtCore/QUrlQuery>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarn::ptt {
 
@@ -102,7 +103,8 @@ QString text(const QJsonObject& o, const char* key) {
 bool flag(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)) == QJsonValue(true); }
 qint64 number(const QJsonObject& o, const char* key) {
   const QJsonValue v = o.value(QLatin1String(key));
-  return v.isDouble() ? qint64(v.toDouble()) : 0;
+  // Past qint64 the conversion is undefined: such a number reads as none, like any other non-number.
+  return v.isDouble() && std::abs(v.toDouble()) < 9.2e18 ? qint64(v.toDouble()) : 0;
 }
 
 }  // namespace

@@ -643,7 +643,7 @@ TEST(PhonebookImportRules, FileChecksAndErrorReasons) {
                                                          {"duplicate", "app.phonebook_tools.err_other"},
                                                          {"", "app.phonebook_tools.err_other"}};
   for (const auto& [code, key] : reasons) EXPECT_EQ(importErrorReasonKey(code), key) << code;
-  // Numbers are truncated; a missing key is refused.
+  // Numbers are truncated; a missing key, or a count past int, is refused.
   QJsonObject report{{"applied", false},
                      {"created", 2.9},
                      {"dry_run", true},
@@ -656,6 +656,9 @@ TEST(PhonebookImportRules, FileChecksAndErrorReasons) {
                      {"updated", 0},
                      {"valid", true}};
   EXPECT_EQ(PhonebookImportReport::fromJson(report).created, 2);
+  report.insert("failed", 3e10);
+  EXPECT_THROW(PhonebookImportReport::fromJson(report), std::exception);
+  report.insert("failed", 0);
   report.remove("unchanged");
   EXPECT_THROW(PhonebookImportReport::fromJson(report), std::exception);
 }

@@ -60,6 +60,10 @@ TEST(PttRecords, ServerFramesAreReadOrDropped) {
   ASSERT_TRUE(granted && std::holds_alternative<msg::Granted>(*granted));
   EXPECT_EQ(std::get<msg::Granted>(*granted).expiresAtMs, 0);
   EXPECT_EQ(std::get<msg::Granted>(*granted).transmissionId, QString());
+  // A time past qint64 reads as none, like a missing one.
+  const auto far = decodeTextFrame(R"({"op":"granted","expires_at_ms":1e300})");
+  ASSERT_TRUE(far && std::holds_alternative<msg::Granted>(*far));
+  EXPECT_EQ(std::get<msg::Granted>(*far).expiresAtMs, 0);
   const auto held = decodeTextFrame(R"({"op":"held","transmission_id":"tx-7","expires_at_ms":9})");
   ASSERT_TRUE(held && std::holds_alternative<msg::Held>(*held));
   EXPECT_EQ(std::get<msg::Held>(*held).transmissionId, QStringLiteral("tx-7"));

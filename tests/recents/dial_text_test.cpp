@@ -15,6 +15,8 @@ TEST(ParseDialUri, Table) {
       {"SIP:bob@pbx:5061;transport=ws", QStringLiteral("bob")},
       {"tel:%2B49%2030%20123?x=1", QStringLiteral("+4930123")},
       {"tel:12%G4", std::nullopt},  // malformed escape
+      {"tel:v\n", std::nullopt},    // a line break never reaches the dialer
+      {"sip:200%0A@pbx", std::nullopt},
       {"mailto:someone@example.com", std::nullopt},
       {"tel:123456789012345678901234567890123", std::nullopt},  // 33 characters
       {"tel:", std::nullopt},

@@ -27,10 +27,8 @@ std::optional<DeskAssistCall> foldDeskAssistEvent(const std::optional<DeskAssist
                                                   const QJsonObject& data) {
   const std::optional<QString> id = screeningSessionKey(data.value(QStringLiteral("session_id")).toString());
   if (!data.value(QStringLiteral("session_id")).isString() || !id) return current;
-  const QJsonValue seqValue = data.value(QStringLiteral("seq"));
-  const qint64 seq = seqValue.isDouble() && seqValue.toDouble() == std::trunc(seqValue.toDouble())
-                         ? static_cast<qint64>(seqValue.toDouble())
-                         : 0;
+  // A whole number within qint64, else none (0).
+  const qint64 seq = data.value(QStringLiteral("seq")).toInteger();
   if (type == u"screening.answered") {
     DeskAssistCall c;
     c.id = *id;

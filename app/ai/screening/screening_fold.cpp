@@ -98,9 +98,8 @@ std::optional<LiveScreeningSession> foldScreeningEvent(const std::optional<LiveS
   const std::optional<QString> id = screeningSessionKey(data.value(QStringLiteral("session_id")).toString());
   if (!data.value(QStringLiteral("session_id")).isString() || !id) return current;
   if (current && current->id != *id) return current;
-  const QJsonValue seqValue = data.value(QStringLiteral("seq"));
-  const double seqNumber = seqValue.toDouble();
-  const qint64 seq = seqValue.isDouble() && seqNumber == std::trunc(seqNumber) ? static_cast<qint64>(seqNumber) : 0;
+  // A whole number within qint64, else none (0).
+  const qint64 seq = data.value(QStringLiteral("seq")).toInteger();
   LiveScreeningSession s;
   if (current) {
     if (seq >= 1 && current->seq >= seq) return current;

@@ -64,7 +64,7 @@ const QRegularExpression& dialable() {
   return r;
 }
 const QRegularExpression& dialUriPattern() {
-  static const QRegularExpression& r = re(R"(^\+?[0-9A-Za-z*#_]{1,32}$)");
+  static const QRegularExpression& r = re(R"(^\+?[0-9A-Za-z*#_]{1,32}\z)");
   return r;
 }
 

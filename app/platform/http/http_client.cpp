@@ -1,6 +1,7 @@
 #include "app/platform/http/http_client.h"
 
 #include "app/platform/http/requests_in_flight.h"
+#include "app/platform/http/response_body.h"
 #include "app/platform/http/tls_config.h"
 
 #include <QtCore/QCoreApplication>
@@ -339,11 +340,6 @@ class ReplyWatcher : public QObject, public InFlight {
 
 namespace {
 
-bool isJsonContentType(const QString& contentType) {
-  const QString mime = contentType.section(u';', 0, 0).trimmed().toLower();
-  return mime == u"application/json" || mime == u"text/json" || mime.endsWith(u"+json");
-}
-
 Response responseHead(const ReplyWatcher& w) {
   Response r;
   r.requestOptions = w.options();
@@ -352,31 +348,6 @@ Response responseHead(const ReplyWatcher& w) {
   for (const auto& [name, value] : w.reply()->rawHeaderPairs())
     r.headers.add(QString::fromLatin1(name), QString::fromUtf8(value));
   return r;
-}
-
-// Puts the body into the response by its type; false when a JSON body does not parse.
-bool fillBody(Response& r, const QByteArray& body, ResponseType type) {
-  if (type != ResponseType::json) {
-    r.bytes = body;
-    return true;
-  }
-  if (body.isEmpty()) {
-    r.data = QJsonValue(QJsonValue::Null);
-    return true;
-  }
-  if (!isJsonContentType(r.headers.value(QStringLiteral("content-type")))) {
-    r.data = QString::fromUtf8(body);
-    return true;
-  }
-  QJsonParseError error;
-  // Parse scalars too ("true", "\"x\"") by wrapping them in an array.
-  const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &error);
-  if (error.error != QJsonParseError::NoError || doc.array().size() != 1) {
-    r.data = QString::fromUtf8(body);
-    return false;
-  }
-  r.data = doc.array().at(0);
-  return true;
 }
 
 QCoro::Task<void> waitFor(const std::shared_ptr<ReplyWatcher>& watcher, const std::function<bool()>& ready) {
@@ -457,7 +428,7 @@ QCoro::Task<Response> transport(std::shared_ptr<HttpClientCore> core, RequestOpt
   Response r = responseHead(*watcher);
   const ResponseType bodyType = o.responseType == ResponseType::json ? ResponseType::json : ResponseType::bytes;
   const bool parsed =
-      fillBody(r, o.responseType == ResponseType::stream ? watcher->takeChunks() : reply->readAll(), bodyType);
+      fillResponseBody(r, o.responseType == ResponseType::stream ? watcher->takeChunks() : reply->readAll(), bodyType);
   if (!o.acceptsStatus(r.statusCode)) {
     const QString message = QStringLiteral("status %1").arg(r.statusCode);
     throw HttpException(HttpFailureKind::badResponse, o, std::move(r), message);

@@ -1,6 +1,7 @@
 #include "app/platform/http/http_types.h"
 
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/http/response_body.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -198,6 +199,39 @@ HttpException::HttpException(HttpFailureKind kind, RequestOptions requestOptions
       message(std::move(message)),
       cause(std::move(cause)) {
   what_ = (toString(kind) + (this->message.isEmpty() ? QString() : QStringLiteral(": ") + this->message)).toUtf8();
+}
+
+namespace {
+
+bool isJsonContentType(const QString& contentType) {
+  const QString mime = contentType.section(u';', 0, 0).trimmed().toLower();
+  return mime == u"application/json" || mime == u"text/json" || mime.endsWith(u"+json");
+}
+
+}  // namespace
+
+bool fillResponseBody(Response& r, const QByteArray& body, ResponseType type) {
+  if (type != ResponseType::json) {
+    r.bytes = body;
+    return true;
+  }
+  if (body.isEmpty()) {
+    r.data = QJsonValue(QJsonValue::Null);
+    return true;
+  }
+  if (!isJsonContentType(r.headers.value(QStringLiteral("content-type")))) {
+    r.data = QString::fromUtf8(body);
+    return true;
+  }
+  QJsonParseError error;
+  // Parse scalars too ("true", "\"x\"") by wrapping them in an array.
+  const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &error);
+  if (error.error != QJsonParseError::NoError || doc.array().size() != 1) {
+    r.data = QString::fromUtf8(body);
+    return false;
+  }
+  r.data = doc.array().at(0);
+  return true;
 }
 
 std::optional<int> httpStatusOf(const std::exception_ptr& error) {

@@ -90,9 +90,42 @@ QString buildSipOptions(const QString& host, const QString& localAddress, int lo
   return text;
 }
 
-QString decodeDatagram(const QByteArray& bytes) {
+QString decodeUtf8(const QByteArray& bytes) {
   QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  return decode(bytes.left(kMaxPnpDatagram + 1));
+  return decode(bytes);
+}
+
+QString decodeDatagram(const QByteArray& bytes) { return decodeUtf8(bytes.left(kMaxPnpDatagram + 1)); }
+
+namespace {
+
+constexpr int kMaxHeaderLines = 100;
+
+// The status line and headers of `head` (without the blank line); none when malformed.
+std::optional<QHash<QString, QString>> readHeaders(const QByteArray& head) {
+  const QList<QByteArray> lines = head.split('\n');
+  if (lines.isEmpty() || !lines.first().startsWith("HTTP/") || lines.size() > kMaxHeaderLines) return std::nullopt;
+  QHash<QString, QString> headers;
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QByteArray line = lines[i].trimmed();
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 1) continue;
+    const QString name = decodeUtf8(line.left(colon)).trimmed().toLower();
+    const QString value = decodeUtf8(line.mid(colon + 1)).trimmed();
+    QString& joined = headers[name];
+    joined = joined.isEmpty() ? value : joined + QStringLiteral(", ") + value;
+  }
+  return headers;
+}
+
+}  // namespace
+
+std::optional<ProbeAnswer> readProbeAnswer(int port, const QByteArray& reply) {
+  const qsizetype headEnd = reply.indexOf("\r\n\r\n");
+  if (headEnd < 0) return std::nullopt;
+  std::optional<QHash<QString, QString>> headers = readHeaders(reply.left(headEnd).replace("\r\n", "\n"));
+  if (!headers) return std::nullopt;
+  return ProbeAnswer{port, std::move(*headers), decodeUtf8(reply.mid(headEnd + 4, kMaxProbeBody))};
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "app/settings/deskphones/phone_identity.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
@@ -41,9 +42,23 @@ QString buildSipOptions(const QString& host, const QString& localAddress, int lo
                         const std::function<QString()>& token);
 QString randomToken();
 
+// UTF-8 with malformed sequences replaced.
+QString decodeUtf8(const QByteArray& bytes);
 // The first 8193 bytes as UTF-8, malformed sequences replaced.
 QString decodeDatagram(const QByteArray& bytes);
 inline constexpr qsizetype kMaxPnpDatagram = 8192;
+
+// The answer of one HTTP probe: header names in lower case, the values of a repeated one joined
+// by ", ", the body cut to kMaxProbeBody bytes and decoded.
+inline constexpr qsizetype kMaxProbeBody = 16384;
+struct ProbeAnswer {
+  int port = 0;
+  QHash<QString, QString> headers;
+  QString body;
+};
+// A reply as read from the socket (status line, headers, blank line, body); none without the
+// blank line, without a status line of "HTTP/" or with more than 100 head lines.
+std::optional<ProbeAnswer> readProbeAnswer(int port, const QByteArray& reply);
 
 struct MdnsHit {
   QString name;

@@ -6,7 +6,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
-#include <QtCore/QStringDecoder>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkDatagram>
 #include <QtNetwork/QNetworkInterface>
@@ -29,31 +28,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr qsizetype kMaxBody = 16384;
 constexpr qsizetype kMaxHead = 16384;  // status line and headers
-constexpr int kMaxHeaderLines = 100;
-
-QString utf8(const QByteArray& bytes) {
-  QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  return decode(bytes);
-}
-
-// The status line and headers of `head` (without the blank line); none when malformed.
-std::optional<QHash<QString, QString>> readHeaders(const QByteArray& head) {
-  const QList<QByteArray> lines = head.split('\n');
-  if (lines.isEmpty() || !lines.first().startsWith("HTTP/") || lines.size() > kMaxHeaderLines) return std::nullopt;
-  QHash<QString, QString> headers;
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    const QByteArray line = lines[i].trimmed();
-    const qsizetype colon = line.indexOf(':');
-    if (colon < 1) continue;
-    const QString name = utf8(line.left(colon)).trimmed().toLower();
-    const QString value = utf8(line.mid(colon + 1)).trimmed();
-    QString& joined = headers[name];
-    joined = joined.isEmpty() ? value : joined + QStringLiteral(", ") + value;
-  }
-  return headers;
-}
 
 // Connected, refused, failed or timed out: whichever comes first (a refusal must not look like
 // silence, the sweep tries https only after a quick refusal).
@@ -131,7 +106,7 @@ class ProcessBrowse final : public MdnsBrowse {
 
   void collect() {
     take();
-    const QString out = utf8(output_);
+    const QString out = decodeUtf8(output_);
     output_.clear();
     process_.release()->deleteLater();
     int taken = 0;
@@ -249,7 +224,7 @@ QCoro::Task<std::optional<ProbeAnswer>> LanTools::httpProbe(QString address, int
       headEnd = data.indexOf("\r\n\r\n");
       if (headEnd < 0 && data.size() > kMaxHead) co_return std::nullopt;
     }
-    if (headEnd >= 0 && data.size() - (headEnd + 4) >= kMaxBody) break;
+    if (headEnd >= 0 && data.size() - (headEnd + 4) >= kMaxProbeBody) break;
     if (socket->bytesAvailable() == 0) {
       if (socket->state() != QAbstractSocket::ConnectedState) break;
       if (milliseconds(clock.elapsed()) >= whole) co_return std::nullopt;
@@ -259,14 +234,10 @@ QCoro::Task<std::optional<ProbeAnswer>> LanTools::httpProbe(QString address, int
         break;                                                                           // closed by the peer
       }
     }
-    data += socket->read(kMaxHead + kMaxBody + 4 - data.size());
+    data += socket->read(kMaxHead + kMaxProbeBody + 4 - data.size());
   }
   socket->abort();
-  if (headEnd < 0) headEnd = data.indexOf("\r\n\r\n");
-  if (headEnd < 0) co_return std::nullopt;
-  std::optional<QHash<QString, QString>> headers = readHeaders(data.left(headEnd).replace("\r\n", "\n"));
-  if (!headers) co_return std::nullopt;
-  co_return ProbeAnswer{port, std::move(*headers), utf8(data.mid(headEnd + 4, kMaxBody))};
+  co_return readProbeAnswer(port, data);
 }
 
 std::unique_ptr<LanSocket> LanTools::openSipProbeSocket() {
@@ -287,7 +258,7 @@ QCoro::Task<QList<std::pair<QString, QString>>> LanTools::readArpTable() {
   // The kernel's table as text (what "arp -an" prints it from); bounded like the tool's output.
   QFile table(QStringLiteral("/proc/net/arp"));
   if (!table.open(QIODevice::ReadOnly)) co_return {};
-  co_return parseArpTable(utf8(table.read(1024 * 1024)));
+  co_return parseArpTable(decodeUtf8(table.read(1024 * 1024)));
 }
 
 std::unique_ptr<LanSocket> LanTools::startPnpListener(std::function<void(const LanDatagram&)> handler) {

@@ -24,12 +24,6 @@ class QProcess;
 
 namespace tarn::settings {
 
-struct ProbeAnswer {
-  int port = 0;
-  QHash<QString, QString> headers;  // lower-case name -> values joined by ", "
-  QString body;                     // at most 16384 bytes, UTF-8 with replacement
-};
-
 struct LanDatagram {
   QString address;
   int port = 0;

@@ -42,6 +42,8 @@ TEST(DeskAssistFold, TheNewestScreeningReplacesTheCall) {
   EXPECT_EQ(fold(c, "screening.turn", {{"text", "old"}, {"seq", 2}}), c);
   c = fold(c, "screening.turn", {{"text", "hi"}, {"seq", 4}});
   EXPECT_EQ(c->turns.size(), 1);
+  // A seq past any integer counts as none: the turn applies and the order stays.
+  EXPECT_EQ(fold(c, "screening.turn", {{"text", "far"}, {"seq", 1e300}})->seq, 4);
   auto other = fold(c, "screening.state", {{"state", "thinking"}}, kOther);
   EXPECT_EQ(other->id, kOther);
   EXPECT_EQ(other->seq, 0);

@@ -39,7 +39,7 @@ QStringList texts(const LiveScreeningSession& s) {
 TEST(ScreeningFold, OrderAndGaps) {
   struct Case {
     const char* what;
-    QList<int> seqs;  // 0: no seq
+    QList<double> seqs;  // 0: no seq
     int turns;
     qint64 seq;
     bool gap;
@@ -49,11 +49,12 @@ TEST(ScreeningFold, OrderAndGaps) {
       {"1 then 4 marks a gap", {1, 4}, 2, 4, true},
       {"without seq every event applies", {0, 0, 0}, 3, 0, false},
       {"a seq after none", {0, 5}, 2, 5, true},
+      {"a seq past any integer counts as none", {1, 1e300}, 2, 1, false},
   };
   for (const Case& c : cases) {
     QList<Event> events;
     int n = 0;
-    for (int seq : c.seqs) {
+    for (double seq : c.seqs) {
       QJsonObject data{{"who", "assistant"}, {"text", QStringLiteral("t%1").arg(++n)}};
       if (seq) data.insert("seq", seq);
       events.append({"screening.turn", data});
