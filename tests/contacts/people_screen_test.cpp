@@ -197,6 +197,54 @@ TEST_F(PeopleScreen, AnEventDuringASnapshotLoadWins) {
   EXPECT_EQ(row("u-ines")->presence, "lunch");
 }
 
+// A failed directory load is tried twice more, 200 ms and then 400 ms later, unless the server
+// refused it: a refusal is final at once.
+TEST_F(PeopleScreen, AFailedDirectoryLoadIsTriedTwiceMoreUnlessRefused) {
+  const struct {
+    const char* name;
+    const char* mode;
+    int status, count;
+    int reads;
+    bool loads;
+  } cases[] = {
+      {"forbidden", "fail", 403, 1, 1, false},       {"conflict", "fail", 409, 1, 1, false},
+      {"not found", "fail", 404, 1, 1, false},       {"a server fault every time", "fail", 500, 3, 3, false},
+      {"one server fault", "fail", 503, 1, 2, true}, {"two gateway faults", "fail", 502, 2, 3, true},
+  };
+  const tarn::platform::Millis waits[] = {tarn::platform::Millis(200), tarn::platform::Millis(400)};
+  const auto reads = [&] { return requestsTo("/api/v1/directory/people"); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clearRequests();
+    server.addFault(
+        QJsonObject{{"path", "/api/v1/directory/people"}, {"mode", c.mode}, {"status", c.status}, {"count", c.count}});
+    tarn::platform::FakeClock clock;
+    ProviderContainer timed{{accountServicesProvider.overrideWithValue(&services),
+                             tarn::core::clockProvider.overrideWithValue(&clock),
+                             tarn::core::timersProvider.overrideWithValue(&clock)}};
+    const tarn::platform::Subscription watching =
+        timed.listen(colleagueDirectoryProvider, [](const ColleagueDirectoryState&) {});
+    const auto retryArmed = [&](tarn::platform::Millis wait) { return clock.nextDue() && *clock.nextDue() <= wait; };
+    for (int read = 1; read < c.reads; ++read) {
+      const tarn::platform::Millis wait = waits[read - 1];
+      ASSERT_TRUE(
+          tarn::test::waitFor(QStringLiteral("retry %1 to be armed").arg(read), [&] { return retryArmed(wait); }));
+      EXPECT_EQ(*clock.nextDue(), wait);
+      clock.advance(wait - tarn::platform::Millis(1));
+      tarn::test::drainEvents();
+      EXPECT_EQ(reads(), read);
+      clock.advance(tarn::platform::Millis(1));
+      ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("read %1").arg(read + 1), [&] { return reads() == read + 1; }));
+    }
+    ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the load's end"),
+                                    [&] { return !timed.read(colleagueDirectoryProvider).loading; }));
+    EXPECT_FALSE(retryArmed(waits[1]));
+    EXPECT_EQ(reads(), c.reads);
+    EXPECT_EQ(timed.read(colleagueDirectoryProvider).error.isEmpty(), c.loads);
+    EXPECT_EQ(timed.read(colleagueDirectoryProvider).entries.isEmpty(), !c.loads);
+  }
+}
+
 // Directory changes told while a load runs fold into one more load after it: three of them
 // during a held first read give two reads in all, and the list keeps its rows meanwhile.
 TEST_F(PeopleScreen, ChangesDuringALoadGiveOneMoreLoadAfterIt) {
