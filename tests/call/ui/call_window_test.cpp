@@ -47,6 +47,7 @@
 #include "app/platform/async/promise.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/crypto/crypto.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/state/view_model.h"
 #include "app/shell/app_lock_view.h"
 #include "tests/ai/ondevice/on_device_host.h"
@@ -493,8 +494,14 @@ TEST_F(CallWindow, WhileLockedARingingCallFromAStrangerShowsOnlyTheIncomingPanel
   ASSERT_NE(lock, nullptr);
   runTask(lock->controller().setEnabled(true));
   runTask(lock->controller().setTimeout(tarn::types::AppLockTimeout::immediately));
-  emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  // Minimised and back: the app was away.
+  auto& lifecycle = tarn::platform::AppLifecycleHub::instance();
+  window->showMinimized();
+  ASSERT_TRUE(waitUntil([&] { return lifecycle.current() == tarn::platform::AppLifecycle::hidden; }));
+  window->showNormal();
+  ASSERT_TRUE(waitUntil([&] { return lifecycle.current() == tarn::platform::AppLifecycle::resumed; }));
+  window->requestActivate();
+  ASSERT_TRUE(tarn::test::waitActive(window));
   const auto shellHidden = [&] { return !showsNow(QStringLiteral("app-root")); };
   const auto inLockedCall = [&](const QString& name) {
     for (QQuickItem* p = item(name); p; p = p->parentItem())
