@@ -289,6 +289,35 @@ TEST_F(ShellEndToEnd, LinksWhileRunning) {
   EXPECT_TRUE(shell->router().canPop());
 }
 
+// A link opens its place above the pages a user would have walked through to it, whatever
+// was open before, so going back by keyboard walks those pages down to home. (Narrow: a wide
+// settings hub shows a detail page whose own back keys meet the hub's.)
+TEST_F(ShellEndToEnd, ALinkOpensItsPlaceAboveItsNaturalParents) {
+  start({signInLink(server.baseUrl())});
+  window->resize(420, 800);
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  ASSERT_TRUE(shell->push("/about"));
+  ASSERT_TRUE(at("/about"));
+  const auto stack = [&] {
+    QStringList paths;
+    for (const tarn::platform::RouteMatch& m : shell->router().stack()) paths.append(m.location.path);
+    return paths;
+  };
+  shell->handleAppLink(QUrl(QStringLiteral("velk://readiness")));
+  ASSERT_TRUE(at("/readiness"));
+  EXPECT_EQ(stack(), (QStringList{"/home", "/settings", "/readiness"}));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at("/settings")) << location().toStdString();
+  EXPECT_EQ(stack(), (QStringList{"/home", "/settings"}));
+  ASSERT_TRUE(shown("settings-hub"));
+  ASSERT_TRUE(settle());
+  key(Qt::Key_Left, Qt::AltModifier);
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  EXPECT_EQ(stack(), QStringList{"/home"});
+}
+
 TEST_F(ShellEndToEnd, OnlyWebAddressesAndTheAppsOwnLinksAreOpenedOutside) {
   start({});
   const struct {
