@@ -328,4 +328,48 @@ QCoro::Task<void> PttColleaguePickerView::create(QStringList ids) {
   if (const std::optional<QString> route = pttChannelRoute(channel->id)) emit self->opened(*route);
 }
 
+PttTalkToView::PttTalkToView(QObject* parent) : platform::ViewModel(parent) {}
+
+void PttTalkToView::start() {
+  if (service_) return;
+  service_ = container().read(pttServiceProvider);
+  const auto follow = [this] {
+    const PttState& s = service_->state();
+    const bool offered = s.channelsLoaded && !s.channelsFailed;
+    if (offered == offered_) return;
+    offered_ = offered;
+    emit changed();
+  };
+  connection_ = QObject::connect(service_.get(), &PttService::stateChanged, this, follow);
+  follow();
+}
+
+void PttTalkToView::talkTo(const QString& userId) {
+  if (busy_ || !offered_ || userId.isEmpty()) return;
+  busy_ = true;
+  emit changed();
+  platform::detach(create(userId), QStringLiteral("ptt: talk to a colleague"));
+}
+
+QCoro::Task<void> PttTalkToView::create(QString userId) {
+  QPointer<PttTalkToView> self(this);
+  std::shared_ptr<PttService> service = service_;
+  service->setPanelTexts(pttPanelTexts());
+  std::optional<PttChannelInfo> channel;
+  try {
+    QCoro::Task<PttChannelInfo> creating = service->startDirectChannel({userId});
+    channel = co_await std::move(creating);
+  } catch (...) {
+    platform::noteHandledFailure("ptt", "the private channel was not created");
+  }
+  if (!self) co_return;
+  self->busy_ = false;
+  emit self->changed();
+  if (!channel) {
+    emit self->notice(QStringLiteral("app.pttquick.direct_failed"));
+    co_return;
+  }
+  if (const std::optional<QString> route = pttChannelRoute(channel->id)) emit self->opened(*route);
+}
+
 }  // namespace tarn::ptt
