@@ -137,8 +137,10 @@ void SignedInSessionsState::end(const QString& id) {
           ended = true;
         } catch (const std::exception& e) {
           // Gone already (ended elsewhere): the list read again shows it.
-          if (platform::httpStatusOf(std::current_exception()) == 404) ended = true;
-          else qInfo().noquote() << "[settings] session not ended:" << e.what();
+          if (platform::httpStatusOf(std::current_exception()) == 404)
+            ended = true;
+          else
+            qInfo().noquote() << "[settings] session not ended:" << e.what();
         }
         if (!self) co_return;
         self->ending_.clear();

@@ -9,12 +9,12 @@
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
