@@ -1,6 +1,7 @@
 #include "app/contacts/contact_quick_actions.h"
 
 #include "app/call/phone/call_placer.h"
+#include "app/chat/public/hub_sources.h"
 #include "app/core/directory/favourites.h"
 #include "app/core/history/call_record.h"
 #include "app/platform/async/detach.h"
@@ -19,11 +20,14 @@ QCoro::Task<void> dialOn(std::shared_ptr<recents::CallPlacer> placer, QString nu
 }  // namespace
 
 QList<ContactQuickAction> contactQuickActions(const QString& book, const QString& id, const QString& phone,
-                                              bool starred) {
+                                              bool starred, bool smsLines) {
   const QString number = phone.trimmed();
   QList<ContactQuickAction> out;
   if (!number.isEmpty())
     out.append({QStringLiteral("call"), QStringLiteral("app.people.call"), QStringLiteral("contact-quick-call-") + id});
+  if (!number.isEmpty() && smsLines)
+    out.append({QStringLiteral("message"), QStringLiteral("app.people.message"),
+                QStringLiteral("contact-quick-message-") + id});
   out.append(
       {QStringLiteral("open"), QStringLiteral("app.people.open_person"), QStringLiteral("contact-quick-open-") + id});
   if (book != u"device")
@@ -43,6 +47,8 @@ ContactQuickActions::~ContactQuickActions() { *alive_ = false; }
 void ContactQuickActions::start() {
   if (started_) return;
   started_ = true;
+  watch(chat::hub::hubSmsNumbersAvailableProvider,
+        [this](const std::optional<bool>& lines) { smsLines_ = lines.value_or(false); });
   watch(favouritesProvider, [this](const FavouritesState& s) {
     if (s.contacts == contacts_ && revision_ > 0) return;
     contacts_ = s.contacts;
@@ -57,7 +63,7 @@ bool ContactQuickActions::isStarred(const QString& contactId) {
 
 QVariantList ContactQuickActions::actionsFor(const QString& book, const QString& id, const QString& phone) {
   QVariantList out;
-  for (const ContactQuickAction& a : contactQuickActions(book, id, phone, isStarred(id)))
+  for (const ContactQuickAction& a : contactQuickActions(book, id, phone, isStarred(id), smsLines_))
     out.append(QVariantMap{{QStringLiteral("action"), a.action},
                            {QStringLiteral("labelKey"), a.labelKey},
                            {QStringLiteral("key"), a.key}});

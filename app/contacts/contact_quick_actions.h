@@ -2,9 +2,9 @@
 // The quick actions of a contact row of the people screen's books (long press, or the menu key
 // on a focused row): call its phone, open it, star or unstar it (server contacts only), and
 // block its phone in the blocklist's sheet. Only the phone counts for calling and blocking, not
-// the mobile. Texts of the menu take the contact's name. This build has no text-message lines,
-// so the menu offers no message entry. A star goes to the server at once and is all or nothing; the screen
-// is told how it went (starResult) for its toast.
+// the mobile. A text to the phone is offered while the user has company lines to text from.
+// Texts of the menu take the contact's name. A star goes to the server at once and is all or
+// nothing; the screen is told how it went (starResult) for its toast.
 // Threading: event loop only.
 
 #include "app/core/directory/favourites.h"
@@ -20,14 +20,15 @@
 namespace tarn::contacts {
 
 struct ContactQuickAction {
-  QString action;    // "call", "open", "favourite", "block"
+  QString action;    // "call", "message", "open", "favourite", "block"
   QString labelKey;  // read with {name}
   QString key;       // the control's key: "contact-quick-<action>-<id>"
   bool operator==(const ContactQuickAction&) const = default;
 };
-// The entries for a contact of `book` ("company", "personal", "device"), in the menu's order.
+// The entries for a contact of `book` ("company", "personal", "device"), in the menu's order;
+// `smsLines`: the user has company lines to text from.
 QList<ContactQuickAction> contactQuickActions(const QString& book, const QString& id, const QString& phone,
-                                              bool starred);
+                                              bool starred, bool smsLines = false);
 
 class ContactQuickActions : public platform::ViewModel {
   Q_OBJECT
@@ -57,6 +58,7 @@ class ContactQuickActions : public platform::ViewModel {
 
   int revision_ = 0;
   QList<FavouriteItem> contacts_;
+  bool smsLines_ = false;
   bool started_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

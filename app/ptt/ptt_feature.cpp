@@ -7,6 +7,7 @@ TARN_FEATURE(ptt) {
   r.addRoute({QStringLiteral("/ptt/direct/new"), QStringLiteral("qrc:/Tarn/Ptt/PttColleaguePage.qml"), false});
   // The dial pad's strip of the joined channel and the favourites.
   r.addSheet(QStringLiteral("dialer-ptt"), QStringLiteral("qrc:/Tarn/Ptt/PttDialerStrip.qml"));
+  r.addSheet(QStringLiteral("person-ptt"), QStringLiteral("qrc:/Tarn/Ptt/PersonTalkRow.qml"));
   r.addSetting({QStringLiteral("open-ptt"),
                 QStringLiteral("app.ptt.title"),
                 QStringLiteral("/ptt"),
@@ -96,6 +97,7 @@ TARN_FEATURE(ptt) {
         {QStringLiteral("app.pttquick.talk_with"),
          QStringLiteral(
              "{count, plural, =0 {Pick colleagues} one {Talk with # colleague} other {Talk with # colleagues}}")},
+        {QStringLiteral("app.pttquick.talk_to"), QStringLiteral("Talk to {name}")},
         {QStringLiteral("app.pttquick.direct_failed"), QStringLiteral("The private channel could not be started.")},
         {QStringLiteral("app.pttquick.switch_named"), QStringLiteral("{name}, {members}. Switch channel")},
         {QStringLiteral("app.pttquick.chip_hold"), QStringLiteral("{name}: hold to talk")},

@@ -307,25 +307,71 @@ void PttColleaguePickerView::talk() {
   platform::detach(create(selected_), QStringLiteral("ptt: a private channel"));
 }
 
-QCoro::Task<void> PttColleaguePickerView::create(QStringList ids) {
-  QPointer<PttColleaguePickerView> self(this);
-  std::shared_ptr<PttService> service = container().read(pttServiceProvider);
+namespace {
+
+struct DirectStart {
+  bool started = false;
+  std::optional<QString> route;  // the channel's page
+};
+
+// Starts (or finds) the private channel with these colleagues.
+QCoro::Task<DirectStart> startDirect(std::shared_ptr<PttService> service, QStringList ids) {
   service->setPanelTexts(pttPanelTexts());
-  std::optional<PttChannelInfo> channel;
   try {
-    QCoro::Task<PttChannelInfo> creating = service->startDirectChannel(ids);
-    channel = co_await std::move(creating);
+    QCoro::Task<PttChannelInfo> creating = service->startDirectChannel(std::move(ids));
+    const PttChannelInfo channel = co_await std::move(creating);
+    co_return DirectStart{true, pttChannelRoute(channel.id)};
   } catch (...) {
     platform::noteHandledFailure("ptt", "the private channel was not created");
   }
+  co_return DirectStart{};
+}
+
+}  // namespace
+
+QCoro::Task<void> PttColleaguePickerView::create(QStringList ids) {
+  QPointer<PttColleaguePickerView> self(this);
+  QCoro::Task<DirectStart> starting = startDirect(container().read(pttServiceProvider), std::move(ids));
+  const DirectStart started = co_await std::move(starting);
   if (!self) co_return;
   self->busy_ = false;
   emit self->changed();
-  if (!channel) {
-    emit self->notice(QStringLiteral("app.pttquick.direct_failed"));
-    co_return;
-  }
-  if (const std::optional<QString> route = pttChannelRoute(channel->id)) emit self->opened(*route);
+  if (!started.started) emit self->notice(QStringLiteral("app.pttquick.direct_failed"));
+  if (started.route) emit self->opened(*started.route);
+}
+
+PttTalkToView::PttTalkToView(QObject* parent) : platform::ViewModel(parent) {}
+
+void PttTalkToView::start() {
+  if (service_) return;
+  service_ = container().read(pttServiceProvider);
+  const auto follow = [this] {
+    const PttState& s = service_->state();
+    const bool offered = s.channelsLoaded && !s.channelsFailed;
+    if (offered == offered_) return;
+    offered_ = offered;
+    emit changed();
+  };
+  connection_ = QObject::connect(service_.get(), &PttService::stateChanged, this, follow);
+  follow();
+}
+
+void PttTalkToView::talkTo(const QString& userId) {
+  if (busy_ || !offered_ || userId.isEmpty()) return;
+  busy_ = true;
+  emit changed();
+  platform::detach(create(userId), QStringLiteral("ptt: talk to a colleague"));
+}
+
+QCoro::Task<void> PttTalkToView::create(QString userId) {
+  QPointer<PttTalkToView> self(this);
+  QCoro::Task<DirectStart> starting = startDirect(service_, {userId});
+  const DirectStart started = co_await std::move(starting);
+  if (!self) co_return;
+  self->busy_ = false;
+  emit self->changed();
+  if (!started.started) emit self->notice(QStringLiteral("app.pttquick.direct_failed"));
+  if (started.route) emit self->opened(*started.route);
 }
 
 }  // namespace tarn::ptt

@@ -168,4 +168,31 @@ class PttColleaguePickerView : public platform::ViewModel {
   std::unique_ptr<platform::KeyedListModel<PttColleagueRow>> rows_;
 };
 
+// The person page's "Talk to {name}" row: offered once the channel list has loaded without a
+// failure; it starts (or finds) the private channel with the colleague and opens its page.
+class PttTalkToView : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(bool offered READ offered NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+
+ public:
+  explicit PttTalkToView(QObject* parent = nullptr);
+  bool offered() const { return offered_; }
+  bool busy() const { return busy_; }
+  Q_INVOKABLE void start();
+  Q_INVOKABLE void talkTo(const QString& userId);
+
+ signals:
+  void changed();
+  void opened(const QString& route);
+  void notice(const QString& key);
+
+ private:
+  QCoro::Task<void> create(QString userId);
+  std::shared_ptr<PttService> service_;
+  QMetaObject::Connection connection_;
+  bool offered_ = false;
+  bool busy_ = false;
+};
+
 }  // namespace tarn::ptt

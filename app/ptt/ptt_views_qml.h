@@ -36,4 +36,11 @@ class PttColleaguePickerViewQml : public PttColleaguePickerView {
   explicit PttColleaguePickerViewQml(QObject* parent = nullptr) : PttColleaguePickerView(parent) {}
 };
 
+class PttTalkToViewQml : public PttTalkToView {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(PttTalkToView)
+ public:
+  explicit PttTalkToViewQml(QObject* parent = nullptr) : PttTalkToView(parent) {}
+};
+
 }  // namespace tarn::ptt

@@ -30,6 +30,8 @@ class ShellServices {
   // The text of `key` in the run's catalogue with its {name} arguments; the key when none has it.
   virtual QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const = 0;
   virtual platform::Router& router() const = 0;
+  // Opens a place asked for from outside (a link, a notification) above its natural parents.
+  virtual void openDeepLink(const QString& location) = 0;
   // Shows a home tab, with a filter such as a link may hand it.
   virtual void requestTab(const QString& tab, const QString& filter = {}) = 0;
   // Dial links from outside wait until a dial pad takes them; `changed` runs (on `context`)

@@ -1,5 +1,7 @@
 #include "app/shell/app_entry.h"
 
+#include "app/platform/screens/app_lifecycle.h"
+
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/file.h>
@@ -505,6 +507,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
       if (child->objectName() == u"app-root") rootItem = child;
     run->container.readNotifier(platform::rootViewProvider).setState(platform::makeWindowRootView(window, rootItem));
     traceFirstFrames(window, since);
+    platform::AppLifecycleHub::instance().followWindow(window);
     (new DockPolicy(platform::ChannelHub::instance(), window))->follow(window);
     QObject::connect(window, &QQuickWindow::frameSwapped, shell, watchConnectivity, Qt::SingleShotConnection);
   }

@@ -28,6 +28,7 @@
 #include "app/core/realtime/other_accounts_activity.h"
 #include "app/core/state/call_presence.h"
 #include "app/core/state/permission_state.h"
+#include "app/core/support/clock_providers.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
@@ -41,6 +42,7 @@
 #include "app/shell/adaptive_sheet.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
+#include "app/shell/navigation.h"
 #include "app/shell/page_transition.h"
 #include "app/shell/permissions_panel.h"
 #include "app/shell/routes.h"
@@ -531,6 +533,23 @@ void AppShell::shareIntoApp(IncomingShare share) {
   if (router_->location() != location) router_->push(location);
 }
 
+void AppShell::openDeepLink(const QString& location) {
+  deepLinks_.append(location);
+  if (std::exchange(openingDeepLinks_, true)) return;
+  platform::detach(
+      [](QPointer<AppShell> self) -> QCoro::Task<void> {
+        while (self && !self->deepLinks_.isEmpty()) {
+          const QString next = self->deepLinks_.takeFirst();
+          platform::TimerService& timers =
+              self->codesContainer_ ? *self->codesContainer_->read(core::timersProvider) : platform::systemTimers();
+          QCoro::Task<bool> opening = navigateSequence(*self->router_, next, timers);
+          if (!co_await std::move(opening)) qInfo().noquote() << "[link] a step on the way to a place did not arrive";
+        }
+        if (self) self->openingDeepLinks_ = false;
+      }(this),
+      QStringLiteral("[link] open a place"));
+}
+
 void AppShell::shareDroppedUrls(const QList<QUrl>& urls) { shareIntoApp(shareFromUrls(urls)); }
 
 void AppShell::handleAppLink(const QUrl& link) {
@@ -563,10 +582,7 @@ void AppShell::handleAppLink(const QUrl& link) {
         pendingNavigation_.append(*location);
         return;
       }
-      if (location->startsWith(QLatin1String("/home")))
-        router_->go(*location);
-      else
-        router_->push(*location);
+      openDeepLink(*location);
       return;
     }
   }

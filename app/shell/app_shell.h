@@ -293,6 +293,9 @@ class AppShell : public QObject {
   // the container and the share screen opens (once signed in).
   void shareIntoApp(IncomingShare share);
   Q_INVOKABLE void shareDroppedUrls(const QList<QUrl>& urls);
+  // Opens a place from outside (a link, a notification) above the pages a user would have
+  // walked through to it (navigateSequence); places asked for while one opens follow in order.
+  void openDeepLink(const QString& location);
   // Navigation waiting for a sign-in, in arrival order.
   const QStringList& pendingNavigation() const { return pendingNavigation_; }
   // Whether a call of the phone rings or runs (the app lock leaves the window to it).
@@ -382,6 +385,8 @@ class AppShell : public QObject {
   QString updateVersion_;
   QString updateUrl_;
   QStringList pendingNavigation_;
+  QStringList deepLinks_;
+  bool openingDeepLinks_ = false;
   int textRevision_ = 0;
   bool busy_ = false;
   bool onboardingDue_ = false;

@@ -122,7 +122,7 @@ void AppShell::onAuthChanged() {
   tellSession();
   if (session) {
     const QStringList waiting = std::exchange(pendingNavigation_, {});
-    for (const QString& location : waiting) router_->push(location);
+    for (const QString& location : waiting) openDeepLink(location);
   }
 }
 

@@ -27,7 +27,6 @@ std::vector<FeatureRoute> shellRoutes() {
 // exists reserves its own places instead (FeatureRegistry::reserveRoute).
 // clang-format off
 constexpr const char* kNotYetBuilt[] = {
-    "/settings/sessions",
     "/inbox/:id"};
 // clang-format on
 

@@ -16,6 +16,7 @@ class AppShellServices final : public ShellServices {
     return AppShell::instance()->text(key, revision, args);
   }
   platform::Router& router() const override { return AppShell::instance()->router(); }
+  void openDeepLink(const QString& location) override { AppShell::instance()->openDeepLink(location); }
   void requestTab(const QString& tab, const QString& filter) override { AppShell::instance()->requestTab(tab, filter); }
   std::optional<QString> takePendingDial() override { return AppShell::instance()->links().takePendingDial(); }
   QMetaObject::Connection onPendingDials(QObject* context, std::function<void()> changed) override {

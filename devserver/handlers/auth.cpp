@@ -24,6 +24,13 @@
 //   VELK-TOTP-REQUIRED without "totp_code" and VELK-TOTP-INVALID with another code.
 //   GET  /_test/sso/authorize?state= | /_test/duo/authorize?state=   the browser's side of both
 //                              (the identity provider's page): 302 to the app's link
+//   GET  /api/v1/me/sessions   the signed-in user's own live sessions, newest sign-in first, paged
+//                              by cursor (limit 1..100, default 50): {items: [{id, current,
+//                              client, signed_in_at}], next_cursor}; the id names a sign-in
+//                              (it stays through refreshes) and is no token
+//   DELETE /api/v1/me/sessions/{id}  ends that one session of the bearer's own user (its tokens
+//                              stop working, its sockets close) -> 204; 404 VELK-NOT-FOUND for
+//                              an id that is not one of the user's live sessions
 //
 // Token reply: {"access_token","refresh_token","token_type":"Bearer","expires_in",
 // "refresh_expires_in"} (seconds).
@@ -41,12 +48,17 @@
 #include "devserver/dev_server.h"
 #include "devserver/kept_json.h"
 
+#include "devserver/handlers/offset_paging.h"
+
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QRandomGenerator>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace tarn::devserver {
 namespace {
@@ -79,6 +91,16 @@ struct AuthData {
   quint64 serial = 0;
 };
 
+// What the sessions list shows of a sign-in, by session id (kept apart from the tokens, so a
+// state file from before it was kept still signs its users in).
+struct SessionNote {
+  qint64 signedInMs = 0;
+  QString client;
+};
+struct SessionNotes {
+  QHash<QString, SessionNote> byId;
+};
+
 // Kept in the state file: the sessions with every token (a browser sign-in under way is begun
 // again).
 template <class F>
@@ -90,6 +112,15 @@ void keptFields(Session& s, F f) {
   f("access_expires_ms", s.accessExpiresMs);
   f("refresh_expires_ms", s.refreshExpiresMs);
   f("family", s.family);
+}
+template <class F>
+void keptFields(SessionNote& n, F f) {
+  f("signed_in_ms", n.signedInMs);
+  f("client", n.client);
+}
+template <class F>
+void keptFields(SessionNotes& n, F f) {
+  f("by_id", n.byId);
 }
 template <class F>
 void keptFields(AuthData& d, F f) {
@@ -118,6 +149,22 @@ int setting(DevServer& s, const char* key, int fallback) {
   return f.isDouble() ? f.toInt() : fallback;
 }
 
+// A sign-in's public name: derived from its family, which is its first access token and so is
+// never shown itself.
+QString sessionIdOf(const QString& family) {
+  return QStringLiteral("ses-") +
+         QString::fromLatin1(QCryptographicHash::hash(family.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
+}
+
+// A new sign-in is noted for the sessions list with the client that made it.
+void noteSignIn(SessionNotes& notes, const QJsonObject& tokens, const AuthData& d, const Request& r) {
+  const QString refresh = tokens.value(QStringLiteral("refresh_token")).toString();
+  const auto session = d.byRefresh.constFind(refresh);
+  if (session == d.byRefresh.cend()) return;
+  notes.byId.insert(sessionIdOf(session->family), SessionNote{QDateTime::currentMSecsSinceEpoch(),
+                                                              QString::fromUtf8(r.header("user-agent")).left(200)});
+}
+
 QJsonObject issue(DevServer& s, AuthData& d, const QString& userId, const QString& login, QString family = {}) {
   Session session{userId, login, newToken(d, "at"), newToken(d, "rt"), 0, 0, {}};
   session.family = family.isEmpty() ? session.access : family;
@@ -135,6 +182,14 @@ QJsonObject issue(DevServer& s, AuthData& d, const QString& userId, const QStrin
                      {QStringLiteral("token_type"), QStringLiteral("Bearer")},
                      {QStringLiteral("expires_in"), accessTtl},
                      {QStringLiteral("refresh_expires_in"), refreshTtl}};
+}
+
+// A new sign-in: its tokens, noted for the sessions list.
+QJsonObject signIn(DevServer& s, AuthData& d, SessionNotes& notes, const Request& r, const QString& userId,
+                   const QString& login) {
+  QJsonObject tokens = issue(s, d, userId, login);
+  noteSignIn(notes, tokens, d, r);
+  return tokens;
 }
 
 void expireAccessIfAsked(DevServer& s, AuthData& d) {
@@ -199,9 +254,15 @@ Reply unauthorized() {
 
 const ModuleRegistry::Add kAuth([](DevServer& server) {
   auto data = std::make_shared<AuthData>();
+  auto notes = std::make_shared<SessionNotes>();
   DevServer* s = &server;
-  server.addResetHook([data] { *data = AuthData{}; });
+  server.addResetHook([data, notes] {
+    *data = AuthData{};
+    *notes = SessionNotes{};
+  });
   kept::keepWhole<AuthData>(server, QStringLiteral("auth"), [data]() -> AuthData& { return *data; });
+  kept::keepWhole<SessionNotes>(server, QStringLiteral("auth.session_notes"),
+                                [notes]() -> SessionNotes& { return *notes; });
   server.setSessionCheck([data](const QString& access) {
     const auto session = data->byRefresh.constFind(data->liveFamily.value(data->familyOf.value(access)));
     return session != data->byRefresh.cend() && QDateTime::currentMSecsSinceEpoch() < session->accessExpiresMs;
@@ -211,7 +272,7 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     return session ? session->userId : QString();
   });
 
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"), [s, data](const Request& r) {
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"), [s, data, notes](const Request& r) {
     bump(*s, "auth.login_count");
     const QJsonObject body = r.json();
     const QJsonValue login = body.value(QStringLiteral("login"));
@@ -236,8 +297,8 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
       if (given.toString() != totp.toString())
         return Reply::problem(401, QStringLiteral("VELK-TOTP-INVALID"), QStringLiteral("Wrong authentication code"));
     }
-    return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(),
-                             account.value(QStringLiteral("login")).toString()));
+    return Reply::json(signIn(*s, *data, *notes, r, account.value(QStringLiteral("id")).toString(),
+                              account.value(QStringLiteral("login")).toString()));
   });
 
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/refresh"), [s, data](const Request& r) {
@@ -312,8 +373,69 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     return Reply::json(me);
   });
 
+  // The user's live sign-ins: one per family whose latest tokens still refresh.
+  const auto liveSessionsOf = [data](const QString& userId) {
+    QList<const Session*> out;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const QString& refresh : std::as_const(data->liveFamily)) {
+      const auto session = data->byRefresh.constFind(refresh);
+      if (session != data->byRefresh.cend() && session->userId == userId && now < session->refreshExpiresMs)
+        out.append(&*session);
+    }
+    return out;
+  };
   server.addHandler(
-      QStringLiteral("POST"), QStringLiteral("/api/v1/auth/onboarding/exchange"), [s, data](const Request& r) {
+      QStringLiteral("GET"), QStringLiteral("/api/v1/me/sessions"), [s, data, notes, liveSessionsOf](const Request& r) {
+        const Session* me = bearerSession(*s, *data, r);
+        if (!me) return unauthorized();
+        int offset = 0;
+        int limit = 0;
+        if (std::optional<Reply> refused = offsetPaging(r, offset, limit, PagingRule{50, 100})) return *refused;
+        struct Row {
+          qint64 signedInMs;
+          QString id;
+          QJsonObject item;
+        };
+        QList<Row> rows;
+        for (const Session* session : liveSessionsOf(me->userId)) {
+          const QString id = sessionIdOf(session->family);
+          const SessionNote note = notes->byId.value(id);
+          QJsonObject item{{QStringLiteral("id"), id},
+                           {QStringLiteral("current"), session->family == me->family},
+                           {QStringLiteral("client"), note.client}};
+          if (note.signedInMs > 0)
+            item.insert(QStringLiteral("signed_in_at"),
+                        QDateTime::fromMSecsSinceEpoch(note.signedInMs, Qt::UTC).toString(Qt::ISODateWithMs));
+          rows.append({note.signedInMs, id, item});
+        }
+        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+          return a.signedInMs != b.signedInMs ? a.signedInMs > b.signedInMs : a.id < b.id;
+        });
+        QJsonArray all;
+        for (const Row& row : rows) all.append(row.item);
+        return Reply::json(offsetPageObject(all, offset, limit));
+      });
+  server.addHandler(QStringLiteral("DELETE"), QStringLiteral("/api/v1/me/sessions/:id"),
+                    [s, data, notes, liveSessionsOf](const Request& r) {
+                      const Session* me = bearerSession(*s, *data, r);
+                      if (!me) return unauthorized();
+                      const QString id = r.params.value(QStringLiteral("id"));
+                      for (const Session* session : liveSessionsOf(me->userId)) {
+                        if (sessionIdOf(session->family) != id) continue;
+                        const Session ended = *session;
+                        data->byAccess.remove(ended.access);
+                        data->liveFamily.remove(ended.family);
+                        data->byRefresh.remove(ended.refresh);
+                        notes->byId.remove(id);
+                        Reply reply;
+                        reply.status = 204;
+                        return reply;
+                      }
+                      return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such session"));
+                    });
+
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/auth/onboarding/exchange"), [s, data, notes](const Request& r) {
         bump(*s, "auth.onboarding_count");
         const QString token = r.json().value(QStringLiteral("token")).toString();
         const QJsonArray known =
@@ -330,8 +452,8 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
           const QJsonObject account = findAccount(*s, entry.value(QStringLiteral("login")).toString());
           if (account.isEmpty()) break;
           data->onboardingUses[token] += 1;
-          QJsonObject reply = issue(*s, *data, account.value(QStringLiteral("id")).toString(),
-                                    account.value(QStringLiteral("login")).toString());
+          QJsonObject reply = signIn(*s, *data, *notes, r, account.value(QStringLiteral("id")).toString(),
+                                     account.value(QStringLiteral("login")).toString());
           reply.insert(QStringLiteral("login"), account.value(QStringLiteral("login")));
           return Reply::json(reply);
         }
@@ -375,7 +497,7 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
                                                    attempts.value(state).code, state));
                       });
     server.addHandler(
-        QStringLiteral("POST"), QString::fromLatin1(flow.completePath), [s, data, flow](const Request& r) {
+        QStringLiteral("POST"), QString::fromLatin1(flow.completePath), [s, data, notes, flow](const Request& r) {
           const QJsonObject body = r.json();
           const QString state = body.value(QStringLiteral("state")).toString();
           auto& attempts = (*data).*flow.attempts;
@@ -389,7 +511,8 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
                                   QStringLiteral("The browser sign-in failed"));
           attempts.remove(state);
           const QJsonObject account = findAccount(*s, attempt.login);
-          return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(), attempt.login));
+          return Reply::json(
+              signIn(*s, *data, *notes, r, account.value(QStringLiteral("id")).toString(), attempt.login));
         });
   }
 });

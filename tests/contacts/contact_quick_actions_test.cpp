@@ -1,5 +1,6 @@
 // The quick actions of a contact row (which entries, in which order) and a contact's star
-// against the stand-in server: saved with the list's version, changed elsewhere meanwhile, and
+// against the stand-in server: saved as the whole list over any version ("*"), also one changed
+// elsewhere meanwhile, and
 // refused by the server (the contact stays as it was and the screen hears of the failure).
 #include "app/contacts/contact_quick_actions.h"
 #include "app/contacts/public/colleague_actions.h"
@@ -54,6 +55,7 @@ TEST(ContactQuickActionRules, EntriesByBookPhoneAndStar) {
     bool starred;
     QStringList keys;
     QString favouriteLabel;
+    bool smsLines = false;
   };
   const QList<Case> cases{
       {"a phone: call, open, star, block",
@@ -80,10 +82,19 @@ TEST(ContactQuickActionRules, EntriesByBookPhoneAndStar) {
        false,
        {"contact-quick-call-c1", "contact-quick-open-c1", "contact-quick-block-c1"},
        ""},
+      {"lines to text from: a text to the phone after the call",
+       "company",
+       "201",
+       false,
+       {"contact-quick-call-c1", "contact-quick-message-c1", "contact-quick-open-c1", "contact-quick-fav-c1",
+        "contact-quick-block-c1"},
+       "app.nav.favourite",
+       true},
+      {"lines to text from but no phone: no text", "device", " ", false, {"contact-quick-open-c1"}, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QList<ContactQuickAction> actions = contactQuickActions(c.book, "c1", c.phone, c.starred);
+    const QList<ContactQuickAction> actions = contactQuickActions(c.book, "c1", c.phone, c.starred, c.smsLines);
     QStringList keys;
     QString favouriteLabel;
     for (const ContactQuickAction& a : actions) {
@@ -116,7 +127,7 @@ class ContactStar : public ::testing::Test {
   ContactQuickActions quick;
 };
 
-TEST_F(ContactStar, StarsAndUnstarsWithTheListsVersion) {
+TEST_F(ContactStar, StarsAndUnstarsOverWhateverVersionTheListHas) {
   QSignalSpy results(&quick, &ContactQuickActions::starResult);
   quick.toggleStar("c-7", "Nadia Park");
   ASSERT_TRUE(waitUntil([&] { return results.size() == 1; }));
@@ -127,7 +138,7 @@ TEST_F(ContactStar, StarsAndUnstarsWithTheListsVersion) {
   EXPECT_EQ(storedContacts(), QStringList{"c-7"});
   EXPECT_EQ(quick.actionsFor("personal", "c-7", "")[1].toMap()["labelKey"].toString(), "app.nav.unfavourite");
 
-  // Changed on another device since it was read: the version is read again and the star kept.
+  // Changed on another device since it was read: the whole list is written over it.
   session.server.setState({{"favourites.version.u-demo", 9}});
   quick.toggleStar("c-7", "Nadia Park");
   ASSERT_TRUE(waitUntil([&] { return results.size() == 2; }));

@@ -2,8 +2,9 @@
 // chain: the directory of 20,000 colleagues walked by cursor, presence from the snapshot and from
 // realtime frames applied in place (the model is watched by QAbstractItemModelTester and never
 // resets), the notices for a truncated snapshot and a directory past its page limit, and the
-// favourites: versioned uploads, a failed star kept and retried over a newer server list, and
-// the refusal of a star beyond the server's 200.
+// favourites: whole-list uploads, the stars kept on this computer and the first reconciliation,
+// a failed star kept and retried over a newer server list, and the refusal of a star beyond
+// the server's 200.
 #include "app/contacts/people_screen_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
@@ -197,6 +198,54 @@ TEST_F(PeopleScreen, AnEventDuringASnapshotLoadWins) {
   EXPECT_EQ(row("u-ines")->presence, "lunch");
 }
 
+// A failed directory load is tried twice more, 200 ms and then 400 ms later, unless the server
+// refused it: a refusal is final at once.
+TEST_F(PeopleScreen, AFailedDirectoryLoadIsTriedTwiceMoreUnlessRefused) {
+  const struct {
+    const char* name;
+    const char* mode;
+    int status, count;
+    int reads;
+    bool loads;
+  } cases[] = {
+      {"forbidden", "fail", 403, 1, 1, false},       {"conflict", "fail", 409, 1, 1, false},
+      {"not found", "fail", 404, 1, 1, false},       {"a server fault every time", "fail", 500, 3, 3, false},
+      {"one server fault", "fail", 503, 1, 2, true}, {"two gateway faults", "fail", 502, 2, 3, true},
+  };
+  const tarn::platform::Millis waits[] = {tarn::platform::Millis(200), tarn::platform::Millis(400)};
+  const auto reads = [&] { return requestsTo("/api/v1/directory/people"); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clearRequests();
+    server.addFault(
+        QJsonObject{{"path", "/api/v1/directory/people"}, {"mode", c.mode}, {"status", c.status}, {"count", c.count}});
+    tarn::platform::FakeClock clock;
+    ProviderContainer timed{{accountServicesProvider.overrideWithValue(&services),
+                             tarn::core::clockProvider.overrideWithValue(&clock),
+                             tarn::core::timersProvider.overrideWithValue(&clock)}};
+    const tarn::platform::Subscription watching =
+        timed.listen(colleagueDirectoryProvider, [](const ColleagueDirectoryState&) {});
+    const auto retryArmed = [&](tarn::platform::Millis wait) { return clock.nextDue() && *clock.nextDue() <= wait; };
+    for (int read = 1; read < c.reads; ++read) {
+      const tarn::platform::Millis wait = waits[read - 1];
+      ASSERT_TRUE(
+          tarn::test::waitFor(QStringLiteral("retry %1 to be armed").arg(read), [&] { return retryArmed(wait); }));
+      EXPECT_EQ(*clock.nextDue(), wait);
+      clock.advance(wait - tarn::platform::Millis(1));
+      tarn::test::drainEvents();
+      EXPECT_EQ(reads(), read);
+      clock.advance(tarn::platform::Millis(1));
+      ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("read %1").arg(read + 1), [&] { return reads() == read + 1; }));
+    }
+    ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the load's end"),
+                                    [&] { return !timed.read(colleagueDirectoryProvider).loading; }));
+    EXPECT_FALSE(retryArmed(waits[1]));
+    EXPECT_EQ(reads(), c.reads);
+    EXPECT_EQ(timed.read(colleagueDirectoryProvider).error.isEmpty(), c.loads);
+    EXPECT_EQ(timed.read(colleagueDirectoryProvider).entries.isEmpty(), !c.loads);
+  }
+}
+
 // Directory changes told while a load runs fold into one more load after it: three of them
 // during a held first read give two reads in all, and the list keeps its rows meanwhile.
 TEST_F(PeopleScreen, ChangesDuringALoadGiveOneMoreLoadAfterIt) {
@@ -262,19 +311,58 @@ TEST_F(PeopleScreen, PersonPageFollowsPresenceAndStar) {
   EXPECT_EQ(state.person(), PersonDetail{});
 }
 
-TEST_F(PeopleScreen, StarsAreWrittenWithTheRealVersion) {
+// Every write is the whole list over whatever version the server holds ("*"): a list changed on
+// another device is written over, never refused.
+TEST_F(PeopleScreen, StarsAreWrittenAsTheWholeListOverAnyVersion) {
   start();
   EXPECT_TRUE(state.toggleStar("u-bram"));
   EXPECT_TRUE(row("u-bram")->starred);
   ASSERT_TRUE(waitUntil([&] { return !favourites().pending; }));
-  EXPECT_EQ(ifMatchOfPuts(), QStringList({"\"v1\""}));
+  EXPECT_EQ(ifMatchOfPuts(), QStringList({"*"}));
   EXPECT_EQ(serverColleagues(), QStringList({"u-bram"}));
-  // Changed on another device: the next write gets 412, reads the new version and writes again.
   server.setState({{"favourites.version.u-demo", 7}});
   EXPECT_TRUE(state.toggleStar("u-anna"));
   ASSERT_TRUE(waitUntil([&] { return !favourites().pending; }));
-  EXPECT_EQ(ifMatchOfPuts(), QStringList({"\"v1\"", "\"v2\"", "\"v7\""}));
+  EXPECT_EQ(ifMatchOfPuts(), QStringList({"*", "*"}));
   EXPECT_EQ(serverColleagues(), QStringList({"u-bram", "u-anna"}));
+}
+
+// The starred colleagues kept on this computer: sent once to an account whose server list is
+// empty (then the account counts as reconciled), after that the server's list wins, empty or
+// not; a list with entries replaces a different kept set at once.
+TEST_F(PeopleScreen, KeptStarsAreSentOnceToAnEmptyServerListThenTheServersListWins) {
+  const tarn::core::AccountStore kept = container.read(accountStoreProvider);
+  const auto keptText = [&](const char* name) { return runTask(kept.read(kept.key(QLatin1String(name)))); };
+  const auto run = [&](const char* what) -> FavouritesState {
+    SCOPED_TRACE(what);
+    ProviderContainer c{{accountServicesProvider.overrideWithValue(&services)}};
+    const tarn::platform::Subscription watching = c.listen(favouritesProvider, [](const FavouritesState&) {});
+    EXPECT_TRUE(tarn::test::waitFor(QStringLiteral("the favourites reconciled"), [&] {
+      return c.read(favouritesProvider).loaded && !c.read(favouritesProvider).pending &&
+             keptText("favorites.server_synced") == QStringLiteral("1");
+    }));
+    tarn::test::drainEvents();
+    return c.read(favouritesProvider);
+  };
+  runTask(kept.write(kept.key("favorites"), QStringLiteral("u-zoe,,u-bram")));
+  server.setState({{"favourites.items.u-demo", QJsonArray{}}});
+  EXPECT_EQ(run("a first run").colleagues, QStringList({"u-zoe", "u-bram"}));
+  EXPECT_EQ(serverColleagues(), QStringList({"u-zoe", "u-bram"}));
+  EXPECT_EQ(ifMatchOfPuts().size(), 1);
+
+  server.setState({{"favourites.items.u-demo", QJsonArray{}}});  // emptied on another device
+  EXPECT_TRUE(run("the next run").colleagues.isEmpty());
+  EXPECT_TRUE(tarn::test::waitFor(QStringLiteral("the kept stars emptied"),
+                                  [&] { return keptText("favorites") == QString(); }));
+  EXPECT_EQ(ifMatchOfPuts().size(), 1);
+
+  runTask(kept.write(kept.key("favorites"), QStringLiteral("u-anna")));
+  runTask(kept.remove(kept.key("favorites.server_synced")));
+  server.setState({{"favourites.items.u-demo", QJsonArray{QJsonObject{{"id", "u-demo"}, {"kind", "colleague"}}}}});
+  EXPECT_EQ(run("a server list with entries").colleagues, QStringList({"u-demo"}));
+  EXPECT_TRUE(tarn::test::waitFor(QStringLiteral("the server's stars kept"),
+                                  [&] { return keptText("favorites") == QStringLiteral("u-demo"); }));
+  EXPECT_EQ(ifMatchOfPuts().size(), 1);
 }
 
 TEST_F(PeopleScreen, AFailedStarIsKeptAndRetriedOverTheNextServerList) {
@@ -292,7 +380,7 @@ TEST_F(PeopleScreen, AFailedStarIsKeptAndRetriedOverTheNextServerList) {
   ASSERT_TRUE(waitUntil([&] { return !favourites().pending; }));
   EXPECT_TRUE(row("u-zoe")->starred);
   EXPECT_EQ(serverColleagues(), QStringList({"u-zoe"}));
-  EXPECT_EQ(ifMatchOfPuts().last(), "\"v4\"");
+  EXPECT_EQ(ifMatchOfPuts().last(), "*");
   EXPECT_EQ(state.favouritesErrorKey(), "");
 }
 

@@ -4,6 +4,7 @@
 #include "app/contacts/person_link.h"
 #include "app/contacts/people_screen_state.h"
 #include "app/core/directory/colleague_directory.h"
+#include "app/platform/async/detach.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <QtTest/QSignalSpy>
@@ -79,9 +80,21 @@ TEST_F(PersonLinkSearch, ColleaguesThenMyContactsThenTheCompanyPhonebook) {
 
 TEST_F(PersonLinkSearch, AColleagueOpensInThePeopleTabAndAFailedDirectoryStillFindsContacts) {
   platform::ProviderContainer& c = *session.container;
+  // The load and both of its retries fail.
   session.server.addFault(
-      {{"method", "GET"}, {"path", "/api/v1/directory/people"}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
-  const PersonFound found = runTask(findPersonForRow(c, QStringLiteral("+41 44 000 20 20"), QStringLiteral("u-ines")));
+      {{"method", "GET"}, {"path", "/api/v1/directory/people"}, {"mode", "fail"}, {"status", 500}, {"count", 3}});
+  std::optional<PersonFound> result;
+  platform::detach(
+      [](platform::ProviderContainer& c, std::optional<PersonFound>& out) -> QCoro::Task<void> {
+        out = co_await findPersonForRow(c, QStringLiteral("+41 44 000 20 20"), QStringLiteral("u-ines"));
+      }(c, result),
+      QStringLiteral("find a person"));
+  // The retries' waits pass on the session's clock.
+  ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the search's end"), [&] {
+    session.clock.advance(platform::Millis(100));
+    return result.has_value();
+  }));
+  const PersonFound found = *result;
   EXPECT_FALSE(found.colleague);
   ASSERT_TRUE(found.contact);
   EXPECT_EQ(found.contact->book, ContactBook::company);

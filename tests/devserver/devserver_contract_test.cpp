@@ -981,6 +981,58 @@ TEST(DevServerContract, ThePostRightOfAnAnnouncementRoomFollowsTheRole) {
 }
 
 // Statuses, call blocks, own contacts, favourites and one's picture belong to their user.
+// The sessions list names only the user's own live sign-ins, by ids that are no token; ending
+// one stops only its tokens, and another user's session is not found, as the server answers.
+TEST(DevServerContract, SessionsAreEachUsersOwnAndEndingOneEndsOnlyIt) {
+  TwoUsers users;
+  DevServerProcess& server = users.server;
+  const QByteArray laptop = server.signIn();
+  const auto sessions = [&](const QByteArray& token) {
+    const auto reply = server.plain("GET", QStringLiteral("/api/v1/me/sessions?limit=50"), {}, token);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_FALSE(reply.body.contains(users.demo) || reply.body.contains(laptop) || reply.body.contains(users.alex));
+    return body(reply).value("items").toArray();
+  };
+  const auto idWhere = [&](const QJsonArray& items, bool current) {
+    for (const QJsonValue& v : items)
+      if (v.toObject().value("current").toBool() == current) return v.toObject().value("id").toString();
+    return QString();
+  };
+  const auto works = [&](const QByteArray& token) {
+    return server.plain("GET", QStringLiteral("/api/v1/me"), {}, token).status == 200;
+  };
+  const QJsonArray demos = sessions(users.demo);
+  ASSERT_EQ(demos.size(), 2);
+  const QString other = idWhere(demos, false);
+  ASSERT_FALSE(other.isEmpty());
+  EXPECT_EQ(idWhere(sessions(laptop), true), other);  // the same sign-in seen from its own device
+  EXPECT_EQ(sessions(users.alex).size(), 1);
+
+  const struct {
+    const char* name;
+    QByteArray token;
+    QString id;
+    int status;
+  } refused[] = {
+      {"another user's session", users.alex, other, 404},
+      {"no session of that id", users.demo, QStringLiteral("ses-0"), 404},
+      {"no token", {}, other, 401},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(server.plain("DELETE", QStringLiteral("/api/v1/me/sessions/") + c.id, {}, c.token).status, c.status);
+    EXPECT_TRUE(works(laptop));
+  }
+  EXPECT_EQ(server.plain("GET", QStringLiteral("/api/v1/me/sessions?limit=0"), {}, users.demo).status, 400);
+
+  ASSERT_EQ(server.plain("DELETE", QStringLiteral("/api/v1/me/sessions/") + other, {}, users.demo).status, 204);
+  EXPECT_FALSE(works(laptop));
+  EXPECT_TRUE(works(users.demo));
+  EXPECT_TRUE(works(users.alex));
+  EXPECT_EQ(sessions(users.demo).size(), 1);
+  EXPECT_EQ(server.plain("DELETE", QStringLiteral("/api/v1/me/sessions/") + other, {}, users.demo).status, 404);
+}
+
 TEST(DevServerContract, StatusesBlocksAndContactsAreEachUsersOwn) {
   TwoUsers users;
   DevServerProcess& server = users.server;

@@ -2,7 +2,8 @@
 // desktop whose notification service reports do-not-disturb: the settings search finds both
 // sections; the status's is turned on by pointer, its status picked from the sheet by keyboard,
 // and the desktop's mode then sets that status and brings the earlier one back; the assistant's
-// mode is picked by pointer. Screenshots: tarn-settings-dnd-*.png.
+// mode is picked by pointer. The hub's notifications row opens the page that holds the status's
+// section, by keyboard, narrow and wide. Screenshots: tarn-settings-dnd-*.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/support/memory_dnd_host.h"
 
@@ -102,4 +103,30 @@ TEST_F(DndWindow, TheAssistantsModeIsPickedFromItsSheet) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone("assistant-dnd-pick-screen"));
   EXPECT_EQ(stored("assistantConfig").value("mode"), "business");
+}
+
+TEST_F(DndWindow, TheNotificationsRowOpensThePageOfTheDoNotDisturbSectionsByKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  for (const int width : {420, 1280}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 860);
+    click("open-settings");
+    ASSERT_TRUE(shown("settings-hub"));
+    ASSERT_TRUE(tabTo(QStringLiteral("settings-hub-open-notifications"), 80)) << focusName().toStdString();
+    EXPECT_EQ(item("settings-hub-open-notifications")->property("title").toString(), "Notifications");
+    key(Qt::Key_Space);
+    ASSERT_TRUE(shown("notifications-page"));
+    QQuickItem* section = item("device-dnd-switch");
+    ASSERT_NE(section, nullptr);
+    bool inPage = false;
+    for (QQuickItem* p = section; p && !inPage; p = p->parentItem()) inPage = p->objectName() == u"notifications-page";
+    EXPECT_TRUE(inPage);
+    screenshot(QStringLiteral("notifications-page-%1").arg(width));
+    ASSERT_NO_FATAL_FAILURE(click("device-dnd-switch"));
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return stored("config").value("enabled") == true; }));
+    click("device-dnd-switch");
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return stored("config").value("enabled") == false; }));
+    ASSERT_TRUE(shell->go(QStringLiteral("/home")));
+    ASSERT_TRUE(at("/home"));
+  }
 }

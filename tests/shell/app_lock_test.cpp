@@ -6,8 +6,11 @@
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/deviceauth/device_owner_auth.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "app/shell/app_lock.h"
 #include "tests/support/qt_test_support.h"
+
+#include <QtGui/QWindow>
 
 #include <chrono>
 #include <stdexcept>
@@ -196,11 +199,54 @@ TEST(AppLockController, LocksAfterTheTimeAwayAndNotBefore) {
   }
 }
 
-TEST(AppLockController, TheDesktopsApplicationStatesMapToTheHooks) {
-  EXPECT_EQ(tarn::shell::lifecycleOf(Qt::ApplicationActive), AppLifecycle::resumed);
-  EXPECT_EQ(tarn::shell::lifecycleOf(Qt::ApplicationInactive), AppLifecycle::hidden);
-  EXPECT_EQ(tarn::shell::lifecycleOf(Qt::ApplicationHidden), AppLifecycle::hidden);
-  EXPECT_EQ(tarn::shell::lifecycleOf(Qt::ApplicationSuspended), AppLifecycle::paused);
+TEST(AppLockController, OnlyAHiddenOrMinimisedWindowIsAway) {
+  using tarn::platform::desktopLifecycle;
+  const struct {
+    Qt::ApplicationState app;
+    QWindow::Visibility window;
+    AppLifecycle heard;
+  } cases[] = {
+      {Qt::ApplicationActive, QWindow::Windowed, AppLifecycle::resumed},
+      {Qt::ApplicationInactive, QWindow::Windowed, AppLifecycle::resumed},  // another window has the focus
+      {Qt::ApplicationInactive, QWindow::Maximized, AppLifecycle::resumed},
+      {Qt::ApplicationInactive, QWindow::Minimized, AppLifecycle::hidden},
+      {Qt::ApplicationInactive, QWindow::Hidden, AppLifecycle::hidden},  // closed to the tray
+      {Qt::ApplicationActive, QWindow::Minimized, AppLifecycle::hidden},
+      {Qt::ApplicationHidden, QWindow::Windowed, AppLifecycle::hidden},
+      {Qt::ApplicationSuspended, QWindow::Windowed, AppLifecycle::paused},
+  };
+  for (const auto& c : cases) EXPECT_EQ(desktopLifecycle(c.app, c.window), c.heard) << c.app << " " << c.window;
+  EXPECT_EQ(tarn::shell::lifecycleOf(Qt::ApplicationInactive), AppLifecycle::inactive);
+}
+
+TEST(AppLockController, MinimisingTheFollowedWindowLocksOnItsReturn) {
+  tarn::platform::AppLifecycleHub hub;
+  Harness h;
+  h.start({true, AppLockTimeout::immediately});
+  if (h.locked()) {
+    h.outcomes = {PasswordCheck::accepted};
+    h.unlock(QStringLiteral("demo"));
+  }
+  ASSERT_FALSE(h.locked());
+  std::vector<AppLifecycle> heard;
+  const tarn::platform::Subscription hook = hub.observe([&](AppLifecycle l) {
+    heard.push_back(l);
+    h.lock->onLifecycle(l);
+  });
+  QWindow window;
+  window.resize(200, 100);
+  window.show();
+  hub.followWindow(&window);
+  EXPECT_EQ(hub.current(), AppLifecycle::resumed);
+  window.showMinimized();
+  ASSERT_TRUE(tarn::test::waitFor("the hub to hear the window minimised",
+                                  [&] { return hub.current() == AppLifecycle::hidden; }));
+  h.clock.advance(1s);
+  window.showNormal();
+  ASSERT_TRUE(
+      tarn::test::waitFor("the hub to hear the window back", [&] { return hub.current() == AppLifecycle::resumed; }));
+  EXPECT_TRUE(h.locked());
+  EXPECT_EQ(heard, (std::vector<AppLifecycle>{AppLifecycle::hidden, AppLifecycle::resumed}));
 }
 
 struct StartCase {

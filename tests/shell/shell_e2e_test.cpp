@@ -31,6 +31,7 @@
 #include "app/platform/channels/channels.h"
 #include "app/platform/deviceauth/device_owner_auth.h"
 #include "app/platform/http/http_client.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/state/view_model.h"
 #include "app/registry/feature_registry.h"
 #include "app/registry/host_providers.h"
@@ -79,8 +80,21 @@ class ShellEndToEnd : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(target->isEnabled()) << name.toStdString();
     SignInWindowTest::click(name);
   }
-  // The app goes away (another window takes the focus) and comes back, which the app lock acts on.
-  static void awayAndBack() {
+  // The window is minimised and comes back, which the app lock acts on.
+  void awayAndBack() {
+    window->showMinimized();
+    ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the app away"), [] {
+      return tarn::platform::AppLifecycleHub::instance().current() == tarn::platform::AppLifecycle::hidden;
+    }));
+    window->showNormal();
+    ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the app back"), [] {
+      return tarn::platform::AppLifecycleHub::instance().current() == tarn::platform::AppLifecycle::resumed;
+    }));
+    window->requestActivate();
+    ASSERT_TRUE(tarn::test::waitActive(window));
+  }
+  // Another window takes the focus and gives it back: the app was not away.
+  static void focusElsewhereAndBack() {
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
   }
@@ -273,6 +287,35 @@ TEST_F(ShellEndToEnd, LinksWhileRunning) {
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/about")) << location().toStdString();
   EXPECT_TRUE(shell->router().canPop());
+}
+
+// A link opens its place above the pages a user would have walked through to it, whatever
+// was open before, so going back by keyboard walks those pages down to home. (Narrow: a wide
+// settings hub shows a detail page whose own back keys meet the hub's.)
+TEST_F(ShellEndToEnd, ALinkOpensItsPlaceAboveItsNaturalParents) {
+  start({signInLink(server.baseUrl())});
+  window->resize(420, 800);
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  ASSERT_TRUE(shell->push("/about"));
+  ASSERT_TRUE(at("/about"));
+  const auto stack = [&] {
+    QStringList paths;
+    for (const tarn::platform::RouteMatch& m : shell->router().stack()) paths.append(m.location.path);
+    return paths;
+  };
+  shell->handleAppLink(QUrl(QStringLiteral("velk://readiness")));
+  ASSERT_TRUE(at("/readiness"));
+  EXPECT_EQ(stack(), (QStringList{"/home", "/settings", "/readiness"}));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at("/settings")) << location().toStdString();
+  EXPECT_EQ(stack(), (QStringList{"/home", "/settings"}));
+  ASSERT_TRUE(shown("settings-hub"));
+  ASSERT_TRUE(settle());
+  key(Qt::Key_Left, Qt::AltModifier);
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  EXPECT_EQ(stack(), QStringList{"/home"});
 }
 
 TEST_F(ShellEndToEnd, OnlyWebAddressesAndTheAppsOwnLinksAreOpenedOutside) {
@@ -1110,7 +1153,8 @@ TEST_F(ShellEndToEnd, ATextsRouteThatFailsKeepsTheShippedTexts) {
 }
 
 // The app lock, by pointer and by keyboard: turned on in its settings page it does not lock
-// at once; the app locks when it comes back from being away (another window had the focus);
+// at once; the app locks when it comes back from being away (its window minimised), not when
+// another window only took the focus;
 // while locked nothing of the shell shows, Tab stays on the lock screen and Esc does not
 // dismiss it; a wrong password keeps it locked with the failure line and empties the field,
 // the right one unlocks. No password reaches the log.
@@ -1148,6 +1192,12 @@ TEST_F(ShellEndToEnd, AppLockTurnedOnLocksAndUnlocksByPointerAndByKeyboard) {
     return visibleItem(window->contentItem(), "app-lock-screen") == nullptr &&
            visibleItem(window->contentItem(), "app-lock-settings-page");
   };
+
+  focusElsewhereAndBack();
+  tarn::test::drainEvents();
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(lock->locked());
+  EXPECT_EQ(visibleItem(window->contentItem(), "app-lock-screen"), nullptr);
 
   // By pointer.
   awayAndBack();
@@ -1312,8 +1362,7 @@ TEST_F(ShellEndToEnd, AppLockSettingsByKeyboardTheNextRunStartsLockedAndThePolic
   EXPECT_TRUE(item("app-lock-timeout-oneMinute")->property("selected").toBool());
   EXPECT_FALSE(item("app-lock-timeout-fiveMinutes")->property("selected").toBool());
   // Away for less than a minute: still open.
-  emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  awayAndBack();
   tarn::test::drainEvents();
   ASSERT_TRUE(settle());
   EXPECT_EQ(visibleItem(window->contentItem(), "app-lock-screen"), nullptr);

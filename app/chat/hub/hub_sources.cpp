@@ -23,6 +23,8 @@ const platform::Provider<HubSourceActions> hubSmsActionsProvider(QStringLiteral(
                                                                  });
 const platform::Provider<std::optional<bool>> hubSmsNumbersAvailableProvider(
     QStringLiteral("hubSmsNumbersAvailableProvider"), [](platform::Ref&) { return std::optional<bool>(); });
+const platform::StateProvider<HubSourceAvailability> hubSourceAvailabilityProvider(
+    QStringLiteral("hubSourceAvailabilityProvider"), [](platform::Ref&) { return HubSourceAvailability{}; });
 const platform::Provider<HubSourceList> hubInboxListProvider(QStringLiteral("hubInboxListProvider"),
                                                              [](platform::Ref&) { return notOffered(); });
 const platform::Provider<HubSourceActions> hubInboxActionsProvider(QStringLiteral("hubInboxActionsProvider"),

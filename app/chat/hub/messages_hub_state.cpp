@@ -10,6 +10,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/async/clock.h"
+#include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/registry/feature_registry.h"
@@ -606,7 +607,17 @@ void MessagesHubState::rebuild() {
     qWarning().noquote() << "[chat] hub list not updated:" << e.what();
   }
   showNotices();
+  recordAvailability();
   emit changed();
+}
+
+void MessagesHubState::recordAvailability() {
+  const HubSourceAvailability shown{{QStringLiteral("sms"), sourceStatus(sms_) != SourceStatus::hidden},
+                                    {QStringLiteral("customer"), sourceStatus(inbox_) != SourceStatus::hidden},
+                                    {QStringLiteral("team"), sourceStatus(rooms_) != SourceStatus::hidden}};
+  if (shown == availability_) return;
+  availability_ = shown;
+  platform::deferred(this, [this, shown] { container().readNotifier(hubSourceAvailabilityProvider).setState(shown); });
 }
 
 void MessagesHubState::refresh() {

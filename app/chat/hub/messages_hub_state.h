@@ -230,6 +230,8 @@ class MessagesHubState : public platform::ViewModel {
  private:
   MessageFilter effective() const;
   void rebuild();
+  // Tells the run which sources are shown, on the next turn, when that changed.
+  void recordAvailability();
   // One notice per failed source shown.
   QList<HubNotice> currentNotices() const;
   void showNotices();
@@ -258,6 +260,7 @@ class MessagesHubState : public platform::ViewModel {
   HubSourceList sms_;
   HubSourceList inbox_;
   HubSourceList rooms_;
+  HubSourceAvailability availability_;
   ListedRooms roomIds_;
   std::optional<bool> smsNumbers_;
   QHash<QString, QString> colleagueNames_;

@@ -13,6 +13,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
+#include <QtCore/QMap>
 #include <QtCore/QString>
 
 #include <functional>
@@ -57,5 +58,9 @@ extern const platform::Provider<HubSourceActions> hubSmsActionsProvider;
 extern const platform::Provider<std::optional<bool>> hubSmsNumbersAvailableProvider;
 extern const platform::Provider<HubSourceList> hubInboxListProvider;
 extern const platform::Provider<HubSourceActions> hubInboxActionsProvider;
+// Which of the hub's sources ("sms", "customer", "team") it shows (their list is not hidden),
+// as the hub last recorded it; empty until a hub was built.
+using HubSourceAvailability = QMap<QString, bool>;
+extern const platform::StateProvider<HubSourceAvailability> hubSourceAvailabilityProvider;
 
 }  // namespace tarn::chat::hub

@@ -50,7 +50,19 @@ Item {
         marks.start()
     }
 
-    // The quick actions of a row: call, open, star, block (long press, or the menu key on a row).
+    // A text to a row's phone: the SMS feature's sheet, which opens the thread it went into.
+    function textTo(number) {
+        smsSheet.active = true
+        if (root.smsSheetItem) root.smsSheetItem.openFor(number, "", "", root)
+    }
+    // Typed loosely: the sheet comes from the SMS feature, which this list does not import.
+    readonly property var smsSheetItem: smsSheet.item
+    Loader {
+        id: smsSheet
+        active: false
+        source: marks.smsSheet
+    }
+    // The quick actions of a row: call, text, open, star, block (long press, or the menu key on a row).
     ContactQuickActions {
         id: quick
         onStarResult: (textKey, name, failed) => root.toast(Texts.t(textKey, { name: name }), failed)
@@ -77,6 +89,7 @@ Item {
         const s = quickSheet
         s.close()
         if (action === "call") quick.call(s.phone)
+        else if (action === "message") root.textTo(s.phone)
         else if (action === "open") root.openContact(s.book, s.contactId)
         else if (action === "favourite") quick.toggleStar(s.contactId, s.name)
         else if (action === "block" && blocking.begin(s.phone)) blockSheet.open()
@@ -107,6 +120,7 @@ Item {
                         size: 20
                         color: TarnTokens.textSecondary
                         code: entry.modelData.action === "call" ? TarnIcons.phone
+                              : entry.modelData.action === "message" ? TarnIcons.message
                               : entry.modelData.action === "open" ? TarnIcons.people
                               : entry.modelData.action === "block" ? TarnIcons.phoneOff : TarnIcons.star
                     }

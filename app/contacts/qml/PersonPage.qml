@@ -174,6 +174,20 @@ Rectangle {
             Column {
                 width: parent.width
                 visible: (page.person.extension || "") !== ""
+                // The push-to-talk feature's row, while it has its channels.
+                Loader {
+                    id: talkSlot
+                    objectName: "team-detail-ptt-slot"
+                    readonly property string rowUrl: Shell.featurePage("person-ptt")
+                    active: rowUrl !== "" && !page.isMe
+                    width: parent.width
+                    source: rowUrl
+                    onLoaded: {
+                        item.width = Qt.binding(() => talkSlot.width)
+                        item.userId = Qt.binding(() => page.person.userId || "")
+                        item.name = Qt.binding(() => page.person.name || "")
+                    }
+                }
                 TarnListTile {
                     objectName: "team-detail-voicemail"
                     visible: !page.isMe

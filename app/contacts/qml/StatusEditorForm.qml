@@ -48,17 +48,27 @@ Column {
             }
         }
     }
-    TarnLabel { text: Texts.t("app.forms.status.when"); textStyle: "caption"; color: TarnTokens.textSecondary }
-    TarnSegmented {
-        objectName: "custom-status-colour"
+    TarnFormSection {
+        objectName: "custom-status-when"
         width: parent.width
-        options: [
-            { key: "custom-status-colour-available", value: "available", label: Texts.t("app.mystatus.colour_available") },
-            { key: "custom-status-colour-away", value: "away", label: Texts.t("app.mystatus.colour_away") },
-            { key: "custom-status-colour-busy", value: "busy", label: Texts.t("app.mystatus.colour_busy") }
-        ]
-        selected: form.editor.colour
-        onChanged: (value) => form.editor.colour = value
+        title: Texts.t("app.forms.status.when")
+        TarnField {
+            id: colourField
+            objectName: "custom-status-colour-field"
+            label: Texts.t("app.mystatus.colour")
+            TarnSegmented {
+                objectName: "custom-status-colour"
+                Accessible.role: Accessible.Grouping
+                Accessible.name: colourField.label
+                options: [
+                    { key: "custom-status-colour-available", value: "available", label: Texts.t("app.mystatus.colour_available") },
+                    { key: "custom-status-colour-away", value: "away", label: Texts.t("app.mystatus.colour_away") },
+                    { key: "custom-status-colour-busy", value: "busy", label: Texts.t("app.mystatus.colour_busy") }
+                ]
+                selected: form.editor.colour
+                onChanged: (value) => form.editor.colour = value
+            }
+        }
     }
     TarnSection {
         width: parent.width

@@ -7,16 +7,31 @@
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QDebug>
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 namespace tarn::contacts {
 
+namespace {
+// A failed load is tried twice more, after these waits.
+constexpr int kDirectoryRetryMs[] = {200, 400};
+}  // namespace
+
 bool colleagueNameLess(const DirectoryEntry& a, const DirectoryEntry& b) { return a.name.toLower() < b.name.toLower(); }
+
+bool directoryLoadRetries(const std::exception_ptr& failure) {
+  const auto* e = platform::errorAs<core::ApiFailure>(failure);
+  if (!e) return true;
+  // The server answered and would answer the same: refused, in conflict, or signed out.
+  const bool clientFault = e->status && *e->status >= 400 && *e->status <= 499;
+  return !(e->forbidden || e->conflict || e->unauthorized || clientFault);
+}
 
 ColleagueDirectoryState ColleagueDirectoryNotifier::build(platform::Ref& ref) {
   const std::shared_ptr<AppRepository> repository = ref.watch(appRepositoryProvider);
@@ -55,15 +70,30 @@ QCoro::Task<bool> ColleagueDirectoryNotifier::load() {
     const std::shared_ptr<AppRepository> repository = ref().read(appRepositoryProvider);
     DirectoryLoad loaded;
     QString failure;
-    try {
-      QCoro::Task<DirectoryLoad> fetching = repository->fetchDirectoryLoad();
-      loaded = co_await std::move(fetching);
-    } catch (const core::ApiFailure& e) {
-      failure = e.unreachable ? QStringLiteral("app.polish.failed_people_offline")
-                              : QStringLiteral("app.polish.failed_people");
-    } catch (const std::exception& e) {
-      qWarning().noquote() << "[contacts] directory not loaded:" << e.what();
-      failure = QStringLiteral("app.polish.failed_people");
+    for (int attempt = 0;; ++attempt) {
+      std::exception_ptr thrown;
+      try {
+        QCoro::Task<DirectoryLoad> fetching = repository->fetchDirectoryLoad();
+        loaded = co_await std::move(fetching);
+        failure.clear();
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      if (!thrown) break;
+      try {
+        std::rethrow_exception(thrown);
+      } catch (const core::ApiFailure& e) {
+        failure = e.unreachable ? QStringLiteral("app.polish.failed_people_offline")
+                                : QStringLiteral("app.polish.failed_people");
+      } catch (const std::exception& e) {
+        qWarning().noquote() << "[contacts] directory not loaded:" << e.what();
+        failure = QStringLiteral("app.polish.failed_people");
+      }
+      if (attempt >= int(std::size(kDirectoryRetryMs)) || !directoryLoadRetries(thrown)) break;
+      if (!alive) co_return false;
+      platform::TimerService* timers = ref().read(core::timersProvider);
+      co_await timers->wait(platform::Millis(kDirectoryRetryMs[attempt]));
+      if (!alive) co_return false;
     }
     if (!alive || !hasState()) co_return false;
     ColleagueDirectoryState next = state();

@@ -16,6 +16,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,11 @@ struct ColleagueDirectoryState {
   std::optional<QDateTime> loadedAt;  // the last successful load
   bool operator==(const ColleagueDirectoryState&) const = default;
 };
+
+// Whether a failed directory load is tried again: not when the server refused it (forbidden,
+// conflict, unauthorised, any other 4xx) or the sign-in failed; a load is tried at most twice
+// more, 200 ms and then 400 ms later.
+bool directoryLoadRetries(const std::exception_ptr& failure);
 
 // Lower-cased names by code units.
 bool colleagueNameLess(const DirectoryEntry& a, const DirectoryEntry& b);

@@ -4,6 +4,7 @@
 #include "app/core/http/api_client.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/support/clock_providers.h"
+#include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
 
@@ -59,10 +60,9 @@ QCoro::Task<FavouriteList> getFavourites(std::shared_ptr<core::ApiClient> api) {
 }
 
 QCoro::Task<FavouriteList> putFavourites(std::shared_ptr<core::ApiClient> api, FavouriteList list) {
-  if (list.items.size() > kFavouritesLimit) throw std::length_error("favourites: more items than the server keeps");
+  if (list.items.size() > kFavouritesLimit) list.items.resize(kFavouritesLimit);
   core::RestGroup group(api->httpClient(), api->baseUrl());
-  const core::OptionalPairs headers{
-      {QStringLiteral("If-Match"), list.version.isEmpty() ? std::nullopt : std::optional(list.version)}};
+  const core::OptionalPairs headers{{QStringLiteral("If-Match"), QStringLiteral("*")}};
   platform::RequestOptions request =
       group.compose(QStringLiteral("PUT"), favouritesPath(), {}, platform::RequestBody(list.toJson()), headers);
   QCoro::Task<platform::Response> sending = group.send(std::move(request));
@@ -70,20 +70,87 @@ QCoro::Task<FavouriteList> putFavourites(std::shared_ptr<core::ApiClient> api, F
   co_return FavouriteList::fromJson(reply.data, reply.headers.value(QStringLiteral("ETag")));
 }
 
+QCoro::Task<bool> FavouritesSyncStore::serverSynced() const {
+  if (!store_.store()) co_return false;
+  QCoro::Task<std::optional<QString>> reading = store_.read(store_.key(QStringLiteral("favorites.server_synced")));
+  co_return (co_await std::move(reading)) == QStringLiteral("1");
+}
+
+QCoro::Task<void> FavouritesSyncStore::markServerSynced() const {
+  if (!store_.store()) co_return;
+  QCoro::Task<void> writing = store_.write(store_.key(QStringLiteral("favorites.server_synced")), QStringLiteral("1"));
+  co_await std::move(writing);
+}
+
+QCoro::Task<QStringList> FavouritesSyncStore::readLocal() const {
+  if (!store_.store()) co_return {};
+  QCoro::Task<std::optional<QString>> reading = store_.read(store_.key(QStringLiteral("favorites")));
+  const std::optional<QString> kept = co_await std::move(reading);
+  co_return kept ? kept->split(u',', Qt::SkipEmptyParts) : QStringList{};
+}
+
+QCoro::Task<void> FavouritesSyncStore::writeLocal(QStringList colleagues) const {
+  if (!store_.store()) co_return;
+  colleagues.sort();
+  QCoro::Task<void> writing = store_.write(store_.key(QStringLiteral("favorites")), colleagues.join(u','));
+  co_await std::move(writing);
+}
+
+const platform::Provider<FavouritesSyncStore> favouritesSyncStoreProvider(QStringLiteral("favouritesSyncStoreProvider"),
+                                                                          [](platform::Ref& ref) {
+                                                                            return FavouritesSyncStore(
+                                                                                ref.watch(core::accountStoreProvider));
+                                                                          });
+
 FavouritesNotifier::FavouritesNotifier() = default;
 FavouritesNotifier::~FavouritesNotifier() = default;
 
 FavouritesState FavouritesNotifier::build(platform::Ref& ref) {
   api_ = ref.watch(core::apiClientProvider);
-  version_.clear();
+  kept_ = ref.watch(favouritesSyncStoreProvider);
+  reconciled_ = false;
   changes_ = 0;
   uploading_ = false;
   uploadAgain_ = false;
   retryDelayMs_ = 0;
   timers_ = ref.read(core::timersProvider);
   retry_ = platform::Timer();  // drops a retry of the previous account
-  platform::detach(sync(), QStringLiteral("[contacts] favourites"));
+  // On the next turn: the kept copy may be read at once, before this build has given a state.
+  platform::deferred(ref.alive(), [this] { platform::detach(load(), QStringLiteral("[contacts] favourites")); });
   return {};
+}
+
+void FavouritesNotifier::keepLocally() {
+  platform::detach(
+      [](FavouritesSyncStore kept, QStringList colleagues) -> QCoro::Task<void> {
+        try {
+          QCoro::Task<void> writing = kept.writeLocal(std::move(colleagues));
+          co_await std::move(writing);
+        } catch (const std::exception& e) {
+          qInfo().noquote() << "[contacts] favourites not kept on this computer:" << e.what();
+        }
+      }(kept_, state().colleagues),
+      QStringLiteral("[contacts] favourites kept"));
+}
+
+QCoro::Task<void> FavouritesNotifier::load() {
+  const platform::AliveGuard alive = ref().alive();
+  QStringList local;
+  try {
+    QCoro::Task<QStringList> reading = kept_.readLocal();
+    local = co_await std::move(reading);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[contacts] kept favourites not read:" << e.what();
+  }
+  if (!alive || !hasState()) co_return;
+  if (!local.isEmpty()) {
+    FavouritesState next = state();
+    for (const QString& id : std::as_const(local))
+      if (!next.colleagues.contains(id)) next.colleagues.append(id);
+    setStateIfChanged(std::move(next));
+  }
+  QCoro::Task<void> syncing = sync();
+  co_await std::move(syncing);
 }
 
 QList<FavouriteItem> FavouritesNotifier::itemsOf(const FavouritesState& s) const {
@@ -108,6 +175,7 @@ bool FavouritesNotifier::toggleColleague(const QString& userId) {
   next.errorKey.clear();
   ++changes_;
   setState(std::move(next));
+  keepLocally();
   platform::detach(upload(), QStringLiteral("[contacts] favourites"));
   return true;
 }
@@ -133,37 +201,15 @@ QCoro::Task<bool> FavouritesNotifier::toggleContact(QString contactId) {
   }
   const QList<FavouriteItem> removed = wasStarred ? state().contacts : QList<FavouriteItem>{};
   setState(std::move(next));
-  bool reread = false;
   bool ok = false;
-  for (;;) {
-    std::exception_ptr error;
-    FavouriteList answer;
-    try {
-      if (version_.isEmpty()) {
-        QCoro::Task<FavouriteList> reading = getFavourites(api);
-        const FavouriteList current = co_await std::move(reading);
-        if (!alive) co_return false;
-        version_ = current.version;
-      }
-      QCoro::Task<FavouriteList> putting = putFavourites(api, FavouriteList{itemsOf(state()), version_});
-      answer = co_await std::move(putting);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    if (!alive || !hasState()) co_return false;
-    if (!error) {
-      version_ = answer.version;
-      ok = true;
-      break;
-    }
-    if (platform::httpStatusOf(error) == 412 && !reread) {
-      reread = true;
-      version_.clear();
-      continue;
-    }
-    qInfo().noquote() << "[contacts] contact star not saved:" << platform::describeError(error);
-    break;
+  try {
+    QCoro::Task<FavouriteList> putting = putFavourites(api, FavouriteList{itemsOf(state()), {}});
+    co_await std::move(putting);
+    ok = true;
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[contacts] contact star not saved:" << e.what();
   }
+  if (!alive || !hasState()) co_return false;
   if (!ok) {
     // Only this contact's change goes back; other stars made meanwhile stay.
     FavouritesState back = state();
@@ -192,22 +238,54 @@ QCoro::Task<void> FavouritesNotifier::sync() {
     co_return;
   }
   if (!alive || !hasState()) co_return;
-  version_ = list.version;
   if (state().pending) {
     // The user's unsent star wins over the older server list.
     QCoro::Task<void> uploading = upload();
     co_await std::move(uploading);
     co_return;
   }
-  FavouritesState next = state();
-  next.colleagues.clear();
-  next.contacts.clear();
-  for (const FavouriteItem& item : list.items) {
-    if (item.kind == kColleague && !next.colleagues.contains(item.id)) next.colleagues.append(item.id);
-    if (item.kind == kContact) next.contacts.append(item);
+  const bool first = !std::exchange(reconciled_, true);
+  bool takeServer = true;
+  if (first && list.items.isEmpty() && !state().colleagues.isEmpty()) {
+    bool synced = false;
+    try {
+      QCoro::Task<bool> reading = kept_.serverSynced();
+      synced = co_await std::move(reading);
+    } catch (const std::exception& e) {
+      qInfo().noquote() << "[contacts] favourites marker not read:" << e.what();
+    }
+    if (!alive || !hasState()) co_return;
+    takeServer = synced;
   }
-  next.loaded = true;
-  setStateIfChanged(std::move(next));
+  if (takeServer) {
+    FavouritesState next = state();
+    next.colleagues.clear();
+    next.contacts.clear();
+    for (const FavouriteItem& item : list.items) {
+      if (item.kind == kColleague && !next.colleagues.contains(item.id)) next.colleagues.append(item.id);
+      if (item.kind == kContact) next.contacts.append(item);
+    }
+    next.loaded = true;
+    setStateIfChanged(std::move(next));
+    keepLocally();
+  } else {
+    // Stars kept on this computer before the account had any on the server: sent up once.
+    FavouritesState next = state();
+    next.pending = true;
+    ++changes_;
+    setState(std::move(next));
+    QCoro::Task<void> uploading = upload();
+    co_await std::move(uploading);
+    if (!alive || !hasState()) co_return;
+  }
+  if (first) {
+    try {
+      QCoro::Task<void> marking = kept_.markServerSynced();
+      co_await std::move(marking);
+    } catch (const std::exception& e) {
+      qInfo().noquote() << "[contacts] favourites marker not written:" << e.what();
+    }
+  }
 }
 
 QCoro::Task<void> FavouritesNotifier::upload() {
@@ -219,30 +297,18 @@ QCoro::Task<void> FavouritesNotifier::upload() {
   std::shared_ptr<core::ApiClient> api = api_;
   if (!api) co_return;
   uploading_ = true;
-  bool versionReread = false;
   for (;;) {
     uploadAgain_ = false;
     const int change = changes_;
     std::exception_ptr error;
-    FavouriteList sent{itemsOf(state()), version_};
-    FavouriteList answer;
     try {
-      if (sent.version.isEmpty()) {
-        // No version read yet: read it before writing, never write over an unknown list.
-        QCoro::Task<FavouriteList> reading = getFavourites(api);
-        const FavouriteList current = co_await std::move(reading);
-        if (!alive) co_return;
-        version_ = current.version;
-        sent.version = version_;
-      }
-      QCoro::Task<FavouriteList> putting = putFavourites(api, sent);
-      answer = co_await std::move(putting);
+      QCoro::Task<FavouriteList> putting = putFavourites(api, FavouriteList{itemsOf(state()), {}});
+      co_await std::move(putting);
     } catch (...) {
       error = std::current_exception();
     }
     if (!alive || !hasState()) co_return;
     if (!error) {
-      version_ = answer.version;
       if (!uploadAgain_ && change == changes_) {
         FavouritesState next = state();
         next.pending = false;
@@ -252,12 +318,6 @@ QCoro::Task<void> FavouritesNotifier::upload() {
         retryDelayMs_ = 0;
         break;
       }
-      continue;
-    }
-    if (platform::httpStatusOf(error) == 412 && !versionReread) {
-      // Changed elsewhere since it was read: take the new version and write again.
-      versionReread = true;
-      version_.clear();
       continue;
     }
     qInfo().noquote() << "[contacts] favourites upload failed, kept to retry:" << platform::describeError(error);

@@ -2,15 +2,21 @@
 // Favourites: the colleagues (by user id) and contacts (by contact id) the user starred, kept
 // in the server's list GET/PUT /api/v1/me/favourites ({"items": [{"id", "kind"}]}).
 //
-// The list carries a version (the reply's ETag); every upload is written against the version
-// last read (If-Match), never "*", so a change made on another device is not overwritten
-// blindly: on 412 the version is read again and the upload repeated. A star whose upload failed
-// stays in the state as pending: the next server list does not replace it (the upload is
-// retried instead, on the next sync and after a growing wait). The list holds at most
-// kFavouritesLimit items; a star beyond it is refused with a text key (favouritesFull), never
-// cut off quietly.
+// Every upload writes the whole list with If-Match "*" (the list is the user's own and has no
+// merge: the last writer wins), at most kFavouritesLimit items, colleagues first. A star whose
+// upload failed stays in the state as pending: the next server list does not replace it (the
+// upload is retried instead, on the next sync and after a growing wait). A star beyond the
+// limit is refused with a text key (favouritesFull) rather than starred here and cut off on the
+// server, where the next sync would quietly take it back.
+//
+// The starred colleagues are also kept on this computer (the account's "favorites", ids sorted
+// and joined by ","), read first at every build. The first sync of an account takes the
+// server's list when it has entries, when nothing is kept here, or once the account was
+// reconciled before (the marker "favorites.server_synced", FavouritesSyncStore); otherwise the
+// local stars are uploaded once. The marker is then set.
 // Threading: event loop only.
 
+#include "app/core/accounts/secure_store.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/state/provider.h"
 
@@ -47,9 +53,27 @@ struct FavouriteList {
   QJsonObject toJson() const;
 };
 
-// GET and PUT of the list through the account's client; PUT sends If-Match: version.
+// GET and PUT of the list through the account's client; PUT sends If-Match "*" and the first
+// kFavouritesLimit items.
 QCoro::Task<FavouriteList> getFavourites(std::shared_ptr<core::ApiClient> api);
 QCoro::Task<FavouriteList> putFavourites(std::shared_ptr<core::ApiClient> api, FavouriteList list);
+
+// The account's kept favourites: the local copy and the marker of the first reconciliation.
+class FavouritesSyncStore {
+ public:
+  FavouritesSyncStore() = default;
+  explicit FavouritesSyncStore(core::AccountStore store) : store_(std::move(store)) {}
+  bool operator==(const FavouritesSyncStore&) const = default;
+  QCoro::Task<bool> serverSynced() const;
+  QCoro::Task<void> markServerSynced() const;
+  // The kept colleague ids (empty items dropped); empty when none are kept or the store fails.
+  QCoro::Task<QStringList> readLocal() const;
+  QCoro::Task<void> writeLocal(QStringList colleagues) const;
+
+ private:
+  core::AccountStore store_;
+};
+extern const platform::Provider<FavouritesSyncStore> favouritesSyncStoreProvider;
 
 struct FavouritesState {
   QStringList colleagues;         // in upload order
@@ -75,6 +99,8 @@ class FavouritesNotifier final : public platform::Notifier<FavouritesState> {
   QCoro::Task<bool> toggleContact(QString contactId);
   // Reads the server's list (a pending change is uploaded instead of being replaced).
   QCoro::Task<void> sync();
+  // Reads the local copy, then the server's list (the build runs it).
+  QCoro::Task<void> load();
   // Uploads the state until the server has it or a failure leaves it pending.
   QCoro::Task<void> upload();
   // The wait before the next retry of a pending upload, in ms (grows, at most one minute).
@@ -82,11 +108,13 @@ class FavouritesNotifier final : public platform::Notifier<FavouritesState> {
 
  private:
   void scheduleRetry();
+  void keepLocally();
   QList<FavouriteItem> itemsOf(const FavouritesState& s) const;
 
   std::shared_ptr<core::ApiClient> api_;
-  QString version_;
-  int changes_ = 0;  // local changes made; an upload clears pending only for the last one
+  FavouritesSyncStore kept_;
+  bool reconciled_ = false;  // the first server list of this build was dealt with
+  int changes_ = 0;          // local changes made; an upload clears pending only for the last one
   bool uploading_ = false;
   bool uploadAgain_ = false;
   int retryDelayMs_ = 0;

@@ -299,7 +299,7 @@ void DesktopShell::onNotice(const QString& tag, const QString& action) {
     const QString page = ai::deskAssistCallPage(container_.read(ai::deskAssistCallProvider), tag.section(u':', 1));
     if (page.isEmpty()) return;
     if (hooks_.open) return hooks_.open(page);
-    if (shell::ShellServices* app = shell::shellServices()) app->router().push(page);
+    if (shell::ShellServices* app = shell::shellServices()) app->openDeepLink(page);
   }
 }
 

@@ -330,7 +330,7 @@ const platform::Provider<std::shared_ptr<NotificationCenter>> notificationCenter
       if (!source) return nullptr;
       NotificationCenter::Navigation nav{[](const QString& location) {
                                            if (shell::ShellServices* s = shell::shellServices())
-                                             s->router().push(location);
+                                             s->openDeepLink(location);
                                          },
                                          [](const QString& tab, const QString& filter) {
                                            if (shell::ShellServices* s = shell::shellServices())

@@ -1,6 +1,5 @@
 #include "app/platform/screens/app_lifecycle.h"
 
-#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 
 namespace tarn::platform {
@@ -9,7 +8,8 @@ AppLifecycle lifecycleOf(Qt::ApplicationState state) {
   switch (state) {
     case Qt::ApplicationActive:
       return AppLifecycle::resumed;
-    case Qt::ApplicationInactive:  // the desktop's "away": another window has the focus
+    case Qt::ApplicationInactive:
+      return AppLifecycle::inactive;
     case Qt::ApplicationHidden:
       return AppLifecycle::hidden;
     case Qt::ApplicationSuspended:
@@ -18,13 +18,22 @@ AppLifecycle lifecycleOf(Qt::ApplicationState state) {
   return AppLifecycle::inactive;
 }
 
+AppLifecycle desktopLifecycle(Qt::ApplicationState state, QWindow::Visibility window) {
+  if (window == QWindow::Hidden || window == QWindow::Minimized) return AppLifecycle::hidden;
+  const AppLifecycle app = lifecycleOf(state);
+  return app == AppLifecycle::inactive ? AppLifecycle::resumed : app;
+}
+
 AppLifecycleHub& AppLifecycleHub::instance() {
   static auto* hub = [] {
     auto* h = new AppLifecycleHub();
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-      h->current_ = lifecycleOf(app->applicationState());
-      QObject::connect(app, &QGuiApplication::applicationStateChanged, h,
-                       [h](Qt::ApplicationState s) { h->post(lifecycleOf(s)); });
+      h->appState_ = app->applicationState();
+      h->current_ = desktopLifecycle(h->appState_, QWindow::Windowed);
+      QObject::connect(app, &QGuiApplication::applicationStateChanged, h, [h](Qt::ApplicationState s) {
+        h->appState_ = s;
+        h->follow();
+      });
     }
     return h;
   }();
@@ -39,6 +48,17 @@ Subscription AppLifecycleHub::observe(std::function<void(AppLifecycle)> hook) {
   return Subscription([self, connection] {
     if (self) QObject::disconnect(connection);
   });
+}
+
+void AppLifecycleHub::followWindow(QWindow* window) {
+  if (window_) disconnect(window_, nullptr, this, nullptr);
+  window_ = window;
+  if (window) connect(window, &QWindow::visibilityChanged, this, [this] { follow(); });
+  follow();
+}
+
+void AppLifecycleHub::follow() {
+  post(desktopLifecycle(appState_, window_ ? window_->visibility() : QWindow::Windowed));
 }
 
 void AppLifecycleHub::post(AppLifecycle state) {

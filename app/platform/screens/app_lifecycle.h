@@ -8,6 +8,8 @@
 #include "app/platform/async/subscription.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtGui/QWindow>
 
 #include <functional>
 
@@ -15,9 +17,11 @@ namespace tarn::platform {
 
 enum class AppLifecycle { resumed, inactive, hidden, paused, detached };
 
-// Qt's application state as a lifecycle state. On the desktop a window without focus counts
-// as away (hidden): Qt reports no hidden state for it.
+// Qt's application state as a lifecycle state.
 AppLifecycle lifecycleOf(Qt::ApplicationState state);
+// What the hooks hear on the desktop: a window that lost the focus is still in front of the
+// user (no pause, no lock, no resume on its return); only a hidden or minimised window is away.
+AppLifecycle desktopLifecycle(Qt::ApplicationState state, QWindow::Visibility window);
 
 class AppLifecycleHub : public QObject {
   Q_OBJECT
@@ -27,6 +31,8 @@ class AppLifecycleHub : public QObject {
   explicit AppLifecycleHub(QObject* parent = nullptr);
 
   AppLifecycle current() const { return current_; }
+  // The app's main window: its being hidden or minimised is what sends the app away.
+  void followWindow(QWindow* window);
   // Calls `hook` with every later change until the subscription ends.
   [[nodiscard]] Subscription observe(std::function<void(AppLifecycle)> hook);
   // A new lifecycle state (from Qt, or a test); the same state twice is told once.
@@ -36,7 +42,11 @@ class AppLifecycleHub : public QObject {
   void changed(tarn::platform::AppLifecycle state);
 
  private:
+  void follow();
+
   AppLifecycle current_ = AppLifecycle::resumed;
+  Qt::ApplicationState appState_ = Qt::ApplicationActive;
+  QPointer<QWindow> window_;
 };
 
 }  // namespace tarn::platform

@@ -118,7 +118,7 @@ std::vector<HubEntryRow> buildTable() {
      s("licences licenses open source fonts icons legal plex lucide"), {}},
     {s("open-sounds"), G::phone, s("app.me.sounds_title"), s("app.me.sounds_hint"), 2, false, true, C::always, K::page, s("/settings/sounds"),
      {}, {s("open-sounds")}},
-    {s("open-notifications"), G::phone, s("app.me.notifications_title"), s("app.me.notifications_hint"), 3, false, true, C::notificationsPage, K::page, {},
+    {s("open-notifications"), G::phone, s("app.me.notifications_title"), s("app.me.notifications_hint"), 3, false, true, C::notificationsPage, K::page, s("/settings/notifications"),
      {}, {}},
     {s("open-accounts-devices"), G::account, s("app.me.accounts_title"), s("app.me.accounts_hint"), 100, false, true, C::signedIn, K::page, s("/settings/accounts"),
      {}, {s("accounts")}},

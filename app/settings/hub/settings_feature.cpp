@@ -67,6 +67,28 @@ TARN_FEATURE(settings_hub) {
     r.addSetting(tarn::settings::hubSettingsEntry(row));
   r.addTexts(QStringLiteral("en"), &hubTexts);
   r.addRoute({QStringLiteral("/hotdesk"), QStringLiteral("qrc:/Tarn/Settings/HotDeskScreen.qml")});
+  r.addRoute(
+      {QStringLiteral("/settings/notifications"), QStringLiteral("qrc:/Tarn/Settings/NotificationsPage.qml"), false});
+  r.addRoute({QStringLiteral("/settings/sessions"), QStringLiteral("qrc:/Tarn/Settings/SessionsPage.qml"), false});
+  r.addTexts(QStringLiteral("en"), [] {
+    const auto t = [](const char* text) { return QString::fromUtf8(text); };
+    return QHash<QString, QString>{
+        {t("app.me.notifications_title"), t("Notifications")},
+        {t("app.me.notifications_hint"), t("Do not disturb while the desktop's own mode is on")},
+        {t("app.sessions.lead"), t("These devices are signed in to your account. Sign one out if you no longer use it "
+                                   "or do not know it.")},
+        {t("app.sessions.this_device"), t("This device")},
+        {t("app.sessions.signed_in_at"), t("Signed in {when}")},
+        {t("app.sessions.unknown_client"), t("Unknown device")},
+        {t("app.sessions.none_other"), t("No other device is signed in.")},
+        {t("app.sessions.end"), t("Sign out")},
+        {t("app.sessions.end_question"), t("Sign out {device}? It has to sign in again to use your account.")},
+        {t("app.sessions.end_cancel"), t("Cancel")},
+        {t("app.sessions.ended"), t("The device was signed out.")},
+        {t("app.sessions.err_load"), t("Your sessions could not be read.")},
+        {t("app.sessions.err_end"), t("The device could not be signed out. Try again.")},
+        {t("app.sessions.retry"), t("Try again")}};
+  });
   static constexpr auto t = [](const char* text) { return QString::fromUtf8(text); };
   // The desktop has no system camera app to open a desk phone's code: the hub's search finds
   // the screen that reads it with the computer's camera.

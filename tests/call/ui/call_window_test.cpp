@@ -562,8 +562,14 @@ TEST_F(CallWindow, WhileLockedARingingCallFromAStrangerShowsOnlyTheIncomingPanel
   ASSERT_NE(lock, nullptr);
   runTask(lock->controller().setEnabled(true));
   runTask(lock->controller().setTimeout(tarn::types::AppLockTimeout::immediately));
-  emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  // Minimised and back: the app was away.
+  auto& lifecycle = tarn::platform::AppLifecycleHub::instance();
+  window->showMinimized();
+  ASSERT_TRUE(waitUntil([&] { return lifecycle.current() == tarn::platform::AppLifecycle::hidden; }));
+  window->showNormal();
+  ASSERT_TRUE(waitUntil([&] { return lifecycle.current() == tarn::platform::AppLifecycle::resumed; }));
+  window->requestActivate();
+  ASSERT_TRUE(tarn::test::waitActive(window));
   const auto shellHidden = [&] { return !showsNow(QStringLiteral("app-root")); };
   const auto inLockedCall = [&](const QString& name) {
     for (QQuickItem* p = item(name); p; p = p->parentItem())

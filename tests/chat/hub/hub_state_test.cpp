@@ -115,6 +115,11 @@ TEST(HubState, SourceFailures) {
     ASSERT_TRUE(waitUntil([&] { return !hub.loading(); })) << c.name;
     ASSERT_TRUE(waitUntil([&] { return container.read(chatRoomsProvider).error.has_value(); })) << c.name;
     EXPECT_EQ(noticeKeys(hub), c.notices) << c.name;
+    // An SMS list that failed offline still shows (with its notice); a refused one is hidden.
+    EXPECT_TRUE(tarn::test::waitFor(QStringLiteral("the sources' availability"), [&] {
+      return container.read(hubSourceAvailabilityProvider).value("sms", !c.offlineSms) == c.offlineSms &&
+             container.read(hubSourceAvailabilityProvider).value("customer", true) == false;
+    })) << c.name;
     // The list built again with the failures as they were leaves the notices' rows alone (their
     // banners and a focused Retry stay).
     QSignalSpy removed(hub.noticesObject(), SIGNAL(rowsRemoved(QModelIndex, int, int)));
@@ -146,6 +151,10 @@ TEST(HubState, HiddenSourcesFilterFallbackAndKeptChoices) {
     EXPECT_EQ(hub.filter(), "groups");
     EXPECT_EQ(hub.effectiveFilterName(), "all");
     EXPECT_FALSE(hub.chatAvailable());
+    // The run hears which sources show: none of the three here.
+    const HubSourceAvailability none{{"sms", false}, {"customer", false}, {"team", false}};
+    ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the sources' availability"),
+                                    [&] { return container.read(hubSourceAvailabilityProvider) == none; }));
     hub.setFilter("texts");
     EXPECT_TRUE(hub.textsNote());
     EXPECT_FALSE(hub.textsAvailable());

@@ -195,8 +195,9 @@ TEST_F(PeopleWindow, TheColleagueListPulledDownOrRefreshedByKeyReadsTheDirectory
   ASSERT_TRUE(waitUntil([&] { return !refreshing(); }, std::chrono::seconds(30)));
   EXPECT_TRUE(shown(QStringLiteral("team-row-g-00013")));
 
-  // A directory that cannot be read: the toast, and the list keeps what it shows.
-  server.setState({{"directory.fail_request", directoryRequests() + 1}});
+  // A directory that cannot be read (the load and both of its retries fail): the toast, and the
+  // list keeps what it shows.
+  server.addFault(QJsonObject{{"path", "/api/v1/directory/people"}, {"mode", "fail"}, {"status", 500}, {"count", 3}});
   ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("people-list"), 40, 16));
   ASSERT_TRUE(toastSays("The list could not be refreshed.", std::chrono::seconds(30)));
   EXPECT_FALSE(refreshing());

@@ -133,8 +133,9 @@ TEST_F(PersonPagesWindow, TheOwnPageOnlyCopiesAndAColleaguesNumbersAreDialledFro
       << textOf(QStringLiteral("person-name")).toStdString();
   ASSERT_TRUE(shown(QStringLiteral("team-detail-copy")));
   EXPECT_TRUE(shown(QStringLiteral("person-extension")));
-  for (const char* name : {"team-detail-call", "team-detail-message", "team-detail-video", "person-star",
-                           "team-detail-voicemail", "team-detail-add-contact", "contact-vip", "person-extension-call"})
+  for (const char* name :
+       {"team-detail-call", "team-detail-message", "team-detail-video", "person-star", "team-detail-ptt",
+        "team-detail-voicemail", "team-detail-add-contact", "contact-vip", "person-extension-call"})
     EXPECT_TRUE(gone(QString::fromLatin1(name))) << name;
   screenshots(QStringLiteral("me"));
   click(QStringLiteral("team-detail-copy"));
@@ -166,6 +167,28 @@ TEST_F(PersonPagesWindow, TheOwnPageOnlyCopiesAndAColleaguesNumbersAreDialledFro
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 2; }));
   EXPECT_EQ(placer->dialled, (QStringList{"+33612345678", "204"}));
+}
+
+// A colleague's page offers push-to-talk once the channels are there: by keyboard, its row
+// starts the private channel with that colleague and opens the channel's page.
+TEST_F(PersonPagesWindow, TheTalkToRowOpensThePrivateChannelWithTheColleagueByKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(openPeople());
+  ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("Moreau")));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "team-row-u-demo") == nullptr; }));
+  click(QStringLiteral("team-row-u-ines"));
+  ASSERT_TRUE(shown(QStringLiteral("person-page")));
+  ASSERT_TRUE(shown(QStringLiteral("team-detail-ptt")));
+  EXPECT_EQ(item(QStringLiteral("team-detail-ptt"))->property("title").toString(),
+            QStringLiteral("Talk to ") + textOf(QStringLiteral("person-name")));
+  ASSERT_TRUE(tabTo(QStringLiteral("team-detail-ptt"), 40)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return location().startsWith("/ptt/"); })) << location().toStdString();
+  QStringList members;
+  for (const QJsonValue& r : server.requests())
+    if (r["method"].toString() == u"POST" && r["path"].toString() == u"/api/v1/me/ptt/direct-channels")
+      for (const QJsonValue& id : QJsonDocument::fromJson(r["body_text"].toString().toUtf8())["member_ids"].toArray())
+        members.append(id.toString());
+  EXPECT_EQ(members, QStringList{"u-ines"});
 }
 
 // A colleague added to the contacts from their page: the form is saved and says so. The saved

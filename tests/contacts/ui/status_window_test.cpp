@@ -1,6 +1,8 @@
 // The user's own status, presence privacy and the phonebooks in the whole
 // app in a real window against the stand-in server, by keyboard and by pointer. Screenshots
 // (TARN_SCREENSHOT_DIR, else the output folder): tarn-status-<step>-<light|dark>-<width>.png.
+#include <QtGui/QAccessible>
+
 #include "app/contacts/my_status.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/phonebook.h"
@@ -181,6 +183,16 @@ TEST_F(StatusWindow, MyStatusPanelEditorAndPrivacy) {
   ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("custom-status-emoji-\U0001F393")));
   click(QStringLiteral("custom-status-emoji-\U0001F393"));
   ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("custom-status-colour-busy")));
+  // The colour is a field of the form's section, named by its label for screen readers (the
+  // label itself is not read a second time).
+  QQuickItem* section = item(QStringLiteral("custom-status-when"));
+  QQuickItem* field = item(QStringLiteral("custom-status-colour-field"));
+  ASSERT_TRUE(section && field);
+  EXPECT_EQ(section->property("title").toString(), "How colleagues see it");
+  EXPECT_EQ(field->property("label").toString(), "Presence");
+  QAccessibleInterface* colour = QAccessible::queryAccessibleInterface(item(QStringLiteral("custom-status-colour")));
+  ASSERT_NE(colour, nullptr);
+  EXPECT_EQ(colour->text(QAccessible::Name), "Presence");
   click(QStringLiteral("custom-status-colour-busy"));
   ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("custom-status-clear-h4")));
   click(QStringLiteral("custom-status-clear-h4"));

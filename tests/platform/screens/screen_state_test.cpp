@@ -371,7 +371,7 @@ TEST_F(ScreenBase, LifecycleObserversEndWithTheScreen) {
   s.end();
   hub.post(AppLifecycle::paused);
   EXPECT_EQ(seen.size(), 2u);
-  EXPECT_EQ(lifecycleOf(Qt::ApplicationInactive), AppLifecycle::hidden);
+  EXPECT_EQ(lifecycleOf(Qt::ApplicationInactive), AppLifecycle::inactive);
   EXPECT_EQ(lifecycleOf(Qt::ApplicationSuspended), AppLifecycle::paused);
 }
 
