@@ -107,6 +107,11 @@ QString CallRouteFollower::overlayPicture() const {
   return const_cast<CallRouteFollower*>(this)->container().read(shownCallersProvider).value(c->id).picture;
 }
 
+QString CallRouteFollower::overlayNumber() const {
+  const std::optional<CallInfo> c = overlayCall();
+  return c ? c->remoteNumber : QString();
+}
+
 QString CallRouteFollower::overlayTimer() const {
   const std::optional<CallInfo> c = overlayCall();
   if (!c || !c->connectedAt) return {};

@@ -34,6 +34,8 @@ class CallRouteFollower : public platform::ViewModel {
   // The name the card's avatar draws its initials from ("" when it is only the number).
   Q_PROPERTY(QString overlayAvatarName READ overlayAvatarName NOTIFY changed)
   Q_PROPERTY(QString overlayPicture READ overlayPicture NOTIFY changed)
+  // The far end's number or address, by which the directory finds the party's photo.
+  Q_PROPERTY(QString overlayNumber READ overlayNumber NOTIFY changed)
   Q_PROPERTY(QString overlayTimer READ overlayTimer NOTIFY ticked)
   // The far end's camera came on ("" when no prompt waits for the shown call).
   Q_PROPERTY(QString overlayVideoBadge READ overlayVideoBadge NOTIFY changed)
@@ -63,6 +65,7 @@ class CallRouteFollower : public platform::ViewModel {
   QString overlayName() const;
   QString overlayAvatarName() const;
   QString overlayPicture() const;
+  QString overlayNumber() const;
   QString overlayTimer() const;
   QString overlayVideoBadge() const;
   QString overlayCallId() const;

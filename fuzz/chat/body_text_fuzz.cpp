@@ -1,6 +1,6 @@
 // Fuzzes a message body as any member may post it: the spans give back the body unchanged, a
 // link's target is a web, mail or phone link of at most 2,048 units, and the rich text escapes
-// every piece so that only the app's own tags and links remain.
+// every piece so that only the app's own tags and links remain, adding only break points.
 #include "app/chat/message/body_text.h"
 #include "fuzz/chat/rich_text_check.h"
 
@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            QStringLiteral("</a>"), QStringLiteral("<br>")};
   const QString plain = tarn::fuzz::plainOfRichText(html, own, [](const QString&) { return true; });
   check(!plain.isNull(), "markup of the sender's in the rich text");
-  check(plain.chopped(1) == body, "the rich text lost or changed text");
+  // Long runs get break points (zero-width spaces) and nothing else.
+  const auto withoutBreaks = [](QString t) { return t.remove(QChar(0x200B)); };
+  check(withoutBreaks(plain.chopped(1)) == withoutBreaks(body), "the rich text lost or changed text");
   return 0;
 }

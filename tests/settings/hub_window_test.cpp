@@ -165,6 +165,18 @@ TEST_F(SettingsHubWindow, WideTheDetailPaneOpensOnForwardingAndTakesTheRowsNarro
   ASSERT_TRUE(at("/settings/executive")) << location().toStdString();
   key(Qt::Key_Escape);
   ASSERT_TRUE(at("/settings"));
+  // With a page in the detail pane, which has a way back of its own, Alt+Left and Esc still
+  // leave the hub as its back button does.
+  ASSERT_TRUE(shown("blocklist-page"));
+  key(Qt::Key_Left, Qt::AltModifier);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !at("/settings"); })) << location().toStdString();
+  click("open-settings");
+  ASSERT_TRUE(at("/settings")) << location().toStdString();
+  ASSERT_TRUE(shown("forwarding-page"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !at("/settings"); })) << location().toStdString();
+  click("open-settings");
+  ASSERT_TRUE(at("/settings")) << location().toStdString();
   // Narrow: the blocklist row pushes its route.
   window->resize(420, 860);
   ASSERT_TRUE(settle());

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Callscreen
+import Tarn.Core
 import Tarn.Design
 
 // The minimised call as a small card in the bottom-right corner above every page: the party's
@@ -67,14 +68,15 @@ Item {
                 }
             }
         }
-        TarnAvatar {
+        PersonAvatar {
             anchors.horizontalCenter: parent.horizontalCenter
             y: 28
             size: 48
             visible: !card.video
             objectName: "call-overlay-avatar"
             name: overlay.follower ? overlay.follower.overlayAvatarName : ""
-            image: overlay.follower ? overlay.follower.overlayPicture : ""
+            address: overlay.follower ? overlay.follower.overlayNumber : ""
+            picture: overlay.follower ? overlay.follower.overlayPicture : ""
         }
         // Over video the caption strip has a dark backdrop and white text.
         Rectangle {

@@ -27,6 +27,8 @@ Item {
         sequences: ["Esc", "Alt+Left"]
         enabled: Shell.router.canPop && page.RouterPage.current && !Shell.sheets.open
         onActivated: Shell.router.pop()
+        // The detail pane's page has the same way back (SimplePage): either takes the key.
+        onActivatedAmbiguously: Shell.router.pop()
     }
 
     function tintColour(tint) {

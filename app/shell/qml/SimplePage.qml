@@ -39,6 +39,8 @@ Item {
         enabled: page.canGoBack && page.stackItem.RouterPage.current && !Shell.sheets.open
                  && !page.escapeTaken
         onActivated: page.back()
+        // In a detail pane the hub around it goes back the same way: either takes the key.
+        onActivatedAmbiguously: page.back()
     }
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }

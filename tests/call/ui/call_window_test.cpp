@@ -1903,6 +1903,13 @@ TEST_F(CallWindow, AColleaguesPhotoShowsByTheirNumberWithoutAStoredCopy) {
   ASSERT_TRUE(callIs(CallState::active, 20s));
   ASSERT_TRUE(waitUntil([&] { return hasPicture(QStringLiteral("call-avatar")); }));
   screenshots(QStringLiteral("call-directory-picture"));
+  // The minimised call's card shows it too, and by keyboard the call comes back.
+  click(QStringLiteral("call-minimize"));
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  ASSERT_TRUE(waitUntil([&] { return hasPicture(QStringLiteral("call-overlay-avatar")); }));
+  item(QStringLiteral("call-ongoing-overlay"))->forceActiveFocus(Qt::TabFocusReason);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(at(QStringLiteral("/call")));
   click(QStringLiteral("call-hangup"));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
   // The call list's row of the call shows the same photo.
