@@ -25,7 +25,8 @@ inline const std::vector<RoutingFault>& routingFaults() {
   static const std::vector<RoutingFault> faults = {
       {"fail", QJsonObject{{"mode", "fail"}}},
       {"hang", QJsonObject{{"mode", "hang"}}},
-      // The HTTP stack sends a request again once on a connection that closed: both dropped.
+      // The HTTP stack sends a PUT or DELETE again once on a connection that closed (both are
+      // dropped), a POST or PATCH never (withFault takes one off for those).
       {"drop", QJsonObject{{"mode", "drop"}, {"count", 2}}, 2},
       {"403", QJsonObject{{"status", 403}, {"body", QJsonObject{{"code", "VELK-FORBIDDEN"}, {"status", 403}}}}},
       {"412",
@@ -43,6 +44,11 @@ inline constexpr std::chrono::seconds kRoutingFaultWait{45};
 inline void withFault(DevServerProcess& server, const RoutingFault& f, const QString& method, const QString& path,
                       const std::function<void()>& action) {
   QJsonObject fault = f.fault;
+  int requests = f.requests;
+  if (fault.value("mode").toString() == u"drop" && (method == u"POST" || method == u"PATCH")) {
+    fault.insert("count", 1);
+    requests = 1;
+  }
   fault.insert("method", method);
   fault.insert("path", path);
   server.addFault(fault);
@@ -54,7 +60,7 @@ inline void withFault(DevServerProcess& server, const RoutingFault& f, const QSt
   };
   const int before = hits();
   action();
-  for (int left = f.requests - (hits() - before); left > 0; --left) server.plain(method.toUtf8(), path);
+  for (int left = requests - (hits() - before); left > 0; --left) server.plain(method.toUtf8(), path);
 }
 
 }  // namespace tarn::test

@@ -13,6 +13,7 @@
 #include "app/core/accounts/device_prefs.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/core/directory/colleague_directory.h"
 #include "app/core/numbers/number_format.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/channels/channels.h"
@@ -131,6 +132,16 @@ class CallScreenStateTest : public ::testing::Test {
              keypadTonePlayerProvider.overrideWithValue(KeypadTonePlayer([tones = keyTones](int low, int high, int ms) {
                tones->append(QStringLiteral("%1+%2 %3").arg(low).arg(high).arg(ms));
              }))}) {
+    // The directory read already, with nobody these calls reach: a caller lookup waits for no
+    // load (nor its retries after a failure).
+    tarn::contacts::ColleagueDirectoryState directory;
+    directory.loading = false;
+    tarn::contacts::DirectoryEntry someone;
+    someone.userId = QStringLiteral("u-else");
+    someone.name = QStringLiteral("Someone Else");
+    someone.extension = QStringLiteral("999");
+    directory.entries = {someone};
+    container.readNotifier(tarn::contacts::colleagueDirectoryProvider).setState(directory);
     screen.setContainer(&container);
     screen.setTimers(&clock);
     screen.setClock(&clock);
