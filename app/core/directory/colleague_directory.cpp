@@ -47,6 +47,8 @@ ColleagueDirectoryState ColleagueDirectoryNotifier::build(platform::Ref& ref) {
     initial.loading = true;
   }
   repository_ = repository;
+  retries_ = platform::CancelSource();
+  ref.onDispose([retries = retries_]() mutable { retries.cancel(); });
   platform::detach(load(), QStringLiteral("[contacts] directory"));
   return initial;
 }
@@ -92,8 +94,8 @@ QCoro::Task<bool> ColleagueDirectoryNotifier::load() {
       if (attempt >= int(std::size(kDirectoryRetryMs)) || !directoryLoadRetries(thrown)) break;
       if (!alive) co_return false;
       platform::TimerService* timers = ref().read(core::timersProvider);
-      co_await timers->wait(platform::Millis(kDirectoryRetryMs[attempt]));
-      if (!alive) co_return false;
+      QCoro::Task<bool> waiting = timers->wait(platform::Millis(kDirectoryRetryMs[attempt]), retries_.token());
+      if (!co_await std::move(waiting) || !alive) co_return false;
     }
     if (!alive || !hasState()) co_return false;
     ColleagueDirectoryState next = state();

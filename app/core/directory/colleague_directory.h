@@ -8,6 +8,7 @@
 // Threading: event loop only.
 
 #include "app/core/directory/directory_records.h"
+#include "app/platform/async/cancel.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QDateTime>
@@ -49,6 +50,8 @@ class ColleagueDirectoryNotifier final : public platform::Notifier<ColleagueDire
   bool running_ = false;
   bool again_ = false;
   std::shared_ptr<class AppRepository> repository_;
+  // Cancelled when this build of the directory goes: a load waiting to try again ends then.
+  platform::CancelSource retries_;
 };
 extern const platform::NotifierProvider<ColleagueDirectoryNotifier> colleagueDirectoryProvider;
 
