@@ -184,18 +184,17 @@ using tarn::bench::RatioReporter;
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  tarn::bench::initializeRepeated(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* label, const std::string& keyed, const std::string& rebuilt) {
-    if (!reporter.times.count(keyed) || !reporter.times.count(rebuilt)) return;
-    std::printf("%-40s keyed %9.1f us | rebuilt %9.1f us | keyed / rebuilt = %.4f\n", label, reporter.times[keyed],
-                reporter.times[rebuilt], reporter.times[keyed] / reporter.times[rebuilt]);
-  };
-  ratio("audit log, a page of 50 appended", "BM_AuditAppendKeyed", "BM_AuditAppendRebuilt");
-  ratio("audit log, one row of 10000 changed", "BM_AuditOneRowKeyed", "BM_AuditOneRowRebuilt");
-  ratio("call history, a page of 50 appended", "BM_CallsAppendKeyed", "BM_CallsAppendRebuilt");
-  ratio("call history, one row of 10000 changed", "BM_CallsOneRowKeyed", "BM_CallsOneRowRebuilt");
+  reporter.printRatio("audit log, a page of 50 appended: keyed / rebuilt (us)", "BM_AuditAppendKeyed",
+                      "BM_AuditAppendRebuilt");
+  reporter.printRatio("audit log, one row of 10000 changed: keyed / rebuilt (us)", "BM_AuditOneRowKeyed",
+                      "BM_AuditOneRowRebuilt");
+  reporter.printRatio("call history, a page of 50 appended: keyed / rebuilt (us)", "BM_CallsAppendKeyed",
+                      "BM_CallsAppendRebuilt");
+  reporter.printRatio("call history, one row of 10000 changed: keyed / rebuilt (us)", "BM_CallsOneRowKeyed",
+                      "BM_CallsOneRowRebuilt");
   benchmark::Shutdown();
   return 0;
 }
