@@ -12,7 +12,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
-#include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
@@ -35,17 +34,6 @@ using namespace std::chrono_literals;
 namespace {
 
 QCoreApplication* app = nullptr;
-
-// Waits on the event loop (not spinning), so the CPU column is the sweep's own.
-void runUntil(const std::function<bool()>& done) {
-  QEventLoop loop;
-  QTimer check;
-  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  check.start(10);
-  if (!done()) loop.exec();
-}
 
 double processCpuSeconds() {
   timespec t{};
@@ -78,12 +66,15 @@ void notifierSweep(benchmark::State& state) {
     in.tools = std::make_shared<LanTools>();
     DiscoveredPhonesNotifier notifier(std::move(in));
     timeByCpu(state, [&] {
+      // The loop ends when the sweep does: no timer of the bench's own wakes it meanwhile.
+      QEventLoop loop;
       bool done = false;
-      tarn::platform::detach([](DiscoveredPhonesNotifier& n, bool& d) -> QCoro::Task<void> {
+      tarn::platform::detach([](DiscoveredPhonesNotifier& n, bool& d, QEventLoop& l) -> QCoro::Task<void> {
         co_await n.scan();
         d = true;
-      }(notifier, done));
-      runUntil([&] { return done; });
+        l.quit();
+      }(notifier, done, loop));
+      if (!done) loop.exec();
     });
     state.counters["probed"] = notifier.state().probed;
     state.counters["found"] = notifier.state().items.size();
