@@ -252,23 +252,16 @@ int main(int argc, char** argv) {
   tarn::bench::initializeRepeated(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("audit log, a page of 50 appended: keyed / rebuilt (us)", "BM_AuditAppendKeyed",
-                      "BM_AuditAppendRebuilt");
-  reporter.printRatio("audit log, one row of 10000 changed: keyed / rebuilt (us)", "BM_AuditOneRowKeyed",
-                      "BM_AuditOneRowRebuilt");
-  reporter.printRatio("call history, a page of 50 appended: keyed / rebuilt (us)", "BM_CallsAppendKeyed",
-                      "BM_CallsAppendRebuilt");
-  reporter.printRatio("call history, one row of 10000 changed: keyed / rebuilt (us)", "BM_CallsOneRowKeyed",
-                      "BM_CallsOneRowRebuilt");
+  const std::pair<const char*, const char*> cases[] = {{"audit log, a page of 50 appended", "BM_AuditAppend"},
+                                                       {"audit log, one row of 10000 changed", "BM_AuditOneRow"},
+                                                       {"call history, a page of 50 appended", "BM_CallsAppend"},
+                                                       {"call history, one row of 10000 changed", "BM_CallsOneRow"}};
   // A rebuild is no floor: the same rows told to a bare model are.
-  reporter.printRatio("audit log, a page of 50 appended: keyed / bare rows (us)", "BM_AuditAppendKeyed",
-                      "BM_AuditAppendBare");
-  reporter.printRatio("audit log, one row of 10000 changed: keyed / bare rows (us)", "BM_AuditOneRowKeyed",
-                      "BM_AuditOneRowBare");
-  reporter.printRatio("call history, a page of 50 appended: keyed / bare rows (us)", "BM_CallsAppendKeyed",
-                      "BM_CallsAppendBare");
-  reporter.printRatio("call history, one row of 10000 changed: keyed / bare rows (us)", "BM_CallsOneRowKeyed",
-                      "BM_CallsOneRowBare");
+  for (const char* peer : {"Rebuilt", "Bare"})
+    for (const auto& [what, name] : cases) {
+      const std::string label = std::string(what) + ": keyed / " + (peer[0] == 'B' ? "bare rows" : "rebuilt") + " (us)";
+      reporter.printRatio(label.c_str(), std::string(name) + "Keyed", std::string(name) + peer);
+    }
   benchmark::Shutdown();
   return 0;
 }
