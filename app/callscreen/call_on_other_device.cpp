@@ -25,8 +25,8 @@ const platform::Provider<bool> callElsewhereProvider(QStringLiteral("callElsewhe
   if (me.isEmpty()) return false;
   const bool onCall =
       ref.watch(platform::select(contacts::directoryPresenceProvider, [me](const contacts::DirectoryPresenceState& s) {
-        const auto it = s.presence.constFind(me);
-        return it != s.presence.constEnd() && it->onCall;
+        const contacts::DirectoryPresence* p = s.presence.find(me);
+        return p && p->onCall;
       }));
   return onCall &&
          ref.watch(platform::select(phoneControllerProvider, [](const PhoneState& s) { return s.calls.isEmpty(); }));

@@ -34,9 +34,9 @@ QList<FavouriteTile> favouriteTiles(const QList<DirectoryEntry>& directory, cons
   for (const QString& id : favourites.colleagues) {
     const DirectoryEntry* e = byId.value(id);
     if (!e || e->extension.trimmed().isEmpty()) continue;
-    const auto p = presence.presence.constFind(id);
-    add({QStringLiteral("colleague-") + id, QStringLiteral("colleague"), id, e->name, e->extension,
-         presenceDot(p == presence.presence.constEnd() ? nullptr : &*p), QString()});
+    const DirectoryPresence* p = presence.presence.find(id);
+    add({QStringLiteral("colleague-") + id, QStringLiteral("colleague"), id, e->name, e->extension, presenceDot(p),
+         QString()});
   }
   for (const FavouriteItem& item : favourites.contacts) {
     const auto c = contacts.constFind(item.id);
@@ -84,8 +84,7 @@ QHash<QString, QString> extensionPresenceDots(const QList<DirectoryEntry>& direc
   for (const DirectoryEntry& e : directory) {
     const QString digits = numberDigits(e.extension);
     if (digits.isEmpty()) continue;
-    const auto p = presence.presence.constFind(e.userId);
-    out.insert(digits, presenceDot(p == presence.presence.constEnd() ? nullptr : &*p));
+    out.insert(digits, presenceDot(presence.presence.find(e.userId)));
   }
   return out;
 }

@@ -75,8 +75,7 @@ PersonRow personRow(const DirectoryEntry& e, const DirectoryPresence* p, const F
 int groupRank(const QString& group) { return group == kAvailable ? 0 : group == kBusy ? 1 : 2; }
 
 const DirectoryPresence* presenceOf(const DirectoryPresenceState& s, const QString& userId) {
-  const auto found = s.presence.constFind(userId);
-  return found == s.presence.constEnd() ? nullptr : &*found;
+  return s.presence.find(userId);
 }
 
 // The position of an id the directory holds twice.
@@ -121,19 +120,8 @@ QHash<QString, int> directoryPositions(const QList<DirectoryEntry>& entries) {
 
 bool applyPresenceChange(platform::KeyedListModel<PersonRow>& rows, const PeopleRowSources& sources,
                          const DirectoryPresenceState& before, const DirectoryPresenceState& after) {
-  // Who changed: a copy of the same map changes no one.
-  QStringList changed;
-  if (!before.presence.isSharedWith(after.presence)) {
-    for (auto it = after.presence.cbegin(); it != after.presence.cend(); ++it) {
-      const DirectoryPresence* was = presenceOf(before, it.key());
-      if (!was || !(*was == it.value())) changed.append(it.key());
-      if (changed.size() > kRowByRowLimit) return false;
-    }
-    for (auto it = before.presence.cbegin(); it != before.presence.cend(); ++it) {
-      if (!after.presence.contains(it.key())) changed.append(it.key());
-      if (changed.size() > kRowByRowLimit) return false;
-    }
-  }
+  const QStringList changed = PresenceMap::changed(before.presence, after.presence, kRowByRowLimit);
+  if (changed.size() > kRowByRowLimit) return false;
   const auto place = [&](int row) {
     const PersonRow& r = rows.at(row);
     return std::pair(groupRank(r.group), sources.entryIndex.value(r.userId, -1));
@@ -331,8 +319,7 @@ PersonDetail PeopleScreenState::person() const {
   if (selectedId_.isEmpty()) return {};
   for (const DirectoryEntry& e : directory_.entries) {
     if (e.userId != selectedId_) continue;
-    const auto found = presence_.presence.constFind(e.userId);
-    const DirectoryPresence* p = found == presence_.presence.constEnd() ? nullptr : &*found;
+    const DirectoryPresence* p = presence_.presence.find(e.userId);
     std::optional<QString> vipNumber = recents::normaliseVipNumber(e.mobile.value_or(QString()));
     if (!vipNumber) vipNumber = recents::normaliseVipNumber(e.extension);
     PersonDetail d;

@@ -130,11 +130,7 @@ void StarredPanelState::rebuild() {
     const QList<StarredRow> all =
         buildStarredRows(favouriteColleagues_, s.deskKeys.value_or(QList<DeskKey>()), s.favourites, colleagues_, s.vip);
     for (const StarredRow& r : filterStarredRows(all, filter_)) {
-      const contacts::DirectoryPresence* p = nullptr;
-      if (r.userId) {
-        const auto found = presence_.presence.constFind(*r.userId);
-        if (found != presence_.presence.constEnd()) p = &*found;
-      }
+      const contacts::DirectoryPresence* p = r.userId ? presence_.presence.find(*r.userId) : nullptr;
       StarredPanelRow row{r, starredSubtitle(r, p, textOf), QString()};
       if (r.userId && !r.speedDial) row.lamp = contacts::presenceDot(p);
       shown.append(std::move(row));

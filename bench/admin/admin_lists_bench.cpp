@@ -1,7 +1,7 @@
 // The audit log's and the call history's rows at 10,000 entries: appending the next page of 50
 // and changing one row, each through the keyed list model (which tells views only what was
 // inserted or changed) against rebuilding a QVariantList of QVariantMaps and resetting a model
-// over it. Prints the keyed time, the rebuilt time and their ratio, side by side.
+// over it, and against a bare model told only those rows. Prints each ratio with its spread.
 #include "app/admin/people/calls/admin_call_history_state.h"
 #include "app/admin/people/logs/admin_logs_state.h"
 #include "app/platform/models/keyed_list_model.h"
@@ -92,6 +92,33 @@ class VariantListModel : public QAbstractListModel {
   QVariantList rows_;
 };
 
+// The floor: a bare model told exactly which rows came or changed.
+template <typename V>
+class BareRowsModel : public QAbstractListModel {
+ public:
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
+  QVariant data(const QModelIndex& index, int) const override { return rows_.at(index.row()).title; }
+  void setRows(QList<V> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+  }
+  void append(const QList<V>& page) {
+    beginInsertRows(QModelIndex(), static_cast<int>(rows_.size()), static_cast<int>(rows_.size() + page.size() - 1));
+    rows_.append(page);
+    endInsertRows();
+  }
+  void set(int row, const V& value) {
+    rows_[row] = value;
+    emit dataChanged(index(row), index(row));
+  }
+
+ private:
+  QList<V> rows_;
+};
+
 template <typename V>
 QList<V> rows(int n, V (*make)(int)) {
   QList<V> out;
@@ -135,6 +162,21 @@ void rebuiltAppend(benchmark::State& state, V (*make)(int)) {
 }
 
 template <typename V>
+void bareAppend(benchmark::State& state, V (*make)(int)) {
+  const QList<V> all = rows(kRows, make);
+  const QList<V> start = all.first(kRows - kPage);
+  const QList<V> page = all.sliced(kRows - kPage);
+  BareRowsModel<V> m;
+  for (auto _ : state) {
+    state.PauseTiming();
+    m.setRows(start);
+    state.ResumeTiming();
+    m.append(page);
+  }
+  benchmark::DoNotOptimize(m.rowCount());
+}
+
+template <typename V>
 void keyedOneRow(benchmark::State& state, V (*make)(int)) {
   QList<V> list = rows(kRows, make);
   auto m = model(static_cast<const V*>(nullptr));
@@ -161,7 +203,26 @@ void rebuiltOneRow(benchmark::State& state, V (*make)(int)) {
   benchmark::DoNotOptimize(m.rowCount());
 }
 
+template <typename V>
+void bareOneRow(benchmark::State& state, V (*make)(int)) {
+  QList<V> list = rows(kRows, make);
+  BareRowsModel<V> m;
+  m.setRows(list);
+  int64_t i = 0;
+  for (auto _ : state) {
+    ++i;
+    const int at = static_cast<int>(i % 10);
+    list[at].title = QStringLiteral("changed %1").arg(i);
+    m.set(at, list[at]);
+  }
+  benchmark::DoNotOptimize(m.rowCount());
+}
+
 void BM_AuditAppendKeyed(benchmark::State& s) { keyedAppend(s, auditRow); }
+void BM_AuditAppendBare(benchmark::State& s) { bareAppend(s, auditRow); }
+void BM_AuditOneRowBare(benchmark::State& s) { bareOneRow(s, auditRow); }
+void BM_CallsAppendBare(benchmark::State& s) { bareAppend(s, callRow); }
+void BM_CallsOneRowBare(benchmark::State& s) { bareOneRow(s, callRow); }
 void BM_AuditAppendRebuilt(benchmark::State& s) { rebuiltAppend(s, auditRow); }
 void BM_AuditOneRowKeyed(benchmark::State& s) { keyedOneRow(s, auditRow); }
 void BM_AuditOneRowRebuilt(benchmark::State& s) { rebuiltOneRow(s, auditRow); }
@@ -177,6 +238,10 @@ BENCHMARK(BM_CallsAppendKeyed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsAppendRebuilt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOneRowKeyed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CallsOneRowRebuilt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AuditAppendBare)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AuditOneRowBare)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallsAppendBare)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallsOneRowBare)->Unit(benchmark::kMicrosecond);
 
 using tarn::bench::RatioReporter;
 
@@ -184,18 +249,19 @@ using tarn::bench::RatioReporter;
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  tarn::bench::initializeRepeated(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* label, const std::string& keyed, const std::string& rebuilt) {
-    if (!reporter.times.count(keyed) || !reporter.times.count(rebuilt)) return;
-    std::printf("%-40s keyed %9.1f us | rebuilt %9.1f us | keyed / rebuilt = %.4f\n", label, reporter.times[keyed],
-                reporter.times[rebuilt], reporter.times[keyed] / reporter.times[rebuilt]);
-  };
-  ratio("audit log, a page of 50 appended", "BM_AuditAppendKeyed", "BM_AuditAppendRebuilt");
-  ratio("audit log, one row of 10000 changed", "BM_AuditOneRowKeyed", "BM_AuditOneRowRebuilt");
-  ratio("call history, a page of 50 appended", "BM_CallsAppendKeyed", "BM_CallsAppendRebuilt");
-  ratio("call history, one row of 10000 changed", "BM_CallsOneRowKeyed", "BM_CallsOneRowRebuilt");
+  const std::pair<const char*, const char*> cases[] = {{"audit log, a page of 50 appended", "BM_AuditAppend"},
+                                                       {"audit log, one row of 10000 changed", "BM_AuditOneRow"},
+                                                       {"call history, a page of 50 appended", "BM_CallsAppend"},
+                                                       {"call history, one row of 10000 changed", "BM_CallsOneRow"}};
+  // A rebuild is no floor: the same rows told to a bare model are.
+  for (const char* peer : {"Rebuilt", "Bare"})
+    for (const auto& [what, name] : cases) {
+      const std::string label = std::string(what) + ": keyed / " + (peer[0] == 'B' ? "bare rows" : "rebuilt") + " (us)";
+      reporter.printRatio(label.c_str(), std::string(name) + "Keyed", std::string(name) + peer);
+    }
   benchmark::Shutdown();
   return 0;
 }

@@ -187,18 +187,18 @@ using tarn::bench::RatioReporter;
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  tarn::bench::initializeRepeated(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* label, const std::string& keyed, const std::string& bare, const char* unit) {
-    if (!reporter.times.count(keyed) || !reporter.times.count(bare)) return;
-    std::printf("%-48s keyed %10.2f %s | bare %10.2f %s | keyed / bare = %.3f\n", label, reporter.times[keyed], unit,
-                reporter.times[bare], unit, reporter.times[keyed] / reporter.times[bare]);
-  };
-  ratio("10,000 users joined with 10,000 extensions", "BM_JoinKeyed", "BM_JoinBare", "ms");
-  ratio("a search to 1,000 rows and back", "BM_SearchKeyed", "BM_SearchBare", "ms");
-  ratio("one row of 10,000 changed, the list compared", "BM_OneRowKeyed", "BM_OneRowBare", "us");
-  ratio("one row of 10,000 changed, told as that row", "BM_OneRowSetRow", "BM_OneRowBare", "us");
+  reporter.printRatio("10,000 users joined with 10,000 extensions: keyed / bare (ms)", "BM_JoinKeyed", "BM_JoinBare");
+  reporter.printRatio("a search to 1,000 rows and back: keyed / bare (ms)", "BM_SearchKeyed", "BM_SearchBare");
+  if (!reporter.printRatio("one row of 10,000 changed, the list compared: keyed / bare (us)", "BM_OneRowKeyed",
+                           "BM_OneRowBare"))
+    return 1;
+  // Telling the views one row should cost well under resetting them.
+  reporter.printGoalAtMost("BM_OneRowKeyed", "BM_OneRowBare", 0.5, "compared / reset");
+  reporter.printRatio("one row of 10,000 changed, told as that row: keyed / bare (us)", "BM_OneRowSetRow",
+                      "BM_OneRowBare");
   benchmark::Shutdown();
   return 0;
 }

@@ -1,5 +1,7 @@
 // The floor of the room flick benchmark: a bare ListView of 10,000 plain text rows, laid out
-// from the bottom like the room, moved to its top the same way. Prints the same figures.
+// from the bottom like the room, moved to its top the same way. Prints the same figures. The
+// parent runs it on the room's renderer (QT_QUICK_BACKEND) with the room's mean row height
+// (TARN_BENCH_ROW_PX, else 48), so both sides draw the same frames.
 #include "bench/chat/flick_measure.h"
 
 #include <QtCore/QStringListModel>
@@ -15,6 +17,8 @@ int main(int argc, char* argv[]) {
   QStringListModel model(rows);
   QQmlApplicationEngine engine;
   engine.rootContext()->setContextProperty(QStringLiteral("rowsModel"), &model);
+  const double rowPx = qEnvironmentVariable("TARN_BENCH_ROW_PX").toDouble();
+  engine.rootContext()->setContextProperty(QStringLiteral("rowPx"), rowPx > 0 ? rowPx : 48.0);
   engine.loadData(QByteArrayLiteral(R"(
 import QtQuick
 Window {
@@ -24,7 +28,7 @@ Window {
     anchors.fill: parent
     verticalLayoutDirection: ListView.BottomToTop
     model: rowsModel
-    delegate: Text { required property string display; width: ListView.view.width; height: 48; text: display; textFormat: Text.PlainText }
+    delegate: Text { required property string display; width: ListView.view.width; height: rowPx; text: display; textFormat: Text.PlainText }
   }
 }
 )"));

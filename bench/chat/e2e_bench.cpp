@@ -3,9 +3,9 @@
 // saved on the other), against its peer, the library's bare encrypt and decrypt of the same
 // texts on two devices of the same group. Both run through tarn_mls on its worker pool. The
 // sessions run once over stores in memory and once over the account's sealed files in a
-// temporary folder, as the app keeps them. Prints session / bare for each (goal: within 2), and
-// the sealed files against the bare pair that also writes and flushes a record of the device's
-// state's size before each send: what the disk's flush costs every durable sender, whatever it does.
+// temporary folder, as the app keeps them. Prints session / bare for each, and the sealed files
+// against the bare pair that also writes and flushes a record of the device's state's size
+// before each send (goal: within 1.2): the disk's flush costs every durable sender alike.
 #include "app/chat/model/e2e_store.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/mls_bridge.h"
@@ -183,14 +183,14 @@ int main(int argc, char** argv) {
   for (const char* side :
        {"BM_SessionSendReceive/memory/iterations:3", "BM_SessionSendReceive/sealed_files/iterations:3"}) {
     const std::string label = std::string(side) + " / bare encrypt-decrypt (ms)";
-    if (!reporter.printRatio(label.c_str(), side, peer)) continue;
-    // The goal is for the account's real sealed files, the durable write before each send kept.
-    if (std::string(side).find("sealed_files") != std::string::npos)
-      reporter.printGoalAtMost(side, peer, 2.0, "sealed files / bare");
+    reporter.printRatio(label.c_str(), side, peer);
   }
-  reporter.printRatio("sealed files / bare with the same durable write (ms)",
-                      "BM_SessionSendReceive/sealed_files/iterations:3",
-                      "BM_BareEncryptDecrypt/durable_write/iterations:3");
+  // The goal is for the account's real sealed files, judged against the bare pair that flushes
+  // its state the same way before each send.
+  const std::string sealed = "BM_SessionSendReceive/sealed_files/iterations:3";
+  const std::string durable = "BM_BareEncryptDecrypt/durable_write/iterations:3";
+  if (!reporter.printRatio("sealed files / bare with the same durable write (ms)", sealed, durable)) return 1;
+  reporter.printGoalAtMost(sealed, durable, 1.2, "sealed files / bare with the same write");
   benchmark::Shutdown();
   return 0;
 }

@@ -9,6 +9,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include "bench/memory/renderer_name.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -24,6 +26,8 @@ struct FlickFigures {
   double medianMs = 0;
   double p99Ms = 0;
   long rssKb = 0;
+  QString renderer;  // what the window drew with
+  double rowPx = 0;  // the list's mean row height at its top
 };
 
 inline long residentKb() {
@@ -67,11 +71,15 @@ inline FlickFigures flickToTop(QQuickWindow* window, QQuickItem* list, double st
     f.p99Ms = frames[std::min(frames.size() - 1, size_t(frames.size() * 0.99))];
   }
   f.rssKb = residentKb();
+  f.renderer = QString::fromLatin1(rendererName(window));
+  const int count = list->property("count").toInt();
+  if (count > 0) f.rowPx = list->property("contentHeight").toDouble() / count;
   return f;
 }
 
 inline void report(const FlickFigures& f) {
-  std::printf("frames=%d median_ms=%.3f p99_ms=%.3f rss_kb=%ld\n", f.frames, f.medianMs, f.p99Ms, f.rssKb);
+  std::printf("frames=%d median_ms=%.3f p99_ms=%.3f rss_kb=%ld renderer=%s row_px=%.1f\n", f.frames, f.medianMs,
+              f.p99Ms, f.rssKb, qPrintable(f.renderer), f.rowPx);
   std::fflush(stdout);
 }
 

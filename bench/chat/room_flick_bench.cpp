@@ -4,7 +4,9 @@
 // the same way (bench_chat_bare_list, which links Qt Quick alone). Each side runs in its own
 // process; the parent alternates them and prints the frame-time median, the 99th percentile and
 // the resident memory of each side with their spread over the runs, app over bare per pair, and
-// the goals (p99 within 2 times the bare list's, memory within 1.5 times).
+// the goals (p99 within 1.2 times the bare list's, memory within 1.5 times). Each pair runs the
+// room first; the bare list then draws on the room's renderer with rows of the room's mean
+// height, so both sides draw the same frames.
 //
 //   bench_chat_room_flick          both sides TARN_BENCH_RUNS times (default 3)
 //   bench_chat_room_flick --app    the app's side; prints "frames=N median_ms=… p99_ms=… rss_kb=…"
@@ -112,7 +114,8 @@ int runApp() {
   return 0;
 }
 
-std::optional<tarn::bench::FlickFigures> runChild(const QString& program, const QStringList& arguments) {
+std::optional<tarn::bench::FlickFigures> runChild(const QString& program, const QStringList& arguments,
+                                                  const QProcessEnvironment& extra = {}) {
   QProcess child;
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   // Each run starts from no saved data: the offline store kept every run's pages before, and
@@ -121,15 +124,17 @@ std::optional<tarn::bench::FlickFigures> runChild(const QString& program, const 
   if (!data.isValid()) return std::nullopt;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+  env.insert(extra);
   child.setProcessEnvironment(env);
   child.start(program, arguments);
   if (!child.waitForFinished(900000) || child.exitCode() != 0) return std::nullopt;
-  static const QRegularExpression line(
-      QStringLiteral("frames=(\\d+) median_ms=([\\d.]+) p99_ms=([\\d.]+) rss_kb=(\\d+)"));
+  static const QRegularExpression line(QStringLiteral(
+      "frames=(\\d+) median_ms=([\\d.]+) p99_ms=([\\d.]+) rss_kb=(\\d+) renderer=(\\w+) row_px=([\\d.]+)"));
   const auto m = line.match(QString::fromUtf8(child.readAllStandardOutput()));
   if (!m.hasMatch()) return std::nullopt;
-  return tarn::bench::FlickFigures{m.captured(1).toInt(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                                   m.captured(4).toLong()};
+  return tarn::bench::FlickFigures{
+      m.captured(1).toInt(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toLong(),
+      m.captured(5),         m.captured(6).toDouble()};
 }
 
 int runBoth(const QString& self) {
@@ -137,12 +142,25 @@ int runBoth(const QString& self) {
   std::vector<double> bm, bp, br, am, ap, ar, rm, rp, rr;
   for (int i = 0; i < runs; ++i) {
     // Alternating keeps a drifting machine from favouring one side.
-    const auto bare = runChild(QFileInfo(self).dir().filePath(QStringLiteral("bench_chat_bare_list")), {});
     const auto app = runChild(self, {QStringLiteral("--app")});
-    if (!bare || !app) {
+    if (!app) {
       std::fprintf(stderr, "run %d failed\n", i + 1);
       return 1;
     }
+    QProcessEnvironment like;
+    if (app->renderer == u"software") like.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    like.insert(QStringLiteral("TARN_BENCH_ROW_PX"), QString::number(app->rowPx, 'f', 1));
+    const auto bare = runChild(QFileInfo(self).dir().filePath(QStringLiteral("bench_chat_bare_list")), {}, like);
+    if (!bare) {
+      std::fprintf(stderr, "run %d failed\n", i + 1);
+      return 1;
+    }
+    if (bare->renderer != app->renderer) {
+      std::fprintf(stderr, "the bare list drew with %s, the room with %s\n", qPrintable(bare->renderer),
+                   qPrintable(app->renderer));
+      return 1;
+    }
+    std::printf("  run %d: %s renderer, rows of %.1f px\n", i + 1, qPrintable(app->renderer), app->rowPx);
     bm.push_back(bare->medianMs), bp.push_back(bare->p99Ms), br.push_back(bare->rssKb / 1024.0);
     am.push_back(app->medianMs), ap.push_back(app->p99Ms), ar.push_back(app->rssKb / 1024.0);
     rm.push_back(am.back() / bm.back()), rp.push_back(ap.back() / bp.back()), rr.push_back(ar.back() / br.back());
@@ -158,7 +176,7 @@ int runBoth(const QString& self) {
   line("frame median ms", am, bm, rm);
   line("frame p99 ms", ap, bp, rp);
   line("resident MB", ar, br, rr);
-  tarn::bench::printGoal("frame p99 room / bare", 2.0, tarn::bench::medianOf(rp) <= 2.0);
+  tarn::bench::printGoal("frame p99 room / bare", 1.2, tarn::bench::medianOf(rp) <= 1.2);
   tarn::bench::printGoal("resident memory room / bare", 1.5, tarn::bench::medianOf(rr) <= 1.5);
   return 0;
 }

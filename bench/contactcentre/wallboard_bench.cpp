@@ -139,15 +139,12 @@ using tarn::bench::RatioReporter;
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  tarn::bench::initializeRepeated(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const std::string one = "BM_OneEventApplied", whole = "BM_WholeBoardRecomputed";
-  if (reporter.times.count(one) && reporter.times.count(whole))
-    std::printf(
-        "wallboard of %d queues, one queue event: applied %9.2f us | whole board %9.2f us | "
-        "applied / whole = %.4f\n",
-        kQueues, reporter.times[one], reporter.times[whole], reporter.times[one] / reporter.times[whole]);
+  const std::string label =
+      "wallboard of " + std::to_string(kQueues) + " queues, one queue event: applied / whole board (us)";
+  if (!reporter.printRatio(label.c_str(), "BM_OneEventApplied", "BM_WholeBoardRecomputed")) return 1;
   benchmark::Shutdown();
   return 0;
 }

@@ -8,12 +8,15 @@
 #include "app/contacts/people_screen_state.h"
 #include "bench/ratio_reporter.h"
 
+#include <QtCore/QAbstractListModel>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,8 +112,82 @@ void BM_RebuiltPresenceUpdate(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_KeyedPresenceUpdate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RebuiltPresenceUpdate)->Unit(benchmark::kMillisecond);
+// What a change to the list's rows costs at the least: the row operations the keyed path made
+// for each update (a row moved, rows changed), replayed on a bare list model of the same rows.
+struct RowStep {
+  int from = -1, to = -1;  // a move, counted as the views count it; -1 for a changed row
+  int row = -1;
+  PersonRow value;
+};
+
+class BareRows : public QAbstractListModel {
+ public:
+  explicit BareRows(QList<PersonRow> rows) : rows_(std::move(rows)) {}
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
+  QVariant data(const QModelIndex& index, int) const override { return rows_.at(index.row()).name; }
+  void apply(const RowStep& s) {
+    if (s.row < 0) {
+      beginMoveRows(QModelIndex(), s.from, s.from, QModelIndex(), s.to);
+      rows_.move(s.from, s.to > s.from ? s.to - 1 : s.to);
+      endMoveRows();
+      return;
+    }
+    rows_[s.row] = s.value;
+    emit dataChanged(index(s.row), index(s.row));
+  }
+
+ private:
+  QList<PersonRow> rows_;
+};
+
+constexpr int kRecorded = 2000;
+
+// The steps of the first kRecorded updates, as the keyed path told its views.
+const std::vector<std::vector<RowStep>>& recordedSteps() {
+  static const std::vector<std::vector<RowStep>> steps = [] {
+    const QList<DirectoryEntry> entries = directory();
+    const QHash<QString, int> positions = directoryPositions(entries);
+    DirectoryPresenceState presence = snapshot();
+    const FavouritesState favourites;
+    const QHash<QString, CachedPhoto> photos;
+    auto m = model();
+    m->setItems(peopleRows(entries, presence, favourites, QString()));
+    std::vector<std::vector<RowStep>> out(kRecorded);
+    std::vector<RowStep>* now = nullptr;
+    QObject::connect(m.get(), &QAbstractItemModel::rowsMoved,
+                     [&](const QModelIndex&, int from, int, const QModelIndex&, int to) {
+                       now->push_back({from, to, -1, {}});
+                     });
+    QObject::connect(m.get(), &QAbstractItemModel::dataChanged, [&](const QModelIndex& first, const QModelIndex&) {
+      now->push_back({-1, -1, first.row(), m->at(first.row())});
+    });
+    for (int i = 0; i < kRecorded; ++i) {
+      now = &out[i];
+      DirectoryPresenceState next = presence;
+      applyUpdate(next, i);
+      applyPresenceChange(*m, {entries, positions, favourites, QString(), photos}, presence, next);
+      presence = std::move(next);
+    }
+    return out;
+  }();
+  return steps;
+}
+
+void BM_BareRowUpdate(benchmark::State& state) {
+  const std::vector<std::vector<RowStep>>& steps = recordedSteps();
+  BareRows m(peopleRows(directory(), snapshot(), FavouritesState(), QString()));
+  int64_t i = 0;
+  for (auto _ : state) {
+    for (const RowStep& s : steps[i++ % kRecorded]) m.apply(s);
+    benchmark::DoNotOptimize(m.rowCount());
+  }
+}
+
+BENCHMARK(BM_KeyedPresenceUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RebuiltPresenceUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareRowUpdate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -118,10 +195,16 @@ int main(int argc, char** argv) {
   tarn::bench::initializeRepeated(&argc, argv);
   tarn::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const std::string label = "presence update of 1 in " + std::to_string(kColleagues) + ": keyed / rebuilt (ms)";
-  if (!reporter.printRatio(label.c_str(), "BM_KeyedPresenceUpdate", "BM_RebuiltPresenceUpdate")) return 1;
+  const std::string of = "presence update of 1 in " + std::to_string(kColleagues);
+  if (!reporter.printRatio((of + ": keyed / rebuilt (us)").c_str(), "BM_KeyedPresenceUpdate",
+                           "BM_RebuiltPresenceUpdate"))
+    return 1;
   // The calls hub's keyed updates cost 0.14-0.18 of a rebuild; a presence change should too.
   reporter.printGoalAtMost("BM_KeyedPresenceUpdate", "BM_RebuiltPresenceUpdate", 0.18, "keyed / rebuilt");
+  // A rebuild is no floor: the same rows touched on a bare model are.
+  if (!reporter.printRatio((of + ": keyed / bare rows (us)").c_str(), "BM_KeyedPresenceUpdate", "BM_BareRowUpdate"))
+    return 1;
+  reporter.printGoalAtMost("BM_KeyedPresenceUpdate", "BM_BareRowUpdate", 2.0, "keyed / bare rows");
   benchmark::Shutdown();
   return 0;
 }

@@ -1,16 +1,17 @@
 // The sweep of the namespace's 192.168.77.0/24 (253 hosts: one answers HTTP, one refuses, the
 // rest are silent): DiscoveredPhonesNotifier::scan (16 workers, 600 ms, SIP OPTIONS beside)
 // against a bare loop of plain non-blocking sockets, 16 in flight, 600 ms each, on the same
-// hosts. Printed side by side as wall time per sweep; the ratio is the figure.
+// hosts. Both sides wait on the network alike, so the figure is the process's CPU time per sweep
+// (the wall time is beside it), the two repeated in turns.
 #include "app/platform/async/detach.h"
 #include "app/settings/deskphones/discovered_phones.h"
+#include "bench/ratio_reporter.h"
 #include "tests/settings/deskphones/lan_namespace.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
-#include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
@@ -19,6 +20,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -33,15 +35,21 @@ namespace {
 
 QCoreApplication* app = nullptr;
 
-// Waits on the event loop (not spinning), so the CPU column is the sweep's own.
-void runUntil(const std::function<bool()>& done) {
-  QEventLoop loop;
-  QTimer check;
-  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  check.start(10);
-  if (!done()) loop.exec();
+double processCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Times one sweep as the CPU it took (every thread of the process), the wall time as a counter.
+template <typename Sweep>
+void timeByCpu(benchmark::State& state, Sweep&& sweep) {
+  const double cpu = processCpuSeconds();
+  QElapsedTimer wall;
+  wall.start();
+  sweep();
+  state.SetIterationTime(processCpuSeconds() - cpu);
+  state.counters["wall_ms"] = double(wall.nsecsElapsed()) / 1e6;
 }
 
 void notifierSweep(benchmark::State& state) {
@@ -57,12 +65,17 @@ void notifierSweep(benchmark::State& state) {
     in.lanCheck = lanConnectionCheck;
     in.tools = std::make_shared<LanTools>();
     DiscoveredPhonesNotifier notifier(std::move(in));
-    bool done = false;
-    tarn::platform::detach([](DiscoveredPhonesNotifier& n, bool& d) -> QCoro::Task<void> {
-      co_await n.scan();
-      d = true;
-    }(notifier, done));
-    runUntil([&] { return done; });
+    timeByCpu(state, [&] {
+      // The loop ends when the sweep does: no timer of the bench's own wakes it meanwhile.
+      QEventLoop loop;
+      bool done = false;
+      tarn::platform::detach([](DiscoveredPhonesNotifier& n, bool& d, QEventLoop& l) -> QCoro::Task<void> {
+        co_await n.scan();
+        d = true;
+        l.quit();
+      }(notifier, done, loop));
+      if (!done) loop.exec();
+    });
     state.counters["probed"] = notifier.state().probed;
     state.counters["found"] = notifier.state().items.size();
   }
@@ -134,11 +147,11 @@ void plainSockets(benchmark::State& state) {
     ::inet_pton(AF_INET, h.toLatin1().constData(), &a);
     hosts.push_back(a);
   }
-  for (auto _ : state) state.counters["answered"] = bareSweep(hosts);
+  for (auto _ : state) timeByCpu(state, [&] { state.counters["answered"] = bareSweep(hosts); });
 }
 
-BENCHMARK(notifierSweep)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(plainSockets)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(notifierSweep)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(plainSockets)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 
@@ -159,8 +172,14 @@ int main(int argc, char** argv) {
       });
     }
   });
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  tarn::bench::initializeRepeated(&argc, argv);
+  tarn::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (!reporter.printRatio("a /24 swept: notifier / plain sockets, CPU (ms)", "notifierSweep/iterations:1/manual_time",
+                           "plainSockets/iterations:1/manual_time"))
+    return 1;
+  reporter.printGoalAtMost("notifierSweep/iterations:1/manual_time", "plainSockets/iterations:1/manual_time", 2.0,
+                           "CPU notifier / plain sockets");
   benchmark::Shutdown();
   return 0;
 }

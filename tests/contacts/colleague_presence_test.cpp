@@ -236,6 +236,44 @@ TEST(PeopleRows, APresenceChangeMovesOnlyItsRowsAndEndsAtTheRebuiltList) {
   }
 }
 
+// A copy of a company's presence changed in a few places names exactly those colleagues, and
+// stops once it has more than asked for.
+TEST(PresenceMapChanges, ACopyNamesOnlyTheColleaguesItChanged) {
+  PresenceMap start;
+  for (int i = 0; i < 2000; ++i)
+    start.insert(QString::number(i), presence(i % 2 ? PresenceStatus::away : PresenceStatus::available));
+  struct Case {
+    const char* name;
+    std::function<void(PresenceMap&)> change;
+    QStringList changed;
+  };
+  const std::vector<Case> cases{
+      {"nothing", [](PresenceMap&) {}, {}},
+      {"the same value again", [](PresenceMap& p) { p.insert("4", presence(PresenceStatus::available)); }, {}},
+      {"a note", [](PresenceMap& p) { p["7"].note = QStringLiteral("Dentist"); }, {"7"}},
+      {"someone new", [](PresenceMap& p) { p.insert("new", presence(PresenceStatus::away)); }, {"new"}},
+      {"no longer known", [](PresenceMap& p) { p.remove("12"); }, {"12"}},
+      {"three",
+       [](PresenceMap& p) {
+         p["1"].onCall = true;
+         p["2"].status = PresenceStatus::doNotDisturb;
+         p.remove("1999");
+       },
+       {"1", "1999", "2"}},
+  };
+  for (const Case& c : cases) {
+    PresenceMap next = start;
+    c.change(next);
+    QStringList changed = PresenceMap::changed(start, next, 10);
+    changed.sort();
+    EXPECT_EQ(changed, c.changed) << c.name;
+  }
+  PresenceMap many = start;
+  for (int i = 0; i < 50; ++i) many[QString::number(i)].onCall = true;
+  EXPECT_EQ(PresenceMap::changed(start, many, 10).size(), 11);
+  EXPECT_EQ(many.size(), 2000);
+}
+
 TEST(PeopleRows, ManyChangesOrARepeatedIdAreLeftToANewList) {
   QList<DirectoryEntry> entries;
   for (int i = 0; i < 40; ++i) entries.append(entry(qPrintable(QString::number(i)), "Person", "200"));

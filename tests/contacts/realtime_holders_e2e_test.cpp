@@ -28,13 +28,11 @@ TEST(RealtimeHolders, FollowTheServerAcrossADroppedSocket) {
   QStringList notes;
   std::map<QString, std::optional<QString>> lastNote;
   platform::Subscription presenceWatch = c.listen(directoryPresenceProvider, [&](const DirectoryPresenceState& s) {
-    for (auto it = s.presence.cbegin(); it != s.presence.cend(); ++it) {
-      const QString& user = it.key();
-      const DirectoryPresence& p = it.value();
+    s.presence.forEach([&](const QString& user, const DirectoryPresence& p) {
       // Notes of the pushed events only (the snapshot has its own).
       if (lastNote[user] != p.note && p.note && p.note->startsWith(u'n')) notes.append(*p.note);
       lastNote[user] = p.note;
-    }
+    });
   });
   platform::Subscription permissionsWatch = c.listen(permissionsProvider, [](const PermissionState&) {});
   platform::Subscription profileWatch = c.listen(meProfileProvider, [](const std::optional<core::MeProfile>&) {});

@@ -74,8 +74,7 @@ void RoomHeaderState::update() {
   std::optional<PeerStatusLine> status;
   QString away;
   if (peer) {
-    const auto found = presence_.presence.constFind(peer->userId);
-    if (found != presence_.presence.constEnd()) status = peerStatusLine(*found);
+    if (const contacts::DirectoryPresence* p = presence_.presence.find(peer->userId)) status = peerStatusLine(*p);
     const QDateTime now = core::nowFor(*this);
     if (peer->outOfOfficeUntil && peer->outOfOfficeUntil->dateTime() > now)
       away = QLocale().toString(peer->outOfOfficeUntil->dateTime().toLocalTime().date(), QLocale::ShortFormat);

@@ -14,6 +14,28 @@
 
 namespace tarn::contacts {
 
+qsizetype PresenceMap::size() const {
+  qsizetype n = 0;
+  for (const Part& p : parts_) n += p.size();
+  return n;
+}
+
+QStringList PresenceMap::changed(const PresenceMap& before, const PresenceMap& after, qsizetype most) {
+  QStringList out;
+  for (size_t i = 0; i < kParts && out.size() <= most; ++i) {
+    const Part& was = before.parts_[i];
+    const Part& now = after.parts_[i];
+    if (was.isSharedWith(now)) continue;
+    for (auto it = now.cbegin(); it != now.cend() && out.size() <= most; ++it) {
+      const auto old = was.constFind(it.key());
+      if (old == was.constEnd() || !(*old == it.value())) out.append(it.key());
+    }
+    for (auto it = was.cbegin(); it != was.cend() && out.size() <= most; ++it)
+      if (!now.contains(it.key())) out.append(it.key());
+  }
+  return out;
+}
+
 const platform::NotifierProvider<RefreshCounter> statusRefreshCounter(QStringLiteral("statusRefreshCounter"));
 const platform::NotifierProvider<RefreshCounter> directoryRefreshCounter(QStringLiteral("directoryRefreshCounter"));
 

@@ -27,6 +27,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <array>
 #include <optional>
 #include <variant>
 
@@ -72,8 +73,46 @@ struct DirectoryPresence {
   bool operator==(const DirectoryPresence&) const = default;
 };
 
+// Colleagues' presence by user id. Copies share it in parts, so a change copies the one part
+// that holds its colleague, not a company's whole map (each screen keeps a copy).
+class PresenceMap {
+ public:
+  const DirectoryPresence* find(const QString& userId) const {
+    const Part& p = parts_[partOf(userId)];
+    const auto found = p.constFind(userId);
+    return found == p.constEnd() ? nullptr : &*found;
+  }
+  DirectoryPresence value(const QString& userId) const {
+    const DirectoryPresence* p = find(userId);
+    return p ? *p : DirectoryPresence{};
+  }
+  bool contains(const QString& userId) const { return find(userId) != nullptr; }
+  void insert(const QString& userId, const DirectoryPresence& presence) {
+    parts_[partOf(userId)].insert(userId, presence);
+  }
+  DirectoryPresence& operator[](const QString& userId) { return parts_[partOf(userId)][userId]; }
+  bool remove(const QString& userId) { return parts_[partOf(userId)].remove(userId); }
+  qsizetype size() const;
+  // f(userId, presence) for each colleague, in no set order.
+  template <typename F>
+  void forEach(F&& f) const {
+    for (const Part& p : parts_)
+      for (auto it = p.cbegin(); it != p.cend(); ++it) f(it.key(), it.value());
+  }
+  // The colleagues whose presence differs between the two, or who are in one only; stops once
+  // it holds more than `most`. Only the parts a change copied are compared.
+  static QStringList changed(const PresenceMap& before, const PresenceMap& after, qsizetype most);
+  bool operator==(const PresenceMap&) const = default;
+
+ private:
+  using Part = QHash<QString, DirectoryPresence>;
+  static constexpr size_t kParts = 128;
+  static size_t partOf(const QString& userId) { return qHash(userId, 0) % kParts; }
+  std::array<Part, kParts> parts_;
+};
+
 struct DirectoryPresenceState {
-  QHash<QString, DirectoryPresence> presence;
+  PresenceMap presence;
   bool live = false;               // the realtime stream is subscribed
   bool snapshotTruncated = false;  // the last snapshot did not carry every colleague
   bool operator==(const DirectoryPresenceState&) const = default;

@@ -188,7 +188,7 @@ void KeyedListModelBase::announceChange(int row) { emit dataChanged(index(row), 
 
 void KeyedListModelBase::applyChanges(const std::vector<int>& changed) {
   Applying applying(applying_);
-  adoptIncoming();
+  adoptChanged(changed);
   for (size_t i = 0; i < changed.size();) {
     const int first = changed[i];
     int last = first;

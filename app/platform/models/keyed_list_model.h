@@ -107,6 +107,7 @@ class KeyedListModelBase : public QAbstractListModel {
   virtual void insertStored(int first, int count) = 0;             // copies new rows first.. of the incoming list
   virtual bool storedDiffers(int shownRow, int newRow) const = 0;  // before any step
   virtual void adoptIncoming() = 0;  // takes the incoming list whole (it equals the rows but for changed values)
+  virtual void adoptChanged(const std::vector<int>& changed) = 0;  // the same keys in the same order
   virtual void loadPage(const QString& cursor, Generation::Value generation) = 0;
 
   Lifetime lifetime_;
@@ -209,9 +210,12 @@ class KeyedListModel : public KeyedListModelBase {
     if (items.size() == rows_.size()) {
       std::vector<int> changed;
       bool sameKeys = true;
+      // Read only: a write access would copy a list the caller shares.
       for (qsizetype i = 0; i < items.size() && sameKeys; ++i) {
-        if (rows_[i] == items[i]) continue;
-        sameKeys = key_(rows_[i]) == key_(items[i]);
+        const T& shownRow = rows_.at(i);
+        const T& newRow = items.at(i);
+        if (shownRow == newRow) continue;
+        sameKeys = key_(shownRow) == key_(newRow);
         changed.push_back(static_cast<int>(i));
       }
       if (sameKeys) {
@@ -297,6 +301,14 @@ class KeyedListModel : public KeyedListModelBase {
   }
   bool storedDiffers(int shownRow, int newRow) const override { return !(rows_[shownRow] == (*incoming_)[newRow]); }
   void adoptIncoming() override { rows_ = *incoming_; }
+  void adoptChanged(const std::vector<int>& changed) override {
+    // A list the caller keeps is not shared: the caller's next edit of it would copy it whole.
+    if (incoming_->isDetached()) {
+      rows_ = *incoming_;
+      return;
+    }
+    for (const int row : changed) rows_[row] = (*incoming_)[row];
+  }
 
   void loadPage(const QString& cursor, Generation::Value generation) override {
     detach(runPage(this, lifetime_.guard(), loader_, cursor, generation), QStringLiteral("[list] page"));

@@ -9,6 +9,7 @@
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkDatagram>
 #include <QtNetwork/QNetworkInterface>
+#include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpSocket>
 #include <QtNetwork/QUdpSocket>
@@ -206,6 +207,9 @@ QCoro::Task<std::optional<ProbeAnswer>> LanTools::httpProbe(QString address, int
   } else {
     socket = std::make_unique<QTcpSocket>();
   }
+  // A phone on this LAN is reached directly: asking the system proxy for each of a sweep's
+  // hosts costs more CPU than the probe itself.
+  socket->setProxy(QNetworkProxy::NoProxy);
   QCoro::Task<bool> connecting = connectWithin(*socket, host, static_cast<quint16>(port), std::min(timeout, left()));
   if (!co_await std::move(connecting)) co_return std::nullopt;
   if (tls) {

@@ -6,6 +6,7 @@
 
 #include <QtCore/QStringList>
 #include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,55 @@ TEST(KeyedListModel, RandomListsArriveExactlyWithTheFewestMovesAndNoUntouchedRow
     before = after;
   }
   EXPECT_TRUE(checker.messages().isEmpty()) << checker.messages().join('\n').toStdString();
+}
+
+// A row that counts its copies.
+struct CountedRow {
+  static inline int copies = 0;
+  QString key;
+  int value = 0;
+  CountedRow(QString k, int v) : key(std::move(k)), value(v) {}
+  CountedRow(const CountedRow& o) : key(o.key), value(o.value) { ++copies; }
+  CountedRow& operator=(const CountedRow& o) {
+    key = o.key;
+    value = o.value;
+    ++copies;
+    return *this;
+  }
+  CountedRow(CountedRow&&) = default;
+  CountedRow& operator=(CountedRow&&) = default;
+  bool operator==(const CountedRow& o) const { return key == o.key && value == o.value; }
+};
+
+// A caller that keeps its list and edits it in place: comparing it copies nothing, the model
+// takes the changed rows alone and leaves the list the caller's, so its next edit copies nothing
+// either; a list handed over is taken as it is. The views hear of the changed rows only.
+TEST(KeyedListModel, OneChangedRowOfAKeptListCopiesThatRowAlone) {
+  QList<CountedRow> list;
+  for (int i = 0; i < 100; ++i) list.append({QString::number(i), 0});
+  KeyedListModel<CountedRow> model([](const CountedRow& r) { return r.key; },
+                                   {listRole("key", &CountedRow::key), listRole("value", &CountedRow::value)});
+  model.setItems(list);
+  list[5].value = 1;  // parts from the shown rows here, once
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  CountedRow::copies = 0;
+  model.setItems(list);
+  EXPECT_EQ(CountedRow::copies, 1);
+  list[7].value = 1;
+  model.setItems(list);
+  EXPECT_EQ(CountedRow::copies, 2);
+  EXPECT_EQ(model.items(), list);
+
+  QList<CountedRow> handed = list;
+  handed[9].value = 1;
+  CountedRow::copies = 0;
+  model.setItems(std::move(handed));
+  EXPECT_EQ(CountedRow::copies, 0);
+  ASSERT_EQ(changed.size(), 3);
+  EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 5);
+  EXPECT_EQ(changed[1][0].value<QModelIndex>().row(), 7);
+  EXPECT_EQ(changed[2][0].value<QModelIndex>().row(), 9);
+  EXPECT_EQ(model.at(9).value, 1);
 }
 
 TEST(KeyedListModel, AListWithARepeatedKeyIsRefusedAndTheRowsStay) {

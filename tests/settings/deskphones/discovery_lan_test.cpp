@@ -14,6 +14,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkDatagram>
 #include <QtNetwork/QNetworkInterface>
+#include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 #include <QtNetwork/QUdpSocket>
@@ -235,6 +236,20 @@ TEST_F(DiscoveryLan, TheProbeSendsNoCredential) {
     names.append(QString::fromLatin1(lines[i].left(lines[i].indexOf(':'))).trimmed().toLower());
   names.sort();
   EXPECT_EQ(names.join(u','), "accept,connection,host,user-agent") << phone.received().toStdString();
+}
+
+// A phone on the LAN is asked directly, whatever proxy the app is set to use.
+TEST_F(DiscoveryLan, TheProbeGoesPastTheAppsProxy) {
+  ASSERT_TRUE(addPhoneAddress(host(31)));
+  TinyHttp phone(host(31), 80, "HTTP/1.1 200 OK\r\nServer: Yealink SIP-T46S\r\nContent-Length: 0\r\n\r\n");
+  ASSERT_TRUE(phone.ok());
+  const QNetworkProxy before = QNetworkProxy::applicationProxy();
+  // Nothing listens there: a probe sent through it would fail.
+  QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9));
+  const std::optional<ProbeAnswer> answer = runTask(LanTools().httpProbe(host(31), 80, 2s));
+  QNetworkProxy::setApplicationProxy(before);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->headers.value("server"), "Yealink SIP-T46S");
 }
 
 TEST_F(DiscoveryLan, DeadlineLeavesProbedBelowTotal) {

@@ -127,8 +127,7 @@ void AdminOnlineState::show() {
   online_ = total_ = calls_ = 0;
   QList<OnlineRowView> views;
   for (const contacts::DirectoryEntry& c : directory_.entries) {
-    const auto it = presence_.presence.constFind(c.userId);
-    const DirectoryPresence* p = it == presence_.presence.constEnd() ? nullptr : &*it;
+    const DirectoryPresence* p = presence_.presence.find(c.userId);
     ++total_;
     if (p && p->status != PresenceStatus::offline) ++online_;
     if (p && p->onCall) ++calls_;
