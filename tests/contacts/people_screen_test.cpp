@@ -45,7 +45,7 @@ class PeopleScreen : public tarn::test::SignedInServerTest {
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/presence") >= 1; }));
     ASSERT_TRUE(waitUntil([&] { return favourites().loaded; }));
     ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the presence snapshot"),
-                                    [&] { return !presence().state().presence.isEmpty(); }));
+                                    [&] { return presence().state().presence.size() > 0; }));
   }
   int requestsTo(const QString& path, const QString& method = QStringLiteral("GET")) {
     int n = 0;
