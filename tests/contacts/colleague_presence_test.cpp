@@ -49,6 +49,7 @@ TEST(PresenceFrames, DecodeTable) {
       {"unknown status", presenceFrame(R"({"user_id":"u1","status":"busy"})"), std::nullopt},
       {"status differs in case", presenceFrame(R"({"user_id":"u1","status":"Available"})"), std::nullopt},
       {"no user id", presenceFrame(R"({"status":"available"})"), std::nullopt},
+      {"an empty user id", presenceFrame(R"({"user_id":"","status":"away"})"), std::nullopt},
       {"user id not text", presenceFrame(R"({"user_id":7,"status":"available"})"), std::nullopt},
       {"data not an object", presenceFrame(R"("u1")"), std::nullopt},
       {"not JSON", QStringLiteral("ping"), std::nullopt},

@@ -85,7 +85,7 @@ std::optional<PresenceStreamEvent> decodePresenceChanged(const QJsonObject& fram
   const QJsonValue userId = data.value(QStringLiteral("user_id"));
   const std::optional<PresenceStatus> status =
       statusValue.isString() ? presenceStatusFromWire(statusValue.toString()) : std::nullopt;
-  if (!userId.isString() || !status) return std::nullopt;
+  if (!userId.isString() || userId.toString().isEmpty() || !status) return std::nullopt;
   DirectoryPresence presence{*status, data.value(QStringLiteral("on_call")) == QJsonValue(true),
                              data.value(QStringLiteral("mobile")) == QJsonValue(true),
                              nonEmptyText(data.value(QStringLiteral("note"))),
