@@ -389,9 +389,7 @@ TEST_F(AgentOffline, AStateFromTheOfflineCacheIsMarkedAsNotLive) {
   server.setAvailable(false);
   ASSERT_TRUE(waitFor("the kept state, marked", [&] { return panel.offline(); }));
   EXPECT_EQ(panel.queueCount(), 2);
-  server.setAvailable(true);
-  ASSERT_TRUE(waitFor(
-      "live again", [&] { return !panel.offline(); }, std::chrono::seconds(40)));
+  ASSERT_TRUE(serverBack("live again", [&] { return !panel.offline(); }));
 }
 
 }  // namespace

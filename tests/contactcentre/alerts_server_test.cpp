@@ -137,9 +137,7 @@ TEST_F(AlertsOffline, AListFromTheOfflineCacheSaysSoAndSinceWhen) {
   ASSERT_TRUE(waitFor("the kept list, marked", [&] { return panel.offline(); }));
   EXPECT_FALSE(panel.offlineSince().isEmpty());
   EXPECT_EQ(panel.rowCount(), 2);
-  server.setAvailable(true);
-  ASSERT_TRUE(waitFor(
-      "current again", [&] { return !panel.offline(); }, std::chrono::seconds(40)));
+  ASSERT_TRUE(serverBack("current again", [&] { return !panel.offline(); }));
 }
 
 }  // namespace

@@ -333,9 +333,7 @@ TEST_F(SupervisorOffline, APictureFromTheOfflineCacheSaysSoAndSinceWhen) {
   ASSERT_TRUE(waitFor("the kept picture, marked", [&] { return panel.offline(); }));
   EXPECT_FALSE(panel.offlineSince().isEmpty());
   EXPECT_EQ(panel.queueCount(), 3);
-  server.setAvailable(true);
-  ASSERT_TRUE(waitFor(
-      "live again", [&] { return !panel.offline(); }, std::chrono::seconds(40)));
+  ASSERT_TRUE(serverBack("live again", [&] { return !panel.offline(); }));
 }
 
 }  // namespace

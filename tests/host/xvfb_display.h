@@ -64,9 +64,11 @@ inline QString startXvfb(QProcess& server, const QString& screen = QStringLitera
   const int first = 20 + static_cast<int>(QCoreApplication::applicationPid() % 200) * 5;
   for (int number = first; number < first + 40; ++number) {
     if (xDisplayTaken(number)) continue;
-    // With its number given, Xvfb writes it once it takes connections.
-    server.start(xvfb,
-                 {QStringLiteral(":%1").arg(number), "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen});
+    // With its number given, Xvfb writes it once it takes connections. Without -noreset it
+    // resets whenever its last client leaves (a test's xprop), and drops a program whose
+    // connection it has not answered yet.
+    server.start(xvfb, {QStringLiteral(":%1").arg(number), "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen",
+                        "0", screen});
     if (!server.waitForStarted(5000)) return {};
     QByteArray said;
     const bool answered = waitUntil(

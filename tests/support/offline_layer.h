@@ -11,6 +11,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace tarn::test {
@@ -29,6 +30,16 @@ class WithOfflineLayer : public Base {
   void TearDown() override {
     settleWorkers();
     Base::TearDown();
+  }
+  // The stand-in answers again, and `what` comes to hold. Two reads that failed meanwhile make
+  // the controller reconnecting, when reads are answered from the cache until a probe succeeds:
+  // the fake clock walks its back-off while waiting, as the real one would.
+  ::testing::AssertionResult serverBack(const char* what, const std::function<bool()>& done) {
+    this->server.setAvailable(true);
+    return waitFor(what, [&] {
+      clock.advance(std::chrono::seconds(30));
+      return done();
+    });
   }
   QTemporaryDir dir;
   platform::FakeClock clock{QDateTime::currentDateTime()};

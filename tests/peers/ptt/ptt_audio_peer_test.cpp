@@ -50,12 +50,16 @@ double toneShareAt(const QByteArray& pcm, double hz) {
 
 // The same share over 25 ms pieces (440 Hz fits them whole), the median of the pieces that are
 // not silence: a piece broken by a late packet on a busy machine weighs no more than its length.
-double medianToneShareAt(const QByteArray& pcm, double hz) {
+// A piece's share is that of the strongest of `hz`, for a sound of beeps one after another.
+double medianToneShareAt(const QByteArray& pcm, const std::vector<double>& hz) {
   constexpr qsizetype kPiece = 1200 * 2;
   std::vector<double> shares;
   for (qsizetype at = 0; at + kPiece <= pcm.size(); at += kPiece) {
     const QByteArray piece = pcm.mid(at, kPiece);
-    if (test::rms(piece) > 0.01) shares.push_back(toneShareAt(piece, hz));
+    if (test::rms(piece) <= 0.01) continue;
+    double best = 0;
+    for (const double f : hz) best = std::max(best, toneShareAt(piece, f));
+    shares.push_back(best);
   }
   if (shares.empty()) return 0;
   std::nth_element(shares.begin(), shares.begin() + shares.size() / 2, shares.end());
@@ -76,9 +80,9 @@ void expectASecondOfTheTone(test::SinkRecorder& heard) {
       },
       std::chrono::seconds(60)));
   EXPECT_GT(test::rms(pcm), 0.02);
-  EXPECT_GT(medianToneShareAt(pcm, 440), 0.25) << "what is heard is the 440 Hz tone";
-  EXPECT_LT(medianToneShareAt(pcm, 1000), 0.02);
-  EXPECT_LT(medianToneShareAt(pcm, 300), 0.02);
+  EXPECT_GT(medianToneShareAt(pcm, {440}), 0.25) << "what is heard is the 440 Hz tone";
+  EXPECT_LT(medianToneShareAt(pcm, {1000}), 0.02);
+  EXPECT_LT(medianToneShareAt(pcm, {300}), 0.02);
 }
 
 TEST(PttAudioPeers, ToneTravelsFromOneMicrophoneToTheOtherSpeaker) {
@@ -218,7 +222,7 @@ TEST(PttAudioPeers, OpusencPacketsFromAnotherTalkerPlayInTheClient) {
 }
 
 // Each tone's bundled sound plays in the speaker (the default sink, recorded from its monitor):
-// heard after the call, then silence, at the tone's own frequencies.
+// heard after the call, whole, then silence, at the tone's own frequencies.
 TEST(PttAudioPeers, EachToneIsHeardInTheSpeaker) {
   platform::media::ensureGstreamer();
   test::PulseSinks pulse;
@@ -231,31 +235,36 @@ TEST(PttAudioPeers, EachToneIsHeardInTheSpeaker) {
   const struct {
     const char* name;
     std::vector<double> hz;
-  } tones[] = {{"granted", {880, 1320}}, {"busy", {420}}, {"end", {660, 440}}};
+    int ms;  // the sound's length
+  } tones[] = {{"granted", {880, 1320}, 140}, {"busy", {420}, 260}, {"end", {660, 440}, 160}};
   for (const auto& tone : tones) {
     SCOPED_TRACE(tone.name);
     heard.drain();
     test::runTask(
         hub.invoke(QString::fromLatin1(host::kPttChannel), QStringLiteral("tone"), QString::fromLatin1(tone.name)));
-    // Recorded until the sound has come and 100 ms of silence followed it.
+    // Recorded until the sound has come and 100 ms of silence followed it, and measured from
+    // its first sample: the pieces then hold the beeps, not the silence before the sound came.
     QByteArray pcm;
+    qsizetype first = -1;
     constexpr qsizetype kQuiet = 4800 * 2;
     ASSERT_TRUE(waitFor(
         "the tone, then silence",
         [&] {
           pcm.append(heard.take());
-          const qsizetype first = [&] {
-            for (qsizetype at = 0; at + 480 * 2 <= pcm.size(); at += 480 * 2)
-              if (test::rms(pcm.mid(at, 480 * 2)) > 0.01) return at;
-            return qsizetype(-1);
-          }();
+          const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
+          for (qsizetype i = 0; first < 0 && i < pcm.size() / 2; ++i)
+            if (std::abs(s[i]) > 328) first = i * 2;  // 0.01 of full scale
           return first >= 0 && pcm.size() - first > 48000 * 2 / 10 && test::rms(pcm.right(kQuiet)) < 0.001;
         },
         std::chrono::seconds(30)));
-    double share = 0;
-    for (const double hz : tone.hz) share = std::max(share, medianToneShareAt(pcm, hz));
-    EXPECT_GT(share, 0.25) << "what is heard is the tone's own";
-    EXPECT_LT(medianToneShareAt(pcm, 2500), 0.05);
+    const QByteArray sound = pcm.mid(first);
+    // Whole, to its last beep: the fades at either end are below the level looked for.
+    const auto* s = reinterpret_cast<const qint16*>(sound.constData());
+    qsizetype last = sound.size() / 2 - 1;
+    while (last > 0 && std::abs(s[last]) <= 328) --last;
+    EXPECT_GE(last * 1000 / 48000, tone.ms - 20) << "heard for as long as the sound lasts";
+    EXPECT_GT(medianToneShareAt(sound, tone.hz), 0.25) << "what is heard is the tone's own";
+    EXPECT_LT(medianToneShareAt(sound, {2500}), 0.05);
   }
 }
 

@@ -338,13 +338,16 @@ TEST_F(HubWindow, WhoMayPostAndAWebhookThatNeedsHttpsAndIsRevokedOnlyAfterTheQue
   // Only admins post from now on: the room's type goes to the server at once.
   ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("chat-manage-name-input")));
   ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("chat-post-admins")));
-  ASSERT_TRUE(waitUntil([&] { return requestsTo("PUT", "/api/v1/chat/rooms/room-ops/type").size() == 1; }));
+  ASSERT_TRUE(tarn::test::waitFor("the room's type sent",
+                                  [&] { return requestsTo("PUT", "/api/v1/chat/rooms/room-ops/type").size() == 1; }));
   EXPECT_EQ(bodyOf(requestsTo("PUT", "/api/v1/chat/rooms/room-ops/type").first()).value("room_type").toString(),
             "announcement");
-  ASSERT_TRUE(waitUntil(
-      [&] { return item(QStringLiteral("chat-settings-type"))->property("selected").toString() == "admins"; }));
-  ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("chat-webhook-name-input")));
-  typeKeys(QStringLiteral("Deploys"));
+  ASSERT_TRUE(tarn::test::waitFor("the room read again as admins only", [&] {
+    return item(QStringLiteral("chat-settings-type"))->property("selected").toString() == "admins";
+  }));
+  // Typed once the field has the keyboard: the direction is one Shift+Tab back from it.
+  ASSERT_NO_FATAL_FAILURE(clickAndType(QStringLiteral("chat-webhook-name-input"), QStringLiteral("Deploys")));
+  ASSERT_EQ(textOf(QStringLiteral("chat-webhook-name")), "Deploys");
   ASSERT_TRUE(shown(QStringLiteral("chat-webhook-bot")));
   // Back to the direction by keyboard, and on to outgoing.
   key(Qt::Key_Backtab);
@@ -353,17 +356,19 @@ TEST_F(HubWindow, WhoMayPostAndAWebhookThatNeedsHttpsAndIsRevokedOnlyAfterTheQue
   EXPECT_FALSE(visible("chat-webhook-bot"));
   clickAndType(QStringLiteral("chat-webhook-url-input"), QStringLiteral("http://ci.example.com/hook"));
   click(QStringLiteral("chat-webhook-new"));
-  ASSERT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(tarn::test::waitFor("the address refused", [&] {
     return item(QStringLiteral("chat-webhook-url"))->property("error").toString() == "Enter an https:// address.";
   }));
-  EXPECT_TRUE(requestsTo("POST", "/api/v1/chat/rooms/room-ops/webhooks").isEmpty());
   screenshots(QStringLiteral("webhook-url-invalid"));
   click(QStringLiteral("chat-webhook-url-input"));
+  ASSERT_TRUE(focused(QStringLiteral("chat-webhook-url-input")));
   key(Qt::Key_A, Qt::ControlModifier);
   typeKeys(QStringLiteral("https://ci.example.com/hook"));
   click(QStringLiteral("chat-webhook-new"));
   ASSERT_TRUE(shown(QStringLiteral("chat-webhook-reveal")));
   ASSERT_TRUE(shown(QStringLiteral("chat-webhook-wh-1")));
+  // The refused address sent nothing: this one went alone.
+  EXPECT_EQ(requestsTo("POST", "/api/v1/chat/rooms/room-ops/webhooks").size(), 1);
   EXPECT_EQ(item(QStringLiteral("chat-webhook-rotate-wh-1"))->property("label").toString(), "New secret");
   ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("chat-webhook-done")));
   // The row: its state, and its address with what it delivered so far.
@@ -375,8 +380,9 @@ TEST_F(HubWindow, WhoMayPostAndAWebhookThatNeedsHttpsAndIsRevokedOnlyAfterTheQue
   key(Qt::Key_Down);
   ASSERT_TRUE(focused(QStringLiteral("chat-join-ask")));
   key(Qt::Key_Space);
-  ASSERT_TRUE(waitUntil(
-      [&] { return item(QStringLiteral("chat-manage-visibility"))->property("selected").toString() == "ask"; }));
+  ASSERT_TRUE(tarn::test::waitFor("asking to join chosen", [&] {
+    return item(QStringLiteral("chat-manage-visibility"))->property("selected").toString() == "ask";
+  }));
   EXPECT_TRUE(item(QStringLiteral("chat-join-ask"))->property("chosenNow").toBool());
 
   // No keeps it; yes by keyboard revokes it.
@@ -385,14 +391,16 @@ TEST_F(HubWindow, WhoMayPostAndAWebhookThatNeedsHttpsAndIsRevokedOnlyAfterTheQue
   screenshots(QStringLiteral("webhook-revoke"));
   click(QStringLiteral("chat-webhook-revoke-no"));
   ASSERT_TRUE(gone(QStringLiteral("chat-webhook-revoke-yes")));
-  EXPECT_TRUE(requestsTo("DELETE", "/api/v1/chat/rooms/room-ops/webhooks/wh-1").isEmpty());
   ASSERT_TRUE(shown(QStringLiteral("chat-webhook-wh-1")));
   ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("chat-webhook-revoke-wh-1")));
   ASSERT_TRUE(tabTo(QStringLiteral("chat-webhook-revoke-yes"), 6));
   key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return !requestsTo("DELETE", "/api/v1/chat/rooms/room-ops/webhooks/wh-1").isEmpty(); },
-                        std::chrono::seconds(15)));
+  ASSERT_TRUE(tarn::test::waitFor("the revocation sent", [&] {
+    return !requestsTo("DELETE", "/api/v1/chat/rooms/room-ops/webhooks/wh-1").isEmpty();
+  }));
   ASSERT_TRUE(gone(QStringLiteral("chat-webhook-wh-1")));
+  // "No" sent nothing: the yes went alone.
+  EXPECT_EQ(requestsTo("DELETE", "/api/v1/chat/rooms/room-ops/webhooks/wh-1").size(), 1);
 }
 
 TEST_F(HubWindow, FindInChatsOpensTheRoomAtTheMessage) {
