@@ -499,9 +499,9 @@ TEST_F(RunScript, WithADisplayButNoSessionBusNothingIsLeftRunning) {
     if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
         QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
       continue;
-    xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                                        QStringLiteral("1280x800x24"), QStringLiteral("-noreset"),
+                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (xvfb.waitForStarted(5000) &&
         waitUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 5s))
       display = QStringLiteral(":%1").arg(n);

@@ -67,9 +67,10 @@ class XDisplay {
       if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
           QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
         continue;
-      process_.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+      process_.start(
+          QStringLiteral("Xvfb"),
+          {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
+           QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
       if (!process_.waitForStarted(5000)) return;
       if (waitUntil([&] { return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 5s)) {
         name_ = QStringLiteral(":%1").arg(n);
