@@ -8,6 +8,7 @@
 #include "app/platform/async/timeout_error.h"
 #include "app/platform/media/media_engine.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QHash>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
@@ -242,7 +243,10 @@ QCoro::Task<QStringList> noticeCapabilities(std::shared_ptr<std::optional<QStrin
     QCoro::Task<QDBusMessage> asking = callSessionBus(service, path, service, method, {});
     const QDBusMessage reply = co_await std::move(asking);
     if (!reply.arguments().isEmpty()) caps = reply.arguments().constFirst().toStringList();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // No notification server on the bus (yet): no buttons now, and the next notice asks again.
+    qInfo().noquote() << "[notify] the notification server's capabilities are not known:" << e.what();
+    co_return caps;
   }
   *cached = caps;
   co_return caps;

@@ -11,11 +11,11 @@ import unittest
 CHECK = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../scripts/check-catches")
 
 
-def run(body):
-    """The check's exit code and output over one file whose function holds `body`."""
+def run(body, folder=("app", "core")):
+    """The check's exit code and output over one file, in `folder`, whose function holds `body`."""
     with tempfile.TemporaryDirectory() as root:
-        os.makedirs(os.path.join(root, "app", "core"))
-        with open(os.path.join(root, "app", "core", "a.cpp"), "w", encoding="utf-8") as f:
+        os.makedirs(os.path.join(root, *folder))
+        with open(os.path.join(root, *folder, "a.cpp"), "w", encoding="utf-8") as f:
             f.write("int f() {\n" + body + "\n  return 0;\n}\n")
         done = subprocess.run([sys.executable, CHECK, "--root", root], capture_output=True, text=True)
         return done.returncode, done.stdout
@@ -38,6 +38,11 @@ class CheckCatches(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn("app/core/a.cpp:", out)
                 self.assertIn("catches: 1 silent catch-alls", out)
+
+    def test_the_host_is_read_too(self):
+        code, out = run("  try {\n    g();\n  } catch (const std::exception&) {\n  }", ("host",))
+        self.assertEqual(code, 1, out)
+        self.assertIn("host/a.cpp:", out)
 
     def test_catches_with_a_word_pass(self):
         cases = {
