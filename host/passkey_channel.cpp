@@ -193,8 +193,7 @@ QCoro::Task<QVariant> getAssertion(std::shared_ptr<SecurityKeySource> keys, QVar
       platform::deferred([done, answer = std::move(answer)]() mutable { done.resolve(std::move(answer)); });
   }).detach();
   const AssertionAnswer answer = co_await done;
-  if (answer.noKey)
-    throw ChannelError(QStringLiteral("unavailable"), QStringLiteral("no security key is plugged in"));
+  if (answer.noKey) throw ChannelError(QStringLiteral("unavailable"), QStringLiteral("no security key is plugged in"));
   if (answer.rc != FIDO_OK) throw errorOf(answer.rc);
   co_return answer.reply;
 }
