@@ -14,8 +14,8 @@
 //                              VELK-STEPUP-PASSKEY-INVALID
 // clientDataJSON: {"type":"webauthn.get","challenge","origin":"https://<rp_id>"}.
 // Credentials: fixture "auth.passkeys" [{"user_id","credential_id","public_key","sign_count"?}]
-// (the key as base64url DER SubjectPublicKeyInfo, the counter last seen), and those a test registers with POST /_control/passkeys
-// (the same object). The relying party id is fixture "sign_in.passkey_rp_id", else "localhost".
+// (the key as base64url DER SubjectPublicKeyInfo, the counter last seen), and those a test registers with POST
+// /_control/passkeys (the same object). The relying party id is fixture "sign_in.passkey_rp_id", else "localhost".
 //
 // State (POST /_control/state):
 //   "passkey.expired": true: every challenge issued so far has expired
@@ -77,7 +77,8 @@ std::optional<QByteArray> fromBase64Url(const QJsonValue& v) {
 }
 
 QString rpIdOf(const DevServer& s) {
-  const QString id = s.fixtureData().value(QStringLiteral("sign_in")).toObject().value(QStringLiteral("passkey_rp_id")).toString();
+  const QString id =
+      s.fixtureData().value(QStringLiteral("sign_in")).toObject().value(QStringLiteral("passkey_rp_id")).toString();
   return id.isEmpty() ? QStringLiteral("localhost") : id;
 }
 
@@ -258,17 +259,18 @@ const ModuleRegistry::Add kPasskeys([](DevServer& server) {
         return Reply::json(challengeReply(*s, *data, userId, true, allowed));
       });
 
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/step-up/passkey"), [s, data](const Request& r) {
-    const QString userId = s->bearerUser(r);
-    if (userId.isEmpty())
-      return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
-    const Checked checked = check(*s, *data, r.json(), userId);
-    if (!checked.refusal.isEmpty()) {
-      bump(*s, "passkey.refusals");
-      return Reply::problem(403, QStringLiteral("VELK-STEPUP-PASSKEY-INVALID"), checked.refusal);
-    }
-    return Reply{204};
-  });
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/step-up/passkey"),
+                    [s, data](const Request& r) {
+                      const QString userId = s->bearerUser(r);
+                      if (userId.isEmpty())
+                        return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
+                      const Checked checked = check(*s, *data, r.json(), userId);
+                      if (!checked.refusal.isEmpty()) {
+                        bump(*s, "passkey.refusals");
+                        return Reply::problem(403, QStringLiteral("VELK-STEPUP-PASSKEY-INVALID"), checked.refusal);
+                      }
+                      return Reply{204};
+                    });
 });
 
 }  // namespace
