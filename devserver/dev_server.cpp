@@ -474,6 +474,8 @@ bool DevServer::isPublicRoute(const QString& method, const QStringList& segments
       {"POST", "/api/v1/auth/duo/start"},
       {"POST", "/api/v1/auth/duo/complete"},
       {"GET", "/api/v1/auth/passkey/config"},
+      {"POST", "/api/v1/auth/passkey/start"},
+      {"POST", "/api/v1/auth/passkey/complete"},
       {"POST", "/api/v1/auth/password-reset/request"},
       {"POST", "/api/v1/auth/password-reset/confirm"},
   };

@@ -183,6 +183,14 @@ class DevServer : public QAbstractHttpServer {
   // sign-in handler answers it; realtime sockets close when theirs ends.
   void setSessionCheck(std::function<bool(const QString& accessToken)> check) { sessionCheck_ = std::move(check); }
   bool sessionLasts(const QString& accessToken) const { return sessionCheck_ && sessionCheck_(accessToken); }
+  // Starts a session for a user whom another module has authenticated (a passkey): the token
+  // reply, empty for an unknown user. The sign-in handler answers it.
+  void setSignInIssuer(std::function<QJsonObject(const Request&, const QString& userId)> issuer) {
+    signInIssuer_ = std::move(issuer);
+  }
+  QJsonObject issueSignIn(const Request& request, const QString& userId) const {
+    return signInIssuer_ ? signInIssuer_(request, userId) : QJsonObject();
+  }
   // Closes the socket with `code` unless `authenticated` holds by the deadline: state
   // `deadlineKey` in ms, default 10000; a socket that never says who it is does not stay open.
   void closeUnlessAuthenticated(QWebSocket* socket, const QString& deadlineKey, int code,
@@ -283,6 +291,7 @@ class DevServer : public QAbstractHttpServer {
   QList<std::function<void()>> resetHooks_;
   std::function<QString(const Request&)> bearerUser_;
   std::function<bool(const QString&)> sessionCheck_;
+  std::function<QJsonObject(const Request&, const QString& userId)> signInIssuer_;
   EventSink eventSink_;
   quint16 port_ = 0;
 };

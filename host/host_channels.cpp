@@ -129,13 +129,6 @@ void registerHostChannels(platform::ChannelHub& hub, HostChannelOptions options)
                          throw ChannelNotImplemented(QString::fromLatin1(kDockChannel), method);
                        });
 
-  hub.setMethodHandler(QString::fromLatin1(kPasskeyChannel),
-                       [](const QString&, const QVariant&) -> QCoro::Task<QVariant> {
-                         throw ChannelError(QStringLiteral("unavailable"),
-                                            QStringLiteral("passkeys are not available on this computer"));
-                         co_return QVariant();
-                       });
-
   hub.setMethodHandler(QString::fromLatin1(kOnDeviceAiChannel),
                        [](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
                          if (method == u"capabilities")

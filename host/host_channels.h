@@ -3,12 +3,12 @@
 //   com.quorvane.velk/login_item     launch at login as an XDG autostart entry (--autostart)
 //   com.quorvane.velk/accessibility  reduceTransparency, nativeGlass: both false here
 //   velk/dock                        setVisible, about (no dock here: accepted, nothing else)
-//   com.quorvane.velk/passkey        every method answers the error "unavailable"
 //   com.quorvane.velk/ondevice_ai    no on-device model: "unavailable"
 //   velk/desktop_push (+ /tokens)    no push entitlement: the token is none
-// Push-to-talk audio is ptt_channel.h, the launcher's count ("velk/notifications") is
-// launcher_badge.h. Handoff, the updater, headset keys and the VoIP channels have no handler, so App's calls answer
-// "not implemented" and fall back to their defaults. Threading: event loop only.
+// Passkeys on a security key are passkey_channel.h, push-to-talk audio ptt_channel.h, the
+// launcher's count ("velk/notifications") is launcher_badge.h. Handoff, the updater, headset keys
+// and the VoIP channels have no handler, so App's calls answer "not implemented" and fall back
+// to their defaults. Threading: event loop only.
 
 #include <QtCore/QString>
 
@@ -23,7 +23,6 @@ namespace tarn::host {
 inline constexpr const char* kLoginItemChannel = "com.quorvane.velk/login_item";
 inline constexpr const char* kAccessibilityChannel = "com.quorvane.velk/accessibility";
 inline constexpr const char* kDockChannel = "velk/dock";
-inline constexpr const char* kPasskeyChannel = "com.quorvane.velk/passkey";
 inline constexpr const char* kOnDeviceAiChannel = "com.quorvane.velk/ondevice_ai";
 inline constexpr const char* kDesktopPushChannel = "velk/desktop_push";
 inline constexpr const char* kDesktopPushTokensChannel = "velk/desktop_push/tokens";

@@ -23,6 +23,7 @@
 #include "host/host_channels.h"
 #include "host/launcher_badge.h"
 #include "host/map_view.h"
+#include "host/passkey_channel.h"
 #include "host/plugins.h"
 #include "host/ptt_channel.h"
 #include "host/tray.h"
@@ -85,6 +86,7 @@ int main(int argc, char* argv[]) {
     if (auto* shell = tarn::shell::AppShell::instance()) shell->push(QStringLiteral("/about"));
   };
   tarn::host::registerHostChannels(tarn::platform::ChannelHub::instance(), channels);
+  tarn::host::registerPasskeyChannel(tarn::platform::ChannelHub::instance(), tarn::host::hidSecurityKeys());
   sessionBus.join();
   tarn::shell::serveRootTypes();
   tarn::host::registerLauncherBadge(tarn::platform::ChannelHub::instance(), QDBusConnection::sessionBus(),

@@ -51,23 +51,40 @@ QCoro::Task<void> StepUpApi::verify(std::optional<QString> password, std::option
   QJsonObject body;
   if (password) body.insert(QStringLiteral("password"), *password);
   if (code) body.insert(QStringLiteral("code"), *code);
-  platform::RequestOptions o =
-      compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("auth/step-up")), {}, platform::RequestBody(body));
+  QCoro::Task<platform::Response> sent = post(QStringLiteral("auth/step-up"), body);  // named: see ensureStepUp
+  co_await std::move(sent);
+}
+
+QCoro::Task<PasskeyChallenge> StepUpApi::passkeyChallenge() const {
+  QCoro::Task<platform::Response> sent = post(QStringLiteral("auth/step-up/passkey/start"), {});
+  const platform::Response reply = co_await std::move(sent);
+  co_return PasskeyChallenge::fromReply(reply);
+}
+
+QCoro::Task<void> StepUpApi::verifyPasskey(QJsonObject assertion) const {
+  QCoro::Task<platform::Response> sent = post(QStringLiteral("auth/step-up/passkey"), std::move(assertion));
+  co_await std::move(sent);
+}
+
+QCoro::Task<platform::Response> StepUpApi::post(QString path, QJsonObject body) const {
+  platform::RequestOptions o = compose(QStringLiteral("POST"), core::ApiPath(path), {}, platform::RequestBody(body));
+  static const std::pair<const char*, types::StepUpFailureKind> kRefusals[] = {
+      {"VELK-STEPUP-WRONG-PASSWORD", types::StepUpFailureKind::wrongPassword},
+      {"VELK-STEPUP-WRONG-CODE", types::StepUpFailureKind::wrongCode},
+      {"VELK-STEPUP-CODE-REQUIRED", types::StepUpFailureKind::codeRequired},
+      {"VELK-STEPUP-NO-PASSKEY", types::StepUpFailureKind::noPasskey},
+      {"VELK-STEPUP-PASSKEY-REQUIRED", types::StepUpFailureKind::passkeyRequired},
+      {"VELK-STEPUP-PASSKEY-INVALID", types::StepUpFailureKind::other},
+  };
   std::optional<types::StepUpFailureKind> refused;
   try {
     QCoro::Task<platform::Response> sent = send(std::move(o));  // named: see ensureStepUp
-    co_await std::move(sent);
-    co_return;
+    co_return co_await std::move(sent);
   } catch (const platform::HttpException& e) {
     const QString problem = authExceptionOf(e).code;
-    if (problem == u"VELK-STEPUP-WRONG-PASSWORD")
-      refused = types::StepUpFailureKind::wrongPassword;
-    else if (problem == u"VELK-STEPUP-WRONG-CODE")
-      refused = types::StepUpFailureKind::wrongCode;
-    else if (problem == u"VELK-STEPUP-CODE-REQUIRED")
-      refused = types::StepUpFailureKind::codeRequired;
-    else
-      throw;
+    for (const auto& [code, kind] : kRefusals)
+      if (problem == QLatin1String(code)) refused = kind;
+    if (!refused) throw;
   }
   throw StepUpFailure(*refused);
 }

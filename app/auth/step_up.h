@@ -6,12 +6,16 @@
 //                                  (a 404 means the server asks for no step-up)
 //   POST /api/v1/auth/step-up   {"password"?, "code"?} -> 204 passed; 403 problem
 //        "VELK-STEPUP-WRONG-PASSWORD" / "VELK-STEPUP-WRONG-CODE", 400 "VELK-STEPUP-CODE-REQUIRED"
+//   POST /api/v1/auth/step-up/passkey/start  -> a passkey challenge for the user's own
+//        credentials; 400 "VELK-STEPUP-NO-PASSKEY" when the user has none
+//   POST /api/v1/auth/step-up/passkey {assertion} -> 204 passed; 403 "VELK-STEPUP-PASSKEY-INVALID"
 //
 // A passed step-up counts for the policy's window (StepUpNotifier, per active account and
 // server, reset at sign-out). The password and the code are never logged.
 // Threading: event loop only.
 
 #include "app/auth/sign_in_records.h"
+#include "app/core/accounts/auth_api.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/state/provider.h"
 
@@ -55,6 +59,14 @@ class StepUpApi : public core::RestGroup {
   // Throws StepUpFailure (wrongPassword, wrongCode, codeRequired) for a refusal, else the
   // client's HttpException.
   QCoro::Task<void> verify(std::optional<QString> password, std::optional<QString> code) const;
+  // The passkey way: StepUpFailure noPasskey when the user has no passkey, other when the
+  // server refused the assertion.
+  QCoro::Task<PasskeyChallenge> passkeyChallenge() const;
+  QCoro::Task<void> verifyPasskey(QJsonObject assertion) const;
+
+ private:
+  // Sends a step-up request; the server's refusals become StepUpFailure.
+  QCoro::Task<platform::Response> post(QString path, QJsonObject body) const;
 };
 
 // Until when the last step-up counts; none when none does.

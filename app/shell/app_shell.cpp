@@ -573,7 +573,8 @@ void AppShell::handleAppLink(const QUrl& link) {
       return;
     }
     case AppLinkKind::passkey:
-      qInfo().noquote() << "[link] ignored: passkeys are not available on this computer";
+      // Passkeys here are security keys, asked from the sign-in screen and the step-up dialog.
+      qInfo().noquote() << "[link] ignored: no passkey prompt comes from a link on this computer";
       return;
     case AppLinkKind::navigation: {
       const auto location = navigationLocation(link);

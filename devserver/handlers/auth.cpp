@@ -267,6 +267,15 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     const auto session = data->byRefresh.constFind(data->liveFamily.value(data->familyOf.value(access)));
     return session != data->byRefresh.cend() && QDateTime::currentMSecsSinceEpoch() < session->accessExpiresMs;
   });
+  server.setSignInIssuer([s, data, notes](const Request& r, const QString& userId) -> QJsonObject {
+    for (const QJsonValue& v :
+         s->fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray()) {
+      const QJsonObject a = v.toObject();
+      if (a.value(QStringLiteral("id")).toString() == userId)
+        return signIn(*s, *data, *notes, r, userId, a.value(QStringLiteral("login")).toString());
+    }
+    return {};
+  });
   server.setBearerUserResolver([s, data](const Request& r) {
     const Session* session = bearerSession(*s, *data, r);
     return session ? session->userId : QString();

@@ -48,6 +48,8 @@ const QStringList kPublic = {
     QStringLiteral("POST /api/v1/auth/duo/start"),
     QStringLiteral("POST /api/v1/auth/duo/complete"),
     QStringLiteral("GET /api/v1/auth/passkey/config"),
+    QStringLiteral("POST /api/v1/auth/passkey/start"),
+    QStringLiteral("POST /api/v1/auth/passkey/complete"),
     QStringLiteral("POST /api/v1/auth/password-reset/request"),
     QStringLiteral("POST /api/v1/auth/password-reset/confirm"),
 };

@@ -172,7 +172,6 @@ TEST_F(Channels, DockAcceptsItsMethodsAndAboutShowsTheAboutPage) {
 }
 
 TEST_F(Channels, ServicesThisHostLacks) {
-  EXPECT_EQ(errorCode(kPasskeyChannel, "signIn", QVariantMap{{"challenge", "x"}}), "unavailable");
   const QVariantMap caps = call(kOnDeviceAiChannel, "capabilities", QVariantMap{{"language", "en"}}).toMap();
   EXPECT_EQ(caps.value("status"), "unavailable");
   EXPECT_EQ(caps.value("summaries"), false);

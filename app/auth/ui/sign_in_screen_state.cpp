@@ -37,9 +37,18 @@ QString authFailureKey(types::AuthFailureKind kind) {
   return QStringLiteral("app.auth.error.") + textKeySuffix(types::memberName(kind));
 }
 
-QCoro::Task<void> passkeysUnavailable() {
-  throw PasskeyUnavailable(QStringLiteral("notImplemented"));
-  co_return;
+QCoro::Task<void> signInByPasskey(AuthController& auth, std::optional<QString> serverUrl, QString typedLogin) {
+  if (!serverUrl) throw AuthException(AuthFailureKind::unreachable, QStringLiteral("invalid server address"));
+  const AuthApi api(core::buildPlainClient(), *serverUrl);
+  const QString login = typedLogin.trimmed();
+  QCoro::Task<PasskeyChallenge> started =
+      api.startPasskey(login.contains(u'@') ? std::optional<QString>(login) : std::nullopt);
+  const PasskeyChallenge challenge = co_await std::move(started);
+  QCoro::Task<QJsonObject> signing = signPasskeyChallenge(challenge);
+  const QJsonObject assertion = co_await std::move(signing);
+  QCoro::Task<OnboardingReply> completed = api.completePasskey(assertion);
+  const OnboardingReply reply = co_await std::move(completed);
+  co_await auth.completeExternalSignIn(reply.login, *serverUrl, reply.reply, types::SignInMethod::passkey);
 }
 
 QCoro::Task<bool> askHostForPasskeys() {
@@ -60,6 +69,7 @@ SignInScreenState::SignInScreenState(AuthController& auth, core::AccountServices
       knownList_(std::make_unique<KeyedTextList>()),
       providerList_(std::make_unique<KeyedTextList>()) {
   probe_ = [](QString url) { return probeSignInOptions(core::buildPlainClient(), std::move(url)); };
+  passkeys_ = [this] { return signInByPasskey(auth_, validServerUrl(), email_); };
   connect(&known_, &KnownServers::changed, this, &SignInScreenState::showKnownServers);
   connect(&auth_, &AuthController::stateChanged, this, &SignInScreenState::onAuthStateChanged);
   wasSignedIn_ = isSignedIn(auth_.state());

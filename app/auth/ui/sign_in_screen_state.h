@@ -16,6 +16,7 @@
 // text fields: the password and code are wiped, the e-mail cleared.
 // Threading: event loop only.
 
+#include "app/auth/passkeys.h"
 #include "app/auth/sign_in_options.h"
 #include "app/platform/screens/screen_state.h"
 #include "app/types/enums/platform_call_enums.h"
@@ -40,12 +41,15 @@ class ExternalSignIn;
 class ForgotPasswordScreenState;
 class KeyedTextList;
 
-// The platform's passkey sign-in; this build has none and throws PasskeyUnavailable.
+// The passkey sign-in the button starts.
 using PasskeySignIn = std::function<QCoro::Task<void>()>;
-QCoro::Task<void> passkeysUnavailable();
+// Signs in on `serverUrl` with a passkey: the server's challenge (for the typed login's
+// credentials when it is an e-mail address), the security key's assertion, then
+// AuthController.completeExternalSignIn with the user the server names. Throws
+// PasskeyUnavailable, PasskeyCancelled (nothing more is sent), AuthException.
+QCoro::Task<void> signInByPasskey(AuthController& auth, std::optional<QString> serverUrl, QString typedLogin);
 // Whether this computer can sign in with a passkey at all.
 using PasskeyAvailability = std::function<QCoro::Task<bool>()>;
-inline constexpr const char* kPasskeyChannel = "com.quorvane.velk/passkey";
 // Asks the host's passkey channel ("isAvailable"); any error answer ("unavailable", or no
 // handler at all) means no.
 QCoro::Task<bool> askHostForPasskeys();
@@ -231,7 +235,7 @@ class SignInScreenState : public platform::ScreenState {
   bool invited_ = false;
   ExternalSignIn* external_ = nullptr;
   bool duoOffered_ = false;
-  PasskeySignIn passkeys_ = passkeysUnavailable;
+  PasskeySignIn passkeys_;
   PasskeyAvailability passkeyAvailable_ = askHostForPasskeys;
   bool hostPasskeys_ = false;
   bool passkeyOffered_ = false;

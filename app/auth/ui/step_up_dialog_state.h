@@ -2,8 +2,9 @@
 // The kept state of the step-up dialog and what its controls do: the password and, while
 // codeFieldShown, the one-time code. It starts from the policy it is given (start()), sends
 // what was typed through `verify`, and ends once with the validity the user earned (the
-// policy's window) or with none (cancelled). Passkeys are not offered on this computer: a
-// policy that accepts nothing else says so and only cancels.
+// policy's window) or with none (cancelled). A policy that takes a passkey offers it where the
+// dialog was given a way to ask the security key (setPasskeyVerify); a policy that accepts
+// nothing this computer can do says so and only cancels.
 //
 // The password and the code are never logged and are wiped when the dialog ends.
 // Threading: event loop only.
@@ -26,7 +27,8 @@ class StepUpDialogState : public QObject {
   Q_PROPERTY(QString code READ code WRITE setCode NOTIFY formChanged)
   Q_PROPERTY(bool passwordFieldShown READ passwordFieldShown CONSTANT)
   Q_PROPERTY(bool codeFieldShown READ codeFieldShown NOTIFY formChanged)
-  Q_PROPERTY(bool noWayHere READ noWayHere CONSTANT)
+  Q_PROPERTY(bool passkeyOffered READ passkeyOffered NOTIFY formChanged)
+  Q_PROPERTY(bool noWayHere READ noWayHere NOTIFY formChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY formChanged)
   Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY formChanged)
   Q_PROPERTY(QString errorKey READ errorKey NOTIFY formChanged)
@@ -35,6 +37,8 @@ class StepUpDialogState : public QObject {
  public:
   using Verify = std::function<QCoro::Task<void>(std::optional<QString> password, std::optional<QString> code)>;
   using Done = std::function<void(std::optional<int> validitySecs)>;
+  // The passkey step-up: the server's challenge, the key's assertion, the server's check.
+  using PasskeyVerify = std::function<QCoro::Task<void>()>;
 
   StepUpDialogState(StepUpPolicy policy, Verify verify, Done done, QObject* parent = nullptr);
   ~StepUpDialogState() override;
@@ -46,7 +50,9 @@ class StepUpDialogState : public QObject {
   void setCode(const QString& text);
   bool passwordFieldShown() const { return policy_.passwordAccepted(); }
   bool codeFieldShown() const { return codeFieldShown_; }
-  bool noWayHere() const { return !passwordFieldShown() && !policy_.totp; }
+  bool passkeyOffered() const { return policy_.passkey && passkeyVerify_ != nullptr; }
+  bool noWayHere() const { return !passwordFieldShown() && !policy_.totp && !passkeyOffered(); }
+  void setPasskeyVerify(PasskeyVerify verify);
   bool busy() const { return busy_; }
   bool canSubmit() const;
   QString errorKey() const { return errorKey_; }
@@ -57,6 +63,9 @@ class StepUpDialogState : public QObject {
   void start();
   Q_INVOKABLE void submit();
   QCoro::Task<bool> sendVerification();
+  // Asks the security key; a cancel at the key leaves the dialog as it was.
+  Q_INVOKABLE void usePasskey();
+  QCoro::Task<bool> sendPasskey();
   Q_INVOKABLE void cancel();
   // The dialog closes: the fields are wiped; a dialog still open counts as cancelled.
   Q_INVOKABLE void end();
@@ -66,12 +75,15 @@ class StepUpDialogState : public QObject {
   void endedChanged();
 
  private:
+  // Runs one attempt with the busy flag up; true when it passed (the dialog then ends).
+  QCoro::Task<bool> attempt(std::function<QCoro::Task<void>()> send);
   void finish(std::optional<int> validity);
   void wipeSecrets();
 
   StepUpPolicy policy_;
   Verify verify_;
   Done done_;
+  PasskeyVerify passkeyVerify_;
   QString password_;
   QString code_;
   QString errorKey_;

@@ -1,5 +1,6 @@
 #include "app/auth/ui/step_up_prompter.h"
 
+#include "app/auth/passkeys.h"
 #include "app/auth/ui/step_up_dialog_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
@@ -17,6 +18,16 @@ QCoro::Task<void> verifyWith(std::shared_ptr<core::ApiClient> api, std::optional
   // Tasks are named before they are awaited: GCC 12 destroys the temporaries of a co_await
   // expression twice.
   QCoro::Task<void> sent = api->group<StepUpApi>().verify(std::move(password), std::move(code));
+  co_await std::move(sent);
+}
+
+// The server's challenge, the security key's assertion, then the server's check.
+QCoro::Task<void> verifyByPasskey(std::shared_ptr<core::ApiClient> api) {
+  QCoro::Task<PasskeyChallenge> started = api->group<StepUpApi>().passkeyChallenge();
+  const PasskeyChallenge challenge = co_await std::move(started);
+  QCoro::Task<QJsonObject> signing = signPasskeyChallenge(challenge);
+  const QJsonObject assertion = co_await std::move(signing);
+  QCoro::Task<void> sent = api->group<StepUpApi>().verifyPasskey(assertion);
   co_await std::move(sent);
 }
 
@@ -97,6 +108,7 @@ QCoro::Task<std::optional<int>> StepUpPrompter::ask(StepUpPolicy policy) {
             self, [result, validity]() mutable { result.resolve(validity); }, Qt::QueuedConnection);
       },
       this);
+  state->setPasskeyVerify([api] { return verifyByPasskey(api); });
   // The view only shows it; this object deletes it.
   QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
   dialog_ = state;

@@ -5,6 +5,7 @@
 #include "app/core/support/transport_rules.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QJsonArray>
 
 namespace tarn::auth {
 
@@ -62,6 +63,15 @@ TokenReply tokenReplyOf(const platform::Response& reply, const core::NowFn& now)
   throw AuthException(AuthFailureKind::server, QStringLiteral("unreadable token reply"), reply.statusCode);
 }
 
+// A token reply that also names the user signed in.
+OnboardingReply loginReplyOf(const platform::Response& reply, const core::NowFn& now, const char* what) {
+  const QString login = reply.data.toObject().value(QStringLiteral("login")).toString();
+  if (login.isEmpty())
+    throw AuthException(AuthFailureKind::server, QLatin1String(what) + QStringLiteral(" reply without a login"),
+                        reply.statusCode);
+  return OnboardingReply{tokenReplyOf(reply, now), login};
+}
+
 BrowserStart browserStartOf(const platform::Response& reply) {
   const QJsonObject o = reply.data.toObject();
   const QUrl url(o.value(QStringLiteral("authorization_url")).toString(), QUrl::StrictMode);
@@ -101,10 +111,35 @@ QCoro::Task<OnboardingReply> AuthApi::exchangeOnboarding(QString token, QString 
   const QString path = core::ApiPath(QStringLiteral("auth/onboarding/exchange")).str();
   const QJsonObject body{{QStringLiteral("token"), token}, {QStringLiteral("client"), client}};
   const platform::Response reply = co_await post(path, body);
-  const QString login = reply.data.toObject().value(QStringLiteral("login")).toString();
-  if (login.isEmpty())
-    throw AuthException(AuthFailureKind::server, QStringLiteral("onboarding reply without a login"), reply.statusCode);
-  co_return OnboardingReply{tokenReplyOf(reply, now_), login};
+  co_return loginReplyOf(reply, now_, "onboarding");
+}
+
+PasskeyChallenge PasskeyChallenge::fromReply(const platform::Response& reply) {
+  const QJsonObject o = reply.data.toObject();
+  PasskeyChallenge c;
+  c.challenge = o.value(QStringLiteral("challenge")).toString();
+  c.rpId = o.value(QStringLiteral("rp_id")).toString();
+  for (const QJsonValue& id : o.value(QStringLiteral("allow_credentials")).toArray())
+    if (id.isString()) c.allowCredentials.append(id.toString());
+  c.timeoutMs = o.value(QStringLiteral("timeout_ms")).toInt();
+  if (c.challenge.isEmpty() || c.rpId.isEmpty())
+    throw AuthException(AuthFailureKind::server, QStringLiteral("passkey challenge without a challenge"),
+                        reply.statusCode);
+  return c;
+}
+
+QCoro::Task<PasskeyChallenge> AuthApi::startPasskey(std::optional<QString> login) const {
+  const QString path = core::ApiPath(QStringLiteral("auth/passkey/start")).str();
+  QJsonObject body;
+  if (login) body.insert(QStringLiteral("login"), *login);
+  const platform::Response reply = co_await post(path, body);
+  co_return PasskeyChallenge::fromReply(reply);
+}
+
+QCoro::Task<OnboardingReply> AuthApi::completePasskey(QJsonObject assertion) const {
+  const QString path = core::ApiPath(QStringLiteral("auth/passkey/complete")).str();
+  const platform::Response reply = co_await post(path, assertion);
+  co_return loginReplyOf(reply, now_, "passkey");
 }
 
 QCoro::Task<BrowserStart> AuthApi::startSso(QString client, std::optional<QString> provider) const {

@@ -8,6 +8,8 @@
 //   POST /api/v1/auth/duo/start  {"login","password","client"}        -> {"authorization_url","binding"}
 //   POST /api/v1/auth/oidc/complete {"state","code","binding","client"} -> token reply
 //   POST /api/v1/auth/duo/complete {"state","duo_code","client"} + X-Velk-Duo-Binding -> token reply
+//   POST /api/v1/auth/passkey/start {"login"?}  -> {"challenge","rp_id","allow_credentials","timeout_ms"}
+//   POST /api/v1/auth/passkey/complete {assertion} -> token reply + "login"
 // HTTP failures become AuthException (authExceptionOf).
 
 #include "app/core/accounts/auth_exception.h"
@@ -15,6 +17,7 @@
 #include "app/core/support/clock.h"
 #include "app/platform/http/http_client.h"
 
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 #include <QCoro/QCoroTask>
@@ -39,6 +42,17 @@ struct BrowserStart {
   QString binding;
 };
 
+// What a passkey is asked to sign: the server's challenge for its relying party id, and the
+// credentials it takes (none: any of the user's own on the key).
+struct PasskeyChallenge {
+  QString challenge;
+  QString rpId;
+  QStringList allowCredentials;
+  int timeoutMs = 0;
+  // A reply without a challenge or relying party fails as a server error (AuthException).
+  static PasskeyChallenge fromReply(const platform::Response& reply);
+};
+
 class AuthApi {
  public:
   AuthApi() = default;
@@ -55,6 +69,10 @@ class AuthApi {
   // The browser's return: the attempt's state and code, with the binding of its start.
   QCoro::Task<TokenReply> completeSso(QString state, QString code, QString binding, QString client) const;
   QCoro::Task<TokenReply> completeDuo(QString state, QString duoCode, QString binding, QString client) const;
+  // A passkey sign-in: the challenge (for the typed login's credentials when there is one), then
+  // the signed assertion; the reply's login is the user the key proved.
+  QCoro::Task<PasskeyChallenge> startPasskey(std::optional<QString> login) const;
+  QCoro::Task<OnboardingReply> completePasskey(QJsonObject assertion) const;
 
  private:
   QCoro::Task<platform::Response> post(QString path, QJsonObject body, platform::Headers headers = {}) const;

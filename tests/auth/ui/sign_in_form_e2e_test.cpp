@@ -140,9 +140,10 @@ TEST_F(SignInFormEndToEnd, PasskeysAreOfferedOnlyWhereTheHostHasThem) {
        },
        false},
       {"no host at all", {}, false},
-      {"a host with passkeys",
+      {"a host with passkeys but no key plugged in",
        [](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
-         co_return QVariant(method == u"isAvailable");
+         if (method == u"isAvailable") co_return true;
+         throw tarn::platform::ChannelError(QStringLiteral("unavailable"), QStringLiteral("no security key"));
        },
        true},
   };

@@ -1,9 +1,13 @@
 // The step-up dialog's state: which fields it starts with for each policy, what it sends, how
 // it shows the server's refusals, and that it ends once and wipes what was typed.
 #include "app/auth/ui/step_up_dialog_state.h"
+#include "app/auth/passkeys.h"
+#include "app/platform/channels/channels.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tarn::auth;
 using tarn::test::runTask;
@@ -149,4 +153,46 @@ TEST(StepUpDialogState, ClosingEndsOnceWithoutAResultAndWipesTheFields) {
     StepUpDialogState state(StepUpPolicy{}, {}, [&](std::optional<int> v) { results.append(v); });
   }
   EXPECT_EQ(results, (QList<std::optional<int>>{std::nullopt}));
+}
+
+TEST(StepUpDialogState, APasskeyPassesOrSaysWhyItDidNot) {
+  struct Case {
+    const char* name;
+    std::function<void()> key;  // what asking the key does
+    QString expectKey;          // empty: no error shown
+    bool ends;
+  };
+  const Case cases[] = {
+      {"the key signed and the server took it", [] {}, "", true},
+      {"the user cancelled at the key", [] { throw PasskeyCancelled(); }, "", false},
+      {"no key plugged in", [] { throw PasskeyUnavailable(QStringLiteral("unavailable")); },
+       "app.stepup.passkey_sign_in_unavailable", false},
+      {"the key holds no passkey of the user",
+       [] { throw tarn::platform::ChannelError(QString::fromLatin1(kNoPasskeyOnKey), QStringLiteral("none")); },
+       "app.stepup.no_passkey", false},
+      {"the user has no passkey at all", [] { throw StepUpFailure(Kind::noPasskey); }, "app.stepup.no_passkey", false},
+      {"the server refused the assertion", [] { throw StepUpFailure(Kind::other); }, "app.stepup.failed", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h(StepUpPolicy{true, 450, true, false, false});
+    // Without a way to ask a key, a passkey-only policy has nothing to offer.
+    EXPECT_TRUE(h.state.noWayHere());
+    EXPECT_FALSE(runTask(h.state.sendPasskey()));
+    int asked = 0;
+    h.state.setPasskeyVerify([&asked, key = c.key]() -> QCoro::Task<void> {
+      ++asked;
+      key();
+      co_return;
+    });
+    EXPECT_TRUE(h.state.passkeyOffered());
+    EXPECT_FALSE(h.state.noWayHere());
+    EXPECT_EQ(runTask(h.state.sendPasskey()), c.ends);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(h.state.errorKey(), c.expectKey);
+    EXPECT_FALSE(h.state.busy());
+    EXPECT_EQ(h.state.ended(), c.ends);
+    EXPECT_EQ(h.results, c.ends ? QList<std::optional<int>>{450} : QList<std::optional<int>>{});
+    EXPECT_TRUE(h.sent.isEmpty());  // no password or code went
+  }
 }

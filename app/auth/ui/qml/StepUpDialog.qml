@@ -3,7 +3,8 @@ import Tarn.Design
 
 // The step-up dialog: "confirm it's you" with the password and, while the state says so, the
 // one-time code. A press outside does nothing; Esc and "cancel" close it without a result.
-// The keyboard starts on the first field; Return in a field confirms. Closing wipes the fields.
+// Where the policy takes a passkey, a button asks the security key. The keyboard starts on the
+// first field (or that button); Return in a field confirms. Closing wipes the fields.
 FocusScope {
     id: dialog
     objectName: "stepup-dialog"
@@ -88,6 +89,17 @@ FocusScope {
                 onEdited: (value) => dialog.model.code = value
                 onSubmitted: dialog.confirm()
             }
+            TarnButton {
+                id: passkeyButton
+                objectName: "stepup-passkey"
+                visible: dialog.model.passkeyOffered
+                expand: true
+                variant: "secondary"
+                label: Texts.t("app.stepup.use_passkey")
+                loading: dialog.model.busy
+                enabled: !dialog.model.busy
+                onClicked: dialog.model.usePasskey()
+            }
             // The actions at the end of the row, 4 px further in than the fields.
             Item {
                 width: parent.width
@@ -105,7 +117,7 @@ FocusScope {
                     }
                     TarnButton {
                         objectName: "stepup-confirm"
-                        visible: !dialog.model.noWayHere
+                        visible: dialog.model.passwordFieldShown || dialog.model.codeFieldShown
                         label: Texts.t("app.stepup.confirm")
                         loading: dialog.model.busy
                         enabled: dialog.model.canSubmit
@@ -120,6 +132,7 @@ FocusScope {
         if (!dialog.visible || !dialog.model) return
         if (password.visible) password.input.forceActiveFocus()
         else if (code.visible) code.input.forceActiveFocus()
+        else if (passkeyButton.visible) passkeyButton.forceActiveFocus()
         else cancelButton.forceActiveFocus()
     }
     Timer { id: focusLater; interval: 0; onTriggered: dialog.focusFirst() }
