@@ -3,12 +3,21 @@
 #include "app/auth/sign_in_records.h"
 #include "app/platform/channels/channels.h"
 
+#include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
 namespace tarn::auth {
 
-QCoro::Task<QJsonObject> signPasskeyChallenge(PasskeyChallenge challenge) {
+bool passkeyPartyFits(const QString& rpId, const QString& serverUrl) {
+  const QString host = QUrl(serverUrl).host().toLower();
+  const QString party = rpId.toLower();
+  return !host.isEmpty() && !party.isEmpty() && (host == party || host.endsWith(u'.' + party));
+}
+
+QCoro::Task<QJsonObject> signPasskeyChallenge(PasskeyChallenge challenge, QString serverUrl) {
+  if (!passkeyPartyFits(challenge.rpId, serverUrl))
+    throw AuthException(AuthFailureKind::server, QStringLiteral("the server asked for a passkey of another site"));
   QVariantList allowed;
   for (const QString& id : challenge.allowCredentials) allowed.append(id);
   QVariantMap args{{QStringLiteral("rpId"), challenge.rpId},

@@ -21,6 +21,11 @@ inline constexpr const char* kPasskeyChannel = "com.quorvane.velk/passkey";
 // of the key come as the channel's ChannelError (code kNoPasskeyOnKey when the key holds none
 // of the credentials the server takes).
 inline constexpr const char* kNoPasskeyOnKey = "no_credentials";
-QCoro::Task<QJsonObject> signPasskeyChallenge(PasskeyChallenge challenge);
+// `serverUrl`: the server that gave the challenge. A relying party id that is neither its host
+// nor a domain above it (another site's passkeys) is refused before the key is asked, with an
+// AuthException of kind server.
+QCoro::Task<QJsonObject> signPasskeyChallenge(PasskeyChallenge challenge, QString serverUrl);
+// Whether a server at `serverUrl` may ask for passkeys of `rpId`, as a browser allows a page.
+bool passkeyPartyFits(const QString& rpId, const QString& serverUrl);
 
 }  // namespace tarn::auth

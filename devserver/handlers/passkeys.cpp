@@ -15,10 +15,12 @@
 // clientDataJSON: {"type":"webauthn.get","challenge","origin":"https://<rp_id>"}.
 // Credentials: fixture "auth.passkeys" [{"user_id","credential_id","public_key","sign_count"?}]
 // (the key as base64url DER SubjectPublicKeyInfo, the counter last seen), and those a test registers with POST
-// /_control/passkeys (the same object). The relying party id is fixture "sign_in.passkey_rp_id", else "localhost".
+// /_control/passkeys (the same object). The relying party id is fixture "sign_in.passkey_rp_id",
+// else the host the request was sent to (as a real server's is its own domain).
 //
 // State (POST /_control/state):
 //   "passkey.expired": true: every challenge issued so far has expired
+//   "passkey.rp_id": the relying party id of the challenges issued from now on (over the fixture's)
 //   "passkey.start_count", "passkey.complete_count", "passkey.refusals": counters
 #include "devserver/dev_server.h"
 
@@ -27,6 +29,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QUrl>
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -45,6 +48,7 @@ struct Challenge {
   QString userId;  // set for a step-up: only that user's credentials answer it
   bool stepUp = false;
   qint64 expiresMs = 0;
+  QString rpId;  // the relying party it was issued for
 };
 
 struct Credential {
@@ -76,10 +80,14 @@ std::optional<QByteArray> fromBase64Url(const QJsonValue& v) {
   return *decoded;
 }
 
-QString rpIdOf(const DevServer& s) {
+QString rpIdOf(DevServer& s, const Request& r) {
+  const QString set = s.state().value(QStringLiteral("passkey.rp_id")).toString();
+  if (!set.isEmpty()) return set;
   const QString id =
       s.fixtureData().value(QStringLiteral("sign_in")).toObject().value(QStringLiteral("passkey_rp_id")).toString();
-  return id.isEmpty() ? QStringLiteral("localhost") : id;
+  if (!id.isEmpty()) return id;
+  const QString host = QUrl(QStringLiteral("http://") + QString::fromLatin1(r.header("Host"))).host();
+  return host.isEmpty() ? QStringLiteral("localhost") : host;
 }
 
 std::optional<Credential> credentialOf(const QJsonObject& o) {
@@ -126,16 +134,18 @@ bool es256Holds(const QByteArray& publicKeyDer, const QByteArray& signedBytes, c
   return ok;
 }
 
-QJsonObject challengeReply(DevServer& s, PasskeyData& d, const QString& userId, bool stepUp,
+QJsonObject challengeReply(DevServer& s, PasskeyData& d, const Request& r, const QString& userId, bool stepUp,
                            const QList<QByteArray>& allowed) {
   QByteArray bytes(32, '\0');
   for (char& c : bytes) c = static_cast<char>(QRandomGenerator::system()->bounded(256));
   const QString challenge = base64Url(bytes);
-  d.challenges.insert(challenge, Challenge{userId, stepUp, QDateTime::currentMSecsSinceEpoch() + kChallengeLifeMs});
+  const QString rpId = rpIdOf(s, r);
+  d.challenges.insert(challenge,
+                      Challenge{userId, stepUp, QDateTime::currentMSecsSinceEpoch() + kChallengeLifeMs, rpId});
   QJsonArray ids;
   for (const QByteArray& id : allowed) ids.append(base64Url(id));
   return QJsonObject{{QStringLiteral("challenge"), challenge},
-                     {QStringLiteral("rp_id"), rpIdOf(s)},
+                     {QStringLiteral("rp_id"), rpId},
                      {QStringLiteral("allow_credentials"), ids},
                      {QStringLiteral("timeout_ms"), kTimeoutMs}};
 }
@@ -175,7 +185,7 @@ Checked check(DevServer& s, PasskeyData& d, const QJsonObject& body, const QStri
     return {{}, QStringLiteral("the challenge has expired")};
   if (challenge.stepUp != !stepUpUser.isEmpty() || challenge.userId != stepUpUser)
     return {{}, QStringLiteral("the challenge was issued for something else")};
-  const QString rpId = rpIdOf(s);
+  const QString rpId = challenge.rpId;
   if (client.value(QStringLiteral("origin")).toString() != QStringLiteral("https://") + rpId)
     return {{}, QStringLiteral("the origin is not this relying party")};
   const auto all = credentials(s, d);
@@ -230,7 +240,7 @@ const ModuleRegistry::Add kPasskeys([](DevServer& server) {
         if (v.toObject().value(QStringLiteral("login")).toString().compare(login.toString(), Qt::CaseInsensitive) == 0)
           allowed = credentialsOfUser(*s, *data, v.toObject().value(QStringLiteral("id")).toString());
     }
-    return Reply::json(challengeReply(*s, *data, {}, false, allowed));
+    return Reply::json(challengeReply(*s, *data, r, {}, false, allowed));
   });
 
   server.addHandler(
@@ -256,7 +266,7 @@ const ModuleRegistry::Add kPasskeys([](DevServer& server) {
         const QList<QByteArray> allowed = credentialsOfUser(*s, *data, userId);
         if (allowed.isEmpty())
           return Reply::problem(400, QStringLiteral("VELK-STEPUP-NO-PASSKEY"), QStringLiteral("No passkey registered"));
-        return Reply::json(challengeReply(*s, *data, userId, true, allowed));
+        return Reply::json(challengeReply(*s, *data, r, userId, true, allowed));
       });
 
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/step-up/passkey"),

@@ -42,7 +42,7 @@ struct PasskeyRelyingParty : ::testing::Test {
   DevServerProcess server;
   tarn::platform::ChannelHub hub;
   std::shared_ptr<OneKey> keys = std::make_shared<OneKey>();
-  SoftSecurityKey key{"localhost", QByteArray("u-demo")};
+  SoftSecurityKey key{"127.0.0.1", QByteArray("u-demo")};  // the host asked
 
   void SetUp() override {
     fido_init(0);
@@ -92,7 +92,7 @@ TEST_F(PasskeyRelyingParty, AnAssertionOfARegisteredKeySignsInOnce) {
   EXPECT_EQ(start({{"login", "demo@example.com"}}).value("allow_credentials").toArray(),
             QJsonArray{b64(key.credentialId())});
   const QJsonObject challenge = start();
-  EXPECT_EQ(challenge.value("rp_id"), "localhost");
+  EXPECT_EQ(challenge.value("rp_id"), "127.0.0.1");  // its own host, as a real server names its domain
   EXPECT_TRUE(challenge.value("allow_credentials").toArray().isEmpty());
   const QJsonObject assertion = assertionFor(challenge);
   const auto signedIn = complete(assertion);
@@ -108,7 +108,7 @@ TEST_F(PasskeyRelyingParty, AnAssertionOfARegisteredKeySignsInOnce) {
 }
 
 TEST_F(PasskeyRelyingParty, WhatARelyingPartyWouldRefuseIsRefused) {
-  SoftSecurityKey stranger{"localhost", QByteArray("u-demo")};
+  SoftSecurityKey stranger{"127.0.0.1", QByteArray("u-demo")};
   struct Case {
     const char* name;
     std::function<QJsonObject(QJsonObject)> tamper;  // on a fresh assertion of `key`

@@ -44,7 +44,7 @@ QCoro::Task<void> signInByPasskey(AuthController& auth, std::optional<QString> s
   QCoro::Task<PasskeyChallenge> started =
       api.startPasskey(login.contains(u'@') ? std::optional<QString>(login) : std::nullopt);
   const PasskeyChallenge challenge = co_await std::move(started);
-  QCoro::Task<QJsonObject> signing = signPasskeyChallenge(challenge);
+  QCoro::Task<QJsonObject> signing = signPasskeyChallenge(challenge, *serverUrl);
   const QJsonObject assertion = co_await std::move(signing);
   QCoro::Task<OnboardingReply> completed = api.completePasskey(assertion);
   const OnboardingReply reply = co_await std::move(completed);

@@ -25,7 +25,7 @@ QCoro::Task<void> verifyWith(std::shared_ptr<core::ApiClient> api, std::optional
 QCoro::Task<void> verifyByPasskey(std::shared_ptr<core::ApiClient> api) {
   QCoro::Task<PasskeyChallenge> started = api->group<StepUpApi>().passkeyChallenge();
   const PasskeyChallenge challenge = co_await std::move(started);
-  QCoro::Task<QJsonObject> signing = signPasskeyChallenge(challenge);
+  QCoro::Task<QJsonObject> signing = signPasskeyChallenge(challenge, api->baseUrl());
   const QJsonObject assertion = co_await std::move(signing);
   QCoro::Task<void> sent = api->group<StepUpApi>().verifyPasskey(assertion);
   co_await std::move(sent);

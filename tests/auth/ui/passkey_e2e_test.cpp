@@ -73,7 +73,7 @@ class PasskeyEndToEnd : public tarn::test::SignInWindowTest {
   }
 
   std::shared_ptr<PluggedKey> keys = std::make_shared<PluggedKey>();
-  SoftSecurityKey userKey{"localhost", QByteArray("u-demo")};
+  SoftSecurityKey userKey{"127.0.0.1", QByteArray("u-demo")};  // the stand-in's host
 };
 
 }  // namespace
@@ -138,11 +138,46 @@ TEST_F(PasskeyEndToEnd, ANoKeyOrARefusalAtTheKeySignsNobodyIn) {
   EXPECT_EQ(userKey.signCount(), 0u);
 }
 
+// A server may ask only for passkeys of its own site, as a browser allows a page.
+TEST(PasskeyParty, AServerAsksOnlyForItsOwnSitesPasskeys) {
+  struct Case {
+    const char* rpId;
+    const char* server;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"velk.example.com", "https://velk.example.com", true},
+      {"example.com", "https://velk.example.com:8443/", true},
+      {"EXAMPLE.com", "https://velk.Example.com", true},
+      {"127.0.0.1", "http://127.0.0.1:8787", true},
+      {"elsewhere.example", "https://velk.example.com", false},
+      {"ample.com", "https://velk.example.com", false},
+      {"velk.example.com", "https://example.com", false},
+      {"", "https://velk.example.com", false},
+      {"example.com", "not a url", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tarn::auth::passkeyPartyFits(QString::fromLatin1(c.rpId), QString::fromLatin1(c.server)), c.fits)
+        << c.rpId << " from " << c.server;
+}
+
+// A server that asks for another site's passkey: the key is never asked, nothing is sent on.
+TEST_F(PasskeyEndToEnd, AChallengeForAnotherSiteNeverReachesTheKey) {
+  server.setState(QJsonObject{{"passkey.rp_id", "elsewhere.example"}});
+  start();
+  click("signin-passkey");
+  ASSERT_TRUE(waitUntil([&] { return counter("passkey.start_count") == 1; }));
+  ASSERT_TRUE(passkeyIdle());
+  EXPECT_EQ(userKey.requests(), 0);
+  EXPECT_EQ(counter("passkey.complete_count"), 0);
+  EXPECT_EQ(location(), "/login");
+}
+
 TEST_F(PasskeyEndToEnd, TheStepUpPassesWithTheUsersOwnKey) {
   startSignedIn();
   server.setState(QJsonObject{
       {"step_up.policy", QJsonObject{{"required", true}, {"passkey", true}, {"password", false}, {"totp", false}}}});
-  SoftSecurityKey stranger{"localhost", QByteArray("u-someone")};
+  SoftSecurityKey stranger{"127.0.0.1", QByteArray("u-someone")};
   keys->key = &stranger;
   auto out = std::make_shared<Outcome>();
   tarn::platform::detach(askFor(&shell->stepUp(), item("home-screen"), out), QStringLiteral("[test] step-up"));
