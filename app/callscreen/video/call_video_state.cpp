@@ -13,6 +13,7 @@
 #include "app/platform/portal/screen_cast.h"
 #include "app/registry/shell_services.h"
 
+#include <QtCore/QPointer>
 #include <QtDBus/QDBusConnection>
 
 #include <algorithm>
@@ -130,8 +131,16 @@ void CallVideoState::cameraPromptNotNow() { dismissCameraPrompt(container(), cal
 
 void CallVideoState::cameraPromptTurnOn() {
   if (callId_.isEmpty()) return;
-  platform::detach(turnOnCameraFromPrompt(&container(), callId_, alive_.guard()),
+  platform::detach(turnOnCameraFromPrompt(&container(), callId_, alive_.guard(), cameraRefused()),
                    QStringLiteral("[video] camera from prompt"));
+}
+
+void CallVideoState::openCameraSettings() { call::openCameraSettings(container()); }
+
+std::function<void()> CallVideoState::cameraRefused() {
+  return [self = QPointer<CallVideoState>(this), alive = alive_.guard()] {
+    if (self && alive) emit self->cameraDenied();
+  };
 }
 
 void CallVideoState::refresh() {
@@ -367,7 +376,7 @@ void CallVideoState::switchCamera() {
 
 void CallVideoState::toggleCamera() {
   if (!call_ || !cameraEnabled()) return;
-  platform::detach(call::toggleCamera(container().readNotifier(phoneControllerProvider), *call_),
+  platform::detach(call::toggleCamera(container().readNotifier(phoneControllerProvider), *call_, cameraRefused()),
                    QStringLiteral("[call video] camera"));
 }
 

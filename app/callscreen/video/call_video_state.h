@@ -180,6 +180,8 @@ class CallVideoState : public platform::ViewModel {
   Q_INVOKABLE void closePicker();
   Q_INVOKABLE void cameraPromptTurnOn();
   Q_INVOKABLE void cameraPromptNotNow();
+  // The refusal dialog's settings button.
+  Q_INVOKABLE void openCameraSettings();
 
   // The whole screen-share action: sources, chooser (or the portal's prompt), permission,
   // start (or stop).
@@ -195,9 +197,13 @@ class CallVideoState : public platform::ViewModel {
   // Something about the share the user is told in a toast (key, text): the portal's prompt
   // was cancelled, or this desktop has no way to share its screen.
   void notice(const QString& key, const QString& message);
+  // The camera may not be used: the view shows the refusal dialog.
+  void cameraDenied();
 
  private:
   void follow();
+  // Tells the view of a camera refusal while the view is there.
+  std::function<void()> cameraRefused();
   void refresh();
   void rebuild();
   void watchFrames();
