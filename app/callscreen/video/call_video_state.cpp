@@ -13,7 +13,6 @@
 #include "app/platform/portal/screen_cast.h"
 #include "app/registry/shell_services.h"
 
-#include <QtCore/QPointer>
 #include <QtDBus/QDBusConnection>
 
 #include <algorithm>
@@ -172,6 +171,7 @@ void CallVideoState::refresh() {
   if (call_)
     if (const RosterAdjust& a = c.read(rosterAdjustProvider); a.adjust) roster_ = a.adjust(callId_, roster_);
   participants_ = remoteVideoParticipants(roster_, roster_.room);
+  overlayMain_ = overlayMainVideo(roster_.participants, roster_.room);
   if (!hasVideo()) fullscreenOpen_ = false;
   watchFrames();
   rebuild();
@@ -276,6 +276,15 @@ QString CallVideoState::placeholderName() const {
   const QString name = call_->remoteName.value_or(QString());
   if (!name.isEmpty()) return name;
   return call_->remoteNumber.isEmpty() ? QString() : recents::formatPhoneNumber(call_->remoteNumber);
+}
+
+QObject* CallVideoState::overlayFrames() const {
+  return overlayMain_ && overlayMain_->stream ? overlayMain_->stream->frames.get() : nullptr;
+}
+
+QString CallVideoState::overlayOthers() const {
+  const qsizetype count = roster_.participants.size();
+  return count >= 2 ? QStringLiteral("+%1").arg(count - 1) : QString();
 }
 
 QObject* CallVideoState::localFrames() const { return localOn() ? roster_.localFrames.get() : nullptr; }

@@ -101,6 +101,11 @@ class CallVideoState : public platform::ViewModel {
   Q_PROPERTY(bool fullscreenOpen READ fullscreenOpen NOTIFY changed)
   // The far end's camera came on while ours is off: the prompt's message ("" when none waits).
   Q_PROPERTY(QString cameraPrompt READ cameraPrompt NOTIFY changed)
+  // The minimised call's card in a conference: the participant video it shows (null when none:
+  // the two-party layout), whether that one presents, and "+N" for the others ("" under two).
+  Q_PROPERTY(QObject* overlayFrames READ overlayFrames NOTIFY changed)
+  Q_PROPERTY(bool overlayPresenting READ overlayPresenting NOTIFY changed)
+  Q_PROPERTY(QString overlayOthers READ overlayOthers NOTIFY changed)
 
   Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY pickerChanged)
   Q_PROPERTY(QObject* pickerSources READ pickerSourcesObject CONSTANT)
@@ -159,6 +164,9 @@ class CallVideoState : public platform::ViewModel {
   QString shareLabel() const;
   bool fullscreenOpen() const { return fullscreenOpen_ && hasVideo(); }
   QString cameraPrompt() const;
+  QObject* overlayFrames() const;
+  bool overlayPresenting() const { return overlayMain_ && overlayMain_->presenting; }
+  QString overlayOthers() const;
 
   bool pickerOpen() const { return picker_.has_value(); }
   QObject* pickerSourcesObject() { return &pickerRows_; }
@@ -235,6 +243,7 @@ class CallVideoState : public platform::ViewModel {
   bool sharingBusy_ = false;
   bool followQueued_ = false;
   QString prompt_;
+  std::optional<VideoParticipant> overlayMain_;
   platform::Subscription phoneWatch_, cornerWatch_, featuresWatch_, adjustWatch_, promptWatch_;
   platform::Lifetime alive_;
 };

@@ -30,6 +30,7 @@
 #include "app/call/public/sip_setup_service.h"
 #include "app/call/public/stored_sip_device.h"
 #include "app/callscreen/call_features.h"
+#include "app/callscreen/video/preview_corners.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/directory/colleague_directory.h"
@@ -1379,6 +1380,39 @@ TEST_F(CallWindow, OnKamailioAColleaguesVoicemailAndVideoCallReachTheirNumbers) 
       },
       15s));
   screenshots(QStringLiteral("colleague-video-card"));
+  EXPECT_TRUE(gone(QStringLiteral("call-overlay-others")));
+
+  // Made a conference of three participant videos: one of them fills the card (a presenter
+  // uncropped), with "+2" for the others; the two-party pictures give way to it.
+  auto& adjust = tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::call::video::rosterAdjustProvider);
+  int revision = 0;
+  for (const int presenter : {-1, 2}) {
+    SCOPED_TRACE(presenter);
+    adjust.setState(tarn::call::video::RosterAdjust{[presenter](const QString&, tarn::call::VideoRoster r) {
+                                                      for (int i = 0; i < 3; ++i)
+                                                        r.participants << tarn::call::VideoParticipant{
+                                                            QStringLiteral("p%1").arg(i), r.fallbackRemoteStream,
+                                                            i == presenter};
+                                                      return r;
+                                                    },
+                                                    ++revision});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          QQuickItem* shown =
+              tarn::test::visibleItem(window->contentItem(), QStringLiteral("call-overlay-participant"));
+          return shown && shown->property("hasVideo").toBool();
+        },
+        15s));
+    EXPECT_EQ(item(QStringLiteral("call-overlay-participant"))->property("fit").toString(),
+              presenter >= 0 ? QStringLiteral("contain") : QStringLiteral("cover"));
+    EXPECT_EQ(tarn::test::visibleTexts(item(QStringLiteral("call-overlay-others")), QStringLiteral("+2")), 1);
+    EXPECT_TRUE(gone(QStringLiteral("call-overlay-remote")));
+    EXPECT_TRUE(showsNow(QStringLiteral("call-overlay-video-") + appCall));
+  }
+  screenshots(QStringLiteral("conference-video-card"));
+  adjust.setState(tarn::call::video::RosterAdjust{});
+  ASSERT_TRUE(shown(QStringLiteral("call-overlay-remote")));
+  EXPECT_TRUE(gone(QStringLiteral("call-overlay-others")));
   pressOnFocused(QStringLiteral("call-ongoing-overlay"));
   ASSERT_TRUE(at(QStringLiteral("/call")));
   click(QStringLiteral("call-hangup"));
