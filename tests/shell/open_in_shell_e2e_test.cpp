@@ -25,6 +25,14 @@ class OpenInShellEndToEnd : public tarn::test::SignInWindowTest {
     for (int i = 0; i < 40 && focusName() != name; ++i) key(Qt::Key_Tab, Qt::ShiftModifier);
     return tabTo(name, 60);
   }
+  // The settings hub in a wide window: the list beside the detail pane, which opens on forwarding.
+  void openWideHub() {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    window->resize(1440, 860);
+    click("open-settings");
+    ASSERT_TRUE(at("/settings")) << location().toStdString();
+    ASSERT_TRUE(shown("forwarding-page"));
+  }
   QString selectedInSplit() { return item("settings-split")->property("selectedId").toString(); }
   QQuickItem* sectionPage(const QString& tab) {
     QQuickItem* section = item("shell-section-" + tab);
@@ -107,11 +115,7 @@ TEST_F(OpenInShellEndToEnd, ATabAskedForFromAPageOverTheHomeScreenOrOnItIsTheOne
 }
 
 TEST_F(OpenInShellEndToEnd, WideTheSettingsHubsRowsOpenBesideTheListByPointerAndKeyboardNarrowTheyArePushed) {
-  ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  window->resize(1440, 860);
-  click("open-settings");
-  ASSERT_TRUE(at("/settings")) << location().toStdString();
-  ASSERT_TRUE(shown("forwarding-page"));
+  ASSERT_NO_FATAL_FAILURE(openWideHub());
 
   tarn::test::scrollIntoView(window, item("settings-hub-open-blocklist"));
   click("settings-hub-open-blocklist");
@@ -142,11 +146,7 @@ TEST_F(OpenInShellEndToEnd, WideTheSettingsHubsRowsOpenBesideTheListByPointerAnd
 }
 
 TEST_F(OpenInShellEndToEnd, APagePushedFromTheWideHubsDetailPaneStaysThereAndEachWayBackReturnsToTheFirst) {
-  ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  window->resize(1440, 860);
-  click("open-settings");
-  ASSERT_TRUE(at("/settings")) << location().toStdString();
-  ASSERT_TRUE(shown("forwarding-page"));
+  ASSERT_NO_FATAL_FAILURE(openWideHub());
   const auto routerDepth = shell->router().stack().size();
   const auto nameOf = [&](const QString& objectName) {
     return tarn::test::accessibleName(item(objectName)).toStdString();

@@ -55,6 +55,15 @@ class VoicemailWindow : public tarn::test::SignInWindowTest {
     for (int i = 0; i < m->rowCount(); ++i) ids.append(m->index(i, 0).data(m->roleNames().key("mailboxId")).toString());
     return ids;
   }
+  // The mailbox settings page of mbx-201, its greetings read.
+  void openGreetings(tarn::voicemail::GreetingsState** greetings) {
+    ASSERT_TRUE(shell->router().push(QStringLiteral("/voicemail/mbx-201/settings")));
+    QQuickItem* page = item(QStringLiteral("vm-settings-page"));
+    ASSERT_NE(page, nullptr);
+    *greetings = page->findChild<tarn::voicemail::GreetingsState*>();
+    ASSERT_NE(*greetings, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return (*greetings)->phase() == u"ready"; }));
+  }
   VoicemailScreenState* state = nullptr;
 };
 
@@ -553,12 +562,8 @@ TEST_F(VoicemailWindow, OfTwoGreetingsOfOneKindTheLaterInTheListIsShown) {
                               {"count", 1},
                               {"body", QJsonObject{{"items", QJsonArray{greeting("busy", 65000), greeting("away", 3000),
                                                                         greeting("busy", 7000)}}}}});
-  ASSERT_TRUE(shell->router().push(QStringLiteral("/voicemail/mbx-201/settings")));
-  QQuickItem* page = item(QStringLiteral("vm-settings-page"));
-  ASSERT_NE(page, nullptr);
-  auto* gs = page->findChild<GreetingsState*>();
-  ASSERT_NE(gs, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return gs->phase() == u"ready"; }));
+  GreetingsState* gs = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openGreetings(&gs));
   const struct {
     const char* kind;
     const char* time;  // "" for the standard greeting
@@ -580,12 +585,8 @@ TEST_F(VoicemailWindow, AGreetingIsRecordedFromTheMicrophoneSavedPlayedUploadedA
   ASSERT_TRUE(pulse.playTone());
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 860);
-  ASSERT_TRUE(shell->router().push(QStringLiteral("/voicemail/mbx-201/settings")));
-  QQuickItem* page = item(QStringLiteral("vm-settings-page"));
-  ASSERT_NE(page, nullptr);
-  auto* gs = page->findChild<GreetingsState*>();
-  ASSERT_NE(gs, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return gs->phase() == u"ready"; }));
+  GreetingsState* gs = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openGreetings(&gs));
   EXPECT_EQ(textOf(QStringLiteral("greet-state-busy")), QStringLiteral("Standard greeting"));
   EXPECT_TRUE(shown(QStringLiteral("greet-active-unavailable")));
   EXPECT_FALSE(showsNow(QStringLiteral("greet-active-name")));
