@@ -1420,6 +1420,45 @@ TEST_F(CallWindow, OnKamailioAColleaguesVoicemailAndVideoCallReachTheirNumbers) 
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
 }
 
+// On Kamailio, an audio call whose far end turns its camera on: the call screen's prompt asks for
+// the camera first, and on a computer that refuses it the refusal dialog says why (by keyboard
+// it closes) and our camera stays off.
+TEST_F(CallWindow, OnKamailioTheCallScreensCameraPromptExplainsARefusedCamera) {
+  tarn::test::WssProxy proxy(QStringLiteral("SHA-256"));
+  ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
+  tarn::call::test::FarEnd ines(proxy, QStringLiteral("204"));
+  ASSERT_TRUE(ines.start()) << proxy.log().right(3000).toStdString();
+  ASSERT_NO_FATAL_FAILURE(signedInOnKamailio(proxy));
+  runTask(phone().dial(QStringLiteral("204")), 10s);
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  const QString far = ines.seen.waitForCall();
+  ASSERT_FALSE(far.isEmpty()) << proxy.log().right(3000).toStdString();
+  ASSERT_TRUE(ines.seen.reaches(far, CallState::incoming));
+  runTask(ines.engine.answer(far, false), 10s);
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+
+  auto& hub = tarn::platform::ChannelHub::instance();
+  hub.setMethodHandler(
+      QString::fromLatin1(tarn::call::kPermissionsChannel),
+      [](const QString&, const QVariant&) -> QCoro::Task<QVariant> { co_return QStringLiteral("denied"); });
+  runTask(ines.engine.setVideo(far, true), 15s);
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->remoteVideo; }, 15s));
+  ASSERT_TRUE(shown(QStringLiteral("video-prompt-banner")));
+  pressOnFocused(QStringLiteral("video-prompt-turn-on"));
+  ASSERT_TRUE(shown(QStringLiteral("camera-permission-dialog")));
+  ASSERT_TRUE(focused(QStringLiteral("camera-permission-close"))) << focusName().toStdString();
+  screenshots(QStringLiteral("camera-prompt-refused"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("camera-permission-dialog")));
+  EXPECT_TRUE(gone(QStringLiteral("video-prompt-banner")));
+  EXPECT_FALSE(onlyCall()->video);
+  EXPECT_FALSE(ines.seen.latest[far].remoteVideo);
+  hub.setMethodHandler(QString::fromLatin1(tarn::call::kPermissionsChannel), {});
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(ines.seen.reaches(far, CallState::ended, 10s));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
 TEST_F(CallWindow, ACallRefusedForWantOfAProjectCodeAsksForItAndDialsAgainWithIt) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
