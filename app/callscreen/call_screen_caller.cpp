@@ -245,7 +245,7 @@ void CallScreenState::cameraPromptNotNow() {
 
 void CallScreenState::cameraPromptTurnOn() {
   if (!shown_) return;
-  platform::detach(turnOnCameraFromPrompt(&container(), shown_->id, shownGuard()),
+  platform::detach(turnOnCameraFromPrompt(&container(), shown_->id, shownGuard(), cameraRefused()),
                    QStringLiteral("[call ui] camera from prompt"));
 }
 

@@ -372,18 +372,7 @@ std::function<void()> CallScreenState::cameraRefused() {
   };
 }
 
-void CallScreenState::openCameraSettings() {
-  std::shared_ptr<platform::portal::CameraPermissionService> service =
-      container().read(platform::portal::cameraPermissionServiceProvider);
-  if (!service) return;
-  // Whether the desktop had a page to open is not looked at: the dialog is closed either way.
-  platform::detach(
-      [](std::shared_ptr<platform::portal::CameraPermissionService> service) -> QCoro::Task<void> {
-        QCoro::Task<bool> opening = service->openAppSettings();
-        co_await std::move(opening);
-      }(std::move(service)),
-      QStringLiteral("[call ui] camera settings"));
-}
+void CallScreenState::openCameraSettings() { call::openCameraSettings(container()); }
 
 void CallScreenState::toggleVideo() {
   if (!shown_ || shown_->state != CallState::active || shown_->videoPending || askingCamera_) return;

@@ -3,6 +3,7 @@
 #include "app/call/features/call_video_actions.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/portal/camera_access.h"
 
 #include <QtCore/QDebug>
 
@@ -41,13 +42,25 @@ void dismissCameraPrompt(platform::ProviderContainer& container, const QString& 
 }
 
 QCoro::Task<void> turnOnCameraFromPrompt(platform::ProviderContainer* container, QString callId,
-                                         platform::AliveGuard shown) {
+                                         platform::AliveGuard shown, std::function<void()> denied) {
   dismissCameraPrompt(*container, callId);
-  QCoro::Task<bool> asking = mediaPermissionGranted(MediaPermission::camera);
+  QCoro::Task<bool> asking = ensureCameraPermission(std::move(denied));
   const bool granted = co_await std::move(asking);
   if (!granted || !shown) co_return;
   QCoro::Task<void> turning = container->readNotifier(phoneControllerProvider).setVideo(callId, true);
   co_await std::move(turning);
+}
+
+void openCameraSettings(platform::ProviderContainer& container) {
+  std::shared_ptr<platform::portal::CameraPermissionService> service =
+      container.read(platform::portal::cameraPermissionServiceProvider);
+  if (!service) return;
+  platform::detach(
+      [](std::shared_ptr<platform::portal::CameraPermissionService> service) -> QCoro::Task<void> {
+        QCoro::Task<bool> opening = service->openAppSettings();
+        co_await std::move(opening);
+      }(std::move(service)),
+      QStringLiteral("[call ui] camera settings"));
 }
 
 void CameraPromptNotices::setBackground(bool background, const CameraPrompts& prompts) {

@@ -37,9 +37,13 @@ QString cameraPromptText(const CameraPrompts& prompts, const QString& callId,
 // Not now: the call's prompt goes (nothing changes when none waits).
 void dismissCameraPrompt(platform::ProviderContainer& container, const QString& callId);
 // The prompt's first answer: the prompt goes at once; once the camera may be used, and only
-// while the view that asked is still shown, the call's camera comes on.
+// while the view that asked is still shown, the call's camera comes on. A refusal calls `denied`
+// (the view then shows the refusal dialog).
 QCoro::Task<void> turnOnCameraFromPrompt(platform::ProviderContainer* container, QString callId,
-                                         platform::AliveGuard shown);
+                                         platform::AliveGuard shown, std::function<void()> denied = {});
+// The refusal dialog's way on: the system's settings page of the app, where the camera may be
+// allowed (whether the desktop had one is not looked at).
+void openCameraSettings(platform::ProviderContainer& container);
 
 // The prompts as desktop notices while the app is away from the front: one per call the prompt
 // waits for (tag "camera:" and the call id; the turn-on text over the prompt's message),

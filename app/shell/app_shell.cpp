@@ -504,6 +504,19 @@ QVariantMap AppShell::pageTransition(QQuickItem* view, bool reduceMotion) const 
 bool AppShell::go(const QString& location) { return router_->go(location); }
 bool AppShell::push(const QString& location) { return router_->push(location); }
 
+bool AppShell::pushFrom(QQuickItem* from, const QString& location) {
+  for (QQuickItem* p = from; p; p = p->parentItem()) {
+    if (!p->property("detailNavigatorMarker").toBool()) continue;
+    const QVariantMap entry = router_->entryFor(location);
+    // A location the router refuses fails there, as a push would.
+    if (entry.isEmpty()) break;
+    QVariant pushed;
+    QMetaObject::invokeMethod(p, "pushEntry", Q_RETURN_ARG(QVariant, pushed), Q_ARG(QVariant, entry));
+    return pushed.toBool();
+  }
+  return router_->push(location);
+}
+
 QString AppShell::featurePage(const QString& id) const { return FeatureRegistry::instance().sheet(id); }
 
 bool AppShell::openExternalLink(const QString& url) {

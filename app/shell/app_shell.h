@@ -279,6 +279,9 @@ class AppShell : public QObject {
   Q_INVOKABLE void signOutAllAccounts();
   Q_INVOKABLE bool go(const QString& location);
   Q_INVOKABLE bool push(const QString& location);
+  // Pushes `location` where `from` is: inside the detail pane's own navigator around it
+  // (TarnDetailNavigator) when there is one, so the pane keeps its hub; else on the router.
+  Q_INVOKABLE bool pushFrom(QQuickItem* from, const QString& location);
   // Opens a web address in the browser, or a link of the app's own schemes; anything else is
   // refused. False (with a log line) when refused or when no application took the link.
   Q_INVOKABLE bool openExternalLink(const QString& url);

@@ -218,6 +218,12 @@ TEST_F(RecentsSettingsWindow, CallKeysChangedByKeyboardAndReset) {
   click("call-key-answer");
   ASSERT_TRUE(shown("call-key-field"));
   ASSERT_TRUE(waitUntil([&] { return focused("call-key-field"); }));
+  // A screen reader names the field by its label, which shows once above it (and once as the
+  // dialog's title).
+  const QString keyTitle = item("call-key-answer")->property("title").toString();
+  ASSERT_FALSE(keyTitle.isEmpty());
+  EXPECT_EQ(tarn::test::accessibleName(item("call-key-field")), keyTitle);
+  EXPECT_EQ(tarn::test::visibleTexts(item("call-key-dialog"), keyTitle), 2);
   key(Qt::Key_Backspace);
   typeKeys(QStringLiteral("X"));
   click("call-key-save");

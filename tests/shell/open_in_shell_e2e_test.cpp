@@ -2,7 +2,8 @@
 // layout it opens in the detail pane (the settings hub's rows); on the home shell it takes the
 // current section's place (the route stays /home) until the section's tab is picked again;
 // anywhere else its location is pushed on the router. Each section's page sits in the shell's
-// section frame, which a pushed page does not.
+// section frame, which a pushed page does not. A page pushed from the wide hub's detail pane stays
+// in that pane, and going back there returns to the pane's first page.
 #include <QtQml/QJSValue>
 
 #include "app/shell/app_shell.h"
@@ -23,6 +24,14 @@ class OpenInShellEndToEnd : public tarn::test::SignInWindowTest {
   bool keyboardTo(const QString& name) {
     for (int i = 0; i < 40 && focusName() != name; ++i) key(Qt::Key_Tab, Qt::ShiftModifier);
     return tabTo(name, 60);
+  }
+  // The settings hub in a wide window: the list beside the detail pane, which opens on forwarding.
+  void openWideHub() {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    window->resize(1440, 860);
+    click("open-settings");
+    ASSERT_TRUE(at("/settings")) << location().toStdString();
+    ASSERT_TRUE(shown("forwarding-page"));
   }
   QString selectedInSplit() { return item("settings-split")->property("selectedId").toString(); }
   QQuickItem* sectionPage(const QString& tab) {
@@ -106,11 +115,7 @@ TEST_F(OpenInShellEndToEnd, ATabAskedForFromAPageOverTheHomeScreenOrOnItIsTheOne
 }
 
 TEST_F(OpenInShellEndToEnd, WideTheSettingsHubsRowsOpenBesideTheListByPointerAndKeyboardNarrowTheyArePushed) {
-  ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  window->resize(1440, 860);
-  click("open-settings");
-  ASSERT_TRUE(at("/settings")) << location().toStdString();
-  ASSERT_TRUE(shown("forwarding-page"));
+  ASSERT_NO_FATAL_FAILURE(openWideHub());
 
   tarn::test::scrollIntoView(window, item("settings-hub-open-blocklist"));
   click("settings-hub-open-blocklist");
@@ -138,6 +143,54 @@ TEST_F(OpenInShellEndToEnd, WideTheSettingsHubsRowsOpenBesideTheListByPointerAnd
   ASSERT_TRUE(at("/settings/blocklist")) << location().toStdString();
   key(Qt::Key_Escape);
   ASSERT_TRUE(at("/settings"));
+}
+
+TEST_F(OpenInShellEndToEnd, APagePushedFromTheWideHubsDetailPaneStaysThereAndEachWayBackReturnsToTheFirst) {
+  ASSERT_NO_FATAL_FAILURE(openWideHub());
+  const auto routerDepth = shell->router().stack().size();
+  const auto nameOf = [&](const QString& objectName) {
+    return tarn::test::accessibleName(item(objectName)).toStdString();
+  };
+  const std::string forwardingTitle = shell->text("app.panels.forwarding").toStdString();
+  const std::string hoursTitle = shell->text("app.fwdsched.title").toStdString();
+
+  struct Way {
+    const char* name;
+    Qt::Key key;  // Key_unknown: the pushed page's back control, by keyboard
+    Qt::KeyboardModifiers modifiers;
+  };
+  for (const Way& way : {Way{"Esc", Qt::Key_Escape, Qt::NoModifier}, Way{"Alt+Left", Qt::Key_Left, Qt::AltModifier},
+                         Way{"back control", Qt::Key_unknown, Qt::NoModifier}}) {
+    SCOPED_TRACE(way.name);
+    ASSERT_TRUE(keyboardTo(QStringLiteral("fwd-open-schedule"))) << focusName().toStdString();
+    key(Qt::Key_Space);
+    // One page deeper, inside the pane: the hub's list stays beside it, the router does not move.
+    ASSERT_TRUE(shown("office-hours-page"));
+    EXPECT_TRUE(gone("forwarding-page"));
+    EXPECT_TRUE(showsNow("settings-hub-open-blocklist"));
+    EXPECT_EQ(location().toStdString(), "/settings");
+    EXPECT_EQ(shell->router().stack().size(), routerDepth);
+    EXPECT_EQ(item("settings-detail-navigator")->property("depth").toInt(), 2);
+    EXPECT_EQ(nameOf("settings-detail-navigator"), hoursTitle);
+    if (way.key == Qt::Key_unknown) {
+      ASSERT_TRUE(keyboardTo(QStringLiteral("page-back"))) << focusName().toStdString();
+      EXPECT_EQ(tarn::test::accessibleName(window->activeFocusItem()).toStdString(),
+                shell->text("app.shell.back").toStdString());
+      key(Qt::Key_Space);
+    } else {
+      key(way.key, way.modifiers);
+    }
+    ASSERT_TRUE(shown("forwarding-page"));
+    EXPECT_TRUE(gone("office-hours-page"));
+    EXPECT_EQ(location().toStdString(), "/settings");
+    EXPECT_EQ(shell->router().stack().size(), routerDepth);
+    EXPECT_EQ(nameOf("settings-detail-navigator"), forwardingTitle);
+    // The keyboard is back on the control that went deeper.
+    EXPECT_TRUE(focused(QStringLiteral("fwd-open-schedule"))) << focusName().toStdString();
+  }
+  // On the pane's first page the way back leaves the hub, as before.
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at("/home")) << location().toStdString();
 }
 
 TEST_F(OpenInShellEndToEnd, EachSectionsPageSitsInTheShellsSectionFrameAndAPushedPageDoesNot) {

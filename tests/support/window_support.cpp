@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QtQuickTest/quicktest.h>
+#include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -40,6 +41,18 @@ void allVisible(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) 
   if (!root || !root->isVisible()) return;
   if (root->objectName() == name) out.append(root);
   for (QQuickItem* child : root->childItems()) allVisible(child, name, out);
+}
+
+QString accessibleName(QQuickItem* item) {
+  QAccessibleInterface* a = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+  return a ? a->text(QAccessible::Name) : QString();
+}
+
+int visibleTexts(QQuickItem* root, const QString& text) {
+  if (!root || !root->isVisible()) return 0;
+  int n = root->property("text").toString() == text ? 1 : 0;
+  for (QQuickItem* child : root->childItems()) n += visibleTexts(child, text);
+  return n;
 }
 
 namespace {

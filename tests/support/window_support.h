@@ -20,6 +20,10 @@ namespace tarn::test {
 // The first visible item of that object name under root (depth first), or null.
 QQuickItem* visibleItem(QQuickItem* root, const QString& name);
 void allVisible(QQuickItem* root, const QString& name, QList<QQuickItem*>& out);
+// What a screen reader reads as the item's name ("" without one).
+QString accessibleName(QQuickItem* item);
+// How many visible items under root show exactly `text` (a label drawn twice counts twice).
+int visibleTexts(QQuickItem* root, const QString& text);
 
 // No stack view in the window (nor the router's) is between pages, and the layout is done: nothing waits for its next
 // polish (positioners, layouts, text), or, where an animation keeps asking for one, two frames

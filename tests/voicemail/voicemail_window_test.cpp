@@ -55,6 +55,15 @@ class VoicemailWindow : public tarn::test::SignInWindowTest {
     for (int i = 0; i < m->rowCount(); ++i) ids.append(m->index(i, 0).data(m->roleNames().key("mailboxId")).toString());
     return ids;
   }
+  // The mailbox settings page of mbx-201, its greetings read.
+  void openGreetings(tarn::voicemail::GreetingsState** greetings) {
+    ASSERT_TRUE(shell->router().push(QStringLiteral("/voicemail/mbx-201/settings")));
+    QQuickItem* page = item(QStringLiteral("vm-settings-page"));
+    ASSERT_NE(page, nullptr);
+    *greetings = page->findChild<tarn::voicemail::GreetingsState*>();
+    ASSERT_NE(*greetings, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return (*greetings)->phase() == u"ready"; }));
+  }
   VoicemailScreenState* state = nullptr;
 };
 
@@ -535,6 +544,40 @@ TEST(VoicemailGreetings, TheActiveGreetingFollowsTheStatusKindWhereItHasARecordi
         << c.statusKind << " recorded " << c.recorded;
 }
 
+// The server lists two greetings of one kind: the later one in the list is the one the card
+// shows, the other kinds as they are.
+TEST_F(VoicemailWindow, OfTwoGreetingsOfOneKindTheLaterInTheListIsShown) {
+  using tarn::voicemail::GreetingsState;
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  const auto greeting = [](const char* kind, qint64 ms) {
+    return QJsonObject{{"kind", kind},
+                       {"duration_ms", ms},
+                       {"size_bytes", ms * 16},
+                       {"updated_at", QStringLiteral("2026-12-0%1T10:00:00Z").arg(ms % 7 + 1)}};
+  };
+  server.addFault(QJsonObject{{"method", "GET"},
+                              {"path", "/api/v1/voicemail/mailboxes/mbx-201/greetings"},
+                              {"mode", "fail"},
+                              {"status", 200},
+                              {"count", 1},
+                              {"body", QJsonObject{{"items", QJsonArray{greeting("busy", 65000), greeting("away", 3000),
+                                                                        greeting("busy", 7000)}}}}});
+  GreetingsState* gs = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openGreetings(&gs));
+  const struct {
+    const char* kind;
+    const char* time;  // "" for the standard greeting
+  } cases[] = {{"busy", "0:07"}, {"away", "0:03"}, {"unavailable", ""}};
+  for (const auto& c : cases) {
+    const QString shown = textOf(QStringLiteral("greet-state-") + QLatin1String(c.kind));
+    if (*c.time)
+      EXPECT_TRUE(shown.contains(QLatin1String(c.time))) << c.kind << ": " << shown.toStdString();
+    else
+      EXPECT_EQ(shown, QStringLiteral("Standard greeting")) << c.kind;
+  }
+  EXPECT_FALSE(textOf(QStringLiteral("greet-state-busy")).contains(QStringLiteral("1:05")));
+}
+
 TEST_F(VoicemailWindow, AGreetingIsRecordedFromTheMicrophoneSavedPlayedUploadedAndReset) {
   using tarn::voicemail::GreetingsState;
   tarn::test::PulseNullSink pulse;  // its monitor is the microphone, fed a 440 Hz tone
@@ -542,12 +585,8 @@ TEST_F(VoicemailWindow, AGreetingIsRecordedFromTheMicrophoneSavedPlayedUploadedA
   ASSERT_TRUE(pulse.playTone());
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 860);
-  ASSERT_TRUE(shell->router().push(QStringLiteral("/voicemail/mbx-201/settings")));
-  QQuickItem* page = item(QStringLiteral("vm-settings-page"));
-  ASSERT_NE(page, nullptr);
-  auto* gs = page->findChild<GreetingsState*>();
-  ASSERT_NE(gs, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return gs->phase() == u"ready"; }));
+  GreetingsState* gs = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openGreetings(&gs));
   EXPECT_EQ(textOf(QStringLiteral("greet-state-busy")), QStringLiteral("Standard greeting"));
   EXPECT_TRUE(shown(QStringLiteral("greet-active-unavailable")));
   EXPECT_FALSE(showsNow(QStringLiteral("greet-active-name")));

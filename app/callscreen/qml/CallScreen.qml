@@ -1,7 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic as B
-import QtQuick.Templates as T
 import Tarn.Callscreen
 import Tarn.Core
 import Tarn.Design
@@ -26,49 +24,12 @@ FocusScope {
         onKeyedToast: (message, key) => page.keyedToast(message, key)
         onCameraDenied: cameraDeniedDialog.open()
     }
-    // The camera may not be used: why, and the way to the system's settings page.
-    B.Popup {
+    CameraDeniedDialog {
         id: cameraDeniedDialog
-        parent: T.Overlay.overlay
-        width: parent ? parent.width : 440
-        height: parent ? parent.height : 300
-        modal: true
-        focus: true
-        padding: 0
-        dim: false
-        closePolicy: B.Popup.CloseOnEscape
-        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
-        onOpened: deniedClose.forceActiveFocus(Qt.TabFocusReason)
-        contentItem: TarnDialog {
-            objectName: "camera-permission-dialog"
-            content: Component {
-                TarnLabel {
-                    width: 320
-                    wrapMode: Text.Wrap
-                    elide: Text.ElideNone
-                    text: callState.t("app.call.video.camera_denied")
-                }
-            }
-            actions: [
-                TarnButton {
-                    id: deniedClose
-                    objectName: "camera-permission-close"
-                    variant: "ghost"
-                    size: "small"
-                    label: callState.t("app.call.close")
-                    onClicked: cameraDeniedDialog.close()
-                },
-                TarnButton {
-                    objectName: "camera-permission-settings"
-                    size: "small"
-                    label: callState.text("app.onboarding.open_settings")
-                    onClicked: {
-                        cameraDeniedDialog.close()
-                        callState.openCameraSettings()
-                    }
-                }
-            ]
-        }
+        message: callState.t("app.call.video.camera_denied")
+        closeLabel: callState.t("app.call.close")
+        settingsLabel: callState.text("app.onboarding.open_settings")
+        onSettingsChosen: callState.openCameraSettings()
     }
     // The caller's profile photo when the directory knows the number (the stored picture wins).
     PersonAvatarState {

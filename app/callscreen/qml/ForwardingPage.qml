@@ -26,7 +26,7 @@ SimplePage {
             icon: TarnIcons.clock
             tooltip: Texts.t("app.fwdsched.title")
             Accessible.name: tooltip
-            onClicked: Shell.router.push("/settings/forwarding/office-hours"
+            onClicked: Shell.pushFrom(page, "/settings/forwarding/office-hours"
                                          + (page.otherAccount !== "" ? "?account=" + encodeURIComponent(page.otherAccount) : ""))
         }
     ]

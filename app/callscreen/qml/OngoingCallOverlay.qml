@@ -5,8 +5,9 @@ import Tarn.Core
 import Tarn.Design
 
 // The minimised call as a small card in the bottom-right corner above every page: the party's
-// avatar, name and call time, a hang-up button, and a badge while the far end's camera prompt
-// waits. A tap brings the call screen back.
+// video (in a conference the presenter's, the speaker's or the first participant's) or avatar,
+// name and call time, a hang-up button, and a badge while the far end's camera prompt waits. A
+// tap brings the call screen back.
 Item {
     id: overlay
     property var follower: null
@@ -47,11 +48,21 @@ Item {
                     areaWidth: picture.width
                     areaHeight: picture.height
                 }
+                // In a conference one participant's video fills the card (a presenter's uncropped);
+                // otherwise the two-party layout below.
+                readonly property bool conference: cardVideo.overlayFrames !== null
+                VideoView {
+                    objectName: "call-overlay-participant"
+                    anchors.fill: parent
+                    visible: picture.conference
+                    stream: cardVideo.overlayFrames
+                    fit: cardVideo.overlayPresenting ? "contain" : "cover"
+                }
                 VideoView {
                     objectName: "call-overlay-remote"
                     anchors.fill: parent
-                    visible: overlay.follower.overlayRemoteVideo
-                    stream: overlay.follower.overlayRemoteVideo ? cardVideo.remoteFrames : null
+                    visible: !picture.conference && overlay.follower.overlayRemoteVideo
+                    stream: !picture.conference && overlay.follower.overlayRemoteVideo ? cardVideo.remoteFrames : null
                     fit: "cover"
                 }
                 VideoView {
@@ -61,10 +72,31 @@ Item {
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     anchors.margins: 6
-                    visible: overlay.follower.overlayLocalVideo
-                    stream: overlay.follower.overlayLocalVideo ? cardVideo.localFrames : null
+                    visible: !picture.conference && overlay.follower.overlayLocalVideo
+                    stream: !picture.conference && overlay.follower.overlayLocalVideo ? cardVideo.localFrames : null
                     fit: "cover"
                     mirror: cardVideo.mirrorLocal
+                }
+                // How many other participant videos there are, under the hang-up button.
+                Rectangle {
+                    objectName: "call-overlay-others"
+                    visible: cardVideo.overlayOthers !== ""
+                    anchors.right: parent.right
+                    anchors.rightMargin: 6
+                    y: 40
+                    width: othersText.implicitWidth + 12
+                    height: othersText.implicitHeight + 4
+                    radius: height / 2
+                    color: Qt.rgba(0, 0, 0, 0.55)
+                    TarnLabel {
+                        id: othersText
+                        anchors.centerIn: parent
+                        text: cardVideo.overlayOthers
+                        textStyle: "labelSmall"
+                        fontSize: 11
+                        weightOverride: Font.DemiBold
+                        color: "white"
+                    }
                 }
             }
         }

@@ -130,8 +130,16 @@ void CallVideoState::cameraPromptNotNow() { dismissCameraPrompt(container(), cal
 
 void CallVideoState::cameraPromptTurnOn() {
   if (callId_.isEmpty()) return;
-  platform::detach(turnOnCameraFromPrompt(&container(), callId_, alive_.guard()),
+  platform::detach(turnOnCameraFromPrompt(&container(), callId_, alive_.guard(), cameraRefused()),
                    QStringLiteral("[video] camera from prompt"));
+}
+
+void CallVideoState::openCameraSettings() { call::openCameraSettings(container()); }
+
+std::function<void()> CallVideoState::cameraRefused() {
+  return [self = QPointer<CallVideoState>(this), alive = alive_.guard()] {
+    if (self && alive) emit self->cameraDenied();
+  };
 }
 
 void CallVideoState::refresh() {
@@ -163,6 +171,7 @@ void CallVideoState::refresh() {
   if (call_)
     if (const RosterAdjust& a = c.read(rosterAdjustProvider); a.adjust) roster_ = a.adjust(callId_, roster_);
   participants_ = remoteVideoParticipants(roster_, roster_.room);
+  overlayMain_ = overlayMainVideo(roster_.participants, roster_.room);
   if (!hasVideo()) fullscreenOpen_ = false;
   watchFrames();
   rebuild();
@@ -269,6 +278,15 @@ QString CallVideoState::placeholderName() const {
   return call_->remoteNumber.isEmpty() ? QString() : recents::formatPhoneNumber(call_->remoteNumber);
 }
 
+QObject* CallVideoState::overlayFrames() const {
+  return overlayMain_ && overlayMain_->stream ? overlayMain_->stream->frames.get() : nullptr;
+}
+
+QString CallVideoState::overlayOthers() const {
+  const qsizetype count = roster_.participants.size();
+  return count >= 2 ? QStringLiteral("+%1").arg(count - 1) : QString();
+}
+
 QObject* CallVideoState::localFrames() const { return localOn() ? roster_.localFrames.get() : nullptr; }
 
 QObject* CallVideoState::remoteFrames() const {
@@ -367,7 +385,7 @@ void CallVideoState::switchCamera() {
 
 void CallVideoState::toggleCamera() {
   if (!call_ || !cameraEnabled()) return;
-  platform::detach(call::toggleCamera(container().readNotifier(phoneControllerProvider), *call_),
+  platform::detach(call::toggleCamera(container().readNotifier(phoneControllerProvider), *call_, cameraRefused()),
                    QStringLiteral("[call video] camera"));
 }
 

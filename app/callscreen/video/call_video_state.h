@@ -101,6 +101,11 @@ class CallVideoState : public platform::ViewModel {
   Q_PROPERTY(bool fullscreenOpen READ fullscreenOpen NOTIFY changed)
   // The far end's camera came on while ours is off: the prompt's message ("" when none waits).
   Q_PROPERTY(QString cameraPrompt READ cameraPrompt NOTIFY changed)
+  // The minimised call's card in a conference: the participant video it shows (null when none:
+  // the two-party layout), whether that one presents, and "+N" for the others ("" under two).
+  Q_PROPERTY(QObject* overlayFrames READ overlayFrames NOTIFY changed)
+  Q_PROPERTY(bool overlayPresenting READ overlayPresenting NOTIFY changed)
+  Q_PROPERTY(QString overlayOthers READ overlayOthers NOTIFY changed)
 
   Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY pickerChanged)
   Q_PROPERTY(QObject* pickerSources READ pickerSourcesObject CONSTANT)
@@ -159,6 +164,9 @@ class CallVideoState : public platform::ViewModel {
   QString shareLabel() const;
   bool fullscreenOpen() const { return fullscreenOpen_ && hasVideo(); }
   QString cameraPrompt() const;
+  QObject* overlayFrames() const;
+  bool overlayPresenting() const { return overlayMain_ && overlayMain_->presenting; }
+  QString overlayOthers() const;
 
   bool pickerOpen() const { return picker_.has_value(); }
   QObject* pickerSourcesObject() { return &pickerRows_; }
@@ -180,6 +188,8 @@ class CallVideoState : public platform::ViewModel {
   Q_INVOKABLE void closePicker();
   Q_INVOKABLE void cameraPromptTurnOn();
   Q_INVOKABLE void cameraPromptNotNow();
+  // The refusal dialog's settings button.
+  Q_INVOKABLE void openCameraSettings();
 
   // The whole screen-share action: sources, chooser (or the portal's prompt), permission,
   // start (or stop).
@@ -195,9 +205,13 @@ class CallVideoState : public platform::ViewModel {
   // Something about the share the user is told in a toast (key, text): the portal's prompt
   // was cancelled, or this desktop has no way to share its screen.
   void notice(const QString& key, const QString& message);
+  // The camera may not be used: the view shows the refusal dialog.
+  void cameraDenied();
 
  private:
   void follow();
+  // Tells the view of a camera refusal while the view is there.
+  std::function<void()> cameraRefused();
   void refresh();
   void rebuild();
   void watchFrames();
@@ -229,6 +243,7 @@ class CallVideoState : public platform::ViewModel {
   bool sharingBusy_ = false;
   bool followQueued_ = false;
   QString prompt_;
+  std::optional<VideoParticipant> overlayMain_;
   platform::Subscription phoneWatch_, cornerWatch_, featuresWatch_, adjustWatch_, promptWatch_;
   platform::Lifetime alive_;
 };

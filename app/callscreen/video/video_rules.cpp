@@ -72,6 +72,17 @@ QList<VideoParticipant> remoteVideoParticipants(const VideoRoster& roster, const
   return out;
 }
 
+std::optional<VideoParticipant> overlayMainVideo(const QList<VideoParticipant>& participants,
+                                                 const std::optional<ConferenceRoom>& room) {
+  if (participants.isEmpty()) return std::nullopt;
+  for (const VideoParticipant& p : participants)
+    if (p.presenting) return p;
+  if (room && room->speaker && !room->self.contains(*room->speaker))
+    for (const VideoParticipant& p : participants)
+      if (p.participantId == *room->speaker) return p;
+  return participants.first();
+}
+
 bool callVideoPossible(const CallInfo& call, const VideoRoster& roster, const VideoOffer& offer) {
   if (offer.inConference) return true;
   if (offer.room) return true;

@@ -35,6 +35,11 @@ bool isInternalNumber(const QString& number, const QList<Colleague>& colleagues)
 // (none at all for a two-party room without media participants).
 QList<VideoParticipant> remoteVideoParticipants(const VideoRoster& roster, const std::optional<ConferenceRoom>& room);
 
+// The participant video the minimised call's card shows: the first that presents, else the room's
+// current speaker when that is not the user and has a video, else the first; none without any.
+std::optional<VideoParticipant> overlayMainVideo(const QList<VideoParticipant>& participants,
+                                                 const std::optional<ConferenceRoom>& room);
+
 struct VideoOffer {
   bool inConference = false;  // the call is among the conference calls of the call features
   std::optional<ConferenceRoom> room;

@@ -10,6 +10,8 @@ import Tarn.Design
 Column {
     id: field
     property string label: ""
+    // Off inside a TarnField, which draws the label above it; the input keeps it as its name.
+    property bool showsLabel: true
     property string text: ""
     property string hint: ""
     property string help: ""
@@ -39,6 +41,7 @@ Column {
     }
 
     TarnLabel {
+        visible: field.showsLabel
         width: parent.width
         text: field.label
         textStyle: "labelSmall"

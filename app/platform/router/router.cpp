@@ -115,7 +115,7 @@ std::optional<RouteMatch> Router::matchLocation(const Location& loc) const {
   return m;
 }
 
-std::optional<RouteMatch> Router::resolve(const QString& text, QString& reason) {
+std::optional<RouteMatch> Router::resolve(const QString& text, QString& reason, bool keepWatches) {
   // Each resolution re-collects what the redirect watches; the old watches go afterwards.
   auto ctx = std::make_unique<RedirectContext>(options_.container);
   QSet<QString> seen;
@@ -150,6 +150,7 @@ std::optional<RouteMatch> Router::resolve(const QString& text, QString& reason) 
     }
     target = *next;
   }
+  if (!keepWatches) return result;
   ctx->onChange_ = [this] { onWatchedChange(); };
   // The old watches may be the ones notifying right now: silence them, free them later.
   if (watching_) {
@@ -216,22 +217,36 @@ void Router::onWatchedChange() {
   refresh();
 }
 
+namespace {
+
+QVariantMap entryForQml(const RouteMatch& m) {
+  QVariantMap params;
+  for (auto it = m.params.cbegin(); it != m.params.cend(); ++it) params.insert(it.key(), it.value());
+  QVariantMap query;
+  for (const auto& [k, v] : m.location.query) {
+    if (!query.contains(k)) query.insert(k, v);
+  }
+  return QVariantMap{{"key", QString::number(m.key)},
+                     {"location", m.location.toString()},
+                     {"page", m.page},
+                     {"params", params},
+                     {"query", query}};
+}
+
+}  // namespace
+
 QVariantList Router::stackForQml() const {
   QVariantList out;
-  for (const auto& m : stack_) {
-    QVariantMap params;
-    for (auto it = m.params.cbegin(); it != m.params.cend(); ++it) params.insert(it.key(), it.value());
-    QVariantMap query;
-    for (const auto& [k, v] : m.location.query) {
-      if (!query.contains(k)) query.insert(k, v);
-    }
-    out.append(QVariantMap{{"key", QString::number(m.key)},
-                           {"location", m.location.toString()},
-                           {"page", m.page},
-                           {"params", params},
-                           {"query", query}});
-  }
+  for (const auto& m : stack_) out.append(entryForQml(m));
   return out;
+}
+
+QVariantMap Router::entryFor(const QString& location) {
+  QString reason;
+  auto match = resolve(location, reason, false);
+  if (!match) return {};
+  match->key = nextKey_++;
+  return entryForQml(*match);
 }
 
 }  // namespace tarn::platform

@@ -120,6 +120,10 @@ class Router : public QObject {
   Q_INVOKABLE bool pop();
   // Runs the redirect again for the current location.
   Q_INVOKABLE void refresh();
+  // The entry `location` would get if pushed (redirects applied, shaped as a stackForQml entry
+  // with a key of its own), without navigating; {} when it would fail. For a navigator of its
+  // own (a detail pane's) that shows the router's pages; what the redirect watches stays as it is.
+  Q_INVOKABLE QVariantMap entryFor(const QString& location);
 
   bool canPop() const { return stack_.size() > 1; }
   QString location() const;
@@ -142,8 +146,9 @@ class Router : public QObject {
  private:
   enum class Mode { go, push };
   bool navigate(const QString& location, Mode mode);
-  // The final match after redirects, or the failure reason.
-  std::optional<RouteMatch> resolve(const QString& location, QString& reason);
+  // The final match after redirects, or the failure reason. Kept, what the redirect read is
+  // watched from now on (the current location's); else it is dropped.
+  std::optional<RouteMatch> resolve(const QString& location, QString& reason, bool keepWatches = true);
   std::optional<RouteMatch> matchLocation(const Location& loc) const;
   void commit(std::vector<RouteMatch> next);
   void onWatchedChange();

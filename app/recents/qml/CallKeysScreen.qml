@@ -132,17 +132,22 @@ SimplePage {
             objectName: "call-key-dialog"
             title: dialog.entry ? page.rowTitle(dialog.entry) : ""
             content: Component {
-                TarnTextField {
-                    id: keyField
+                TarnField {
+                    id: keyLabel
                     width: 320
-                    inputKey: "call-key-field"
                     label: dialog.entry ? page.rowTitle(dialog.entry) : ""
-                    maxLength: 1
-                    text: dialog.fieldText
-                    error: dialog.problem !== "" ? Texts.t(dialog.problem) : ""
-                    onEdited: (text) => dialog.fieldText = text
-                    onSubmitted: dialog.save()
-                    Component.onCompleted: dialog.fieldInput = keyField.input
+                    TarnTextField {
+                        id: keyField
+                        showsLabel: false
+                        label: keyLabel.label
+                        inputKey: "call-key-field"
+                        maxLength: 1
+                        text: dialog.fieldText
+                        error: dialog.problem !== "" ? Texts.t(dialog.problem) : ""
+                        onEdited: (text) => dialog.fieldText = text
+                        onSubmitted: dialog.save()
+                        Component.onCompleted: dialog.fieldInput = keyField.input
+                    }
                 }
             }
             actions: [

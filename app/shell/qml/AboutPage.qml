@@ -47,6 +47,6 @@ SimplePage {
         anchors.horizontalCenter: parent.horizontalCenter
         variant: "secondary"
         label: Texts.t("app.settings.about.licences")
-        onClicked: Shell.push("/settings/licences")
+        onClicked: Shell.pushFrom(page, "/settings/licences")
     }
 }

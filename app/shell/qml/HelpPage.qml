@@ -34,7 +34,7 @@ SimplePage {
             subtitle: Texts.t("app.settings.about.licences_hint")
             tappable: true
             chevron: true
-            onTapped: Shell.push("/settings/licences")
+            onTapped: Shell.pushFrom(page, "/settings/licences")
         }
     }
 }

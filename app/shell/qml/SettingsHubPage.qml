@@ -26,9 +26,15 @@ Item {
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
         enabled: Shell.router.canPop && page.RouterPage.current && !Shell.sheets.open
-        onActivated: Shell.router.pop()
+        onActivated: page.back()
         // The detail pane's page has the same way back (SimplePage): either takes the key.
-        onActivatedAmbiguously: Shell.router.pop()
+        onActivatedAmbiguously: page.back()
+    }
+    // The detail pane's navigator while one is shown: a page pushed there goes first.
+    property Item detailNavigator: null
+    function back() {
+        if (page.detailNavigator && page.detailNavigator.depth > 1) page.detailNavigator.pop()
+        else Shell.router.pop()
     }
 
     function tintColour(tint) {
@@ -59,9 +65,20 @@ Item {
         property string pageUrl: ""
         property var pageRoute: ({})
     }
-    // The router's page for the detail pane, given the `route` the router would give it.
+    // The router's page for the detail pane, given the `route` the router would give it, first
+    // in the pane's own navigator: what it pushes stays in the pane.
     Component {
         id: detailPage
+        TarnDetailNavigator {
+            id: pickedNavigator
+            objectName: "settings-detail-navigator"
+            active: page.RouterPage.current && !Shell.sheets.open
+            firstPage: pickedPage
+            Component.onCompleted: page.detailNavigator = pickedNavigator
+        }
+    }
+    Component {
+        id: pickedPage
         Loader {
             objectName: "settings-detail"
             source: detailHolder.pageUrl
@@ -70,6 +87,16 @@ Item {
     }
     Component {
         id: forwardingDetail
+        TarnDetailNavigator {
+            id: defaultNavigator
+            objectName: "settings-detail-navigator"
+            active: page.RouterPage.current && !Shell.sheets.open
+            firstPage: forwardingPage
+            Component.onCompleted: page.detailNavigator = defaultNavigator
+        }
+    }
+    Component {
+        id: forwardingPage
         Loader {
             objectName: "settings-detail-default"
             source: page.hub ? page.hub.detailPage("/settings/forwarding") : ""

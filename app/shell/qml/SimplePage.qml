@@ -21,8 +21,18 @@ Item {
     // Controls at the end of the title bar (a page's own actions).
     property alias actions: barActions.data
     readonly property int rev: Shell.textRevision
-    readonly property bool canGoBack: Shell.router.canPop
-    function back() { if (page.canGoBack) Shell.router.pop() }
+    // The detail pane's own navigator the page sits in (TarnDetailNavigator), if any: back goes
+    // down its stack first, and only its first page leaves the pane's hub.
+    readonly property Item navigator: {
+        for (let p = page.parent; p; p = p.parent)
+            if (p.detailNavigatorMarker === true) return p
+        return null
+    }
+    readonly property bool canGoBack: Shell.router.canPop || (page.navigator !== null && page.navigator.depth > 1)
+    function back() {
+        if (page.navigator !== null && page.navigator.depth > 1) page.navigator.pop()
+        else if (Shell.router.canPop) Shell.router.pop()
+    }
     // A sheet of the page's own open over it takes Esc to close itself.
     property bool escapeTaken: false
 
@@ -39,7 +49,7 @@ Item {
         enabled: page.canGoBack && page.stackItem.RouterPage.current && !Shell.sheets.open
                  && !page.escapeTaken
         onActivated: page.back()
-        // In a detail pane the hub around it goes back the same way: either takes the key.
+        // In a detail pane the hub and the pane's navigator go back the same way: any takes the key.
         onActivatedAmbiguously: page.back()
     }
 

@@ -530,6 +530,10 @@ TEST_F(AssistantWindow, TheCustomisationSavesEachRowThroughTheHolderAndKeepsValu
   key(Qt::Key_Space);
   ASSERT_TRUE(shown("assistant-text-field"));
   ASSERT_TRUE(focused("assistant-text-field"));
+  // Named by its label for a screen reader; the label shows once, above it.
+  const QString personaHint = shell->text("app.assistant.persona_hint");
+  EXPECT_EQ(tarn::test::accessibleName(item("assistant-text-field")), personaHint);
+  EXPECT_EQ(tarn::test::visibleTexts(item("assistant-text-dialog"), personaHint), 1);
   key(Qt::Key_A, Qt::ControlModifier);
   typeKeys("  Sam  ");
   ASSERT_NO_FATAL_FAILURE(screenshots("customise-persona"));

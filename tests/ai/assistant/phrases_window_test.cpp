@@ -80,6 +80,10 @@ TEST_F(PhrasesWindow, AnOwnTextIsSavedResetAndAStaleSaveIsTold) {
   click("assistant-phrase-greeting");
   ASSERT_TRUE(shown("assistant-phrase-save"));
   EXPECT_TRUE(textOf("assistant-phrase-default").startsWith("Default: Hello"));
+  // Named by its label for a screen reader; the label shows once, above it.
+  const QString ownLabel = shell->text("app.assistant.phrase_own");
+  EXPECT_EQ(tarn::test::accessibleName(item("assistant-phrase-field")), ownLabel);
+  EXPECT_EQ(tarn::test::visibleTexts(item("assistant-phrase-dialog"), ownLabel), 1);
   ASSERT_NO_FATAL_FAILURE(screenshots("dialog"));
   QQuickItem* field = item("assistant-phrase-field");
   ASSERT_NE(field, nullptr);

@@ -30,6 +30,7 @@
 #include "app/call/public/sip_setup_service.h"
 #include "app/call/public/stored_sip_device.h"
 #include "app/callscreen/call_features.h"
+#include "app/callscreen/video/preview_corners.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/directory/colleague_directory.h"
@@ -1379,10 +1380,82 @@ TEST_F(CallWindow, OnKamailioAColleaguesVoicemailAndVideoCallReachTheirNumbers) 
       },
       15s));
   screenshots(QStringLiteral("colleague-video-card"));
+  EXPECT_TRUE(gone(QStringLiteral("call-overlay-others")));
+
+  // Made a conference of three participant videos: one of them fills the card (a presenter
+  // uncropped), with "+2" for the others; the two-party pictures give way to it.
+  auto& adjust = tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::call::video::rosterAdjustProvider);
+  int revision = 0;
+  for (const int presenter : {-1, 2}) {
+    SCOPED_TRACE(presenter);
+    adjust.setState(tarn::call::video::RosterAdjust{[presenter](const QString&, tarn::call::VideoRoster r) {
+                                                      for (int i = 0; i < 3; ++i)
+                                                        r.participants << tarn::call::VideoParticipant{
+                                                            QStringLiteral("p%1").arg(i), r.fallbackRemoteStream,
+                                                            i == presenter};
+                                                      return r;
+                                                    },
+                                                    ++revision});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          QQuickItem* shown =
+              tarn::test::visibleItem(window->contentItem(), QStringLiteral("call-overlay-participant"));
+          return shown && shown->property("hasVideo").toBool();
+        },
+        15s));
+    EXPECT_EQ(item(QStringLiteral("call-overlay-participant"))->property("fit").toString(),
+              presenter >= 0 ? QStringLiteral("contain") : QStringLiteral("cover"));
+    EXPECT_EQ(tarn::test::visibleTexts(item(QStringLiteral("call-overlay-others")), QStringLiteral("+2")), 1);
+    EXPECT_TRUE(gone(QStringLiteral("call-overlay-remote")));
+    EXPECT_TRUE(showsNow(QStringLiteral("call-overlay-video-") + appCall));
+  }
+  screenshots(QStringLiteral("conference-video-card"));
+  adjust.setState(tarn::call::video::RosterAdjust{});
+  ASSERT_TRUE(shown(QStringLiteral("call-overlay-remote")));
+  EXPECT_TRUE(gone(QStringLiteral("call-overlay-others")));
   pressOnFocused(QStringLiteral("call-ongoing-overlay"));
   ASSERT_TRUE(at(QStringLiteral("/call")));
   click(QStringLiteral("call-hangup"));
   ASSERT_TRUE(ines.seen.reaches(video, CallState::ended, 10s));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
+// On Kamailio, an audio call whose far end turns its camera on: the call screen's prompt asks for
+// the camera first, and on a computer that refuses it the refusal dialog says why (by keyboard
+// it closes) and our camera stays off.
+TEST_F(CallWindow, OnKamailioTheCallScreensCameraPromptExplainsARefusedCamera) {
+  tarn::test::WssProxy proxy(QStringLiteral("SHA-256"));
+  ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
+  tarn::call::test::FarEnd ines(proxy, QStringLiteral("204"));
+  ASSERT_TRUE(ines.start()) << proxy.log().right(3000).toStdString();
+  ASSERT_NO_FATAL_FAILURE(signedInOnKamailio(proxy));
+  runTask(phone().dial(QStringLiteral("204")), 10s);
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  const QString far = ines.seen.waitForCall();
+  ASSERT_FALSE(far.isEmpty()) << proxy.log().right(3000).toStdString();
+  ASSERT_TRUE(ines.seen.reaches(far, CallState::incoming));
+  runTask(ines.engine.answer(far, false), 10s);
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+
+  auto& hub = tarn::platform::ChannelHub::instance();
+  hub.setMethodHandler(
+      QString::fromLatin1(tarn::call::kPermissionsChannel),
+      [](const QString&, const QVariant&) -> QCoro::Task<QVariant> { co_return QStringLiteral("denied"); });
+  runTask(ines.engine.setVideo(far, true), 15s);
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->remoteVideo; }, 15s));
+  ASSERT_TRUE(shown(QStringLiteral("video-prompt-banner")));
+  pressOnFocused(QStringLiteral("video-prompt-turn-on"));
+  ASSERT_TRUE(shown(QStringLiteral("camera-permission-dialog")));
+  ASSERT_TRUE(focused(QStringLiteral("camera-permission-close"))) << focusName().toStdString();
+  screenshots(QStringLiteral("camera-prompt-refused"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("camera-permission-dialog")));
+  EXPECT_TRUE(gone(QStringLiteral("video-prompt-banner")));
+  EXPECT_FALSE(onlyCall()->video);
+  EXPECT_FALSE(ines.seen.latest[far].remoteVideo);
+  hub.setMethodHandler(QString::fromLatin1(tarn::call::kPermissionsChannel), {});
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(ines.seen.reaches(far, CallState::ended, 10s));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
 }
 

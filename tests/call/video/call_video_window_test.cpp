@@ -6,8 +6,8 @@
 // and closes, and the screen is shared (ximagesrc on a private Xvfb display) and the share
 // stopped mid-call, then one window of that display, chosen in the chooser's windows tab; the screen is kept awake
 // during the call. In an audio call the far end's camera coming on raises the camera prompt over
-// the fullscreen video, answered by keyboard and pointer. Screenshots (TARN_SCREENSHOT_DIR, else
-// the output folder): tarn-video-<step>-<theme>.png.
+// the fullscreen video, answered by keyboard and pointer; a refused camera shows the refusal dialog. Screenshots
+// (TARN_SCREENSHOT_DIR, else the output folder): tarn-video-<step>-<theme>.png.
 #include "app/callscreen/camera_prompts.h"
 #include "tests/call/video/video_call_on_kamailio.h"
 
@@ -286,14 +286,47 @@ TEST_F(VideoCallOnKamailio, TheFullscreenCameraPromptTurnsOurCameraOnAndNoCaptio
   EXPECT_TRUE(gone(QStringLiteral("video-prompt-banner-dark")));
   EXPECT_FALSE(call(id)->video);
 
-  // The far end's camera off and on again brings it back; the pointer turns our camera on.
-  runTask(far.engine.setVideo(id, false), 15s);
-  ASSERT_TRUE(waitUntil([&] { return call(id) && !call(id)->remoteVideo; }, 10s));
-  EXPECT_TRUE(gone(QStringLiteral("call-fullscreen"))) << "no video left: the view closes";
-  runTask(far.engine.setVideo(id, true), 15s);
-  ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->remoteVideo; }, 10s));
-  click(item(QStringLiteral("call-video-fullscreen")));
-  ASSERT_NE(item(QStringLiteral("video-prompt-banner-dark")), nullptr);
+  // The far end's camera off and on again brings the prompt back.
+  const auto promptAgain = [&] {
+    runTask(far.engine.setVideo(id, false), 15s);
+    ASSERT_TRUE(waitUntil([&] { return call(id) && !call(id)->remoteVideo; }, 10s));
+    EXPECT_TRUE(gone(QStringLiteral("call-fullscreen"))) << "no video left: the view closes";
+    runTask(far.engine.setVideo(id, true), 15s);
+    ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->remoteVideo; }, 10s));
+    click(item(QStringLiteral("call-video-fullscreen")));
+    ASSERT_NE(item(QStringLiteral("video-prompt-banner-dark")), nullptr);
+  };
+  ASSERT_NO_FATAL_FAILURE(promptAgain());
+
+  // This computer refuses the camera: the prompt's "turn on" and the view's own camera button
+  // each show the refusal dialog, with the keyboard on its close button, and our camera stays off.
+  const auto answering = [](const char* answer) {
+    tarn::platform::ChannelHub::instance().setMethodHandler(
+        QString::fromLatin1(kPermissionsChannel),
+        [answer = QString::fromLatin1(answer)](const QString&, const QVariant&) -> QCoro::Task<QVariant> {
+          co_return answer;
+        });
+  };
+  answering("denied");
+  for (const char* control : {"video-prompt-turn-on", "call-fullscreen-camera"}) {
+    SCOPED_TRACE(control);
+    click(item(QString::fromLatin1(control)));
+    ASSERT_NE(item(QStringLiteral("camera-permission-dialog")), nullptr);
+    EXPECT_NE(item(QStringLiteral("camera-permission-settings")), nullptr);
+    QQuickItem* close = item(QStringLiteral("camera-permission-close"));
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return close->hasActiveFocus(); }, 5s));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_TRUE(gone(QStringLiteral("camera-permission-dialog")));
+    EXPECT_FALSE(call(id)->video);
+    EXPECT_FALSE(call(id)->videoPending.has_value());
+  }
+  EXPECT_TRUE(gone(QStringLiteral("video-prompt-banner-dark")));
+  screenshots(QStringLiteral("fullscreen-camera-refused"));
+  answering("granted");
+
+  // Allowed again, the pointer turns our camera on from the prompt.
+  ASSERT_NO_FATAL_FAILURE(promptAgain());
   click(item(QStringLiteral("video-prompt-turn-on")));
   EXPECT_TRUE(gone(QStringLiteral("video-prompt-banner-dark")));
   ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->video; }, 15s)) << "our camera did not come on";

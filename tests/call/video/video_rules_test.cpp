@@ -1,5 +1,5 @@
 // The rules of a call's video views as tables: internal numbers, the participants that get a
-// tile, whether video is offered, the grid's layout, rows and places, the tile under the
+// tile, the minimised card's video, whether video is offered, the grid's layout, rows and places, the tile under the
 // preview and what it keeps clear, and tile labels.
 #include "app/callscreen/video/video_rules.h"
 #include "app/callscreen/video/screen_share.h"
@@ -73,6 +73,32 @@ TEST(VideoRules, ParticipantsAndRoomMembers) {
   // Media participants first, then the members not yet among them.
   roster.participants = {part("c", true)};
   EXPECT_EQ(idsOf(remoteVideoParticipants(roster, room)), (QStringList{"c", "b"}));
+}
+
+TEST(VideoRules, TheMinimisedCardsVideoIsThePresenterElseTheSpeakerElseTheFirst) {
+  const struct {
+    const char* name;
+    QList<VideoParticipant> participants;
+    std::optional<QString> speaker;  // with a room whose own member is "me"; none: no room
+    const char* shown;               // "" for none
+  } cases[] = {
+      {"no participant videos", {}, QStringLiteral("b"), ""},
+      {"three, no presenter, no speaker", {part("a"), part("b"), part("c")}, std::nullopt, "a"},
+      {"the presenter first", {part("a"), part("b"), part("c", true)}, QStringLiteral("b"), "c"},
+      {"the current speaker", {part("a"), part("b"), part("c")}, QStringLiteral("b"), "b"},
+      {"the user speaking is not shown", {part("a"), part("me")}, QStringLiteral("me"), "a"},
+      {"a speaker without a video", {part("a"), part("b")}, QStringLiteral("z"), "a"},
+  };
+  for (const auto& c : cases) {
+    std::optional<ConferenceRoom> room;
+    if (c.speaker) {
+      room.emplace();
+      room->self = {QStringLiteral("me")};
+      room->speaker = c.speaker;
+    }
+    const std::optional<VideoParticipant> shown = overlayMainVideo(c.participants, room);
+    EXPECT_EQ(shown ? shown->participantId : QString(), QString::fromLatin1(c.shown)) << c.name;
+  }
 }
 
 TEST(VideoRules, VideoIsOfferedFor) {

@@ -213,3 +213,35 @@ TEST(Router, OfFindsTheNearestScopeThenTheAppRouter) {
   EXPECT_EQ(Router::of(&page), &app);
   Router::setAppRouter(nullptr);
 }
+
+TEST(Router, EntryForResolvesLikeAPushButLeavesTheStackAndWhatTheRedirectWatches) {
+  StateProvider<bool> signedIn("signedIn", [](Ref&) { return true; });
+  StateProvider<bool> threadsOn("threadsOn", [](Ref&) { return false; });
+  ProviderContainer c;
+  Router r({.routes = table(),
+            .initialLocation = "/home",
+            .redirect = [&](RedirectContext& ctx, const RouteMatch& to) -> std::optional<QString> {
+              if (to.location.path.contains("/thread/")) {
+                if (!ctx.watch(threadsOn)) return "/chat/" + to.param("id");
+                return std::nullopt;
+              }
+              if (!ctx.watch(signedIn) && to.location.path != "/login") return QString("/login");
+              return std::nullopt;
+            },
+            .container = &c});
+  QSignalSpy stackChanges(&r, &Router::stackChanged);
+  const QVariantMap entry = r.entryFor("/chat/r7/thread/t1?focus=m1");
+  EXPECT_EQ(entry["location"].toString(), "/chat/r7");
+  EXPECT_EQ(entry["page"].toString(), "qrc:/Tarn/ChatRoomPage.qml");
+  EXPECT_EQ(entry["params"].toMap()["id"].toString(), "r7");
+  EXPECT_NE(entry["key"].toString(), r.stackForQml()[0].toMap()["key"].toString());
+  EXPECT_TRUE(r.entryFor("/nowhere").isEmpty());
+  EXPECT_TRUE(r.entryFor("not a path").isEmpty());
+  EXPECT_EQ(stackChanges.count(), 0);
+  EXPECT_EQ(r.location(), "/home");
+  // The current location's watch still holds, and the entry's did not join it.
+  c.readNotifier(threadsOn).setState(true);
+  EXPECT_EQ(stackChanges.count(), 0);
+  c.readNotifier(signedIn).setState(false);
+  EXPECT_EQ(r.location(), "/login");
+}

@@ -239,17 +239,22 @@ SimplePage {
             objectName: "assistant-text-dialog"
             title: textDialog.heading
             content: Component {
-                TarnTextField {
-                    id: field
+                TarnField {
+                    id: fieldLabel
                     width: 320
-                    inputKey: "assistant-text-field"
                     label: textDialog.hint
-                    maxLength: textDialog.maxLength
-                    maxLines: textDialog.maxLength > 80 ? 3 : 1
-                    text: textDialog.fieldText
-                    onEdited: (text) => textDialog.fieldText = text
-                    onSubmitted: if (textDialog.maxLength <= 80) textDialog.save()
-                    Component.onCompleted: textDialog.fieldInput = field.input
+                    TarnTextField {
+                        id: field
+                        showsLabel: false
+                        label: fieldLabel.label
+                        inputKey: "assistant-text-field"
+                        maxLength: textDialog.maxLength
+                        maxLines: textDialog.maxLength > 80 ? 3 : 1
+                        text: textDialog.fieldText
+                        onEdited: (text) => textDialog.fieldText = text
+                        onSubmitted: if (textDialog.maxLength <= 80) textDialog.save()
+                        Component.onCompleted: textDialog.fieldInput = field.input
+                    }
                 }
             }
             actions: [

@@ -86,16 +86,21 @@ SimplePage {
                 Column {
                     width: 340
                     spacing: 8
-                    TarnTextField {
-                        id: field
+                    TarnField {
+                        id: fieldLabel
                         width: parent.width
-                        inputKey: "assistant-phrase-field"
                         label: Texts.t("app.assistant.phrase_own")
-                        maxLength: 300
-                        maxLines: 4
-                        text: dialog.fieldText
-                        onEdited: (text) => dialog.fieldText = text
-                        Component.onCompleted: dialog.fieldInput = field.input
+                        TarnTextField {
+                            id: field
+                            showsLabel: false
+                            label: fieldLabel.label
+                            inputKey: "assistant-phrase-field"
+                            maxLength: 300
+                            maxLines: 4
+                            text: dialog.fieldText
+                            onEdited: (text) => dialog.fieldText = text
+                            Component.onCompleted: dialog.fieldInput = field.input
+                        }
                     }
                     TarnLabel {
                         objectName: "assistant-phrase-default"

@@ -36,6 +36,15 @@ Popup {
             fullscreen: true
             areaWidth: stage.width
             areaHeight: stage.height
+            onCameraDenied: deniedDialog.open()
+        }
+        // The camera button and the prompt's "turn on" ask the camera first; a refusal says so here.
+        CameraDeniedDialog {
+            id: deniedDialog
+            message: state.text("app.call.video.camera_denied")
+            closeLabel: state.text("app.call.close")
+            settingsLabel: state.text("app.onboarding.open_settings")
+            onSettingsChosen: state.openCameraSettings()
         }
         CallVideoStage {
             id: stage
