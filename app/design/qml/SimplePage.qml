@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
+import Tarn.Registry
 
 // Page scaffold: a bar with a back action and the title, then a scrolling column at most
 // 640 wide, centred at the top. Esc and Alt+Left go back as the back button does, while the
@@ -20,9 +20,9 @@ Item {
     default property alias sections: column.data
     // Controls at the end of the title bar (a page's own actions).
     property alias actions: barActions.data
-    readonly property int rev: Shell.textRevision
-    readonly property bool canGoBack: Shell.router.canPop
-    function back() { if (page.canGoBack) Shell.router.pop() }
+    readonly property int rev: ShellServices.textRevision
+    readonly property bool canGoBack: ShellServices.router.canPop
+    function back() { if (page.canGoBack) ShellServices.router.pop() }
     // A sheet of the page's own open over it takes Esc to close itself.
     property bool escapeTaken: false
 
@@ -36,7 +36,7 @@ Item {
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
         // An open action sheet takes Esc itself.
-        enabled: page.canGoBack && page.stackItem.RouterPage.current && !Shell.sheets.open
+        enabled: page.canGoBack && page.stackItem.RouterPage.current && !ShellServices.sheets.open
                  && !page.escapeTaken
         onActivated: page.back()
         // In a detail pane the hub around it goes back the same way: either takes the key.
@@ -52,7 +52,7 @@ Item {
             objectName: page.backKey
             x: 8; anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.chevronLeft
-            tooltip: Shell.text("app.shell.back", page.rev)
+            tooltip: ShellServices.text("app.shell.back", page.rev)
             visible: page.canGoBack
             onClicked: page.back()
         }
