@@ -72,9 +72,7 @@ class CheckLayers(unittest.TestCase):
         for files, expected in cases:
             with self.subTest(expected=expected):
                 code, out = run(files)
-                # An unknown module fails at once; order faults once the check fails on them.
-                failing = _TABLE["QML_FAILS"] or "no folder" in expected
-                self.assertEqual(code, 1 if failing else 0, out)
+                self.assertEqual(code, 1, out)
                 self.assertIn(expected, out)
 
 
