@@ -1,6 +1,6 @@
 // The call screen's place (and the one it takes alone while the app is locked), the root chain's
-// call layer, the Sounds page's
-// audio output row, and the English texts of its catalogue keys that the shipped catalogue may not
+// call layer, the Sounds page's audio output row, the calls hub's handover banner, the dial
+// pad's parked calls, and the English texts of its catalogue keys that the shipped catalogue may not
 // have yet (keys with a built-in call text are not repeated here).
 #include "app/registry/feature_registry.h"
 
@@ -13,6 +13,10 @@ TARN_FEATURE(callui) {
   r.addSheet(QStringLiteral("call-layer"), QStringLiteral("qrc:/Tarn/Callscreen/CallLayer.qml"));
   // The Sounds page's audio output row, with the call sheet's picker.
   r.addSheet(QStringLiteral("sounds-audio-output"), QStringLiteral("qrc:/Tarn/Callscreen/AudioOutputTile.qml"));
+  // Over the calls hub: a call of the user's on another device; and the dial pad's sheet of
+  // parked calls.
+  r.addSheet(QStringLiteral("calls-handover-banner"), QStringLiteral("qrc:/Tarn/Callscreen/HandoverBanner.qml"));
+  r.addSheet(QStringLiteral("dialer-unpark"), QStringLiteral("qrc:/Tarn/Callscreen/UnparkSheet.qml"));
   static constexpr auto s = [](const char* text) { return QString::fromUtf8(text); };
   r.addTexts(QStringLiteral("en"), [] {
     return QHash<QString, QString>{

@@ -1,5 +1,6 @@
 // The user's own status pages: the status panel with the editor and presence privacy, with their
-// settings entries and texts, and the header's button with the user's own avatar.
+// settings entries and texts, the header's button with the user's own avatar, and the photo's
+// crop sheet.
 #include "app/contacts/my_status.h"
 #include "app/platform/state/provider.h"
 #include "app/registry/feature_registry.h"
@@ -9,6 +10,8 @@ TARN_FEATURE(myStatus) {
   r.addAccountScoped([] { return std::vector<tarn::platform::Override>{tarn::contacts::myStatusProvider.fresh()}; });
   // In the home screen's header: the user's picture with the ring of the status in force.
   r.addSheet(QStringLiteral("header-me"), QStringLiteral("qrc:/Tarn/Contacts/MeAvatarButton.qml"));
+  // The crop sheet of a new photo, which the chat rooms use for theirs too.
+  r.addSheet(QStringLiteral("avatar-crop"), QStringLiteral("qrc:/Tarn/Contacts/AvatarCropSheet.qml"));
   r.addRoute({QStringLiteral("/settings/my-status"), QStringLiteral("qrc:/Tarn/Contacts/MyStatusPage.qml"), false});
   r.addRoute({QStringLiteral("/settings/presence-privacy"),
               QStringLiteral("qrc:/Tarn/Contacts/PresencePrivacyPage.qml"), false});

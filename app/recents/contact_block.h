@@ -1,7 +1,8 @@
 #pragma once
 // Blocking a saved contact's number from the contact's page: the blocklist's own sheet, filled in
 // for the number with the contact as its source. A stored rule makes the blocklist read again.
-// It is the blocklist's (a type of Tarn.Recents beside the sheet); the contact pages use it.
+// It is the blocklist's (a type of Tarn.Recents beside the sheet); the contact pages reach it
+// through ContactBlockSheet.qml, which they open by name.
 // Threading: event loop only.
 
 #include "app/platform/state/view_model.h"

@@ -1,4 +1,4 @@
-// The call history's and the keypad's places in the home shell.
+// The call history's and the keypad's places in the home shell, and the blocklist's sheet.
 #include "app/recents/recents_offline.h"
 #include "app/registry/feature_registry.h"
 #include "app/types/enums/platform_call_enums.h"
@@ -24,6 +24,8 @@ TARN_FEATURE(recents) {
             40,
             QStringLiteral("qrc:/Tarn/Recents/KeypadHomeSection.qml"),
             {}});
+  // The blocklist's sheet over a number the contacts block.
+  r.addSheet(QStringLiteral("contact-block"), QStringLiteral("qrc:/Tarn/Recents/ContactBlockSheet.qml"));
   r.addAction({QStringLiteral("callsSearch"), QStringLiteral("calls"), QStringLiteral("app.calls.search_action"),
                QStringLiteral("Ctrl+Shift+F")});
   r.addTexts(QStringLiteral("en"), [] {

@@ -1,8 +1,9 @@
 #pragma once
 // AppShell: what the entry point builds once per run and the root view reads — the secure
 // store, the account services, the sign-in controller, the router with its redirects, the
-// link queues, the tab requests and the texts. QML sees it as the singleton `Shell`; screens
-// bind to its properties and to the state objects it hands out, and call its methods.
+// link queues, the tab requests and the texts. The shell's own QML sees it as the singleton `Shell`
+// (features see ShellServices and AuthServices, which it implements); screens bind to its
+// properties and to the state objects it hands out, and call its methods.
 // Owns everything it creates; one instance per run (instance()).
 // Threading: event loop only.
 
@@ -112,7 +113,7 @@ class AppShell : public QObject {
   Q_MOC_INCLUDE("app/core/offline/outbox_status.h")
   Q_MOC_INCLUDE("app/auth/ui/step_up_prompter.h")
   Q_MOC_INCLUDE("app/auth/ui/account_actions.h")
-  Q_MOC_INCLUDE("app/shell/adaptive_sheet.h")
+  Q_MOC_INCLUDE("app/registry/adaptive_sheet.h")
   Q_PROPERTY(tarn::platform::Router* router READ routerObject CONSTANT)
   Q_PROPERTY(tarn::auth::SignInScreenState* signIn READ signInObject CONSTANT)
   Q_PROPERTY(tarn::auth::RecoveryCodesHolder* recovery READ recoveryObject CONSTANT)

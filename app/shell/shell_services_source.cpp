@@ -1,7 +1,9 @@
 // The shell's services as features see them (app/registry/shell_services.h): while the app's
 // shell exists, its texts, router, tabs, links and network state.
+#include "app/auth/ui/auth_services_qml.h"
 #include "app/registry/feature_registry.h"
 #include "app/registry/shell_services.h"
+#include "app/registry/shell_services_qml.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/routes.h"
@@ -35,7 +37,73 @@ class AppShellServices final : public ShellServices {
   }
 };
 
+// What QML screens reach as ShellServices: the shell's own members, its signals passed on.
+class AppShellQmlServices final : public QmlShellServices {
+ public:
+  explicit AppShellQmlServices(AppShell& shell) : QmlShellServices(&shell), shell_(shell) {
+    connect(&shell, &AppShell::textsChanged, this, &QmlShellServices::textsChanged);
+    connect(&shell, &AppShell::netStateChanged, this, &QmlShellServices::netStateChanged);
+    connect(&shell, &AppShell::authChanged, this, &QmlShellServices::authChanged);
+    connect(&shell, &AppShell::busyChanged, this, &QmlShellServices::busyChanged);
+    connect(&shell, &AppShell::brandingChanged, this, &QmlShellServices::brandingChanged);
+  }
+
+  platform::Router* router() const override { return shell_.routerObject(); }
+  AdaptiveSheets* sheets() const override { return shell_.sheetsObject(); }
+  int textRevision() const override { return shell_.textRevision(); }
+  QString netState() const override { return shell_.netStateName(); }
+  QString loginName() const override { return shell_.loginName(); }
+  bool addingAccount() const override { return shell_.addingAccount(); }
+  bool busy() const override { return shell_.busy(); }
+  QString brandLogoSource() const override { return shell_.brandLogoSource(); }
+  QString brandLogoLabel() const override { return shell_.brandLogoLabel(); }
+  QString text(const QString& key, int revision, const QVariantMap& args) const override {
+    return shell_.text(key, revision, args);
+  }
+  bool go(const QString& location) override { return shell_.go(location); }
+  bool push(const QString& location) override { return shell_.push(location); }
+  bool pushFrom(QQuickItem* from, const QString& location) override { return shell_.pushFrom(from, location); }
+  void requestTab(const QString& tab, const QString& filter) override { shell_.requestTab(tab, filter); }
+  bool openInShell(const QString& location, const QString& pageUrl, const QVariantMap& props, QObject* detail,
+                   QQmlComponent* builder) override {
+    return shell_.openInShell(location, pageUrl, props, detail, builder);
+  }
+  bool openExternalLink(const QString& url) override { return shell_.openExternalLink(url); }
+  QString featurePage(const QString& id) const override { return shell_.featurePage(id); }
+  QObject* newDiagnostics() override { return shell_.newDiagnostics(); }
+  void signOut() override { shell_.signOut(); }
+  void cancelAddAccount() override { shell_.cancelAddAccount(); }
+
+ private:
+  AppShell& shell_;
+};
+
+// What QML screens reach as AuthServices: the shell's sign-in objects and outbox.
+class AppShellAuthServices final : public auth::QmlAuthServices {
+ public:
+  explicit AppShellAuthServices(AppShell& shell) : QmlAuthServices(&shell), shell_(shell) {}
+
+  auth::SignInScreenState* signIn() const override { return shell_.signInObject(); }
+  auth::RecoveryCodesHolder* recovery() const override { return shell_.recoveryObject(); }
+  auth::StepUpPrompter* stepUp() const override { return shell_.stepUpObject(); }
+  auth::AccountActions* accountActions() const override { return shell_.accountActionsObject(); }
+  core::OutboxStatus* outbox() const override { return shell_.outboxObject(); }
+
+ private:
+  AppShell& shell_;
+};
+
+// The shell QML would have made (AppShell::create), with `Services` as its child.
+template <typename Services, typename Base>
+Base* servicesOf(QQmlEngine* engine) {
+  AppShell* shell = AppShell::create(engine, nullptr);
+  auto* services = shell->findChild<Base*>(QString(), Qt::FindDirectChildrenOnly);
+  return services ? services : new Services(*shell);
+}
+
 const bool sourceSet = [] {
+  setQmlShellServicesSource(servicesOf<AppShellQmlServices, QmlShellServices>);
+  auth::setQmlAuthServicesSource(servicesOf<AppShellAuthServices, auth::QmlAuthServices>);
   setShellServicesSource([]() -> ShellServices* {
     static AppShellServices services;
     return AppShell::instance() ? &services : nullptr;

@@ -35,9 +35,12 @@ class CheckLayers(unittest.TestCase):
             "app/recents/b.cpp": '#include "app/call/phone/call_placer.h"\n#include "app/chat/model/chat_room.h"\n'
                                  '#include "app/contacts/public/people.h"\n',
             "app/shell/c.cpp": '#include "app/auth/auth_controller.h"\n// #include "app/chat/x.h" is no include\n',
+            "app/recents/qml/A.qml": "import QtQuick\nimport Tarn.Recents\nimport Tarn.Call\nimport Tarn.Design\n",
+            "app/shell/qml/B.qml": "import Tarn.Auth\nimport Tarn.Platform\n// import Tarn.Status is no import\n",
         })
         self.assertEqual(code, 0, out)
         self.assertIn("0 upward edges, 0 mutual pairs, 0 private feature includes", out)
+        self.assertIn("QML: 0 upward imports, 0 mutual pairs", out)
 
     def test_each_fault_is_found_and_named(self):
         cases = [
@@ -50,6 +53,21 @@ class CheckLayers(unittest.TestCase):
             ({"app/chat/a.h": '#include "app/contacts/public/x.h"\n', "app/contacts/b.h": '#include "app/chat/model/y.h"\n'},
              "app/chat and app/contacts include each other"),
             ({"app/newfolder/a.h": '#include "app/core/x.h"\n'}, "folder app/newfolder is not in the layer table"),
+        ]
+        for files, expected in cases:
+            with self.subTest(expected=expected):
+                code, out = run(files)
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+
+    def test_qml_imports_follow_the_same_table(self):
+        cases = [
+            ({"app/design/A.qml": "import Tarn.Shell\n"}, "upward QML import app/design -> app/shell (1 imports)"),
+            ({"app/chat/A.qml": "import Tarn.Ai\n"}, "upward QML import app/chat -> app/ai"),
+            ({"app/admin/A.qml": "import Tarn.Ai\n"}, "upward QML import app/admin -> app/ai"),
+            ({"app/ai/A.qml": "import Tarn.Chat\n", "app/chat/B.qml": "import Tarn.Ai\n"},
+             "the QML of app/ai and app/chat import each other"),
+            ({"app/call/A.qml": "import Tarn.Nowhere\n"}, "import Tarn.Nowhere: no folder of the layer table"),
         ]
         for files, expected in cases:
             with self.subTest(expected=expected):

@@ -5,7 +5,7 @@
 #include <QtQml/QJSValue>
 
 #include "app/platform/async/detach.h"
-#include "app/shell/adaptive_sheet.h"
+#include "app/registry/adaptive_sheet.h"
 #include "app/shell/app_shell.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 

@@ -60,7 +60,7 @@ class AdminCopilotScreenState : public platform::ViewModel {
   QVariantMap confirmArgs() const { return confirmArgs_; }
   QStringList confirmSteps() const { return confirmSteps_; }
 
-  // Where the step-up dialog shows (Shell.stepUp); `page` is the tab whose visibility counts.
+  // Where the step-up dialog shows (AuthServices.stepUp); `page` is the tab whose visibility counts.
   Q_INVOKABLE void setScreen(QObject* stepUp, QObject* page);
   // Sends the trimmed text; false (nothing sent) when it is blank or the screen is busy.
   Q_INVOKABLE bool ask(const QString& text);

@@ -1,7 +1,8 @@
-// The texts of the room's AI assists.
+// The room's AI assists in the chat room's part slot, and their texts.
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(ai_room) {
+  r.addSheet(QStringLiteral("room-ai"), QStringLiteral("qrc:/Tarn/Ai/RoomAiPart.qml"));
   r.addTexts(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.chat_collab.ai_draft"), QStringLiteral("Draft a reply with AI")},

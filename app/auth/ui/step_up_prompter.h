@@ -1,5 +1,5 @@
 #pragma once
-// Where step-up dialogs are shown: one per run, reached from QML as Shell.stepUp. A protected
+// Where step-up dialogs are shown: one per run, reached from QML as AuthServices.stepUp. A protected
 // action calls ensure() from C++ (a task that gives true when the action may go on) or
 // ensureStepUp(screen, forced, done) from QML; both run tarn::auth::ensureStepUp with the run's
 // state container. The dialog open now is `dialog` (none while none is); the root view's

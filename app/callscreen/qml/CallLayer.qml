@@ -3,7 +3,7 @@ import QtQml.Models
 import Tarn.Call
 import Tarn.Callscreen
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // What the root chain's call layer holds above the page: it keeps the user on the call screen
 // while calls exist or a dial waits (and home when they are gone), shows the minimised call as a
@@ -41,7 +41,7 @@ Item {
             callId: model.callId
             number: model.number
             phase: model.phase
-            onOpenPage: url => Shell.openExternalLink(url)
+            onOpenPage: url => ShellServices.openExternalLink(url)
         }
     }
     OngoingCallOverlay { follower: follower }

@@ -3,7 +3,7 @@ import QtQuick
 import Tarn.Callscreen
 import Tarn.Core
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The call screen at "/call": the incoming-call panel for a call that rings here, else the
 // body of the shown call (other calls, caller block, state line with timer and quality chip,
@@ -17,7 +17,7 @@ FocusScope {
     readonly property var screen: callState
     readonly property bool wide: width >= 680
     readonly property bool shortWindow: height < 700
-    readonly property int rev: Shell.textRevision + callState.rev
+    readonly property int rev: ShellServices.textRevision + callState.rev
 
     CallScreenState {
         id: callState

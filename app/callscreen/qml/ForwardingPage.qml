@@ -2,9 +2,10 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
+import Tarn.Core
 import Tarn.Design
 import Tarn.Recents
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/settings/forwarding": the explanation of where a call goes now, then the user's
 // statuses with the form of the one picked (name, ring time-out, several calls, the mobile, and
@@ -26,7 +27,7 @@ SimplePage {
             icon: TarnIcons.clock
             tooltip: Texts.t("app.fwdsched.title")
             Accessible.name: tooltip
-            onClicked: Shell.pushFrom(page, "/settings/forwarding/office-hours"
+            onClicked: ShellServices.pushFrom(page, "/settings/forwarding/office-hours"
                                          + (page.otherAccount !== "" ? "?account=" + encodeURIComponent(page.otherAccount) : ""))
         }
     ]

@@ -2,8 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Contacts
 import Tarn.Design
-import Tarn.Recents
-import Tarn.Shell
+import Tarn.Registry
 
 // The contacts of one book (company phonebook or my contacts) that match the people search,
 // in letter groups on one card: a row per contact opens it in its own book; the add button
@@ -35,10 +34,8 @@ Item {
         query: root.query
     }
     // A row's number blocked from its quick actions, in the blocklist's own sheet.
-    ContactBlockState { id: blocking }
-    CallBlockSheet {
+    ContactBlockSheetSlot {
         id: blockSheet
-        form: blocking.form
         onBlocked: root.toast(Texts.t("app.blocklist.added"), false)
     }
     // The presence of the colleague whose extension a contact's number is.
@@ -92,7 +89,7 @@ Item {
         else if (action === "message") root.textTo(s.phone)
         else if (action === "open") root.openContact(s.book, s.contactId)
         else if (action === "favourite") quick.toggleStar(s.contactId, s.name)
-        else if (action === "block" && blocking.begin(s.phone)) blockSheet.open()
+        else if (action === "block") blockSheet.block(s.phone)
     }
     PeopleSheet {
         id: quickSheet
@@ -138,7 +135,7 @@ Item {
         variant: "secondary"
         icon: TarnIcons.plus
         label: Texts.t("app.contacts.add")
-        onClicked: Shell.push("/contacts/" + books.newContactBook + "/new")
+        onClicked: ShellServices.push("/contacts/" + books.newContactBook + "/new")
     }
     // The computer's address book in my contacts: asked for, refused or not there at all.
     TarnCard {

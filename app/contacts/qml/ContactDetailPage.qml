@@ -4,8 +4,7 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Contacts
 import Tarn.Design
-import Tarn.Recents
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/contacts/:book/:id": one stored contact. Its name, company and book (and the presence
 // of the colleague whose extension its number is), calls, texts and star, one row per number, e-mail
@@ -44,7 +43,6 @@ Item {
         id: starring
         onStarResult: (textKey, name, failed) => root.toast(Texts.t(textKey, { name: name.trim() }))
     }
-    ContactBlockState { id: blocking }
     ContactExtrasState {
         id: extras
         numbers: contact.numberList
@@ -244,7 +242,7 @@ Item {
             variant: "secondary"
             size: "small"
             label: Texts.t("app.contacts.edit")
-            onClicked: Shell.push(contact.editRoute())
+            onClicked: ShellServices.push(contact.editRoute())
         }
         TarnMoreButton {
             objectName: "contact-more"
@@ -256,7 +254,7 @@ Item {
                 if (contact.primaryNumber !== "")
                     list.push({
                         label: Texts.t("app.blocklist.block_number"), key: "contact-block",
-                        run: function () { if (blocking.begin(contact.primaryNumber)) blockSheet.open() }
+                        run: function () { blockSheet.block(contact.primaryNumber) }
                     })
                 if (contact.editable && !contact.deleting)
                     list.push({
@@ -267,9 +265,9 @@ Item {
             }
         }
     }
-    CallBlockSheet {
+    // The contact's number blocked in the blocklist's own sheet.
+    ContactBlockSheetSlot {
         id: blockSheet
-        form: blocking.form
         onBlocked: root.toast(Texts.t("app.blocklist.added"))
     }
     B.Popup {

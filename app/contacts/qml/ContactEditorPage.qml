@@ -3,7 +3,6 @@ import QtQuick
 import Tarn.Contacts
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
 
 // Routes "/contacts/:book/new" and "/contacts/:book/:id/edit": the contact form. A contact is
 // saved in the book it belongs to; errors show after the first save attempt.

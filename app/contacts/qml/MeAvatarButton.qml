@@ -1,7 +1,7 @@
 import QtQuick
 import Tarn.Contacts
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The signed-in user's avatar in the header: the picture or initials of the user's name (the
 // directory's, else the profile's, else the login name) with the ring of the status in force; a tap, Return or
@@ -11,10 +11,10 @@ Item {
     objectName: "open-settings"
     width: 48
     height: 48
-    readonly property string shownName: me.name !== "" ? me.name : (Shell.loginName !== "" ? Shell.loginName : "?")
+    readonly property string shownName: me.name !== "" ? me.name : (ShellServices.loginName !== "" ? ShellServices.loginName : "?")
     // Named for the user it shows, apart from the settings gear beside it.
     readonly property string tooltip: Texts.t("app.me.profile", { name: button.shownName })
-    function open() { Shell.push("/settings") }
+    function open() { ShellServices.push("/settings") }
     MyProfileHeaderState { id: me }
     Component.onCompleted: me.start()
 

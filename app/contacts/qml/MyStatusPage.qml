@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Dialogs
 import Tarn.Contacts
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/settings/my-status": the quick status chips, the own-status row that opens the list of
 // every status, the clear-after choice of a custom status and the status editor.

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Contacts
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Home tab "people": the colleague list beside the person opened from it (a page over the list
 // when the window is too narrow for both).
@@ -41,7 +41,7 @@ Item {
         target: section.home
         function onActionHandedOn() {
             if (section.home.pendingAction === "newContact")
-                Shell.push("/contacts/" + people.newContactBook + "/new")
+                ShellServices.push("/contacts/" + people.newContactBook + "/new")
         }
     }
 
@@ -50,7 +50,7 @@ Item {
     property string contactId: ""
     function openContact(book, contactId) {
         if (!split.wide) {
-            Shell.push("/contacts/" + book + "/" + encodeURIComponent(contactId))
+            ShellServices.push("/contacts/" + book + "/" + encodeURIComponent(contactId))
             return
         }
         people.closePerson()

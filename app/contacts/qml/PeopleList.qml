@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Contacts
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The colleague list of the people tab: search, notices, and one row per colleague with the
 // presence mark and a star. Up and Down move through the rows, Enter opens the person.
@@ -20,7 +20,7 @@ Rectangle {
     ColleagueActions {
         id: actions
         onNotice: (key) => TarnItems.showToast(root.parent, Texts.t(key), {})
-        onRoomOpened: (roomId) => Shell.push("/chat/" + encodeURIComponent(roomId))
+        onRoomOpened: (roomId) => ShellServices.push("/chat/" + encodeURIComponent(roomId))
         Component.onCompleted: actions.start()
     }
     // The quick actions of a colleague's row (long press, right click, or the menu key).
@@ -31,7 +31,7 @@ Rectangle {
         const open = { value: "open", label: Texts.t("app.people.open_person", { name: c.name }), icon: TarnIcons.people, key: "team-quick-open-" + c.userId }
         const star = { value: "favourite", label: Texts.t(c.starred ? "app.nav.unfavourite" : "app.nav.favourite"), icon: TarnIcons.star, key: "team-quick-fav-" + c.userId }
         const items = actions.chatAvailable ? [call, message, open, star] : [call, open, star]
-        Shell.sheets.showAdaptiveSheet({ title: c.name, items: items }, function (chosen) {
+        ShellServices.sheets.showAdaptiveSheet({ title: c.name, items: items }, function (chosen) {
             if (chosen === "call") actions.call(c.extension, false)
             else if (chosen === "message") actions.message(c.userId)
             else if (chosen === "open") root.open(c.userId)
@@ -78,8 +78,8 @@ Rectangle {
                 activeFocusOnTab: true
                 Accessible.role: Accessible.Button
                 Accessible.name: Texts.t("app.team.my_status")
-                Accessible.onPressAction: Shell.push("/settings/my-status")
-                Keys.onPressed: (e) => { if (TarnFocus.activates(e.key)) { e.accepted = true; Shell.push("/settings/my-status") } }
+                Accessible.onPressAction: ShellServices.push("/settings/my-status")
+                Keys.onPressed: (e) => { if (TarnFocus.activates(e.key)) { e.accepted = true; ShellServices.push("/settings/my-status") } }
                 // The same name and picture as the header's own avatar.
                 MyProfileHeaderState { id: myHeader }
                 Component.onCompleted: myHeader.start()
@@ -87,12 +87,12 @@ Rectangle {
                     objectName: "people-my-avatar"
                     anchors.centerIn: parent
                     size: 40
-                    name: myHeader.name !== "" ? myHeader.name : Shell.loginName
+                    name: myHeader.name !== "" ? myHeader.name : ShellServices.loginName
                     image: myHeader.photo
                     presence: root.state_.myPresence
                 }
                 TarnFocusRing { radius: height / 2 }
-                MouseArea { anchors.fill: parent; onClicked: Shell.push("/settings/my-status") }
+                MouseArea { anchors.fill: parent; onClicked: ShellServices.push("/settings/my-status") }
             }
         }
         TarnSegmented {

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Contacts
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // A row's picture and name as a link to the person behind it: a click, Return or Space opens
 // the colleague (on the people tab) or the saved contact with the row's number; when there is
@@ -34,8 +34,8 @@ Item {
         id: link
         // The route names the tab: a tab request made from a page over the home screen is
         // taken by the home screen that goes, not the one built anew.
-        onOpenColleague: Shell.go("/home?tab=people")
-        onOpenContact: (location) => Shell.push(location)
+        onOpenColleague: ShellServices.go("/home?tab=people")
+        onOpenContact: (location) => ShellServices.push(location)
         onNotFound: root.notFound()
     }
     Item {

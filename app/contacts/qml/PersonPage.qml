@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Contacts
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // A colleague's page: name, presence and note, job, department and numbers (each with a call
 // button), and the star. The user's own page says "(me)" and only offers to copy the extension.
@@ -24,8 +24,8 @@ Rectangle {
     ColleagueActions {
         id: actions
         onNotice: (key) => page.toast(Texts.t(key))
-        onRoomOpened: (roomId) => Shell.push("/chat/" + encodeURIComponent(roomId))
-        onRouteRequested: (route) => Shell.push(route)
+        onRoomOpened: (roomId) => ShellServices.push("/chat/" + encodeURIComponent(roomId))
+        onRouteRequested: (route) => ShellServices.push(route)
     }
     Component.onCompleted: { actions.start(); forceActiveFocus() }
 
@@ -178,7 +178,7 @@ Rectangle {
                 Loader {
                     id: talkSlot
                     objectName: "team-detail-ptt-slot"
-                    readonly property string rowUrl: Shell.featurePage("person-ptt")
+                    readonly property string rowUrl: ShellServices.featurePage("person-ptt")
                     active: rowUrl !== "" && !page.isMe
                     width: parent.width
                     source: rowUrl

@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Dialogs
 import Tarn.Contacts
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/settings/company-phonebook": the company phonebook's CSV export, saved where the user
 // chooses, and the feeds desk phones fetch it from. A new feed's address is shown once.

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Contacts
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/settings/presence-privacy": who sees the user's status and activity. A valid choice
 // is saved at once; an activity wider than the status is only shown with its notice.

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn.Shell
+import Tarn.Registry
 
 // The more button: disabled with no actions, otherwise opens the action sheet with them, the
 // destructive ones after the others. Each action is {label, icon, destructive, key, run}; the
@@ -19,7 +19,7 @@ TarnIconButton {
             value: i, label: a.label, icon: a.icon ? a.icon : 0, destructive: a.destructive === true,
             key: a.key ? a.key : ""
         }))
-        Shell.sheets.showAdaptiveSheet({ title: more.title, items: items }, function (chosen) {
+        ShellServices.sheets.showAdaptiveSheet({ title: more.title, items: items }, function (chosen) {
             if (chosen === undefined || !more || !more.visible) return
             const action = ordered[chosen]
             if (action && typeof action.run === "function") action.run()

@@ -1,6 +1,6 @@
 pragma Singleton
 import QtQml
-import Tarn.Shell
+import Tarn.Registry
 
 // The one text lookup of every screen: `Texts.t("app.some.key")` or, with arguments,
 // `Texts.t("app.some.key", {name: person.name})`. It reads the catalogue's revision, so every
@@ -9,6 +9,6 @@ QtObject {
     function t(key: string, args): string {
         if (key === "")
             return ""
-        return Shell.text(key, Shell.textRevision, args || {})
+        return ShellServices.text(key, ShellServices.textRevision, args || {})
     }
 }

@@ -5,7 +5,7 @@ import QtQuick.Dialogs
 import Tarn.Chat
 import Tarn.Design
 import Tarn.Inbox
-import Tarn.Shell
+import Tarn.Registry
 
 // A team-inbox conversation (route "/inbox/:id", or the messages hub's detail pane): the
 // customer and channel with take and the actions menu, the banners, the messages newest at the
@@ -37,7 +37,7 @@ Item {
     }
     Component.onCompleted: convo.start(page.conversationId)
     Component.onDestruction: convo.end()
-    function back() { if (Shell.router.canPop) Shell.router.pop(); else Shell.go("/home") }
+    function back() { if (ShellServices.router.canPop) ShellServices.router.pop(); else ShellServices.go("/home") }
     // Follows the text and what the rules read of the state (saved replies, busy, channel).
     readonly property var info: convo.quickReplyCount >= 0 && !convo.busy === !convo.busy && convo.channelKind !== null
                                 ? convo.composerInfo(composerBar.text) : ({})

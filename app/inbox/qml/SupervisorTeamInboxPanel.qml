@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Design
 import Tarn.Inbox
-import Tarn.Shell
+import Tarn.Registry
 
 // The supervisor console's team inbox: the conversations waiting for somebody and those given to
 // a person; answer one, give it to a person, or close it after a question. The console loads this
@@ -28,7 +28,7 @@ Item {
         const items = []
         for (let i = 0; i < people.length; ++i)
             items.push({ value: people[i].id, label: people[i].label, key: "inbox-assign-" + people[i].id })
-        Shell.sheets.showAdaptiveSheet({
+        ShellServices.sheets.showAdaptiveSheet({
             title: panel.t("inbox_assign_title"),
             message: people.length === 0 ? panel.t("inbox_no_people") : "",
             items: items
@@ -139,7 +139,7 @@ Item {
                                 variant: "primary"
                                 label: panel.t("inbox_answer")
                                 Accessible.name: label + ", " + card.contactName
-                                onClicked: Shell.push("/inbox/" + encodeURIComponent(card.conversationId))
+                                onClicked: ShellServices.push("/inbox/" + encodeURIComponent(card.conversationId))
                             }
                             TarnButton {
                                 objectName: "inbox-assign-" + card.conversationId

@@ -1,7 +1,7 @@
 import QtQuick
 import Tarn.Design
 import Tarn.Ptt
-import Tarn.Shell
+import Tarn.Registry
 
 // The person page's "Talk to {name}" row: shown once the channels have loaded; it opens the
 // private channel with the colleague (made when there is none yet).
@@ -19,7 +19,7 @@ TarnListTile {
 
     PttTalkToView {
         id: talk
-        onOpened: (route) => Shell.push(route)
+        onOpened: (route) => ShellServices.push(route)
         onNotice: (key) => TarnItems.showToast(row, Texts.t(key), {"kind": "error"})
     }
     Component.onCompleted: talk.start()

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
 import Tarn.Ptt
-import Tarn.Shell
 
 // Route "/ptt/:id": one push-to-talk channel. Opening it joins the channel; it shows where the
 // user stands (status line), who is there, the hold-to-talk button (pointer, or Space held on

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
 import Tarn.Ptt
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/ptt": every push-to-talk channel of the user. A spinner until the first load ended,
 // then the list, the empty panel or the failed panel with its retry. A row opens its channel.
@@ -83,7 +83,7 @@ SimplePage {
                     tappable: true
                     chevron: true
                     Accessible.name: row.channelTitle + ", " + row.subtitle + (row.joined ? ", " + Texts.t("app.ptt.open_badge") : "")
-                    onTapped: if (row.route !== "") Shell.push(row.route)
+                    onTapped: if (row.route !== "") ShellServices.push(row.route)
                     leading: Component {
                         TarnIcon {
                             code: row.onAir ? TarnIcons.mic : row.direct ? TarnIcons.people : TarnIcons.megaphone

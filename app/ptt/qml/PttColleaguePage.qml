@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
 import Tarn.Ptt
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/ptt/direct/new": colleagues picked (at most 15) for a new private channel. The talk
 // button creates it, joins it and gives way to its screen; a failure keeps the selection.
@@ -14,7 +14,7 @@ SimplePage {
 
     PttColleaguePickerView {
         id: st
-        onOpened: (route) => { page.back(); Shell.push(route) }
+        onOpened: (route) => { page.back(); ShellServices.push(route) }
         onNotice: (key) => TarnItems.showToast(page, Texts.t(key), {"kind": "error"})
     }
     Component.onCompleted: st.start()

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The quick switcher: the channels with the favourites first (a line after them), each with
 // its star; a tap joins that channel and closes the sheet. Below, a new private channel with
@@ -111,7 +111,7 @@ PttSheet {
             chevron: true
             Accessible.role: Accessible.Button
             Accessible.name: title
-            onTapped: { sheet.open = false; Shell.push("/ptt/direct/new") }
+            onTapped: { sheet.open = false; ShellServices.push("/ptt/direct/new") }
             leading: Component { TarnIcon { code: TarnIcons.plus; color: TarnTokens.textPrimary } }
         }
         TarnListTile {
@@ -123,7 +123,7 @@ PttSheet {
             chevron: true
             Accessible.role: Accessible.Button
             Accessible.name: title
-            onTapped: { sheet.open = false; if (sheet.quick.joinedRoute !== "") Shell.push(sheet.quick.joinedRoute) }
+            onTapped: { sheet.open = false; if (sheet.quick.joinedRoute !== "") ShellServices.push(sheet.quick.joinedRoute) }
             leading: Component { TarnIcon { code: TarnIcons.megaphone; color: TarnTokens.textPrimary } }
         }
     }

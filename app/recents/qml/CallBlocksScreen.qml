@@ -2,9 +2,9 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
+import Tarn.Core
 import Tarn.Design
 import Tarn.Recents
-import Tarn.Shell
 
 // Route "/settings/blocklist": the user's own call blocks in the server's order. The add button
 // and a tap on a row open the block sheet; a row's delete button asks, then removes its rule.

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
 import Tarn.Recents
-import Tarn.Shell
+import Tarn.Registry
 
 // One call of the history beside the list: the party with call back and copy, this call, its
 // summary and quality, and the other recent calls with the same party.
@@ -289,7 +289,7 @@ Flickable {
         Loader {
             id: ondeviceSlot
             objectName: "call-detail-ondevice-slot"
-            readonly property string page: Shell.featurePage("call-detail-ondevice")
+            readonly property string page: ShellServices.featurePage("call-detail-ondevice")
             readonly property string callId: pane.rowKey.replace(/^call:/, "")
             readonly property var part: item
             active: ondeviceSlot.page !== "" && ondeviceSlot.callId !== ""

@@ -4,7 +4,6 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Design
 import Tarn.Recents
-import Tarn.Shell
 
 // Route "/settings/call-keys": the keys for the call operations and the twelve keypad tones on
 // the call screen. A row opens the key dialog; the reset row returns every key to its default.

@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Design
 import Tarn.Recents
-import Tarn.Shell
+import Tarn.Registry
 import Tarn.Voicemail
 
 // The calls tab's list: segments, the search field (toggled by the shell's search action),
@@ -33,14 +33,14 @@ Item {
     // The mailbox settings page; the voicemail is read again once it closed.
     property bool refreshOnReturn: false
     function openMailboxSettings(mailboxId) {
-        hubList.refreshOnReturn = Shell.router.push(mailboxId !== ""
+        hubList.refreshOnReturn = ShellServices.router.push(mailboxId !== ""
                                                     ? "/voicemail/" + encodeURIComponent(mailboxId) + "/settings"
                                                     : "/voicemail/setup")
     }
     Connections {
-        target: Shell.router
+        target: ShellServices.router
         function onLocationChanged() {
-            if (hubList.refreshOnReturn && !Shell.router.location.startsWith("/voicemail/")) {
+            if (hubList.refreshOnReturn && !ShellServices.router.location.startsWith("/voicemail/")) {
                 hubList.refreshOnReturn = false
                 hub.refresh()
             }
@@ -239,7 +239,7 @@ Item {
                             color: TarnTokens.textSecondary
                         }
                     }
-                    onTapped: Shell.push("/settings/agent-messages")
+                    onTapped: ShellServices.push("/settings/agent-messages")
                 }
             }
         }
@@ -373,7 +373,7 @@ Item {
             variant: "ghost"
             size: "small"
             label: Texts.t("app.callslist.vm_more")
-            onClicked: Shell.router.push("/voicemail")
+            onClicked: ShellServices.router.push("/voicemail")
         }
         // The own mailbox's greetings, e-mail delivery and PIN; the list is read again on return.
         TarnButton {

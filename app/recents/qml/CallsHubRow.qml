@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Core
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // One call of the calls hub: avatar, the party (red when missed), the meta line, the time
 // and a bin that hides the call on this device; the first call of a day carries the day above it.
@@ -63,10 +63,10 @@ Item {
         y: row.heading !== "" ? 32 : 0
         width: row.width
         startAction: row.canCallBack && !row.shownInDetail
-                     ? { "icon": TarnIcons.phone, "label": Shell.text("app.history.call_back", Shell.textRevision), "colour": TarnTokens.success }
+                     ? { "icon": TarnIcons.phone, "label": ShellServices.text("app.history.call_back", ShellServices.textRevision), "colour": TarnTokens.success }
                      : null
         endAction: !row.shownInDetail
-                   ? { "icon": TarnIcons.trash, "label": Shell.text("app.history.delete", Shell.textRevision), "colour": TarnTokens.danger }
+                   ? { "icon": TarnIcons.trash, "label": ShellServices.text("app.history.delete", ShellServices.textRevision), "colour": TarnTokens.danger }
                    : null
         onStartTriggered: row.callBackRequested()
         onEndTriggered: row.swipeDeleteRequested()
@@ -185,7 +185,7 @@ Item {
                         x: 10
                         y: 6
                         width: parent.width - 20
-                        text: row.summary !== "" ? Shell.text("app.callslist.assistant", Shell.textRevision, { "text": row.summary }) : ""
+                        text: row.summary !== "" ? ShellServices.text("app.callslist.assistant", ShellServices.textRevision, { "text": row.summary }) : ""
                         textFormat: Text.PlainText
                         textStyle: "caption"
                         wrapMode: Text.Wrap
@@ -211,7 +211,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.information
                 compact: true
-                tooltip: Shell.text("app.history.details", Shell.textRevision)
+                tooltip: ShellServices.text("app.history.details", ShellServices.textRevision)
                 onClicked: row.infoRequested()
             }
             TarnIconButton {
@@ -222,7 +222,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.trash
                 compact: true
-                tooltip: Shell.text("app.history.delete", Shell.textRevision)
+                tooltip: ShellServices.text("app.history.delete", ShellServices.textRevision)
                 onClicked: row.removeRequested()
             }
         }

@@ -1,12 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
-import Tarn.Callscreen
 import Tarn.Core
 import Tarn.Design
 import Tarn.Platform
 import Tarn.Recents
-import Tarn.Shell
+import Tarn.Registry
 
 // The dial pad: the grouped number field (typing, paste, Return), the paste offer, the twelve
 // keys (always appending at the end; a long press on 0 gives "+"), the call button (or redial)
@@ -73,7 +72,7 @@ Item {
         // channels are loaded).
         Loader {
             objectName: "dialer-ptt-slot"
-            readonly property string page: Shell.featurePage("dialer-ptt")
+            readonly property string page: ShellServices.featurePage("dialer-ptt")
             active: page !== ""
             width: parent.width
             source: page
@@ -267,7 +266,7 @@ Item {
                 tooltip: Texts.t("app.call.unpark.title")
                 visible: pad.entry === ""
                 enabled: pad.ready
-                onClicked: unparkSheet.open()
+                onClicked: if (dialPad.unparkSheet) dialPad.unparkSheet.open()
             }
         }
 
@@ -310,5 +309,10 @@ Item {
             }
         }
     }
-    UnparkSheet { id: unparkSheet }
+    // The sheet comes from the call screen's feature, which the dial pad does not import.
+    readonly property var unparkSheet: unparkSlot.item
+    Loader {
+        id: unparkSlot
+        source: ShellServices.featurePage("dialer-unpark")
+    }
 }

@@ -3,7 +3,7 @@ import QtQuick
 import Tarn.Design
 import Tarn.Platform
 import Tarn.Recents
-import Tarn.Shell
+import Tarn.Registry
 
 // Home tab "keypad": with room for both, the keypad (400 wide) beside the recents; else the
 // keypad alone.
@@ -11,7 +11,7 @@ Item {
     id: keypad
     property var home: null
     property var tab: ({})
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     readonly property bool split: KeypadLayout.splits(width)
 
     TarnSplitPane {

@@ -4,7 +4,6 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Design
 import Tarn.Recents
-import Tarn.Shell
 
 // Routes "/settings/starred" and "/settings/vip": the desk keys, favourite colleagues and
 // numbers, and VIP callers in one list. A colleague's row carries a presence lamp that follows

@@ -2,7 +2,6 @@ import QtQuick
 import Tarn.Auth
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
 
 // Route "/hotdesk?device=<id>", opened from a shared desk phone's QR code or link: one button
 // logs the user in on that phone (so that it rings and calls as them) or off again. Without a

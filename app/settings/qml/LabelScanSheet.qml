@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Reads a phone's MAC from the codes on its label or box (QR or barcode) with the camera, over the
 // whole window.
@@ -13,8 +13,8 @@ B.Popup {
     id: sheet
     property string problemKey: ""
     property bool done: false
-    readonly property int rev: Shell.textRevision
-    function lt(key) { return Shell.text("app.lan_phones." + key, sheet.rev) }
+    readonly property int rev: ShellServices.textRevision
+    function lt(key) { return ShellServices.text("app.lan_phones." + key, sheet.rev) }
     // The page's answer: "" when the code held a MAC (the sheet closes), else the text key.
     signal accepted(string text)
     parent: T.Overlay.overlay
@@ -52,7 +52,7 @@ B.Popup {
             anchors.right: parent.right; anchors.rightMargin: 8
             y: 8
             icon: TarnIcons.close
-            tooltip: Shell.text("app.common.close", sheet.rev)
+            tooltip: ShellServices.text("app.common.close", sheet.rev)
             Accessible.name: tooltip
             onClicked: sheet.close()
         }
@@ -75,7 +75,7 @@ B.Popup {
             x: 16; width: parent.width - 32
             wrapMode: Text.Wrap
             color: TarnTokens.dangerText
-            text: sheet.problemKey !== "" ? Shell.text(sheet.problemKey, sheet.rev) : ""
+            text: sheet.problemKey !== "" ? ShellServices.text(sheet.problemKey, sheet.rev) : ""
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
         }

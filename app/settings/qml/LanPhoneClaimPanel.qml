@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The claim panel of one found phone ("lan-claim-<key>"): the form (vendor, an existing or a new
 // extension, the MAC), then how the configuration reaches the phone and its progress.
@@ -12,8 +12,8 @@ Flickable {
     property var claim
     property string phoneKey: ""
     objectName: "lan-claim-" + panel.phoneKey
-    readonly property int rev: Shell.textRevision
-    function lt(key, args) { return Shell.text("app.lan_phones." + key, panel.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function lt(key, args) { return ShellServices.text("app.lan_phones." + key, panel.rev, args === undefined ? {} : args) }
     function copy(row) {
         clipboardProxy.text = panel.claim.copyValue(row)
         clipboardProxy.selectAll()
@@ -26,7 +26,7 @@ Flickable {
     B.ScrollBar.vertical: B.ScrollBar {}
     Connections {
         target: panel.claim
-        function onToast(key, text) { TarnItems.showToast(panel, Shell.text(key, panel.rev), {}) }
+        function onToast(key, text) { TarnItems.showToast(panel, ShellServices.text(key, panel.rev), {}) }
     }
     // Copies only on a press of a copy button; the field is never shown.
     TextEdit { id: clipboardProxy; visible: false }
@@ -183,7 +183,7 @@ Flickable {
                 visible: panel.claim.errorKey !== ""
                 width: parent.width; wrapMode: Text.Wrap
                 color: TarnTokens.dangerText
-                text: panel.claim.errorKey !== "" ? Shell.text(panel.claim.errorKey, panel.rev) : ""
+                text: panel.claim.errorKey !== "" ? ShellServices.text(panel.claim.errorKey, panel.rev) : ""
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
             }
@@ -240,7 +240,7 @@ Flickable {
                 variant: "secondary"
                 label: panel.lt("open_web")
                 Accessible.name: label
-                onClicked: Shell.openExternalLink(panel.claim.webUrl())
+                onClicked: ShellServices.openExternalLink(panel.claim.webUrl())
             }
             TarnSectionHeading { width: parent.width; text: panel.lt("reboot_title") }
             TarnLabel {

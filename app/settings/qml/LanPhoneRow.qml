@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // One found phone ("lan-phone-<key>"): the vendor's letters (or a phone icon), title, address and
 // MAC, where it was found, and whether the server knew it.
@@ -16,12 +16,12 @@ TarnListTile {
     required property bool selected
     property bool wide: false
     signal picked(string key)
-    readonly property int rev: Shell.textRevision
-    function lt(key) { return Shell.text("app.lan_phones." + key, row.rev) }
+    readonly property int rev: ShellServices.textRevision
+    function lt(key) { return ShellServices.text("app.lan_phones." + key, row.rev) }
     objectName: "lan-phone-" + row.key
     tappable: true
     title: row.phoneTitle !== "" ? row.phoneTitle : row.lt("unknown_vendor")
-    subtitle: (row.phoneLines !== "" ? row.phoneLines + "\n" : "") + Shell.text(row.sourceKey, row.rev)
+    subtitle: (row.phoneLines !== "" ? row.phoneLines + "\n" : "") + ShellServices.text(row.sourceKey, row.rev)
     leading: Component {
         Item {
             width: 36; height: 36

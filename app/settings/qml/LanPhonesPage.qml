@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic as B
 import Tarn.Auth
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
+import Tarn.Registry
 
 // The console's desk-phones tab: the phones this computer finds on its network (scan, listen for
 // plug-and-play, a typed MAC) and, for the picked one, the claim panel. From 720 wide the list
@@ -12,8 +12,8 @@ import Tarn.Shell
 Item {
     id: page
     objectName: "lan-phones-page"
-    readonly property int rev: Shell.textRevision
-    function lt(key, args) { return Shell.text("app.lan_phones." + key, page.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function lt(key, args) { return ShellServices.text("app.lan_phones." + key, page.rev, args === undefined ? {} : args) }
     readonly property var s: host.state
     readonly property bool wide: width >= 720
     property bool narrowClaimOpen: false
@@ -115,7 +115,7 @@ Item {
                 width: parent.width
                 wrapMode: Text.Wrap
                 color: TarnTokens.dangerText
-                text: page.s !== null && page.s.refusalKey !== "" ? Shell.text(page.s.refusalKey, page.rev) : ""
+                text: page.s !== null && page.s.refusalKey !== "" ? ShellServices.text(page.s.refusalKey, page.rev) : ""
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
             }
@@ -177,7 +177,7 @@ Item {
             TarnIconButton {
                 objectName: "lan-claim-back"
                 icon: TarnIcons.chevronLeft
-                Accessible.name: Shell.text("app.me.close", page.rev)
+                Accessible.name: ShellServices.text("app.me.close", page.rev)
                 onClicked: page.narrowClaimOpen = false
             }
             TarnLabel { anchors.verticalCenter: parent.verticalCenter; text: page.lt("claim_title"); textStyle: "title" }

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Adds a phone by its MAC: the page checks the text (accepted) and either closes the dialog or
 // gives the error key back. Escape and Cancel add nothing.
@@ -10,8 +10,8 @@ B.Popup {
     id: dialog
     objectName: "lan-mac-dialog"
     property string errorKey: ""
-    readonly property int rev: Shell.textRevision
-    function lt(key) { return Shell.text("app.lan_phones." + key, dialog.rev) }
+    readonly property int rev: ShellServices.textRevision
+    function lt(key) { return ShellServices.text("app.lan_phones." + key, dialog.rev) }
     signal accepted(string text)
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -36,7 +36,7 @@ B.Popup {
             width: parent.width
             label: dialog.lt("mac_label")
             help: dialog.lt("mac_hint")
-            error: dialog.errorKey !== "" ? Shell.text(dialog.errorKey, dialog.rev) : ""
+            error: dialog.errorKey !== "" ? ShellServices.text(dialog.errorKey, dialog.rev) : ""
             inputKey: "lan-mac-input"
             onEdited: (text) => field.text = text
             onSubmitted: (text) => dialog.accepted(text)

@@ -2,7 +2,6 @@ import QtQuick
 import Tarn.Ai
 import Tarn.Contacts
 import Tarn.Design
-import Tarn.Shell
 
 // The hub's notifications page: the status's and the call assistant's do-not-disturb mirrors,
 // each in its own section. Each section stays empty where the desktop reports no

@@ -4,7 +4,6 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Design
 import Tarn.Settings
-import Tarn.Shell
 
 // Route "/settings/sessions": where the user is signed in, this device first. Each other
 // device's row has a button that asks, then signs that device out; this device signs out from

@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Dialogs
 import QtQuick.Templates as T
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 import Tarn.Voicemail
 
 // The mailbox's four greetings: play, record (with the input level and the time, at most 60 s),
@@ -13,8 +13,8 @@ import Tarn.Voicemail
 Column {
     id: section
     property string mailboxId: ""
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, section.rev, args || ({})) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, section.rev, args || ({})) }
     spacing: 12
 
     GreetingsState {

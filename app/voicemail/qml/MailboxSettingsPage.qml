@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn.Shell
+import Tarn.Design
+import Tarn.Registry
 
 // Route "/voicemail/:id/settings" (the calls hub's mailbox settings): the mailbox's greetings,
 // then its e-mail delivery and PIN.
@@ -9,7 +10,7 @@ SimplePage {
     objectName: "vm-settings-page"
     property var route
     readonly property string mailboxId: page.route && page.route.params ? page.route.params.id || "" : ""
-    title: Shell.text("app.vm.settings.title", page.rev, {})
+    title: ShellServices.text("app.vm.settings.title", page.rev, {})
 
     GreetingsSection {
         width: parent ? parent.width : 0

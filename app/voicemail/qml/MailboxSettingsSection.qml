@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 import Tarn.Voicemail
 
 // The mailbox's e-mail delivery and PIN, below the greetings. A mode row saves at once; the
@@ -10,8 +10,8 @@ import Tarn.Voicemail
 Column {
     id: section
     property string mailboxId: ""
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, section.rev, args || ({})) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, section.rev, args || ({})) }
     spacing: 16
 
     MailboxSettingsState {

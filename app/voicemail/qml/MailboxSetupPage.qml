@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 import Tarn.Voicemail
 
 // Route "/voicemail/setup": no mailbox of one's own yet. With the right to write extensions the
@@ -11,14 +11,14 @@ SimplePage {
     id: page
     objectName: "vm-setup-page"
     property var route
-    function t(key) { return Shell.text(key, page.rev, {}) }
+    function t(key) { return ShellServices.text(key, page.rev, {}) }
     title: page.t("app.vm.settings.title")
 
     MailboxSetupState {
         id: setup
         onCreated: (location) => {
-            Shell.router.pop()
-            Shell.router.push(location)
+            ShellServices.router.pop()
+            ShellServices.router.push(location)
         }
     }
     Component.onCompleted: setup.start()

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // One voicemail message beside the list (or as a page when narrow): the caller with call back,
 // when it came, the number, its length, the transcript once asked for, and the message's actions
@@ -136,7 +136,7 @@ Flickable {
             // On-device AI under the transcript (another feature brings it; none: no space).
             Loader {
                 objectName: "calls-vm-detail-ondevice"
-                readonly property string page: Shell.featurePage("voicemail-transcript-ondevice")
+                readonly property string page: ShellServices.featurePage("voicemail-transcript-ondevice")
                 readonly property var part: item
                 active: page !== "" && (pane.d.transcript || "") !== ""
                 width: parent ? parent.width : 0

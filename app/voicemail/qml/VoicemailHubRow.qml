@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // One voice message of the calls hub: the day above the day's first message, then its tile
 // with the play button, the caller (bold while new), the meta line, the time and the info button.
@@ -70,7 +70,7 @@ Item {
             x: 16
             anchors.verticalCenter: parent.verticalCenter
             playing: row.playing
-            label: Shell.text(row.playing ? "app.vm.pause" : "app.vm.play", Shell.textRevision)
+            label: ShellServices.text(row.playing ? "app.vm.pause" : "app.vm.play", ShellServices.textRevision)
             onPressed: row.playRequested()
         }
         Row {
@@ -91,7 +91,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.information
                 compact: true
-                tooltip: Shell.text("app.callslist.vm_details", Shell.textRevision)
+                tooltip: ShellServices.text("app.callslist.vm_details", ShellServices.textRevision)
                 onClicked: row.infoRequested()
             }
         }

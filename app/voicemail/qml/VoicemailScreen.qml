@@ -6,7 +6,7 @@ import QtQuick.Dialogs
 import QtQuick.Templates as T
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
+import Tarn.Registry
 import Tarn.Voicemail
 
 // Route "/voicemail": one mailbox and folder at a time. A picker when more than one mailbox is
@@ -17,9 +17,9 @@ Item {
     id: page
     objectName: "voicemail-page"
     property var route
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     readonly property bool wide: width >= 680
-    function t(key, args) { return Shell.text(key, page.rev, args || ({})) }
+    function t(key, args) { return ShellServices.text(key, page.rev, args || ({})) }
 
     VoicemailScreenState {
         id: vm
@@ -46,12 +46,12 @@ Item {
     // The mailbox settings or the setup page; the mailboxes are read again once it closed.
     property bool reloadOnReturn: false
     function openSettings() {
-        if (vm.settingsLocation !== "") page.reloadOnReturn = Shell.router.push(vm.settingsLocation)
+        if (vm.settingsLocation !== "") page.reloadOnReturn = ShellServices.router.push(vm.settingsLocation)
     }
     Connections {
-        target: Shell.router
+        target: ShellServices.router
         function onLocationChanged() {
-            if (page.reloadOnReturn && Shell.router.location === "/voicemail") {
+            if (page.reloadOnReturn && ShellServices.router.location === "/voicemail") {
                 page.reloadOnReturn = false
                 vm.retry()
             }
@@ -60,8 +60,8 @@ Item {
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
         // Only while on top: the page pushed over it has its own Esc.
-        enabled: Shell.router.canPop && page.RouterPage.current && !confirm.opened && !transcript.opened
-        onActivated: Shell.router.pop()
+        enabled: ShellServices.router.canPop && page.RouterPage.current && !confirm.opened && !transcript.opened
+        onActivated: ShellServices.router.pop()
     }
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
@@ -73,8 +73,8 @@ Item {
             x: 8; anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.chevronLeft
             tooltip: page.t("app.shell.back")
-            visible: Shell.router.canPop
-            onClicked: Shell.router.pop()
+            visible: ShellServices.router.canPop
+            onClicked: ShellServices.router.pop()
         }
         TarnLabel {
             objectName: "page-title"
@@ -362,7 +362,7 @@ Item {
                 Loader {
                     id: ondevice
                     objectName: "transcript-ondevice"
-                    readonly property string partPage: Shell.featurePage("voicemail-transcript-ondevice")
+                    readonly property string partPage: ShellServices.featurePage("voicemail-transcript-ondevice")
                     readonly property var part: item
                     active: ondevice.partPage !== "" && (transcript.sheet.panelText || "") !== ""
                     width: lines.width
@@ -386,7 +386,7 @@ Item {
                     onTapped: {
                         const to = transcript.screening.route
                         transcript.close()
-                        Shell.router.push(to)
+                        ShellServices.router.push(to)
                     }
                 }
             }

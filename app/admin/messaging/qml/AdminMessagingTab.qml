@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The messaging tab: SMS numbers, usage, caps and eSIM pack orders, each in its own card, in one
 // scrolling list with pull to refresh (F5, Ctrl+R). Read only.
@@ -24,7 +24,7 @@ Item {
         contentHeight: column.height + 24
         clip: true
         Accessible.role: Accessible.List
-        Accessible.name: Shell.text("app.admin.tab_sms", Shell.textRevision)
+        Accessible.name: ShellServices.text("app.admin.tab_sms", ShellServices.textRevision)
         Column {
             id: column
             x: 12; y: 12

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // One section of a status tab: icon, title and a dot in the section's tone; under it a spinner
 // while it loads, the error text after a failure, or its rows. `section` is one entry of the
@@ -10,9 +10,9 @@ import Tarn.Shell
 TarnCard {
     id: card
     property var section: ({})
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     function t(key, args) {
-        return Shell.text(key, card.rev, args === undefined ? {} : args);
+        return ShellServices.text(key, card.rev, args === undefined ? {} : args);
     }
     function piece(p) {
         return p ? (p.key ? card.t(p.key, p.args || {}) : (p.text || "")) : "";

@@ -70,7 +70,7 @@ class LiveCallsState : public platform::ViewModel {
   bool confirming() const { return confirming_; }
   QVariantMap confirmArgs() const { return confirmArgs_; }
 
-  // Where the step-up dialog shows (Shell.stepUp) and the page whose visibility counts.
+  // Where the step-up dialog shows (AuthServices.stepUp) and the page whose visibility counts.
   Q_INVOKABLE void setScreen(QObject* stepUp, QObject* page);
   Q_INVOKABLE void start();
   Q_INVOKABLE void reload();

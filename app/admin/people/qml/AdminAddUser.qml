@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The add-user form: name and e-mail; as the caller's scopes allow, the extension (a free number
 // suggested), the role and the department; the invitation mail. Saving checks the fields first;
@@ -15,8 +15,8 @@ Item {
     property string suggestedExtension: ""
     signal closed()
     signal added(string userId)
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, form.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, form.rev, args === undefined ? {} : args) }
     property string first: ""
     property string last: ""
     property string email: ""

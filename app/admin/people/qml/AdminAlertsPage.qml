@@ -2,19 +2,19 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The alerts tab: recent server events and firing rule alerts, newest first, then the kinds of
 // alerts the server notifies this administrator about (each switch saves at once).
 Item {
     id: page
     objectName: "admin-alerts-page"
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
 
     AdminAlertsState {
         id: st
         objectName: "admin-alerts-state"
-        onToast: (key) => TarnItems.showToast(page, Shell.text(key, page.rev), {})
+        onToast: (key) => TarnItems.showToast(page, ShellServices.text(key, page.rev), {})
         onReloaded: pull.done()
     }
     Component.onCompleted: st.start(Qt.locale().name)
@@ -31,7 +31,7 @@ Item {
             x: (page.width - width) / 2
             y: 16
             spacing: 12
-            TarnSectionHeading { width: parent.width; text: Shell.text("app.admin_insight.alerts_recent", page.rev) }
+            TarnSectionHeading { width: parent.width; text: ShellServices.text("app.admin_insight.alerts_recent", page.rev) }
             TarnSpinner { visible: st.feedPhase === "loading"; anchors.horizontalCenter: parent.horizontalCenter }
             TarnErrorPanel {
                 visible: st.feedPhase === "error"
@@ -39,9 +39,9 @@ Item {
                 bounded: false
                 panelKey: "admin-alerts-error"
                 retryKey: "admin-alerts-retry"
-                message: Shell.text(st.feedErrorKey, page.rev)
+                message: ShellServices.text(st.feedErrorKey, page.rev)
                 canRetry: true
-                retryLabel: Shell.text("app.panels.retry", page.rev)
+                retryLabel: ShellServices.text("app.panels.retry", page.rev)
                 onRetry: st.reload()
             }
             TarnEmptyState {
@@ -49,7 +49,7 @@ Item {
                 width: parent.width; height: 200
                 titleKey: "admin-alerts-empty"
                 icon: TarnIcons.bell
-                title: Shell.text("app.admin_insight.alerts_none", page.rev)
+                title: ShellServices.text("app.admin_insight.alerts_none", page.rev)
             }
             TarnSection {
                 visible: st.feedPhase === "list"
@@ -68,9 +68,9 @@ Item {
                         width: parent ? parent.width : 0
                         titleMaxLines: 2
                         subtitleMaxLines: 4
-                        title: row.titleKey !== "" ? Shell.text(row.titleKey, page.rev, {name: row.rowTitle}) : row.rowTitle
+                        title: row.titleKey !== "" ? ShellServices.text(row.titleKey, page.rev, {name: row.rowTitle}) : row.rowTitle
                         subtitle: row.rowSubtitle
-                        Accessible.name: title + ", " + subtitle + (firingPill ? ", " + Shell.text("app.admin_insight.alerts_firing", page.rev) : "")
+                        Accessible.name: title + ", " + subtitle + (firingPill ? ", " + ShellServices.text("app.admin_insight.alerts_firing", page.rev) : "")
                         leading: Component {
                             TarnIconTile {
                                 icon: row.severity === "critical" ? TarnIcons.error
@@ -81,16 +81,16 @@ Item {
                         trailing: row.firingPill ? pill : null
                         Component {
                             id: pill
-                            TarnStatusPill { text: Shell.text("app.admin_insight.alerts_firing", page.rev); tone: "missed" }
+                            TarnStatusPill { text: ShellServices.text("app.admin_insight.alerts_firing", page.rev); tone: "missed" }
                         }
                     }
                 }
             }
-            TarnSectionHeading { width: parent.width; text: Shell.text("app.admin_insight.alerts_push_title", page.rev) }
+            TarnSectionHeading { width: parent.width; text: ShellServices.text("app.admin_insight.alerts_push_title", page.rev) }
             TarnLabel {
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: Shell.text("app.admin_insight.alerts_push_hint", page.rev)
+                text: ShellServices.text("app.admin_insight.alerts_push_hint", page.rev)
                 color: TarnTokens.textSecondary
             }
             TarnSpinner { visible: st.kindsPhase === "loading"; anchors.horizontalCenter: parent.horizontalCenter }
@@ -99,14 +99,14 @@ Item {
                 visible: st.kindsPhase === "error"
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: Shell.text(st.kindsErrorKey, page.rev)
+                text: ShellServices.text(st.kindsErrorKey, page.rev)
                 color: TarnTokens.dangerText
             }
             TarnLabel {
                 objectName: "admin-push-none"
                 visible: st.kindsPhase === "empty"
                 width: parent.width
-                text: Shell.text("app.admin_insight.alerts_push_none", page.rev)
+                text: ShellServices.text("app.admin_insight.alerts_push_none", page.rev)
                 color: TarnTokens.textSecondary
             }
             TarnSection {
@@ -122,7 +122,7 @@ Item {
                         required property bool busy
                         objectName: "admin-push-" + kind
                         width: parent ? parent.width : 0
-                        title: Shell.text(labelKey, page.rev)
+                        title: ShellServices.text(labelKey, page.rev)
                         value: kindRow.switchedOn
                         enabled: !kindRow.busy
                         Accessible.name: title

@@ -2,15 +2,15 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The audit tab: search in the actions (after a pause), the period and failures-only chips, the
 // entries page by page; an entry opens a sheet with all its fields.
 Item {
     id: page
     objectName: "admin-audit-page"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, page.rev, args === undefined ? {} : args) }
     function it(key) { return page.t("app.admin_insight." + key) }
     // The entry whose sheet is open ("" for none).
     property string openedId: ""

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // One call of the history: its recorded fields, then its SIP trace (with the audit right).
 Item {
@@ -12,8 +12,8 @@ Item {
     property bool showBack: false
     signal closed()
     signal eventOpened(string id)
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, view.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, view.rev, args === undefined ? {} : args) }
     function it(key) { return view.t("app.admin_insight." + key) }
     Keys.onEscapePressed: view.closed()
 

@@ -1,7 +1,7 @@
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/admin" (?tab=&filter=): the not-available notice without any allowed tab, a plain page
 // for a single one, else the console frame with its grouped navigation.
@@ -10,7 +10,7 @@ Item {
     objectName: "admin-console"
     property var route
     readonly property var query: page.route && page.route.query ? page.route.query : ({})
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     onRevChanged: st.refreshTexts()
 
     AdminConsoleState {
@@ -21,19 +21,19 @@ Item {
     }
     Component.onCompleted: {
         st.setLabelLookup(function(key, count) {
-            return count === undefined ? Shell.text(key, page.rev) : Shell.text(key, page.rev, {count: count})
+            return count === undefined ? ShellServices.text(key, page.rev) : ShellServices.text(key, page.rev, {count: count})
         })
         st.start()
     }
 
     // The back action: pop when there is a page below, else home with the settings above it.
     function leave() {
-        if (Shell.router.canPop) {
-            Shell.router.pop()
+        if (ShellServices.router.canPop) {
+            ShellServices.router.pop()
             return
         }
-        Shell.router.go("/home")
-        Shell.router.push("/settings")
+        ShellServices.router.go("/home")
+        ShellServices.router.push("/settings")
     }
 
     BackShortcut { page: page; taken: frame.drawerOpen; onActivated: page.leave() }
@@ -51,7 +51,7 @@ Item {
                 objectName: "admin-back"
                 x: 8; anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.chevronLeft
-                tooltip: Shell.text("app.me.back_to_me", page.rev)
+                tooltip: ShellServices.text("app.me.back_to_me", page.rev)
                 onClicked: page.leave()
             }
             TarnLabel {
@@ -69,7 +69,7 @@ Item {
             width: Math.min(implicitWidth, parent.width - 48)
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            text: Shell.text("app.admin.not_available", page.rev)
+            text: ShellServices.text("app.admin.not_available", page.rev)
             color: TarnTokens.textSecondary
             Accessible.role: Accessible.StaticText
             Accessible.name: text
@@ -89,7 +89,7 @@ Item {
         navModel: st.nav
         menuQuery: st.menuQuery
         menuNoMatch: st.menuNoMatch
-        backLabel: Shell.text("app.me.back_to_me", page.rev)
+        backLabel: ShellServices.text("app.me.back_to_me", page.rev)
         onMenuQueryEdited: (q) => st.menuQuery = q
         onSelected: (id) => st.selectTab(id)
         onBack: page.leave()

@@ -3,8 +3,9 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Admin
+import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // One extension's devices: the summary, a card per device with its kind, status dot and line,
 // and, for an administrator who may change devices, a revoke behind the card's menu.
@@ -15,8 +16,8 @@ Item {
     property string title: ""
     property bool showBack: false
     signal closed()
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, view.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, view.rev, args === undefined ? {} : args) }
     Keys.onEscapePressed: view.closed()
 
     AdminExtensionDevicesState {
@@ -26,7 +27,7 @@ Item {
         onReloaded: pull.done()
         onToast: (key, args) => TarnItems.showToast(view, view.t(key, args), {})
     }
-    Component.onCompleted: st.setScreen(Shell.stepUp, view)
+    Component.onCompleted: st.setScreen(AuthServices.stepUp, view)
 
     Item {
         id: bar

@@ -2,18 +2,18 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The devices tab: every extension with a search on number and name; a row opens the
 // extension's devices. Wide: list and devices side by side; narrow: the devices take the page.
 Item {
     id: page
     objectName: "admin-ext-page"
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     readonly property bool wide: width >= 900
     property string openedId: ""
     property string openedTitle: ""
-    function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
+    function t(key, args) { return ShellServices.text(key, page.rev, args === undefined ? {} : args) }
     function open(id, title) {
         page.openedId = id
         page.openedTitle = title

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The call history tab: a number search (after a pause), the result bar, the direction and
 // period in a filter sheet, the company's calls page by page. A call opens its detail with the
@@ -10,9 +10,9 @@ import Tarn.Shell
 Item {
     id: page
     objectName: "admin-history-page"
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     readonly property bool wide: width >= 900
-    function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
+    function t(key, args) { return ShellServices.text(key, page.rev, args === undefined ? {} : args) }
     function it(key) { return page.t("app.admin_insight." + key) }
     // "", "call" or "event"
     property string opened: ""

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // A sheet of label and value lines over a scrim (at most 720 wide and 80 % of the height, as
 // tall as its content); Esc or a tap outside closes it. A line is {labelKey | label, value,
@@ -13,8 +13,8 @@ FocusScope {
     property var lines: []
     property bool open: false
     signal closed()
-    readonly property int rev: Shell.textRevision
-    function it(key) { return Shell.text("app.admin_insight." + key, sheet.rev) }
+    readonly property int rev: ShellServices.textRevision
+    function it(key) { return ShellServices.text("app.admin_insight." + key, sheet.rev) }
     visible: open
     focus: open
     onOpenChanged: if (open) sheet.forceActiveFocus()
@@ -61,7 +61,7 @@ FocusScope {
                         spacing: 12
                         readonly property string label: line.modelData.labelKey !== undefined ? sheet.it(line.modelData.labelKey) : line.modelData.label
                         readonly property string value: line.modelData.valueIsKey ? sheet.it(line.modelData.value)
-                                                        : line.modelData.key !== undefined ? Shell.text(line.modelData.key, sheet.rev, line.modelData.args)
+                                                        : line.modelData.key !== undefined ? ShellServices.text(line.modelData.key, sheet.rev, line.modelData.args)
                                                         : line.modelData.text !== undefined ? line.modelData.text : line.modelData.value
                         TarnLabel {
                             width: 140

@@ -3,8 +3,9 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Admin
+import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The live calls tab: the calls in progress, reloaded every 5 s with clocks that tick every
 // second; the trunk/internal filter and a search; listen, whisper and barge on queue calls
@@ -12,8 +13,8 @@ import Tarn.Shell
 Item {
     id: page
     objectName: "admin-calls-page"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, page.rev, args === undefined ? {} : args) }
     function at(key, args) { return page.t("app.admin." + key, args) }
     function options(values, keyPrefix, labelPrefix) {
         const out = []
@@ -29,7 +30,7 @@ Item {
         onReloaded: pull.done()
     }
     Component.onCompleted: {
-        st.setScreen(Shell.stepUp, page)
+        st.setScreen(AuthServices.stepUp, page)
         st.start()
     }
 

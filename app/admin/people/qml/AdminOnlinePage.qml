@@ -2,15 +2,15 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The online users tab: every colleague with an extension and their presence, narrowed by
 // presence and a search; the summary and the live mark above the list.
 Item {
     id: page
     objectName: "admin-online-page"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, page.rev, args === undefined ? {} : args) }
     function options(values, keyPrefix, labelPrefix) {
         const out = []
         for (let i = 0; i < values.length; ++i)

@@ -3,7 +3,7 @@ import QtQuick
 import Tarn.Admin
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Phone set-up for one user: a QR code of the onboarding link and the code as text, shown only
 // when asked; copy; a new code; or the set-up by mail.
@@ -15,8 +15,8 @@ Item {
     property string email: ""
     property bool showBack: false
     signal closed()
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, view.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, view.rev, args === undefined ? {} : args) }
     Keys.onEscapePressed: view.closed()
     // Each opening starts empty: no device, code or mail.
     function reset() { st.reset() }

@@ -1,16 +1,16 @@
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // A SIP event's own cause code in a danger-tinted box: its text and the code.
 Rectangle {
     id: chip
     property string chipKey: ""
     property string code: ""
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     readonly property var parts: AdminTexts.causeParts(chip.code)
-    readonly property string causeText: chip.parts.key !== undefined ? Shell.text(chip.parts.key, chip.rev, chip.parts.args) : chip.parts.text
+    readonly property string causeText: chip.parts.key !== undefined ? ShellServices.text(chip.parts.key, chip.rev, chip.parts.args) : chip.parts.text
     objectName: chip.chipKey
     width: label.implicitWidth + 16
     height: label.implicitHeight + 8
@@ -21,6 +21,6 @@ Rectangle {
         anchors.centerIn: parent
         color: TarnTokens.dangerText
         textStyle: "caption"
-        text: Shell.text("app.admin_insight.sip_cause", chip.rev, { text: chip.causeText, code: chip.code })
+        text: ShellServices.text("app.admin_insight.sip_cause", chip.rev, { text: chip.causeText, code: chip.code })
     }
 }

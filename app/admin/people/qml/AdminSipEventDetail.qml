@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // One SIP event: its title, cause and peer, then its request and responses (start line,
 // headers, body), all as selectable plain text.
@@ -11,8 +11,8 @@ Rectangle {
     objectName: "admin-sip-detail-page"
     required property SipEventDetailState event
     signal closed()
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, view.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, view.rev, args === undefined ? {} : args) }
     color: TarnTokens.background
     Keys.onEscapePressed: view.closed()
     onVisibleChanged: if (visible) back.forceActiveFocus()

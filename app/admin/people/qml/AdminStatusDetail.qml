@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // A status card's detail page (trunks, certificates or backup runs) with the data the card held.
 ConsoleDetailPage {
@@ -12,8 +12,8 @@ ConsoleDetailPage {
     property string area: ""
     property var rows: null
     signal closed()
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, view.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, view.rev, args === undefined ? {} : args) }
     // The non-empty parts, joined.
     function joined(parts, sep) {
         let out = ""

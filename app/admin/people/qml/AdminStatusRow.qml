@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // One row of a status card: a line, a small line, a name with a state pill, a volume's bar, or
 // a backup run's line with its pill.
@@ -16,8 +16,8 @@ Item {
     required property string pillTone
     required property real fill
     required property bool low
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, row.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, row.rev, args === undefined ? {} : args) }
     // The non-empty parts, joined.
     function joined(parts, sep) {
         let out = ""

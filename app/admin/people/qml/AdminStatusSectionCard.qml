@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // One status card: icon, tone dot and title, then a spinner while loading, the error's text,
 // or the section's rows; with details, a chevron and a tap open them.
@@ -14,8 +14,8 @@ TarnCard {
     property bool company: false
     property bool system: false
     signal opened(var rows)
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, card.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, card.rev, args === undefined ? {} : args) }
     objectName: card.cardId
     activeFocusOnTab: sec.hasDetails
     Accessible.role: sec.hasDetails ? Accessible.Button : Accessible.Grouping

@@ -2,18 +2,18 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The system status tab: a card per area the caller may see, each loading on its own; pull to
 // refresh makes every card anew. Trunks, certificates and backups open a detail list.
 Item {
     id: page
     objectName: "admin-status-page"
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     property var detailRows: null
     property string detailTitle: ""
     property string detailArea: ""
-    function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
+    function t(key, args) { return ShellServices.text(key, page.rev, args === undefined ? {} : args) }
     function openDetail(area, title, rows) {
         page.detailArea = area
         page.detailTitle = title

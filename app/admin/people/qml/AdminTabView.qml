@@ -1,6 +1,6 @@
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The page of the tab the console shows, under its page key ("admin-view-<tab>"); a tab whose
 // page is not in this build says so.
@@ -9,11 +9,11 @@ Item {
     property string tab: ""
     property string pageKey: ""
     property string title: ""
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     // The desk-phones tab is the LAN phones page another feature brings.
-    readonly property string deskPhonesPage: Shell.featurePage("admin-desk-phones")
+    readonly property string deskPhonesPage: ShellServices.featurePage("admin-desk-phones")
     // The copilot tab is the administrator's copilot the AI feature brings.
-    readonly property string copilotPage: Shell.featurePage("admin-copilot")
+    readonly property string copilotPage: ShellServices.featurePage("admin-copilot")
     readonly property var built: (view.deskPhonesPage !== "" ? ["deskPhones"] : []).concat(
         view.copilotPage !== "" ? ["copilot"] : []).concat([
         "alerts", "users", "phoneSetup", "queues", "hours", "forwarding", "audit", "history", "online", "calls",
@@ -118,7 +118,7 @@ Item {
         visible: view.tab !== "" && view.built.indexOf(view.tab) < 0
         width: parent.width; height: 320
         titleKey: "admin-page-unavailable"
-        title: Shell.text("app.admin.page_unavailable", view.rev)
+        title: ShellServices.text("app.admin.page_unavailable", view.rev)
         message: view.title
     }
 }

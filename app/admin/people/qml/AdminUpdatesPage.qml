@@ -3,16 +3,17 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Admin
+import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The updates tab: the installed version, the last check and its release notes, a running
 // upgrade's progress; check now and upgrade for system operators. Polls while an upgrade runs.
 Item {
     id: page
     objectName: "admin-updates-page"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, page.rev, args === undefined ? {} : args) }
     function ut(key, args) { return page.t("app.admin_updates." + key, args) }
     readonly property updatesView v: st.view
 
@@ -23,7 +24,7 @@ Item {
         onReloaded: pull.done()
     }
     Component.onCompleted: {
-        st.setScreen(Shell.stepUp, page)
+        st.setScreen(AuthServices.stepUp, page)
         st.setLocale(Qt.locale().name)
     }
 

@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // One user: the account switch (a disable asks first), invitation, password-reset mail, unlock,
 // and the phones section. One action at a time; the running one shows a spinner.
@@ -16,8 +16,8 @@ Item {
     signal closed()
     signal setupRequested()
     signal devicesRequested()
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, view.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, view.rev, args === undefined ? {} : args) }
     Keys.onEscapePressed: view.closed()
 
     Flickable {

@@ -1,8 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
+import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The users tab (and the phone set-up tab's picker): search, the all/active/disabled filter, the
 // users; a row opens the user's detail, the add action the add-user form. Wide: list and detail
@@ -11,11 +12,11 @@ Item {
     id: page
     objectName: page.phoneSetup ? "admin-phone-setup-page" : "admin-users-page"
     property bool phoneSetup: false
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     readonly property bool wide: width >= 900
     // "" (none), "user" or "add"
     property string opened: ""
-    function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
+    function t(key, args) { return ShellServices.text(key, page.rev, args === undefined ? {} : args) }
     function openUser(id) {
         if (detail.open(id)) page.opened = "user"
     }
@@ -44,7 +45,7 @@ Item {
     }
     Component.onCompleted: {
         st.start()
-        detail.setScreen(Shell.stepUp, page)
+        detail.setScreen(AuthServices.stepUp, page)
     }
 
     Item {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn.Shell
+import Tarn.Design
+import Tarn.Registry
 
 // Label and value lines, one ValueRow each. A line is {labelKey, value, valueIsKey} or a
 // cause's {labelKey, key, args} / {labelKey, text}; keys are insight texts.
@@ -8,8 +9,8 @@ Column {
     id: lines
     property var lines: []
     property string keyPrefix: ""
-    readonly property int rev: Shell.textRevision
-    function it(key) { return Shell.text("app.admin_insight." + key, lines.rev) }
+    readonly property int rev: ShellServices.textRevision
+    function it(key) { return ShellServices.text("app.admin_insight." + key, lines.rev) }
     spacing: 2
     Repeater {
         model: lines.lines
@@ -20,7 +21,7 @@ Column {
             key: lines.keyPrefix + line.modelData.labelKey
             label: lines.it(line.modelData.labelKey)
             value: line.modelData.valueIsKey ? lines.it(line.modelData.value)
-                   : line.modelData.key !== undefined ? Shell.text(line.modelData.key, lines.rev, line.modelData.args)
+                   : line.modelData.key !== undefined ? ShellServices.text(line.modelData.key, lines.rev, line.modelData.args)
                    : line.modelData.text !== undefined ? line.modelData.text : line.modelData.value
         }
     }

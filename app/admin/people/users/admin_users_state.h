@@ -125,7 +125,7 @@ class AdminUserDetailState : public platform::ViewModel {
   // The row of the users list with this id (nothing when the list does not hold it).
   Q_INVOKABLE bool open(const QString& userId);
   void openRow(const UserRow& row);
-  // Where the step-up dialog shows (Shell.stepUp); `page` is the page whose visibility counts.
+  // Where the step-up dialog shows (AuthServices.stepUp); `page` is the page whose visibility counts.
   Q_INVOKABLE void setScreen(QObject* stepUp, QObject* page);
   Q_INVOKABLE void invite();
   Q_INVOKABLE void resetPassword();

@@ -2,15 +2,15 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Every mailbox of the company, searched inside the number; a row opens its messages.
 Item {
     id: view
     objectName: "admin-mailboxes"
     signal opened(string id, string number)
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, view.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, view.rev, args === undefined ? {} : args) }
 
     MailboxListState {
         id: st

@@ -2,15 +2,15 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The company's call recordings of today, the week or the month, 50 at a time; only stored ones
 // can be played or saved.
 Item {
     id: view
     objectName: "admin-recordings"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, view.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, view.rev, args === undefined ? {} : args) }
 
     AdminRecordingsListState {
         id: st

@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The sheet that adds an inbound block rule or changes one: what it matches, block or silence,
 // calls and SMS, enabled, the SIP response, until when, the called number and a note. The
@@ -13,9 +13,9 @@ import Tarn.Shell
 B.Popup {
     id: sheet
     required property BlockRuleFormState form
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     property bool picking: false
-    function t(key, args) { return Shell.text(key, sheet.rev, args === undefined ? {} : args) }
+    function t(key, args) { return ShellServices.text(key, sheet.rev, args === undefined ? {} : args) }
     parent: T.Overlay.overlay
     width: parent ? parent.width : 440
     height: parent ? parent.height : 300

@@ -1,8 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
+import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The inbound blocklist tab: a note on who may change it, then the rules (or the empty view).
 // A caller who may change them adds a rule, opens a rule's form by tapping it, and removes one
@@ -10,8 +11,8 @@ import Tarn.Shell
 Item {
     id: tab
     objectName: "admin-blocklist-tab"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, tab.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, tab.rev, args === undefined ? {} : args) }
     function openForm(ruleId) {
         form.open(st, ruleId)
         sheet.open()
@@ -33,7 +34,7 @@ Item {
     }
     onRevChanged: st.setTextLookup((key, args) => tab.t(key, args))
     Component.onCompleted: {
-        st.setScreen(Shell.stepUp, tab)
+        st.setScreen(AuthServices.stepUp, tab)
         st.setTextLookup((key, args) => tab.t(key, args))
         st.start()
     }

@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Today's opening hours of one schedule: for today only or for every such weekday, closed all
 // day or a list of spans picked on a time picker; saving rereads the schedule first.
@@ -14,8 +14,8 @@ Item {
     property var args: null  // {scheduleId, name, date, weekday}
     property bool showBack: false
     signal closed()
-    readonly property int rev: Shell.textRevision
-    function t(key, a) { return Shell.text(key, page.rev, a === undefined ? {} : a) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, a) { return ShellServices.text(key, page.rev, a === undefined ? {} : a) }
     readonly property string dayLabel: page.t("app.admin.hours_day_" + st.weekday)
     property int pickIndex: -1
     property bool pickEnd: false

@@ -2,15 +2,15 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The forwarding tab: find a colleague, then their statuses and forwarding (beside the list
 // from 720 px, else in its place).
 Item {
     id: tab
     objectName: "admin-fwd-tab"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, tab.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, tab.rev, args === undefined ? {} : args) }
 
     ForwardingConsoleState {
         id: st

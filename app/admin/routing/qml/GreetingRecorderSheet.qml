@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The recorder of a greeting: a take of at most a minute from the microphone with its level,
 // listen to it, record again, save it (a new greeting needs a name; replacing one asks first).
@@ -12,8 +12,8 @@ import Tarn.Shell
 B.Popup {
     id: sheet
     required property GreetingRecorderState recorder
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, sheet.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, sheet.rev, args === undefined ? {} : args) }
     parent: T.Overlay.overlay
     width: parent ? parent.width : 440
     height: parent ? parent.height : 400

@@ -3,8 +3,9 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Admin
+import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The hours tab: one card per schedule with its state, why, the auto/open/closed choice, a
 // forced break, today as a holiday and today's hours (the day editor: beside the cards from
@@ -12,8 +13,8 @@ import Tarn.Shell
 Item {
     id: tab
     objectName: "admin-hours-tab"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, tab.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, tab.rev, args === undefined ? {} : args) }
 
     HoursTabState {
         id: st
@@ -23,7 +24,7 @@ Item {
     }
     Component.onCompleted: {
         st.start()
-        st.setScreen(Shell.stepUp, tab)
+        st.setScreen(AuthServices.stepUp, tab)
     }
 
     ConsolePageSplit {

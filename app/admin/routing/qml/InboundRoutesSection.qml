@@ -3,16 +3,17 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Admin
+import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The inbound numbers: each number, its route's name and where it goes; a caller who may change
 // them taps a number to point it at another published IVR (picked, then asked).
 Item {
     id: section
     objectName: "admin-routes"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, section.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, section.rev, args === undefined ? {} : args) }
 
     InboundRoutesState {
         id: st
@@ -22,7 +23,7 @@ Item {
     }
     onRevChanged: st.setTextLookup((key, args) => section.t(key, args))
     Component.onCompleted: {
-        st.setScreen(Shell.stepUp, section)
+        st.setScreen(AuthServices.stepUp, section)
         st.setTextLookup((key, args) => section.t(key, args))
         st.start()
     }

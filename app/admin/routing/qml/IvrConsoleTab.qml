@@ -1,15 +1,15 @@
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The IVR tab: the inbound numbers and where they go (with "dial_plans:read") and the greetings
 // the IVRs play; a segmented choice when both are there.
 Item {
     id: tab
     objectName: "admin-ivr-tab"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, tab.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, tab.rev, args === undefined ? {} : args) }
 
     IvrTabState { id: st; objectName: "admin-ivr-state" }
     Component.onCompleted: st.start()

@@ -1,16 +1,17 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
+import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The greetings IVRs play: play one (a second tap stops it), and, with "call_flows:write",
 // record a new one or record one again in the recorder sheet.
 Item {
     id: section
     objectName: "admin-greetings"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, section.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, section.rev, args === undefined ? {} : args) }
     function openRecorder(id) {
         st.stopPlayback()
         const g = st.greeting(id)
@@ -33,7 +34,7 @@ Item {
         }
     }
     Component.onCompleted: {
-        recorder.setScreen(Shell.stepUp, section)
+        recorder.setScreen(AuthServices.stepUp, section)
         st.start()
     }
 

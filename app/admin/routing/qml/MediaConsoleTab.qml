@@ -2,15 +2,15 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The media tab: the company's mailboxes (a mailbox opens its messages beside the list from
 // 720 px, in its place when narrower) or its call recordings; a note that access is audited.
 Item {
     id: tab
     objectName: "admin-media-tab"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, tab.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, tab.rev, args === undefined ? {} : args) }
 
     MediaTabState { id: st; objectName: "admin-media-state" }
     Component.onCompleted: st.start()

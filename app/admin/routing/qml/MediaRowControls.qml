@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Dialogs
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Play (or stop) and save for one row of a media list; a spinner while the row's audio loads.
 // Saving asks for the folder first (the save folder of the list to start with).
@@ -12,8 +12,8 @@ Row {
     required property string itemId
     required property string label
     property bool playable: true
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, controls.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, controls.rev, args === undefined ? {} : args) }
     spacing: 4
     TarnSpinner {
         visible: controls.list.busyId === controls.itemId

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The queues tab: the queues or ring-groups list (a segmented choice when both are allowed). At
 // 720 px and wider a row opens its page in a pane beside a 360 px list; narrower, the page
@@ -10,8 +10,8 @@ import Tarn.Shell
 Item {
     id: tab
     objectName: "admin-queues-tab"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, tab.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, tab.rev, args === undefined ? {} : args) }
     function openPage(kind, id) {
         split.openConsolePage(kind === "queue" ? queuePage : groupPage, kind === "queue" ? { "queueId": id } : { "groupId": id })
     }

@@ -1,8 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
+import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // A ring group's page: the takes-calls switch (pausing asks first) and the members by position.
 Item {
@@ -11,8 +12,8 @@ Item {
     property string groupId: ""
     property bool showBack: false
     signal closed()
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, page.rev, args === undefined ? {} : args) }
     Keys.onEscapePressed: page.closed()
 
     RingGroupDetailState {
@@ -21,7 +22,7 @@ Item {
         groupId: page.groupId
         onToast: (key, args) => TarnItems.showToast(page, page.t(key, args), {})
     }
-    Component.onCompleted: st.setScreen(Shell.stepUp, page)
+    Component.onCompleted: st.setScreen(AuthServices.stepUp, page)
 
     Row {
         id: head

@@ -3,15 +3,15 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The question of confirmAdminAction for a routing page: Escape and Cancel answer no.
 B.Popup {
     id: confirm
     objectName: "admin-confirm"
     required property var state  // a page state with the confirmation (RoutingPageState)
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, confirm.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, confirm.rev, args === undefined ? {} : args) }
     parent: T.Overlay.overlay
     width: parent ? parent.width : 440
     height: parent ? parent.height : 300

@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // One colleague's statuses: the one in force and why, each status with its rule lines; a tap
 // makes a status current or sets it for a while; a temporary status can be ended now.
@@ -15,8 +15,8 @@ Item {
     property string name: ""
     property bool showBack: false
     signal closed()
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, page.rev, args === undefined ? {} : args) }
     onRevChanged: st.setTextLookup(page.t)
     Keys.onEscapePressed: page.closed()
 

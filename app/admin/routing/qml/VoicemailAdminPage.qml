@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Admin
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // One mailbox's messages by folder, 50 at a time, each to play or save.
 Item {
@@ -12,8 +12,8 @@ Item {
     property string number: ""
     property bool showBack: false
     signal closed()
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, page.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, page.rev, args === undefined ? {} : args) }
     Keys.onEscapePressed: page.closed()
 
     VoicemailAdminListState {

@@ -133,7 +133,7 @@ class RoutingPageState : public platform::ViewModel {
  public:
   explicit RoutingPageState(QObject* parent = nullptr);
   ~RoutingPageState() override;
-  // Where the step-up dialog shows (Shell.stepUp); `page` is the page whose visibility counts.
+  // Where the step-up dialog shows (AuthServices.stepUp); `page` is the page whose visibility counts.
   Q_INVOKABLE void setScreen(QObject* stepUp, QObject* page);
   Q_INVOKABLE void answerConfirm(bool confirmed);
   bool confirming() const { return confirming_; }

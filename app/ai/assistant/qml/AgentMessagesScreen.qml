@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Ai
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/settings/agent-messages": the messages AI agents took for the user on calls, in the
 // server's order. A tap on an unread one marks it read; a read one does nothing.

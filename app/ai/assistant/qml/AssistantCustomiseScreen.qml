@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Ai
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/assistant/customise": the assistant's voice, persona and context note, the ring time,
 // colleagues, the starting template, the caller lists, disclosure and notifications. Every
@@ -65,7 +65,7 @@ SimplePage {
             subtitle: Texts.t("app.assistant.phrases_hint")
             tappable: true; chevron: true
             Accessible.name: title + ", " + subtitle
-            onTapped: Shell.router.push("/assistant/phrases")
+            onTapped: ShellServices.router.push("/assistant/phrases")
         }
     }
     TarnSection {
@@ -119,7 +119,7 @@ SimplePage {
             subtitle: Texts.t("app.assistant.rules_row_hint")
             tappable: true; chevron: true
             Accessible.name: title
-            onTapped: Shell.router.push("/assistant/rules")
+            onTapped: ShellServices.router.push("/assistant/rules")
         }
         TarnListTile {
             objectName: "assistant-template-row"
@@ -141,7 +141,7 @@ SimplePage {
             title: Texts.t("app.assistant.vips"); subtitle: Texts.t("app.assistant.vips_hint")
             tappable: true; chevron: true
             Accessible.name: title
-            onTapped: Shell.router.push("/settings/starred")
+            onTapped: ShellServices.router.push("/settings/starred")
         }
         TarnListTile {
             objectName: "assistant-quiet-row"
@@ -149,7 +149,7 @@ SimplePage {
             title: Texts.t("app.assistant.quiet"); subtitle: Texts.t("app.assistant.quiet_hint")
             tappable: true; chevron: true
             Accessible.name: title
-            onTapped: Shell.router.push("/settings/blocklist")
+            onTapped: ShellServices.router.push("/settings/blocklist")
         }
         TarnSwitchRow {
             objectName: "assistant-contacts"

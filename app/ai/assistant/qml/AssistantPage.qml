@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Ai
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/assistant": the assistant hub. The card (state line, switch, modes, today's counts,
 // budget warning, lock or pause bar; or the turn-on button before set-up), then the links to
@@ -176,14 +176,14 @@ SimplePage {
                 border.width: activeFocus ? 2 : 0
                 border.color: TarnTokens.focusRing
                 activeFocusOnTab: true
-                Keys.onSpacePressed: Shell.router.push("/assistant/screened")
-                Keys.onReturnPressed: Shell.router.push("/assistant/screened")
+                Keys.onSpacePressed: ShellServices.router.push("/assistant/screened")
+                Keys.onReturnPressed: ShellServices.router.push("/assistant/screened")
                 Accessible.role: Accessible.Button
                 Accessible.name: vm.screened === 0 ? Texts.t("app.assistant.today_none")
                     : vm.screened + " " + Texts.t("app.assistant.today_screened_label") + ", "
                       + vm.messages + " " + Texts.t("app.assistant.today_messages_label") + ", "
                       + vm.blocked + " " + Texts.t("app.assistant.today_blocked_label")
-                Accessible.onPressAction: Shell.router.push("/assistant/screened")
+                Accessible.onPressAction: ShellServices.router.push("/assistant/screened")
                 TarnLabel {
                     visible: vm.screened === 0
                     x: 12; anchors.verticalCenter: parent.verticalCenter
@@ -222,7 +222,7 @@ SimplePage {
                         }
                     }
                 }
-                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: Shell.router.push("/assistant/screened") }
+                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: ShellServices.router.push("/assistant/screened") }
             }
             TarnLabel {
                 objectName: "assistant-budget-warning"
@@ -326,7 +326,7 @@ SimplePage {
             chevron: vm.unread < 1
             trailing: vm.unread > 0 ? badgeComp : null
             Accessible.name: title + (vm.unread > 0 ? ", " + (vm.unread > 99 ? "99+" : vm.unread) : "")
-            onTapped: Shell.router.push("/assistant/screened")
+            onTapped: ShellServices.router.push("/assistant/screened")
         }
         TarnListTile {
             objectName: "assistant-open-customise"
@@ -335,7 +335,7 @@ SimplePage {
             subtitle: Texts.t("app.assistant.customise_hint")
             tappable: true
             chevron: true
-            onTapped: Shell.router.push("/assistant/customise")
+            onTapped: ShellServices.router.push("/assistant/customise")
         }
         TarnListTile {
             objectName: "assistant-open-automations"
@@ -344,7 +344,7 @@ SimplePage {
             subtitle: Texts.t("app.assistantauto.row_hint")
             tappable: true
             chevron: true
-            onTapped: Shell.router.push("/assistant/automations")
+            onTapped: ShellServices.router.push("/assistant/automations")
         }
         TarnListTile {
             objectName: "assistant-open-executive"
@@ -353,7 +353,7 @@ SimplePage {
             subtitle: Texts.t("app.exec.hint")
             tappable: true
             chevron: true
-            onTapped: Shell.router.push("/settings/executive")
+            onTapped: ShellServices.router.push("/settings/executive")
         }
     }
     Component {
@@ -382,7 +382,7 @@ SimplePage {
                 Component.onCompleted: forceActiveFocus()
                 onClosed: (customise) => {
                     page.wizardOpen = false
-                    if (customise) Shell.router.push("/assistant/customise")
+                    if (customise) ShellServices.router.push("/assistant/customise")
                 }
             }
         }

@@ -4,7 +4,6 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Ai
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/assistant/phrases": what the assistant says to callers; a phrase is given an own text
 // or reset to the server's in a dialog, and each save sends every own text.

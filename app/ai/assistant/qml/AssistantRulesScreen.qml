@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls
 import Tarn.Ai
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/assistant/rules": the screening rules in the order the server applies them. A rule is
 // switched off, swiped or deleted away, moved by dragging its handle or by Ctrl+Up/Down, and

@@ -4,7 +4,6 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Ai
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/assistant/automations": the server's flow templates with their status, and the sheet
 // that fills a template's inputs and turns it on. Pull down to load the list again.

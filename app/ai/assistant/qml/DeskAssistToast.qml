@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Ai
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Over every page on the desktop, 16 px from the right and bottom edges: the newest screening
 // of the call assistant, with its caller, phase, insight, last words, question and the actions.
@@ -10,7 +10,7 @@ import Tarn.Shell
 Item {
     id: root
     objectName: "desk-assist-layer"
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     function t(key, args) { return Texts.t("app.deskassist." + key, args || {}) }
 
     DeskAssistToastState { id: vm }
@@ -23,7 +23,7 @@ Item {
         anchors.margins: 16
         // Over the live screening page, which offers the same decisions, the toast would cover
         // its action bar: it keeps out of the way there.
-        active: vm.shown && !Shell.router.location.startsWith("/assistant/live/")
+        active: vm.shown && !ShellServices.router.location.startsWith("/assistant/live/")
         sourceComponent: panelPart
     }
     Component {

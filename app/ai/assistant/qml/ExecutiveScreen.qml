@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Ai
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/settings/executive": the executive's call screening (when the settings name
 // assistants) and a row per executive the user assists, with the do-not-disturb switch where

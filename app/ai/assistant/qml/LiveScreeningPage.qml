@@ -4,7 +4,7 @@ import QtQuick.Controls
 import Tarn.Ai
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/assistant/live/:id": one live screening as the session store holds it. Connecting for
 // the first 8 s while the store has none, then gone; live: the caller, the conversation, the
@@ -15,7 +15,7 @@ Item {
     objectName: "live-screening-page"
     property var route
     readonly property string sessionId: page.route && page.route.params ? page.route.params.id || "" : ""
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     readonly property bool active: page.RouterPage.current || page.RouterPage.view === null
     function t(key) { return Texts.t("app.screening." + key) }
 
@@ -28,9 +28,9 @@ Item {
 
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
-        enabled: Shell.router.canPop && page.active && !Shell.sheets.open && !forwardSheet.opened
+        enabled: ShellServices.router.canPop && page.active && !ShellServices.sheets.open && !forwardSheet.opened
                  && !replySheet.opened && !askSheet.opened
-        onActivated: Shell.router.pop()
+        onActivated: ShellServices.router.pop()
     }
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
@@ -41,9 +41,9 @@ Item {
             objectName: "page-back"
             x: 8; anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.chevronLeft
-            tooltip: Shell.text("app.shell.back", page.rev)
-            visible: Shell.router.canPop
-            onClicked: Shell.router.pop()
+            tooltip: ShellServices.text("app.shell.back", page.rev)
+            visible: ShellServices.router.canPop
+            onClicked: ShellServices.router.pop()
         }
         TarnLabel {
             objectName: "page-title"
@@ -58,7 +58,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.more
             tooltip: page.t("more")
-            onClicked: Shell.sheets.showAdaptiveSheet(
+            onClicked: ShellServices.sheets.showAdaptiveSheet(
                            { title: "", items: [{ value: "polite", label: page.t("decline_polite"), icon: 0,
                                                   destructive: false, key: "screening-polite" }] },
                            function (chosen) { if (chosen === "polite" && page) vm.reject("polite") })
@@ -102,7 +102,7 @@ Item {
                 objectName: "screening-gone-details"
                 variant: "secondary"
                 label: page.t("open_details")
-                onClicked: Shell.router.push(vm.detailsRoute)
+                onClicked: ShellServices.router.push(vm.detailsRoute)
             }
         }
     }
@@ -396,7 +396,7 @@ Item {
                 expand: true
                 variant: "secondary"
                 label: page.t("open_details")
-                onClicked: Shell.router.push(vm.detailsRoute)
+                onClicked: ShellServices.router.push(vm.detailsRoute)
             }
             Row {
                 id: actions

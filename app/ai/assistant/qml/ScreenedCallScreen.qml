@@ -4,7 +4,6 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Ai
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/assistant/screened/:id" (?wrong=1 opens the should-have sheet once): one screened
 // call: who called, what the assistant did, its summary, call back and block, the verdict with

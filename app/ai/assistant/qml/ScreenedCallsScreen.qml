@@ -5,7 +5,7 @@ import Tarn.Ai
 import Tarn.Auth
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/assistant/screened" (?new=1 opens with the only-new filter): the calls the assistant
 // screened, newest first, in pages; read-all in the title bar; a row opens its detail, and the
@@ -121,7 +121,7 @@ SimplePage {
                     const to = st.routeOf(row.callId)
                     if (to === "") return
                     page.openedDetail = true
-                    Shell.router.push(to)
+                    ShellServices.router.push(to)
                 }
             }
         }

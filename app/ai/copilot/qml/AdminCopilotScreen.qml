@@ -3,8 +3,9 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Ai
+import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The admin console's copilot tab: the lead line, the conversation (answers as plain text with
 // the AI label, the lookups and the change-set cards), then the question field and its button.
@@ -12,8 +13,8 @@ import Tarn.Shell
 Item {
     id: screen
     objectName: "admin-copilot-screen"
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, screen.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, screen.rev, args === undefined ? {} : args) }
     function ask() {
         if (st.ask(input.text)) input.text = ""
     }
@@ -22,7 +23,7 @@ Item {
         onToast: (key, args) => TarnItems.showToast(screen, screen.t(key, args), {})
         onScrollToEnd: endTimer.restart()
     }
-    Component.onCompleted: st.setScreen(Shell.stepUp, screen)
+    Component.onCompleted: st.setScreen(AuthServices.stepUp, screen)
     Timer { id: endTimer; interval: 16; onTriggered: list.positionViewAtEnd() }
 
     TarnLabel {

@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic as B
 import Tarn.Ai
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/copilot": a conversation with the server's copilot, kept only while the page is open.
 // Enter sends (Shift+Enter starts a new line); one question at a time. Answers are plain text;
@@ -18,9 +18,9 @@ Item {
     // Not while it sinks away: a chat on its way out closes nothing more.
     readonly property bool onTop: RouterPage.current || RouterPage.view === null
     function close() {
-        if (page.onTop) Shell.router.pop()
+        if (page.onTop) ShellServices.router.pop()
     }
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     CopilotChatState {
         id: chat
         // After the next frame, once the new row has its height.
@@ -34,7 +34,7 @@ Item {
     }
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
-        enabled: Shell.router.canPop && page.onTop
+        enabled: ShellServices.router.canPop && page.onTop
         onActivated: page.close()
     }
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
@@ -53,10 +53,10 @@ Item {
             TarnIconButton {
                 objectName: "page-back"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: Shell.router.canPop
+                visible: ShellServices.router.canPop
                 icon: TarnIcons.chevronLeft
-                tooltip: Shell.text("app.shell.back", page.rev)
-                Accessible.name: Shell.text("app.shell.back", page.rev)
+                tooltip: ShellServices.text("app.shell.back", page.rev)
+                Accessible.name: ShellServices.text("app.shell.back", page.rev)
                 onClicked: page.close()
             }
             TarnLabel {

@@ -1,7 +1,7 @@
 import QtQuick
 import Tarn.Ai
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The copilot's button in the shell's top strip: shown only while the server offers the
 // copilot to this user; otherwise an empty box of no size. It fades and scales in and out.
@@ -27,6 +27,6 @@ Item {
         Accessible.name: Texts.t("app.copilot.open")
         Behavior on opacity { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 220 } }
         Behavior on scale { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 220 } }
-        onClicked: Shell.router.push("/copilot")
+        onClicked: ShellServices.router.push("/copilot")
     }
 }

@@ -1,6 +1,6 @@
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Under an answer that proposes changes: how many steps, the first one's summary, and the
 // server's web console to review them in (the chat itself applies nothing).
@@ -47,7 +47,7 @@ Rectangle {
             objectName: "copilot-open-console"
             label: Texts.t("app.copilot.open_console")
             Accessible.name: label
-            onClicked: if (!Shell.openExternalLink(card.consoleUrl)) card.notOpened()
+            onClicked: if (!ShellServices.openExternalLink(card.consoleUrl)) card.notOpened()
         }
     }
 }

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Ai
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // In a past call's detail: its summary made on this computer from the server's transcript.
 // Takes no space while the device cannot summarise (this desktop build): the button and its
@@ -11,8 +11,8 @@ Item {
     id: part
     objectName: "call-detail-ondevice"
     property string callId: ""
-    readonly property int rev: Shell.textRevision
-    function t(key) { return Shell.text(key, part.rev) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key) { return ShellServices.text(key, part.rev) }
     implicitHeight: st.offered ? offer.height : 0
     height: implicitHeight
     visible: st.offered

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Ai
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // On-device AI under a call's captions: the summary of the captions so far and the in-call
 // assistant's notes. Takes no space while the device cannot summarise (this desktop build).
@@ -10,8 +10,8 @@ Item {
     id: panel
     objectName: "call-assistant-panel"
     property string callId: ""
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, panel.rev, args === undefined ? {} : args) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key, args) { return ShellServices.text(key, panel.rev, args === undefined ? {} : args) }
     implicitHeight: st.offered ? column.implicitHeight : 0
     height: implicitHeight
     visible: st.offered

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The result of an on-device AI run: the title, the text (selectable, scrollable, 460 wide),
 // the notice that it ran on this computer, and Close. Modal; Escape closes it.
@@ -12,7 +12,7 @@ B.Popup {
     objectName: "ondevice-ai-result"
     property string titleKey: ""
     property string resultText: ""
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     function show(text, titleKey) {
         dialog.resultText = text
         dialog.titleKey = titleKey
@@ -30,7 +30,7 @@ B.Popup {
     background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     TarnDialog {
         anchors.fill: parent
-        title: dialog.titleKey !== "" ? Shell.text(dialog.titleKey, dialog.rev) : ""
+        title: dialog.titleKey !== "" ? ShellServices.text(dialog.titleKey, dialog.rev) : ""
         content: Component {
             Flickable {
                 width: Math.min(460, dialog.width - 64)
@@ -58,7 +58,7 @@ B.Popup {
                     TarnLabel {
                         width: parent.width
                         wrapMode: Text.Wrap
-                        text: Shell.text("app.ondevice_ai.notice", dialog.rev)
+                        text: ShellServices.text("app.ondevice_ai.notice", dialog.rev)
                         color: TarnTokens.textSecondary
                         textStyle: "caption"
                     }
@@ -70,7 +70,7 @@ B.Popup {
                 id: closeButton
                 objectName: "ondevice-ai-close"
                 size: "small"
-                label: Shell.text("app.ondevice_ai.close", dialog.rev)
+                label: ShellServices.text("app.ondevice_ai.close", dialog.rev)
                 Accessible.name: label
                 onClicked: dialog.close()
             }

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import Tarn.Ai
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Under a voicemail transcript: summarise and translate on this computer. An empty box while
 // neither is offered (this desktop build has no model).
@@ -13,8 +13,8 @@ Item {
     property string transcript: ""
     property bool offerSummary: true
     property string language: ""
-    readonly property int rev: Shell.textRevision
-    function t(key) { return Shell.text(key, panel.rev) }
+    readonly property int rev: ShellServices.textRevision
+    function t(key) { return ShellServices.text(key, panel.rev) }
     readonly property bool offered: st.canSummarise || st.canTranslate
     implicitHeight: offered ? column.implicitHeight : 0
     height: implicitHeight

@@ -1,7 +1,7 @@
 import QtQuick
 import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/onboarding/code": the server and the onboarding code (or a pasted link), and the
 // button that signs in with them. The state is the page's own view-model; this file only
@@ -81,6 +81,6 @@ SimplePage {
         size: "small"
         label: Texts.t("app.auth.scan_code")
         enabled: !state.busy
-        onClicked: Shell.push("/onboarding/scan")
+        onClicked: ShellServices.push("/onboarding/scan")
     }
 }

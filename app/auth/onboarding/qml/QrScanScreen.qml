@@ -1,7 +1,7 @@
 import QtQuick
 import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/onboarding/scan": reads an onboarding QR code with the computer's camera, once the
 // system allows it (the problem view says what it takes otherwise), or from a picture: chosen
@@ -117,6 +117,6 @@ SimplePage {
         size: "small"
         label: Texts.t("app.onboarding.scan.use_code")
         enabled: !scan.busy
-        onClicked: Shell.push("/onboarding/code")
+        onClicked: ShellServices.push("/onboarding/code")
     }
 }

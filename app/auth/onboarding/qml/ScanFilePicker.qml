@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Dialogs
-import Tarn.Shell
+import Tarn.Registry
 
 // The file picker of the scan page, limited to pictures. The page loads it only when the user
 // asks for it (it opens as it is loaded), so the page works (with its path field) even where the dialogs module is missing.
@@ -13,9 +13,9 @@ Item {
     FileDialog {
         id: dialog
         objectName: "scan-file-dialog"
-        title: Shell.text("app.onboarding.scan.choose", picker.rev)
+        title: ShellServices.text("app.onboarding.scan.choose", picker.rev)
         fileMode: FileDialog.OpenFile
-        nameFilters: [Shell.text("app.onboarding.scan.pictures", picker.rev) + " (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"]
+        nameFilters: [ShellServices.text("app.onboarding.scan.pictures", picker.rev) + " (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"]
         onAccepted: picker.picked(dialog.selectedFile)
     }
 }

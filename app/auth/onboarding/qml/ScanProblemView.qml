@@ -1,6 +1,6 @@
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // What stands in the way of a scan: the camera's state, or what was wrong with the last
 // picture; the camera's way on where there is one (ask again, or the system's settings), then
@@ -19,13 +19,13 @@ Column {
         objectName: "scan-problem"
         width: parent.width
         tone: "danger"
-        message: view.textKey !== "" ? Shell.text(view.textKey, view.rev) : ""
+        message: view.textKey !== "" ? ShellServices.text(view.textKey, view.rev) : ""
     }
     TarnButton {
         objectName: view.action
         visible: view.action !== ""
         expand: true
-        label: Shell.text(view.action === "open-settings" ? "app.onboarding.open_settings"
+        label: ShellServices.text(view.action === "open-settings" ? "app.onboarding.open_settings"
                                                           : "app.onboarding.scan.allow_camera", view.rev)
         onClicked: view.action === "open-settings" ? view.openSettings() : view.allowCamera()
     }
@@ -33,7 +33,7 @@ Column {
         objectName: "use-code-instead"
         variant: "secondary"
         anchors.horizontalCenter: parent.horizontalCenter
-        label: Shell.text("app.onboarding.scan.use_code", view.rev)
-        onClicked: Shell.push("/onboarding/code")
+        label: ShellServices.text("app.onboarding.scan.use_code", view.rev)
+        onClicked: ShellServices.push("/onboarding/code")
     }
 }

@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
+import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The question the account actions ask before removing an account, signing out of all of them,
 // or signing out while changes wait to be sent: open while one waits. Escape and Cancel answer no; the focus starts on Cancel so that
@@ -10,7 +11,7 @@ import Tarn.Shell
 B.Popup {
     id: popup
     objectName: "account-confirm"
-    readonly property var actions: Shell.accountActions
+    readonly property var actions: AuthServices.accountActions
     parent: T.Overlay.overlay
     width: parent ? parent.width : 440
     height: parent ? parent.height : 300
@@ -45,7 +46,7 @@ B.Popup {
         content: Component {
             TarnLabel {
                 objectName: "account-confirm-message"
-                text: Shell.text(Shell.accountActions.confirmMessageKey, Shell.textRevision, Shell.accountActions.confirmArgs)
+                text: ShellServices.text(AuthServices.accountActions.confirmMessageKey, ShellServices.textRevision, AuthServices.accountActions.confirmArgs)
                 wrapMode: Text.Wrap
                 maximumLineCount: 6
                 color: TarnTokens.textSecondary
@@ -63,7 +64,7 @@ B.Popup {
                 objectName: "account-confirm-ok"
                 variant: "danger"
                 label: Texts.t(popup.actions.confirmActionKey)
-                enabled: !Shell.busy
+                enabled: !ShellServices.busy
                 onClicked: popup.actions.confirm()
             }
         ]

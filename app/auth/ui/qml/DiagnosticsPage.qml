@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/onboarding/diagnostics": the connection check, one row per step as it is reported,
 // the line that sums it up, and the actions to run it again and to copy the report. Reachable
@@ -10,7 +10,7 @@ SimplePage {
     id: page
     objectName: "diagnostics-page"
     property var route
-    readonly property var diag: Shell.newDiagnostics()
+    readonly property var diag: ShellServices.newDiagnostics()
     property bool copiedShown: false
     title: Texts.t("app.diagnostics.title")
 

@@ -1,7 +1,6 @@
 import QtQuick
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
 
 // Route "/forgot-password": the password reset, one step at a time (ask for the e-mail, then
 // the mailed code and the new password; or the note that a link was mailed, that only an

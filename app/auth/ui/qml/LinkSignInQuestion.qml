@@ -1,6 +1,6 @@
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The question a sign-in link from outside asks before it signs in: the server it signs in to,
 // and "sign in" or "cancel". It takes the keyboard focus when shown, on "cancel": a key pressed
@@ -33,7 +33,7 @@ FocusScope {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: question.model.confirmationTextKey !== ""
-                  ? Shell.text(question.model.confirmationTextKey, question.rev, { "server": question.model.confirmationServer })
+                  ? ShellServices.text(question.model.confirmationTextKey, question.rev, { "server": question.model.confirmationServer })
                   : ""
             textStyle: "body"
             maximumLineCount: 4

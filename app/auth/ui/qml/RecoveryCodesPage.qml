@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/recovery": the recovery codes a sign-in handed out, shown once.
 Item {
@@ -25,7 +25,7 @@ Item {
                 width: parent.width
                 spacing: 4
                 Repeater {
-                    model: Shell.recovery.codes
+                    model: AuthServices.recovery.codes
                     TarnLabel {
                         id: code
                         required property int index
@@ -41,7 +41,7 @@ Item {
             objectName: "recovery-done"
             expand: true
             label: Texts.t("app.recovery.done")
-            onClicked: Shell.recovery.done()
+            onClicked: AuthServices.recovery.done()
         }
     }
 }

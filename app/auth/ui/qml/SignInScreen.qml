@@ -2,12 +2,12 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/login": server, e-mail and password, and the authentication code when the server
 // asks for one; Duo, single sign-on and passkeys; the progress of a sign-in or onboarding link
 // (instead of the form) and the banner of a link that failed. The state objects are
-// Shell.signIn and the link view-model; this file only shows them.
+// AuthServices.signIn and the link view-model; this file only shows them.
 // Banners lie over the logo instead of joining the column, so the fields and buttons stay
 // where they are when one comes or goes.
 Item {
@@ -16,8 +16,8 @@ Item {
     property var route
     implicitWidth: 900
     implicitHeight: 640
-    readonly property var state: Shell.signIn
-    readonly property int rev: Shell.textRevision
+    readonly property var state: AuthServices.signIn
+    readonly property int rev: ShellServices.textRevision
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
 
@@ -62,7 +62,7 @@ Item {
                     visible: links.server !== "" && !links.confirmationShown
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: Shell.text("app.onboarding.connecting", screen.rev, { "server": links.server })
+                    text: ShellServices.text("app.onboarding.connecting", screen.rev, { "server": links.server })
                     textStyle: "body"
                     wrapMode: Text.Wrap
                     color: TarnTokens.textSecondary
@@ -170,7 +170,7 @@ Item {
                                     size: "small"
                                     label: knownServer.model.label
                                     onClicked: {
-                                        Shell.signIn.pickServer(knownServer.model.key)
+                                        AuthServices.signIn.pickServer(knownServer.model.key)
                                         email.input.forceActiveFocus()
                                     }
                                 }
@@ -270,7 +270,7 @@ Item {
                 }
             }
             TarnPartSlot {
-                active: Shell.addingAccount
+                active: ShellServices.addingAccount
                 visible: active
                 width: parent.width
                 fillsWidth: true
@@ -280,7 +280,7 @@ Item {
                         expand: true
                         variant: "secondary"
                         label: Texts.t("app.accounts.add_cancel")
-                        onClicked: Shell.cancelAddAccount()
+                        onClicked: ShellServices.cancelAddAccount()
                     }
                 }
             }
@@ -307,7 +307,7 @@ Item {
                         variant: "ghost"
                         size: "small"
                         label: Texts.t("app.auth.forgot_password")
-                        onClicked: Shell.push("/forgot-password")
+                        onClicked: ShellServices.push("/forgot-password")
                     }
                     TarnButton {
                         id: onboardingCode
@@ -315,7 +315,7 @@ Item {
                         variant: "ghost"
                         size: "small"
                         label: Texts.t("app.auth.onboarding_code")
-                        onClicked: Shell.push("/onboarding/code")
+                        onClicked: ShellServices.push("/onboarding/code")
                     }
                     TarnButton {
                         id: scanCode
@@ -323,7 +323,7 @@ Item {
                         variant: "ghost"
                         size: "small"
                         label: Texts.t("app.auth.scan_code")
-                        onClicked: Shell.push("/onboarding/scan")
+                        onClicked: ShellServices.push("/onboarding/scan")
                     }
                 }
             }
@@ -333,7 +333,7 @@ Item {
                 variant: "ghost"
                 size: "small"
                 label: Texts.t("app.diagnostics.button")
-                onClicked: Shell.push("/onboarding/diagnostics")
+                onClicked: ShellServices.push("/onboarding/diagnostics")
             }
             TarnButton {
                 objectName: "signin-about"
@@ -341,7 +341,7 @@ Item {
                 variant: "ghost"
                 size: "small"
                 label: Texts.t("app.shell.about")
-                onClicked: Shell.push("/about")
+                onClicked: ShellServices.push("/about")
             }
         }
         // Over the logo, growing upwards from just above the title.

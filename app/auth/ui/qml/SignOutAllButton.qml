@@ -1,15 +1,16 @@
 import QtQuick
+import Tarn.Auth
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Signs out of every saved account, after the confirmation that AccountConfirmDialog shows.
 TarnButton {
     id: button
     objectName: "sign-out-all"
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     variant: "danger"
     size: "small"
-    label: Shell.text("app.accounts.sign_out_all", button.rev)
-    enabled: !Shell.busy
-    onClicked: Shell.accountActions.askSignOutAll()
+    label: ShellServices.text("app.accounts.sign_out_all", button.rev)
+    enabled: !ShellServices.busy
+    onClicked: AuthServices.accountActions.askSignOutAll()
 }

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Single sign-on: the button that opens the server's sign-in in the browser (one per provider
 // when the server lists them, with a note when it requires single sign-on), then the wait for
@@ -36,7 +36,7 @@ Column {
             visible: !panel.form.ssoWaiting && !panel.form.ssoNoBrowser
             expand: true
             variant: panel.form.ssoRequired ? "primary" : "secondary"
-            label: Shell.text("app.auth.sso_with", panel.rev, { "name": provider.model.label })
+            label: ShellServices.text("app.auth.sso_with", panel.rev, { "name": provider.model.label })
             enabled: !panel.form.busy
             onClicked: panel.form.startSsoWith(provider.model.key)
         }

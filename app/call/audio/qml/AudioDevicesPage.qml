@@ -1,7 +1,6 @@
 import QtQuick
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
 
 // Route "/settings/audio": the microphone, speaker and camera used by calls, and the
 // microphone test. Each device row opens the chooser sheet of its kind.

@@ -1,6 +1,6 @@
 import QtQuick
 import Tarn.Call
-import Tarn.Shell
+import Tarn.Registry
 
 // What the server's integrations know about the other party, under the caller's name: the CRM
 // screen pop, the issue-tracker pop and the customer panel. Empty (no size) while the lookups
@@ -20,7 +20,7 @@ Column {
         outbound: view.outbound
         phase: view.phase
         callId: view.callId
-        onOpenPage: url => Shell.openExternalLink(url)
+        onOpenPage: url => ShellServices.openExternalLink(url)
     }
 
     CrmPopView { width: view.width; context: state_ }

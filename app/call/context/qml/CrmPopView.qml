@@ -1,7 +1,7 @@
 import QtQuick
 import Tarn.Call
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The CRM's contact for the caller: name and company, where the record comes from, and a button
 // that opens it in the CRM.
@@ -41,6 +41,6 @@ Column {
         variant: "ghost"
         size: "small"
         label: Texts.t("app.crm_pop.open")
-        onClicked: Shell.openExternalLink(pop.context.crmButtonUrl)
+        onClicked: ShellServices.openExternalLink(pop.context.crmButtonUrl)
     }
 }

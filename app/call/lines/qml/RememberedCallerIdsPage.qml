@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Call
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/settings/caller-ids": the numbers remembered per dialled number, each with its forget
 // button, and forgetting them all; an empty state without any.

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Callscreen
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The live captions of one call: the phase chip, source, language, text size, menu and stop or
 // close; the notices; the problem with its retry; the lines, newest first, in speaker groups.
@@ -162,7 +162,7 @@ Item {
                 id: assistant
                 objectName: "call-captions-assistant"
                 // Asked only with lines to show: a pane shown without the app's shell has none.
-                readonly property string page: st.showLines ? Shell.featurePage("call-captions-assistant") : ""
+                readonly property string page: st.showLines ? ShellServices.featurePage("call-captions-assistant") : ""
                 readonly property var part: item
                 active: page !== "" && st.showLines
                 width: column.width

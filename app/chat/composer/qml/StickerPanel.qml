@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Dialogs
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The composer's tray: GIFs of the outside provider and the user's sticker sections. The top row
 // searches (with a provider) and switches the tabs; the chips pick a section; a cell sends its
@@ -34,7 +34,7 @@ Rectangle {
         }
     }
     function ownMenu(cellKey: string, favouriteKey: string) {
-        Shell.sheets.showAdaptiveSheet({
+        ShellServices.sheets.showAdaptiveSheet({
             title: Texts.t("app.msg3g.section_mine"),
             items: [{ value: "fav", label: Texts.t(favouriteKey), key: "sticker-own-fav" },
                     { value: "delete", label: Texts.t("app.msg3g.delete"), key: "sticker-own-delete", destructive: true }]

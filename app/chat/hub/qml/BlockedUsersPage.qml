@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/chat-admin/blocked": the people the user blocked in chat, each with Unblock.
 SimplePage {

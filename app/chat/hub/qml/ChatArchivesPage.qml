@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/chat-admin/archives": the company's chat archive files, each with Download.
 SimplePage {

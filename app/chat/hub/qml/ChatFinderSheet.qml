@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The chat finder: messages found on the server, in every room (from the hub's menu) or in one
 // room (from the room screen). chosen(...) carries the picked hit; cancelled() a close without.
@@ -81,7 +81,7 @@ Rectangle {
                     objectName: "chat-collab-" + modelData
                     label: Texts.t("app.chat_collab.list_" + modelData)
                     onTapped: {
-                        Shell.push("/chat-lists/" + modelData)
+                        ShellServices.push("/chat-lists/" + modelData)
                         sheet.cancelled()
                     }
                 }

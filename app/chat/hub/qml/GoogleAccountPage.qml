@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/settings/google": whether the user's Google account is connected to chat, the
 // connect panel while it is not, and Disconnect (after a question) while it is.

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The list pane of the messages hub: search, filter chips with the menu, the sources' notices,
 // and the rows (archived block, pinned section, the rest). Up and Down move through the rows,
@@ -53,7 +53,7 @@ Rectangle {
         if (value.startsWith("filter:")) root.hub.setFilter(value.substring(7))
         else if (value === "searchChats") root.hub.sheet = "finder"
         else if (value === "browse") root.hub.sheet = "directory"
-        else if (value === "blocked" || value === "settings" || value === "archives") Shell.push(root.hub.menuRoute(value))
+        else if (value === "blocked" || value === "settings" || value === "archives") ShellServices.push(root.hub.menuRoute(value))
         else if (value === "archived") root.hub.openArchived()
         else if (value === "markRead") root.hub.markAllRead()
     }
@@ -176,7 +176,7 @@ Rectangle {
                     label: notice.actionKind === "retry" ? Texts.t("app.hub.retry") : Texts.t("app.session.sign_in")
                     onClicked: {
                         if (notice.actionKind === "retry") root.hub.retry(notice.noticeSource)
-                        else Shell.signOut()
+                        else ShellServices.signOut()
                     }
                 }
             }

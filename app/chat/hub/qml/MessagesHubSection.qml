@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Home tab "messages": the hub's list beside the open conversation (the conversation over the
 // list, as its own page, when the window is too narrow for both), and the sheets of a new
@@ -12,11 +12,11 @@ Item {
     objectName: "messages-section"
     property var home: null
     property var tab: ({})
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
 
     MessagesHubState {
         id: hubState
-        offline: Shell.netState === "offline"
+        offline: ShellServices.netState === "offline"
         onMarkReadDone: (key) => section.toast(Texts.t(key))
         onRoomActionDone: (roomId, outcome, key) => { if (key !== "") section.toast(Texts.t(key)) }
         onOpenRoomGone: (roomId) => { if (split.scope && split.scope.selectedId === section.roomLocation(roomId)) split.scope.closeDetail() }
@@ -37,7 +37,7 @@ Item {
     function openRoom(roomId, title) {
         if (roomId === "") return
         if (split.wide) hubState.setOpenRoom(roomId, title || "")
-        Shell.openInShell(roomLocation(roomId), "", {}, split.scope, split.scope ? roomPane : null)
+        ShellServices.openInShell(roomLocation(roomId), "", {}, split.scope, split.scope ? roomPane : null)
     }
     function newConversation() { hubState.sheet = "compose" }
     // The shell's "new message" (its menu, keys and the tray) starts the same flow as the new button.
@@ -57,7 +57,7 @@ Item {
             section.conversationPattern = route.substring(0, slash) + "/:id"
             section.conversationId = decodeURIComponent(route.substring(slash + 1))
         }
-        Shell.openInShell(route, "", {}, split.scope, split.scope ? conversationPane : null)
+        ShellServices.openInShell(route, "", {}, split.scope, split.scope ? conversationPane : null)
     }
 
     SplitView {
@@ -105,7 +105,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     variant: "secondary"
                     label: Texts.t("app.chat_x.manage")
-                    onClicked: Shell.push("/chat/" + encodeURIComponent(hubState.openRoomId) + "/details")
+                    onClicked: ShellServices.push("/chat/" + encodeURIComponent(hubState.openRoomId) + "/details")
                 }
             }
         }

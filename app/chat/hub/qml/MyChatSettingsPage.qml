@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/settings/chat": the user's own chat settings (quiet hours, out of office, read
 // receipts, link previews) saved with one button, and the writing-style profile, whose actions

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import Tarn.Chat
-import Tarn.Contacts
 import Tarn.Design
 
 // A direct conversation with one colleague (a tap on the colleague starts it), or a group room:
@@ -291,7 +290,7 @@ Rectangle {
             picker.open()
         }
     }
-    AvatarCropSheet {
+    AvatarCropSlot {
         id: photoCrop
         onCropped: (jpeg) => st.setPhoto(jpeg)
     }

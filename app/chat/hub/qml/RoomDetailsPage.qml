@@ -2,9 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import Tarn.Chat
-import Tarn.Contacts
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/chat/:id/details": a room's name, description and picture, its members and their
 // roles, its webhooks and archiving. Managers edit; everyone else reads the member list.
@@ -147,7 +145,7 @@ SimplePage {
         }
     }
     // The picked picture is cropped to a square before it goes up.
-    AvatarCropSheet {
+    AvatarCropSlot {
         id: cropSheet
         onCropped: (jpeg) => st.uploadAvatarBytes(jpeg)
     }

@@ -4,7 +4,7 @@ import QtQuick.Controls
 import Tarn.Chat
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/share": what the desktop shared into the app goes to up to ten chats and colleagues,
 // with a message. After the first send only Retry (the failed ones) and Done remain.
@@ -17,13 +17,13 @@ Item {
     ShareSheetState {
         id: st
         objectName: "share-sheet-state"
-        onLeave: (location) => Shell.go(location)
+        onLeave: (location) => ShellServices.go(location)
     }
     Component.onCompleted: st.start()
 
     Shortcut {
         sequences: ["Esc"]
-        enabled: !st.sending && page.RouterPage.current && !Shell.sheets.open
+        enabled: !st.sending && page.RouterPage.current && !ShellServices.sheets.open
         onActivated: st.cancel()
     }
 

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // An album: the photos and videos one person sent close together, drawn as one grid of up to
 // four tiles (the fourth says how many more the gallery holds). A tile opens the room's
@@ -13,14 +13,14 @@ Item {
     property var tiles: []
     property real maxWidth: 260
     signal open(string messageId)
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     readonly property var places: ChatBubbles.albumTiles(grid.tiles.length, grid.maxWidth)
     readonly property string firstId: grid.tiles.length > 0 ? grid.tiles[0].id : ""
     objectName: "chat-album-" + grid.firstId
     implicitWidth: grid.places.length > 0 ? Math.min(grid.maxWidth, 260) : 0
     implicitHeight: grid.places.length > 0 ? grid.places[grid.places.length - 1].y + grid.places[grid.places.length - 1].h : 0
     Accessible.role: Accessible.Grouping
-    Accessible.name: Shell.text("app.chat_album.label", grid.rev, { count: grid.tiles.length })
+    Accessible.name: ShellServices.text("app.chat_album.label", grid.rev, { count: grid.tiles.length })
 
     Repeater {
         model: grid.places
@@ -37,8 +37,8 @@ Item {
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: tile.modelData.more > 0
-                             ? Shell.text("app.chat_album.more", grid.rev, { count: tile.modelData.more })
-                             : Shell.text(tile.item.video ? "app.chat_x.video_play" : "app.chat_x.photo_open", grid.rev,
+                             ? ShellServices.text("app.chat_album.more", grid.rev, { count: tile.modelData.more })
+                             : ShellServices.text(tile.item.video ? "app.chat_x.video_play" : "app.chat_x.photo_open", grid.rev,
                                           { name: tile.item.name })
             Accessible.onPressAction: grid.open(tile.item.id)
             Keys.onPressed: (event) => {

@@ -1,7 +1,7 @@
 import QtQuick
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // A shared place over the whole window: its label, the coordinates, Directions and Open in
 // Maps (through the app's link check). Esc or Back closes it and it is destroyed.
@@ -75,7 +75,7 @@ Rectangle {
         spacing: 12
         height: 48
         // The first link the system opens wins; the second is the fallback.
-        function openFirst(list: list<string>) { for (const u of list) if (Shell.openExternalLink(u)) return }
+        function openFirst(list: list<string>) { for (const u of list) if (ShellServices.openExternalLink(u)) return }
         TarnButton {
             objectName: "chat-location-full-directions"
             readonly property var links: linkMaker.directions(full.lat, full.lon)

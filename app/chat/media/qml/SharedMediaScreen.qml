@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/chat/:id/shared": what was shared in a room, in four tabs (photos and videos by month,
 // files, voice messages, links) with a search field. A photo or video opens the viewer over
@@ -178,7 +178,7 @@ SimplePage {
                     enabled: cell.kind !== "month"
                     onTapped: {
                         if (cell.kind === "media") st.openInViewer(viewerState, cell.messageId)
-                        else if (cell.kind === "links") Shell.openExternalLink(cell.url)
+                        else if (cell.kind === "links") ShellServices.openExternalLink(cell.url)
                         else st.saveFile(cell.messageId)
                     }
                 }

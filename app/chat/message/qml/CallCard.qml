@@ -1,13 +1,13 @@
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // A call started from the room: running or ended, its length, and Join while it runs.
 Rectangle {
     id: card
     property var deco: ({})
-    property int rev: Shell.textRevision
-    function tr(key: string, args): string { return Shell.text(key, card.rev, args || {}) }
+    property int rev: ShellServices.textRevision
+    function tr(key: string, args): string { return ShellServices.text(key, card.rev, args || {}) }
     // Join is offered while the call runs and the room can join it.
     property bool joinOffered: true
     signal join()

@@ -1,13 +1,13 @@
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // A shared contact: avatar, name, numbers and e-mail, with Call and Message.
 Column {
     id: card
     property var contact: ({})
-    property int rev: Shell.textRevision
-    function tr(key: string, args): string { return Shell.text(key, card.rev, args || {}) }
+    property int rev: ShellServices.textRevision
+    function tr(key: string, args): string { return ShellServices.text(key, card.rev, args || {}) }
     signal call(string number)
     signal message(string userId)
     objectName: "chat-contact-" + (contact.messageId || "")

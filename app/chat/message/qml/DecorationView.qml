@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // One decoration under a message's body, by its kind: only the matching view shows (each gets
 // its map only when it is the one). Taps go to the bubble.
@@ -17,7 +17,7 @@ Column {
     signal openThread()
     signal retry()
     signal joinCall(string callId)
-    property int rev: Shell.textRevision
+    property int rev: ShellServices.textRevision
     function of(kind: string): var { return slot.deco.kind === kind ? slot.deco : ({}) }
 
     MessageTags {

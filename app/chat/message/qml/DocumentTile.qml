@@ -1,6 +1,6 @@
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // A file of a message that is not played inline: its kind, name and "size · EXT" line on a
 // card. A tap opens it (DocumentViewer, over the window); More or a long press open its
@@ -25,7 +25,7 @@ Rectangle {
     }
     Component { id: viewer; DocumentViewer {} }
     Component { id: menuMaker; DocumentMenu {} }
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     readonly property string key: "chat-file-" + doc.attachmentId
     objectName: "convo-doc-" + doc.key
     implicitWidth: Math.max(Math.min(220, doc.maxWidth), Math.min(300, doc.maxWidth, row.implicitWidth + 20))
@@ -33,7 +33,7 @@ Rectangle {
     radius: 12
     color: TarnTokens.fill
     Accessible.role: Accessible.Button
-    Accessible.name: doc.view.label ? Shell.text(doc.view.label.key, doc.rev, doc.view.label.args) : ""
+    Accessible.name: doc.view.label ? ShellServices.text(doc.view.label.key, doc.rev, doc.view.label.args) : ""
     Accessible.onPressAction: doc.open(false)
 
     Row {
@@ -78,7 +78,7 @@ Rectangle {
             objectName: "convo-doc-menu-" + doc.key
             anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.more
-            tooltip: Shell.text("app.convo_doc.more", doc.rev, {})
+            tooltip: ShellServices.text("app.convo_doc.more", doc.rev, {})
             onClicked: doc.openMenu()
         }
     }

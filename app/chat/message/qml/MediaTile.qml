@@ -1,6 +1,6 @@
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // A photo or video of a message: the fetched picture covering its box, or a placeholder of
 // the picture's shape; videos carry a play mark (in place of a film mark, which it would
@@ -16,13 +16,13 @@ Item {
     property string attachmentId: ""
     property real maxWidth: 260
     signal open()
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     readonly property real scale_: Math.min(1, tile.maxWidth / Math.max(1, tile.view.width || 260))
     objectName: "chat-media-" + tile.attachmentId
     implicitWidth: Math.round((tile.view.width || 260) * tile.scale_)
     implicitHeight: Math.round((tile.view.height || 195) * tile.scale_)
     Accessible.role: Accessible.Button
-    Accessible.name: tile.view.label ? Shell.text(tile.view.label.key, tile.rev, tile.view.label.args) : ""
+    Accessible.name: tile.view.label ? ShellServices.text(tile.view.label.key, tile.rev, tile.view.label.args) : ""
     Accessible.onPressAction: tile.open()
 
     Rectangle {

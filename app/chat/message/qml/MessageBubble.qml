@@ -1,9 +1,10 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Auth
 import Tarn.Chat
 import Tarn.Core
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The bubble of one message: avatar (others' in group rooms, a bot's mark), sender, bot
 // header, reply quote, voice note, picture, card or shared contact, attachment line, body, the
@@ -56,7 +57,7 @@ Item {
     property real voiceFraction: 0
     property string voicePosition: ""
     property string voiceSpeed: ""
-    property int rev: Shell.textRevision
+    property int rev: ShellServices.textRevision
 
     signal actions(string id)
     signal quoteTapped(string id)
@@ -105,8 +106,8 @@ Item {
                                       : root.wholeBody ? root.bubble.bodyWhole
                                       : root.bubble.bodyShown !== undefined ? root.bubble.bodyShown : root.bodyText
     // The outbox's counts are read so that the binding follows them.
-    readonly property bool outboxQueued: root.bubble.outbox === true && Shell.outbox.waiting + Shell.outbox.failed >= 0
-                                         && Shell.outbox.isQueued(root.messageId)
+    readonly property bool outboxQueued: root.bubble.outbox === true && AuthServices.outbox.waiting + AuthServices.outbox.failed >= 0
+                                         && AuthServices.outbox.isQueued(root.messageId)
 
     implicitHeight: bubbleBox.height
     height: implicitHeight
@@ -538,9 +539,9 @@ Item {
                 anchors.right: parent.right
                 sourceComponent: OutboxStatusLine {
                     messageId: root.messageId
-                    failed: Shell.outbox.failed >= 0 && Shell.outbox.isFailed(root.messageId)
+                    failed: AuthServices.outbox.failed >= 0 && AuthServices.outbox.isFailed(root.messageId)
                     text: Texts.t(failed ? "app.netstate.not_sent" : "app.netstate.waiting")
-                    onRetry: Shell.outbox.retry(root.messageId)
+                    onRetry: AuthServices.outbox.retry(root.messageId)
                 }
             }
             Row {

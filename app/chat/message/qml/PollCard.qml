@@ -1,15 +1,15 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // A poll under its message: question, kind, one row per option with its share, state and the
 // who-voted and close buttons. Taps are reported; the room votes and closes.
 Rectangle {
     id: card
     property var deco: ({})
-    property int rev: Shell.textRevision
-    function tr(key: string, args): string { return Shell.text(key, card.rev, args || {}) }
+    property int rev: ShellServices.textRevision
+    function tr(key: string, args): string { return ShellServices.text(key, card.rev, args || {}) }
     property bool whoOffered: false  // a screen that can show the voters sets it
     signal vote(int index)
     signal closePoll()

@@ -1,7 +1,7 @@
 import QtQuick
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Under the pinned bar: the room is on legal hold, or keeps its messages for its own period.
 // A tap opens the room's retention settings.
@@ -36,7 +36,7 @@ Rectangle {
         maximumLineCount: 2
         elide: Text.ElideRight
         color: banner.hold ? TarnTokens.warningText : TarnTokens.textSecondary
-        text: banner.shown ? Shell.text(banner.view.key, banner.rev, { count: banner.view.count }) : ""
+        text: banner.shown ? ShellServices.text(banner.view.key, banner.rev, { count: banner.view.count }) : ""
     }
     TapHandler { onTapped: banner.tapped() }
 }

@@ -1,13 +1,13 @@
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Replies in a thread under their root: how many, how many are new, whether I follow it.
 Item {
     id: line
     property var deco: ({})
-    property int rev: Shell.textRevision
-    function tr(key: string, args): string { return Shell.text(key, line.rev, args || {}) }
+    property int rev: ShellServices.textRevision
+    function tr(key: string, args): string { return ShellServices.text(key, line.rev, args || {}) }
     property string messageId: ""
     signal open()
     objectName: "chat-thread-line-" + messageId

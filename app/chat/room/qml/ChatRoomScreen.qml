@@ -1,10 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Dialogs
-import Tarn.Ai
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/chat/:id" (and "/chat/:id/thread/:root" with that thread open): one chat room. The header (back, title, members), the message list
 // (newest at the bottom, history paged in as the list nears its top), the composer with its
@@ -18,11 +17,11 @@ Item {
     property bool embedded: false
     readonly property string roomId: page.route && page.route.params ? page.route.params.id || "" : ""
     readonly property string threadRoot: page.route && page.route.params ? page.route.params.root || "" : ""
-    readonly property int rev: Shell.textRevision
-    readonly property bool canGoBack: Shell.router.canPop
+    readonly property int rev: ShellServices.textRevision
+    readonly property bool canGoBack: ShellServices.router.canPop
     // The composer's text field.
     readonly property alias composer: roomComposer.input
-    function back() { if (page.canGoBack) Shell.router.pop(); else Shell.go("/home") }
+    function back() { if (page.canGoBack) ShellServices.router.pop(); else ShellServices.go("/home") }
     objectName: "chat-room-screen"
 
     ChatRoomScreenState {
@@ -49,33 +48,21 @@ Item {
     // The composer's tray of GIFs and stickers (under the composer while open).
     StickerPanelState { id: stickerState; screen: room; reduceMotion: TarnTheme.reduceMotion }
     property bool trayOpen: false
-    // The AI assists: a draft reply, a summary, a translation (the last two also on the device).
-    RoomAiState { id: aiState; screen: room; youText: Texts.t("app.chat.you") }
-    OnDeviceAiResultDialog { id: deviceResult; onClosed: page.composer.forceActiveFocus() }
-    AiResultSheet {
-        id: aiSheet
-        ai: aiState
-        restoreFocus: page.composer
-        onUsed: (text) => { if (text !== "") { page.composer.text = text; page.composer.cursorPosition = text.length } }
-    }
-    Connections {
-        target: aiState
-        function onResultReady() { aiSheet.open() }
-        function onDeviceResult(text, titleKey) { deviceResult.show(text, titleKey) }
-        function onToast(key) { page.toast(Texts.t(key)) }
-    }
-    // Replies suggested by the device's own model (offered only where it has one).
-    RoomRepliesState { id: repliesState; screen: room; youText: Texts.t("app.chat.you") }
-    ReplySuggestionsSheet {
-        id: repliesSheet
-        replies: repliesState
-        restoreFocus: page.composer
-        onChosen: (text) => { if (text !== "") { page.composer.text = text; page.composer.cursorPosition = text.length } }
-    }
-    Connections {
-        target: repliesState
-        function onRepliesReady() { repliesSheet.open() }
-        function onToast(key) { page.toast(Texts.t(key)) }
+    // The AI assists (a draft reply, a summary, a translation, the device's reply suggestions)
+    // come from the AI feature in the room's part slot; chat does not import that feature, so
+    // the part is typed loosely, and none while the feature is not built in.
+    readonly property var ai: aiSlot.item
+    Loader {
+        id: aiSlot
+        // Over the page, as its sheets place themselves in their parent.
+        anchors.fill: parent
+        source: ShellServices.featurePage("room-ai")
+        onLoaded: {
+            page.ai.screen = room
+            page.ai.composer = page.composer
+            page.ai.used.connect((text) => { if (text !== "") { page.composer.text = text; page.composer.cursorPosition = text.length } })
+            page.ai.toast.connect((key) => page.toast(Texts.t(key)))
+        }
     }
     function toggleTray() {
         if (page.trayOpen) { page.closeTray(); page.composer.forceActiveFocus(); return }
@@ -94,8 +81,8 @@ Item {
         id: menuState
         screen: room
         narrow: header.narrow
-        deviceSummary: aiState.deviceSummarises
-        onOpenRequested: (location) => Shell.push(location)
+        deviceSummary: page.ai ? page.ai.deviceSummarises : false
+        onOpenRequested: (location) => ShellServices.push(location)
         // Beside the hub's list the room's pane stays until the list moves on.
         onCloseRoom: if (!page.embedded) page.back()
     }
@@ -110,9 +97,9 @@ Item {
     function runMenu(value) {
         if (value === "voiceCall") room.startRoomCall(false)
         else if (value === "videoCall") room.startRoomCall(true)
-        else if (value === "shared") Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
+        else if (value === "shared") ShellServices.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
         else if (value === "mentionRule") ruleSheet.open()
-        else if (value === "summary") aiState.summarize()
+        else if (value === "summary" && page.ai) page.ai.summarize()
         else menuSheets.run(value)
     }
     Component.onCompleted: {
@@ -143,8 +130,7 @@ Item {
         sequences: ["Esc"]
         enabled: page.visible
         onActivated: {
-            if (deviceResult.opened) deviceResult.close()
-            else if (aiSheet.opened) aiSheet.close()
+            if (page.ai && page.ai.anyOpen) page.ai.closeTop()
             else if (page.trayOpen) { page.closeTray(); page.composer.forceActiveFocus() }
             else if (mediaSheet.opened) mediaSheet.close()
             else if (menuSheets.anyOpen) menuSheets.closeTop()
@@ -199,8 +185,8 @@ Item {
             else if (key === "contact") contactSheet.open()
             else if (key === "drive") driveSheet.open()
             else if (key === "urgent") room.toggleUrgent()
-            else if (key === "ai-draft") aiState.draft("")
-            else if (key === "ai-replies") repliesState.suggest()
+            else if (key === "ai-draft" && page.ai) page.ai.draft("")
+            else if (key === "ai-replies" && page.ai) page.ai.suggest()
         }
     }
     FileDialog {
@@ -297,7 +283,7 @@ Item {
                 warning: true
                 tappable: true
                 text: Texts.t(noticeTextKey, { "name": noticeName })
-                onTapped: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
+                onTapped: ShellServices.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
             }
         }
     }
@@ -391,14 +377,14 @@ Item {
             onVoiceSeek: (id, fraction) => room.seekVoice(id, fraction)
             onVoiceSpeedTapped: room.cycleVoiceSpeed()
             // Every link of a message goes through the shell's link check.
-            onLinkTapped: (url) => Shell.openExternalLink(url)
+            onLinkTapped: (url) => ShellServices.openExternalLink(url)
             onPollVote: (id, index) => room.votePoll(id, index)
             onPollClose: (id) => room.closePoll(id)
             onRetryTapped: (id) => room.retry(id)
             onMediaTapped: (id) => viewing.openFromRoom(room, id)
             onCallJoinTapped: (callId) => callState.join(callId)
             onReplyTapped: (id) => { room.reply(id); page.composer.forceActiveFocus() }
-            onKeyNoticeTapped: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
+            onKeyNoticeTapped: ShellServices.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
         }
         // An encrypted room says so above its first message.
         E2eNotice { id: e2eNotice; parent: list.contentItem; objectName: "chat-e2e-notice"; width: list.width; y: list.originY - height; visible: presence.encrypted && !room.hasOlder; text: Texts.t("app.chat_x.e2e_notice") }
@@ -435,7 +421,8 @@ Item {
     }
 
     function openActions(id) {
-        const actions = aiState.messageActions(emailState.withEmail(room.actionsFor(id), id))
+        const own = emailState.withEmail(room.actionsFor(id), id)
+        const actions = page.ai ? page.ai.messageActions(own) : own
         if (actions.length === 0) return
         sheet.show(id, actions)
     }
@@ -458,8 +445,8 @@ Item {
         else if (action === "select") room.startSelection(id)
         else if (action === "seen") room.showReceipts(id)
         else if (action === "email") emailSheet.begin(id)
-        else if (action === "translate") aiState.translate(id)
-        else if (action === "ai-draft") aiState.draft(id)
+        else if (action === "translate" && page.ai) page.ai.translate(id)
+        else if (action === "ai-draft" && page.ai) page.ai.draft(id)
     }
     // A button of the selection bar.
     function selectAct(button) {
@@ -487,10 +474,8 @@ Item {
         for (let i = 0; i < media.length; ++i) out.push(media[i])
         const extras = room.attachExtras(page.composer.text)
         for (let i = 0; i < extras.length; ++i) out.push(extras[i])
-        const ai = aiState.attachItems()
+        const ai = page.ai ? page.ai.attachItems() : []
         for (let i = 0; i < ai.length; ++i) out.push(ai[i])
-        const replies = repliesState.attachItems()
-        for (let i = 0; i < replies.length; ++i) out.push(replies[i])
         return out
     }
     // The emoji picker for the composer ("") or for a reaction to a message.
@@ -686,9 +671,9 @@ Item {
             RoomThreadPanel {
                 screen: room
                 rev: page.rev
-                summaryOffered: aiState.offered
+                summaryOffered: page.ai ? page.ai.offered : false
                 onActionsAsked: (id) => page.openActions(id)
-                onSummaryAsked: aiState.summarizeThread(room.threadId)
+                onSummaryAsked: if (page.ai) page.ai.summarizeThread(room.threadId)
             }
         }
     }

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/chat-lists/:list": one of the user's own lists across the rooms (saved, mentions,
 // threads, reminders, scheduled). A row opens its room (at the message), its thread, or for a
@@ -41,7 +41,7 @@ SimplePage {
     }
     function open(rowId) {
         const target = st.open(rowId)
-        if (target.route) Shell.push(target.route)
+        if (target.route) ShellServices.push(target.route)
         else if (target.edit) editor.edit(target.id, target.body, target.sendAt)
     }
     function actionLabel(action) {

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The room's top bar: back, the avatar, the title with the room's marks and its status line (or
 // who is typing), the calls, search, shared media, the room menu and the room's page.
@@ -51,7 +51,7 @@ Item {
         icon: TarnIcons.information
         tooltip: Texts.t("app.chat_x.manage")
         enabled: header.roomId !== ""
-        onClicked: Shell.push("/chat/" + encodeURIComponent(header.roomId) + "/details")
+        onClicked: ShellServices.push("/chat/" + encodeURIComponent(header.roomId) + "/details")
     }
     // On a narrow window the shared media move into the menu, leaving the title its room.
     MenuButton {
@@ -76,7 +76,7 @@ Item {
         glyph: "▦"
         tooltip: Texts.t("app.chat_media.shared_open")
         enabled: header.roomId !== ""
-        onClicked: Shell.push("/chat/" + encodeURIComponent(header.roomId) + "/shared")
+        onClicked: ShellServices.push("/chat/" + encodeURIComponent(header.roomId) + "/shared")
     }
     TarnIconButton {
         id: searchButton
@@ -179,7 +179,7 @@ Item {
                         icon: header.verified ? TarnIcons.shieldCheck : TarnIcons.lock
                         tooltip: Texts.t(header.verified ? "app.chat_x.e2e_verified_badge" : "app.chat_x.e2e_badge")
                         // The room's page holds its encryption: keys, safety numbers, verification.
-                        onClicked: Shell.push("/chat/" + encodeURIComponent(header.roomId) + "/details")
+                        onClicked: ShellServices.push("/chat/" + encodeURIComponent(header.roomId) + "/details")
                     }
                 }
             }

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Chat
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/team/:userId": a colleague's page, opened from a direct room's title. The bar names
 // the person; the body is the person header with Call, Video and Message and their numbers.
@@ -12,7 +12,7 @@ Item {
     property var route
     readonly property string userId: page.route && page.route.params ? page.route.params.userId || "" : ""
     objectName: "team-detail-page-" + page.userId
-    function back() { if (Shell.router.canPop) Shell.router.pop(); else Shell.go("/home") }
+    function back() { if (ShellServices.router.canPop) ShellServices.router.pop(); else ShellServices.go("/home") }
     function toast(message) {
         TarnItems.showToast(page.parent, message, {})
     }
@@ -20,7 +20,7 @@ Item {
     TeamMemberState {
         id: person
         userId: page.userId
-        onOpenRequested: (location) => Shell.push(location)
+        onOpenRequested: (location) => ShellServices.push(location)
         onToastRequested: (key) => page.toast(Texts.t(key))
     }
     Keys.onEscapePressed: page.back()

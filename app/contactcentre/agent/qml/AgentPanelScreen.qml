@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Contactcentre
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/agent": the agent's own queue state. The status-out banner, then log in and out for
 // all queues and one card per queue (state, pause, figures, waiting callers, its own log-in).

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Contactcentre
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/settings/follow-ups": the user's follow-ups in the groups overdue, today and upcoming,
 // each with done and three snoozes. The state object decides; this page shows and commands.

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Dialogs
 import Tarn.Contactcentre
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/supervisor/ring-groups": the ring-group report for a period (1, 7, 30, 90 days or a
 // picked range), its export through "Save as", and a group's members on the members view.
@@ -26,8 +26,8 @@ Item {
             page.showingMembers = false
             return
         }
-        if (Shell.router.canPop) Shell.router.pop()
-        else Shell.router.go("/supervisor")
+        if (ShellServices.router.canPop) ShellServices.router.pop()
+        else ShellServices.router.go("/supervisor")
     }
     Shortcut {
         sequences: ["Esc", "Alt+Left"]

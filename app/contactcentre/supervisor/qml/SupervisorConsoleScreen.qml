@@ -1,7 +1,7 @@
 import QtQuick
 import Tarn.Contactcentre
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/supervisor" (?tab=): the console frame in the mode "supervisor" with the panels the
 // user's scopes open, or the not-available page. The shown panel is a new view whenever it
@@ -11,25 +11,25 @@ Item {
     objectName: "supervisor-console"
     property var route
     readonly property var query: page.route && page.route.query ? page.route.query : ({})
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     onRevChanged: st.refreshTexts()
 
     SupervisorConsoleState {
         id: st
         objectName: "supervisor-console-state"
         tab: page.query.tab || ""
-        onOpenRingGroupReport: Shell.router.push("/supervisor/ring-groups")
+        onOpenRingGroupReport: ShellServices.router.push("/supervisor/ring-groups")
     }
     Component.onCompleted: st.start()
 
     // Pop when there is a page below, else home with the settings above it.
     function leave() {
-        if (Shell.router.canPop) {
-            Shell.router.pop()
+        if (ShellServices.router.canPop) {
+            ShellServices.router.pop()
             return
         }
-        Shell.router.go("/home")
-        Shell.router.push("/settings")
+        ShellServices.router.go("/home")
+        ShellServices.router.push("/settings")
     }
 
     BackShortcut { page: page; taken: frame.drawerOpen; onActivated: page.leave() }
@@ -106,7 +106,7 @@ Item {
             : st.shownPanel === "team" ? teamView
             : st.shownPanel === "campaigns" ? campaignsView
             : st.shownPanel === "alerts" ? alertsView
-            : st.shownPanel === "inboxes" && Shell.featurePage("supervisor-panel-inboxes") !== "" ? otherFeatureView
+            : st.shownPanel === "inboxes" && ShellServices.featurePage("supervisor-panel-inboxes") !== "" ? otherFeatureView
             : st.shownPanel !== "" ? otherView : null
         // A panel not built yet still carries the panel's content key.
         onLoaded: {
@@ -114,7 +114,7 @@ Item {
                 item.objectName = st.contentKey
             } else if (sourceComponent === otherFeatureView) {
                 item["refreshMs"] = st.panelRefreshMs()
-                item["source"] = Shell.featurePage("supervisor-panel-" + st.shownPanel)
+                item["source"] = ShellServices.featurePage("supervisor-panel-" + st.shownPanel)
             }
         }
     }

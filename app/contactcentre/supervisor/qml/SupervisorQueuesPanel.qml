@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Contactcentre
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The queues panel: the ring-group button, then the panel's state (sign-in needed, load failed
 // with retry, loading rows) or the live picture: lead, live-off and offline notices, the message
@@ -28,7 +28,7 @@ Item {
             size: "small"
             variant: "secondary"
             label: Texts.t("app.supervisor.rg_open")
-            onClicked: Shell.router.push("/supervisor/ring-groups")
+            onClicked: ShellServices.router.push("/supervisor/ring-groups")
         }
     }
 

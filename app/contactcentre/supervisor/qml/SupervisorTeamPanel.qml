@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Contactcentre
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The team panel: the company's people, whose status the supervisor switches from a sheet, and
 // the team hours, each forced open or closed for an hour or back to its plan.
@@ -20,7 +20,7 @@ Item {
                 value: c.value, label: c.label, key: "team-status-" + c.value,
                 icon: c.current ? TarnIcons.check : 0
             }))
-            Shell.sheets.showAdaptiveSheet({ title: title, items: items }, function (chosen) {
+            ShellServices.sheets.showAdaptiveSheet({ title: title, items: items }, function (chosen) {
                 if (chosen !== undefined) st.setStatus(userId, chosen)
             })
         }

@@ -1,7 +1,6 @@
 import QtQuick
 import Tarn.Core
 import Tarn.Design
-import Tarn.Shell
 
 // Route "/settings/storage": what the app's caches hold and their clear, after a confirmation;
 // then what the clear freed. Writes waiting to be sent are not caches and stay.

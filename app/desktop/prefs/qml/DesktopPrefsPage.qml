@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
 import Tarn.Desktop
-import Tarn.Shell
 
 // Route "/settings/desktop": how the app behaves on this computer for calls, and the link of
 // the caller's outside page opened when a call is answered. Every decision is the state's.

@@ -3,7 +3,6 @@ import QtQuick
 import Tarn.Chat
 import Tarn.Design
 import Tarn.Extensions
-import Tarn.Shell
 
 // Route "/settings/esims/:id": one eSIM as the list showed it, its mobile-data switch (sponsored
 // eSIMs with data) and its one-time install code with the QR code to scan on the phone.

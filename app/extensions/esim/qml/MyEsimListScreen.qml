@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
 import Tarn.Extensions
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/settings/esims": the eSIMs the company issued to the user; a row opens its page.
 // Pull down to load the list again.
@@ -86,7 +86,7 @@ SimplePage {
                     trailing: Component {
                         TarnBadge { label: Texts.t(row.stateKey); tone: row.tone }
                     }
-                    onTapped: Shell.router.push("/settings/esims/" + encodeURIComponent(row.esimId))
+                    onTapped: ShellServices.router.push("/settings/esims/" + encodeURIComponent(row.esimId))
                 }
             }
         }

@@ -3,7 +3,7 @@ import QtQuick
 import Tarn.Auth
 import Tarn.Design
 import Tarn.Extensions
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/settings/meetings": the user's upcoming video meetings with Join and Copy link, and
 // Meet now while the company has a meeting service.
@@ -17,7 +17,7 @@ SimplePage {
         id: st
         objectName: "meetings-state"
         onToast: (text, isKey) => page.toast(isKey ? Texts.t(text) : text)
-        onOpenMeeting: (url) => Shell.openExternalLink(url)
+        onOpenMeeting: (url) => ShellServices.openExternalLink(url)
     }
     Component.onCompleted: st.start()
     function toast(message: string) {
@@ -102,7 +102,7 @@ SimplePage {
                             label: Texts.t("app.meetings.join")
                             onClicked: {
                                 const url = st.joinUrl(card.meetingId)
-                                if (url !== "") Shell.openExternalLink(url)
+                                if (url !== "") ShellServices.openExternalLink(url)
                             }
                         }
                         TarnButton {

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
 import Tarn.Inbox
-import Tarn.Shell
+import Tarn.Registry
 
 // A text message to any number (the registry's "new-sms" sheet): the sender line, the
 // recipient and the text. openFor(recipient, conversationId, text, focusItem) shows it; after a
@@ -24,7 +24,7 @@ FocusRestoringSheet {
     }
     onFinished: (result) => {
         form.end()
-        if (typeof result === "string" && result !== "" && sheet.opensThread) Shell.push("/sms/" + encodeURIComponent(result))
+        if (typeof result === "string" && result !== "" && sheet.opensThread) ShellServices.push("/sms/" + encodeURIComponent(result))
     }
     NewSmsSheetState {
         id: form

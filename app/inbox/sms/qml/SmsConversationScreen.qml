@@ -4,7 +4,7 @@ import QtQuick.Dialogs
 import Tarn.Chat
 import Tarn.Design
 import Tarn.Inbox
-import Tarn.Shell
+import Tarn.Registry
 
 // One SMS thread (route "/sms/:id", or the messages hub's detail pane): the other party with
 // call, the messages newest at the bottom with day separators and older pages above, the
@@ -26,7 +26,7 @@ Item {
     }
     Component.onCompleted: thread.start(page.conversationId)
     Component.onDestruction: thread.end()
-    function back() { if (Shell.router.canPop) Shell.router.pop(); else Shell.go("/home") }
+    function back() { if (ShellServices.router.canPop) ShellServices.router.pop(); else ShellServices.go("/home") }
     readonly property var info: thread.canCompose === thread.canCompose && thread.attachmentName !== null && !thread.sending === !thread.sending
                                 ? thread.composerInfo(composerBar.text) : ({ canSend: false, parts: [] })
     readonly property string infoLine: page.info.parts.map(p => Texts.t(p.key, { count: p.count, max: p.max })).join(" · ")

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
 import Tarn.Notify
-import Tarn.Shell
 
 // Route "/settings/flow-notifications": what the server's flows told the user and the approvals
 // they wait for, in the server's order. A tap on an unread notice marks it read; an open approval

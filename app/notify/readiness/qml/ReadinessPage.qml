@@ -1,8 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Auth
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
 
 // Route "/readiness": why this computer might not ring. The phone line's card while the line
 // has a problem (with its last error, server, transport and last attempt, and the retry), the
@@ -79,7 +79,7 @@ SimplePage {
                     visible: page.s !== null && page.s.canReenrol
                     variant: "secondary"
                     label: Texts.t("app.phone.line_problem.reenrol")
-                    onClicked: Shell.accountActions.leaveDeviceOnly()
+                    onClicked: AuthServices.accountActions.leaveDeviceOnly()
                 }
             }
         }
@@ -207,7 +207,7 @@ SimplePage {
                         enabled: page.s !== null && !page.s.checking
                         onClicked: {
                             if (issueRow.modelData.fix === "signIn")
-                                Shell.accountActions.leaveDeviceOnly()
+                                AuthServices.accountActions.leaveDeviceOnly()
                             else
                                 page.s.fix(issueRow.modelData.fix)
                         }

@@ -1,8 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tarn.Core
 import Tarn.Design
 import Tarn.Recents
-import Tarn.Shell
 
 // Route "/settings/forwarding/office-hours", opened from the forwarding page: which status the
 // server puts in force while the office is open, closed, on a break or on a holiday. Opened for

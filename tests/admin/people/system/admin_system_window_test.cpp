@@ -158,7 +158,7 @@ TEST_F(AdminStatusWindow, TheDetailPageAndItsValueRowsKeepTheirLayout) {
   QQmlComponent component(engine.get());
   component.setData(R"(
 import QtQuick
-import Tarn.Shell
+import Tarn.Design
 Item {
     width: 420; height: 600
     ConsoleDetailPage {

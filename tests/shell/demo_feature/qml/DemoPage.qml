@@ -5,5 +5,5 @@ import Tarn
 SimplePage {
     objectName: "demo-page"
     property var route
-    title: Shell.text("app.demo.tab", Shell.textRevision)
+    title: ShellServices.text("app.demo.tab", ShellServices.textRevision)
 }

@@ -9,7 +9,7 @@ Item {
     TarnButton {
         objectName: "demo-open"
         anchors.centerIn: parent
-        label: Shell.text("app.demo.open", Shell.textRevision)
-        onClicked: Shell.push("/demo")
+        label: ShellServices.text("app.demo.open", ShellServices.textRevision)
+        onClicked: ShellServices.push("/demo")
     }
 }

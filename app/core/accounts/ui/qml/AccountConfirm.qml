@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The question before an account operation: title, message, Cancel (quiet, answers no, has
 // the focus first) and the operation's own button (danger, answers yes). Escape or a click
@@ -61,7 +61,7 @@ B.Popup {
                 objectName: "account-confirm"
                 variant: "danger"
                 label: popup.confirmText
-                enabled: !Shell.busy
+                enabled: !ShellServices.busy
                 onClicked: popup.answer(true)
             }
         ]

@@ -1,7 +1,7 @@
 import QtQuick
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/settings/accounts/:id": one saved account — its call settings (forwarding and
 // blocklist, and voicemail for the active account), making it the default and removing it.
@@ -38,7 +38,7 @@ SimplePage {
             subtitle: Texts.t("app.settings.calls.forwarding_hint")
             chevron: true
             tappable: true
-            onTapped: Shell.push(page.info.active ? "/settings/forwarding" : "/settings/forwarding?account=" + page.accountId)
+            onTapped: ShellServices.push(page.info.active ? "/settings/forwarding" : "/settings/forwarding?account=" + page.accountId)
         }
         TarnListTile {
             objectName: "account-blocklist-" + page.accountId
@@ -47,7 +47,7 @@ SimplePage {
             subtitle: Texts.t("app.blocklist.settings_hint")
             chevron: true
             tappable: true
-            onTapped: Shell.push(page.info.active ? "/settings/blocklist" : "/settings/blocklist?account=" + page.accountId)
+            onTapped: ShellServices.push(page.info.active ? "/settings/blocklist" : "/settings/blocklist?account=" + page.accountId)
         }
         TarnListTile {
             objectName: "account-voicemail-" + page.accountId
@@ -58,7 +58,7 @@ SimplePage {
             subtitle: Texts.t("app.setmap.voicemail_hint")
             chevron: true
             tappable: true
-            onTapped: Shell.requestTab("calls", "voicemail")
+            onTapped: ShellServices.requestTab("calls", "voicemail")
         }
     }
 

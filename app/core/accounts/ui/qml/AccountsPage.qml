@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/settings/accounts": the saved accounts (each opens its settings page), adding one,
 // the calls of the other accounts and signing out of all of them. The selector at the top
@@ -49,7 +49,7 @@ SimplePage {
                         color: accountRow.isActive ? TarnTokens.accent : TarnTokens.textSecondary
                     }
                 }
-                onTapped: Shell.push("/settings/accounts/" + accountId)
+                onTapped: ShellServices.push("/settings/accounts/" + accountId)
             }
         }
         TarnListTile {

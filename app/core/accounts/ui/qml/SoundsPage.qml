@@ -1,7 +1,7 @@
 import QtQuick
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
+import Tarn.Registry
 
 // Route "/settings/sounds": the sounds of this computer's app. First where call audio plays
 // (the call screens' row, when built in); keypad tones play a tone for each key pressed on the
@@ -25,7 +25,7 @@ SimplePage {
         Loader {
             id: outputSlot
             objectName: "sounds-audio-output-slot"
-            readonly property string tileUrl: Shell.featurePage("sounds-audio-output")
+            readonly property string tileUrl: ShellServices.featurePage("sounds-audio-output")
             active: outputSlot.tileUrl !== ""
             width: parent ? parent.width : 0
             source: outputSlot.tileUrl

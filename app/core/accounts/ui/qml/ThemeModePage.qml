@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
 
 // Route "/settings/appearance": the app's colours, as the system asks or always light or dark.
 // The current mode carries the check; choosing a mode applies it at once, keeps it for the next

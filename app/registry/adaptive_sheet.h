@@ -4,7 +4,7 @@
 // shows it as the app's own bottom sheet (AdaptiveSheetHost.qml under the root chain), with no
 // cancel row: Esc or a tap beside the sheet dismisses it. One sheet is open at a time; a new
 // request dismisses the one open.
-// Threading: event loop only. Reached from QML as Shell.sheets.
+// Threading: event loop only. Reached from QML as ShellServices.sheets.
 
 #include "app/platform/async/promise.h"
 

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Tarn.Design
 import Tarn.Platform
-import Tarn.Shell
+import Tarn.Registry
 
 // Page scaffold: a bar with a back action and the title, then a scrolling column at most
 // 640 wide, centred at the top. Esc and Alt+Left go back as the back button does, while the
@@ -20,7 +20,7 @@ Item {
     default property alias sections: column.data
     // Controls at the end of the title bar (a page's own actions).
     property alias actions: barActions.data
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     // The detail pane's own navigator the page sits in (TarnDetailNavigator), if any: back goes
     // down its stack first, and only its first page leaves the pane's hub.
     readonly property Item navigator: {
@@ -28,10 +28,10 @@ Item {
             if (p.detailNavigatorMarker === true) return p
         return null
     }
-    readonly property bool canGoBack: Shell.router.canPop || (page.navigator !== null && page.navigator.depth > 1)
+    readonly property bool canGoBack: ShellServices.router.canPop || (page.navigator !== null && page.navigator.depth > 1)
     function back() {
         if (page.navigator !== null && page.navigator.depth > 1) page.navigator.pop()
-        else if (Shell.router.canPop) Shell.router.pop()
+        else if (ShellServices.router.canPop) ShellServices.router.pop()
     }
     // A sheet of the page's own open over it takes Esc to close itself.
     property bool escapeTaken: false
@@ -46,7 +46,7 @@ Item {
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
         // An open action sheet takes Esc itself.
-        enabled: page.canGoBack && page.stackItem.RouterPage.current && !Shell.sheets.open
+        enabled: page.canGoBack && page.stackItem.RouterPage.current && !ShellServices.sheets.open
                  && !page.escapeTaken
         onActivated: page.back()
         // In a detail pane the hub and the pane's navigator go back the same way: any takes the key.
@@ -62,7 +62,7 @@ Item {
             objectName: page.backKey
             x: 8; anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.chevronLeft
-            tooltip: Shell.text("app.shell.back", page.rev)
+            tooltip: ShellServices.text("app.shell.back", page.rev)
             visible: page.canGoBack
             onClicked: page.back()
         }

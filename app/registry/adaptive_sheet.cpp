@@ -1,4 +1,4 @@
-#include "app/shell/adaptive_sheet.h"
+#include "app/registry/adaptive_sheet.h"
 
 #include "app/platform/async/detach.h"
 

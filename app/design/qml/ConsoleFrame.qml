@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The frame of a console (mode "admin" or "supervisor"): its navigation, as a column 280 wide
 // beside the content when the window is at least 720 wide and the frame at least 640, else in
@@ -29,7 +29,7 @@ Item {
     default property alias content: contentHolder.data
     // Where the content goes (for a caller that places its content itself).
     readonly property alias contentArea: contentHolder
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     readonly property bool wide: (Window.window ? Window.window.width >= 720 : true) && frame.width >= 640
     // The open drawer takes Esc to close itself.
     readonly property bool drawerOpen: drawer.opened
@@ -72,7 +72,7 @@ Item {
             objectName: frame.mode + "-menu"
             x: 56; anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.more
-            tooltip: Shell.text("app.section_ui.menu", frame.rev)
+            tooltip: ShellServices.text("app.section_ui.menu", frame.rev)
             onClicked: drawer.open()
         }
         TarnLabel {

@@ -1,4 +1,4 @@
-#include "app/shell/account_scope.h"
+#include "app/core/accounts/ui/account_scope.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
@@ -8,13 +8,13 @@
 
 #include <QtCore/QDebug>
 
-namespace tarn::shell {
+namespace tarn::core {
 
 std::vector<platform::Override> accountScopeOverrides(const QString& accountId, std::vector<platform::Override> extra) {
   std::vector<platform::Override> out;
-  out.push_back(core::apiClientProvider.overrideWith([accountId](platform::Ref& ref) {
-    return std::make_shared<core::ApiClient>(ref.watch(core::accountHttpClientProvider(accountId)),
-                                             ref.watch(core::accountServerUrlProvider(accountId)));
+  out.push_back(apiClientProvider.overrideWith([accountId](platform::Ref& ref) {
+    return std::make_shared<ApiClient>(ref.watch(accountHttpClientProvider(accountId)),
+                                       ref.watch(accountServerUrlProvider(accountId)));
   }));
   for (platform::Override& o : extra) out.push_back(std::move(o));
   return out;
@@ -56,19 +56,19 @@ void AccountScope::build() {
   platform::ProviderContainer* outer = platform::ViewModel::containerFor(target_->parent());
   if (!outer) return;
   // The active account needs no scope: its pages read the run's own holders.
-  const std::optional<QString> active = outer->read(core::activeAccountIdProvider);
+  const std::optional<QString> active = outer->read(activeAccountIdProvider);
   if (active && *active == accountId_) return;
-  if (!outer->read(core::accountListProvider).find(accountId_)) {
+  if (!outer->read(accountListProvider).find(accountId_)) {
     unknown_ = true;
     fixed_ = true;
     emit scopedChanged();
     return;
   }
   container_ = std::make_shared<platform::ProviderContainer>(
-      *outer, accountScopeOverrides(accountId_, FeatureRegistry::instance().accountScopedOverrides()));
+      *outer, accountScopeOverrides(accountId_, shell::FeatureRegistry::instance().accountScopedOverrides()));
   platform::ViewModel::attachContainer(target_, container_);
   fixed_ = true;
   emit scopedChanged();
 }
 
-}  // namespace tarn::shell
+}  // namespace tarn::core

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn.Design
 
 // A view over an AsyncLoadState: the loading form, the error form with a retry, or the data
 // form (`dataView`, which reads `loadState.value`). Started when shown, ended when it leaves.

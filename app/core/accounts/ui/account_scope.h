@@ -28,7 +28,7 @@ class Override;
 class ProviderContainer;
 }  // namespace tarn::platform
 
-namespace tarn::shell {
+namespace tarn::core {
 
 // The overrides of a scope for `accountId`: the API client over that account's own clients, then
 // `extra` (the features' lists, built afresh).
@@ -74,4 +74,4 @@ class AccountScope : public QObject, public QQmlParserStatus {
   std::shared_ptr<platform::ProviderContainer> container_;
 };
 
-}  // namespace tarn::shell
+}  // namespace tarn::core

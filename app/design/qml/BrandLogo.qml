@@ -1,6 +1,5 @@
 import QtQuick
-import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The logo at the top of the sign-in screen: the server's logo 56 high when its branding has one
 // (decoded from the bytes, else loaded from its address), otherwise — and whenever the image
@@ -8,8 +7,8 @@ import Tarn.Shell
 Item {
     id: logo
     objectName: "brand-logo-box"
-    property string source: Shell.brandLogoSource
-    property string label: Shell.brandLogoLabel
+    property string source: ShellServices.brandLogoSource
+    property string label: ShellServices.brandLogoLabel
     readonly property bool showsImage: source !== "" && image.status !== Image.Error
     implicitWidth: showsImage ? Math.max(56, image.width) : 56
     implicitHeight: 56

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tarn.Design
 
 // A panel's failure: the error panel with the message and, when the panel can retry, the
 // shared retry button. `retry` is asked for only while `canRetry` holds.

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
-import Tarn.Shell
+import Tarn.Registry
 
 // The navigation of a ConsoleFrame: the header, the menu search, the groups with their items and
 // the exit entry. `chosen` comes before `selected` or `back` (the drawer closes first).
@@ -20,7 +20,7 @@ Item {
     signal menuQueryEdited(string query)
     signal selected(string itemId)
     signal back()
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: ShellServices.textRevision
     Flickable {
         width: parent.width
         height: parent.height - exit.height
@@ -38,16 +38,16 @@ Item {
             }
             TarnSearchField {
                 width: parent.width
-                hint: Shell.text("app.section_ui.menu_search", nav.rev)
+                hint: ShellServices.text("app.section_ui.menu_search", nav.rev)
                 inputKey: nav.mode + "-menu-search"
-                clearTooltip: Shell.text("app.settings.clear", nav.rev)
+                clearTooltip: ShellServices.text("app.settings.clear", nav.rev)
                 onChanged: (t) => nav.menuQueryEdited(t)
             }
             TarnLabel {
                 objectName: nav.mode + "-menu-no-match"
                 visible: nav.menuNoMatch
                 x: 16; width: parent.width - 32
-                text: Shell.text("app.section_ui.menu_no_match", nav.rev, {query: nav.menuQuery})
+                text: ShellServices.text("app.section_ui.menu_no_match", nav.rev, {query: nav.menuQuery})
                 color: TarnTokens.textSecondary
                 wrapMode: Text.Wrap
                 height: visible ? implicitHeight + 8 : 0

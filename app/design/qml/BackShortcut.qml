@@ -1,6 +1,6 @@
 import QtQuick
 import Tarn.Platform
-import Tarn.Shell
+import Tarn.Registry
 
 // Esc and Alt+Left as a page's way back, while the page is shown on the router's top page (or
 // inside it, as a detail pane's page) and no action sheet, which takes Esc itself, is open.
@@ -24,6 +24,6 @@ Shortcut {
     }
     sequences: ["Esc", "Alt+Left"]
     enabled: shortcut.page !== null && shortcut.page.visible && shortcut.stackItem !== null
-             && shortcut.stackItem.RouterPage.current && !Shell.sheets.open && !shortcut.taken
+             && shortcut.stackItem.RouterPage.current && !ShellServices.sheets.open && !shortcut.taken
              && !shortcut.heldInside
 }
