@@ -37,7 +37,12 @@ QString authFailureKey(types::AuthFailureKind kind) {
   return QStringLiteral("app.auth.error.") + textKeySuffix(types::memberName(kind));
 }
 
+QCoro::Task<bool> askHostForPasskeys();
+
 QCoro::Task<void> signInByPasskey(AuthController& auth, std::optional<QString> serverUrl, QString typedLogin) {
+  // A computer without passkeys says so whatever the server: nothing is asked of it.
+  QCoro::Task<bool> asking = askHostForPasskeys();
+  if (!co_await std::move(asking)) throw PasskeyUnavailable(QStringLiteral("notImplemented"));
   if (!serverUrl) throw AuthException(AuthFailureKind::unreachable, QStringLiteral("invalid server address"));
   const AuthApi api(core::buildPlainClient(), *serverUrl);
   const QString login = typedLogin.trimmed();
