@@ -54,7 +54,9 @@ class InboxListNotifier : public platform::Notifier<State> {
   void setLive(bool live) {
     if (poll_) poll_->setLive(live);
   }
-  QString context(const char* what) const { return QStringLiteral("%1 %2").arg(QLatin1String(names_.context), QLatin1String(what)); }
+  QString context(const char* what) const {
+    return QStringLiteral("%1 %2").arg(QLatin1String(names_.context), QLatin1String(what));
+  }
 
   using Fetch = std::function<QCoro::Task<Page>()>;
   using Apply = std::function<void(State&, Page)>;
@@ -113,10 +115,10 @@ void InboxListNotifier<State, Page>::reload() {
   if (!active_) return;
   const std::uint64_t g = ++generation_;
   this->setStateIfChanged(reloading());
-  platform::detach(runLoad(
-                       g, [this] { return fetchFirst(); },
-                       [this](State& s, Page page) { takeFirst(s, std::move(page)); }),
-                   context("reload"));
+  platform::detach(
+      runLoad(
+          g, [this] { return fetchFirst(); }, [this](State& s, Page page) { takeFirst(s, std::move(page)); }),
+      context("reload"));
 }
 
 template <class State, class Page>
