@@ -1,34 +1,19 @@
 #include "app/inbox/sms/sms_hub_source.h"
 
+#include "app/inbox/inbox_hub_list.h"
 #include "app/inbox/sms/sms_repository.h"
 
 namespace tarn::inbox {
 
 chat::hub::HubSourceList hubSmsSource(const SmsListState& state, bool active) {
-  chat::hub::HubSourceList list;
-  if (!active) {
-    // Not offered to this session: hidden in the hub.
-    list.loaded = true;
-    core::ApiFailure forbidden;
-    forbidden.forbidden = true;
-    list.failure = forbidden;
-    return list;
-  }
-  for (const SmsConversation& c : state.items) {
-    chat::hub::HubConversation h;
-    h.id = c.id;
-    h.title = c.peer;
-    h.searchText = c.peer;
-    h.lastMessageAt = c.lastMessageAt.dateTime();
-    h.unreadCount = c.unreadCount;
-    h.status = c.status;
-    h.preview = c.lastMessage ? c.lastMessage->preview : QString();
-    list.conversations.append(h);
-  }
+  if (!active) return hiddenHubSource();
+  chat::hub::HubSourceList list =
+      hubSourceOf(state, state.items, [](const SmsConversation& c, chat::hub::HubConversation& h) {
+        h.title = c.peer;
+        h.searchText = c.peer;
+      });
   list.hasMore = state.nextCursor.has_value();
   list.loadingOlder = state.loading && state.loaded;
-  list.loaded = state.loaded || (!state.loading && state.error.has_value());
-  list.failure = state.error;
   return list;
 }
 

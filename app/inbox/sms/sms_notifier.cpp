@@ -4,7 +4,6 @@
 #include "app/inbox/public/sms.h"
 #include "app/inbox/sms/sms_repository.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QSet>
 
@@ -64,16 +63,13 @@ const platform::Provider<int> smsUnreadTotalProvider(
     },
     platform::Retention::autoDispose);
 
+SmsConversationsNotifier::SmsConversationsNotifier()
+    : InboxListNotifier({"inbox.sms", "[sms]", "the conversations page was not read; the list shows the failure",
+                         "the conversations were not refreshed"},
+                        smsLifecycleProvider, 12) {}
+
 SmsListState SmsConversationsNotifier::build(platform::Ref& ref) {
-  ++generation_;
-  pollTimer_.cancel();
-  startTimer_.cancel();
-  refreshing_ = false;
-  ref.onDispose([this, alive = alive()] {
-    if (!alive) return;
-    pollTimer_.cancel();
-    startTimer_.cancel();
-  });
+  beginBuild(ref);
   active_ = ref.watch(smsActiveProvider);
   const platform::Millis interval = ref.watch(types::smsPollIntervalProvider);
   ref.listen(smsRefreshCounterProvider, [this, alive = alive()](const int&) {
@@ -82,116 +78,56 @@ SmsListState SmsConversationsNotifier::build(platform::Ref& ref) {
   if (!active_) return SmsListState{};
   repository_ = ref.watch(smsRepositoryProvider);
   platform::TimerService* timers = ref.watch(smsTimersProvider);
-  ref.listen(smsActivityProvider, [this, alive = alive(), seen = ref.read(smsActivityProvider).eventCount](
-                                      const types::SmsActivity& a) mutable {
-    if (!alive || a.eventCount == seen) return;
-    seen = a.eventCount;
-    refresh();
-  });
-  ticks_ = 0;
-  pollTimer_ = timers->periodic(interval, [this, alive = alive()] {
-    if (alive) onTick();
-  });
-  startTimer_ = timers->singleShot(platform::Millis(0), [this, alive = alive()] {
-    if (alive) reload();
-  });
+  const types::SmsActivity activity = ref.read(smsActivityProvider);
+  ref.listen(smsActivityProvider,
+             [this, alive = alive(), seen = activity.eventCount](const types::SmsActivity& a) mutable {
+               if (!alive) return;
+               setLive(a.live);
+               if (a.eventCount == seen) return;
+               seen = a.eventCount;
+               refresh();
+             });
+  startPolling(timers, interval, activity.live);
   SmsListState start;
   start.loading = true;
   return start;
 }
 
-void SmsConversationsNotifier::onTick() {
-  ++ticks_;
-  if (ref().read(smsActivityProvider).live && ticks_ % 12 != 0) return;
-  refresh();
-}
-
-void SmsConversationsNotifier::reload() {
-  if (!active_) return;
-  const std::uint64_t g = ++generation_;
+SmsListState SmsConversationsNotifier::reloading() const {
   SmsListState s;
   s.loading = true;
-  setStateIfChanged(std::move(s));
-  platform::detach(runPage(std::nullopt, g, false), QStringLiteral("[sms] reload"));
+  return s;
+}
+
+QCoro::Task<SmsConversationPage> SmsConversationsNotifier::fetchFirst() {
+  std::shared_ptr<SmsRepository> repo = repository_;
+  auto task = repo->listConversations(std::nullopt);
+  SmsConversationPage page = co_await std::move(task);
+  co_return page;
+}
+
+void SmsConversationsNotifier::takeFirst(SmsListState& s, SmsConversationPage page) {
+  s.items = std::move(page.items);
+  s.nextCursor = page.nextCursor;
+}
+
+void SmsConversationsNotifier::mergeFirst(SmsListState& s, SmsConversationPage page) {
+  SmsMerge m = mergeSmsRefresh(s.items, s.nextCursor, page.items, page.nextCursor);
+  s.items = std::move(m.items);
+  s.nextCursor = m.nextCursor;
 }
 
 void SmsConversationsNotifier::loadMore() {
   if (!active_ || !state().nextCursor || state().loading) return;
-  platform::detach(runPage(state().nextCursor, generation_, true), QStringLiteral("[sms] load more"));
-}
-
-QCoro::Task<void> SmsConversationsNotifier::runPage(std::optional<QString> cursor, std::uint64_t generation,
-                                                    bool append) {
-  const platform::AliveGuard alive = this->alive();
-  {
-    SmsListState s = state();
-    s.loading = true;
-    s.error.reset();
-    setStateIfChanged(std::move(s));
-  }
-  std::optional<core::ApiFailure> failure;
-  try {
-    std::shared_ptr<SmsRepository> repo = repository_;
-    auto task = repo->listConversations(cursor);
-    SmsConversationPage page = co_await std::move(task);
-    if (!alive || generation != generation_) co_return;
-    SmsListState s = state();
-    if (append) {
-      QSet<QString> ids;
-      for (const SmsConversation& c : s.items) ids.insert(c.id);
-      for (const SmsConversation& c : page.items)
-        if (!ids.contains(c.id)) s.items.append(c);
-    } else {
-      s.items = std::move(page.items);
-    }
+  auto fetch = [repo = repository_, cursor = state().nextCursor] { return repo->listConversations(cursor); };
+  auto append = [](SmsListState& s, SmsConversationPage page) {
+    QSet<QString> ids;
+    for (const SmsConversation& c : s.items) ids.insert(c.id);
+    for (const SmsConversation& c : page.items)
+      if (!ids.contains(c.id)) s.items.append(c);
     s.nextCursor = page.nextCursor;
-    s.loading = false;
-    s.loaded = true;
-    s.error.reset();
-    setStateIfChanged(std::move(s));
-    co_return;
-  } catch (const core::ApiFailure& f) {
-    failure = f;
-  } catch (...) {
-    platform::noteHandledFailure("inbox.sms", "the conversations page was not read; the list shows the failure");
-    failure = core::ApiFailure{};
-  }
-  if (!alive || generation != generation_) co_return;
-  SmsListState s = state();
-  s.loading = false;
-  s.error = failure;
-  setStateIfChanged(std::move(s));
-}
-
-void SmsConversationsNotifier::refresh() {
-  if (!active_ || refreshing_ || state().loading || !state().loaded) return;
-  const platform::AppLifecycle life = ref().read(smsLifecycleProvider)();
-  if (life == platform::AppLifecycle::paused || life == platform::AppLifecycle::hidden ||
-      life == platform::AppLifecycle::detached)
-    return;
-  refreshing_ = true;
-  platform::detach(runRefresh(generation_), QStringLiteral("[sms] refresh"));
-}
-
-QCoro::Task<void> SmsConversationsNotifier::runRefresh(std::uint64_t generation) {
-  const platform::AliveGuard alive = this->alive();
-  try {
-    std::shared_ptr<SmsRepository> repo = repository_;
-    auto task = repo->listConversations(std::nullopt);
-    const SmsConversationPage page = co_await std::move(task);
-    if (!alive) co_return;
-    refreshing_ = false;
-    if (generation != generation_) co_return;
-    SmsListState s = state();
-    SmsMerge m = mergeSmsRefresh(s.items, s.nextCursor, page.items, page.nextCursor);
-    s.items = std::move(m.items);
-    s.nextCursor = m.nextCursor;
-    s.error.reset();
-    setStateIfChanged(std::move(s));
-  } catch (...) {
-    platform::noteHandledFailure("inbox.sms", "the conversations were not refreshed");
-    if (alive) refreshing_ = false;
-  }
+  };
+  platform::detach(runLoad(generation_, fetch, append), context("load more"));
 }
 
 void SmsConversationsNotifier::replaceConversation(const SmsConversation& conversation) {

@@ -9,6 +9,7 @@
 
 #include "app/core/http/api_failure.h"
 #include "app/core/state/topic_activity.h"
+#include "app/inbox/inbox_list_notifier.h"
 #include "app/inbox/sms/sms_records.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/screens/app_lifecycle.h"
@@ -40,30 +41,22 @@ struct SmsListState {
 // The SMS share of the unread badges.
 qint64 smsUnreadTotal(const SmsListState& state);
 
-class SmsConversationsNotifier final : public platform::Notifier<SmsListState> {
+class SmsConversationsNotifier final : public InboxListNotifier<SmsListState, SmsConversationPage> {
  public:
+  SmsConversationsNotifier();
   SmsListState build(platform::Ref& ref) override;
 
-  void reload();
   void loadMore();
-  void refresh();
   // In place of every item with its id (order kept; a thread not listed is not added).
   void replaceConversation(const SmsConversation& conversation);
-  int ticks() const { return ticks_; }
-  bool refreshing() const { return refreshing_; }
 
  private:
-  QCoro::Task<void> runPage(std::optional<QString> cursor, std::uint64_t generation, bool append);
-  QCoro::Task<void> runRefresh(std::uint64_t generation);
-  void onTick();
+  SmsListState reloading() const override;
+  QCoro::Task<SmsConversationPage> fetchFirst() override;
+  void takeFirst(SmsListState& s, SmsConversationPage page) override;
+  void mergeFirst(SmsListState& s, SmsConversationPage page) override;
 
   std::shared_ptr<SmsRepository> repository_;
-  std::uint64_t generation_ = 0;
-  bool active_ = false;
-  bool refreshing_ = false;
-  int ticks_ = 0;
-  platform::Timer pollTimer_;
-  platform::Timer startTimer_;
 };
 
 // The merge of a refresh (exposed for tests).

@@ -364,9 +364,7 @@ void InboxConversationScreenState::upsertList(const InboxConversation& c) {
   container().readNotifier(inboxNotifierProvider).upsert(c);
 }
 
-void InboxConversationScreenState::refreshList() {
-  container().readNotifier(inboxNotifierProvider).refreshIfForeground();
-}
+void InboxConversationScreenState::refreshList() { container().readNotifier(inboxNotifierProvider).refresh(); }
 
 // ---- first load ----
 

@@ -1,33 +1,19 @@
 #include "app/inbox/team/inbox_hub_source.h"
 
+#include "app/inbox/inbox_hub_list.h"
+
 namespace tarn::inbox {
 
 chat::hub::HubSourceList hubInboxSource(const InboxState& state, bool active) {
-  chat::hub::HubSourceList list;
-  if (!active) {
-    // Not offered to this session: hidden in the hub.
-    list.loaded = true;
-    core::ApiFailure forbidden;
-    forbidden.forbidden = true;
-    list.failure = forbidden;
-    return list;
-  }
-  for (const InboxConversation& c : state.conversations) {
-    chat::hub::HubConversation h;
-    h.id = c.id;
-    h.title = c.title();
-    h.searchText = c.contactName + u' ' + c.contactHandle.value_or(QString());
-    h.lastMessageAt = c.lastMessageAt.dateTime();
-    h.unreadCount = c.unreadCount;
-    h.status = c.status;
-    h.channelKind = c.channelKind;
-    h.preview = c.lastMessage ? c.lastMessage->preview : QString();
-    list.conversations.append(h);
-  }
+  if (!active) return hiddenHubSource();
+  chat::hub::HubSourceList list =
+      hubSourceOf(state, state.conversations, [](const InboxConversation& c, chat::hub::HubConversation& h) {
+        h.title = c.title();
+        h.searchText = c.contactName + u' ' + c.contactHandle.value_or(QString());
+        h.channelKind = c.channelKind;
+      });
   list.hasMore = !state.moreStatuses.isEmpty();
   list.loadingOlder = state.loadingMore;
-  list.loaded = state.loaded || (!state.loading && state.error.has_value());
-  list.failure = state.error;
   return list;
 }
 

@@ -89,33 +89,24 @@ const platform::Provider<types::TopicActivity> inboxActivityProvider(QStringLite
 
 const platform::NotifierProvider<InboxNotifier> inboxNotifierProvider(QStringLiteral("inboxNotifierProvider"));
 
+InboxNotifier::InboxNotifier()
+    : InboxListNotifier({"inbox.team", "[inbox]", "the inbox was not reloaded; the list shows the failure",
+                         "the inbox was not refreshed"},
+                        inboxLifecycleProvider, 6) {}
+
 InboxState InboxNotifier::build(platform::Ref& ref) {
-  ++generation_;
-  pollTimer_.cancel();
-  startTimer_.cancel();
-  refreshing_ = false;
-  ref.onDispose([this, alive = alive()] {
-    if (!alive) return;
-    pollTimer_.cancel();
-    startTimer_.cancel();
-  });
+  beginBuild(ref);
   active_ = ref.watch(inboxActiveProvider);
   const platform::Millis interval = ref.watch(types::inboxPollIntervalProvider);
   if (!active_) return InboxState{};
   repository_ = ref.watch(inboxRepositoryProvider);
   platform::TimerService* timers = ref.watch(inboxTimersProvider);
-  tick_ = 0;
-  pollTimer_ = timers->periodic(interval, [this, alive = alive()] {
-    if (alive) onTick();
-  });
   const types::InboxActivity activity = ref.read(inboxActivityProvider);
   seenEvents_ = activity.eventCount;
   ref.listen(inboxActivityProvider, [this, alive = alive()](const types::InboxActivity& a) {
     if (alive) onActivity(a.live, a.eventCount);
   });
-  startTimer_ = timers->singleShot(platform::Millis(0), [this, alive = alive()] {
-    if (alive) reload();
-  });
+  startPolling(timers, interval, activity.live);
   InboxState start;
   start.loading = true;
   start.live = activity.live;
@@ -125,37 +116,29 @@ InboxState InboxNotifier::build(platform::Ref& ref) {
 void InboxNotifier::onActivity(bool live, int eventCount) {
   const bool events = eventCount != seenEvents_;
   seenEvents_ = eventCount;
+  setLive(live);
   InboxState s = state();
   s.live = live;
   if (events) ++s.eventCount;
   setStateIfChanged(std::move(s));
-  if (events) refreshIfForeground();
+  if (events) refresh();
 }
 
-void InboxNotifier::onTick() {
-  ++tick_;
-  if (state().live && tick_ % 6 != 0) return;
-  refreshIfForeground();
-}
-
-void InboxNotifier::reload() {
-  if (!active_) return;
-  const std::uint64_t g = ++generation_;
+InboxState InboxNotifier::reloading() const {
   InboxState s = state();
   s.conversations.clear();
   s.loading = true;
   s.loaded = false;
   s.error.reset();
-  setStateIfChanged(std::move(s));
-  platform::detach(runReload(g), QStringLiteral("[inbox] reload"));
+  return s;
 }
 
-QCoro::Task<InboxNotifier::Fetched> InboxNotifier::fetch() const {
+QCoro::Task<InboxPages> InboxNotifier::fetchFirst() {
   std::shared_ptr<InboxRepository> repo = repository_;
   QCoro::Task<QList<InboxConversation>> open = repo->listConversations(kLiveStatuses[0]);
   QCoro::Task<QList<InboxConversation>> offered = repo->listConversations(kLiveStatuses[1]);
   QCoro::Task<QList<InboxConversation>> assigned = repo->listConversations(kLiveStatuses[2]);
-  Fetched f;
+  InboxPages f;
   // One statement per await: the pages arrive in the order open, offered, assigned.
   QList<QList<InboxConversation>> pages;
   QList<InboxConversation> page = co_await std::move(open);
@@ -171,34 +154,16 @@ QCoro::Task<InboxNotifier::Fetched> InboxNotifier::fetch() const {
   co_return f;
 }
 
-QCoro::Task<void> InboxNotifier::runReload(std::uint64_t generation) {
-  const platform::AliveGuard alive = this->alive();
-  try {
-    auto waiting = fetch();
-    Fetched f = co_await std::move(waiting);
-    if (!alive || generation != generation_) co_return;
-    InboxState s = state();
-    s.conversations = std::move(f.conversations);
-    s.moreStatuses = std::move(f.more);
-    s.loading = false;
-    s.loaded = true;
-    s.loadingMore = false;
-    s.error.reset();
-    setStateIfChanged(std::move(s));
-  } catch (const core::ApiFailure& failure) {
-    if (!alive || generation != generation_) co_return;
-    InboxState s = state();
-    s.loading = false;
-    s.error = failure;
-    setStateIfChanged(std::move(s));
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "the inbox was not reloaded; the list shows the failure");
-    if (!alive || generation != generation_) co_return;
-    InboxState s = state();
-    s.loading = false;
-    s.error = core::ApiFailure{};
-    setStateIfChanged(std::move(s));
-  }
+void InboxNotifier::takeFirst(InboxState& s, InboxPages pages) {
+  s.conversations = std::move(pages.conversations);
+  s.moreStatuses = std::move(pages.more);
+  s.loadingMore = false;
+}
+
+void InboxNotifier::mergeFirst(InboxState& s, InboxPages pages) {
+  const QList<InboxConversation> merged = mergeRefresh(s.conversations, pages.conversations, pages.more);
+  s.moreStatuses = mergeMoreStatuses(s.conversations, s.moreStatuses, pages.conversations, pages.more);
+  s.conversations = merged;
 }
 
 void InboxNotifier::loadMore() {
@@ -207,7 +172,7 @@ void InboxNotifier::loadMore() {
   s.loadingMore = true;
   s.error.reset();
   setStateIfChanged(std::move(s));
-  platform::detach(runLoadMore(generation_), QStringLiteral("[inbox] load more"));
+  platform::detach(runLoadMore(generation_), context("load more"));
 }
 
 QCoro::Task<void> InboxNotifier::runLoadMore(std::uint64_t generation) {
@@ -241,36 +206,6 @@ QCoro::Task<void> InboxNotifier::runLoadMore(std::uint64_t generation) {
     InboxState s = state();
     s.loadingMore = false;
     setStateIfChanged(std::move(s));
-  }
-}
-
-void InboxNotifier::refreshIfForeground() {
-  if (!active_ || refreshing_ || state().loading || !state().loaded) return;
-  const platform::AppLifecycle life = ref().read(inboxLifecycleProvider)();
-  if (life == platform::AppLifecycle::paused || life == platform::AppLifecycle::hidden ||
-      life == platform::AppLifecycle::detached)
-    return;
-  refreshing_ = true;
-  platform::detach(runRefresh(generation_), QStringLiteral("[inbox] refresh"));
-}
-
-QCoro::Task<void> InboxNotifier::runRefresh(std::uint64_t generation) {
-  const platform::AliveGuard alive = this->alive();
-  try {
-    auto waiting = fetch();
-    Fetched f = co_await std::move(waiting);
-    if (!alive) co_return;
-    refreshing_ = false;
-    if (generation != generation_) co_return;
-    InboxState s = state();
-    const QList<InboxConversation> merged = mergeRefresh(s.conversations, f.conversations, f.more);
-    s.moreStatuses = mergeMoreStatuses(s.conversations, s.moreStatuses, f.conversations, f.more);
-    s.conversations = merged;
-    s.error.reset();
-    setStateIfChanged(std::move(s));
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "the inbox was not refreshed");
-    if (alive) refreshing_ = false;
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/core/http/api_failure.h"
 #include "app/core/state/topic_activity.h"
+#include "app/inbox/inbox_list_notifier.h"
 #include "app/inbox/team/inbox_records.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/screens/app_lifecycle.h"
@@ -41,37 +42,30 @@ struct InboxState {
   bool operator==(const InboxState&) const = default;
 };
 
-class InboxNotifier final : public platform::Notifier<InboxState> {
+// The first pages of the live statuses, in their order, and the statuses whose page was full.
+struct InboxPages {
+  QList<InboxConversation> conversations;
+  QSet<QString> more;
+};
+
+class InboxNotifier final : public InboxListNotifier<InboxState, InboxPages> {
  public:
+  InboxNotifier();
   InboxState build(platform::Ref& ref) override;
 
-  void reload();
   void loadMore();
-  void refreshIfForeground();
   void upsert(const InboxConversation& conversation);
-  int ticks() const { return tick_; }
-  bool refreshing() const { return refreshing_; }
 
  private:
-  struct Fetched {
-    QList<InboxConversation> conversations;
-    QSet<QString> more;
-  };
-  QCoro::Task<Fetched> fetch() const;
-  QCoro::Task<void> runReload(std::uint64_t generation);
+  InboxState reloading() const override;
+  QCoro::Task<InboxPages> fetchFirst() override;
+  void takeFirst(InboxState& s, InboxPages pages) override;
+  void mergeFirst(InboxState& s, InboxPages pages) override;
   QCoro::Task<void> runLoadMore(std::uint64_t generation);
-  QCoro::Task<void> runRefresh(std::uint64_t generation);
-  void onTick();
   void onActivity(bool live, int eventCount);
 
   std::shared_ptr<InboxRepository> repository_;
-  std::uint64_t generation_ = 0;
-  bool active_ = false;
-  bool refreshing_ = false;
-  int tick_ = 0;
   int seenEvents_ = 0;
-  platform::Timer pollTimer_;
-  platform::Timer startTimer_;
 };
 
 // The order the statuses are fetched and listed in.
