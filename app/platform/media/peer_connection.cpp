@@ -758,6 +758,19 @@ struct SenderBranch {
     if (!newTee) return;
     tee = GST_ELEMENT(gst_object_ref(newTee));
     teePad = gst_element_request_pad_simple(tee, "src_%u");
+    // The tee copies its sticky events (stream start, caps, segment) to a new pad before the pad
+    // is in its list: one that arrives in between (the source just starting) reaches neither, and
+    // the branch then gets buffers without a segment and sends nothing. Hand them over again.
+    if (GstPad* teeSink = gst_element_get_static_pad(tee, "sink")) {
+      gst_pad_sticky_events_foreach(
+          teeSink,
+          [](GstPad*, GstEvent** event, gpointer pad) -> gboolean {
+            gst_pad_store_sticky_event(static_cast<GstPad*>(pad), *event);
+            return TRUE;
+          },
+          teePad);
+      gst_object_unref(teeSink);
+    }
     GstPad* sink = gst_element_get_static_pad(input, "sink");
     gst_pad_link(teePad, sink);
     gst_object_unref(sink);
