@@ -23,7 +23,7 @@ Item {
     readonly property int rev: ShellServices.textRevision
     // The detail pane's own navigator the page sits in (TarnDetailNavigator), if any: back goes
     // down its stack first, and only its first page leaves the pane's hub.
-    readonly property Item navigator: {
+    readonly property TarnDetailNavigator navigator: {
         for (let p = page.parent; p; p = p.parent)
             if (p.detailNavigatorMarker === true) return p
         return null

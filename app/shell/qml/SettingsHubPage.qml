@@ -31,7 +31,7 @@ Item {
         onActivatedAmbiguously: page.back()
     }
     // The detail pane's navigator while one is shown: a page pushed there goes first.
-    property Item detailNavigator: null
+    property TarnDetailNavigator detailNavigator: null
     function back() {
         if (page.detailNavigator && page.detailNavigator.depth > 1) page.detailNavigator.pop()
         else Shell.router.pop()
