@@ -856,23 +856,22 @@ TEST_F(DemoWorldShell, TheSignInLogoTheTitleAndAboutNameOneProduct) {
   screenshot(QStringLiteral("about"));
 }
 
-// The pages that hold a picture's crop screen (the own status page, the messages) and then the
-// window closed: nothing they bind to is read after it is gone.
+// The pages that hold a picture's crop screen (the messages, the own status page), the window
+// closed while the status page still shows: nothing they bind to is read after it is gone.
 TEST_F(ShellEndToEnd, ClosingTheWindowWritesNoQmlErrors) {
   start({signInLink(server.baseUrl())});
   ASSERT_TRUE(at("/login"));
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home"));
-  click("shell-tab-people");
-  click("people-my-status");
-  ASSERT_TRUE(at(QStringLiteral("/settings/my-status")));
-  ASSERT_TRUE(shown("my-status-page"));
-  click("page-back");
-  ASSERT_TRUE(at("/home"));
   click("shell-tab-messages");
   ASSERT_NE(item("shell-section-messages"), nullptr);
   ASSERT_TRUE(shell->router().push(QStringLiteral("/chat/room-ops/details")));
   ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
+  ASSERT_TRUE(settle());
+  click("shell-tab-people");
+  click("people-my-status");
+  ASSERT_TRUE(at(QStringLiteral("/settings/my-status")));
+  ASSERT_TRUE(shown("my-status-page"));
   ASSERT_TRUE(settle());
   // As the host ends: the window closes, the loop ends, then the app is taken apart.
   const LogLines log;

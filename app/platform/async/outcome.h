@@ -1,0 +1,104 @@
+#pragma once
+// The end of an awaited action as a value: what it gave, or the failure it ended with. A
+// boundary (a screen's load or action, a service's call) awaits `outcomeOf` and turns the failure
+// into what it shows; the try block is written once, here, and everything between lets
+// failures pass.
+//
+//   const auto saved = co_await outcomeOf([&] { return repository.save(form); });
+//   if (!saved) return showError(saved.failure());
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace tarn::platform {
+
+template <typename T>
+class Outcome {
+ public:
+  static Outcome of(T value) {
+    Outcome o;
+    o.value_.emplace(std::move(value));
+    return o;
+  }
+  static Outcome failed(std::exception_ptr failure) {
+    Outcome o;
+    o.failure_ = std::move(failure);
+    return o;
+  }
+  bool ok() const { return !failure_; }
+  explicit operator bool() const { return ok(); }
+  // Only when ok().
+  T& value() & { return *value_; }
+  const T& value() const& { return *value_; }
+  T&& value() && { return std::move(*value_); }
+  T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
+  const std::exception_ptr& failure() const { return failure_; }
+
+ private:
+  std::optional<T> value_;
+  std::exception_ptr failure_;
+};
+
+template <>
+class Outcome<void> {
+ public:
+  static Outcome of() { return {}; }
+  static Outcome failed(std::exception_ptr failure) {
+    Outcome o;
+    o.failure_ = std::move(failure);
+    return o;
+  }
+  bool ok() const { return !failure_; }
+  explicit operator bool() const { return ok(); }
+  const std::exception_ptr& failure() const { return failure_; }
+
+ private:
+  std::exception_ptr failure_;
+};
+
+namespace detail {
+template <typename>
+struct TaskValue;
+template <typename T>
+struct TaskValue<QCoro::Task<T>> {
+  using type = T;
+};
+}  // namespace detail
+
+// Awaits the task `action()` gives: a throw from the call itself or from the task ends as the
+// outcome's failure. `action` is kept until the task ends, so a lambda's captures stay alive.
+template <typename F, typename T = typename detail::TaskValue<std::invoke_result_t<F&>>::type>
+QCoro::Task<Outcome<T>> outcomeOf(F action) {
+  std::exception_ptr failure;
+  if constexpr (std::is_void_v<T>) {
+    try {
+      QCoro::Task<void> running = action();
+      co_await std::move(running);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    co_return failure ? Outcome<void>::failed(std::move(failure)) : Outcome<void>::of();
+  } else {
+    std::optional<T> value;
+    try {
+      QCoro::Task<T> running = action();
+      value.emplace(co_await std::move(running));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    co_return failure ? Outcome<T>::failed(std::move(failure)) : Outcome<T>::of(std::move(*value));
+  }
+}
+
+// The same for a task already running.
+template <typename T>
+QCoro::Task<Outcome<T>> outcomeOf(QCoro::Task<T> task) {
+  return outcomeOf([task = std::move(task)]() mutable { return std::move(task); });
+}
+
+}  // namespace tarn::platform
