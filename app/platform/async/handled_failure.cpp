@@ -9,9 +9,12 @@
 namespace tarn::platform {
 
 void noteHandledFailure(const char* area, const char* outcome) {
+  noteHandledFailure(area, outcome, std::current_exception());
+}
+
+void noteHandledFailure(const char* area, const char* outcome, const std::exception_ptr& failure) {
   const QString line =
-      QStringLiteral("[%1] %2: %3")
-          .arg(QLatin1String(area), QString::fromUtf8(outcome), describeError(std::current_exception()));
+      QStringLiteral("[%1] %2: %3").arg(QLatin1String(area), QString::fromUtf8(outcome), describeError(failure));
   // A failure that repeats (a poll, a retry) is told once, then again at 10, 100, … repeats.
   static QMutex mutex;
   static QHash<QString, qint64> seen;

@@ -7,6 +7,8 @@
 //   const auto saved = co_await outcomeOf([&] { return repository.save(form); });
 //   if (!saved) return showError(saved.failure());
 
+#include "app/platform/async/handled_failure.h"
+
 #include <QCoro/QCoroTask>
 
 #include <exception>
@@ -99,6 +101,17 @@ QCoro::Task<Outcome<T>> outcomeOf(F action) {
 template <typename T>
 QCoro::Task<Outcome<T>> outcomeOf(QCoro::Task<T> task) {
   return outcomeOf([task = std::move(task)]() mutable { return std::move(task); });
+}
+
+// The value of `action()`'s task, or `fallback` when it fails, the failure noted once as
+// "[area] outcome: what": for a part a screen can go on without, the default named where it
+// is used.
+template <typename F, typename T = typename detail::TaskValue<std::invoke_result_t<F&>>::type>
+QCoro::Task<T> valueOr(F action, T fallback, const char* area, const char* outcome) {
+  Outcome<T> got = co_await outcomeOf(std::move(action));
+  if (got) co_return std::move(got).value();
+  noteHandledFailure(area, outcome, got.failure());
+  co_return fallback;
 }
 
 }  // namespace tarn::platform

@@ -4,6 +4,8 @@
 #include "app/platform/async/promise.h"
 #include "tests/support/qt_test_support.h"
 
+#include <QtCore/QStringList>
+
 #include <gtest/gtest.h>
 
 #include <coroutine>
@@ -60,8 +62,8 @@ TEST(Outcome, VoidTasksAndMoveOnlyValues) {
   ASSERT_FALSE(broken.ok());
   EXPECT_EQ(what(broken.failure()), "gone");
 
-  auto owned = runTask(outcomeOf(
-      [] { return []() -> QCoro::Task<std::unique_ptr<int>> { co_return std::make_unique<int>(3); }(); }));
+  auto owned = runTask(
+      outcomeOf([] { return []() -> QCoro::Task<std::unique_ptr<int>> { co_return std::make_unique<int>(3); }(); }));
   ASSERT_TRUE(owned);
   const std::unique_ptr<int> kept = std::move(owned).value();
   EXPECT_EQ(*kept, 3);
@@ -78,4 +80,19 @@ TEST(Outcome, TheActionLivesUntilItsTaskEnds) {
   const auto read = runTask(std::move(waiting));
   ASSERT_TRUE(read);
   EXPECT_EQ(read.value(), "kept");
+}
+
+TEST(Outcome, AFailedPartGivesItsNamedDefaultAndIsNoted) {
+  QStringList lines;
+  static QStringList* captured = nullptr;
+  captured = &lines;
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { captured->append(m); });
+  const int read = runTask(valueOr([] { return throwsBeforeItsTask(); }, -1, "test.area", "no count; none shown"));
+  const int given =
+      runTask(valueOr([] { return []() -> QCoro::Task<int> { co_return 4; }(); }, -1, "test.area", "unused"));
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(read, -1);
+  EXPECT_EQ(given, 4);
+  EXPECT_EQ(lines, QStringList{"[test.area] no count; none shown: no account"});
 }
