@@ -1436,6 +1436,8 @@ TEST_F(CallWindow, OnKamailioTheCallScreensCameraPromptExplainsARefusedCamera) {
   ASSERT_TRUE(ines.seen.reaches(far, CallState::incoming));
   runTask(ines.engine.answer(far, false), 10s);
   ASSERT_TRUE(callIs(CallState::active, 20s));
+  // Each end is active once its own media flows: the far end's camera waits for its side.
+  ASSERT_TRUE(ines.seen.reaches(far, CallState::active, 20s));
 
   auto& hub = tarn::platform::ChannelHub::instance();
   hub.setMethodHandler(

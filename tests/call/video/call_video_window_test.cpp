@@ -249,6 +249,7 @@ TEST_F(VideoCallOnKamailio, TheFullscreenCameraPromptTurnsOurCameraOnAndNoCaptio
   ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->state == CallState::incoming; }, 15s));
   runTask(phone().answer(id, false), 15s);
   ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->state == CallState::active; }, 15s));
+  ASSERT_TRUE(far.seen.reaches(id, CallState::active, 15s));  // its camera waits for its own media
   ASSERT_NE(show(id), nullptr);
   runTask(far.engine.setVideo(id, true), 15s);
   ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->remoteVideo; }, 10s));
