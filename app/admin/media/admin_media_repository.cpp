@@ -4,6 +4,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
+#include "app/platform/async/outcome.h"
 #include "app/voicemail/public/recordings.h"
 #include "app/voicemail/public/voicemail.h"
 
@@ -87,29 +88,30 @@ QCoro::Task<QList<SmsCapRow>> readSmsCaps(Api api) {
   co_return rows;
 }
 
+// Every order one eSIM source lists, page after page.
+template <typename Order, typename Source>
+QCoro::Task<QList<Order>> allEsimOrders(Api api) {
+  Source& source = api->group<Source>();
+  auto page = [&source](const std::optional<QString>& c) { return source.listOrders(c, kPageLimit); };
+  QCoro::Task<QList<Order>> walking = core::collectPages<Order>(page, kEsimOrderPages);
+  co_return co_await std::move(walking);
+}
+
 QCoro::Task<QList<EsimOrderRow>> readEsimOrders(Api api) {
+  const platform::Outcome<QList<ImsEsimOrder>> ims =
+      co_await platform::outcomeOf([&] { return allEsimOrders<ImsEsimOrder, ImsEsimOrdersApi>(api); });
+  const platform::Outcome<QList<GlobalEsimOrder>> global =
+      co_await platform::outcomeOf([&] { return allEsimOrders<GlobalEsimOrder, GlobalEsimOrdersApi>(api); });
+  // Either source alone fills the list; only both failing fails it, with the first one's failure.
+  if (!ims && !global) std::rethrow_exception(ims.failure());
+  if (!ims) platform::noteHandledFailure("admin.media", "the eSIM orders show without the IMS ones", ims.failure());
+  if (!global)
+    platform::noteHandledFailure("admin.media", "the eSIM orders show without the global ones", global.failure());
   QList<EsimOrderRow> rows;
-  std::exception_ptr imsFailure;
-  bool imsOk = false;
-  try {
-    ImsEsimOrdersApi& ims = api->group<ImsEsimOrdersApi>();
-    auto page = [&ims](const std::optional<QString>& c) { return ims.listOrders(c, kPageLimit); };
-    QCoro::Task<QList<ImsEsimOrder>> walking = core::collectPages<ImsEsimOrder>(page, kEsimOrderPages);
-    const QList<ImsEsimOrder> orders = co_await std::move(walking);
-    for (const ImsEsimOrder& o : orders) rows.append(esimOrderRowOf(o));
-    imsOk = true;
-  } catch (...) {
-    imsFailure = std::current_exception();
-  }
-  try {
-    GlobalEsimOrdersApi& global = api->group<GlobalEsimOrdersApi>();
-    auto page = [&global](const std::optional<QString>& c) { return global.listOrders(c, kPageLimit); };
-    QCoro::Task<QList<GlobalEsimOrder>> walking = core::collectPages<GlobalEsimOrder>(page, kEsimOrderPages);
-    const QList<GlobalEsimOrder> orders = co_await std::move(walking);
-    for (const GlobalEsimOrder& o : orders) rows.append(esimOrderRowOf(o));
-  } catch (...) {
-    if (!imsOk) std::rethrow_exception(imsFailure);
-  }
+  if (ims)
+    for (const ImsEsimOrder& o : ims.value()) rows.append(esimOrderRowOf(o));
+  if (global)
+    for (const GlobalEsimOrder& o : global.value()) rows.append(esimOrderRowOf(o));
   std::stable_sort(rows.begin(), rows.end(),
                    [](const EsimOrderRow& a, const EsimOrderRow& b) { return a.createdAt > b.createdAt; });
   co_return rows;

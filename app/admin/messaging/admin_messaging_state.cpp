@@ -1,6 +1,7 @@
 #include "app/admin/messaging/admin_messaging_state.h"
 
 #include "app/admin/media/admin_media_repository.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/admin/people/console/admin_errors.h"
 #include "app/admin/people/console/admin_gate.h"
@@ -125,7 +126,7 @@ QCoro::Task<void> AdminMessagingScreenState::loadTask(MessagingSection which, in
   SectionView view;
   QString errorKey;
   bool ok = false;
-  try {
+  const platform::Outcome<void> done = co_await platform::outcomeOf([&]() -> QCoro::Task<void> {
     switch (which) {
       case MessagingSection::numbers: {
         QCoro::Task<QList<SmsNumberRow>> loading = repo->fetchSmsNumbers();
@@ -153,9 +154,8 @@ QCoro::Task<void> AdminMessagingScreenState::loadTask(MessagingSection which, in
       }
     }
     ok = true;
-  } catch (...) {
-    errorKey = adminErrorKey(std::current_exception());
-  }
+  });
+  if (!done) errorKey = adminErrorKey(done.failure());
   if (!*alive) co_return;
   --pending_;
   Section* s = find(which);

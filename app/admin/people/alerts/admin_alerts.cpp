@@ -5,6 +5,7 @@
 #include "app/core/records/record_io.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonArray>
 
@@ -167,27 +168,25 @@ const platform::FutureProvider<int> firingAlertsCountProvider(
       const PermissionState state = ref.watch(types::permissionsProvider);
       // The system scopes settled for these grants: while they are read again, the value held is
       // the previous grants', which would ask for a feed the new grants no longer reach.
-      QSet<QString> system;
-      try {
-        QCoro::Task<QSet<QString>> reading = ref.watchFuture(effectiveSystemScopesProvider);
-        system = co_await std::move(reading);
-      } catch (...) {
-        platform::noteHandledFailure("admin.alerts", "no system scopes for the badge");
+      platform::Outcome<QSet<QString>> scopes =
+          co_await platform::outcomeOf([&] { return ref.watchFuture(effectiveSystemScopesProvider); });
+      if (!scopes) {
+        platform::noteHandledFailure("admin.alerts", "no system scopes for the badge", scopes.failure());
         co_return 0;  // no system scope known: no badge
       }
+      const QSet<QString> system = std::move(scopes).value();
       if (!adminTabAllowed(AdminDestination::alerts, state, system) || !alertsIncludeSystem(system)) co_return 0;
       std::shared_ptr<AdminRepository> repo = ref.watch(adminRepositoryProvider);
       if (!repo) co_return 0;
       const QDateTime now = ref.read(core::clockProvider)->now();
-      try {
-        QCoro::Task<QList<AlertFeedEntry>> loading = repo->fetchSystemAlerts(true, std::nullopt, now);
-        const QList<AlertFeedEntry> feed = co_await std::move(loading);
-        co_return static_cast<int>(
-            std::count_if(feed.begin(), feed.end(), [](const AlertFeedEntry& e) { return e.system && e.firing; }));
-      } catch (...) {
-        platform::noteHandledFailure("admin.alerts", "no badge of firing alerts");
-        co_return 0;  // no badge
-      }
+      co_return co_await platform::valueOr(
+          [&]() -> QCoro::Task<int> {
+            QCoro::Task<QList<AlertFeedEntry>> loading = repo->fetchSystemAlerts(true, std::nullopt, now);
+            const QList<AlertFeedEntry> feed = co_await std::move(loading);
+            co_return static_cast<int>(
+                std::count_if(feed.begin(), feed.end(), [](const AlertFeedEntry& e) { return e.system && e.firing; }));
+          },
+          0, "admin.alerts", "no badge of firing alerts");  // no badge
     });
 
 }  // namespace tarn::admin

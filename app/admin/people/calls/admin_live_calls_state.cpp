@@ -5,6 +5,7 @@
 #include "app/auth/ui/step_up_prompter.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -174,15 +175,9 @@ QCoro::Task<void> LiveCallsState::runCallAction(QString callId, std::function<QC
   const std::shared_ptr<bool> alive = alive_;
   busyCallId_ = callId;
   show();
-  bool ok = false;
-  QString failure;
-  try {
-    QCoro::Task<void> running = action();
-    co_await std::move(running);
-    ok = true;
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
+  const platform::Outcome<void> done = co_await platform::outcomeOf([&] { return action(); });
+  const bool ok = done.ok();
+  const QString failure = ok ? QString() : adminErrorKey(done.failure());
   if (!*alive) co_return;
   if (ok) {
     emit toast(QStringLiteral("app.admin.") + successKey);

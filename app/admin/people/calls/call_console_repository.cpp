@@ -6,6 +6,7 @@
 #include "app/core/directory/user_status_api.h"
 #include "app/core/http/cursor_page.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonArray>
 
@@ -83,25 +84,24 @@ QCoro::Task<QList<LiveCallRow>> CallConsoleRepository::fetchLiveCalls(QDateTime 
 }
 
 QCoro::Task<QSet<QString>> CallConsoleRepository::fetchMonitorableCallIds() {
-  QSet<QString> out;
-  try {
-    if (!api_) throw core::DecodeError("signed out");
-    QCoro::Task<QJsonObject> reading = api_->group<LiveCallsApi>().panel();
-    const QJsonObject panel = co_await std::move(reading);
-    const QJsonValue queues = panel.value(QStringLiteral("queues"));
-    if (!queues.isArray()) throw core::DecodeError("panel: no queues");
-    for (const QJsonValue& q : queues.toArray())
-      for (const QJsonValue& c : q.toObject().value(QStringLiteral("calls")).toArray()) {
-        const QJsonObject call = c.toObject();
-        const QJsonValue supervision = call.value(QStringLiteral("supervision"));
-        if (call.value(QStringLiteral("call_id")).isString() && (supervision.isUndefined() || supervision.isNull()))
-          out.insert(call.value(QStringLiteral("call_id")).toString());
-      }
-  } catch (...) {
-    platform::noteHandledFailure("admin.calls", "the calls offer only the hang-up");
-    out.clear();
-  }
-  co_return out;
+  co_return co_await platform::valueOr(
+      [this]() -> QCoro::Task<QSet<QString>> {
+        if (!api_) throw core::DecodeError("signed out");
+        QCoro::Task<QJsonObject> reading = api_->group<LiveCallsApi>().panel();
+        const QJsonObject panel = co_await std::move(reading);
+        const QJsonValue queues = panel.value(QStringLiteral("queues"));
+        if (!queues.isArray()) throw core::DecodeError("panel: no queues");
+        QSet<QString> out;
+        for (const QJsonValue& q : queues.toArray())
+          for (const QJsonValue& c : q.toObject().value(QStringLiteral("calls")).toArray()) {
+            const QJsonObject call = c.toObject();
+            const QJsonValue supervision = call.value(QStringLiteral("supervision"));
+            if (call.value(QStringLiteral("call_id")).isString() && (supervision.isUndefined() || supervision.isNull()))
+              out.insert(call.value(QStringLiteral("call_id")).toString());
+          }
+        co_return out;
+      },
+      QSet<QString>(), "admin.calls", "the calls offer only the hang-up");
 }
 
 QCoro::Task<void> CallConsoleRepository::monitorCall(QString callId, AdminMonitorMode mode) {
@@ -135,14 +135,13 @@ QCoro::Task<QList<QueueOverviewRow>> CallConsoleRepository::fetchQueueOverviews(
           cursor = got.nextCursor;
           if (!cursor) break;
         }
-        std::optional<core::LiveQueues> live;
-        try {
-          QCoro::Task<core::LiveQueues> watching = core::queueAgentsApi(api).liveQueues();
-          live = co_await std::move(watching);
-        } catch (...) {
-          platform::noteHandledFailure("admin.calls", "no live queue data; the configured queues still show");
-          live.reset();  // no live data: the configured queues still show
-        }
+        // No live data: the configured queues still show.
+        const std::optional<core::LiveQueues> live = co_await platform::valueOr(
+            [&]() -> QCoro::Task<std::optional<core::LiveQueues>> {
+              QCoro::Task<core::LiveQueues> watching = core::queueAgentsApi(api).liveQueues();
+              co_return co_await std::move(watching);
+            },
+            std::optional<core::LiveQueues>(), "admin.calls", "no live queue data; the configured queues still show");
         QList<QueueOverviewRow> rows;
         for (const core::QueueConfig& q : queues) {
           const core::LiveQueueState* match = nullptr;

@@ -4,6 +4,7 @@
 #include "app/core/http/cursor_page.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/timeout.h"
 
 namespace tarn::admin {
@@ -18,14 +19,13 @@ QCoro::Task<bool> AdminAppApi::reauthRequired() const {
 }
 
 QCoro::Task<bool> adminReauthRequired(core::ApiClient& api, platform::TimerService& timers) {
-  try {
-    QCoro::Task<bool> bounded =
-        platform::withTimeout(api.group<AdminAppApi>().reauthRequired(), kReauthCheckLimit, timers);
-    co_return co_await std::move(bounded);
-  } catch (...) {
-    platform::noteHandledFailure("admin.console", "re-authentication check failed: counted as required");
-    co_return true;
-  }
+  co_return co_await platform::valueOr(
+      [&]() -> QCoro::Task<bool> {
+        QCoro::Task<bool> bounded =
+            platform::withTimeout(api.group<AdminAppApi>().reauthRequired(), kReauthCheckLimit, timers);
+        co_return co_await std::move(bounded);
+      },
+      true, "admin.console", "re-authentication check failed: counted as required");
 }
 
 QCoro::Task<bool> confirmAdminAction(AdminConfirmScreen screen, platform::ProviderContainer& container,

@@ -4,6 +4,7 @@
 #include "app/core/accounts/me_profile.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
@@ -180,31 +181,31 @@ const platform::FutureProvider<QSet<QString>> effectiveSystemScopesProvider(
       if (!state.systemScopes.isEmpty()) co_return state.systemScopes;
       if (state.scopes.empty()) co_return QSet<QString>();
       std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
-      QSet<QString> out;
-      try {
-        QCoro::Task<core::MeProfile> fetching = api->group<core::MeApi>().fetchMe();
-        const core::MeProfile me = co_await std::move(fetching);
-        for (const core::PermissionGrant& g : me.permissions)
-          if (g.reach == u"system") out.insert(g.key);
-      } catch (...) {
-        platform::noteHandledFailure("admin.console", "the console shows no system tab");
-        out.clear();  // the console then shows no system tab
-      }
-      co_return out;
+      // Unread, the console shows no system tab.
+      co_return co_await platform::valueOr(
+          [&]() -> QCoro::Task<QSet<QString>> {
+            QCoro::Task<core::MeProfile> fetching = api->group<core::MeApi>().fetchMe();
+            const core::MeProfile me = co_await std::move(fetching);
+            QSet<QString> out;
+            for (const core::PermissionGrant& g : me.permissions)
+              if (g.reach == u"system") out.insert(g.key);
+            co_return out;
+          },
+          QSet<QString>(), "admin.console", "the console shows no system tab");
     });
 
 const platform::FutureProvider<std::optional<AdminIdentity>> adminIdentityProvider(
     QStringLiteral("adminIdentityProvider"), [](platform::Ref& ref) -> QCoro::Task<std::optional<AdminIdentity>> {
       std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
       if (!api) co_return std::nullopt;
-      try {
-        QCoro::Task<core::MeProfile> fetching = api->group<core::MeApi>().fetchMe();
-        const core::MeProfile me = co_await std::move(fetching);
-        co_return AdminIdentity{me.displayName, me.email, me.systemRoles.value_or(QList<QString>()), me.userId};
-      } catch (...) {
-        platform::noteHandledFailure("admin.console", "no subtitle, no owner or admin role");
-        co_return std::nullopt;  // no subtitle, no owner or admin role
-      }
+      co_return co_await platform::valueOr(
+          [&]() -> QCoro::Task<std::optional<AdminIdentity>> {
+            QCoro::Task<core::MeProfile> fetching = api->group<core::MeApi>().fetchMe();
+            const core::MeProfile me = co_await std::move(fetching);
+            co_return AdminIdentity{me.displayName, me.email, me.systemRoles.value_or(QList<QString>()), me.userId};
+          },
+          std::optional<AdminIdentity>(), "admin.console",
+          "no subtitle, no owner or admin role");  // no subtitle, no owner or admin role
     });
 
 }  // namespace tarn::admin

@@ -7,6 +7,7 @@
 // Threading: event loop only.
 
 #include "app/admin/people/console/admin_errors.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/models/keyed_list_model.h"
 
 #include <QtCore/QList>
@@ -126,13 +127,12 @@ class ConsolePages {
 
   template <class P>
   static QCoro::Task<Outcome<P>> attempt(QCoro::Task<P> loading) {
+    platform::Outcome<P> got = co_await platform::outcomeOf(std::move(loading));
     Outcome<P> out;
-    try {
-      P page = co_await std::move(loading);
-      out.first = std::move(page);
-    } catch (...) {
-      out.second = adminErrorKey(std::current_exception());
-    }
+    if (got)
+      out.first = std::move(got).value();
+    else
+      out.second = adminErrorKey(got.failure());
     co_return out;
   }
 

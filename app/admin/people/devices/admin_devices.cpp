@@ -10,6 +10,7 @@
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QHash>
 
@@ -79,25 +80,24 @@ QCoro::Task<QList<AdminDeviceEntry>> loadUnguarded(std::shared_ptr<core::ApiClie
   QCoro::Task<core::CursorPage<CallDevice>> listing = devices.listDevices(filter, 200);
   const core::CursorPage<CallDevice> page = co_await std::move(listing);
 
-  QList<contacts::DeviceRegistration> registrations;
-  try {
-    QCoro::Task<contacts::ExtensionRegistrations> reading =
-        api->group<contacts::DashboardApi>().extensionRegistrations(extensionId, 200);
-    registrations = (co_await std::move(reading)).items;
-  } catch (...) {
-    platform::noteHandledFailure("admin.devices", "the devices show as not registered");
-    registrations.clear();  // shown as not registered
-  }
+  const QList<contacts::DeviceRegistration> registrations = co_await platform::valueOr(
+      [&]() -> QCoro::Task<QList<contacts::DeviceRegistration>> {
+        QCoro::Task<contacts::ExtensionRegistrations> reading =
+            api->group<contacts::DashboardApi>().extensionRegistrations(extensionId, 200);
+        co_return (co_await std::move(reading)).items;
+      },
+      QList<contacts::DeviceRegistration>(), "admin.devices", "the devices show as not registered");
 
-  QHash<QString, QDateTime> lastSeen;
-  try {
-    QCoro::Task<PushHealthPage> reading = devices.pushHealth(filter, 200);
-    const PushHealthPage health = co_await std::move(reading);
-    for (const RegisteredDevice& d : health.items)
-      if (const std::optional<QDateTime> t = latest(d)) lastSeen.insert(d.id, *t);
-  } catch (...) {
-    platform::noteHandledFailure("admin.devices", "the devices show without push health");
-  }
+  const QHash<QString, QDateTime> lastSeen = co_await platform::valueOr(
+      [&]() -> QCoro::Task<QHash<QString, QDateTime>> {
+        QCoro::Task<PushHealthPage> reading = devices.pushHealth(filter, 200);
+        const PushHealthPage health = co_await std::move(reading);
+        QHash<QString, QDateTime> seen;
+        for (const RegisteredDevice& d : health.items)
+          if (const std::optional<QDateTime> t = latest(d)) seen.insert(d.id, *t);
+        co_return seen;
+      },
+      QHash<QString, QDateTime>(), "admin.devices", "the devices show without push health");
 
   QHash<QString, const contacts::DeviceRegistration*> byDevice;
   for (const contacts::DeviceRegistration& r : registrations)
@@ -296,12 +296,9 @@ QCoro::Task<void> AdminExtensionDevicesState::revokeTask(QString deviceId) {
   busyId_ = deviceId;
   emit changed();
   std::optional<QString> failure;
-  try {
-    QCoro::Task<void> revoking = revokeAdminDevice(container().read(core::apiClientProvider), deviceId);
-    co_await std::move(revoking);
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
+  const platform::Outcome<void> done = co_await platform::outcomeOf(
+      [&] { return revokeAdminDevice(container().read(core::apiClientProvider), deviceId); });
+  if (!done) failure = adminErrorKey(done.failure());
   if (!*alive) co_return;
   busyId_.clear();
   if (failure) {

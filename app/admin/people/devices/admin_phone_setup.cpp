@@ -7,6 +7,7 @@
 #include "app/core/records/record_io.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -148,12 +149,8 @@ QCoro::Task<void> AdminPhoneSetupState::run(QString name, std::function<QCoro::T
   busy_ = name;
   emit changed();
   std::optional<QString> failure;
-  try {
-    QCoro::Task<void> working = work();
-    co_await std::move(working);
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
+  const platform::Outcome<void> done = co_await platform::outcomeOf([&] { return work(); });
+  if (!done) failure = adminErrorKey(done.failure());
   if (!*alive) co_return;
   busy_.clear();
   emit changed();

@@ -5,6 +5,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
@@ -67,14 +68,16 @@ QCoro::Task<UserRows> loadUserRows(std::shared_ptr<core::ApiClient> api) {
     const QList<contacts::AdminUser> users = co_await std::move(readingUsers);
     QList<LinkedExtension> extensions;
     bool extensionsCut = false;
-    try {
-      QCoro::Task<core::ExtensionPages> readingExtensions = core::loadExtensionPages(api);
-      const core::ExtensionPages pages = co_await std::move(readingExtensions);
-      for (const core::ExtensionRecord& e : pages.items) extensions.append({e.id, e.number, e.userId});
-      extensionsCut = pages.incomplete;
-    } catch (...) {
-      platform::noteHandledFailure("admin.users", "the rows show without extensions");
-      extensions.clear();  // rows without extensions
+    // Unread, the rows show without extensions.
+    const std::optional<core::ExtensionPages> pages = co_await platform::valueOr(
+        [&]() -> QCoro::Task<std::optional<core::ExtensionPages>> {
+          QCoro::Task<core::ExtensionPages> readingExtensions = core::loadExtensionPages(api);
+          co_return co_await std::move(readingExtensions);
+        },
+        std::optional<core::ExtensionPages>(), "admin.users", "the rows show without extensions");
+    if (pages) {
+      for (const core::ExtensionRecord& e : pages->items) extensions.append({e.id, e.number, e.userId});
+      extensionsCut = pages->incomplete;
     }
     out.rows = joinUserRows(users, extensions);
     out.incomplete = usersCut || extensionsCut;
@@ -156,34 +159,29 @@ QCoro::Task<AddUserResult> createUserFlow(std::shared_ptr<core::ApiClient> api, 
   const contacts::AdminUser user = co_await std::move(creating);
   AddUserResult result;
   if (request.roleId) {
-    try {
-      QCoro::Task<contacts::RoleAssignment> assigning = api->group<contacts::UsersApi>().assignRole(
+    const platform::Outcome<contacts::RoleAssignment> assigned = co_await platform::outcomeOf([&] {
+      return api->group<contacts::UsersApi>().assignRole(
           user.id, contacts::RoleAssignmentBody{request.departmentId, request.roleId});
-      co_await std::move(assigning);
-    } catch (...) {
-      result.failures.insert(QStringLiteral("role"), codeOf(std::current_exception()));
-    }
+    });
+    if (!assigned) result.failures.insert(QStringLiteral("role"), codeOf(assigned.failure()));
   }
   std::optional<core::ExtensionRecord> extension;
   const QString number = request.extensionNumber.value_or(QString()).trimmed();
   if (!number.isEmpty()) {
-    try {
-      core::NewExtensionBody e;
-      e.number = number;
-      e.userId = user.id;
-      QCoro::Task<core::ExtensionRecord> creatingExtension = core::extensionsApi(*api).create(e);
-      extension = co_await std::move(creatingExtension);
-    } catch (...) {
-      result.failures.insert(QStringLiteral("extension"), codeOf(std::current_exception()));
-    }
+    core::NewExtensionBody e;
+    e.number = number;
+    e.userId = user.id;
+    platform::Outcome<core::ExtensionRecord> created =
+        co_await platform::outcomeOf([&] { return core::extensionsApi(*api).create(e); });
+    if (created)
+      extension = std::move(created).value();
+    else
+      result.failures.insert(QStringLiteral("extension"), codeOf(created.failure()));
   }
   if (request.sendMail) {
-    try {
-      QCoro::Task<contacts::InvitationReply> inviting = api->group<contacts::UsersApi>().sendInvitation(user.id);
-      co_await std::move(inviting);
-    } catch (...) {
-      result.failures.insert(QStringLiteral("mail"), codeOf(std::current_exception()));
-    }
+    const platform::Outcome<contacts::InvitationReply> invited =
+        co_await platform::outcomeOf([&] { return api->group<contacts::UsersApi>().sendInvitation(user.id); });
+    if (!invited) result.failures.insert(QStringLiteral("mail"), codeOf(invited.failure()));
   }
   result.row = extension ? userRowOf(user, extension->id, extension->number) : userRowOf(user);
   co_return result;

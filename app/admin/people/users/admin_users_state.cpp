@@ -6,6 +6,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -171,12 +172,8 @@ QCoro::Task<void> AdminUserDetailState::run(QString action, std::function<QCoro:
   running_ = action;
   emit changed();
   std::optional<QString> failure;
-  try {
-    QCoro::Task<void> working = work();
-    co_await std::move(working);
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
+  const platform::Outcome<void> done = co_await platform::outcomeOf([&] { return work(); });
+  if (!done) failure = adminErrorKey(done.failure());
   if (!*alive) co_return;
   running_.clear();
   emit changed();

@@ -4,6 +4,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QTimeZone>
@@ -107,13 +108,11 @@ QCoro::Task<void> BlocklistTabState::removeTask(QString ruleId) {
   if (!go || !*alive) co_return;
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   std::optional<QString> failure;
-  try {
+  const platform::Outcome<void> removed = co_await platform::outcomeOf([&] {
     if (!api) throw core::ApiError::blankForm();
-    QCoro::Task<void> removing = api->group<InboundBlocklistApi>().remove(rule);
-    co_await std::move(removing);
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
+    return api->group<InboundBlocklistApi>().remove(rule);
+  });
+  if (!removed) failure = adminErrorKey(removed.failure());
   if (!*alive) co_return;
   // Stale or not, the list is read again after a removal.
   reload();

@@ -5,6 +5,7 @@
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/voicemail/public/greeting_recorder.h"
 #include "app/voicemail/public/voicemail_playback.h"
 
@@ -105,12 +106,8 @@ QCoro::Task<void> GreetingsState::playTask(QString id) {
   playingId_ = id;
   emit changed();
   std::optional<QString> failure;
-  try {
-    QCoro::Task<bool> playing = player_->toggle(id);
-    co_await std::move(playing);
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
+  const platform::Outcome<bool> done = co_await platform::outcomeOf([&] { return player_->toggle(id); });
+  if (!done) failure = adminErrorKey(done.failure());
   if (!*alive || !failure) co_return;
   if (playingId_ == id) playingId_.clear();
   emit changed();
@@ -275,7 +272,7 @@ QCoro::Task<void> GreetingRecorderState::saveTask() {
   emit changed();
   const QByteArray wav = *take_;
   std::optional<QString> failure;
-  try {
+  const platform::Outcome<void> done = co_await platform::outcomeOf([&]() -> QCoro::Task<void> {
     std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
     if (!api) throw core::ApiError::blankForm();
     if (isNew()) {
@@ -289,9 +286,8 @@ QCoro::Task<void> GreetingRecorderState::saveTask() {
       QCoro::Task<void> replacing = replaceGreetingAudio(api, row, wav);
       co_await std::move(replacing);
     }
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
+  });
+  if (!done) failure = adminErrorKey(done.failure());
   if (!*alive) co_return;
   saving_ = false;
   if (failure) {

@@ -4,6 +4,7 @@
 #include "app/admin/people/calls/call_console_repository.h"
 #include "app/admin/people/console/admin_errors.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QLocale>
 
@@ -204,12 +205,12 @@ QCoro::Task<void> HoursTabState::addHolidayTask(QString scheduleId) {
   std::shared_ptr<CallConsoleRepository> repo = container().read(callConsoleRepositoryProvider);
   std::optional<DayEditorModel> model;
   std::optional<QString> failure;
-  try {
-    QCoro::Task<DayEditorModel> loading = repo->loadDayHours(scheduleId, row->weekday(), std::nullopt);
-    model = co_await std::move(loading);
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
+  platform::Outcome<DayEditorModel> got =
+      co_await platform::outcomeOf([&] { return repo->loadDayHours(scheduleId, row->weekday(), std::nullopt); });
+  if (got)
+    model = std::move(got).value();
+  else
+    failure = adminErrorKey(got.failure());
   if (!*alive) co_return;
   busy_.remove(scheduleId);
   show();

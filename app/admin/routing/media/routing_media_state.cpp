@@ -1,6 +1,7 @@
 #include "app/admin/routing/media/routing_media_state.h"
 
 #include "app/admin/media/admin_media_repository.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/admin/people/alerts/admin_alerts_state.h"
 #include "app/admin/people/console/admin_errors.h"
@@ -229,12 +230,11 @@ QCoro::Task<void> MediaListState::reloadTask() {
   emit changed();
   std::optional<Page> page;
   std::optional<QString> failure;
-  try {
-    QCoro::Task<Page> fetching = fetch(std::nullopt);
-    page = co_await std::move(fetching);
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
+  platform::Outcome<Page> got = co_await platform::outcomeOf([&] { return fetch(std::nullopt); });
+  if (got)
+    page = std::move(got).value();
+  else
+    failure = adminErrorKey(got.failure());
   if (!*alive || generation != generation_) co_return;  // a later reload holds the view
   if (page) {
     shown_ = page->rows;
@@ -262,12 +262,11 @@ QCoro::Task<void> MediaListState::loadMoreTask() {
   emit changed();
   std::optional<Page> page;
   std::optional<QString> failure;
-  try {
-    QCoro::Task<Page> fetching = fetch(nextCursor_);
-    page = co_await std::move(fetching);
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
+  platform::Outcome<Page> got = co_await platform::outcomeOf([&] { return fetch(nextCursor_); });
+  if (got)
+    page = std::move(got).value();
+  else
+    failure = adminErrorKey(got.failure());
   if (!*alive) co_return;
   if (page && generation == generation_) {
     for (int i = 0; i < page->rows.size(); ++i) {
@@ -303,12 +302,11 @@ QCoro::Task<void> MediaListState::playTask(QString id) {
   emit changed();
   std::optional<QString> failure;
   bool started = false;
-  try {
-    QCoro::Task<bool> playing = player_->toggle(id);
-    started = co_await std::move(playing);
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
+  platform::Outcome<bool> got = co_await platform::outcomeOf([&] { return player_->toggle(id); });
+  if (got)
+    started = std::move(got).value();
+  else
+    failure = adminErrorKey(got.failure());
   if (!*alive) co_return;
   busyId_.clear();
   playingId_ = started ? id : QString();
@@ -329,7 +327,7 @@ QCoro::Task<void> MediaListState::saveTask(QString id, QString folder) {
   emit changed();
   std::optional<QString> failure;
   std::optional<QString> path;
-  try {
+  const platform::Outcome<void> done = co_await platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QByteArray> reading = audio(id);
     const QByteArray bytes = co_await std::move(reading);
     // A reply that is no audio (a proxy's page, say) throws here instead of landing as a file;
@@ -339,9 +337,8 @@ QCoro::Task<void> MediaListState::saveTask(QString id, QString folder) {
     const QString named = (dot > 0 ? name.left(dot) : name) + u'.' + exported.extension;
     path = core::writeNewFileAtomically(folder, named, exported.bytes);
     if (!path) failure = QStringLiteral("app.admin_more.save_failed");
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
+  });
+  if (!done) failure = adminErrorKey(done.failure());
   if (!*alive) co_return;
   busyId_.clear();
   if (path) lastSaved_ = *path;

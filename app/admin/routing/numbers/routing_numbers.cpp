@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/state/permission_state.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/core/records/record_io.h"
 
@@ -146,20 +147,12 @@ QCoro::Task<InboundRoutesView> fetchInboundRoutesView(std::shared_ptr<core::ApiC
   // Both requests leave before either is awaited.
   QCoro::Task<QList<InboundRouteRow>> routes = fetchInboundRoutes(api);
   QCoro::Task<QList<IvrChoice>> ivrs = fetchIvrs(api);
-  InboundRoutesView view;
-  std::exception_ptr failure;
-  try {
-    view.routes = co_await std::move(routes);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  try {
-    view.ivrs = co_await std::move(ivrs);
-  } catch (...) {
-    if (!failure) failure = std::current_exception();
-  }
-  if (failure) std::rethrow_exception(failure);
-  co_return view;
+  platform::Outcome<QList<InboundRouteRow>> gotRoutes = co_await platform::outcomeOf(std::move(routes));
+  platform::Outcome<QList<IvrChoice>> gotIvrs = co_await platform::outcomeOf(std::move(ivrs));
+  // The routes' failure first: both are awaited, so neither is left running.
+  if (!gotRoutes) std::rethrow_exception(gotRoutes.failure());
+  if (!gotIvrs) std::rethrow_exception(gotIvrs.failure());
+  co_return InboundRoutesView{std::move(gotRoutes).value(), std::move(gotIvrs).value()};
 }
 
 QCoro::Task<void> switchRouteToIvr(std::shared_ptr<core::ApiClient> api, InboundRouteRow row, QString ivrId) {

@@ -4,6 +4,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/models/first_of_each_key.h"
 
 #include <QtQml/QJSEngine>
@@ -180,14 +181,12 @@ QCoro::Task<void> InboundRoutesState::switchTask(QString routeId) {
   switchingId_ = routeId;
   show();
   std::optional<QString> failure;
-  try {
+  const platform::Outcome<void> switched = co_await platform::outcomeOf([&] {
     std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
     if (!api) throw core::ApiError::blankForm();
-    QCoro::Task<void> switching = switchRouteToIvr(api, row, ivrId);
-    co_await std::move(switching);
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
+    return switchRouteToIvr(api, row, ivrId);
+  });
+  if (!switched) failure = adminErrorKey(switched.failure());
   if (!*alive) co_return;
   switchingId_.clear();
   show();

@@ -1,6 +1,7 @@
 #include "app/admin/routing/queues/routing_queues_state.h"
 
 #include "app/admin/people/calls/call_console_repository.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/admin/people/console/admin_errors.h"
 #include "app/auth/ui/step_up_prompter.h"
@@ -171,12 +172,8 @@ QCoro::Task<bool> RoutingPageState::runWrite(std::function<QCoro::Task<void>()> 
                                              std::function<void()> reload) {
   const std::shared_ptr<bool> alive = alive_;
   std::optional<QString> failure;
-  try {
-    QCoro::Task<void> working = work();
-    co_await std::move(working);
-  } catch (...) {
-    failure = adminErrorKey(std::current_exception());
-  }
+  const platform::Outcome<void> done = co_await platform::outcomeOf([&] { return work(); });
+  if (!done) failure = adminErrorKey(done.failure());
   if (!*alive || !shown()) co_return false;
   if (failure) {
     emit toast(*failure, {});
