@@ -1,6 +1,7 @@
 #include "app/contactcentre/agent/agent_panel.h"
 
 #include "app/contactcentre/agent/agent_services.h"
+#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/shared/scoped_texts.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
@@ -103,12 +104,7 @@ QCoro::Task<void> AgentPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<AgentService> service = container().read(agentServiceProvider);
   std::optional<Fetched<AgentStatus>> got;
-  try {
-    QCoro::Task<Fetched<AgentStatus>> reading = service->status();
-    got = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[agent] state not read:" << e.what();
-  }
+  got = co_await readNoted([&] { return service->status(); }, "agent", "state not read");
   if (!alive || !loader_.finish(got.has_value())) co_return;
   offline_ = got->offline;
   apply(got->value);
@@ -150,18 +146,10 @@ void AgentPanelState::act(const QString& queueId, bool loggedIn) {
 QCoro::Task<void> AgentPanelState::run(QString queueId, bool loggedIn) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<AgentService> service = container().read(agentServiceProvider);
-  std::optional<AgentStatus> result;
-  try {
-    if (queueId.isEmpty()) {  // every queue
-      QCoro::Task<AgentStatus> writing = service->setAll(loggedIn);
-      result = co_await std::move(writing);
-    } else {
-      QCoro::Task<AgentStatus> writing = service->setQueue(queueId, loggedIn);
-      result = co_await std::move(writing);
-    }
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[agent] log-in change failed:" << e.what();
-  }
+  // An empty queue id is every queue.
+  const std::optional<AgentStatus> result = co_await readNoted(
+      [&] { return queueId.isEmpty() ? service->setAll(loggedIn) : service->setQueue(queueId, loggedIn); }, "agent",
+      "log-in change failed");
   if (!alive) co_return;
   busy_ = false;
   if (result) {

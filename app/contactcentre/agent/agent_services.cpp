@@ -1,5 +1,6 @@
 #include "app/contactcentre/agent/agent_services.h"
 
+#include "app/contactcentre/shared/noted.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/history/history_api.h"
@@ -97,30 +98,17 @@ QCoro::Task<FollowUp> FollowUpService::snoozeUntil(FollowUp followUp, QDateTime 
 }
 
 QCoro::Task<bool> FollowUpService::applyNotificationAction(QString callId, bool snooze, QDateTime now) const {
-  QList<FollowUp> all;
-  try {
-    QCoro::Task<QList<FollowUp>> reading = listAll();
-    all = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[agent] follow-ups not read for a notification:" << e.what();
-    co_return false;
-  }
+  const std::optional<QList<FollowUp>> all =
+      co_await readNoted([this] { return listAll(); }, "agent", "follow-ups not read for a notification");
+  if (!all) co_return false;
   bool ok = true;
-  for (const FollowUp& f : all) {
+  for (const FollowUp& f : *all) {
     if (f.callId.compare(callId, Qt::CaseInsensitive) != 0) continue;
     if (followUpGroupOf(f.dueAt, now) != FollowUpGroup::overdue) continue;
-    try {
-      if (snooze) {
-        QCoro::Task<FollowUp> writing = snoozeUntil(f, now.addSecs(followUpSnoozeSeconds(FollowUpSnooze::hour)));
-        (void)co_await std::move(writing);
-      } else {
-        QCoro::Task<FollowUp> writing = markDone(f);
-        (void)co_await std::move(writing);
-      }
-    } catch (const std::exception& e) {
-      qInfo().noquote() << "[agent] a follow-up's notification action failed:" << e.what();
-      ok = false;
-    }
+    const bool done = co_await doneNoted(
+        [&] { return snooze ? snoozeUntil(f, now.addSecs(followUpSnoozeSeconds(FollowUpSnooze::hour))) : markDone(f); },
+        "agent", "a follow-up's notification action failed");
+    ok = ok && done;
   }
   co_return ok;
 }
@@ -184,30 +172,23 @@ QCoro::Task<void> AgentAutoPauseNotifier::agentStateChanged(core::TopicEvent eve
   const platform::AliveGuard alive = this->alive();
   const std::shared_ptr<core::ApiClient> api = api_;
   if (!api) co_return;
-  QString me;
-  try {
-    QCoro::Task<QString> reading = recents::CallHistoryRepository(api).currentUserId();
-    me = co_await std::move(reading);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("contactcentre.agent", "who this is cannot be told: the event is dropped");
-    co_return;  // who this is cannot be told: the event is dropped
-  }
+  const std::optional<QString> me =
+      co_await readNoted([&] { return recents::CallHistoryRepository(api).currentUserId(); }, "contactcentre.agent",
+                         "who this is cannot be told: the event is dropped");
+  if (!me) co_return;  // who this is cannot be told: the event is dropped
   if (!alive || api != api_) co_return;
-  if (event.data.value(QStringLiteral("user_id")).toString() != me || me.isEmpty()) co_return;
+  if (event.data.value(QStringLiteral("user_id")).toString() != *me || me->isEmpty()) co_return;
   const QJsonValue queueValue = event.data.value(QStringLiteral("queue_id"));
   const QString key = queueValue.isString() ? queueValue.toString() : QString();
   QString name;
-  try {
-    QCoro::Task<Fetched<AgentStatus>> reading = AgentService(api).status();
-    const Fetched<AgentStatus> status = co_await std::move(reading);
-    for (const AgentQueue& q : status.value.queues)
+  const std::optional<Fetched<AgentStatus>> status = co_await readNoted(
+      [&] { return AgentService(api).status(); }, "contactcentre.agent", "announced without the queue's name");
+  if (status)
+    for (const AgentQueue& q : status->value.queues)
       if (!key.isEmpty() && q.queueId == key) {
         name = q.name;
         break;
       }
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("contactcentre.agent", "announced without the queue's name");
-  }
   if (!alive || api != api_) co_return;
   setState(AgentAutoPauseNotice{name, ++serial_});
 }

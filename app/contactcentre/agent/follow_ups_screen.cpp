@@ -1,6 +1,7 @@
 #include "app/contactcentre/agent/follow_ups_screen.h"
 
 #include "app/contactcentre/agent/agent_services.h"
+#include "app/contactcentre/shared/noted.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
@@ -97,12 +98,7 @@ QCoro::Task<void> FollowUpsScreenState::load(int generation) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<FollowUpService> service = container().read(followUpServiceProvider);
   std::optional<QList<FollowUp>> got;
-  try {
-    QCoro::Task<QList<FollowUp>> reading = service->listAll();
-    got = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[follow-ups] not read:" << e.what();
-  }
+  got = co_await readNoted([&] { return service->listAll(); }, "follow-ups", "not read");
   if (!alive || generation != generation_) co_return;
   loading_ = false;
   if (got) {

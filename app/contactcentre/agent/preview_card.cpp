@@ -1,6 +1,7 @@
 #include "app/contactcentre/agent/preview_card.h"
 
 #include "app/contactcentre/agent/agent_services.h"
+#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/shared/scoped_texts.h"
 #include "app/core/numbers/number_format.h"
 #include "app/platform/async/detach.h"
@@ -45,12 +46,7 @@ QCoro::Task<void> PreviewDialCardState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<PreviewDialService> service = container().read(previewDialServiceProvider);
   std::optional<Fetched<std::optional<PreviewLead>>> got;
-  try {
-    QCoro::Task<Fetched<std::optional<PreviewLead>>> reading = service->current();
-    got = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[agent] preview lead not read:" << e.what();
-  }
+  got = co_await readNoted([&] { return service->current(); }, "agent", "preview lead not read");
   if (!alive) co_return;
   loaded_ = true;
   if (got) {
@@ -73,13 +69,7 @@ void PreviewDialCardState::runAction(QString successKey, Action action) {
 
 QCoro::Task<void> PreviewDialCardState::running(QString successKey, Action action) {
   const platform::AliveGuard alive = lifetime_.guard();
-  bool ok = true;
-  try {
-    co_await action();
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[agent] preview action failed:" << e.what();
-    ok = false;
-  }
+  const bool ok = co_await doneNoted([&] { return action(); }, "agent", "preview action failed");
   if (!alive) co_return;
   busy_ = false;
   if (ok) {

@@ -1,5 +1,6 @@
 #include "app/contactcentre/shared/desk_hooks.h"
 
+#include "app/platform/async/outcome.h"
 #include "app/platform/channels/channels.h"
 
 #include <QtCore/QDebug>
@@ -29,11 +30,10 @@ QCoro::Task<void> WidgetSyncRunner::schedule() {
   running_ = true;
   do {
     rerunWanted_ = false;
-    try {
-      co_await syncOnce_();
-    } catch (...) {
+    const platform::Outcome<void> synced = co_await platform::outcomeOf([this] { return syncOnce_(); });
+    if (!synced) {
       running_ = false;  // rerunWanted keeps its value
-      throw;
+      std::rethrow_exception(synced.failure());
     }
   } while (rerunWanted_);
   running_ = false;

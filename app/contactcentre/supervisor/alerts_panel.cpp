@@ -1,6 +1,7 @@
 #include "app/contactcentre/supervisor/alerts_panel.h"
 
 #include "app/contactcentre/agent/agent_services.h"
+#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/core/accounts/account_providers.h"
@@ -58,14 +59,12 @@ void AlertsPanelState::retry() { loader_.retry(); }
 QCoro::Task<void> AlertsPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  std::optional<core::AppAlertsReply> got;
-  try {
-    if (!api) throw NoAccount();
-    QCoro::Task<core::AppAlertsReply> reading = core::fetchAppAlerts(*api);
-    got = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] alerts not read:" << e.what();
-  }
+  const std::optional<core::AppAlertsReply> got = co_await readNoted(
+      [&] {
+        if (!api) throw NoAccount();
+        return core::fetchAppAlerts(*api);
+      },
+      "supervisor", "alerts not read");
   if (!alive || !loader_.finish(got.has_value())) co_return;
   setWorkBadge(container(), SupervisorCount::alerts, got->alerts.last24h);
   const QString tag = core::currentLocaleTag().value_or(QStringLiteral("en"));

@@ -1,5 +1,6 @@
 #include "app/contactcentre/supervisor/callbacks_panel.h"
 
+#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/contactcentre/supervisor/wallboard.h"
@@ -65,12 +66,7 @@ QCoro::Task<void> CallbacksPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CallbackSource> source = container().read(callbackSourceProvider);
   std::optional<QList<CallbackGroup>> got;
-  try {
-    QCoro::Task<QList<CallbackGroup>> reading = source->loadOpenCallbacks();
-    got = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] callbacks not read:" << e.what();
-  }
+  got = co_await readNoted([&] { return source->loadOpenCallbacks(); }, "supervisor", "callbacks not read");
   if (!alive || !loader_.finish(got.has_value())) co_return;
   int total = 0;
   for (const CallbackGroup& g : *got) total += int(g.callbacks.size());
@@ -102,19 +98,9 @@ void CallbacksPanelState::act(const QString& queueId, const QString& callbackId)
 QCoro::Task<void> CallbacksPanelState::run(QString queueId, QString callbackId, bool approve) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CallbackSource> source = container().read(callbackSourceProvider);
-  bool ok = false;
-  try {
-    if (approve) {
-      QCoro::Task<void> sending = source->retry(queueId, callbackId);
-      co_await std::move(sending);
-    } else {
-      QCoro::Task<void> sending = source->cancel(queueId, callbackId);
-      co_await std::move(sending);
-    }
-    ok = true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] callback action failed:" << e.what();
-  }
+  const bool ok = co_await doneNoted(
+      [&] { return approve ? source->retry(queueId, callbackId) : source->cancel(queueId, callbackId); }, "supervisor",
+      "callback action failed");
   if (!alive) co_return;
   messageIsError_ = !ok;
   message_ = supervisorText(!ok       ? QStringLiteral("cb_failed")

@@ -2,6 +2,7 @@
 
 #include "app/contactcentre/agent/agent_api.h"
 #include "app/contactcentre/agent/agent_services.h"
+#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/core/accounts/account_providers.h"
@@ -81,13 +82,11 @@ QCoro::Task<QList<CampaignRow>> CampaignBoard::loadRows(bool includeMessages, bo
     for (const DialerCampaign& c : campaigns) {
       CampaignRow row{CampaignKind::voice, c.id, c.name, c.status};
       if (c.status == u"running" || c.status == u"paused") {
-        try {
-          QCoro::Task<CampaignLiveStats> reading = dialer.liveStats(c.id);
-          const CampaignLiveStats live = co_await std::move(reading);
-          row.total = live.progress.total.value();
-          row.done = live.progress.dialled.value();
-        } catch (const std::exception& e) {
-          qInfo().noquote() << "[supervisor] live figures of a campaign not read:" << e.what();
+        // Unread, the row shows without its progress.
+        if (const std::optional<CampaignLiveStats> live = co_await readNoted(
+                [&] { return dialer.liveStats(c.id); }, "supervisor", "live figures of a campaign not read")) {
+          row.total = live->progress.total.value();
+          row.done = live->progress.dialled.value();
         }
       }
       rows.append(row);
@@ -183,13 +182,12 @@ QCoro::Task<void> CampaignsPanelState::load() {
   const std::shared_ptr<CampaignBoard> board = container().read(campaignBoardProvider);
   const types::PermissionState permissions = container().read(types::permissionsProvider);
   std::optional<QList<CampaignRow>> got;
-  try {
-    QCoro::Task<QList<CampaignRow>> reading = board->loadRows(permissions.has(QStringLiteral("messaging:read")),
-                                                              permissions.has(QStringLiteral("queues:read")));
-    got = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] campaigns not read:" << e.what();
-  }
+  got = co_await readNoted(
+      [&] {
+        return board->loadRows(permissions.has(QStringLiteral("messaging:read")),
+                               permissions.has(QStringLiteral("queues:read")));
+      },
+      "supervisor", "campaigns not read");
   if (!alive || !loader_.finish(got.has_value())) co_return;
   QList<CampaignCardRow> cards;
   for (const CampaignRow& r : *got) cards.append(campaignCardRow(r));
@@ -222,14 +220,8 @@ void CampaignsPanelState::runAction(const QString& kind, const QString& campaign
 QCoro::Task<void> CampaignsPanelState::run(CampaignKind kind, QString campaignId, QString name, CampaignAction action) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CampaignBoard> board = container().read(campaignBoardProvider);
-  bool ok = false;
-  try {
-    QCoro::Task<void> sending = board->apply(kind, campaignId, action);
-    co_await std::move(sending);
-    ok = true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] campaign command failed:" << e.what();
-  }
+  const bool ok = co_await doneNoted([&] { return board->apply(kind, campaignId, action); }, "supervisor",
+                                     "campaign command failed");
   if (!alive) co_return;
   messageIsError_ = !ok;
   message_ =

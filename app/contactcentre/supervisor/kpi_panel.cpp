@@ -1,5 +1,6 @@
 #include "app/contactcentre/supervisor/kpi_panel.h"
 
+#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/report_api.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
@@ -62,12 +63,7 @@ QCoro::Task<void> KpiPanelState::load() {
   // Today restarts at local midnight.
   const QDateTime from = localMidnightOf(core::nowFor(*this));
   std::optional<KpiSnapshot> got;
-  try {
-    QCoro::Task<KpiSnapshot> reading = kpis->load(from);
-    got = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] key figures not read:" << e.what();
-  }
+  got = co_await readNoted([&] { return kpis->load(from); }, "supervisor", "key figures not read");
   if (!alive || !loader_.finish(got.has_value())) co_return;
   setWorkBadge(container(), SupervisorCount::missed,
                int(std::clamp<qint64>(got->queues.totals.abandoned.value(), 0, 1'000'000)));

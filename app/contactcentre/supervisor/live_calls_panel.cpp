@@ -1,5 +1,7 @@
 #include "app/contactcentre/supervisor/live_calls_panel.h"
 
+#include "app/contactcentre/shared/noted.h"
+
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/core/history/call_age.h"
@@ -45,13 +47,8 @@ void LiveCallsPanelState::retry() { loader_.retry(); }
 QCoro::Task<void> LiveCallsPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CallControlService> service = container().read(callControlServiceProvider);
-  std::optional<QList<LiveCall>> got;
-  try {
-    QCoro::Task<QList<LiveCall>> reading = service->listCalls();
-    got = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] live calls not read:" << e.what();
-  }
+  std::optional<QList<LiveCall>> got =
+      co_await readNoted([&] { return service->listCalls(); }, "supervisor", "live calls not read");
   if (!alive || !loader_.finish(got.has_value())) co_return;
   data_ = std::move(*got);
   const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -98,19 +95,9 @@ void LiveCallsPanelState::transfer(const QString& callId, const QString& partici
 QCoro::Task<void> LiveCallsPanelState::run(QString callId, std::optional<std::pair<QString, QString>> transfer) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CallControlService> service = container().read(callControlServiceProvider);
-  bool ok = false;
-  try {
-    if (transfer) {
-      QCoro::Task<void> sending = service->transfer(callId, transfer->second, transfer->first);
-      co_await std::move(sending);
-    } else {
-      QCoro::Task<void> sending = service->drop(callId);
-      co_await std::move(sending);
-    }
-    ok = true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] call command failed:" << e.what();
-  }
+  const bool ok = co_await doneNoted(
+      [&] { return transfer ? service->transfer(callId, transfer->second, transfer->first) : service->drop(callId); },
+      "supervisor", "call command failed");
   if (!alive) co_return;
   messageIsError_ = !ok;
   message_ = supervisorText(!ok        ? QStringLiteral("live_failed")

@@ -1,5 +1,6 @@
 #include "app/contactcentre/supervisor/queues_panel.h"
 
+#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/contactcentre/supervisor/wallboard.h"
@@ -170,12 +171,7 @@ QCoro::Task<void> QueuesPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<SupervisorService> service = container().read(supervisorServiceProvider);
   std::optional<Fetched<SupervisorPanelData>> got;
-  try {
-    QCoro::Task<Fetched<SupervisorPanelData>> reading = service->panel();
-    got = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] queues not read:" << e.what();
-  }
+  got = co_await readNoted([&] { return service->panel(); }, "supervisor", "queues not read");
   if (!alive || !loader_.finish(got.has_value())) co_return;
   int waiting = 0;
   for (const LiveQueue& q : got->value.queues) waiting += int(q.waiting.size());
@@ -235,18 +231,9 @@ void QueuesPanelState::monitor(const QString& callId, const QString& mode) {
 QCoro::Task<void> QueuesPanelState::runMonitor(QString callId, MonitorModeValue mode, bool mine) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<SupervisorService> service = container().read(supervisorServiceProvider);
-  std::optional<Supervision> got;
-  try {
-    if (mine) {
-      QCoro::Task<Supervision> sending = service->changeMonitorMode(callId, mode);
-      got = co_await std::move(sending);
-    } else {
-      QCoro::Task<Supervision> sending = service->startMonitor(callId, mode);
-      got = co_await std::move(sending);
-    }
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] monitor failed:" << e.what();
-  }
+  const std::optional<Supervision> got = co_await readNoted(
+      [&] { return mine ? service->changeMonitorMode(callId, mode) : service->startMonitor(callId, mode); },
+      "supervisor", "monitor failed");
   if (!alive) co_return;
   busyCall_.clear();
   if (!got) {
@@ -286,19 +273,17 @@ QCoro::Task<void> QueuesPanelState::runAgent(QueueAgent agent, bool login) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<SupervisorService> service = container().read(supervisorServiceProvider);
   const bool paused = isPaused(agent);
-  bool ok = false;
-  try {
-    if (login) {
-      QCoro::Task<core::AgentLoginReply> sending = service->setAgentLogin(agent.extensionId, !agent.loggedIn);
-      (void)co_await std::move(sending);
-    } else {
-      QCoro::Task<core::AgentStatusReply> sending = service->setAgentStatus(agent.extensionId, !paused);
-      (void)co_await std::move(sending);
-    }
-    ok = true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] agent command failed:" << e.what();
-  }
+  const bool ok = co_await doneNoted(
+      [&]() -> QCoro::Task<void> {
+        if (login) {
+          QCoro::Task<core::AgentLoginReply> sending = service->setAgentLogin(agent.extensionId, !agent.loggedIn);
+          (void)co_await std::move(sending);
+        } else {
+          QCoro::Task<core::AgentStatusReply> sending = service->setAgentStatus(agent.extensionId, !paused);
+          (void)co_await std::move(sending);
+        }
+      },
+      "supervisor", "agent command failed");
   if (!alive) co_return;
   const QVariantMap name{{QStringLiteral("name"), agent.name}};
   QString key = QStringLiteral("agent_failed");

@@ -1,6 +1,7 @@
 #include "app/contactcentre/supervisor/recordings_panel.h"
 
 #include "app/call/public/call_features_service.h"
+#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/shared/scoped_texts.h"
 #include "app/contactcentre/supervisor/report_records.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
@@ -99,12 +100,7 @@ QCoro::Task<void> RecordingsPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<RecordingsPanelService> service = container().read(recordingsPanelServiceProvider);
   std::optional<QList<CallRecording>> got;
-  try {
-    QCoro::Task<QList<CallRecording>> reading = service->newest();
-    got = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] recordings not read:" << e.what();
-  }
+  got = co_await readNoted([&] { return service->newest(); }, "supervisor", "recordings not read");
   if (!alive || !loader_.finish(got.has_value())) co_return;
   recordings_ = std::move(*got);
   showRows();
@@ -169,12 +165,7 @@ QCoro::Task<void> RecordingsPanelState::runSearch(QString query, quint64 generat
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<RecordingsPanelService> service = container().read(recordingsPanelServiceProvider);
   std::optional<QList<TranscriptHit>> got;
-  try {
-    QCoro::Task<QList<TranscriptHit>> reading = service->searchTranscripts(query);
-    got = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] transcript search failed:" << e.what();
-  }
+  got = co_await readNoted([&] { return service->searchTranscripts(query); }, "supervisor", "transcript search failed");
   if (!alive || generation != searchGeneration_) co_return;
   if (!got) {
     fail(supervisorText(QStringLiteral("rec_failed")));

@@ -1,5 +1,6 @@
 #include "app/contactcentre/supervisor/report_api.h"
 
+#include "app/contactcentre/shared/noted.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_path.h"
 #include "app/platform/http/http_types.h"
@@ -82,12 +83,8 @@ QCoro::Task<KpiSnapshot> KpiRepository::load(QDateTime from) const {
   QCoro::Task<QueueReport> reading = reports.queues(since, std::nullopt, std::nullopt, std::nullopt);
   KpiSnapshot snapshot;
   snapshot.queues = co_await std::move(reading);
-  try {
-    QCoro::Task<SlaReport> grading = reports.sla(since, std::nullopt, std::nullopt, std::nullopt);
-    snapshot.sla = co_await std::move(grading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] service level not read:" << e.what();  // the figures show without it
-  }
+  snapshot.sla = co_await readNoted([&] { return reports.sla(since, std::nullopt, std::nullopt, std::nullopt); },
+                                    "supervisor", "service level not read");  // the figures show without it
   co_return snapshot;
 }
 

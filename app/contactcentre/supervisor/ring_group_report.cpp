@@ -1,5 +1,6 @@
 #include "app/contactcentre/supervisor/ring_group_report.h"
 
+#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/report_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/core/support/clock_providers.h"
@@ -191,12 +192,8 @@ QCoro::Task<void> RingGroupReportState::runExport(QString format, ReportBounds b
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<ReportsRepository> reports = container().read(reportsRepositoryProvider);
   std::optional<QByteArray> bytes;
-  try {
-    QCoro::Task<QByteArray> fetching = reports->exportRingGroups(bounds.start, format, bounds.end);
-    bytes = co_await std::move(fetching);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] ring groups not exported:" << e.what();
-  }
+  bytes = co_await readNoted([&] { return reports->exportRingGroups(bounds.start, format, bounds.end); }, "supervisor",
+                             "ring groups not exported");
   if (!alive) co_return;
   exporting_ = false;
   // Bytes that are not the format asked are never offered for saving.

@@ -1,5 +1,6 @@
 #include "app/contactcentre/supervisor/shared_voicemail_panel.h"
 
+#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/core/accounts/account_providers.h"
@@ -110,15 +111,13 @@ void SharedVoicemailPanelState::act(const QString& messageId) {
 QCoro::Task<void> SharedVoicemailPanelState::run(QString messageId, bool release) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  bool ok = false;
-  try {
-    voicemail::VoicemailApi& vm = api->group<voicemail::VoicemailApi>();
-    QCoro::Task<VoicemailMessage> sending = release ? vm.release(messageId) : vm.claim(messageId);
-    co_await std::move(sending);
-    ok = true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] voicemail claim failed:" << e.what();
-  }
+  const bool ok = co_await doneNoted(
+      [&]() -> QCoro::Task<void> {
+        voicemail::VoicemailApi& vm = api->group<voicemail::VoicemailApi>();
+        QCoro::Task<VoicemailMessage> sending = release ? vm.release(messageId) : vm.claim(messageId);
+        co_await std::move(sending);
+      },
+      "supervisor", "voicemail claim failed");
   if (!alive) co_return;
   messageIsError_ = !ok;
   message_ = supervisorText(!ok       ? QStringLiteral("vm_failed")

@@ -1,6 +1,7 @@
 #include "app/contactcentre/supervisor/supervisor_api.h"
 
 #include "app/contactcentre/agent/agent_services.h"
+#include "app/contactcentre/shared/noted.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/routing_lists.h"
 #include "app/core/offline/offline_cache.h"
@@ -69,12 +70,8 @@ QCoro::Task<SupervisorSummary> SupervisorApi::supervisorSummary() const {
 QCoro::Task<std::optional<SupervisorSummary>> supervisorFiguresForWidgets(std::shared_ptr<core::ApiClient> api) {
   std::optional<SupervisorSummary> out;
   if (!api) co_return out;
-  try {
-    QCoro::Task<SupervisorSummary> reading = api->group<SupervisorApi>().supervisorSummary();
-    out = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "[widgets] supervisor figures left out:" << e.what();
-  }
+  out = co_await readNoted([&] { return api->group<SupervisorApi>().supervisorSummary(); }, "widgets",
+                           "supervisor figures left out");
   co_return out;
 }
 

@@ -1,5 +1,6 @@
 #include "app/contactcentre/supervisor/team_panel.h"
 
+#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/user_status_api.h"
@@ -135,21 +136,19 @@ QCoro::Task<void> TeamPanelState::forceTask(QString scheduleId, std::optional<QS
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   const QString name = scheduleName(scheduleId);
-  bool ok = false;
-  try {
-    if (!api) throw std::runtime_error("signed out");
-    if (state) {
-      QCoro::Task<core::ScheduleOverrideState> sending =
-          core::schedulesApi(*api).putOverride(scheduleId, core::ScheduleOverride{60, *state, std::nullopt});
-      co_await std::move(sending);
-    } else {
-      QCoro::Task<void> sending = core::schedulesApi(*api).deleteOverride(scheduleId);
-      co_await std::move(sending);
-    }
-    ok = true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] team hours failed:" << e.what();
-  }
+  const bool ok = co_await doneNoted(
+      [&]() -> QCoro::Task<void> {
+        if (!api) throw std::runtime_error("signed out");
+        if (state) {
+          QCoro::Task<core::ScheduleOverrideState> sending =
+              core::schedulesApi(*api).putOverride(scheduleId, core::ScheduleOverride{60, *state, std::nullopt});
+          co_await std::move(sending);
+        } else {
+          QCoro::Task<void> sending = core::schedulesApi(*api).deleteOverride(scheduleId);
+          co_await std::move(sending);
+        }
+      },
+      "supervisor", "team hours failed");
   if (!alive) co_return;
   if (!ok) {
     say(QStringLiteral("team_failed"), {}, true);
@@ -203,16 +202,14 @@ QCoro::Task<void> TeamPanelState::setStatusTask(QString userId, QString statusId
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   const QString person = personName(userId);
   const QString status = offeredNames_.value(statusId);
-  bool ok = false;
-  try {
-    if (!api) throw std::runtime_error("signed out");
-    QCoro::Task<core::StatusState> sending =
-        core::statusApi(*api).patchUserStatus(userId, core::StatusChange{std::nullopt, statusId, std::nullopt});
-    co_await std::move(sending);
-    ok = true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] team status failed:" << e.what();
-  }
+  const bool ok = co_await doneNoted(
+      [&]() -> QCoro::Task<void> {
+        if (!api) throw std::runtime_error("signed out");
+        QCoro::Task<core::StatusState> sending =
+            core::statusApi(*api).patchUserStatus(userId, core::StatusChange{std::nullopt, statusId, std::nullopt});
+        co_await std::move(sending);
+      },
+      "supervisor", "team status failed");
   if (!alive) co_return;
   if (ok)
     say(QStringLiteral("team_status_done"), {{QStringLiteral("name"), person}, {QStringLiteral("status"), status}},

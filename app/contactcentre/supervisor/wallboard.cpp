@@ -1,6 +1,7 @@
 #include "app/contactcentre/supervisor/wallboard.h"
 
 #include "app/call/phone/call_services.h"
+#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/report_api.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
@@ -155,13 +156,9 @@ QCoro::Task<void> WallboardPanelState::loadLive() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<SupervisorService> service = container().read(supervisorServiceProvider);
   std::optional<SupervisorPanelData> got;
-  try {
-    QCoro::Task<Fetched<SupervisorPanelData>> reading = service->panel();
-    Fetched<SupervisorPanelData> fetched = co_await std::move(reading);
-    got = std::move(fetched.value);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] wallboard not read:" << e.what();
-  }
+  if (std::optional<Fetched<SupervisorPanelData>> fetched =
+          co_await readNoted([&] { return service->panel(); }, "supervisor", "wallboard not read"))
+    got = std::move(fetched->value);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   int waiting = 0;
   for (const LiveQueue& q : got->queues) waiting += int(q.waiting.size());
@@ -176,12 +173,7 @@ QCoro::Task<void> WallboardPanelState::loadSla() {
   const QDateTime from = localMidnightOf(core::nowFor(*this));
   ++slaLoads_;
   std::optional<SlaReport> got;
-  try {
-    QCoro::Task<SlaReport> reading = reports->slaSince(from);
-    got = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] service levels not read:" << e.what();
-  }
+  got = co_await readNoted([&] { return reports->slaSince(from); }, "supervisor", "service levels not read");
   if (!alive) co_return;
   if (!got) {
     // With rows held the old ones stay.
