@@ -3,6 +3,8 @@
 #include "app/ai/assistant/assistant_api.h"
 #include "app/auth/auth_controller.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -16,12 +18,10 @@ QCoro::Task<void> forgetActivityTokenCallers(platform::ProviderContainer& contai
   if (!key || key->isEmpty()) co_return;
   std::shared_ptr<core::ApiClient> api = container.read(core::apiClientProvider);
   if (!api) co_return;
-  try {
-    QCoro::Task<void> forgetting = api->group<AssistantApi>().forgetActivityToken(*key, std::nullopt);
-    co_await std::move(forgetting);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[assistant] activity token not forgotten:" << e.what();
-  }
+  const platform::Outcome<void> forgot =
+      co_await platform::outcomeOf([&] { return api->group<AssistantApi>().forgetActivityToken(*key, std::nullopt); });
+  if (!forgot)
+    qWarning().noquote() << "[assistant] activity token not forgotten:" << platform::describeError(forgot.failure());
 }
 
 namespace {

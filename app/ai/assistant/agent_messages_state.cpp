@@ -6,6 +6,7 @@
 #include "app/core/history/recents_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>
@@ -93,14 +94,13 @@ void AgentMessagesState::markRead(const QString& id) {
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QString id, platform::ProviderContainer* c,
          QPointer<AgentMessagesState> self) -> QCoro::Task<void> {
-        bool marked = false;
-        try {
-          QCoro::Task<void> marking = api->group<AiApi>().markRead(id);
-          co_await std::move(marking);
-          marked = true;
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("ai.assistant", "the message stays unread on the server");
-        }
+        const bool marked = co_await platform::valueOr(
+            [&]() -> QCoro::Task<bool> {
+              QCoro::Task<void> marking = api->group<AiApi>().markRead(id);
+              co_await std::move(marking);
+              co_return true;
+            },
+            false, "ai.assistant", "the message stays unread on the server");
         if (!marked) {
           if (self) emit self->notice(QStringLiteral("app.agentmsg.mark_failed"));
           co_return;

@@ -5,6 +5,7 @@
 #include "app/core/records/record_io.h"
 #include "app/platform/addressbook/device_address_book.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QHash>
@@ -145,55 +146,51 @@ std::optional<QString> AssistantContactsService::localeRegion() {
 QCoro::Task<AssistantContactsService::Uploaded> AssistantContactsService::upload() const {
   // Reading the book first tells "no address book here" before any request is made; the
   // desktop's book asks for no permission, so there is no denied case on Linux.
-  QList<platform::DeviceCard> cards;
-  try {
-    QCoro::Task<QList<platform::DeviceCard>> reading = readBook_();
-    cards = co_await std::move(reading);
-  } catch (const platform::AddressBookUnavailable&) {
-    co_return Uploaded{AssistantContactsOutcome::unsupported, 0};
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("ai.assistant", "the phone book was not read; the upload failed");
+  const platform::Outcome<QList<platform::DeviceCard>> book =
+      co_await platform::outcomeOf([this] { return readBook_(); });
+  if (!book) {
+    if (platform::errorAs<platform::AddressBookUnavailable>(book.failure()))
+      co_return Uploaded{AssistantContactsOutcome::unsupported, 0};
+    platform::noteHandledFailure("ai.assistant", "the phone book was not read; the upload failed", book.failure());
     co_return Uploaded{AssistantContactsOutcome::failed, 0};
   }
-  try {
-    if (!repo_) throw std::runtime_error("no account");
-    QCoro::Task<AssistantHmacKey> asking = repo_->hmacKey();
-    AssistantHmacKey key = co_await std::move(asking);
-    const std::optional<QString> code =
-        callingCodeOfRegion(region_ ? std::optional<QString>(currentRegionCode(region_->toUpper())) : std::nullopt);
-    QList<ContactFingerprint> prints = buildContactFingerprints(cards, code, key.key, key.maxContacts);
-    key = AssistantHmacKey{};  // held only for this upload
-    QCoro::Task<AssistantContactsSummary> putting = repo_->putContacts(std::move(prints));
-    const AssistantContactsSummary summary = co_await std::move(putting);
-    co_return Uploaded{AssistantContactsOutcome::done, summary.count};
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[assistant] fingerprints not uploaded:" << e.what();
-    co_return Uploaded{AssistantContactsOutcome::failed, 0};
-  }
+  const QList<platform::DeviceCard>& cards = book.value();
+  co_return co_await platform::valueOr(
+      [&]() -> QCoro::Task<Uploaded> {
+        if (!repo_) throw std::runtime_error("no account");
+        QCoro::Task<AssistantHmacKey> asking = repo_->hmacKey();
+        AssistantHmacKey key = co_await std::move(asking);
+        const std::optional<QString> code =
+            callingCodeOfRegion(region_ ? std::optional<QString>(currentRegionCode(region_->toUpper())) : std::nullopt);
+        QList<ContactFingerprint> prints = buildContactFingerprints(cards, code, key.key, key.maxContacts);
+        key = AssistantHmacKey{};  // held only for this upload
+        QCoro::Task<AssistantContactsSummary> putting = repo_->putContacts(std::move(prints));
+        const AssistantContactsSummary summary = co_await std::move(putting);
+        co_return Uploaded{AssistantContactsOutcome::done, summary.count};
+      },
+      Uploaded{AssistantContactsOutcome::failed, 0}, "assistant", "fingerprints not uploaded");
 }
 
 QCoro::Task<bool> AssistantContactsService::remove() const {
-  try {
-    if (!repo_) co_return false;
-    QCoro::Task<void> removing = repo_->deleteContacts();
-    co_await std::move(removing);
-    co_return true;
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("ai.assistant", "the assistant's contacts were not removed");
-    co_return false;
-  }
+  if (!repo_) co_return false;
+  co_return co_await platform::valueOr(
+      [this]() -> QCoro::Task<bool> {
+        QCoro::Task<void> removing = repo_->deleteContacts();
+        co_await std::move(removing);
+        co_return true;
+      },
+      false, "ai.assistant", "the assistant's contacts were not removed");
 }
 
 QCoro::Task<std::optional<qint64>> AssistantContactsService::count() const {
-  try {
-    if (!repo_) co_return std::nullopt;
-    QCoro::Task<AssistantContactsSummary> asking = repo_->contactsSummary();
-    const AssistantContactsSummary s = co_await std::move(asking);
-    co_return s.count;
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("ai.assistant", "the assistant's contact count is unknown");
-    co_return std::nullopt;
-  }
+  if (!repo_) co_return std::nullopt;
+  co_return co_await platform::valueOr(
+      [this]() -> QCoro::Task<std::optional<qint64>> {
+        QCoro::Task<AssistantContactsSummary> asking = repo_->contactsSummary();
+        const AssistantContactsSummary s = co_await std::move(asking);
+        co_return s.count;
+      },
+      std::optional<qint64>(), "ai.assistant", "the assistant's contact count is unknown");
 }
 
 const platform::Provider<std::shared_ptr<AssistantContactsService>> assistantContactsServiceProvider(

@@ -4,6 +4,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 namespace tarn::ai {
@@ -42,26 +43,18 @@ QCoro::Task<std::optional<AssistantState>> AssistantController::build(platform::
   if (!repo_) co_return std::nullopt;
   std::shared_ptr<AssistantRepository> repo = repo_;
   platform::Clock* clock = clock_;
-  std::optional<AssistantSettings> settings;
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<AssistantSettings> fetching = repo->settings();
-    settings = co_await std::move(fetching);
-  } catch (...) {
-    failure = std::current_exception();
+  const platform::Outcome<AssistantSettings> settings = co_await platform::outcomeOf([&] { return repo->settings(); });
+  if (!settings) {
+    if (isMissing(settings.failure())) co_return std::nullopt;
+    std::rethrow_exception(settings.failure());
   }
-  if (failure) {
-    if (isMissing(failure)) co_return std::nullopt;
-    std::rethrow_exception(failure);
-  }
-  std::optional<AssistantStatus> status;
-  try {
-    QCoro::Task<AssistantStatus> figures = repo->stats(ai::utcOffsetMinutes(clock->now()));
-    status = co_await std::move(figures);
-  } catch (...) {
-    platform::noteHandledFailure("ai.assistant", "the assistant shows without its figures");
-  }
-  co_return AssistantState{*settings, status, clock->now()};
+  const std::optional<AssistantStatus> status = co_await platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<AssistantStatus>> {
+        QCoro::Task<AssistantStatus> figures = repo->stats(ai::utcOffsetMinutes(clock->now()));
+        co_return co_await std::move(figures);
+      },
+      std::optional<AssistantStatus>(), "ai.assistant", "the assistant shows without its figures");
+  co_return AssistantState{settings.value(), status, clock->now()};
 }
 
 std::optional<AssistantState> AssistantController::loaded() const {
@@ -83,28 +76,20 @@ QCoro::Task<ErrorKey> AssistantController::mutate(Change change) {
   const quint64 generation = ++generation_;
   const platform::AliveGuard alive = this->alive();
   std::shared_ptr<AssistantRepository> repo = repo_;
-  std::exception_ptr failure;
-  std::optional<AssistantSettings> result;
-  try {
-    QCoro::Task<AssistantSettings> first = change(repo, current->settings);
-    result = co_await std::move(first);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure && isStatus(failure, 412)) {
-    failure = nullptr;
-    try {
+  platform::Outcome<AssistantSettings> result =
+      co_await platform::outcomeOf([&] { return change(repo, current->settings); });
+  if (!result && isStatus(result.failure(), 412)) {
+    // Changed elsewhere meanwhile: the change is made once more on the server's settings.
+    result = co_await platform::outcomeOf([&]() -> QCoro::Task<AssistantSettings> {
       QCoro::Task<AssistantSettings> fetching = repo->settings();
       const AssistantSettings fresh = co_await std::move(fetching);
       QCoro::Task<AssistantSettings> second = change(repo, fresh);
-      result = co_await std::move(second);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+      co_return co_await std::move(second);
+    });
   }
-  if (failure) co_return assistantErrorKey(failure);
+  if (!result) co_return assistantErrorKey(result.failure());
   if (!alive) co_return std::nullopt;
-  QCoro::Task<void> storing = storeResult(*current, *result, generation);
+  QCoro::Task<void> storing = storeResult(*current, result.value(), generation);
   co_await std::move(storing);
   co_return std::nullopt;
 }
@@ -114,12 +99,12 @@ QCoro::Task<void> AssistantController::storeResult(AssistantState previous, Assi
   const platform::AliveGuard alive = this->alive();
   std::shared_ptr<AssistantRepository> repo = repo_;
   std::optional<AssistantStatus> status = previous.status;
-  try {
-    QCoro::Task<AssistantStatus> figures = repo->stats(utcOffsetMinutes());
-    status = co_await std::move(figures);
-  } catch (...) {
-    platform::noteHandledFailure("ai.assistant", "the assistant keeps its earlier figures");
-  }
+  status = co_await platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<AssistantStatus>> {
+        QCoro::Task<AssistantStatus> figures = repo->stats(utcOffsetMinutes());
+        co_return co_await std::move(figures);
+      },
+      status, "ai.assistant", "the assistant keeps its earlier figures");
   // A newer change already stored its state: this older reply is dropped.
   if (!alive || repo != repo_ || generation < stored_) co_return;
   stored_ = generation;
@@ -190,15 +175,15 @@ QCoro::Task<void> AssistantController::reload() {
   const quint64 generation = ++generation_;
   std::shared_ptr<AssistantRepository> repo = repo_;
   const platform::AliveGuard alive = this->alive();
-  try {
-    QCoro::Task<AssistantSettings> fetching = repo->settings();
-    AssistantSettings settings = co_await std::move(fetching);
-    if (!alive) co_return;
-    QCoro::Task<void> storing = storeResult(*current, std::move(settings), generation);
-    co_await std::move(storing);
-  } catch (...) {
-    platform::noteHandledFailure("ai.assistant", "the assistant's settings were not reloaded; the shown ones stay");
+  platform::Outcome<AssistantSettings> settings = co_await platform::outcomeOf([&] { return repo->settings(); });
+  if (!settings) {
+    platform::noteHandledFailure("ai.assistant", "the assistant's settings were not reloaded; the shown ones stay",
+                                 settings.failure());
+    co_return;
   }
+  if (!alive) co_return;
+  QCoro::Task<void> storing = storeResult(*current, std::move(settings).value(), generation);
+  co_await std::move(storing);
 }
 
 const platform::AsyncNotifierProvider<AssistantController> assistantControllerProvider(

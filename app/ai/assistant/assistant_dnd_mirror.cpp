@@ -4,6 +4,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/user_session_end.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -21,14 +22,12 @@ std::optional<QVariantMap> mapOf(const QVariant& value) {
 }  // namespace
 
 QCoro::Task<AssistantDndConfig> readAssistantDndConfig(const DeviceDndBridge& bridge) {
-  std::optional<QVariantMap> stored;
-  try {
-    auto reading = bridge.read(QStringLiteral("assistantConfig"));
-    stored = mapOf(co_await std::move(reading));
-  } catch (const std::exception& e) {
-    qCWarning(lcDnd) << "The assistant's do-not-disturb settings could not be read, the defaults apply:" << e.what();
-  }
-  co_return AssistantDndConfig::fromMap(stored);
+  const platform::Outcome<QVariant> read =
+      co_await platform::outcomeOf([&] { return bridge.read(QStringLiteral("assistantConfig")); });
+  if (!read)
+    qCWarning(lcDnd) << "The assistant's do-not-disturb settings could not be read, the defaults apply:"
+                     << platform::describeError(read.failure());
+  co_return AssistantDndConfig::fromMap(read ? mapOf(read.value()) : std::nullopt);
 }
 
 QCoro::Task<void> saveAssistantDndConfig(const DeviceDndBridge& bridge, AssistantDndConfig config) {

@@ -4,6 +4,7 @@
 #include "app/ai/public/assistant_controller.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -104,19 +105,18 @@ QCoro::Task<void> AssistantDndSectionState::store(AssistantDndConfig next, Assis
                                                   bool forgetMemo) {
   const std::shared_ptr<bool> alive = alive_;
   const std::shared_ptr<DeviceDndBridge> bridge = bridge_;
-  bool saved = false;
-  try {
-    auto saving = saveAssistantDndConfig(*bridge, next);
-    co_await std::move(saving);
-    // Turned off, the mirror forgets what it changed: nothing is restored later.
-    if (forgetMemo) {
-      auto forgetting = saveAssistantDndMemo(*bridge, std::nullopt);
-      co_await std::move(forgetting);
-    }
-    saved = true;
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[assistant] The do-not-disturb settings were not saved:" << e.what();
-  }
+  const bool saved = co_await platform::valueOr(
+      [&]() -> QCoro::Task<bool> {
+        auto saving = saveAssistantDndConfig(*bridge, next);
+        co_await std::move(saving);
+        // Turned off, the mirror forgets what it changed: nothing is restored later.
+        if (forgetMemo) {
+          auto forgetting = saveAssistantDndMemo(*bridge, std::nullopt);
+          co_await std::move(forgetting);
+        }
+        co_return true;
+      },
+      false, "assistant", "the do-not-disturb settings were not saved");
   if (!*alive || saved || config_ != next) co_return;
   config_ = previous;
   emit changed();

@@ -6,6 +6,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/history/screened_calls.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <stdexcept>
 
@@ -18,15 +19,14 @@ const platform::FutureProvider<int> screenedUnreadCountProvider(
       if (!user) co_return 0;
       std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
       if (!api) co_return 0;
-      try {
-        QCoro::Task<QList<recents::ScreenedCall>> fetching =
-            api->group<recents::AssistantSessionsApi>().fetch(std::nullopt, std::nullopt, true, 100);
-        const QList<recents::ScreenedCall> page = co_await std::move(fetching);
-        co_return static_cast<int>(page.size());
-      } catch (...) {
-        platform::noteHandledFailure("ai.assistant", "no badge of screened calls");
-        co_return 0;  // no badge
-      }
+      co_return co_await platform::valueOr(
+          [&]() -> QCoro::Task<int> {
+            QCoro::Task<QList<recents::ScreenedCall>> fetching =
+                api->group<recents::AssistantSessionsApi>().fetch(std::nullopt, std::nullopt, true, 100);
+            const QList<recents::ScreenedCall> page = co_await std::move(fetching);
+            co_return static_cast<int>(page.size());
+          },
+          0, "ai.assistant", "no badge of screened calls");  // no badge
     });
 
 const platform::Provider<std::shared_ptr<chat::VoicePlayer>> voicePreviewPlayerProvider(

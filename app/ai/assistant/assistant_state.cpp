@@ -6,6 +6,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/models/first_of_each_key.h"
 
 #include <QtCore/QPointer>
@@ -234,12 +235,12 @@ QCoro::Task<void> AssistantVoicesState::loadTask() {
   std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
   std::optional<AssistantVoices> reply;
   if (repo) {
-    try {
-      QCoro::Task<AssistantVoices> fetching = repo->voices();
-      reply = co_await std::move(fetching);
-    } catch (...) {
-      platform::noteHandledFailure("ai.assistant", "the voices count as no reply");
-    }
+    reply = co_await platform::valueOr(
+        [&]() -> QCoro::Task<std::optional<AssistantVoices>> {
+          QCoro::Task<AssistantVoices> fetching = repo->voices();
+          co_return co_await std::move(fetching);
+        },
+        reply, "ai.assistant", "the voices count as no reply");
   }
   if (!self) co_return;
   loaded_ = true;
@@ -266,16 +267,15 @@ void AssistantVoicesState::play(const QString& id) {
 
 QCoro::Task<void> AssistantVoicesState::playTask(QString id, QString language) {
   QPointer<AssistantVoicesState> self(this);
-  bool ok = true;
-  try {
-    std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
-    std::shared_ptr<chat::VoicePlayer> player = container().read(voicePreviewPlayerProvider);
-    QCoro::Task<void> playing = playVoicePreview(repo, player, AssistantVoice{id, language, {}, {}});
-    co_await std::move(playing);
-  } catch (...) {
-    platform::noteHandledFailure("ai.assistant", "the voice preview did not play");
-    ok = false;
-  }
+  const bool ok = co_await platform::valueOr(
+      [&]() -> QCoro::Task<bool> {
+        std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
+        std::shared_ptr<chat::VoicePlayer> player = container().read(voicePreviewPlayerProvider);
+        QCoro::Task<void> playing = playVoicePreview(repo, player, AssistantVoice{id, language, {}, {}});
+        co_await std::move(playing);
+        co_return true;
+      },
+      false, "ai.assistant", "the voice preview did not play");
   if (!self) co_return;
   failed_ = !ok;
   playing_.clear();
@@ -530,15 +530,14 @@ QCoro::Task<void> AssistantCustomiseState::templateTask(QString templateId) {
   QPointer<AssistantCustomiseState> self(this);
   std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
   bool ok = false;
-  if (repo) {
-    try {
-      QCoro::Task<AssistantSettings> applying = repo->applyTemplate(templateId);
-      co_await std::move(applying);
-      ok = true;
-    } catch (...) {
-      platform::noteHandledFailure("ai.assistant", "the template was not applied");
-    }
-  }
+  if (repo)
+    ok = co_await platform::valueOr(
+        [&]() -> QCoro::Task<bool> {
+          QCoro::Task<AssistantSettings> applying = repo->applyTemplate(templateId);
+          co_await std::move(applying);
+          co_return true;
+        },
+        false, "ai.assistant", "the template was not applied");
   if (!self) co_return;
   if (ok) {
     QCoro::Task<void> reloading = container().readNotifier(assistantControllerProvider).reload();

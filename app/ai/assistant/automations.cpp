@@ -6,6 +6,7 @@
 #include "app/core/l10n/localizer.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_client.h"
 #include "app/platform/http/http_types.h"
 
@@ -267,13 +268,13 @@ QCoro::Task<void> AutomationsState::send(AutomationTemplate t, QJsonObject input
   const int generation = sheetGeneration_;
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   std::optional<AutomationInstallResult> result;
-  try {
-    if (!api) throw std::runtime_error("no account");
-    QCoro::Task<AutomationInstallResult> installing = api->group<FlowsApi>().install(t.id, inputs, locale());
-    result = co_await std::move(installing);
-  } catch (...) {
-    platform::noteHandledFailure("ai.assistant", "the automation was not installed");
-  }
+  result = co_await platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<AutomationInstallResult>> {
+        if (!api) throw std::runtime_error("no account");
+        QCoro::Task<AutomationInstallResult> installing = api->group<FlowsApi>().install(t.id, inputs, locale());
+        co_return co_await std::move(installing);
+      },
+      result, "ai.assistant", "the automation was not installed");
   if (!*alive || generation != sheetGeneration_) co_return;  // the sheet or the screen closed
   if (!result) {
     installing_ = false;

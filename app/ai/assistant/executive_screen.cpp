@@ -4,6 +4,7 @@
 #include "app/core/l10n/localizer.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/registry/shell_services.h"
 
 namespace tarn::ai {
@@ -136,15 +137,14 @@ void ExecutiveScreenState::choose(const QString& wire) {
   platform::detach(
       [](ExecutiveScreenState* self, std::shared_ptr<bool> alive, std::shared_ptr<core::ApiClient> api,
          types::ScreeningDto choice, QString loaded) -> QCoro::Task<void> {
-        bool ok = true;
-        try {
-          QCoro::Task<ExecutiveSettings> saving =
-              api->group<ExecutivesApi>().updateSettings(ExecutiveSettingsUpdate{std::nullopt, choice});
-          (void)co_await std::move(saving);
-        } catch (...) {
-          platform::noteHandledFailure("ai.assistant", "the executive setting was not saved");
-          ok = false;
-        }
+        const bool ok = co_await platform::valueOr(
+            [&]() -> QCoro::Task<bool> {
+              QCoro::Task<ExecutiveSettings> saving =
+                  api->group<ExecutivesApi>().updateSettings(ExecutiveSettingsUpdate{std::nullopt, choice});
+              (void)co_await std::move(saving);
+              co_return true;
+            },
+            false, "ai.assistant", "the executive setting was not saved");
         if (!*alive) co_return;
         // A refusal silently puts back the choice the screen was loaded with.
         if (!ok) self->selected_ = loaded;
@@ -167,14 +167,13 @@ void ExecutiveScreenState::toggle(const QString& userId) {
   platform::detach(
       [](ExecutiveScreenState* self, std::shared_ptr<bool> alive, std::shared_ptr<core::ApiClient> api, QString userId,
          QString kind) -> QCoro::Task<void> {
-        bool ok = true;
-        try {
-          QCoro::Task<void> switching = api->group<ExecutivesApi>().setExecutiveStatus(userId, kind);
-          co_await std::move(switching);
-        } catch (...) {
-          platform::noteHandledFailure("ai.assistant", "the executive status was not switched");
-          ok = false;
-        }
+        const bool ok = co_await platform::valueOr(
+            [&]() -> QCoro::Task<bool> {
+              QCoro::Task<void> switching = api->group<ExecutivesApi>().setExecutiveStatus(userId, kind);
+              co_await std::move(switching);
+              co_return true;
+            },
+            false, "ai.assistant", "the executive status was not switched");
         if (!*alive) co_return;
         self->busy_.remove(userId);
         if (ok) {

@@ -6,6 +6,7 @@
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonArray>
@@ -124,16 +125,16 @@ QCoro::Task<ExecutiveOverview> loadExecutiveOverview(const ExecutivesApi& api) {
   // Both requests are under way together; each failure is kept on its own side.
   QCoro::Task<ExecutiveSettings> settings = api.getSettings();
   QCoro::Task<QList<ExecutiveLink>> executives = api.listAllExecutives();
-  try {
-    out.settings = co_await std::move(settings);
-  } catch (...) {
-    out.settingsProblem = toLoadProblem(std::current_exception());
-  }
-  try {
-    out.executives = co_await std::move(executives);
-  } catch (...) {
-    out.executivesProblem = toLoadProblem(std::current_exception());
-  }
+  platform::Outcome<ExecutiveSettings> gotSettings = co_await platform::outcomeOf(std::move(settings));
+  platform::Outcome<QList<ExecutiveLink>> gotExecutives = co_await platform::outcomeOf(std::move(executives));
+  if (gotSettings)
+    out.settings = std::move(gotSettings).value();
+  else
+    out.settingsProblem = toLoadProblem(gotSettings.failure());
+  if (gotExecutives)
+    out.executives = std::move(gotExecutives).value();
+  else
+    out.executivesProblem = toLoadProblem(gotExecutives.failure());
   co_return out;
 }
 

@@ -3,6 +3,7 @@
 #include "app/ai/assistant/assistant_api.h"
 #include "app/ai/public/assistant_controller.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 #include "app/platform/models/first_of_each_key.h"
 
@@ -53,15 +54,14 @@ void AssistantPhrasesState::load() {
 
 QCoro::Task<void> AssistantPhrasesState::fetch() {
   const std::shared_ptr<bool> alive = alive_;
-  std::optional<AssistantPhrases> got;
-  try {
-    std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
-    if (!repo) throw std::runtime_error("no account");
-    QCoro::Task<AssistantPhrases> loading = repo->phrases();
-    got = co_await std::move(loading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[assistant] phrases not loaded:" << e.what();
-  }
+  std::optional<AssistantPhrases> got = co_await platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<AssistantPhrases>> {
+        std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
+        if (!repo) throw std::runtime_error("no account");
+        QCoro::Task<AssistantPhrases> loading = repo->phrases();
+        co_return co_await std::move(loading);
+      },
+      std::optional<AssistantPhrases>(), "assistant", "phrases not loaded");
   if (!*alive) co_return;
   if (got)
     set_ = std::move(got);

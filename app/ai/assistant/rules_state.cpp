@@ -3,6 +3,7 @@
 #include "app/ai/assistant/assistant_api.h"
 #include "app/ai/public/assistant_controller.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 #include "app/registry/shell_services.h"
 
@@ -112,15 +113,14 @@ void AssistantRulesState::load() {
 
 QCoro::Task<void> AssistantRulesState::fetch() {
   const std::shared_ptr<bool> alive = alive_;
-  std::optional<AssistantRules> got;
-  try {
-    std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
-    if (!repo) throw std::runtime_error("no account");
-    QCoro::Task<AssistantRules> loading = repo->fetchAssistantRules();
-    got = co_await std::move(loading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[assistant] rules not loaded:" << e.what();
-  }
+  std::optional<AssistantRules> got = co_await platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<AssistantRules>> {
+        std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
+        if (!repo) throw std::runtime_error("no account");
+        QCoro::Task<AssistantRules> loading = repo->fetchAssistantRules();
+        co_return co_await std::move(loading);
+      },
+      std::optional<AssistantRules>(), "assistant", "rules not loaded");
   if (!*alive) co_return;
   if (!got) {
     failed_ = true;

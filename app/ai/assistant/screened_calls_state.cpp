@@ -10,6 +10,7 @@
 #include "app/core/numbers/number_format.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QLocale>
@@ -191,15 +192,14 @@ void ScreenedCallsState::readAll() { platform::detach(readAllTask(), QStringLite
 QCoro::Task<void> ScreenedCallsState::readAllTask() {
   const std::shared_ptr<bool> alive = alive_;
   platform::ProviderContainer& c = container();
-  bool done = false;
-  try {
-    std::shared_ptr<AssistantRepository> repo = repositoryOf(c);
-    QCoro::Task<int> marking = repo->markAllRead();
-    co_await std::move(marking);
-    done = true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[assistant] read all failed:" << e.what();
-  }
+  const bool done = co_await platform::valueOr(
+      [&]() -> QCoro::Task<bool> {
+        std::shared_ptr<AssistantRepository> repo = repositoryOf(c);
+        QCoro::Task<int> marking = repo->markAllRead();
+        co_await std::move(marking);
+        co_return true;
+      },
+      false, "assistant", "read all failed");
   if (!*alive) co_return;
   if (!done) {
     emit notice(QStringLiteral("app.screening.failed"));
@@ -253,14 +253,13 @@ void ScreenedCallState::retry() {
 QCoro::Task<void> ScreenedCallState::load() {
   const std::shared_ptr<bool> alive = alive_;
   platform::ProviderContainer& c = container();
-  std::optional<ScreeningDetail> got;
-  try {
-    std::shared_ptr<AssistantRepository> repo = repositoryOf(c);
-    QCoro::Task<ScreeningDetail> loading = repo->screened(id_);
-    got = co_await std::move(loading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[assistant] screened call not loaded:" << e.what();
-  }
+  std::optional<ScreeningDetail> got = co_await platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<ScreeningDetail>> {
+        std::shared_ptr<AssistantRepository> repo = repositoryOf(c);
+        QCoro::Task<ScreeningDetail> loading = repo->screened(id_);
+        co_return co_await std::move(loading);
+      },
+      std::optional<ScreeningDetail>(), "assistant", "screened call not loaded");
   if (!*alive) co_return;
   if (!got) {
     failed_ = true;
@@ -284,14 +283,15 @@ QCoro::Task<void> ScreenedCallState::load() {
 QCoro::Task<void> ScreenedCallState::markRead(QString id) {
   const std::shared_ptr<bool> alive = alive_;
   platform::ProviderContainer& c = container();
-  try {
-    std::shared_ptr<AssistantRepository> repo = repositoryOf(c);
-    QCoro::Task<void> marking = repo->markRead(id);
-    co_await std::move(marking);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("ai.assistant", "the call stays unread until a later mark succeeds");
-    co_return;  // the call stays unread until a later mark succeeds
-  }
+  const bool marked = co_await platform::valueOr(
+      [&]() -> QCoro::Task<bool> {
+        std::shared_ptr<AssistantRepository> repo = repositoryOf(c);
+        QCoro::Task<void> marking = repo->markRead(id);
+        co_await std::move(marking);
+        co_return true;
+      },
+      false, "ai.assistant", "the call stays unread until a later mark succeeds");
+  if (!marked) co_return;  // the call stays unread until a later mark succeeds
   raiseRevision(c);
 }
 
@@ -380,14 +380,13 @@ QCoro::Task<void> ScreenedCallState::sendVerdict(QString verdict, std::optional<
   const std::shared_ptr<bool> alive = alive_;
   busy_ = true;
   emit changed();
-  std::optional<ScreeningFeedbackResult> result;
-  try {
-    std::shared_ptr<AssistantRepository> repo = repositoryOf(container());
-    QCoro::Task<ScreeningFeedbackResult> sending = repo->sendFeedback(detail_->session.id, verdict, shouldHave);
-    result = co_await std::move(sending);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[assistant] feedback failed:" << e.what();
-  }
+  std::optional<ScreeningFeedbackResult> result = co_await platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<ScreeningFeedbackResult>> {
+        std::shared_ptr<AssistantRepository> repo = repositoryOf(container());
+        QCoro::Task<ScreeningFeedbackResult> sending = repo->sendFeedback(detail_->session.id, verdict, shouldHave);
+        co_return co_await std::move(sending);
+      },
+      std::optional<ScreeningFeedbackResult>(), "assistant", "feedback failed");
   if (!*alive) co_return;
   busy_ = false;
   if (!result) {
@@ -412,18 +411,17 @@ QCoro::Task<void> ScreenedCallState::addRuleTask(AssistantRule rule) {
   const std::shared_ptr<bool> alive = alive_;
   busy_ = true;
   emit changed();
-  bool done = false;
-  try {
-    std::shared_ptr<AssistantRepository> repo = repositoryOf(container());
-    QCoro::Task<AssistantRules> fetching = repo->fetchAssistantRules();
-    const AssistantRules current = co_await std::move(fetching);
-    QList<AssistantRule> next = renumberAssistantRules(insertBeforeCatchAll(current.rules, std::move(rule)));
-    QCoro::Task<AssistantRules> saving = repo->putRules(current.version, std::move(next));
-    co_await std::move(saving);
-    done = true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[assistant] suggested rule not added:" << e.what();
-  }
+  const bool done = co_await platform::valueOr(
+      [&]() -> QCoro::Task<bool> {
+        std::shared_ptr<AssistantRepository> repo = repositoryOf(container());
+        QCoro::Task<AssistantRules> fetching = repo->fetchAssistantRules();
+        const AssistantRules current = co_await std::move(fetching);
+        QList<AssistantRule> next = renumberAssistantRules(insertBeforeCatchAll(current.rules, std::move(rule)));
+        QCoro::Task<AssistantRules> saving = repo->putRules(current.version, std::move(next));
+        co_await std::move(saving);
+        co_return true;
+      },
+      false, "assistant", "suggested rule not added");
   if (!*alive) co_return;
   busy_ = false;
   if (done) ruleAdded_ = true;
@@ -450,25 +448,24 @@ void ScreenedCallState::block() {
 
 QCoro::Task<void> ScreenedCallState::blockTask(QString peer) {
   const std::shared_ptr<bool> alive = alive_;
-  bool done = false;
-  try {
-    std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-    if (!api) throw std::runtime_error("no account");
-    recents::CallBlockDraft draft;
-    draft.kind = types::BlockKind::number;
-    draft.pattern = peer;
-    draft.action = types::BlockAction::block;
-    draft.calls = true;
-    draft.sms = true;
-    draft.response = types::BlockResponse::rejected;
-    draft.note = t(QStringLiteral("app.screening.block_note"));
-    draft.source = types::BlockSource::manual;
-    QCoro::Task<recents::CallBlock> adding = api->group<recents::CallBlocksApi>().add(draft);
-    co_await std::move(adding);
-    done = true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[assistant] block failed:" << e.what();
-  }
+  const bool done = co_await platform::valueOr(
+      [&]() -> QCoro::Task<bool> {
+        std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+        if (!api) throw std::runtime_error("no account");
+        recents::CallBlockDraft draft;
+        draft.kind = types::BlockKind::number;
+        draft.pattern = peer;
+        draft.action = types::BlockAction::block;
+        draft.calls = true;
+        draft.sms = true;
+        draft.response = types::BlockResponse::rejected;
+        draft.note = t(QStringLiteral("app.screening.block_note"));
+        draft.source = types::BlockSource::manual;
+        QCoro::Task<recents::CallBlock> adding = api->group<recents::CallBlocksApi>().add(draft);
+        co_await std::move(adding);
+        co_return true;
+      },
+      false, "assistant", "block failed");
   if (!*alive) co_return;
   emit notice(done ? QStringLiteral("app.screening.blocked_done") : QStringLiteral("app.screening.failed"));
 }

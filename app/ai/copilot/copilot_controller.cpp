@@ -5,8 +5,20 @@
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/map_failures.h"
+#include "app/platform/async/outcome.h"
 
 namespace tarn::ai {
+
+namespace {
+
+// The copilot's calls fail as an ApiError, whatever failed beneath.
+template <typename T>
+QCoro::Task<T> failingAsApiError(std::function<QCoro::Task<T>()> action) {
+  return platform::mapAllFailures<T>(std::move(action), [](std::exception_ptr e) { throw core::toApiError(e); });
+}
+
+}  // namespace
 
 QStringList changeSetStepLines(const ChangeSetView& changeSet) {
   QStringList lines;
@@ -19,12 +31,9 @@ QStringList changeSetStepLines(const ChangeSetView& changeSet) {
 
 QCoro::Task<CopilotAnswer> CopilotController::askCopilot(QString question, QList<CopilotTurn> history) {
   auto api = api_;
-  try {
-    QCoro::Task<CopilotAnswer> asking = api->group<CopilotApi>().ask(copilotAskBody(question, history));
-    co_return co_await std::move(asking);
-  } catch (...) {
-    throw core::toApiError(std::current_exception());
-  }
+  QCoro::Task<CopilotAnswer> asking =
+      failingAsApiError<CopilotAnswer>([&] { return api->group<CopilotApi>().ask(copilotAskBody(question, history)); });
+  co_return co_await std::move(asking);
 }
 
 QCoro::Task<std::optional<ChangeSetView>> CopilotController::gated(ChangeSetView changeSet, ChangeSetGate gate,
@@ -35,14 +44,11 @@ QCoro::Task<std::optional<ChangeSetView>> CopilotController::gated(ChangeSetView
   if (!co_await std::move(confirming)) co_return std::nullopt;
   QCoro::Task<bool> stepping = gate.stepUp();
   if (!co_await std::move(stepping)) co_return std::nullopt;
-  try {
+  QCoro::Task<ChangeSetView> acting = failingAsApiError<ChangeSetView>([&] {
     CopilotApi& group = api->group<CopilotApi>();
-    QCoro::Task<ChangeSetView> acting =
-        action == ChangeSetAction::apply ? group.applyChangeSet(changeSet.id) : group.undoChangeSet(changeSet.id);
-    co_return co_await std::move(acting);
-  } catch (...) {
-    throw core::toApiError(std::current_exception());
-  }
+    return action == ChangeSetAction::apply ? group.applyChangeSet(changeSet.id) : group.undoChangeSet(changeSet.id);
+  });
+  co_return co_await std::move(acting);
 }
 
 QCoro::Task<std::optional<ChangeSetView>> CopilotController::applyChangeSet(ChangeSetView changeSet,
@@ -59,12 +65,9 @@ QCoro::Task<std::optional<ChangeSetView>> CopilotController::undoChangeSet(Chang
 
 QCoro::Task<ChangeSetView> CopilotController::discardChangeSet(QString id) {
   auto api = api_;
-  try {
-    QCoro::Task<ChangeSetView> discarding = api->group<CopilotApi>().discardChangeSet(id);
-    co_return co_await std::move(discarding);
-  } catch (...) {
-    throw core::toApiError(std::current_exception());
-  }
+  QCoro::Task<ChangeSetView> discarding =
+      failingAsApiError<ChangeSetView>([&] { return api->group<CopilotApi>().discardChangeSet(id); });
+  co_return co_await std::move(discarding);
 }
 
 const platform::Provider<std::shared_ptr<CopilotController>> copilotControllerProvider(
@@ -78,13 +81,12 @@ const platform::FutureProvider<bool> copilotAvailabilityProvider(
       const bool user = ref.watch(platform::select(auth::authStateProvider, auth::hasUserSession));
       std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
       if (!user || !api) co_return false;
-      try {
-        QCoro::Task<bool> asking = api->group<CopilotApi>().availability();
-        co_return co_await std::move(asking);
-      } catch (...) {
-        platform::noteHandledFailure("ai.copilot", "the copilot counts as unavailable");
-        co_return false;
-      }
+      co_return co_await platform::valueOr(
+          [&]() -> QCoro::Task<bool> {
+            QCoro::Task<bool> asking = api->group<CopilotApi>().availability();
+            co_return co_await std::move(asking);
+          },
+          false, "ai.copilot", "the copilot counts as unavailable");
     });
 
 }  // namespace tarn::ai

@@ -1,6 +1,7 @@
 #include "app/ai/ondevice/on_device_ai.h"
 
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/channels/channels.h"
 
 #include <QtCore/QRegularExpression>
@@ -39,30 +40,29 @@ bool isQuote(QChar c) {
 
 QCoro::Task<OnDeviceAiCapabilities> ChannelOnDeviceAiBridge::capabilities(QString language, bool download) {
   platform::MethodChannel channel(kChannel, hub_ ? *hub_ : platform::ChannelHub::instance());
-  try {
-    QCoro::Task<QVariant> asking =
-        channel.invoke(QStringLiteral("capabilities"), QVariantMap{{"language", language}, {"download", download}});
-    const QVariant reply = co_await std::move(asking);
-    if (reply.typeId() != QMetaType::QVariantMap) co_return OnDeviceAiCapabilities{};
-    const QVariantMap m = reply.toMap();
-    const QString status = m.value(QStringLiteral("status")).toString();
-    OnDeviceAiCapabilities c;
-    c.status = status == u"available"     ? OnDeviceAiStatus::available
-               : status == u"downloading" ? OnDeviceAiStatus::downloading
-               : status == u"not_enabled" ? OnDeviceAiStatus::notEnabled
-                                          : OnDeviceAiStatus::unavailable;
-    auto exactlyTrue = [&](const char* key) {
-      const QVariant v = m.value(QLatin1String(key));
-      return v.typeId() == QMetaType::Bool && v.toBool();
-    };
-    c.summaries = c.status == OnDeviceAiStatus::available && exactlyTrue("summaries");
-    c.replies = c.status == OnDeviceAiStatus::available && exactlyTrue("replies");
-    c.translate = exactlyTrue("translate");
-    co_return c;
-  } catch (...) {
-    platform::noteHandledFailure("ai.ondevice", "the on-device assistant offers nothing");
-    co_return OnDeviceAiCapabilities{};
-  }
+  co_return co_await platform::valueOr(
+      [&]() -> QCoro::Task<OnDeviceAiCapabilities> {
+        QCoro::Task<QVariant> asking =
+            channel.invoke(QStringLiteral("capabilities"), QVariantMap{{"language", language}, {"download", download}});
+        const QVariant reply = co_await std::move(asking);
+        if (reply.typeId() != QMetaType::QVariantMap) co_return OnDeviceAiCapabilities{};
+        const QVariantMap m = reply.toMap();
+        const QString status = m.value(QStringLiteral("status")).toString();
+        OnDeviceAiCapabilities c;
+        c.status = status == u"available"     ? OnDeviceAiStatus::available
+                   : status == u"downloading" ? OnDeviceAiStatus::downloading
+                   : status == u"not_enabled" ? OnDeviceAiStatus::notEnabled
+                                              : OnDeviceAiStatus::unavailable;
+        auto exactlyTrue = [&](const char* key) {
+          const QVariant v = m.value(QLatin1String(key));
+          return v.typeId() == QMetaType::Bool && v.toBool();
+        };
+        c.summaries = c.status == OnDeviceAiStatus::available && exactlyTrue("summaries");
+        c.replies = c.status == OnDeviceAiStatus::available && exactlyTrue("replies");
+        c.translate = exactlyTrue("translate");
+        co_return c;
+      },
+      OnDeviceAiCapabilities{}, "ai.ondevice", "the on-device assistant offers nothing");
 }
 
 QCoro::Task<QString> ChannelOnDeviceAiBridge::text(QString method, QVariantMap args) {

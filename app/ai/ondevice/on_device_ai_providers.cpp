@@ -10,6 +10,7 @@
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QLocale>
 
@@ -29,14 +30,10 @@ bool OnDeviceAiSetting::build(platform::Ref& ref) {
   platform::deferred(alive, [this, alive, store = store_] {
     platform::detach(
         [](OnDeviceAiSetting* self, core::SecureStore* s, platform::AliveGuard a) -> QCoro::Task<void> {
-          std::optional<QString> text;
-          try {
-            QCoro::Task<std::optional<QString>> reading = s->read(kKey);
-            text = co_await std::move(reading);
-          } catch (...) {
-            platform::noteHandledFailure("ai.ondevice", "the on-device setting was not read; the default holds");
-            co_return;  // the default holds
-          }
+          // Unread, the default holds.
+          const std::optional<QString> text =
+              co_await platform::valueOr([&] { return s->read(kKey); }, std::optional<QString>(), "ai.ondevice",
+                                         "the on-device setting was not read; the default holds");
           if (!a || self->chosen_ || !text) co_return;
           if (*text == u"on") self->setStateIfChanged(true);
           if (*text == u"off") self->setStateIfChanged(false);
@@ -52,12 +49,10 @@ void OnDeviceAiSetting::setEnabled(bool on) {
   if (!store_) return;
   platform::detach(
       [](core::SecureStore* s, QString value) -> QCoro::Task<void> {
-        try {
-          QCoro::Task<void> writing = s->write(kKey, std::optional<QString>(std::move(value)));
-          co_await std::move(writing);
-        } catch (...) {
-          platform::noteHandledFailure("ondevice", "setting not stored; it holds until the app ends");
-        }
+        const platform::Outcome<void> stored =
+            co_await platform::outcomeOf([&] { return s->write(kKey, std::optional<QString>(std::move(value))); });
+        if (!stored)
+          platform::noteHandledFailure("ondevice", "setting not stored; it holds until the app ends", stored.failure());
       }(store_, on ? QStringLiteral("on") : QStringLiteral("off")),
       QStringLiteral("[ondevice] setting write"));
 }

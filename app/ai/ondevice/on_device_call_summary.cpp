@@ -4,6 +4,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/voicemail/public/recordings.h"
 
 #include <QtCore/QDebug>
@@ -12,16 +13,15 @@ namespace tarn::ai {
 
 QCoro::Task<QString> callTranscriptText(std::shared_ptr<core::ApiClient> api, QString callId) {
   if (!api || callId.isEmpty()) co_return QString();
-  try {
-    QCoro::Task<std::optional<voicemail::TranscriptRecord>> reading =
-        api->group<voicemail::TranscriptsApi>().callTranscript(std::move(callId));
-    const std::optional<voicemail::TranscriptRecord> record = co_await std::move(reading);
-    co_return record ? record->text.trimmed() : QString();
-  } catch (const std::exception& e) {
-    // A failed look-up counts as no transcript: the user is told there is none to summarise.
-    qInfo().noquote() << "[ondevice] call transcript not read:" << e.what();
-  }
-  co_return QString();
+  // A failed look-up counts as no transcript: the user is told there is none to summarise.
+  co_return co_await platform::valueOr(
+      [&]() -> QCoro::Task<QString> {
+        QCoro::Task<std::optional<voicemail::TranscriptRecord>> reading =
+            api->group<voicemail::TranscriptsApi>().callTranscript(std::move(callId));
+        const std::optional<voicemail::TranscriptRecord> record = co_await std::move(reading);
+        co_return record ? record->text.trimmed() : QString();
+      },
+      QString(), "ondevice", "call transcript not read");
 }
 
 void OnDeviceCallSummaryState::start() {

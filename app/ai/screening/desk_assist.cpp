@@ -7,6 +7,7 @@
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/registry/host_providers.h"
 
@@ -214,12 +215,12 @@ QCoro::Task<bool> DeskAssistController::send(QString cmd, std::optional<QString>
   const platform::AliveGuard alive = this->alive();
   std::shared_ptr<AssistantRepository> repo = repo_;
   std::optional<ScreeningCommandResult> result;
-  try {
-    QCoro::Task<ScreeningCommandResult> posting = repo->postCommand(before.call->id, command);
-    result = co_await std::move(posting);
-  } catch (...) {
-    platform::noteHandledFailure("ai.screening", "the desk command got no result");
-  }
+  result = co_await platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<ScreeningCommandResult>> {
+        QCoro::Task<ScreeningCommandResult> posting = repo->postCommand(before.call->id, command);
+        co_return co_await std::move(posting);
+      },
+      result, "ai.screening", "the desk command got no result");
   if (!alive) co_return false;
   DeskAssistState after = state();
   after.busy = false;
