@@ -228,14 +228,13 @@ void RecordingsPanelState::exportRecording(const QString& recordingId) {
 QCoro::Task<void> RecordingsPanelState::runExport(CallRecording recording) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<RecordingsPanelService> service = container().read(recordingsPanelServiceProvider);
-  std::optional<voicemail::ExportedAudio> audio;
-  try {
-    QCoro::Task<QByteArray> fetching = service->downloadRecordingBytes(recording.id);
-    // Named by what the bytes are; bytes that are no audio are not saved at all.
-    audio = voicemail::exportedAudio(co_await std::move(fetching));
-  } catch (...) {
-    qInfo().noquote() << "[supervisor] recording not exported:" << platform::describeError(std::current_exception());
-  }
+  const std::optional<voicemail::ExportedAudio> audio = co_await readNoted(
+      [&]() -> QCoro::Task<voicemail::ExportedAudio> {
+        QCoro::Task<QByteArray> fetching = service->downloadRecordingBytes(recording.id);
+        // Named by what the bytes are; bytes that are no audio are not saved at all.
+        co_return voicemail::exportedAudio(co_await std::move(fetching));
+      },
+      "supervisor", "recording not exported");
   if (!alive) co_return;
   busy_.clear();
   exporting_ = false;

@@ -62,27 +62,26 @@ void SharedVoicemailPanelState::retry() { loader_.retry(); }
 QCoro::Task<void> SharedVoicemailPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  std::optional<QList<SharedBoxRows>> got;
-  try {
-    QCoro::Task<QList<VoicemailBox>> listing = voicemail::fetchMailboxes(api);
-    QList<VoicemailBox> all = co_await std::move(listing);
-    QList<VoicemailBox> shared;
-    for (const VoicemailBox& b : all)
-      if (b.shared) shared.append(b);
-    std::stable_sort(shared.begin(), shared.end(), [](const VoicemailBox& a, const VoicemailBox& b) {
-      return a.extensionNumber < b.extensionNumber;
-    });
-    QList<SharedBoxRows> boxes;
-    for (const VoicemailBox& b : shared) {  // one box after the other
-      QCoro::Task<core::CursorPage<VoicemailMessage>> reading =
-          api->group<voicemail::VoicemailApi>().listMessagePage(b.id, std::nullopt, std::nullopt);
-      core::CursorPage<VoicemailMessage> page = co_await std::move(reading);
-      boxes.append({b, page.items.mid(0, 20)});
-    }
-    got = std::move(boxes);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] shared voicemail not read:" << e.what();
-  }
+  std::optional<QList<SharedBoxRows>> got = co_await readNoted(
+      [&]() -> QCoro::Task<QList<SharedBoxRows>> {
+        QCoro::Task<QList<VoicemailBox>> listing = voicemail::fetchMailboxes(api);
+        QList<VoicemailBox> all = co_await std::move(listing);
+        QList<VoicemailBox> shared;
+        for (const VoicemailBox& b : all)
+          if (b.shared) shared.append(b);
+        std::stable_sort(shared.begin(), shared.end(), [](const VoicemailBox& a, const VoicemailBox& b) {
+          return a.extensionNumber < b.extensionNumber;
+        });
+        QList<SharedBoxRows> boxes;
+        for (const VoicemailBox& b : shared) {  // one box after the other
+          QCoro::Task<core::CursorPage<VoicemailMessage>> reading =
+              api->group<voicemail::VoicemailApi>().listMessagePage(b.id, std::nullopt, std::nullopt);
+          core::CursorPage<VoicemailMessage> page = co_await std::move(reading);
+          boxes.append({b, page.items.mid(0, 20)});
+        }
+        co_return boxes;
+      },
+      "supervisor", "shared voicemail not read");
   if (!alive || !loader_.finish(got.has_value())) co_return;
   boxes_ = std::move(*got);
   try {

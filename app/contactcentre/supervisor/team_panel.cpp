@@ -65,26 +65,25 @@ QCoro::Task<void> TeamPanelState::load() {
   const types::PermissionState permissions = container().read(types::permissionsProvider);
   const bool people = canSetTeamStatusOrWriteUsers(permissions);
   const bool hours = canSetTeamStatusOrControlCalls(permissions);
-  bool ok = false;
   QList<contacts::AdminUser> users;
   QList<core::ScheduleState> schedules;
-  try {
-    if (!api) throw std::runtime_error("signed out");
-    if (people) {
-      QCoro::Task<core::CursorPage<contacts::AdminUser>> listing =
-          api->group<contacts::UsersApi>().listUsers(std::nullopt, QStringLiteral("email"), kFirstPage);
-      core::CursorPage<contacts::AdminUser> page = co_await std::move(listing);
-      users = std::move(page.items);
-    }
-    if (hours) {
-      QCoro::Task<core::CursorPage<core::ScheduleState>> reading = core::schedulesApi(*api).scheduleStatus(kFirstPage);
-      core::CursorPage<core::ScheduleState> page = co_await std::move(reading);
-      schedules = std::move(page.items);
-    }
-    ok = true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] team not read:" << e.what();
-  }
+  const bool ok = co_await doneNoted(
+      [&]() -> QCoro::Task<void> {
+        if (!api) throw std::runtime_error("signed out");
+        if (people) {
+          QCoro::Task<core::CursorPage<contacts::AdminUser>> listing =
+              api->group<contacts::UsersApi>().listUsers(std::nullopt, QStringLiteral("email"), kFirstPage);
+          core::CursorPage<contacts::AdminUser> page = co_await std::move(listing);
+          users = std::move(page.items);
+        }
+        if (hours) {
+          QCoro::Task<core::CursorPage<core::ScheduleState>> reading =
+              core::schedulesApi(*api).scheduleStatus(kFirstPage);
+          core::CursorPage<core::ScheduleState> page = co_await std::move(reading);
+          schedules = std::move(page.items);
+        }
+      },
+      "supervisor", "team not read");
   if (!alive || !loader_.finish(ok)) co_return;
   users_ = users.mid(0, kFirstPage);
   schedules_ = schedules.mid(0, kFirstPage);
@@ -166,14 +165,12 @@ void TeamPanelState::chooseStatus(const QString& userId) {
 QCoro::Task<void> TeamPanelState::chooseStatusTask(QString userId) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  std::optional<core::StatusState> got;
-  try {
-    if (!api) throw std::runtime_error("signed out");
-    QCoro::Task<core::StatusState> reading = core::statusApi(*api).getUserStatus(userId);
-    got = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[supervisor] team status not read:" << e.what();
-  }
+  const std::optional<core::StatusState> got = co_await readNoted(
+      [&] {
+        if (!api) throw std::runtime_error("signed out");
+        return core::statusApi(*api).getUserStatus(userId);
+      },
+      "supervisor", "team status not read");
   if (!alive) co_return;
   if (!got) {
     say(QStringLiteral("team_failed"), {}, true);
