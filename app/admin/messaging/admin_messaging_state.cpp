@@ -126,7 +126,7 @@ QCoro::Task<void> AdminMessagingScreenState::loadTask(MessagingSection which, in
   SectionView view;
   QString errorKey;
   bool ok = false;
-  const platform::Outcome<void> done = co_await platform::outcomeOf([&]() -> QCoro::Task<void> {
+  auto attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     switch (which) {
       case MessagingSection::numbers: {
         QCoro::Task<QList<SmsNumberRow>> loading = repo->fetchSmsNumbers();
@@ -155,6 +155,7 @@ QCoro::Task<void> AdminMessagingScreenState::loadTask(MessagingSection which, in
     }
     ok = true;
   });
+  const platform::Outcome<void> done = co_await std::move(attempt);
   if (!done) errorKey = adminErrorKey(done.failure());
   if (!*alive) co_return;
   --pending_;

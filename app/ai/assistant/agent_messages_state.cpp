@@ -94,13 +94,14 @@ void AgentMessagesState::markRead(const QString& id) {
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QString id, platform::ProviderContainer* c,
          QPointer<AgentMessagesState> self) -> QCoro::Task<void> {
-        const bool marked = co_await platform::valueOr(
+        auto attempt = platform::valueOr(
             [&]() -> QCoro::Task<bool> {
               QCoro::Task<void> marking = api->group<AiApi>().markRead(id);
               co_await std::move(marking);
               co_return true;
             },
             false, "ai.assistant", "the message stays unread on the server");
+        const bool marked = co_await std::move(attempt);
         if (!marked) {
           if (self) emit self->notice(QStringLiteral("app.agentmsg.mark_failed"));
           co_return;

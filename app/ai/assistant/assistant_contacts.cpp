@@ -146,8 +146,9 @@ std::optional<QString> AssistantContactsService::localeRegion() {
 QCoro::Task<AssistantContactsService::Uploaded> AssistantContactsService::upload() const {
   // Reading the book first tells "no address book here" before any request is made; the
   // desktop's book asks for no permission, so there is no denied case on Linux.
-  const platform::Outcome<QList<platform::DeviceCard>> book =
-      co_await platform::outcomeOf([this] { return readBook_(); });
+  const platform::Outcome<QList<platform::DeviceCard>> book = auto attempt =
+      platform::outcomeOf([this] { return readBook_(); });
+  co_await std::move(attempt);
   if (!book) {
     if (platform::errorAs<platform::AddressBookUnavailable>(book.failure()))
       co_return Uploaded{AssistantContactsOutcome::unsupported, 0};
@@ -155,7 +156,7 @@ QCoro::Task<AssistantContactsService::Uploaded> AssistantContactsService::upload
     co_return Uploaded{AssistantContactsOutcome::failed, 0};
   }
   const QList<platform::DeviceCard>& cards = book.value();
-  co_return co_await platform::valueOr(
+  auto attempt2 = platform::valueOr(
       [&]() -> QCoro::Task<Uploaded> {
         if (!repo_) throw std::runtime_error("no account");
         QCoro::Task<AssistantHmacKey> asking = repo_->hmacKey();
@@ -169,28 +170,31 @@ QCoro::Task<AssistantContactsService::Uploaded> AssistantContactsService::upload
         co_return Uploaded{AssistantContactsOutcome::done, summary.count};
       },
       Uploaded{AssistantContactsOutcome::failed, 0}, "assistant", "fingerprints not uploaded");
+  co_return co_await std::move(attempt2);
 }
 
 QCoro::Task<bool> AssistantContactsService::remove() const {
   if (!repo_) co_return false;
-  co_return co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [this]() -> QCoro::Task<bool> {
         QCoro::Task<void> removing = repo_->deleteContacts();
         co_await std::move(removing);
         co_return true;
       },
       false, "ai.assistant", "the assistant's contacts were not removed");
+  co_return co_await std::move(attempt);
 }
 
 QCoro::Task<std::optional<qint64>> AssistantContactsService::count() const {
   if (!repo_) co_return std::nullopt;
-  co_return co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [this]() -> QCoro::Task<std::optional<qint64>> {
         QCoro::Task<AssistantContactsSummary> asking = repo_->contactsSummary();
         const AssistantContactsSummary s = co_await std::move(asking);
         co_return s.count;
       },
       std::optional<qint64>(), "ai.assistant", "the assistant's contact count is unknown");
+  co_return co_await std::move(attempt);
 }
 
 const platform::Provider<std::shared_ptr<AssistantContactsService>> assistantContactsServiceProvider(

@@ -43,17 +43,19 @@ QCoro::Task<std::optional<AssistantState>> AssistantController::build(platform::
   if (!repo_) co_return std::nullopt;
   std::shared_ptr<AssistantRepository> repo = repo_;
   platform::Clock* clock = clock_;
-  const platform::Outcome<AssistantSettings> settings = co_await platform::outcomeOf([&] { return repo->settings(); });
+  auto attempt = platform::outcomeOf([&] { return repo->settings(); });
+  const platform::Outcome<AssistantSettings> settings = co_await std::move(attempt);
   if (!settings) {
     if (isMissing(settings.failure())) co_return std::nullopt;
     std::rethrow_exception(settings.failure());
   }
-  const std::optional<AssistantStatus> status = co_await platform::valueOr(
+  auto attempt2 = platform::valueOr(
       [&]() -> QCoro::Task<std::optional<AssistantStatus>> {
         QCoro::Task<AssistantStatus> figures = repo->stats(ai::utcOffsetMinutes(clock->now()));
         co_return co_await std::move(figures);
       },
       std::optional<AssistantStatus>(), "ai.assistant", "the assistant shows without its figures");
+  const std::optional<AssistantStatus> status = co_await std::move(attempt2);
   co_return AssistantState{settings.value(), status, clock->now()};
 }
 
@@ -76,16 +78,18 @@ QCoro::Task<ErrorKey> AssistantController::mutate(Change change) {
   const quint64 generation = ++generation_;
   const platform::AliveGuard alive = this->alive();
   std::shared_ptr<AssistantRepository> repo = repo_;
-  platform::Outcome<AssistantSettings> result =
-      co_await platform::outcomeOf([&] { return change(repo, current->settings); });
+  platform::Outcome<AssistantSettings> result = auto attempt =
+      platform::outcomeOf([&] { return change(repo, current->settings); });
+  co_await std::move(attempt);
   if (!result && isStatus(result.failure(), 412)) {
     // Changed elsewhere meanwhile: the change is made once more on the server's settings.
-    result = co_await platform::outcomeOf([&]() -> QCoro::Task<AssistantSettings> {
+    auto attempt2 = platform::outcomeOf([&]() -> QCoro::Task<AssistantSettings> {
       QCoro::Task<AssistantSettings> fetching = repo->settings();
       const AssistantSettings fresh = co_await std::move(fetching);
       QCoro::Task<AssistantSettings> second = change(repo, fresh);
       co_return co_await std::move(second);
     });
+    result = co_await std::move(attempt2);
   }
   if (!result) co_return assistantErrorKey(result.failure());
   if (!alive) co_return std::nullopt;
@@ -99,12 +103,13 @@ QCoro::Task<void> AssistantController::storeResult(AssistantState previous, Assi
   const platform::AliveGuard alive = this->alive();
   std::shared_ptr<AssistantRepository> repo = repo_;
   std::optional<AssistantStatus> status = previous.status;
-  status = co_await platform::valueOr(
+  auto attempt3 = platform::valueOr(
       [&]() -> QCoro::Task<std::optional<AssistantStatus>> {
         QCoro::Task<AssistantStatus> figures = repo->stats(utcOffsetMinutes());
         co_return co_await std::move(figures);
       },
       status, "ai.assistant", "the assistant keeps its earlier figures");
+  status = co_await std::move(attempt3);
   // A newer change already stored its state: this older reply is dropped.
   if (!alive || repo != repo_ || generation < stored_) co_return;
   stored_ = generation;
@@ -175,7 +180,8 @@ QCoro::Task<void> AssistantController::reload() {
   const quint64 generation = ++generation_;
   std::shared_ptr<AssistantRepository> repo = repo_;
   const platform::AliveGuard alive = this->alive();
-  platform::Outcome<AssistantSettings> settings = co_await platform::outcomeOf([&] { return repo->settings(); });
+  auto attempt = platform::outcomeOf([&] { return repo->settings(); });
+  platform::Outcome<AssistantSettings> settings = co_await std::move(attempt);
   if (!settings) {
     platform::noteHandledFailure("ai.assistant", "the assistant's settings were not reloaded; the shown ones stay",
                                  settings.failure());

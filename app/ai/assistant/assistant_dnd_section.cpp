@@ -105,7 +105,7 @@ QCoro::Task<void> AssistantDndSectionState::store(AssistantDndConfig next, Assis
                                                   bool forgetMemo) {
   const std::shared_ptr<bool> alive = alive_;
   const std::shared_ptr<DeviceDndBridge> bridge = bridge_;
-  const bool saved = co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<bool> {
         auto saving = saveAssistantDndConfig(*bridge, next);
         co_await std::move(saving);
@@ -117,6 +117,7 @@ QCoro::Task<void> AssistantDndSectionState::store(AssistantDndConfig next, Assis
         co_return true;
       },
       false, "assistant", "the do-not-disturb settings were not saved");
+  const bool saved = co_await std::move(attempt);
   if (!*alive || saved || config_ != next) co_return;
   config_ = previous;
   emit changed();

@@ -19,14 +19,15 @@ const platform::FutureProvider<int> screenedUnreadCountProvider(
       if (!user) co_return 0;
       std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
       if (!api) co_return 0;
-      co_return co_await platform::valueOr(
+      auto attempt = platform::valueOr(
           [&]() -> QCoro::Task<int> {
             QCoro::Task<QList<recents::ScreenedCall>> fetching =
                 api->group<recents::AssistantSessionsApi>().fetch(std::nullopt, std::nullopt, true, 100);
             const QList<recents::ScreenedCall> page = co_await std::move(fetching);
             co_return static_cast<int>(page.size());
           },
-          0, "ai.assistant", "no badge of screened calls");  // no badge
+          0, "ai.assistant", "no badge of screened calls");
+      co_return co_await std::move(attempt);  // no badge
     });
 
 const platform::Provider<std::shared_ptr<chat::VoicePlayer>> voicePreviewPlayerProvider(

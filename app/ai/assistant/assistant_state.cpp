@@ -235,12 +235,13 @@ QCoro::Task<void> AssistantVoicesState::loadTask() {
   std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
   std::optional<AssistantVoices> reply;
   if (repo) {
-    reply = co_await platform::valueOr(
+    auto attempt = platform::valueOr(
         [&]() -> QCoro::Task<std::optional<AssistantVoices>> {
           QCoro::Task<AssistantVoices> fetching = repo->voices();
           co_return co_await std::move(fetching);
         },
         reply, "ai.assistant", "the voices count as no reply");
+    reply = co_await std::move(attempt);
   }
   if (!self) co_return;
   loaded_ = true;
@@ -267,7 +268,7 @@ void AssistantVoicesState::play(const QString& id) {
 
 QCoro::Task<void> AssistantVoicesState::playTask(QString id, QString language) {
   QPointer<AssistantVoicesState> self(this);
-  const bool ok = co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<bool> {
         std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
         std::shared_ptr<chat::VoicePlayer> player = container().read(voicePreviewPlayerProvider);
@@ -276,6 +277,7 @@ QCoro::Task<void> AssistantVoicesState::playTask(QString id, QString language) {
         co_return true;
       },
       false, "ai.assistant", "the voice preview did not play");
+  const bool ok = co_await std::move(attempt);
   if (!self) co_return;
   failed_ = !ok;
   playing_.clear();
@@ -531,13 +533,14 @@ QCoro::Task<void> AssistantCustomiseState::templateTask(QString templateId) {
   std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
   bool ok = false;
   if (repo)
-    ok = co_await platform::valueOr(
+    auto attempt = platform::valueOr(
         [&]() -> QCoro::Task<bool> {
           QCoro::Task<AssistantSettings> applying = repo->applyTemplate(templateId);
           co_await std::move(applying);
           co_return true;
         },
         false, "ai.assistant", "the template was not applied");
+  ok = co_await std::move(attempt);
   if (!self) co_return;
   if (ok) {
     QCoro::Task<void> reloading = container().readNotifier(assistantControllerProvider).reload();

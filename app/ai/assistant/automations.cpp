@@ -268,13 +268,14 @@ QCoro::Task<void> AutomationsState::send(AutomationTemplate t, QJsonObject input
   const int generation = sheetGeneration_;
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   std::optional<AutomationInstallResult> result;
-  result = co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<std::optional<AutomationInstallResult>> {
         if (!api) throw std::runtime_error("no account");
         QCoro::Task<AutomationInstallResult> installing = api->group<FlowsApi>().install(t.id, inputs, locale());
         co_return co_await std::move(installing);
       },
       result, "ai.assistant", "the automation was not installed");
+  result = co_await std::move(attempt);
   if (!*alive || generation != sheetGeneration_) co_return;  // the sheet or the screen closed
   if (!result) {
     installing_ = false;

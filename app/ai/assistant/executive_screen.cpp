@@ -137,7 +137,7 @@ void ExecutiveScreenState::choose(const QString& wire) {
   platform::detach(
       [](ExecutiveScreenState* self, std::shared_ptr<bool> alive, std::shared_ptr<core::ApiClient> api,
          types::ScreeningDto choice, QString loaded) -> QCoro::Task<void> {
-        const bool ok = co_await platform::valueOr(
+        auto attempt = platform::valueOr(
             [&]() -> QCoro::Task<bool> {
               QCoro::Task<ExecutiveSettings> saving =
                   api->group<ExecutivesApi>().updateSettings(ExecutiveSettingsUpdate{std::nullopt, choice});
@@ -145,6 +145,7 @@ void ExecutiveScreenState::choose(const QString& wire) {
               co_return true;
             },
             false, "ai.assistant", "the executive setting was not saved");
+        const bool ok = co_await std::move(attempt);
         if (!*alive) co_return;
         // A refusal silently puts back the choice the screen was loaded with.
         if (!ok) self->selected_ = loaded;
@@ -167,13 +168,14 @@ void ExecutiveScreenState::toggle(const QString& userId) {
   platform::detach(
       [](ExecutiveScreenState* self, std::shared_ptr<bool> alive, std::shared_ptr<core::ApiClient> api, QString userId,
          QString kind) -> QCoro::Task<void> {
-        const bool ok = co_await platform::valueOr(
+        auto attempt = platform::valueOr(
             [&]() -> QCoro::Task<bool> {
               QCoro::Task<void> switching = api->group<ExecutivesApi>().setExecutiveStatus(userId, kind);
               co_await std::move(switching);
               co_return true;
             },
             false, "ai.assistant", "the executive status was not switched");
+        const bool ok = co_await std::move(attempt);
         if (!*alive) co_return;
         self->busy_.remove(userId);
         if (ok) {

@@ -125,8 +125,10 @@ QCoro::Task<ExecutiveOverview> loadExecutiveOverview(const ExecutivesApi& api) {
   // Both requests are under way together; each failure is kept on its own side.
   QCoro::Task<ExecutiveSettings> settings = api.getSettings();
   QCoro::Task<QList<ExecutiveLink>> executives = api.listAllExecutives();
-  platform::Outcome<ExecutiveSettings> gotSettings = co_await platform::outcomeOf(std::move(settings));
-  platform::Outcome<QList<ExecutiveLink>> gotExecutives = co_await platform::outcomeOf(std::move(executives));
+  auto attempt = platform::outcomeOf(std::move(settings));
+  platform::Outcome<ExecutiveSettings> gotSettings = co_await std::move(attempt);
+  auto attempt2 = platform::outcomeOf(std::move(executives));
+  platform::Outcome<QList<ExecutiveLink>> gotExecutives = co_await std::move(attempt2);
   if (gotSettings)
     out.settings = std::move(gotSettings).value();
   else

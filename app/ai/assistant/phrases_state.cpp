@@ -54,7 +54,7 @@ void AssistantPhrasesState::load() {
 
 QCoro::Task<void> AssistantPhrasesState::fetch() {
   const std::shared_ptr<bool> alive = alive_;
-  std::optional<AssistantPhrases> got = co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<std::optional<AssistantPhrases>> {
         std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
         if (!repo) throw std::runtime_error("no account");
@@ -62,6 +62,7 @@ QCoro::Task<void> AssistantPhrasesState::fetch() {
         co_return co_await std::move(loading);
       },
       std::optional<AssistantPhrases>(), "assistant", "phrases not loaded");
+  std::optional<AssistantPhrases> got = co_await std::move(attempt);
   if (!*alive) co_return;
   if (got)
     set_ = std::move(got);

@@ -113,7 +113,7 @@ void AssistantRulesState::load() {
 
 QCoro::Task<void> AssistantRulesState::fetch() {
   const std::shared_ptr<bool> alive = alive_;
-  std::optional<AssistantRules> got = co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<std::optional<AssistantRules>> {
         std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
         if (!repo) throw std::runtime_error("no account");
@@ -121,6 +121,7 @@ QCoro::Task<void> AssistantRulesState::fetch() {
         co_return co_await std::move(loading);
       },
       std::optional<AssistantRules>(), "assistant", "rules not loaded");
+  std::optional<AssistantRules> got = co_await std::move(attempt);
   if (!*alive) co_return;
   if (!got) {
     failed_ = true;

@@ -192,7 +192,7 @@ void ScreenedCallsState::readAll() { platform::detach(readAllTask(), QStringLite
 QCoro::Task<void> ScreenedCallsState::readAllTask() {
   const std::shared_ptr<bool> alive = alive_;
   platform::ProviderContainer& c = container();
-  const bool done = co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<bool> {
         std::shared_ptr<AssistantRepository> repo = repositoryOf(c);
         QCoro::Task<int> marking = repo->markAllRead();
@@ -200,6 +200,7 @@ QCoro::Task<void> ScreenedCallsState::readAllTask() {
         co_return true;
       },
       false, "assistant", "read all failed");
+  const bool done = co_await std::move(attempt);
   if (!*alive) co_return;
   if (!done) {
     emit notice(QStringLiteral("app.screening.failed"));
@@ -253,13 +254,14 @@ void ScreenedCallState::retry() {
 QCoro::Task<void> ScreenedCallState::load() {
   const std::shared_ptr<bool> alive = alive_;
   platform::ProviderContainer& c = container();
-  std::optional<ScreeningDetail> got = co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<std::optional<ScreeningDetail>> {
         std::shared_ptr<AssistantRepository> repo = repositoryOf(c);
         QCoro::Task<ScreeningDetail> loading = repo->screened(id_);
         co_return co_await std::move(loading);
       },
       std::optional<ScreeningDetail>(), "assistant", "screened call not loaded");
+  std::optional<ScreeningDetail> got = co_await std::move(attempt);
   if (!*alive) co_return;
   if (!got) {
     failed_ = true;
@@ -283,7 +285,7 @@ QCoro::Task<void> ScreenedCallState::load() {
 QCoro::Task<void> ScreenedCallState::markRead(QString id) {
   const std::shared_ptr<bool> alive = alive_;
   platform::ProviderContainer& c = container();
-  const bool marked = co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<bool> {
         std::shared_ptr<AssistantRepository> repo = repositoryOf(c);
         QCoro::Task<void> marking = repo->markRead(id);
@@ -291,6 +293,7 @@ QCoro::Task<void> ScreenedCallState::markRead(QString id) {
         co_return true;
       },
       false, "ai.assistant", "the call stays unread until a later mark succeeds");
+  const bool marked = co_await std::move(attempt);
   if (!marked) co_return;  // the call stays unread until a later mark succeeds
   raiseRevision(c);
 }
@@ -380,13 +383,14 @@ QCoro::Task<void> ScreenedCallState::sendVerdict(QString verdict, std::optional<
   const std::shared_ptr<bool> alive = alive_;
   busy_ = true;
   emit changed();
-  std::optional<ScreeningFeedbackResult> result = co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<std::optional<ScreeningFeedbackResult>> {
         std::shared_ptr<AssistantRepository> repo = repositoryOf(container());
         QCoro::Task<ScreeningFeedbackResult> sending = repo->sendFeedback(detail_->session.id, verdict, shouldHave);
         co_return co_await std::move(sending);
       },
       std::optional<ScreeningFeedbackResult>(), "assistant", "feedback failed");
+  std::optional<ScreeningFeedbackResult> result = co_await std::move(attempt);
   if (!*alive) co_return;
   busy_ = false;
   if (!result) {
@@ -411,7 +415,7 @@ QCoro::Task<void> ScreenedCallState::addRuleTask(AssistantRule rule) {
   const std::shared_ptr<bool> alive = alive_;
   busy_ = true;
   emit changed();
-  const bool done = co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<bool> {
         std::shared_ptr<AssistantRepository> repo = repositoryOf(container());
         QCoro::Task<AssistantRules> fetching = repo->fetchAssistantRules();
@@ -422,6 +426,7 @@ QCoro::Task<void> ScreenedCallState::addRuleTask(AssistantRule rule) {
         co_return true;
       },
       false, "assistant", "suggested rule not added");
+  const bool done = co_await std::move(attempt);
   if (!*alive) co_return;
   busy_ = false;
   if (done) ruleAdded_ = true;
@@ -448,7 +453,7 @@ void ScreenedCallState::block() {
 
 QCoro::Task<void> ScreenedCallState::blockTask(QString peer) {
   const std::shared_ptr<bool> alive = alive_;
-  const bool done = co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<bool> {
         std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
         if (!api) throw std::runtime_error("no account");
@@ -466,6 +471,7 @@ QCoro::Task<void> ScreenedCallState::blockTask(QString peer) {
         co_return true;
       },
       false, "assistant", "block failed");
+  const bool done = co_await std::move(attempt);
   if (!*alive) co_return;
   emit notice(done ? QStringLiteral("app.screening.blocked_done") : QStringLiteral("app.screening.failed"));
 }

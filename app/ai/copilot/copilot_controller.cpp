@@ -81,12 +81,13 @@ const platform::FutureProvider<bool> copilotAvailabilityProvider(
       const bool user = ref.watch(platform::select(auth::authStateProvider, auth::hasUserSession));
       std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
       if (!user || !api) co_return false;
-      co_return co_await platform::valueOr(
+      auto attempt = platform::valueOr(
           [&]() -> QCoro::Task<bool> {
             QCoro::Task<bool> asking = api->group<CopilotApi>().availability();
             co_return co_await std::move(asking);
           },
           false, "ai.copilot", "the copilot counts as unavailable");
+      co_return co_await std::move(attempt);
     });
 
 }  // namespace tarn::ai

@@ -40,7 +40,7 @@ bool isQuote(QChar c) {
 
 QCoro::Task<OnDeviceAiCapabilities> ChannelOnDeviceAiBridge::capabilities(QString language, bool download) {
   platform::MethodChannel channel(kChannel, hub_ ? *hub_ : platform::ChannelHub::instance());
-  co_return co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<OnDeviceAiCapabilities> {
         QCoro::Task<QVariant> asking =
             channel.invoke(QStringLiteral("capabilities"), QVariantMap{{"language", language}, {"download", download}});
@@ -63,6 +63,7 @@ QCoro::Task<OnDeviceAiCapabilities> ChannelOnDeviceAiBridge::capabilities(QStrin
         co_return c;
       },
       OnDeviceAiCapabilities{}, "ai.ondevice", "the on-device assistant offers nothing");
+  co_return co_await std::move(attempt);
 }
 
 QCoro::Task<QString> ChannelOnDeviceAiBridge::text(QString method, QVariantMap args) {

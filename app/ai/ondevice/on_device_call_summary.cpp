@@ -14,7 +14,7 @@ namespace tarn::ai {
 QCoro::Task<QString> callTranscriptText(std::shared_ptr<core::ApiClient> api, QString callId) {
   if (!api || callId.isEmpty()) co_return QString();
   // A failed look-up counts as no transcript: the user is told there is none to summarise.
-  co_return co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<QString> {
         QCoro::Task<std::optional<voicemail::TranscriptRecord>> reading =
             api->group<voicemail::TranscriptsApi>().callTranscript(std::move(callId));
@@ -22,6 +22,7 @@ QCoro::Task<QString> callTranscriptText(std::shared_ptr<core::ApiClient> api, QS
         co_return record ? record->text.trimmed() : QString();
       },
       QString(), "ondevice", "call transcript not read");
+  co_return co_await std::move(attempt);
 }
 
 void OnDeviceCallSummaryState::start() {

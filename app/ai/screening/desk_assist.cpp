@@ -215,12 +215,13 @@ QCoro::Task<bool> DeskAssistController::send(QString cmd, std::optional<QString>
   const platform::AliveGuard alive = this->alive();
   std::shared_ptr<AssistantRepository> repo = repo_;
   std::optional<ScreeningCommandResult> result;
-  result = co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<std::optional<ScreeningCommandResult>> {
         QCoro::Task<ScreeningCommandResult> posting = repo->postCommand(before.call->id, command);
         co_return co_await std::move(posting);
       },
       result, "ai.screening", "the desk command got no result");
+  result = co_await std::move(attempt);
   if (!alive) co_return false;
   DeskAssistState after = state();
   after.busy = false;

@@ -104,7 +104,8 @@ QCoro::Task<void> AgentPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<AgentService> service = container().read(agentServiceProvider);
   std::optional<Fetched<AgentStatus>> got;
-  got = co_await readNoted([&] { return service->status(); }, "agent", "state not read");
+  auto attempt = readNoted([&] { return service->status(); }, "agent", "state not read");
+  got = co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   offline_ = got->offline;
   apply(got->value);
@@ -147,9 +148,10 @@ QCoro::Task<void> AgentPanelState::run(QString queueId, bool loggedIn) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<AgentService> service = container().read(agentServiceProvider);
   // An empty queue id is every queue.
-  const std::optional<AgentStatus> result = co_await readNoted(
-      [&] { return queueId.isEmpty() ? service->setAll(loggedIn) : service->setQueue(queueId, loggedIn); }, "agent",
-      "log-in change failed");
+  auto attempt =
+      readNoted([&] { return queueId.isEmpty() ? service->setAll(loggedIn) : service->setQueue(queueId, loggedIn); },
+                "agent", "log-in change failed");
+  const std::optional<AgentStatus> result = co_await std::move(attempt);
   if (!alive) co_return;
   busy_ = false;
   if (result) {

@@ -98,16 +98,18 @@ QCoro::Task<FollowUp> FollowUpService::snoozeUntil(FollowUp followUp, QDateTime 
 }
 
 QCoro::Task<bool> FollowUpService::applyNotificationAction(QString callId, bool snooze, QDateTime now) const {
-  const std::optional<QList<FollowUp>> all =
-      co_await readNoted([this] { return listAll(); }, "agent", "follow-ups not read for a notification");
+  const std::optional<QList<FollowUp>> all = auto attempt =
+      readNoted([this] { return listAll(); }, "agent", "follow-ups not read for a notification");
+  co_await std::move(attempt);
   if (!all) co_return false;
   bool ok = true;
   for (const FollowUp& f : *all) {
     if (f.callId.compare(callId, Qt::CaseInsensitive) != 0) continue;
     if (followUpGroupOf(f.dueAt, now) != FollowUpGroup::overdue) continue;
-    const bool done = co_await doneNoted(
+    auto attempt2 = doneNoted(
         [&] { return snooze ? snoozeUntil(f, now.addSecs(followUpSnoozeSeconds(FollowUpSnooze::hour))) : markDone(f); },
         "agent", "a follow-up's notification action failed");
+    const bool done = co_await std::move(attempt2);
     ok = ok && done;
   }
   co_return ok;
@@ -172,17 +174,19 @@ QCoro::Task<void> AgentAutoPauseNotifier::agentStateChanged(core::TopicEvent eve
   const platform::AliveGuard alive = this->alive();
   const std::shared_ptr<core::ApiClient> api = api_;
   if (!api) co_return;
-  const std::optional<QString> me =
-      co_await readNoted([&] { return recents::CallHistoryRepository(api).currentUserId(); }, "contactcentre.agent",
-                         "who this is cannot be told: the event is dropped");
+  const std::optional<QString> me = auto attempt =
+      readNoted([&] { return recents::CallHistoryRepository(api).currentUserId(); }, "contactcentre.agent",
+                "who this is cannot be told: the event is dropped");
+  co_await std::move(attempt);
   if (!me) co_return;  // who this is cannot be told: the event is dropped
   if (!alive || api != api_) co_return;
   if (event.data.value(QStringLiteral("user_id")).toString() != *me || me->isEmpty()) co_return;
   const QJsonValue queueValue = event.data.value(QStringLiteral("queue_id"));
   const QString key = queueValue.isString() ? queueValue.toString() : QString();
   QString name;
-  const std::optional<Fetched<AgentStatus>> status = co_await readNoted(
-      [&] { return AgentService(api).status(); }, "contactcentre.agent", "announced without the queue's name");
+  auto attempt2 = readNoted([&] { return AgentService(api).status(); }, "contactcentre.agent",
+                            "announced without the queue's name");
+  const std::optional<Fetched<AgentStatus>> status = co_await std::move(attempt2);
   if (status)
     for (const AgentQueue& q : status->value.queues)
       if (!key.isEmpty() && q.queueId == key) {

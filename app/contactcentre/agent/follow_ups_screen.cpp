@@ -98,7 +98,8 @@ QCoro::Task<void> FollowUpsScreenState::load(int generation) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<FollowUpService> service = container().read(followUpServiceProvider);
   std::optional<QList<FollowUp>> got;
-  got = co_await readNoted([&] { return service->listAll(); }, "follow-ups", "not read");
+  auto attempt = readNoted([&] { return service->listAll(); }, "follow-ups", "not read");
+  got = co_await std::move(attempt);
   if (!alive || generation != generation_) co_return;
   loading_ = false;
   if (got) {

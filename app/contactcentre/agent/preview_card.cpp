@@ -46,7 +46,8 @@ QCoro::Task<void> PreviewDialCardState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<PreviewDialService> service = container().read(previewDialServiceProvider);
   std::optional<Fetched<std::optional<PreviewLead>>> got;
-  got = co_await readNoted([&] { return service->current(); }, "agent", "preview lead not read");
+  auto attempt = readNoted([&] { return service->current(); }, "agent", "preview lead not read");
+  got = co_await std::move(attempt);
   if (!alive) co_return;
   loaded_ = true;
   if (got) {
@@ -69,7 +70,8 @@ void PreviewDialCardState::runAction(QString successKey, Action action) {
 
 QCoro::Task<void> PreviewDialCardState::running(QString successKey, Action action) {
   const platform::AliveGuard alive = lifetime_.guard();
-  const bool ok = co_await doneNoted([&] { return action(); }, "agent", "preview action failed");
+  auto attempt = doneNoted([&] { return action(); }, "agent", "preview action failed");
+  const bool ok = co_await std::move(attempt);
   if (!alive) co_return;
   busy_ = false;
   if (ok) {

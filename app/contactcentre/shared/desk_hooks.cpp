@@ -30,7 +30,8 @@ QCoro::Task<void> WidgetSyncRunner::schedule() {
   running_ = true;
   do {
     rerunWanted_ = false;
-    const platform::Outcome<void> synced = co_await platform::outcomeOf([this] { return syncOnce_(); });
+    auto attempt = platform::outcomeOf([this] { return syncOnce_(); });
+    const platform::Outcome<void> synced = co_await std::move(attempt);
     if (!synced) {
       running_ = false;  // rerunWanted keeps its value
       std::rethrow_exception(synced.failure());

@@ -12,7 +12,8 @@ namespace tarn::contactcentre {
 
 template <typename F, typename T = typename platform::detail::TaskValue<std::invoke_result_t<F&>>::type>
 QCoro::Task<std::optional<T>> readNoted(F action, const char* area, const char* outcome) {
-  platform::Outcome<T> got = co_await platform::outcomeOf(std::move(action));
+  auto attempt = platform::outcomeOf(std::move(action));
+  platform::Outcome<T> got = co_await std::move(attempt);
   if (got) co_return std::move(got).value();
   platform::noteHandledFailure(area, outcome, got.failure());
   co_return std::nullopt;
@@ -21,7 +22,8 @@ QCoro::Task<std::optional<T>> readNoted(F action, const char* area, const char* 
 // Whether the task ended without failure; what it gave is not needed.
 template <typename F>
 QCoro::Task<bool> doneNoted(F action, const char* area, const char* outcome) {
-  const auto done = co_await platform::outcomeOf(std::move(action));
+  auto attempt = platform::outcomeOf(std::move(action));
+  const auto done = co_await std::move(attempt);
   if (!done) platform::noteHandledFailure(area, outcome, done.failure());
   co_return done.ok();
 }

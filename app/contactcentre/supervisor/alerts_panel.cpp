@@ -59,12 +59,13 @@ void AlertsPanelState::retry() { loader_.retry(); }
 QCoro::Task<void> AlertsPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const std::optional<core::AppAlertsReply> got = co_await readNoted(
+  auto attempt = readNoted(
       [&] {
         if (!api) throw NoAccount();
         return core::fetchAppAlerts(*api);
       },
       "supervisor", "alerts not read");
+  const std::optional<core::AppAlertsReply> got = co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   setWorkBadge(container(), SupervisorCount::alerts, got->alerts.last24h);
   const QString tag = core::currentLocaleTag().value_or(QStringLiteral("en"));

@@ -66,7 +66,8 @@ QCoro::Task<void> CallbacksPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CallbackSource> source = container().read(callbackSourceProvider);
   std::optional<QList<CallbackGroup>> got;
-  got = co_await readNoted([&] { return source->loadOpenCallbacks(); }, "supervisor", "callbacks not read");
+  auto attempt = readNoted([&] { return source->loadOpenCallbacks(); }, "supervisor", "callbacks not read");
+  got = co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   int total = 0;
   for (const CallbackGroup& g : *got) total += int(g.callbacks.size());
@@ -98,9 +99,10 @@ void CallbacksPanelState::act(const QString& queueId, const QString& callbackId)
 QCoro::Task<void> CallbacksPanelState::run(QString queueId, QString callbackId, bool approve) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CallbackSource> source = container().read(callbackSourceProvider);
-  const bool ok = co_await doneNoted(
-      [&] { return approve ? source->retry(queueId, callbackId) : source->cancel(queueId, callbackId); }, "supervisor",
-      "callback action failed");
+  auto attempt =
+      doneNoted([&] { return approve ? source->retry(queueId, callbackId) : source->cancel(queueId, callbackId); },
+                "supervisor", "callback action failed");
+  const bool ok = co_await std::move(attempt);
   if (!alive) co_return;
   messageIsError_ = !ok;
   message_ = supervisorText(!ok       ? QStringLiteral("cb_failed")

@@ -83,8 +83,9 @@ QCoro::Task<QList<CampaignRow>> CampaignBoard::loadRows(bool includeMessages, bo
       CampaignRow row{CampaignKind::voice, c.id, c.name, c.status};
       if (c.status == u"running" || c.status == u"paused") {
         // Unread, the row shows without its progress.
-        if (const std::optional<CampaignLiveStats> live = co_await readNoted(
-                [&] { return dialer.liveStats(c.id); }, "supervisor", "live figures of a campaign not read")) {
+        auto attempt =
+            readNoted([&] { return dialer.liveStats(c.id); }, "supervisor", "live figures of a campaign not read");
+        if (const std::optional<CampaignLiveStats> live = co_await std::move(attempt)) {
           row.total = live->progress.total.value();
           row.done = live->progress.dialled.value();
         }
@@ -182,12 +183,13 @@ QCoro::Task<void> CampaignsPanelState::load() {
   const std::shared_ptr<CampaignBoard> board = container().read(campaignBoardProvider);
   const types::PermissionState permissions = container().read(types::permissionsProvider);
   std::optional<QList<CampaignRow>> got;
-  got = co_await readNoted(
+  auto attempt = readNoted(
       [&] {
         return board->loadRows(permissions.has(QStringLiteral("messaging:read")),
                                permissions.has(QStringLiteral("queues:read")));
       },
       "supervisor", "campaigns not read");
+  got = co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   QList<CampaignCardRow> cards;
   for (const CampaignRow& r : *got) cards.append(campaignCardRow(r));
@@ -220,8 +222,9 @@ void CampaignsPanelState::runAction(const QString& kind, const QString& campaign
 QCoro::Task<void> CampaignsPanelState::run(CampaignKind kind, QString campaignId, QString name, CampaignAction action) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CampaignBoard> board = container().read(campaignBoardProvider);
-  const bool ok = co_await doneNoted([&] { return board->apply(kind, campaignId, action); }, "supervisor",
-                                     "campaign command failed");
+  auto attempt =
+      doneNoted([&] { return board->apply(kind, campaignId, action); }, "supervisor", "campaign command failed");
+  const bool ok = co_await std::move(attempt);
   if (!alive) co_return;
   messageIsError_ = !ok;
   message_ =

@@ -63,7 +63,8 @@ QCoro::Task<void> KpiPanelState::load() {
   // Today restarts at local midnight.
   const QDateTime from = localMidnightOf(core::nowFor(*this));
   std::optional<KpiSnapshot> got;
-  got = co_await readNoted([&] { return kpis->load(from); }, "supervisor", "key figures not read");
+  auto attempt = readNoted([&] { return kpis->load(from); }, "supervisor", "key figures not read");
+  got = co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   setWorkBadge(container(), SupervisorCount::missed,
                int(std::clamp<qint64>(got->queues.totals.abandoned.value(), 0, 1'000'000)));

@@ -47,8 +47,9 @@ void LiveCallsPanelState::retry() { loader_.retry(); }
 QCoro::Task<void> LiveCallsPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CallControlService> service = container().read(callControlServiceProvider);
-  std::optional<QList<LiveCall>> got =
-      co_await readNoted([&] { return service->listCalls(); }, "supervisor", "live calls not read");
+  std::optional<QList<LiveCall>> got = auto attempt =
+      readNoted([&] { return service->listCalls(); }, "supervisor", "live calls not read");
+  co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   data_ = std::move(*got);
   const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -95,9 +96,10 @@ void LiveCallsPanelState::transfer(const QString& callId, const QString& partici
 QCoro::Task<void> LiveCallsPanelState::run(QString callId, std::optional<std::pair<QString, QString>> transfer) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CallControlService> service = container().read(callControlServiceProvider);
-  const bool ok = co_await doneNoted(
+  auto attempt = doneNoted(
       [&] { return transfer ? service->transfer(callId, transfer->second, transfer->first) : service->drop(callId); },
       "supervisor", "call command failed");
+  const bool ok = co_await std::move(attempt);
   if (!alive) co_return;
   messageIsError_ = !ok;
   message_ = supervisorText(!ok        ? QStringLiteral("live_failed")

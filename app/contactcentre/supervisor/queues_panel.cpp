@@ -171,7 +171,8 @@ QCoro::Task<void> QueuesPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<SupervisorService> service = container().read(supervisorServiceProvider);
   std::optional<Fetched<SupervisorPanelData>> got;
-  got = co_await readNoted([&] { return service->panel(); }, "supervisor", "queues not read");
+  auto attempt = readNoted([&] { return service->panel(); }, "supervisor", "queues not read");
+  got = co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   int waiting = 0;
   for (const LiveQueue& q : got->value.queues) waiting += int(q.waiting.size());
@@ -231,9 +232,10 @@ void QueuesPanelState::monitor(const QString& callId, const QString& mode) {
 QCoro::Task<void> QueuesPanelState::runMonitor(QString callId, MonitorModeValue mode, bool mine) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<SupervisorService> service = container().read(supervisorServiceProvider);
-  const std::optional<Supervision> got = co_await readNoted(
-      [&] { return mine ? service->changeMonitorMode(callId, mode) : service->startMonitor(callId, mode); },
-      "supervisor", "monitor failed");
+  auto attempt =
+      readNoted([&] { return mine ? service->changeMonitorMode(callId, mode) : service->startMonitor(callId, mode); },
+                "supervisor", "monitor failed");
+  const std::optional<Supervision> got = co_await std::move(attempt);
   if (!alive) co_return;
   busyCall_.clear();
   if (!got) {
@@ -273,7 +275,7 @@ QCoro::Task<void> QueuesPanelState::runAgent(QueueAgent agent, bool login) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<SupervisorService> service = container().read(supervisorServiceProvider);
   const bool paused = isPaused(agent);
-  const bool ok = co_await doneNoted(
+  auto attempt = doneNoted(
       [&]() -> QCoro::Task<void> {
         if (login) {
           QCoro::Task<core::AgentLoginReply> sending = service->setAgentLogin(agent.extensionId, !agent.loggedIn);
@@ -284,6 +286,7 @@ QCoro::Task<void> QueuesPanelState::runAgent(QueueAgent agent, bool login) {
         }
       },
       "supervisor", "agent command failed");
+  const bool ok = co_await std::move(attempt);
   if (!alive) co_return;
   const QVariantMap name{{QStringLiteral("name"), agent.name}};
   QString key = QStringLiteral("agent_failed");

@@ -100,7 +100,8 @@ QCoro::Task<void> RecordingsPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<RecordingsPanelService> service = container().read(recordingsPanelServiceProvider);
   std::optional<QList<CallRecording>> got;
-  got = co_await readNoted([&] { return service->newest(); }, "supervisor", "recordings not read");
+  auto attempt = readNoted([&] { return service->newest(); }, "supervisor", "recordings not read");
+  got = co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   recordings_ = std::move(*got);
   showRows();
@@ -165,7 +166,8 @@ QCoro::Task<void> RecordingsPanelState::runSearch(QString query, quint64 generat
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<RecordingsPanelService> service = container().read(recordingsPanelServiceProvider);
   std::optional<QList<TranscriptHit>> got;
-  got = co_await readNoted([&] { return service->searchTranscripts(query); }, "supervisor", "transcript search failed");
+  auto attempt = readNoted([&] { return service->searchTranscripts(query); }, "supervisor", "transcript search failed");
+  got = co_await std::move(attempt);
   if (!alive || generation != searchGeneration_) co_return;
   if (!got) {
     fail(supervisorText(QStringLiteral("rec_failed")));
@@ -228,13 +230,14 @@ void RecordingsPanelState::exportRecording(const QString& recordingId) {
 QCoro::Task<void> RecordingsPanelState::runExport(CallRecording recording) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<RecordingsPanelService> service = container().read(recordingsPanelServiceProvider);
-  const std::optional<voicemail::ExportedAudio> audio = co_await readNoted(
+  auto attempt = readNoted(
       [&]() -> QCoro::Task<voicemail::ExportedAudio> {
         QCoro::Task<QByteArray> fetching = service->downloadRecordingBytes(recording.id);
         // Named by what the bytes are; bytes that are no audio are not saved at all.
         co_return voicemail::exportedAudio(co_await std::move(fetching));
       },
       "supervisor", "recording not exported");
+  const std::optional<voicemail::ExportedAudio> audio = co_await std::move(attempt);
   if (!alive) co_return;
   busy_.clear();
   exporting_ = false;

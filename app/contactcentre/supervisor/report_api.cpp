@@ -83,8 +83,9 @@ QCoro::Task<KpiSnapshot> KpiRepository::load(QDateTime from) const {
   QCoro::Task<QueueReport> reading = reports.queues(since, std::nullopt, std::nullopt, std::nullopt);
   KpiSnapshot snapshot;
   snapshot.queues = co_await std::move(reading);
-  snapshot.sla = co_await readNoted([&] { return reports.sla(since, std::nullopt, std::nullopt, std::nullopt); },
-                                    "supervisor", "service level not read");  // the figures show without it
+  auto attempt = readNoted([&] { return reports.sla(since, std::nullopt, std::nullopt, std::nullopt); }, "supervisor",
+                           "service level not read");
+  snapshot.sla = co_await std::move(attempt);  // the figures show without it
   co_return snapshot;
 }
 

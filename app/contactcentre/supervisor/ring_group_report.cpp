@@ -192,8 +192,9 @@ QCoro::Task<void> RingGroupReportState::runExport(QString format, ReportBounds b
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<ReportsRepository> reports = container().read(reportsRepositoryProvider);
   std::optional<QByteArray> bytes;
-  bytes = co_await readNoted([&] { return reports->exportRingGroups(bounds.start, format, bounds.end); }, "supervisor",
-                             "ring groups not exported");
+  auto attempt = readNoted([&] { return reports->exportRingGroups(bounds.start, format, bounds.end); }, "supervisor",
+                           "ring groups not exported");
+  bytes = co_await std::move(attempt);
   if (!alive) co_return;
   exporting_ = false;
   // Bytes that are not the format asked are never offered for saving.

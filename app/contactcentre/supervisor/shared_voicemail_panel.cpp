@@ -62,7 +62,7 @@ void SharedVoicemailPanelState::retry() { loader_.retry(); }
 QCoro::Task<void> SharedVoicemailPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  std::optional<QList<SharedBoxRows>> got = co_await readNoted(
+  auto attempt = readNoted(
       [&]() -> QCoro::Task<QList<SharedBoxRows>> {
         QCoro::Task<QList<VoicemailBox>> listing = voicemail::fetchMailboxes(api);
         QList<VoicemailBox> all = co_await std::move(listing);
@@ -82,6 +82,7 @@ QCoro::Task<void> SharedVoicemailPanelState::load() {
         co_return boxes;
       },
       "supervisor", "shared voicemail not read");
+  std::optional<QList<SharedBoxRows>> got = co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   boxes_ = std::move(*got);
   try {
@@ -110,13 +111,14 @@ void SharedVoicemailPanelState::act(const QString& messageId) {
 QCoro::Task<void> SharedVoicemailPanelState::run(QString messageId, bool release) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const bool ok = co_await doneNoted(
+  auto attempt = doneNoted(
       [&]() -> QCoro::Task<void> {
         voicemail::VoicemailApi& vm = api->group<voicemail::VoicemailApi>();
         QCoro::Task<VoicemailMessage> sending = release ? vm.release(messageId) : vm.claim(messageId);
         co_await std::move(sending);
       },
       "supervisor", "voicemail claim failed");
+  const bool ok = co_await std::move(attempt);
   if (!alive) co_return;
   messageIsError_ = !ok;
   message_ = supervisorText(!ok       ? QStringLiteral("vm_failed")

@@ -70,8 +70,9 @@ QCoro::Task<SupervisorSummary> SupervisorApi::supervisorSummary() const {
 QCoro::Task<std::optional<SupervisorSummary>> supervisorFiguresForWidgets(std::shared_ptr<core::ApiClient> api) {
   std::optional<SupervisorSummary> out;
   if (!api) co_return out;
-  out = co_await readNoted([&] { return api->group<SupervisorApi>().supervisorSummary(); }, "widgets",
+  auto attempt = readNoted([&] { return api->group<SupervisorApi>().supervisorSummary(); }, "widgets",
                            "supervisor figures left out");
+  out = co_await std::move(attempt);
   co_return out;
 }
 

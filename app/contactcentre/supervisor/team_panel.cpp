@@ -67,7 +67,7 @@ QCoro::Task<void> TeamPanelState::load() {
   const bool hours = canSetTeamStatusOrControlCalls(permissions);
   QList<contacts::AdminUser> users;
   QList<core::ScheduleState> schedules;
-  const bool ok = co_await doneNoted(
+  auto attempt = doneNoted(
       [&]() -> QCoro::Task<void> {
         if (!api) throw std::runtime_error("signed out");
         if (people) {
@@ -84,6 +84,7 @@ QCoro::Task<void> TeamPanelState::load() {
         }
       },
       "supervisor", "team not read");
+  const bool ok = co_await std::move(attempt);
   if (!alive || !loader_.finish(ok)) co_return;
   users_ = users.mid(0, kFirstPage);
   schedules_ = schedules.mid(0, kFirstPage);
@@ -135,7 +136,7 @@ QCoro::Task<void> TeamPanelState::forceTask(QString scheduleId, std::optional<QS
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   const QString name = scheduleName(scheduleId);
-  const bool ok = co_await doneNoted(
+  auto attempt = doneNoted(
       [&]() -> QCoro::Task<void> {
         if (!api) throw std::runtime_error("signed out");
         if (state) {
@@ -148,6 +149,7 @@ QCoro::Task<void> TeamPanelState::forceTask(QString scheduleId, std::optional<QS
         }
       },
       "supervisor", "team hours failed");
+  const bool ok = co_await std::move(attempt);
   if (!alive) co_return;
   if (!ok) {
     say(QStringLiteral("team_failed"), {}, true);
@@ -165,12 +167,13 @@ void TeamPanelState::chooseStatus(const QString& userId) {
 QCoro::Task<void> TeamPanelState::chooseStatusTask(QString userId) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const std::optional<core::StatusState> got = co_await readNoted(
+  auto attempt = readNoted(
       [&] {
         if (!api) throw std::runtime_error("signed out");
         return core::statusApi(*api).getUserStatus(userId);
       },
       "supervisor", "team status not read");
+  const std::optional<core::StatusState> got = co_await std::move(attempt);
   if (!alive) co_return;
   if (!got) {
     say(QStringLiteral("team_failed"), {}, true);
@@ -199,7 +202,7 @@ QCoro::Task<void> TeamPanelState::setStatusTask(QString userId, QString statusId
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   const QString person = personName(userId);
   const QString status = offeredNames_.value(statusId);
-  const bool ok = co_await doneNoted(
+  auto attempt = doneNoted(
       [&]() -> QCoro::Task<void> {
         if (!api) throw std::runtime_error("signed out");
         QCoro::Task<core::StatusState> sending =
@@ -207,6 +210,7 @@ QCoro::Task<void> TeamPanelState::setStatusTask(QString userId, QString statusId
         co_await std::move(sending);
       },
       "supervisor", "team status failed");
+  const bool ok = co_await std::move(attempt);
   if (!alive) co_return;
   if (ok)
     say(QStringLiteral("team_status_done"), {{QStringLiteral("name"), person}, {QStringLiteral("status"), status}},

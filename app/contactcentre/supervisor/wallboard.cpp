@@ -156,8 +156,8 @@ QCoro::Task<void> WallboardPanelState::loadLive() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<SupervisorService> service = container().read(supervisorServiceProvider);
   std::optional<SupervisorPanelData> got;
-  if (std::optional<Fetched<SupervisorPanelData>> fetched =
-          co_await readNoted([&] { return service->panel(); }, "supervisor", "wallboard not read"))
+  auto attempt = readNoted([&] { return service->panel(); }, "supervisor", "wallboard not read");
+  if (std::optional<Fetched<SupervisorPanelData>> fetched = co_await std::move(attempt))
     got = std::move(fetched->value);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   int waiting = 0;
@@ -173,7 +173,8 @@ QCoro::Task<void> WallboardPanelState::loadSla() {
   const QDateTime from = localMidnightOf(core::nowFor(*this));
   ++slaLoads_;
   std::optional<SlaReport> got;
-  got = co_await readNoted([&] { return reports->slaSince(from); }, "supervisor", "service levels not read");
+  auto attempt = readNoted([&] { return reports->slaSince(from); }, "supervisor", "service levels not read");
+  got = co_await std::move(attempt);
   if (!alive) co_return;
   if (!got) {
     // With rows held the old ones stay.

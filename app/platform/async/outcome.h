@@ -108,7 +108,8 @@ QCoro::Task<Outcome<T>> outcomeOf(QCoro::Task<T> task) {
 // is used.
 template <typename F, typename T = typename detail::TaskValue<std::invoke_result_t<F&>>::type>
 QCoro::Task<T> valueOr(F action, T fallback, const char* area, const char* outcome) {
-  Outcome<T> got = co_await outcomeOf(std::move(action));
+  auto attempt = outcomeOf(std::move(action));
+  Outcome<T> got = co_await std::move(attempt);
   if (got) co_return std::move(got).value();
   noteHandledFailure(area, outcome, got.failure());
   co_return fallback;

@@ -168,8 +168,9 @@ const platform::FutureProvider<int> firingAlertsCountProvider(
       const PermissionState state = ref.watch(types::permissionsProvider);
       // The system scopes settled for these grants: while they are read again, the value held is
       // the previous grants', which would ask for a feed the new grants no longer reach.
-      platform::Outcome<QSet<QString>> scopes =
-          co_await platform::outcomeOf([&] { return ref.watchFuture(effectiveSystemScopesProvider); });
+      platform::Outcome<QSet<QString>> scopes = auto attempt =
+          platform::outcomeOf([&] { return ref.watchFuture(effectiveSystemScopesProvider); });
+      co_await std::move(attempt);
       if (!scopes) {
         platform::noteHandledFailure("admin.alerts", "no system scopes for the badge", scopes.failure());
         co_return 0;  // no system scope known: no badge
@@ -179,14 +180,15 @@ const platform::FutureProvider<int> firingAlertsCountProvider(
       std::shared_ptr<AdminRepository> repo = ref.watch(adminRepositoryProvider);
       if (!repo) co_return 0;
       const QDateTime now = ref.read(core::clockProvider)->now();
-      co_return co_await platform::valueOr(
+      auto attempt2 = platform::valueOr(
           [&]() -> QCoro::Task<int> {
             QCoro::Task<QList<AlertFeedEntry>> loading = repo->fetchSystemAlerts(true, std::nullopt, now);
             const QList<AlertFeedEntry> feed = co_await std::move(loading);
             co_return static_cast<int>(
                 std::count_if(feed.begin(), feed.end(), [](const AlertFeedEntry& e) { return e.system && e.firing; }));
           },
-          0, "admin.alerts", "no badge of firing alerts");  // no badge
+          0, "admin.alerts", "no badge of firing alerts");
+      co_return co_await std::move(attempt2);  // no badge
     });
 
 }  // namespace tarn::admin

@@ -175,7 +175,8 @@ QCoro::Task<void> LiveCallsState::runCallAction(QString callId, std::function<QC
   const std::shared_ptr<bool> alive = alive_;
   busyCallId_ = callId;
   show();
-  const platform::Outcome<void> done = co_await platform::outcomeOf([&] { return action(); });
+  auto attempt = platform::outcomeOf([&] { return action(); });
+  const platform::Outcome<void> done = co_await std::move(attempt);
   const bool ok = done.ok();
   const QString failure = ok ? QString() : adminErrorKey(done.failure());
   if (!*alive) co_return;

@@ -84,7 +84,7 @@ QCoro::Task<QList<LiveCallRow>> CallConsoleRepository::fetchLiveCalls(QDateTime 
 }
 
 QCoro::Task<QSet<QString>> CallConsoleRepository::fetchMonitorableCallIds() {
-  co_return co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [this]() -> QCoro::Task<QSet<QString>> {
         if (!api_) throw core::DecodeError("signed out");
         QCoro::Task<QJsonObject> reading = api_->group<LiveCallsApi>().panel();
@@ -102,6 +102,7 @@ QCoro::Task<QSet<QString>> CallConsoleRepository::fetchMonitorableCallIds() {
         co_return out;
       },
       QSet<QString>(), "admin.calls", "the calls offer only the hang-up");
+  co_return co_await std::move(attempt);
 }
 
 QCoro::Task<void> CallConsoleRepository::monitorCall(QString callId, AdminMonitorMode mode) {
@@ -136,12 +137,13 @@ QCoro::Task<QList<QueueOverviewRow>> CallConsoleRepository::fetchQueueOverviews(
           if (!cursor) break;
         }
         // No live data: the configured queues still show.
-        const std::optional<core::LiveQueues> live = co_await platform::valueOr(
+        auto attempt = platform::valueOr(
             [&]() -> QCoro::Task<std::optional<core::LiveQueues>> {
               QCoro::Task<core::LiveQueues> watching = core::queueAgentsApi(api).liveQueues();
               co_return co_await std::move(watching);
             },
             std::optional<core::LiveQueues>(), "admin.calls", "no live queue data; the configured queues still show");
+        const std::optional<core::LiveQueues> live = co_await std::move(attempt);
         QList<QueueOverviewRow> rows;
         for (const core::QueueConfig& q : queues) {
           const core::LiveQueueState* match = nullptr;

@@ -19,13 +19,14 @@ QCoro::Task<bool> AdminAppApi::reauthRequired() const {
 }
 
 QCoro::Task<bool> adminReauthRequired(core::ApiClient& api, platform::TimerService& timers) {
-  co_return co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<bool> {
         QCoro::Task<bool> bounded =
             platform::withTimeout(api.group<AdminAppApi>().reauthRequired(), kReauthCheckLimit, timers);
         co_return co_await std::move(bounded);
       },
       true, "admin.console", "re-authentication check failed: counted as required");
+  co_return co_await std::move(attempt);
 }
 
 QCoro::Task<bool> confirmAdminAction(AdminConfirmScreen screen, platform::ProviderContainer& container,

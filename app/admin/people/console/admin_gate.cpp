@@ -182,7 +182,7 @@ const platform::FutureProvider<QSet<QString>> effectiveSystemScopesProvider(
       if (state.scopes.empty()) co_return QSet<QString>();
       std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
       // Unread, the console shows no system tab.
-      co_return co_await platform::valueOr(
+      auto attempt = platform::valueOr(
           [&]() -> QCoro::Task<QSet<QString>> {
             QCoro::Task<core::MeProfile> fetching = api->group<core::MeApi>().fetchMe();
             const core::MeProfile me = co_await std::move(fetching);
@@ -192,20 +192,21 @@ const platform::FutureProvider<QSet<QString>> effectiveSystemScopesProvider(
             co_return out;
           },
           QSet<QString>(), "admin.console", "the console shows no system tab");
+      co_return co_await std::move(attempt);
     });
 
 const platform::FutureProvider<std::optional<AdminIdentity>> adminIdentityProvider(
     QStringLiteral("adminIdentityProvider"), [](platform::Ref& ref) -> QCoro::Task<std::optional<AdminIdentity>> {
       std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
       if (!api) co_return std::nullopt;
-      co_return co_await platform::valueOr(
+      auto attempt2 = platform::valueOr(
           [&]() -> QCoro::Task<std::optional<AdminIdentity>> {
             QCoro::Task<core::MeProfile> fetching = api->group<core::MeApi>().fetchMe();
             const core::MeProfile me = co_await std::move(fetching);
             co_return AdminIdentity{me.displayName, me.email, me.systemRoles.value_or(QList<QString>()), me.userId};
           },
-          std::optional<AdminIdentity>(), "admin.console",
-          "no subtitle, no owner or admin role");  // no subtitle, no owner or admin role
+          std::optional<AdminIdentity>(), "admin.console", "no subtitle, no owner or admin role");
+      co_return co_await std::move(attempt2);  // no subtitle, no owner or admin role
     });
 
 }  // namespace tarn::admin

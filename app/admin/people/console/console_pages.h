@@ -127,7 +127,8 @@ class ConsolePages {
 
   template <class P>
   static QCoro::Task<Outcome<P>> attempt(QCoro::Task<P> loading) {
-    platform::Outcome<P> got = co_await platform::outcomeOf(std::move(loading));
+    auto attempt = platform::outcomeOf(std::move(loading));
+    platform::Outcome<P> got = co_await std::move(attempt);
     Outcome<P> out;
     if (got)
       out.first = std::move(got).value();

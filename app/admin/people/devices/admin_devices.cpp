@@ -80,15 +80,16 @@ QCoro::Task<QList<AdminDeviceEntry>> loadUnguarded(std::shared_ptr<core::ApiClie
   QCoro::Task<core::CursorPage<CallDevice>> listing = devices.listDevices(filter, 200);
   const core::CursorPage<CallDevice> page = co_await std::move(listing);
 
-  const QList<contacts::DeviceRegistration> registrations = co_await platform::valueOr(
+  auto attempt = platform::valueOr(
       [&]() -> QCoro::Task<QList<contacts::DeviceRegistration>> {
         QCoro::Task<contacts::ExtensionRegistrations> reading =
             api->group<contacts::DashboardApi>().extensionRegistrations(extensionId, 200);
         co_return (co_await std::move(reading)).items;
       },
       QList<contacts::DeviceRegistration>(), "admin.devices", "the devices show as not registered");
+  const QList<contacts::DeviceRegistration> registrations = co_await std::move(attempt);
 
-  const QHash<QString, QDateTime> lastSeen = co_await platform::valueOr(
+  auto attempt2 = platform::valueOr(
       [&]() -> QCoro::Task<QHash<QString, QDateTime>> {
         QCoro::Task<PushHealthPage> reading = devices.pushHealth(filter, 200);
         const PushHealthPage health = co_await std::move(reading);
@@ -98,6 +99,7 @@ QCoro::Task<QList<AdminDeviceEntry>> loadUnguarded(std::shared_ptr<core::ApiClie
         co_return seen;
       },
       QHash<QString, QDateTime>(), "admin.devices", "the devices show without push health");
+  const QHash<QString, QDateTime> lastSeen = co_await std::move(attempt2);
 
   QHash<QString, const contacts::DeviceRegistration*> byDevice;
   for (const contacts::DeviceRegistration& r : registrations)
@@ -296,8 +298,9 @@ QCoro::Task<void> AdminExtensionDevicesState::revokeTask(QString deviceId) {
   busyId_ = deviceId;
   emit changed();
   std::optional<QString> failure;
-  const platform::Outcome<void> done = co_await platform::outcomeOf(
-      [&] { return revokeAdminDevice(container().read(core::apiClientProvider), deviceId); });
+  auto attempt =
+      platform::outcomeOf([&] { return revokeAdminDevice(container().read(core::apiClientProvider), deviceId); });
+  const platform::Outcome<void> done = co_await std::move(attempt);
   if (!done) failure = adminErrorKey(done.failure());
   if (!*alive) co_return;
   busyId_.clear();

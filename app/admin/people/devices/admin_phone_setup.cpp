@@ -149,7 +149,8 @@ QCoro::Task<void> AdminPhoneSetupState::run(QString name, std::function<QCoro::T
   busy_ = name;
   emit changed();
   std::optional<QString> failure;
-  const platform::Outcome<void> done = co_await platform::outcomeOf([&] { return work(); });
+  auto attempt = platform::outcomeOf([&] { return work(); });
+  const platform::Outcome<void> done = co_await std::move(attempt);
   if (!done) failure = adminErrorKey(done.failure());
   if (!*alive) co_return;
   busy_.clear();

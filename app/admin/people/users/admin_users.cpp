@@ -69,12 +69,13 @@ QCoro::Task<UserRows> loadUserRows(std::shared_ptr<core::ApiClient> api) {
     QList<LinkedExtension> extensions;
     bool extensionsCut = false;
     // Unread, the rows show without extensions.
-    const std::optional<core::ExtensionPages> pages = co_await platform::valueOr(
+    auto attempt = platform::valueOr(
         [&]() -> QCoro::Task<std::optional<core::ExtensionPages>> {
           QCoro::Task<core::ExtensionPages> readingExtensions = core::loadExtensionPages(api);
           co_return co_await std::move(readingExtensions);
         },
         std::optional<core::ExtensionPages>(), "admin.users", "the rows show without extensions");
+    const std::optional<core::ExtensionPages> pages = co_await std::move(attempt);
     if (pages) {
       for (const core::ExtensionRecord& e : pages->items) extensions.append({e.id, e.number, e.userId});
       extensionsCut = pages->incomplete;
@@ -159,10 +160,11 @@ QCoro::Task<AddUserResult> createUserFlow(std::shared_ptr<core::ApiClient> api, 
   const contacts::AdminUser user = co_await std::move(creating);
   AddUserResult result;
   if (request.roleId) {
-    const platform::Outcome<contacts::RoleAssignment> assigned = co_await platform::outcomeOf([&] {
+    auto attempt = platform::outcomeOf([&] {
       return api->group<contacts::UsersApi>().assignRole(
           user.id, contacts::RoleAssignmentBody{request.departmentId, request.roleId});
     });
+    const platform::Outcome<contacts::RoleAssignment> assigned = co_await std::move(attempt);
     if (!assigned) result.failures.insert(QStringLiteral("role"), codeOf(assigned.failure()));
   }
   std::optional<core::ExtensionRecord> extension;
@@ -171,16 +173,18 @@ QCoro::Task<AddUserResult> createUserFlow(std::shared_ptr<core::ApiClient> api, 
     core::NewExtensionBody e;
     e.number = number;
     e.userId = user.id;
-    platform::Outcome<core::ExtensionRecord> created =
-        co_await platform::outcomeOf([&] { return core::extensionsApi(*api).create(e); });
+    platform::Outcome<core::ExtensionRecord> created = auto attempt2 =
+        platform::outcomeOf([&] { return core::extensionsApi(*api).create(e); });
+    co_await std::move(attempt2);
     if (created)
       extension = std::move(created).value();
     else
       result.failures.insert(QStringLiteral("extension"), codeOf(created.failure()));
   }
   if (request.sendMail) {
-    const platform::Outcome<contacts::InvitationReply> invited =
-        co_await platform::outcomeOf([&] { return api->group<contacts::UsersApi>().sendInvitation(user.id); });
+    const platform::Outcome<contacts::InvitationReply> invited = auto attempt3 =
+        platform::outcomeOf([&] { return api->group<contacts::UsersApi>().sendInvitation(user.id); });
+    co_await std::move(attempt3);
     if (!invited) result.failures.insert(QStringLiteral("mail"), codeOf(invited.failure()));
   }
   result.row = extension ? userRowOf(user, extension->id, extension->number) : userRowOf(user);

@@ -172,7 +172,8 @@ QCoro::Task<void> AdminUserDetailState::run(QString action, std::function<QCoro:
   running_ = action;
   emit changed();
   std::optional<QString> failure;
-  const platform::Outcome<void> done = co_await platform::outcomeOf([&] { return work(); });
+  auto attempt = platform::outcomeOf([&] { return work(); });
+  const platform::Outcome<void> done = co_await std::move(attempt);
   if (!done) failure = adminErrorKey(done.failure());
   if (!*alive) co_return;
   running_.clear();

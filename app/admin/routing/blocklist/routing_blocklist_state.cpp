@@ -108,10 +108,11 @@ QCoro::Task<void> BlocklistTabState::removeTask(QString ruleId) {
   if (!go || !*alive) co_return;
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   std::optional<QString> failure;
-  const platform::Outcome<void> removed = co_await platform::outcomeOf([&] {
+  auto attempt = platform::outcomeOf([&] {
     if (!api) throw core::ApiError::blankForm();
     return api->group<InboundBlocklistApi>().remove(rule);
   });
+  const platform::Outcome<void> removed = co_await std::move(attempt);
   if (!removed) failure = adminErrorKey(removed.failure());
   if (!*alive) co_return;
   // Stale or not, the list is read again after a removal.

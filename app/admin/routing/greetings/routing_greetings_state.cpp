@@ -106,7 +106,8 @@ QCoro::Task<void> GreetingsState::playTask(QString id) {
   playingId_ = id;
   emit changed();
   std::optional<QString> failure;
-  const platform::Outcome<bool> done = co_await platform::outcomeOf([&] { return player_->toggle(id); });
+  auto attempt = platform::outcomeOf([&] { return player_->toggle(id); });
+  const platform::Outcome<bool> done = co_await std::move(attempt);
   if (!done) failure = adminErrorKey(done.failure());
   if (!*alive || !failure) co_return;
   if (playingId_ == id) playingId_.clear();
@@ -272,7 +273,7 @@ QCoro::Task<void> GreetingRecorderState::saveTask() {
   emit changed();
   const QByteArray wav = *take_;
   std::optional<QString> failure;
-  const platform::Outcome<void> done = co_await platform::outcomeOf([&]() -> QCoro::Task<void> {
+  auto attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
     if (!api) throw core::ApiError::blankForm();
     if (isNew()) {
@@ -287,6 +288,7 @@ QCoro::Task<void> GreetingRecorderState::saveTask() {
       co_await std::move(replacing);
     }
   });
+  const platform::Outcome<void> done = co_await std::move(attempt);
   if (!done) failure = adminErrorKey(done.failure());
   if (!*alive) co_return;
   saving_ = false;

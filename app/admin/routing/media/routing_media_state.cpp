@@ -230,7 +230,8 @@ QCoro::Task<void> MediaListState::reloadTask() {
   emit changed();
   std::optional<Page> page;
   std::optional<QString> failure;
-  platform::Outcome<Page> got = co_await platform::outcomeOf([&] { return fetch(std::nullopt); });
+  auto attempt = platform::outcomeOf([&] { return fetch(std::nullopt); });
+  platform::Outcome<Page> got = co_await std::move(attempt);
   if (got)
     page = std::move(got).value();
   else
@@ -262,7 +263,8 @@ QCoro::Task<void> MediaListState::loadMoreTask() {
   emit changed();
   std::optional<Page> page;
   std::optional<QString> failure;
-  platform::Outcome<Page> got = co_await platform::outcomeOf([&] { return fetch(nextCursor_); });
+  auto attempt = platform::outcomeOf([&] { return fetch(nextCursor_); });
+  platform::Outcome<Page> got = co_await std::move(attempt);
   if (got)
     page = std::move(got).value();
   else
@@ -302,7 +304,8 @@ QCoro::Task<void> MediaListState::playTask(QString id) {
   emit changed();
   std::optional<QString> failure;
   bool started = false;
-  platform::Outcome<bool> got = co_await platform::outcomeOf([&] { return player_->toggle(id); });
+  auto attempt = platform::outcomeOf([&] { return player_->toggle(id); });
+  platform::Outcome<bool> got = co_await std::move(attempt);
   if (got)
     started = std::move(got).value();
   else
@@ -327,7 +330,7 @@ QCoro::Task<void> MediaListState::saveTask(QString id, QString folder) {
   emit changed();
   std::optional<QString> failure;
   std::optional<QString> path;
-  const platform::Outcome<void> done = co_await platform::outcomeOf([&]() -> QCoro::Task<void> {
+  auto attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QByteArray> reading = audio(id);
     const QByteArray bytes = co_await std::move(reading);
     // A reply that is no audio (a proxy's page, say) throws here instead of landing as a file;
@@ -338,6 +341,7 @@ QCoro::Task<void> MediaListState::saveTask(QString id, QString folder) {
     path = core::writeNewFileAtomically(folder, named, exported.bytes);
     if (!path) failure = QStringLiteral("app.admin_more.save_failed");
   });
+  const platform::Outcome<void> done = co_await std::move(attempt);
   if (!done) failure = adminErrorKey(done.failure());
   if (!*alive) co_return;
   busyId_.clear();

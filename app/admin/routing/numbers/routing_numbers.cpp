@@ -147,8 +147,10 @@ QCoro::Task<InboundRoutesView> fetchInboundRoutesView(std::shared_ptr<core::ApiC
   // Both requests leave before either is awaited.
   QCoro::Task<QList<InboundRouteRow>> routes = fetchInboundRoutes(api);
   QCoro::Task<QList<IvrChoice>> ivrs = fetchIvrs(api);
-  platform::Outcome<QList<InboundRouteRow>> gotRoutes = co_await platform::outcomeOf(std::move(routes));
-  platform::Outcome<QList<IvrChoice>> gotIvrs = co_await platform::outcomeOf(std::move(ivrs));
+  auto attempt = platform::outcomeOf(std::move(routes));
+  platform::Outcome<QList<InboundRouteRow>> gotRoutes = co_await std::move(attempt);
+  auto attempt2 = platform::outcomeOf(std::move(ivrs));
+  platform::Outcome<QList<IvrChoice>> gotIvrs = co_await std::move(attempt2);
   // The routes' failure first: both are awaited, so neither is left running.
   if (!gotRoutes) std::rethrow_exception(gotRoutes.failure());
   if (!gotIvrs) std::rethrow_exception(gotIvrs.failure());

@@ -181,11 +181,12 @@ QCoro::Task<void> InboundRoutesState::switchTask(QString routeId) {
   switchingId_ = routeId;
   show();
   std::optional<QString> failure;
-  const platform::Outcome<void> switched = co_await platform::outcomeOf([&] {
+  auto attempt = platform::outcomeOf([&] {
     std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
     if (!api) throw core::ApiError::blankForm();
     return switchRouteToIvr(api, row, ivrId);
   });
+  const platform::Outcome<void> switched = co_await std::move(attempt);
   if (!switched) failure = adminErrorKey(switched.failure());
   if (!*alive) co_return;
   switchingId_.clear();

@@ -172,7 +172,8 @@ QCoro::Task<bool> RoutingPageState::runWrite(std::function<QCoro::Task<void>()> 
                                              std::function<void()> reload) {
   const std::shared_ptr<bool> alive = alive_;
   std::optional<QString> failure;
-  const platform::Outcome<void> done = co_await platform::outcomeOf([&] { return work(); });
+  auto attempt = platform::outcomeOf([&] { return work(); });
+  const platform::Outcome<void> done = co_await std::move(attempt);
   if (!done) failure = adminErrorKey(done.failure());
   if (!*alive || !shown()) co_return false;
   if (failure) {
