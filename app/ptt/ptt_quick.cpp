@@ -209,7 +209,7 @@ bool PttQuickView::openPill() {
 
 void PttQuickView::switchTo(const QString& channelId) {
   start();
-  service_->setPanelTexts(pttPanelTexts());
+  service_->panel().setTexts(pttPanelTexts());
   platform::detach(service_->switchTo(channelId), QStringLiteral("ptt: switching channels"));
 }
 
@@ -236,7 +236,7 @@ void PttQuickView::toggleStar(const QString& channelId) {
 void PttQuickView::chipDown(const QString& channelId) {
   start();
   chipHeld_ = true;
-  service_->setPanelTexts(pttPanelTexts());
+  service_->panel().setTexts(pttPanelTexts());
   platform::detach(service_->pressQuickTalk(channelId), QStringLiteral("ptt: a chip held"));
 }
 
@@ -316,7 +316,7 @@ struct DirectStart {
 
 // Starts (or finds) the private channel with these colleagues.
 QCoro::Task<DirectStart> startDirect(std::shared_ptr<PttService> service, QStringList ids) {
-  service->setPanelTexts(pttPanelTexts());
+  service->panel().setTexts(pttPanelTexts());
   try {
     QCoro::Task<PttChannelInfo> creating = service->startDirectChannel(std::move(ids));
     const PttChannelInfo channel = co_await std::move(creating);

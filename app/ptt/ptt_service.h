@@ -14,15 +14,17 @@
 #include "app/core/http/api_client.h"
 #include "app/core/realtime/event_frames.h"
 #include "app/platform/async/alive.h"
-#include "app/platform/async/backoff.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
+#include "app/ptt/ptt_audio_link.h"
 #include "app/ptt/ptt_bridge.h"
+#include "app/ptt/ptt_channel_choices.h"
+#include "app/ptt/ptt_host_panel.h"
 #include "app/ptt/ptt_prefs.h"
 #include "app/ptt/ptt_records.h"
+#include "app/ptt/ptt_state.h"
 
 #include <QtCore/QObject>
-#include <QtCore/QSet>
 
 #include <QCoro/QCoroTask>
 
@@ -38,61 +40,6 @@ class WebSocketConnection;
 }
 
 namespace tarn::ptt {
-
-enum class PttLinkStatus { off, connecting, ready, failed };
-enum class PttTalk { idle, requesting, talking };
-enum class PttNotice {
-  busy,
-  otherDevice,
-  preempted,
-  timeout,
-  micPermission,
-  micBackground,
-  micDevice,
-  notAllowed,
-  failed
-};
-enum class PttLinkError { refused, notMember, unreachable };
-
-struct PttState {
-  std::optional<QString> ownUserId;
-  std::optional<PttLinkError> linkError;
-  QList<PttChannelInfo> channels;
-  bool channelsLoaded = false;
-  bool channelsFailed = false;
-  bool audioAvailable = false;
-  std::optional<QString> channelId;
-  PttLinkStatus link = PttLinkStatus::off;
-  PttTalk talk = PttTalk::idle;
-  std::optional<PttTransmission> current;
-  std::optional<qint64> floorExpiresAtMs;
-  QList<PttHistoryItem> history;
-  QList<PttMember> members;
-  std::optional<PttNotice> notice;
-  int noticeSeq = 0;
-
-  const PttChannelInfo* currentChannel() const;
-  bool isOwnTransmission() const;
-  bool operator==(const PttState&) const = default;
-};
-
-// One open audio socket. Prints "<redacted>" for the token it signed in with.
-class PttAudioConnection {
- public:
-  PttAudioConnection(std::unique_ptr<platform::WebSocketConnection> socket, std::optional<QString> accessToken);
-  ~PttAudioConnection();
-  void sendText(const QString& text);
-  void sendBinary(const QByteArray& bytes);
-  void close();
-  bool isClosed() const { return closed_; }
-  platform::WebSocketConnection& socket() { return *socket_; }
-  QString toString() const;
-
- private:
-  std::unique_ptr<platform::WebSocketConnection> socket_;
-  std::optional<types::SecretText> accessToken_;
-  bool closed_ = false;
-};
 
 // Hold-or-latch: a press that lasts 400 ms or more releases with the key; a shorter one latches.
 class PttKeyTracker {
@@ -112,13 +59,6 @@ class PttKeyTracker {
   std::optional<platform::Millis> pressedAt_;
 };
 
-// The texts of the host's channel panel, looked up by a screen and handed to the service.
-// `talkingNow` holds "{name}" where the speaker's name goes.
-struct PttPanelTexts {
-  QString otherDevice, ready, own, talkingNow, talk, stop, leave;
-  bool operator==(const PttPanelTexts&) const = default;
-};
-
 struct PttServiceDeps {
   platform::Clock* clock = nullptr;
   platform::TimerService* timers = nullptr;
@@ -132,7 +72,7 @@ struct PttServiceDeps {
   core::SecureStore* store = nullptr;  // device-wide choices; none: nothing is kept
 };
 
-class PttService : public QObject {
+class PttService : public QObject, private PttAudioLink::Events {
   Q_OBJECT
  public:
   static constexpr int kMaxRequestBuffer = 50;
@@ -175,23 +115,13 @@ class PttService : public QObject {
   QCoro::Task<void> pressQuickTalk(QString channelId);
   QCoro::Task<void> releaseQuickTalk();
   const std::optional<QString>& lastUsedChannel() const { return lastUsed_.value(); }
-  // Keeps the texts and sends the host's panel (also on every later change of what it shows).
-  void setPanelTexts(PttPanelTexts texts);
-  // The application came to the front: a join from the background now may use the microphone.
-  // `tellHost` false leaves the host's panel to announcePanel.
-  void markForeground(bool tellHost = true);
-  bool inBackground() const { return !foreground_; }
-  // A joined channel and the texts of its panel are at hand.
-  bool canAnnouncePanel() const { return state_.currentChannel() && panelTexts_; }
-  // Sends the host's panel of the joined channel again, also when it did not change.
-  void announcePanel();
+  // The host's panel of the joined channel: its texts, and whether the app is in front.
+  PttHostPanel& panel() { return panel_; }
 
-  // What the socket and floor did (tests and diagnostics).
-  int droppedFrames() const { return droppedFrames_; }
+  // The joined channel's audio socket (its counts for tests and diagnostics).
+  const PttAudioLink& link() const { return link_; }
+  // What the floor did (tests and diagnostics).
   int droppedPackets() const { return droppedPackets_; }
-  int connectAttempts() const { return connectAttempts_; }
-  int socketCloses() const { return socketCloses_; }
-  platform::Millis nextReconnectDelay() const { return backoff_.peek(); }
   PttKeyTracker& keyTracker() { return keys_; }
 
  signals:
@@ -199,13 +129,11 @@ class PttService : public QObject {
 
  private:
   void setState(PttState s);
-  void updateHostPanel();
   void setNotice(PttNotice notice);
-  QCoro::Task<void> connect(int generation);
-  QCoro::Task<void> readSocket(int generation, std::shared_ptr<PttAudioConnection> connection);
-  void onSocketMessage(int generation, const PttAudioMessage& message);
-  void onSocketClosed(int generation, std::optional<int> closeCode);
-  void startPing(bool sendPing = true);
+  // What the socket said, how it ended, and its silence: what the channel and the floor do.
+  void onLinkMessage(const PttAudioMessage& message) override;
+  void onLinkClosed(int generation, std::optional<int> closeCode) override;
+  void onLinkSilent(int generation) override;
   QCoro::Task<void> disconnect(bool keepCapture);
   QCoro::Task<void> stopLocalCapture();
   // Stops the capture and goes back to idle: no floor, the talk key's tracker reset.
@@ -216,11 +144,6 @@ class PttService : public QObject {
   void setChannelFloor(const std::optional<QString>& channelId, const std::optional<PttTransmission>& floor);
   void rememberGivenBack(const QString& transmissionId);
   QCoro::Task<void> autoJoin();
-  QCoro::Task<void> loadPreferences();
-  void rememberRejoin(std::optional<QString> id);
-  void markLeftDefault(const QString& id, bool add);
-  void sendFrame(const QString& text);
-  void logDroppedFrame(const QString& why);
   void waitForSystemTalk();
   QCoro::Task<void> resumeSystemTalk();
   platform::Millis now() const;
@@ -233,33 +156,18 @@ class PttService : public QObject {
 
   PttServiceDeps deps_;
   PttState state_;
+  PttAudioLink link_;
   platform::Lifetime lifetime_;
-  int generation_ = 0;
-  std::shared_ptr<PttAudioConnection> connection_;
-  platform::Timer pingTimer_, answerTimer_, membersTimer_, reconnectTimer_, systemTalkTimer_;
-  platform::Millis lastMessage_{0};
-  quint64 messagesSeen_ = 0;
-  platform::Backoff backoff_ = platform::Backoff::doubling(platform::Millis(1000), platform::Millis(30000));
+  platform::Timer membersTimer_, systemTalkTimer_;
   QList<QByteArray> buffer_;
   PttKeyTracker keys_;
-  QSet<QString> leftDefault_;
-  std::optional<QString> rejoinId_;
   bool autoJoinDone_ = false;
-  bool storedRejoinDropped_ = false;  // an account change came before the stored choice was read
   int accountGeneration_ = 0;
-  bool preferencesLoaded_ = false;
-  bool foreground_ = true;
-  bool readySinceConnect_ = false;
   bool systemTalk_ = false;
   bool wakePending_ = false;
   bool captureFailedEvent_ = false;  // the host reported the refusal of the pending capture
   bool refusalNoticed_ = false;      // the refused capture's notice was given
-  int droppedFrames_ = 0;
-  std::optional<platform::Millis> dropLoggedAt_;  // when a dropped frame was last logged
-  int dropsUnlogged_ = 0;                         // dropped since then, not logged
   int droppedPackets_ = 0;
-  int connectAttempts_ = 0;
-  int socketCloses_ = 0;
   // The floor this device holds and the last few it gave back: the server's realtime grant and
   // release of the own talk may come after the talk is over here.
   std::optional<QString> ownFloor_;
@@ -268,12 +176,8 @@ class PttService : public QObject {
   platform::Subscription hostEvents_;
   PttLastUsedChannel lastUsed_;
   std::optional<QString> pendingQuickTalk_;
-  std::optional<PttPanelTexts> panelTexts_;
-  QVariantMap lastPanel_;
+  PttHostPanel panel_;
+  PttChannelChoices choices_;
 };
-
-QString toString(PttLinkStatus s);
-QString toString(PttTalk t);
-QString toString(PttNotice n);
 
 }  // namespace tarn::ptt

@@ -213,7 +213,7 @@ QCoro::Task<void> PttService::leaveDirectChannel(QString channelId) {
   const platform::AliveGuard alive = lifetime_.guard();
   co_await deps_.api()->group<PttApi>().leaveDirectChannel(channelId);
   if (!alive) co_return;
-  if (rejoinId_ == channelId) rememberRejoin(std::nullopt);
+  if (choices_.rejoinId() == channelId) choices_.rememberRejoin(std::nullopt);
   if (state_.channelId == channelId) co_await clearChannel();
   if (!alive) co_return;
   PttState s = state_;

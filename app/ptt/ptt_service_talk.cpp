@@ -61,8 +61,8 @@ QCoro::Task<void> PttService::requestTalk(bool keepBuffer) {
   PttState s = state_;
   s.talk = PttTalk::requesting;
   setState(std::move(s));
-  sendFrame(pttOpFrame("talk"));
-  startPing(false);
+  link_.sendText(pttOpFrame("talk"));
+  link_.keepAlive(false);
   const platform::AliveGuard alive = lifetime_.guard();
   captureFailedEvent_ = false;
   refusalNoticed_ = false;
@@ -72,7 +72,7 @@ QCoro::Task<void> PttService::requestTalk(bool keepBuffer) {
   // whichever comes first gives the one notice.
   const bool noticed = std::exchange(captureFailedEvent_, false);
   if (state_.talk == PttTalk::idle) co_return;
-  sendFrame(pttOpFrame("release"));
+  link_.sendText(pttOpFrame("release"));
   buffer_.clear();
   PttState undone = state_;
   undone.talk = PttTalk::idle;
@@ -81,13 +81,13 @@ QCoro::Task<void> PttService::requestTalk(bool keepBuffer) {
   keys_.reset();
   if (noticed) co_return;
   refusalNoticed_ = true;
-  setNotice(foreground_ ? PttNotice::micPermission : PttNotice::micBackground);
+  setNotice(panel_.inBackground() ? PttNotice::micBackground : PttNotice::micPermission);
 }
 
 QCoro::Task<void> PttService::release() {
   if (state_.talk == PttTalk::idle) co_return;
   systemTalk_ = false;
-  sendFrame(pttOpFrame("release"));
+  link_.sendText(pttOpFrame("release"));
   buffer_.clear();
   PttState s = state_;
   s.talk = PttTalk::idle;
@@ -99,8 +99,8 @@ QCoro::Task<void> PttService::release() {
 void PttService::hostPacket(const QByteArray& packet) {
   switch (state_.talk) {
     case PttTalk::talking:
-      if (connection_ && !packet.isEmpty() && packet.size() <= kMaxPacketBytes)
-        connection_->sendBinary(packet);
+      if (link_.isOpen() && !packet.isEmpty() && packet.size() <= kMaxPacketBytes)
+        link_.sendBinary(packet);
       else
         ++droppedPackets_;
       return;
@@ -146,7 +146,7 @@ void PttService::onHostEvent(const PttHostEvent& event) {
           if (e.channelId == state_.channelId && state_.link != PttLinkStatus::ready)
             run(reconnect(), "reconnecting on a wake");
         } else if constexpr (std::is_same_v<E, PttHostJoin>) {
-          markLeftDefault(e.channelId, false);
+          choices_.markLeftDefault(e.channelId, false);
           run(join(e.channelId, false, e.open), "joining for the host");
         } else if constexpr (std::is_same_v<E, PttHostLeave>) {
           run(leave(), "leaving for the host");
@@ -191,7 +191,7 @@ QCoro::Task<void> PttService::onSystemTalk(bool active, QString channelId) {
   systemTalk_ = true;
   buffer_.clear();
   const bool here = state_.channelId == channelId;
-  if (here && state_.link == PttLinkStatus::ready && now() - lastMessage_ <= kStaleAfter) {
+  if (here && state_.link == PttLinkStatus::ready && now() - link_.lastMessageAt() <= kStaleAfter) {
     co_await resumeSystemTalk();
     co_return;
   }

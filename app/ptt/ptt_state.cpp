@@ -1,8 +1,5 @@
-// The service's values: the state, the audio socket, the talk-key tracker and the names printed.
+// The service's values: the state, the talk-key tracker and the names printed.
 #include "app/ptt/ptt_service.h"
-
-#include "app/platform/async/detach.h"
-#include "app/platform/ws/websocket.h"
 
 #include <utility>
 
@@ -24,32 +21,6 @@ const PttChannelInfo* PttState::currentChannel() const {
 
 bool PttState::isOwnTransmission() const {
   return current && current->userId && ownUserId && *current->userId == *ownUserId;
-}
-
-PttAudioConnection::PttAudioConnection(std::unique_ptr<platform::WebSocketConnection> socket,
-                                       std::optional<QString> accessToken)
-    : socket_(std::move(socket)) {
-  if (accessToken) {
-    accessToken_ = types::SecretText(*accessToken);
-    socket_->sendText(pttAuthFrame(*accessToken));
-  }
-}
-
-PttAudioConnection::~PttAudioConnection() = default;
-
-void PttAudioConnection::sendText(const QString& text) {
-  if (!closed_) socket_->sendText(text);
-}
-void PttAudioConnection::sendBinary(const QByteArray& bytes) {
-  if (!closed_) socket_->sendBinary(bytes);
-}
-void PttAudioConnection::close() {
-  if (std::exchange(closed_, true)) return;
-  platform::detach(socket_->close(1000, {}, Millis(2000)), QStringLiteral("ptt: closing the audio socket"));
-}
-QString PttAudioConnection::toString() const {
-  return QStringLiteral("PttAudioConnection(accessToken: %1, closed: %2)")
-      .arg(accessToken_ ? accessToken_->toString() : QStringLiteral("none"), closed_ ? u"true" : u"false");
 }
 
 PttKeyTracker::Action PttKeyTracker::down(bool talking, Millis now) {

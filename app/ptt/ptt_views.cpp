@@ -261,7 +261,7 @@ void PttView::open() {
   opened_ = true;
   shown_ = true;
   bindTalkKey();
-  service_->setPanelTexts(pttPanelTexts());
+  service_->panel().setTexts(pttPanelTexts());
   join();
 }
 
@@ -297,7 +297,7 @@ QVariantList PttView::desktopKeys() const {
 
 void PttView::resumed() {
   attach();
-  service_->markForeground();
+  service_->panel().markForeground();
 }
 
 void PttView::toggleRecent() {

@@ -109,9 +109,9 @@ TEST(PttService, JoinsTheDefaultChannelOverATicket) {
   EXPECT_TRUE(sockets[0].toObject().value("ticket").toBool());  // no auth frame was needed
   EXPECT_EQ(f.session.server.state().value("ptt.auth_frames").toInt(), 0);
   // A second join of the joined channel sends nothing and keeps the members.
-  const int attempts = f.service->connectAttempts();
+  const int attempts = f.service->link().connectAttempts();
   runTask(f.service->join(QStringLiteral("c-ops")));
-  EXPECT_EQ(f.service->connectAttempts(), attempts);
+  EXPECT_EQ(f.service->link().connectAttempts(), attempts);
   EXPECT_FALSE(f.s().members.isEmpty());
   // No id joins nothing.
   runTask(f.service->join(QString()));
@@ -150,28 +150,28 @@ TEST(PttService, BackOffDoublesToThirtySecondsAndReadyResetsIt) {
   ASSERT_TRUE(f.ready());
   f.session.server.setAvailable(false);
   f.session.server.control("POST", "ptt/drop");
-  ASSERT_TRUE(waitFor("the drop seen", [&] { return f.service->socketCloses() == 1; }));
+  ASSERT_TRUE(waitFor("the drop seen", [&] { return f.service->link().socketCloses() == 1; }));
   EXPECT_EQ(f.s().link, PttLinkStatus::connecting);  // "ready" had come on this attempt
   for (const int wait : {1000, 2000, 4000, 8000, 16000, 30000, 30000}) {
-    const int attempts = f.service->connectAttempts();
-    const int closes = f.service->socketCloses();
+    const int attempts = f.service->link().connectAttempts();
+    const int closes = f.service->link().socketCloses();
     f.advance(Millis(wait - 1));
-    EXPECT_EQ(f.service->connectAttempts(), attempts) << wait;
+    EXPECT_EQ(f.service->link().connectAttempts(), attempts) << wait;
     f.advance(Millis(1));
-    EXPECT_EQ(f.service->connectAttempts(), attempts + 1) << wait;
-    ASSERT_TRUE(waitFor("the attempt failed", [&] { return f.service->socketCloses() == closes + 1; }));
+    EXPECT_EQ(f.service->link().connectAttempts(), attempts + 1) << wait;
+    ASSERT_TRUE(waitFor("the attempt failed", [&] { return f.service->link().socketCloses() == closes + 1; }));
     EXPECT_EQ(f.s().link, PttLinkStatus::failed);
     EXPECT_EQ(f.s().linkError, PttLinkError::unreachable);
   }
   f.session.server.setAvailable(true);
   f.advance(Millis(30000));
   ASSERT_TRUE(f.ready());
-  const int closes = f.service->socketCloses();
+  const int closes = f.service->link().socketCloses();
   f.session.server.control("POST", "ptt/drop");
-  ASSERT_TRUE(waitFor("the second drop seen", [&] { return f.service->socketCloses() == closes + 1; }));
-  const int attempts = f.service->connectAttempts();
+  ASSERT_TRUE(waitFor("the second drop seen", [&] { return f.service->link().socketCloses() == closes + 1; }));
+  const int attempts = f.service->link().connectAttempts();
   f.advance(Millis(1000));  // back to one second after "ready"
-  EXPECT_EQ(f.service->connectAttempts(), attempts + 1);
+  EXPECT_EQ(f.service->link().connectAttempts(), attempts + 1);
   ASSERT_TRUE(f.ready());
 }
 
@@ -182,10 +182,10 @@ TEST(PttService, RefusedSocketNeverReconnects) {
   ASSERT_TRUE(waitFor("refused", [&] { return f.s().link == PttLinkStatus::failed; }));
   EXPECT_EQ(f.s().linkError, PttLinkError::refused);
   EXPECT_EQ(f.log.count("[ptt] audio socket refused: 4403"), 1);
-  const int attempts = f.service->connectAttempts();
+  const int attempts = f.service->link().connectAttempts();
   f.service->onNetworkChanged();
   f.advance(Millis(120000));
-  EXPECT_EQ(f.service->connectAttempts(), attempts);
+  EXPECT_EQ(f.service->link().connectAttempts(), attempts);
 }
 
 TEST(PttService, SilentSocketWhileTalkingFailsTheTalkAndReconnects) {
@@ -203,9 +203,9 @@ TEST(PttService, SilentSocketWhileTalkingFailsTheTalkAndReconnects) {
   EXPECT_EQ(f.s().noticeSeq, seq + 1);
   EXPECT_EQ(f.s().talk, PttTalk::idle);
   EXPECT_EQ(f.s().link, PttLinkStatus::connecting);
-  const int attempts = f.service->connectAttempts();
+  const int attempts = f.service->link().connectAttempts();
   f.advance(Millis(1000));
-  EXPECT_EQ(f.service->connectAttempts(), attempts + 1);
+  EXPECT_EQ(f.service->link().connectAttempts(), attempts + 1);
   ASSERT_TRUE(f.ready());
 }
 
@@ -218,13 +218,13 @@ TEST(PttService, BadFramesAreDroppedAndTheLinkStays) {
     server.control("POST", "ptt/send", {{"channel_id", "c-ops"}, {"text", text}});
   server.control("POST", "ptt/send",
                  {{"channel_id", "c-ops"}, {"base64", QString::fromLatin1(QByteArray(4, 'h').toBase64())}});
-  ASSERT_TRUE(waitFor("four frames dropped", [&] { return f.service->droppedFrames() == 4; }));
+  ASSERT_TRUE(waitFor("four frames dropped", [&] { return f.service->link().droppedFrames() == 4; }));
   EXPECT_EQ(f.s().link, PttLinkStatus::ready);
   // One line for the burst; the next one ten seconds on says how many it left out.
   EXPECT_EQ(f.log.count("[ptt] audio socket frame dropped: "), 1);
   f.advance(Millis(10000));
   server.control("POST", "ptt/send", {{"channel_id", "c-ops"}, {"text", "garbage"}});
-  ASSERT_TRUE(waitFor("a fifth frame dropped", [&] { return f.service->droppedFrames() == 5; }));
+  ASSERT_TRUE(waitFor("a fifth frame dropped", [&] { return f.service->link().droppedFrames() == 5; }));
   EXPECT_EQ(f.log.count("[ptt] audio socket frame dropped: "), 2);
   EXPECT_EQ(std::count_if(f.log.seen.begin(), f.log.seen.end(),
                           [](const QString& l) { return l.endsWith("(3 more dropped since the last line)"); }),
@@ -246,7 +246,7 @@ TEST(PttService, TheOwnTalkGivenBackIsOverHereWhicheverWayTheServersGrantComes) 
   PttFixture f;
   ASSERT_TRUE(f.start());
   ASSERT_TRUE(f.ready());
-  f.service->setPanelTexts({"other", "ready", "own", "{name} talks", "Talk", "Stop", "Leave"});
+  f.service->panel().setTexts({"other", "ready", "own", "{name} talks", "Talk", "Stop", "Leave"});
   const auto onAir = [&] {
     const PttChannelInfo* c = f.s().currentChannel();
     return c ? c->onAir : std::nullopt;
@@ -340,7 +340,7 @@ TEST(PttService, AHeldChipJoinsItsChannelAndTalksOnceTheLinkIsReady) {
   EXPECT_EQ(f.host.count(QStringLiteral("startCapture")), 0);
 
   // Held: the channel is joined again and the floor asked for once its link is ready.
-  f.service->setPanelTexts({"other", "ready", "own", "{name} talks", "Talk", "Stop", "Leave"});
+  f.service->panel().setTexts({"other", "ready", "own", "{name} talks", "Talk", "Stop", "Leave"});
   runTask(f.service->leave());
   platform::detach(f.service->pressQuickTalk(QStringLiteral("c-ops")), QStringLiteral("test"));
   ASSERT_TRUE(waitFor("talking", [&] {
@@ -372,10 +372,10 @@ TEST(PttService, TheReturnToTheFrontTellsTheHostTheChannelJoinedFromTheBackgroun
 
   ASSERT_TRUE(f.start());
   ASSERT_TRUE(f.ready());
-  f.service->setPanelTexts({"other", "ready", "own", "{name} talks", "Talk", "Stop", "Leave"});
+  f.service->panel().setTexts({"other", "ready", "own", "{name} talks", "Talk", "Stop", "Leave"});
   runTask(f.service->join(QStringLiteral("c-site"), false, false));
   ASSERT_TRUE(waitFor("the other channel ready", [&] { return f.s().link == PttLinkStatus::ready; }));
-  ASSERT_TRUE(f.service->inBackground());
+  ASSERT_TRUE(f.service->panel().inBackground());
   ASSERT_FALSE(f.host.panels.isEmpty());
   EXPECT_FALSE(f.host.panels.last().value("microphone").toBool());
   const qsizetype before = f.host.panels.size();
@@ -383,7 +383,7 @@ TEST(PttService, TheReturnToTheFrontTellsTheHostTheChannelJoinedFromTheBackgroun
   lifecycle.post(platform::AppLifecycle::hidden);
   EXPECT_EQ(f.host.panels.size(), before);  // going away does nothing here
   lifecycle.post(platform::AppLifecycle::resumed);
-  EXPECT_FALSE(f.service->inBackground());
+  EXPECT_FALSE(f.service->panel().inBackground());
   ASSERT_EQ(f.host.panels.size(), before + 1);
   EXPECT_EQ(f.host.panels.last().value("channelId").toString(), QStringLiteral("c-site"));
   EXPECT_EQ(f.host.panels.last().value("status").toString(), QStringLiteral("ready"));
@@ -400,7 +400,7 @@ TEST(PttService, TheReturnToTheFrontTellsTheHostTheChannelJoinedFromTheBackgroun
   lifecycle.post(platform::AppLifecycle::hidden);
   lifecycle.post(platform::AppLifecycle::resumed);
   EXPECT_EQ(f.host.panels.size(), now);
-  EXPECT_TRUE(f.service->inBackground());
+  EXPECT_TRUE(f.service->panel().inBackground());
 }
 
 TEST(PttService, SignOutLeavesTheChannel) {
@@ -429,7 +429,7 @@ TEST(PttService, AnUpgradeHeldPastTenSecondsIsGivenUpAndTheNextAttemptGetsThroug
   link.setHeld(true);
   const int accepted = link.accepted();
   f.session.server.control("POST", "ptt/drop");
-  ASSERT_TRUE(waitFor("the drop seen", [&] { return f.service->socketCloses() == 1; }));
+  ASSERT_TRUE(waitFor("the drop seen", [&] { return f.service->link().socketCloses() == 1; }));
   f.advance(Millis(1000));
   ASSERT_TRUE(waitFor("the upgrade held", [&] { return link.accepted() == accepted + 1; }));
   EXPECT_EQ(f.s().link, PttLinkStatus::connecting);
@@ -445,9 +445,9 @@ TEST(PttService, AnUpgradeHeldPastTenSecondsIsGivenUpAndTheNextAttemptGetsThroug
 
   // The network is back: the next attempt, two seconds later, reaches the server.
   link.setHeld(false);
-  const int attempts = f.service->connectAttempts();
+  const int attempts = f.service->link().connectAttempts();
   f.advance(Millis(1999));
-  EXPECT_EQ(f.service->connectAttempts(), attempts);
+  EXPECT_EQ(f.service->link().connectAttempts(), attempts);
   f.advance(Millis(1));
   ASSERT_TRUE(f.ready());
   EXPECT_EQ(f.sockets().size(), 1);

@@ -217,7 +217,7 @@ TEST(PttAudioPeers, OpusencPacketsFromAnotherTalkerPlayInTheClient) {
   talk.start(20);
   expectASecondOfTheTone(heard);
   talk.stop();
-  EXPECT_EQ(client->droppedFrames(), 0);
+  EXPECT_EQ(client->link().droppedFrames(), 0);
   session.server.control("POST", "ptt/floor", {{"channel_id", "c-ops"}, {"release", true}});
 }
 
