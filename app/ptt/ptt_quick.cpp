@@ -190,12 +190,12 @@ void PttQuickView::leave() {
 
 void PttQuickView::press() {
   start();
-  platform::detach(service_->requestTalk(), QStringLiteral("ptt: talking from the dialer"));
+  platform::detach(service_->floor().requestTalk(), QStringLiteral("ptt: talking from the dialer"));
 }
 
 void PttQuickView::releaseTalk() {
   start();
-  platform::detach(service_->release(), QStringLiteral("ptt: the dialer's talk ended"));
+  platform::detach(service_->floor().release(), QStringLiteral("ptt: the dialer's talk ended"));
 }
 
 bool PttQuickView::openPill() {

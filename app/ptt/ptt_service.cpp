@@ -50,7 +50,8 @@ PttService::PttService(PttServiceDeps deps, QObject* parent)
       link_({deps_.clock, deps_.timers, deps_.credentials, deps_.openSocket}, *this),
       lastUsed_(deps_.store),
       panel_(deps_.host, state_),
-      choices_(deps_.store) {
+      choices_(deps_.store),
+      floor_(*this, link_, deps_.host, panel_, deps_.clock, deps_.timers) {
   Q_ASSERT(deps_.clock && deps_.timers && deps_.host);
   hostEvents_ = deps_.host->listen([this](const PttHostEvent& e) { onHostEvent(e); });
   QObject::connect(&lastUsed_, &PttLastUsedChannel::changed, this, &PttService::stateChanged);
@@ -62,17 +63,8 @@ PttService::~PttService() {
   hostEvents_.cancel();
 }
 
-Millis PttService::now() const { return deps_.clock->monotonic(); }
-
 void PttService::setState(PttState s) {
-  // Once the own talk is given back (or ended) its on-air record is over here, else the panel
-  // and the rows would show it as someone's talk until the server's release arrives.
-  if (s.talk == PttTalk::idle && ownFloor_) {
-    const QString tx = *std::exchange(ownFloor_, std::nullopt);
-    rememberGivenBack(tx);
-    for (PttChannelInfo& c : s.channels)
-      if (c.onAir && c.onAir->transmissionId == tx) c.onAir.reset();
-  }
+  floor_.settle(s);
   state_ = std::move(s);
   panel_.update();
   emit stateChanged();
@@ -195,13 +187,10 @@ QCoro::Task<void> PttService::leave() {
 
 QCoro::Task<void> PttService::clearChannel() {
   link_.stop();
-  systemTalk_ = false;
-  wakePending_ = false;
-  systemTalkTimer_.cancel();
+  floor_.reset();
   membersTimer_.cancel();
   const PttTalk talk = state_.talk;
   const bool onAir = state_.current.has_value();
-  buffer_.clear();
   const bool wasJoined = state_.channelId.has_value();
   setState(withChannel(state_, std::nullopt, PttLinkStatus::off));
   if (wasJoined) run(deps_.host->stopService(), "stopping the host's channel");
@@ -237,7 +226,7 @@ QCoro::Task<void> PttService::disconnect(bool keepCapture) {
     s.floorExpiresAtMs.reset();
     setState(std::move(s));
   } else {
-    co_await stopLocalCapture();
+    co_await floor_.stopLocalCapture();
     if (!alive) co_return;
   }
   link_.closeSocket();
@@ -268,6 +257,31 @@ void PttService::onNetworkChanged() {
   } else if (state_.linkError != PttLinkError::refused && state_.linkError != PttLinkError::notMember) {
     run(reconnect(), "reconnecting after a network change");
   }
+}
+
+void PttService::onHostEvent(const PttHostEvent& event) {
+  std::visit(
+      [&](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, PttHostPacket>) {
+          floor_.hostPacket(e.bytes);
+        } else if constexpr (std::is_same_v<E, PttHostCaptureFailed>) {
+          floor_.onCaptureFailed(e.reason);
+        } else if constexpr (std::is_same_v<E, PttHostKey>) {
+          floor_.onKey(e.down);
+        } else if constexpr (std::is_same_v<E, PttHostWake>) {
+          if (e.channelId == state_.channelId && state_.link != PttLinkStatus::ready)
+            run(reconnect(), "reconnecting on a wake");
+        } else if constexpr (std::is_same_v<E, PttHostJoin>) {
+          choices_.markLeftDefault(e.channelId, false);
+          run(join(e.channelId, false, e.open), "joining for the host");
+        } else if constexpr (std::is_same_v<E, PttHostLeave>) {
+          run(leave(), "leaving for the host");
+        } else if constexpr (std::is_same_v<E, PttHostTransmit>) {
+          run(floor_.onSystemTalk(e.active, e.channelId), "the system talk");
+        }
+      },
+      event);
 }
 
 }  // namespace tarn::ptt

@@ -1,9 +1,10 @@
 #pragma once
-// PttService: the one push-to-talk controller. It keeps the user's channels, joins at most one
-// channel at a time, owns that channel's audio socket (link state, keep-alive with a 5 s answer
-// window, reconnection with a doubling back-off of 1..30 s that "ready" resets; 4401/4403 and
-// 4404 never reconnect), floor control (packets from the host wait for "granted", at most 50,
-// and only 1..1500-byte packets are ever sent), the talk-key tracker, and the host's audio.
+// PttService: the one push-to-talk controller the app talks to. It keeps the user's channels,
+// joins at most one channel at a time, and owns that channel's parts: its audio socket
+// (`link()`: keep-alive, back-off; here what each frame and close does, 4401/4403 and 4404
+// never reconnecting), the talk floor (`floor()`: talk, release, the talk key, the system's
+// talk), the host's panel (`panel()`), the stored channel choices auto-join reads, and the
+// members, history, realtime events, favourites and direct channels.
 //
 // Every step that waits carries the connection generation (join, reconnect and clear start a
 // new one) and checks after each wait that the service still lives; a late result is dropped.
@@ -23,6 +24,7 @@
 #include "app/ptt/ptt_prefs.h"
 #include "app/ptt/ptt_records.h"
 #include "app/ptt/ptt_state.h"
+#include "app/ptt/ptt_talk_floor.h"
 
 #include <QtCore/QObject>
 
@@ -41,24 +43,6 @@ class WebSocketConnection;
 
 namespace tarn::ptt {
 
-// Hold-or-latch: a press that lasts 400 ms or more releases with the key; a shorter one latches.
-class PttKeyTracker {
- public:
-  enum class Action { talk, release, none };
-  Action down(bool talking, platform::Millis now);
-  Action up(platform::Millis now);
-  void reset() {
-    latched_ = false;
-    pressedAt_.reset();
-  }
-  bool isLatched() const { return latched_; }
-
- private:
-  bool down_ = false;
-  bool latched_ = false;
-  std::optional<platform::Millis> pressedAt_;
-};
-
 struct PttServiceDeps {
   platform::Clock* clock = nullptr;
   platform::TimerService* timers = nullptr;
@@ -72,35 +56,27 @@ struct PttServiceDeps {
   core::SecureStore* store = nullptr;  // device-wide choices; none: nothing is kept
 };
 
-class PttService : public QObject, private PttAudioLink::Events {
+class PttService : public QObject, private PttAudioLink::Events, private PttTalkFloor::Channel {
   Q_OBJECT
  public:
-  static constexpr int kMaxRequestBuffer = 50;
-  static constexpr int kMaxSystemTalkBuffer = 200;
-  static constexpr int kMaxPacketBytes = 1500;
-
   explicit PttService(PttServiceDeps deps, QObject* parent = nullptr);
   ~PttService() override;
 
-  const PttState& state() const { return state_; }
+  const PttState& state() const override { return state_; }
 
   QCoro::Task<void> start();
   QCoro::Task<void> refreshChannels();
-  QCoro::Task<void> join(QString channelId, bool automatic = false, bool foreground = true);
+  QCoro::Task<void> join(QString channelId, bool automatic = false, bool foreground = true) override;
   QCoro::Task<void> leave();
   QCoro::Task<void> clearChannel();
   // Another account (or none) is active: its channel and list go, the rejoin choice made for the
   // account that left is forgotten (stored too), and auto-join runs again for the new one.
   QCoro::Task<void> changeAccount();
-  QCoro::Task<void> reconnect(bool keepCapture = false);
+  QCoro::Task<void> reconnect(bool keepCapture = false) override;
   QCoro::Task<void> retryLink();
-  QCoro::Task<void> requestTalk(bool keepBuffer = false);
-  QCoro::Task<void> release();
-  void onKey(bool pressed);
   void onHostEvent(const PttHostEvent& event);
   void onRealtimeEvent(const core::TopicEvent& event);
   void onNetworkChanged();
-  QCoro::Task<void> onSystemTalk(bool active, QString channelId);
   QCoro::Task<void> loadMembers();
   QCoro::Task<void> loadHistory();
   // false when a fourth favourite would be added; throws when saving fails (the list is put back).
@@ -120,33 +96,23 @@ class PttService : public QObject, private PttAudioLink::Events {
 
   // The joined channel's audio socket (its counts for tests and diagnostics).
   const PttAudioLink& link() const { return link_; }
-  // What the floor did (tests and diagnostics).
-  int droppedPackets() const { return droppedPackets_; }
-  PttKeyTracker& keyTracker() { return keys_; }
+  // The talk floor: asking for it, giving it back, the talk key and the system's talk.
+  PttTalkFloor& floor() { return floor_; }
 
  signals:
   void stateChanged();
 
  private:
-  void setState(PttState s);
-  void setNotice(PttNotice notice);
+  void setState(PttState s) override;
+  void setNotice(PttNotice notice) override;
   // What the socket said, how it ended, and its silence: what the channel and the floor do.
   void onLinkMessage(const PttAudioMessage& message) override;
   void onLinkClosed(int generation, std::optional<int> closeCode) override;
   void onLinkSilent(int generation) override;
   QCoro::Task<void> disconnect(bool keepCapture);
-  QCoro::Task<void> stopLocalCapture();
-  // Stops the capture and goes back to idle: no floor, the talk key's tracker reset.
-  void stopTalking();
-  void refuseTalk(PttNotice notice);
-  void hostPacket(const QByteArray& packet);
   void markMemberOnline(const std::optional<QString>& userId, const QString& displayName);
   void setChannelFloor(const std::optional<QString>& channelId, const std::optional<PttTransmission>& floor);
-  void rememberGivenBack(const QString& transmissionId);
   QCoro::Task<void> autoJoin();
-  void waitForSystemTalk();
-  QCoro::Task<void> resumeSystemTalk();
-  platform::Millis now() const;
   template <typename T>
   QCoro::Task<std::optional<QList<T>>> loadForJoined(QCoro::Task<QList<T>> (*load)(std::shared_ptr<core::ApiClient>,
                                                                                    QString),
@@ -158,26 +124,16 @@ class PttService : public QObject, private PttAudioLink::Events {
   PttState state_;
   PttAudioLink link_;
   platform::Lifetime lifetime_;
-  platform::Timer membersTimer_, systemTalkTimer_;
-  QList<QByteArray> buffer_;
-  PttKeyTracker keys_;
+  platform::Timer membersTimer_;
   bool autoJoinDone_ = false;
   int accountGeneration_ = 0;
-  bool systemTalk_ = false;
-  bool wakePending_ = false;
-  bool captureFailedEvent_ = false;  // the host reported the refusal of the pending capture
-  bool refusalNoticed_ = false;      // the refused capture's notice was given
-  int droppedPackets_ = 0;
-  // The floor this device holds and the last few it gave back: the server's realtime grant and
-  // release of the own talk may come after the talk is over here.
-  std::optional<QString> ownFloor_;
-  QStringList givenBack_;
   std::optional<QString> favouritesEtag_;
   platform::Subscription hostEvents_;
   PttLastUsedChannel lastUsed_;
   std::optional<QString> pendingQuickTalk_;
   PttHostPanel panel_;
   PttChannelChoices choices_;
+  PttTalkFloor floor_;
 };
 
 }  // namespace tarn::ptt

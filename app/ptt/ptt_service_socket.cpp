@@ -28,37 +28,12 @@ void PttService::onLinkMessage(const PttAudioMessage& message) {
           if (was && was->userId != state_.ownUserId) run(deps_.host->endPlayback(), "ending the playback");
           markMemberOnline(state_.ownUserId, QString());
           run(loadMembers(), "loading the members");
-          if (wakePending_) {
-            wakePending_ = false;
-            systemTalkTimer_.cancel();
-            run(resumeSystemTalk(), "resuming the system talk");
-          }
+          floor_.onReady();
         } else if constexpr (std::is_same_v<M, msg::Granted> || std::is_same_v<M, msg::Held>) {
-          if (std::is_same_v<M, msg::Held> && state_.isOwnTransmission()) {
-            refuseTalk(PttNotice::otherDevice);
-            return;
-          }
-          if (state_.talk == PttTalk::idle) {
-            link_.sendText(pttOpFrame("release"));
-            // Given back at once; an on-air record of it (the realtime grant came first) goes too.
-            if (!m.transmissionId.isEmpty()) {
-              ownFloor_ = m.transmissionId;
-              setState(state_);
-            }
-            return;
-          }
-          if (!m.transmissionId.isEmpty()) ownFloor_ = m.transmissionId;
-          PttState s = state_;
-          s.talk = PttTalk::talking;
-          s.floorExpiresAtMs = m.expiresAtMs;
-          setState(std::move(s));
-          markMemberOnline(state_.ownUserId, QString());
-          for (const QByteArray& packet : std::exchange(buffer_, {}))
-            if (!packet.isEmpty() && packet.size() <= kMaxPacketBytes) link_.sendBinary(packet);
-          run(deps_.host->tone(PttTone::granted), "playing the granted tone");
+          if (floor_.onGranted(m.transmissionId, m.expiresAtMs, std::is_same_v<M, msg::Held>))
+            markMemberOnline(state_.ownUserId, QString());
         } else if constexpr (std::is_same_v<M, msg::Busy>) {
-          const bool own = m.ownDevice || (m.userId && m.userId == state_.ownUserId);
-          refuseTalk(own ? PttNotice::otherDevice : PttNotice::busy);
+          floor_.onBusy(m);
         } else if constexpr (std::is_same_v<M, msg::Start>) {
           const bool own = m.ownDevice || (m.userId && m.userId == state_.ownUserId);
           PttTransmission t{m.transmissionId, m.userId, m.displayName, m.priority};
@@ -81,21 +56,10 @@ void PttService::onLinkMessage(const PttAudioMessage& message) {
           }
           run(loadHistory(), "loading the history");
         } else if constexpr (std::is_same_v<M, msg::Ended>) {
-          const bool wasTalking = state_.talk != PttTalk::idle;
-          stopTalking();
-          if (wasTalking) {
-            if (m.reason == u"preempted") setNotice(PttNotice::preempted);
-            if (m.reason == u"timeout") setNotice(PttNotice::timeout);
-            run(deps_.host->tone(PttTone::end), "playing the end tone");
-          }
+          floor_.onEnded(m.reason);
           run(loadHistory(), "loading the history");
         } else if constexpr (std::is_same_v<M, msg::Error>) {
-          if (state_.talk != PttTalk::idle) {
-            stopTalking();
-          }
-          log(QStringLiteral("[ptt] the audio socket reported an error: ") + m.code);
-          setNotice(m.code == u"VELK-PTT-LISTENER-ONLY" || m.code == u"VELK-PTT-DISABLED" ? PttNotice::notAllowed
-                                                                                          : PttNotice::failed);
+          floor_.onError(m.code);
         } else if constexpr (std::is_same_v<M, msg::Audio>) {
           if (!state_.current || state_.isOwnTransmission()) return;
           run(deps_.host->play(m.packet), "playing a packet");
@@ -107,11 +71,8 @@ void PttService::onLinkMessage(const PttAudioMessage& message) {
 void PttService::onLinkClosed(int generation, std::optional<int> closeCode) {
   if (!state_.channelId) return;
   const bool refusedCode = closeCode == 4401 || closeCode == 4403 || closeCode == 4404;
-  const bool fast = systemTalk_ && !refusedCode;
-  if (fast)
-    waitForSystemTalk();
-  else
-    run(stopLocalCapture(), "stopping the capture");
+  const bool fast = floor_.inSystemTalk() && !refusedCode;
+  floor_.onLinkLost(fast);
   if (state_.current) run(deps_.host->endPlayback(), "ending the playback");
   std::optional<PttLinkError> error;
   if (closeCode == 4401 || closeCode == 4403) error = PttLinkError::refused;
@@ -132,7 +93,7 @@ void PttService::onLinkClosed(int generation, std::optional<int> closeCode) {
 }
 
 void PttService::onLinkSilent(int generation) {
-  const bool holding = state_.talk != PttTalk::idle && !systemTalk_;
+  const bool holding = state_.talk != PttTalk::idle && !floor_.inSystemTalk();
   link_.drop(generation);
   if (holding) setNotice(PttNotice::failed);
 }
