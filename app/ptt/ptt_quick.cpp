@@ -327,17 +327,22 @@ QCoro::Task<DirectStart> startDirect(std::shared_ptr<PttService> service, QStrin
   co_return DirectStart{};
 }
 
+// The page that started it is no longer busy and tells how the start went.
+template <typename View>
+void finishDirect(View& view, bool& busy, const DirectStart& started) {
+  busy = false;
+  emit view.changed();
+  if (!started.started) emit view.notice(QStringLiteral("app.pttquick.direct_failed"));
+  if (started.route) emit view.opened(*started.route);
+}
+
 }  // namespace
 
 QCoro::Task<void> PttColleaguePickerView::create(QStringList ids) {
   QPointer<PttColleaguePickerView> self(this);
   QCoro::Task<DirectStart> starting = startDirect(container().read(pttServiceProvider), std::move(ids));
   const DirectStart started = co_await std::move(starting);
-  if (!self) co_return;
-  self->busy_ = false;
-  emit self->changed();
-  if (!started.started) emit self->notice(QStringLiteral("app.pttquick.direct_failed"));
-  if (started.route) emit self->opened(*started.route);
+  if (self) finishDirect(*self, self->busy_, started);
 }
 
 PttTalkToView::PttTalkToView(QObject* parent) : platform::ViewModel(parent) {}
@@ -367,11 +372,7 @@ QCoro::Task<void> PttTalkToView::create(QString userId) {
   QPointer<PttTalkToView> self(this);
   QCoro::Task<DirectStart> starting = startDirect(service_, {userId});
   const DirectStart started = co_await std::move(starting);
-  if (!self) co_return;
-  self->busy_ = false;
-  emit self->changed();
-  if (!started.started) emit self->notice(QStringLiteral("app.pttquick.direct_failed"));
-  if (started.route) emit self->opened(*started.route);
+  if (self) finishDirect(*self, self->busy_, started);
 }
 
 }  // namespace tarn::ptt
