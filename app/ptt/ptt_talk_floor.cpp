@@ -47,7 +47,7 @@ PttKeyTracker::Action PttKeyTracker::up(Millis now) {
 }
 
 PttTalkFloor::PttTalkFloor(Channel& channel, PttAudioLink& link, std::shared_ptr<PttNativeBridge> host,
-                   const PttHostPanel& panel, platform::Clock* clock, platform::TimerService* timers)
+                           const PttHostPanel& panel, platform::Clock* clock, platform::TimerService* timers)
     : channel_(channel), link_(link), host_(std::move(host)), panel_(panel), clock_(clock), timers_(timers) {}
 
 QCoro::Task<void> PttTalkFloor::stopLocalCapture() {
@@ -103,12 +103,7 @@ QCoro::Task<void> PttTalkFloor::requestTalk(bool keepBuffer) {
   // whichever comes first gives the one notice.
   const bool noticed = std::exchange(captureFailedEvent_, false);
   if (state().talk == PttTalk::idle) co_return;
-  link_.sendText(pttOpFrame("release"));
-  buffer_.clear();
-  PttState undone = state();
-  undone.talk = PttTalk::idle;
-  undone.floorExpiresAtMs.reset();
-  channel_.setState(std::move(undone));
+  giveBack();
   keys_.reset();
   if (noticed) co_return;
   refusalNoticed_ = true;
@@ -118,13 +113,17 @@ QCoro::Task<void> PttTalkFloor::requestTalk(bool keepBuffer) {
 QCoro::Task<void> PttTalkFloor::release() {
   if (state().talk == PttTalk::idle) co_return;
   systemTalk_ = false;
+  giveBack();
+  co_await host_->stopCapture();
+}
+
+void PttTalkFloor::giveBack() {
   link_.sendText(pttOpFrame("release"));
   buffer_.clear();
   PttState s = state();
   s.talk = PttTalk::idle;
   s.floorExpiresAtMs.reset();
   channel_.setState(std::move(s));
-  co_await host_->stopCapture();
 }
 
 void PttTalkFloor::hostPacket(const QByteArray& packet) {
@@ -265,7 +264,7 @@ void PttTalkFloor::onError(const QString& code) {
   if (state().talk != PttTalk::idle) stopTalking();
   log(QStringLiteral("[ptt] the audio socket reported an error: ") + code);
   channel_.setNotice(code == u"VELK-PTT-LISTENER-ONLY" || code == u"VELK-PTT-DISABLED" ? PttNotice::notAllowed
-                                                                                      : PttNotice::failed);
+                                                                                       : PttNotice::failed);
 }
 
 void PttTalkFloor::onLinkLost(bool waitForLink) {

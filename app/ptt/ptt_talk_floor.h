@@ -61,7 +61,7 @@ class PttTalkFloor {
   };
 
   PttTalkFloor(Channel& channel, PttAudioLink& link, std::shared_ptr<PttNativeBridge> host, const PttHostPanel& panel,
-           platform::Clock* clock, platform::TimerService* timers);
+               platform::Clock* clock, platform::TimerService* timers);
 
   QCoro::Task<void> requestTalk(bool keepBuffer = false);
   QCoro::Task<void> release();
@@ -97,6 +97,8 @@ class PttTalkFloor {
   // Stops the capture and goes back to idle: no floor, the talk key's tracker reset.
   void stopTalking();
   void refuseTalk(PttNotice notice);
+  // Tells the server the floor is given back: nothing waits to be sent and the talk is idle.
+  void giveBack();
   void waitForSystemTalk();
   QCoro::Task<void> resumeSystemTalk();
   void rememberGivenBack(const QString& transmissionId);

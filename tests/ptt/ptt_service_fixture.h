@@ -64,7 +64,7 @@ struct PttFixture {
   PttLogLines log;
   // The demo user, and Kim to sign in beside them.
   SignedInSession session{{ptt::pttBridgeProvider.overrideWithValue(std::make_shared<ptt::PttNativeBridge>(hub))},
-                                {QStringLiteral(TARN_SOURCE_DIR "/tests/core/realtime/fixtures")}};
+                          {QStringLiteral(TARN_SOURCE_DIR "/tests/core/realtime/fixtures")}};
   std::shared_ptr<ptt::PttService> service;
 
   // Signs in and starts the service, which joins the default channel "c-ops" by itself.
