@@ -11,6 +11,7 @@
 #include "app/core/state/me_profile_state.h"
 #include "app/core/state/topic_activity.h"
 #include "app/core/support/clock_providers.h"
+#include "app/inbox/conversation_days.h"
 #include "app/inbox/team/inbox_repository.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
@@ -205,22 +206,16 @@ QList<InboxRow> inboxRows(const QList<InboxMessage>& messages, bool hasOlder, co
       r.fileName = m.attachment->fileName.value_or(QString());
       r.sizeText = sizeText(m.attachment->sizeBytes.value_or(0));
     }
-    if (older || !hasOlder) {
-      r.newDay = !older || older->createdAt.dateTime().toLocalTime().date() != local.date();
-      if (local.date() == today)
-        r.dayKey = QStringLiteral("app.screens.recents.today");
-      else if (local.date() == today.addDays(-1))
-        r.dayKey = QStringLiteral("app.screens.recents.yesterday");
-      else
-        r.dayText = locale.toString(local.date(), QLocale::LongFormat);
-    }
+    const std::optional<QDate> olderDay =
+        older ? std::optional(older->createdAt.dateTime().toLocalTime().date()) : std::nullopt;
+    const DayLine day = dayLineOf(local.date(), olderDay, hasOlder, today);
+    r.newDay = day.newDay;
+    r.dayKey = day.dayKey;
+    r.dayText = day.dayText;
     const bool withOlder = older && sameRun(*older, m) && !r.newDay;
     const bool withNewer =
         newer && sameRun(m, *newer) && newer->createdAt.dateTime().toLocalTime().date() == local.date();
-    r.run = withOlder && withNewer ? QStringLiteral("middle")
-            : withOlder            ? QStringLiteral("last")
-            : withNewer            ? QStringLiteral("first")
-                                   : QStringLiteral("single");
+    r.run = runOf(withOlder, withNewer);
     rows.append(r);
   }
   return rows;
@@ -240,13 +235,10 @@ QAbstractItemModel* InboxConversationScreenState::quickRepliesModel() const { re
 QAbstractItemModel* InboxConversationScreenState::templatesModel() const { return templates_.get(); }
 
 void InboxConversationScreenState::start(const QString& conversationId) {
-  if (started_) return;
-  started_ = true;
+  if (!shown_.begin()) return;
   id_ = conversationId;
   platform::ProviderContainer& c = container();
   repo_ = c.read(inboxRepositoryProvider);
-  if (!timers_) timers_ = c.read(inboxTimersProvider);
-  if (!clock_) clock_ = c.read(core::clockProvider);
   watch(inboxNotifierProvider, [this](const InboxState& s) {
     list_ = s;
     if (seenEvents_ >= 0 && s.eventCount != seenEvents_) poll();
@@ -263,16 +255,15 @@ void InboxConversationScreenState::start(const QString& conversationId) {
     platform::noteHandledFailure("inbox.team", "no sign-in state: no Jira issues");
     jiraAvailable_ = false;  // a screen without a sign-in state (a test's) offers no Jira issues
   }
-  pollTimer_ = timers_->periodic(c.read(types::inboxPollIntervalProvider), [this, alive = shown_.guard()] {
-    if (alive) onTick();
-  });
+  ticks_.start(
+      c.read(inboxTimersProvider), c.read(core::clockProvider), c.read(types::inboxPollIntervalProvider), 6,
+      shown_.guard(), [this] { return list_.live; }, [this] { poll(); });
   load();
 }
 
 void InboxConversationScreenState::end() {
-  if (!started_ || !shown_.isAlive()) return;
-  shown_.end();
-  pollTimer_.cancel();
+  if (!shown_.end()) return;
+  ticks_.stop();
   typingTimer_.cancel();
   releaseSubscriptions();
   if (player_) player_->stop();
@@ -355,8 +346,7 @@ void InboxConversationScreenState::setMessages(QList<InboxMessage> list) {
 }
 
 void InboxConversationScreenState::rebuildRows() {
-  const QDate today = clock_ ? clock_->now().toLocalTime().date() : QDate::currentDate();
-  rows_->setItems(inboxRows(messages_, hasOlder_, today));
+  rows_->setItems(inboxRows(messages_, hasOlder_, ticks_.today()));
   emit changed();
 }
 
@@ -369,7 +359,7 @@ void InboxConversationScreenState::refreshList() { container().readNotifier(inbo
 // ---- first load ----
 
 void InboxConversationScreenState::load() {
-  if (!started_ || !shown_.isAlive()) return;
+  if (!shown_.showing()) return;
   loadFailure_.reset();
   emit changed();
   platform::detach(runLoad(), QStringLiteral("[inbox] conversation load"));
@@ -422,7 +412,7 @@ void InboxConversationScreenState::startSideLoads() {
     if (caps) mediaCaps_ = caps;
   });
   if (conv->channelKind == u"live_chat" && conv->status != u"archived") {
-    typingTimer_ = timers_->periodic(platform::Millis(2500), [this, alive = shown_.guard()] {
+    typingTimer_ = ticks_.timers()->periodic(platform::Millis(2500), [this, alive = shown_.guard()] {
       if (!alive) return;
       applyWhile(repo_->visitorTyping(id_), [this](bool typing) {
         if (typing != visitorTyping_) visitorTyping_ = typing;
@@ -464,15 +454,9 @@ void InboxConversationScreenState::startSideLoads() {
 
 // ---- polling ----
 
-void InboxConversationScreenState::onTick() {
-  ++tick_;
-  if (list_.live && tick_ % 6 != 0) return;
-  poll();
-}
-
 void InboxConversationScreenState::poll() {
-  if (polling_ || !loaded_ || !shown_.isAlive()) return;
-  polling_ = true;
+  if (ticks_.polling() || !loaded_ || !shown_.isAlive()) return;
+  ticks_.claimPoll();
   platform::detach(runPoll(), QStringLiteral("[inbox] poll"));
 }
 
@@ -482,11 +466,11 @@ QCoro::Task<void> InboxConversationScreenState::runPoll() {
     QCoro::Task<QList<InboxMessage>> fetching = repo_->listMessagesAfter(id_, pollAnchor(messages_));
     const QList<InboxMessage> fresh = co_await std::move(fetching);
     if (!alive) co_return;
-    polling_ = false;
+    ticks_.pollDone();
     setMessages(mergeMessages(messages_, fresh));
   } catch (...) {
     platform::noteHandledFailure("inbox.team", "the poll failed; the next one tries again");
-    if (alive) polling_ = false;
+    if (alive) ticks_.pollDone();
   }
 }
 
@@ -516,19 +500,19 @@ QCoro::Task<void> InboxConversationScreenState::runAction(std::function<QCoro::T
 }
 
 void InboxConversationScreenState::take() {
-  if (busy_ || !started_) return;
+  if (busy_ || !shown_.started()) return;
   auto repo = repo_;
   platform::detach(runAction([repo, id = id_] { return repo->take(id); }, {}), QStringLiteral("[inbox] take"));
 }
 
 void InboxConversationScreenState::archive() {
-  if (busy_ || !started_) return;
+  if (busy_ || !shown_.started()) return;
   auto repo = repo_;
   platform::detach(runAction([repo, id = id_] { return repo->archive(id); }, {}), QStringLiteral("[inbox] archive"));
 }
 
 void InboxConversationScreenState::route(bool assign, const QString& kind, const QString& targetId) {
-  if (busy_ || !started_ || targetId.isEmpty()) return;
+  if (busy_ || !shown_.started() || targetId.isEmpty()) return;
   auto repo = repo_;
   if (assign)
     platform::detach(runAction([repo, id = id_, targetId] { return repo->assign(id, targetId); },
@@ -541,7 +525,7 @@ void InboxConversationScreenState::route(bool assign, const QString& kind, const
 }
 
 void InboxConversationScreenState::callDelivery() {
-  if (busy_ || !started_) return;
+  if (busy_ || !shown_.started()) return;
   platform::detach(runDelivery(), QStringLiteral("[inbox] delivery call"));
 }
 
@@ -565,7 +549,7 @@ QCoro::Task<void> InboxConversationScreenState::runDelivery() {
 }
 
 void InboxConversationScreenState::createJiraIssue() {
-  if (!started_ || !jiraAvailable_ || id_.isEmpty()) return;
+  if (!shown_.started() || !jiraAvailable_ || id_.isEmpty()) return;
   QPointer<InboxConversationScreenState> self(this);
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QString id, QPointer<InboxConversationScreenState> self,
@@ -583,7 +567,7 @@ void InboxConversationScreenState::createJiraIssue() {
 // ---- message list ----
 
 void InboxConversationScreenState::loadOlder() {
-  if (loadingOlder_ || messages_.isEmpty() || !started_) return;
+  if (loadingOlder_ || messages_.isEmpty() || !shown_.started()) return;
   platform::detach(runOlder(), QStringLiteral("[inbox] older"));
 }
 
@@ -607,12 +591,12 @@ QCoro::Task<void> InboxConversationScreenState::runOlder() {
 }
 
 void InboxConversationScreenState::retryMessage(const QString& messageId) {
-  if (messageActionId_ || !started_) return;
+  if (messageActionId_ || !shown_.started()) return;
   platform::detach(runMessageAction(messageId, true), QStringLiteral("[inbox] retry"));
 }
 
 void InboxConversationScreenState::markDelivered(const QString& messageId) {
-  if (messageActionId_ || !started_) return;
+  if (messageActionId_ || !shown_.started()) return;
   platform::detach(runMessageAction(messageId, false), QStringLiteral("[inbox] delivered"));
 }
 
@@ -819,7 +803,7 @@ std::optional<QString> InboxConversationScreenState::writePrivate(const QString&
 
 void InboxConversationScreenState::loadImage(const QString& messageId) {
   const InboxMessage* m = message(messageId);
-  if (!m || !m->attachment || !started_ || imagesAsked_.contains(messageId)) return;
+  if (!m || !m->attachment || !shown_.started() || imagesAsked_.contains(messageId)) return;
   imagesAsked_.insert(messageId);
   platform::detach(runImage(messageId), QStringLiteral("[inbox] image"));
 }
@@ -876,7 +860,7 @@ QString InboxConversationScreenState::applyReply(const QString& replyId, const Q
 }
 
 void InboxConversationScreenState::send(const QString& text) {
-  if (!started_ || !loaded_) return;
+  if (!shown_.started() || !loaded_) return;
   if (const std::optional<QuickReply> reply = resolveSlash(saved_, text)) {
     emit composerReplace(applyReply(reply->id, text));
     return;
@@ -920,8 +904,8 @@ QCoro::Task<void> InboxConversationScreenState::runSend(QString text) {
 
 void InboxConversationScreenState::composerChanged(const QString& text) {
   const std::optional<InboxConversation> c = current();
-  if (c && c->channelKind == u"live_chat" && !text.trimmed().isEmpty() && clock_) {
-    const QDateTime now = clock_->now();
+  if (c && c->channelKind == u"live_chat" && !text.trimmed().isEmpty() && ticks_.clock()) {
+    const QDateTime now = ticks_.clock()->now();
     if (lastTypingSentAt_.msecsTo(now) >= kTypingGapMs) {
       lastTypingSentAt_ = now;
       platform::detach(
@@ -960,7 +944,7 @@ void InboxConversationScreenState::attachUrls(const QList<QUrl>& urls, const QSt
 }
 
 void InboxConversationScreenState::attach(QList<PickedFile> files, const QString& caption) {
-  if (busy_ || !started_) return;
+  if (busy_ || !shown_.started()) return;
   problem_.reset();
   if (files.isEmpty()) {
     emit changed();
@@ -1061,7 +1045,7 @@ QCoro::Task<void> InboxConversationScreenState::runAttach(QList<PickedFile> file
 }
 
 void InboxConversationScreenState::sendTemplate(const QVariantMap& form) {
-  if (busy_ || !started_ || !hasConversation()) return;
+  if (busy_ || !shown_.started() || !hasConversation()) return;
   TemplateSendRequest r;
   r.name = form.value(QStringLiteral("name")).toString();
   r.language = form.value(QStringLiteral("language")).toString();

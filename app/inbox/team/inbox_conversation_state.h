@@ -8,6 +8,8 @@
 // capabilities) and the voice clips. Every result that arrives after end() is dropped.
 // Threading: event loop only.
 
+#include "app/inbox/conversation_shown.h"
+#include "app/inbox/conversation_ticks.h"
 #include "app/inbox/team/inbox_composer.h"
 #include "app/inbox/team/inbox_notifier.h"
 #include "app/inbox/team/inbox_records.h"
@@ -195,10 +197,10 @@ class InboxConversationScreenState : public platform::ViewModel {
     QByteArray bytes;
   };
   void attach(QList<PickedFile> files, const QString& caption);
-  void setTimers(platform::TimerService* timers) { timers_ = timers; }
-  void setClock(platform::Clock* clock) { clock_ = clock; }
+  void setTimers(platform::TimerService* timers) { ticks_.setTimers(timers); }
+  void setClock(platform::Clock* clock) { ticks_.setClock(clock); }
   const QList<InboxMessage>& messageList() const { return messages_; }
-  int ticks() const { return tick_; }
+  int ticks() const { return ticks_.ticks(); }
 
   QString conversationId() const { return id_; }
   bool hasConversation() const { return current().has_value(); }
@@ -293,7 +295,6 @@ class InboxConversationScreenState : public platform::ViewModel {
   std::optional<QString> writePrivate(const QString& name, const QByteArray& bytes);
   QCoro::Task<void> runImage(QString messageId);
   void startSideLoads();
-  void onTick();
   void poll();
   void rebuildRows();
   void setMessages(QList<InboxMessage> list);
@@ -306,8 +307,7 @@ class InboxConversationScreenState : public platform::ViewModel {
   QStringList documentPieces_;
   QHash<QString, QUrl> images_;
   QSet<QString> imagesAsked_;
-  platform::Lifetime shown_;
-  bool started_ = false;
+  ConversationShown shown_;
   QString id_;
   std::shared_ptr<InboxRepository> repo_;
   InboxState list_;
@@ -321,8 +321,7 @@ class InboxConversationScreenState : public platform::ViewModel {
   bool busy_ = false;
   bool jiraAvailable_ = false;
   std::optional<InboxProblem> problem_;
-  bool polling_ = false;
-  int tick_ = 0;
+  ConversationTicks ticks_;
   int seenEvents_ = -1;
   std::optional<QString> activeClipId_;
   bool clipLoading_ = false;
@@ -345,9 +344,6 @@ class InboxConversationScreenState : public platform::ViewModel {
     std::optional<InboxMessage> after;
   };
   std::optional<FailedSend> failedSend_;
-  platform::TimerService* timers_ = nullptr;
-  platform::Clock* clock_ = nullptr;
-  platform::Timer pollTimer_;
   platform::Timer typingTimer_;
   std::unique_ptr<platform::KeyedListModel<InboxRow, QString>> rows_;
   std::unique_ptr<chat::VoicePlayer> player_;
