@@ -7,13 +7,13 @@ void ConversationTicks::start(platform::TimerService* timers, platform::Clock* c
                               std::function<void()> poll) {
   if (!timers_) timers_ = timers;
   if (!clock_) clock_ = clock;
-  timer_ = timers_->periodic(interval, [this, everyNthWhileLive, alive = std::move(alive), live = std::move(live),
-                                        poll = std::move(poll)] {
-    if (!alive) return;
-    ++ticks_;
-    if (live() && ticks_ % everyNthWhileLive != 0) return;
-    poll();
-  });
+  timer_ = timers_->periodic(
+      interval, [this, everyNthWhileLive, alive = std::move(alive), live = std::move(live), poll = std::move(poll)] {
+        if (!alive) return;
+        ++ticks_;
+        if (live() && ticks_ % everyNthWhileLive != 0) return;
+        poll();
+      });
 }
 
 }  // namespace tarn::inbox
