@@ -4,8 +4,12 @@
 // into what it shows; the try block is written once, here, and everything between lets
 // failures pass.
 //
-//   const auto saved = co_await outcomeOf([&] { return repository.save(form); });
+//   QCoro::Task<Outcome<void>> saving = outcomeOf([&] { return repository.save(form); });
+//   const Outcome<void> saved = co_await std::move(saving);
 //   if (!saved) return showError(saved.failure());
+//
+// Name the task before awaiting it, as above: GCC 12 may destroy a temporary argument (the
+// lambda, a fallback) of a call inside a `co_await` expression twice.
 
 #include "app/platform/async/handled_failure.h"
 
@@ -108,7 +112,8 @@ QCoro::Task<Outcome<T>> outcomeOf(QCoro::Task<T> task) {
 // is used.
 template <typename F, typename T = typename detail::TaskValue<std::invoke_result_t<F&>>::type>
 QCoro::Task<T> valueOr(F action, T fallback, const char* area, const char* outcome) {
-  Outcome<T> got = co_await outcomeOf(std::move(action));
+  QCoro::Task<Outcome<T>> running = outcomeOf(std::move(action));
+  Outcome<T> got = co_await std::move(running);
   if (got) co_return std::move(got).value();
   noteHandledFailure(area, outcome, got.failure());
   co_return fallback;
