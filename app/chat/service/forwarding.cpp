@@ -136,11 +136,12 @@ QCoro::Task<bool> Forwarding::resendToRoom(ChatRoomDetail room, QList<QString> t
   for (const QString& text : texts) {
     const QString clientId = ids.idFor(room.room.id, QStringLiteral("fwd|") + text);
     ids.reset();
-    try {
+    // False: the text may not go out (no encryption at hand, or none made).
+    auto sendOne = [&]() -> QCoro::Task<bool> {
       if (!encrypted) {
         QCoro::Task<ChatMessage> sending = rooms->sendText(room.room.id, text, clientId, std::nullopt, {});
         (void)co_await std::move(sending);
-        continue;
+        co_return true;
       }
       if (!encrypt_) co_return false;
       const QString wrapped = wrapE2eText(E2eText{text, std::nullopt});
@@ -154,10 +155,15 @@ QCoro::Task<bool> Forwarding::resendToRoom(ChatRoomDetail room, QList<QString> t
         QCoro::Task<void> keeping = remember_(room.room.id, sent.id, wrapped);
         co_await std::move(keeping);
       }
-    } catch (const std::exception&) {
-      platform::noteHandledFailure("chat.service", "a forwarded text was not sent");
+      co_return true;
+    };
+    QCoro::Task<platform::Outcome<bool>> attempt = platform::outcomeOf(std::move(sendOne));
+    const platform::Outcome<bool> forwarded = co_await std::move(attempt);
+    if (!forwarded) {
+      platform::noteHandledFailure("chat.service", "a forwarded text was not sent", forwarded.failure());
       co_return false;
     }
+    if (!forwarded.value()) co_return false;
   }
   co_return true;
 }
