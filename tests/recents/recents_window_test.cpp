@@ -20,6 +20,7 @@
 #include "app/platform/channels/channels.h"
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/state/view_model.h"
+#include "app/recents/call_detail.h"
 #include "app/recents/calls_hub_state.h"
 #include "app/recents/tray_feed.h"
 #include "app/shell/links.h"
