@@ -2,28 +2,19 @@
 #include "app/recents/calls_hub_parts.h"
 #include "app/recents/calls_hub_state.h"
 
-#include "app/call/phone/call_services.h"
-#include "app/call/public/call_features_service.h"
-#include "app/call/public/captions.h"
 #include "app/chat/public/chat_rooms_service.h"
-#include "app/chat/public/hub_sources.h"
 #include "app/contacts/public/colleague_actions.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/favourites.h"
 #include "app/core/directory/phonebook.h"
-#include "app/core/history/company_names.h"
 #include "app/core/history/dial_helpers.h"
 #include "app/core/history/recents_providers.h"
-#include "app/core/state/permission_state.h"
-#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/router/router.h"
 #include "app/recents/public/jira_issues.h"
 #include "app/registry/feature_registry.h"
 #include "app/registry/shell_services.h"
-#include "app/voicemail/public/recordings.h"
-#include "app/voicemail/public/voicemail_playback.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>

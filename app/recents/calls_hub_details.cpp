@@ -4,34 +4,21 @@
 #include "app/recents/calls_hub_state.h"
 #include "app/recents/calls_hub_voicemail.h"
 
-#include "app/call/phone/call_services.h"
-#include "app/call/public/audio_playback.h"
 #include "app/call/public/captions.h"
-#include "app/chat/public/hub_sources.h"
-#include "app/contacts/public/colleague_actions.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/core/accounts/auth_state.h"
 #include "app/core/history/dial_helpers.h"
 #include "app/core/l10n/day_labels.h"
 #include "app/core/l10n/locales.h"
 #include "app/core/numbers/number_format.h"
-#include "app/core/state/permission_state.h"
-#include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
 #include "app/recents/public/jira_issues.h"
-#include "app/registry/feature_registry.h"
 #include "app/registry/shell_services.h"
-#include "app/types/enums/enum_traits.h"
 #include "app/voicemail/public/recordings.h"
-#include "app/voicemail/public/voicemail_playback.h"
 
 #include <QtCore/QDate>
-#include <QtCore/QLocale>
 #include <QtCore/QVariantList>
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
 
 namespace tarn::recents {
 

@@ -7,11 +7,7 @@
 
 #include "app/call/phone/call_placer.h"
 #include "app/call/phone/call_services.h"
-#include "app/call/public/audio_playback.h"
-#include "app/call/public/call_features_service.h"
-#include "app/call/public/captions.h"
 #include "app/chat/public/hub_sources.h"
-#include "app/contacts/public/colleague_actions.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
@@ -25,23 +21,16 @@
 #include "app/core/l10n/locales.h"
 #include "app/core/state/permission_state.h"
 #include "app/core/support/clock_providers.h"
-#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
-#include "app/platform/router/router.h"
 #include "app/recents/favourite_contacts.h"
-#include "app/recents/public/jira_issues.h"
-#include "app/registry/feature_registry.h"
 #include "app/registry/shell_services.h"
 #include "app/types/enums/enum_traits.h"
-#include "app/voicemail/public/recordings.h"
-#include "app/voicemail/public/voicemail_playback.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
-#include <QtCore/QVariantList>
 
 namespace tarn::recents {
 
