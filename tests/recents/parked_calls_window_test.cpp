@@ -42,3 +42,52 @@ TEST_F(RecentsWindow, AParkedCallIsPickedUpFromTheCallsList) {
   ASSERT_TRUE(waitUntil([&] { return placer->dialled.size() == 2; }));
   EXPECT_EQ(placer->dialled.last(), QStringLiteral("*12"));
 }
+
+// An orbit's code comes from the server: only one of digits, "*" and "#" (at most 16, trimmed)
+// is dialled when its call is picked up.
+TEST_F(RecentsWindow, AParkedCallIsPickedUpOnlyWithADialCode) {
+  struct Orbit {
+    int orbit;
+    QString code;
+    bool dialled;
+  };
+  const QList<Orbit> orbits{{1, QStringLiteral(" *11 "), true},
+                            {2, QStringLiteral("*12;reboot"), false},
+                            {3, QString(), false},
+                            {4, QStringLiteral("12345678901234567"), false},
+                            {5, QStringLiteral("1234567890123456"), true},
+                            {6, QStringLiteral("#6*"), true}};
+  QJsonArray orbitSlots;
+  for (const Orbit& o : orbits)
+    orbitSlots.append(QJsonObject{
+        {QStringLiteral("calls"),
+         QJsonArray{QJsonObject{{QStringLiteral("parker"), QString()}, {QStringLiteral("waiting_secs"), 5}}}},
+        {QStringLiteral("orbit"), o.orbit},
+        {QStringLiteral("park_dial"), QStringLiteral("*0%1").arg(o.orbit)},
+        {QStringLiteral("unpark_dial"), o.code}});
+  // Every read of the orbits gets this answer.
+  server.control("POST", QStringLiteral("faults"),
+                 QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")},
+                             {QStringLiteral("path"), QStringLiteral("/api/v1/park-slots")},
+                             {QStringLiteral("status"), 200},
+                             {QStringLiteral("count"), 1000},
+                             {QStringLiteral("body"), QJsonObject{{QStringLiteral("fallback"), QJsonValue()},
+                                                                  {QStringLiteral("slots"), orbitSlots},
+                                                                  {QStringLiteral("timeout_secs"), 120}}}});
+  signIn();
+  click("shell-tab-calls");
+  QQuickItem* list = item("calls-hub");
+  ASSERT_NE(list, nullptr);
+  auto* hub = qobject_cast<tarn::recents::CallsHubState*>(list->property("hubState").value<QObject*>());
+  ASSERT_NE(hub, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return hub->parked()->count() == orbits.size(); })) << hub->parked()->count();
+  QStringList expected;
+  for (const Orbit& o : orbits) {
+    hub->parked()->pickUp(o.orbit);
+    if (o.dialled) expected.append(o.code.trimmed());
+  }
+  // Dials go out in order and the last orbit's is dialled: one refused before it never is.
+  ASSERT_TRUE(waitUntil([&] { return !placer->dialled.isEmpty() && placer->dialled.last() == expected.last(); }))
+      << placer->dialled.join(u',').toStdString();
+  EXPECT_EQ(placer->dialled, expected) << placer->dialled.join(u',').toStdString();
+}
