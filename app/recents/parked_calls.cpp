@@ -46,9 +46,10 @@ void ParkedCalls::load() {
             parked.append({orbit, slot.calls.first().parker});
             dials.insert(orbit, slot.unparkDial);
           }
+        // An orbit's code can change while the same calls wait in it.
+        self->unparkDials_ = dials;
         if (parked == self->rows_->items()) co_return;
         self->rows_->setItems(parked);
-        self->unparkDials_ = dials;
         emit self->changed();
       }(hub_.container().read(core::apiClientProvider), generation, self),
       QStringLiteral("[recents] parked calls"));

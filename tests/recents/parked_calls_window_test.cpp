@@ -44,7 +44,7 @@ TEST_F(RecentsWindow, AParkedCallIsPickedUpFromTheCallsList) {
 }
 
 // An orbit's code comes from the server: only one of digits, "*" and "#" (at most 16, trimmed)
-// is dialled when its call is picked up.
+// is dialled when its call is picked up, and a code the server changes is the one dialled next.
 TEST_F(RecentsWindow, AParkedCallIsPickedUpOnlyWithADialCode) {
   struct Orbit {
     int orbit;
@@ -57,23 +57,13 @@ TEST_F(RecentsWindow, AParkedCallIsPickedUpOnlyWithADialCode) {
                             {4, QStringLiteral("12345678901234567"), false},
                             {5, QStringLiteral("1234567890123456"), true},
                             {6, QStringLiteral("#6*"), true}};
-  QJsonArray orbitSlots;
-  for (const Orbit& o : orbits)
-    orbitSlots.append(QJsonObject{
-        {QStringLiteral("calls"),
-         QJsonArray{QJsonObject{{QStringLiteral("parker"), QString()}, {QStringLiteral("waiting_secs"), 5}}}},
-        {QStringLiteral("orbit"), o.orbit},
-        {QStringLiteral("park_dial"), QStringLiteral("*0%1").arg(o.orbit)},
-        {QStringLiteral("unpark_dial"), o.code}});
-  // Every read of the orbits gets this answer.
-  server.control("POST", QStringLiteral("faults"),
-                 QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")},
-                             {QStringLiteral("path"), QStringLiteral("/api/v1/park-slots")},
-                             {QStringLiteral("status"), 200},
-                             {QStringLiteral("count"), 1000},
-                             {QStringLiteral("body"), QJsonObject{{QStringLiteral("fallback"), QJsonValue()},
-                                                                  {QStringLiteral("slots"), orbitSlots},
-                                                                  {QStringLiteral("timeout_secs"), 120}}}});
+  const auto park = [&](int orbit, const QString& code) {
+    server.control("POST", QStringLiteral("calls/park"),
+                   QJsonObject{{QStringLiteral("orbit"), orbit},
+                               {QStringLiteral("parker"), QString()},
+                               {QStringLiteral("unpark_dial"), code}});
+  };
+  for (const Orbit& o : orbits) park(o.orbit, o.code);
   signIn();
   click("shell-tab-calls");
   QQuickItem* list = item("calls-hub");
@@ -90,4 +80,27 @@ TEST_F(RecentsWindow, AParkedCallIsPickedUpOnlyWithADialCode) {
   ASSERT_TRUE(waitUntil([&] { return !placer->dialled.isEmpty() && placer->dialled.last() == expected.last(); }))
       << placer->dialled.join(u',').toStdString();
   EXPECT_EQ(placer->dialled, expected) << placer->dialled.join(u',').toStdString();
+
+  // The server gives orbit 1 another code while the same calls wait: once the next read is in,
+  // a pick-up dials it (the read shows nothing new, so pick-ups are tried until one does).
+  park(1, QStringLiteral("*91"));
+  const auto reads = [&] {
+    qsizetype n = 0;
+    for (const QJsonValue& v : server.requests())
+      n += v.toObject().value(QStringLiteral("path")).toString() == QStringLiteral("/api/v1/park-slots");
+    return n;
+  };
+  const qsizetype before = reads();
+  hub->refresh();
+  ASSERT_TRUE(waitUntil([&] { return reads() > before; }));
+  qsizetype tried = placer->dialled.size();
+  hub->parked()->pickUp(1);
+  ASSERT_TRUE(waitUntil([&] {
+    if (placer->dialled.size() == tried) return false;  // the last pick-up is still on its way
+    if (placer->dialled.last() == QStringLiteral("*91")) return true;
+    tried = placer->dialled.size();
+    hub->parked()->pickUp(1);
+    return false;
+  })) << placer->dialled.join(u',').toStdString();
+  EXPECT_EQ(placer->dialled.last(), QStringLiteral("*91"));
 }
