@@ -5,7 +5,6 @@
 #include "app/chat/message/gif_view.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_rooms.h"
-#include "app/chat/model/noted_step.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/sticker_favourites.h"
 #include "app/chat/service/chat_api.h"
@@ -441,7 +440,8 @@ QCoro::Task<void> StickerPanelState::reportSent(QString url) {
       (report.scheme() != u"https" && !(loopback && report.scheme() == u"http")))
     co_return;
   std::shared_ptr<GifSearchClient> client = client_;
-  QCoro::Task<bool> reporting = stepOrNote([&] { return client->report(report); }, "gifs", "the send was not reported");
+  QCoro::Task<bool> reporting =
+      platform::stepOrNote([&] { return client->report(report); }, "gifs", "the send was not reported");
   co_await std::move(reporting);
 }
 
@@ -524,7 +524,7 @@ QCoro::Task<void> StickerPanelState::toggleFavourite(ChatGif gif) {
 QCoro::Task<void> StickerPanelState::deleteOwn(MySticker sticker) {
   platform::AliveGuard alive = lifetime_.guard();
   QCoro::Task<bool> deleting =
-      stepOrNote([&] { return deleteMineSticker(container(), sticker); }, "stickers", "not deleted");
+      platform::stepOrNote([&] { return deleteMineSticker(container(), sticker); }, "stickers", "not deleted");
   const bool deleted = co_await std::move(deleting);
   if (alive) emit toast(deleted ? QStringLiteral("app.msg3g.deleted") : QStringLiteral("app.msg3g.fav_failed"));
 }

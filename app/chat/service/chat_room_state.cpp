@@ -3,7 +3,6 @@
 
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
-#include "app/chat/model/noted_step.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/core/offline/outbox.h"
@@ -414,7 +413,7 @@ QCoro::Task<void> ChatRoomState::loadOlder() {
   auto self = shared_from_this();
   loading_ = true;
   changed();
-  QCoro::Task<bool> paging = stepOrNote(
+  QCoro::Task<bool> paging = platform::stepOrNote(
       [this]() -> QCoro::Task<void> {
         QCoro::Task<ChatMessagePage> fetching =
             deps_.calls.fetchMessages(roomId_, kRoomPageSize, std::nullopt, lowestSeq(messages_));
@@ -454,7 +453,7 @@ QCoro::Task<void> ChatRoomState::fetchNewer() {
 }
 
 QCoro::Task<void> ChatRoomState::fetchNewerOnce() {
-  QCoro::Task<bool> catchingUp = stepOrNote(
+  QCoro::Task<bool> catchingUp = platform::stepOrNote(
       [this]() -> QCoro::Task<void> {
         bool stopped = false;
         for (int i = 0; i < kMaxCatchUpPages && !stopped; ++i) {
@@ -489,7 +488,7 @@ QCoro::Task<void> ChatRoomState::resync() {
   auto self = shared_from_this();
   const qint64 lowest = lowestSeq(messages_);
   qint64 start = lowest >= 1 ? lowest - 1 : 0;
-  QCoro::Task<bool> catchingUp = stepOrNote(
+  QCoro::Task<bool> catchingUp = platform::stepOrNote(
       [this, start]() mutable -> QCoro::Task<void> {
         for (int i = 0; i < kMaxCatchUpPages; ++i) {
           QCoro::Task<ChatMessagePage> fetching =
@@ -520,8 +519,9 @@ QCoro::Task<void> ChatRoomState::markRead() {
     readMarkSent_ = seq;
     co_return;
   }
-  QCoro::Task<bool> marking = stepOrNote([this, seq] { return deps_.calls.markRead(roomId_, seq); }, "chat.service",
-                                         "the read mark was not sent; the next call tries again");
+  QCoro::Task<bool> marking =
+      platform::stepOrNote([this, seq] { return deps_.calls.markRead(roomId_, seq); }, "chat.service",
+                           "the read mark was not sent; the next call tries again");
   if (!co_await std::move(marking)) co_return;  // read mark sent stays, so the next call tries again
   readMarkSent_ = std::max(readMarkSent_, seq);
   if (!disposed_ && room && deps_.upsertRoom) {
@@ -536,15 +536,15 @@ QCoro::Task<void> ChatRoomState::markDeliveredUpTo(qint64 seq) {
   auto self = shared_from_this();
   deliveredMarkSent_ = seq;  // counts as sent: a failed mark is not repeated for this seq
   QCoro::Task<bool> marking =
-      stepOrNote([this, seq] { return deps_.calls.markDelivered(roomId_, seq); }, "chat.service",
-                 "delivered mark not sent; it is not repeated for this message");
+      platform::stepOrNote([this, seq] { return deps_.calls.markDelivered(roomId_, seq); }, "chat.service",
+                           "delivered mark not sent; it is not repeated for this message");
   co_await std::move(marking);
 }
 
 QCoro::Task<void> ChatRoomState::loadDetail() {
   if (disposed_ || !deps_.calls.loadRoom) co_return;
   auto self = shared_from_this();
-  QCoro::Task<bool> loading = stepOrNote(
+  QCoro::Task<bool> loading = platform::stepOrNote(
       [this]() -> QCoro::Task<void> {
         QCoro::Task<ChatRoomDetail> reading = deps_.calls.loadRoom(roomId_);
         ChatRoomDetail detail = co_await std::move(reading);
