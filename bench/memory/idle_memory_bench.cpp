@@ -5,7 +5,11 @@
 // Each run gives both sides a new process, session bus, keyring and home folder; the two sides
 // of a pair run side by side, so a busy spell of the machine falls on both. Prints the medians
 // of the runs with their spread, the distance per pair and "met" or "not met" against the goal:
-// resident at most the bare window's + 40 MB, and flat (at most 1 MB more) from 90 s to 5 min.
+// resident at most the bare window's + 40 MB, and flat (at most 1 MB more) from 90 s to 5 min,
+// both resident and own (anonymous) memory: a machine short of memory takes file pages back
+// from both sides meanwhile, which alone would pass a resident figure that grew. The stand-in
+// has no SIP registrar: the phone line retries on its back-off throughout, as against a
+// server whose registrar is down.
 //
 //   bench_idle_memory                 the pairs, TARN_BENCH_RUNS times (default 3)
 //   TARN_BENCH_QUICK=1                a shorter run: samples at 20 s and 60 s, one pair
