@@ -190,12 +190,12 @@ void PttQuickView::leave() {
 
 void PttQuickView::press() {
   start();
-  platform::detach(service_->requestTalk(), QStringLiteral("ptt: talking from the dialer"));
+  platform::detach(service_->floor().requestTalk(), QStringLiteral("ptt: talking from the dialer"));
 }
 
 void PttQuickView::releaseTalk() {
   start();
-  platform::detach(service_->release(), QStringLiteral("ptt: the dialer's talk ended"));
+  platform::detach(service_->floor().release(), QStringLiteral("ptt: the dialer's talk ended"));
 }
 
 bool PttQuickView::openPill() {
@@ -209,7 +209,7 @@ bool PttQuickView::openPill() {
 
 void PttQuickView::switchTo(const QString& channelId) {
   start();
-  service_->setPanelTexts(pttPanelTexts());
+  service_->panel().setTexts(pttPanelTexts());
   platform::detach(service_->switchTo(channelId), QStringLiteral("ptt: switching channels"));
 }
 
@@ -236,7 +236,7 @@ void PttQuickView::toggleStar(const QString& channelId) {
 void PttQuickView::chipDown(const QString& channelId) {
   start();
   chipHeld_ = true;
-  service_->setPanelTexts(pttPanelTexts());
+  service_->panel().setTexts(pttPanelTexts());
   platform::detach(service_->pressQuickTalk(channelId), QStringLiteral("ptt: a chip held"));
 }
 
@@ -316,7 +316,7 @@ struct DirectStart {
 
 // Starts (or finds) the private channel with these colleagues.
 QCoro::Task<DirectStart> startDirect(std::shared_ptr<PttService> service, QStringList ids) {
-  service->setPanelTexts(pttPanelTexts());
+  service->panel().setTexts(pttPanelTexts());
   try {
     QCoro::Task<PttChannelInfo> creating = service->startDirectChannel(std::move(ids));
     const PttChannelInfo channel = co_await std::move(creating);
@@ -327,17 +327,22 @@ QCoro::Task<DirectStart> startDirect(std::shared_ptr<PttService> service, QStrin
   co_return DirectStart{};
 }
 
+// The page that started it is no longer busy and tells how the start went.
+template <typename View>
+void finishDirect(View& view, bool& busy, const DirectStart& started) {
+  busy = false;
+  emit view.changed();
+  if (!started.started) emit view.notice(QStringLiteral("app.pttquick.direct_failed"));
+  if (started.route) emit view.opened(*started.route);
+}
+
 }  // namespace
 
 QCoro::Task<void> PttColleaguePickerView::create(QStringList ids) {
   QPointer<PttColleaguePickerView> self(this);
   QCoro::Task<DirectStart> starting = startDirect(container().read(pttServiceProvider), std::move(ids));
   const DirectStart started = co_await std::move(starting);
-  if (!self) co_return;
-  self->busy_ = false;
-  emit self->changed();
-  if (!started.started) emit self->notice(QStringLiteral("app.pttquick.direct_failed"));
-  if (started.route) emit self->opened(*started.route);
+  if (self) finishDirect(*self, self->busy_, started);
 }
 
 PttTalkToView::PttTalkToView(QObject* parent) : platform::ViewModel(parent) {}
@@ -367,11 +372,7 @@ QCoro::Task<void> PttTalkToView::create(QString userId) {
   QPointer<PttTalkToView> self(this);
   QCoro::Task<DirectStart> starting = startDirect(service_, {userId});
   const DirectStart started = co_await std::move(starting);
-  if (!self) co_return;
-  self->busy_ = false;
-  emit self->changed();
-  if (!started.started) emit self->notice(QStringLiteral("app.pttquick.direct_failed"));
-  if (started.route) emit self->opened(*started.route);
+  if (self) finishDirect(*self, self->busy_, started);
 }
 
 }  // namespace tarn::ptt

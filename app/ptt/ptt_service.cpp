@@ -7,9 +7,6 @@
 #include "app/platform/ws/websocket.h"
 #include "app/ptt/ptt_api.h"
 
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-
 #include <algorithm>
 
 namespace tarn::ptt {
@@ -18,8 +15,6 @@ namespace {
 using platform::Millis;
 
 constexpr Millis kMembersPeriod{15000};
-const QString kRejoinKey = QStringLiteral("velk.ptt.rejoin");
-const QString kLeftDefaultKey = QStringLiteral("velk.ptt.left_default");
 
 // The state of a newly joined channel (or of none): nothing on air, nobody talking, no lists yet.
 PttState withChannel(PttState s, std::optional<QString> channelId, PttLinkStatus link) {
@@ -50,82 +45,29 @@ bool starInOrder(QList<PttChannelInfo>& channels, const QStringList& order) {
 using detail::starInOrder;
 
 PttService::PttService(PttServiceDeps deps, QObject* parent)
-    : QObject(parent), deps_(std::move(deps)), lastUsed_(deps_.store) {
+    : QObject(parent),
+      deps_(std::move(deps)),
+      link_({deps_.clock, deps_.timers, deps_.credentials, deps_.openSocket}, *this),
+      lastUsed_(deps_.store),
+      panel_(deps_.host, state_),
+      choices_(deps_.store),
+      floor_(*this, link_, deps_.host, panel_, deps_.clock, deps_.timers) {
   Q_ASSERT(deps_.clock && deps_.timers && deps_.host);
-  lastMessage_ = now();
   hostEvents_ = deps_.host->listen([this](const PttHostEvent& e) { onHostEvent(e); });
   QObject::connect(&lastUsed_, &PttLastUsedChannel::changed, this, &PttService::stateChanged);
   run(lastUsed_.load(), "reading the last used channel");
 }
 
 PttService::~PttService() {
-  ++generation_;
   lifetime_.end();
   hostEvents_.cancel();
-  if (connection_) connection_->close();
 }
-
-Millis PttService::now() const { return deps_.clock->monotonic(); }
 
 void PttService::setState(PttState s) {
-  // Once the own talk is given back (or ended) its on-air record is over here, else the panel
-  // and the rows would show it as someone's talk until the server's release arrives.
-  if (s.talk == PttTalk::idle && ownFloor_) {
-    const QString tx = *std::exchange(ownFloor_, std::nullopt);
-    rememberGivenBack(tx);
-    for (PttChannelInfo& c : s.channels)
-      if (c.onAir && c.onAir->transmissionId == tx) c.onAir.reset();
-  }
+  floor_.settle(s);
   state_ = std::move(s);
-  updateHostPanel();
+  panel_.update();
   emit stateChanged();
-}
-
-// Sent when what the panel shows changed (ready, start, stop, ended, granted, held, release,
-// a foreground join, new texts), never before a screen handed the texts over.
-void PttService::updateHostPanel() {
-  const PttChannelInfo* c = state_.currentChannel();
-  if (!c || !panelTexts_) return;
-  const PttPanelTexts& t = *panelTexts_;
-  QString status;
-  if (state_.talk == PttTalk::talking)
-    status = t.own;
-  else if (!c->onAir && !state_.current)
-    status = t.ready;
-  else if (state_.isOwnTransmission())
-    status = t.otherDevice;
-  else
-    status =
-        QString(t.talkingNow)
-            .replace(QStringLiteral("{name}"), state_.current ? state_.current->displayName : c->onAir->displayName);
-  QVariantMap panel{{QStringLiteral("channelId"), c->id},
-                    {QStringLiteral("channelName"), c->name},
-                    {QStringLiteral("status"), status},
-                    {QStringLiteral("talkLabel"), t.talk},
-                    {QStringLiteral("stopLabel"), t.stop},
-                    {QStringLiteral("leaveLabel"), t.leave},
-                    {QStringLiteral("talking"), state_.talk != PttTalk::idle},
-                    {QStringLiteral("microphone"), foreground_ && c->canTalk}};
-  if (panel == lastPanel_) return;
-  lastPanel_ = panel;
-  run(deps_.host->service(panel), "sending the host's panel");
-}
-
-void PttService::setPanelTexts(PttPanelTexts texts) {
-  if (panelTexts_ == texts) return;
-  panelTexts_ = std::move(texts);
-  updateHostPanel();
-}
-
-void PttService::markForeground(bool tellHost) {
-  if (foreground_) return;
-  foreground_ = true;
-  if (tellHost) updateHostPanel();
-}
-
-void PttService::announcePanel() {
-  lastPanel_.clear();
-  updateHostPanel();
 }
 
 void PttService::setNotice(PttNotice notice) {
@@ -133,10 +75,6 @@ void PttService::setNotice(PttNotice notice) {
   s.notice = notice;
   ++s.noticeSeq;
   setState(std::move(s));
-}
-
-void PttService::sendFrame(const QString& text) {
-  if (connection_) connection_->sendText(text);
 }
 
 // ---- start, channels, joining ----
@@ -149,30 +87,6 @@ QCoro::Task<void> PttService::start() {
   s.audioAvailable = audio;
   setState(std::move(s));
   co_await refreshChannels();
-}
-
-QCoro::Task<void> PttService::loadPreferences() {
-  if (preferencesLoaded_ || !deps_.store) {
-    preferencesLoaded_ = true;
-    co_return;
-  }
-  const platform::AliveGuard alive = lifetime_.guard();
-  std::optional<QString> left, rejoin;
-  try {
-    left = co_await deps_.store->read(kLeftDefaultKey);
-    rejoin = co_await deps_.store->read(kRejoinKey);
-  } catch (...) {
-    platform::noteHandledFailure("ptt", "the stored channel choices were not read; none are used");
-  }
-  if (!alive) co_return;
-  preferencesLoaded_ = true;
-  if (left) {
-    const QJsonDocument doc = QJsonDocument::fromJson(left->toUtf8());
-    if (doc.isArray())
-      for (const QJsonValue& v : doc.array())
-        if (v.isString()) leftDefault_.insert(v.toString());
-  }
-  if (!rejoinId_ && !storedRejoinDropped_ && rejoin && !rejoin->isEmpty()) rejoinId_ = rejoin;
 }
 
 QCoro::Task<void> PttService::refreshChannels() {
@@ -226,28 +140,13 @@ QCoro::Task<void> PttService::autoJoin() {
   if (autoJoinDone_) co_return;
   const platform::AliveGuard alive = lifetime_.guard();
   const int account = accountGeneration_;
-  co_await loadPreferences();
+  co_await choices_.load();
   if (!alive || autoJoinDone_ || account != accountGeneration_) co_return;
-  const bool candidate = std::any_of(state_.channels.begin(), state_.channels.end(), [&](const PttChannelInfo& c) {
-    return c.isDefault || (rejoinId_ && c.id == *rejoinId_);
-  });
-  if (!candidate) co_return;
+  if (!choices_.hasCandidate(state_.channels)) co_return;
   autoJoinDone_ = true;
   const std::optional<QString> hostJoined = co_await deps_.host->joined();
   if (!alive || account != accountGeneration_ || state_.channelId || hostJoined) co_return;
-  std::optional<QString> target;
-  if (rejoinId_)
-    for (const PttChannelInfo& c : state_.channels)
-      if (c.id == *rejoinId_ && c.enabled) {
-        target = c.id;
-        break;
-      }
-  if (!target)
-    for (const PttChannelInfo& c : state_.channels)
-      if (c.isDefault && c.enabled && !leftDefault_.contains(c.id)) {
-        target = c.id;
-        break;
-      }
+  const std::optional<QString> target = choices_.autoJoinTarget(state_.channels);
   if (target) co_await join(*target, true, true);
 }
 
@@ -255,60 +154,48 @@ QCoro::Task<void> PttService::join(QString channelId, bool automatic, bool foreg
   if (channelId.isEmpty()) co_return;  // "/ptt/" without an id joins nothing
   const platform::AliveGuard alive = lifetime_.guard();
   if (foreground && !automatic) {
-    markLeftDefault(channelId, false);
-    rememberRejoin(channelId);
+    choices_.markLeftDefault(channelId, false);
+    choices_.rememberRejoin(channelId);
   }
   if (state_.channelId == channelId && state_.link == PttLinkStatus::failed) {
-    if (foreground) foreground_ = true;
+    if (foreground) panel_.setForeground(true);
     co_await retryLink();
     co_return;
   }
   if (state_.channelId == channelId && state_.link != PttLinkStatus::off) {
-    if (foreground && !foreground_) {
-      foreground_ = true;
-      updateHostPanel();
-    }
+    if (foreground) panel_.markForeground();
     co_return;
   }
   co_await disconnect(false);
   if (!alive) co_return;
-  const int generation = ++generation_;
+  const int generation = link_.restart();
   setState(withChannel(state_, channelId, PttLinkStatus::connecting));
   membersTimer_ = deps_.timers->periodic(kMembersPeriod, [this] { run(loadMembers(), "loading the members"); });
   run(loadMembers(), "loading the members");
-  backoff_.reset();
-  foreground_ = foreground;
+  panel_.setForeground(foreground);
   const PttChannelInfo* c = state_.currentChannel();
   run(deps_.host->join(channelId, c ? c->name : QString()), "telling the host the joined channel");
   run(loadHistory(), "loading the history");
-  co_await connect(generation);
+  if (state_.channelId) co_await link_.open(generation, *state_.channelId);
 }
 
 QCoro::Task<void> PttService::leave() {
-  if (const PttChannelInfo* c = state_.currentChannel(); c && c->isDefault) markLeftDefault(c->id, true);
-  if (state_.channelId && rejoinId_ == state_.channelId) rememberRejoin(std::nullopt);
+  if (const PttChannelInfo* c = state_.currentChannel(); c && c->isDefault) choices_.markLeftDefault(c->id, true);
+  if (state_.channelId && choices_.rejoinId() == state_.channelId) choices_.rememberRejoin(std::nullopt);
   co_await clearChannel();
 }
 
 QCoro::Task<void> PttService::clearChannel() {
-  ++generation_;
-  systemTalk_ = false;
-  wakePending_ = false;
-  systemTalkTimer_.cancel();
-  reconnectTimer_.cancel();
-  pingTimer_.cancel();
-  answerTimer_.cancel();
+  link_.stop();
+  floor_.reset();
   membersTimer_.cancel();
   const PttTalk talk = state_.talk;
   const bool onAir = state_.current.has_value();
-  std::shared_ptr<PttAudioConnection> connection = std::exchange(connection_, nullptr);
-  buffer_.clear();
   const bool wasJoined = state_.channelId.has_value();
   setState(withChannel(state_, std::nullopt, PttLinkStatus::off));
   if (wasJoined) run(deps_.host->stopService(), "stopping the host's channel");
   if (talk != PttTalk::idle) run(deps_.host->stopCapture(), "stopping the capture");
   if (onAir) run(deps_.host->endPlayback(), "ending the playback");
-  if (connection) connection->close();
   co_return;
 }
 
@@ -316,14 +203,7 @@ QCoro::Task<void> PttService::changeAccount() {
   ++accountGeneration_;
   autoJoinDone_ = false;
   favouritesEtag_.reset();
-  // The choice is device-wide but was made for the account that left; another account may have
-  // a channel of the same id, which it never joined by itself.
-  if (!preferencesLoaded_) storedRejoinDropped_ = true;
-  if (rejoinId_) {
-    rememberRejoin(std::nullopt);
-  } else if (deps_.store) {
-    run(deps_.store->write(kRejoinKey, std::nullopt), "forgetting the channel to rejoin");
-  }
+  choices_.forgetRejoin();
   const platform::AliveGuard alive = lifetime_.guard();
   co_await clearChannel();
   if (!alive) co_return;
@@ -338,8 +218,7 @@ QCoro::Task<void> PttService::changeAccount() {
 }
 
 QCoro::Task<void> PttService::disconnect(bool keepCapture) {
-  reconnectTimer_.cancel();
-  pingTimer_.cancel();
+  link_.hold();
   const platform::AliveGuard alive = lifetime_.guard();
   if (keepCapture) {
     PttState s = state_;
@@ -347,10 +226,10 @@ QCoro::Task<void> PttService::disconnect(bool keepCapture) {
     s.floorExpiresAtMs.reset();
     setState(std::move(s));
   } else {
-    co_await stopLocalCapture();
+    co_await floor_.stopLocalCapture();
     if (!alive) co_return;
   }
-  if (std::shared_ptr<PttAudioConnection> c = std::exchange(connection_, nullptr)) c->close();
+  link_.closeSocket();
   if (state_.current) co_await deps_.host->endPlayback();
 }
 
@@ -359,13 +238,12 @@ QCoro::Task<void> PttService::reconnect(bool keepCapture) {
   const platform::AliveGuard alive = lifetime_.guard();
   co_await disconnect(keepCapture);
   if (!alive) co_return;
-  const int generation = ++generation_;
-  backoff_.reset();
+  const int generation = link_.restart();
   PttState s = state_;
   s.link = PttLinkStatus::connecting;
   s.linkError.reset();
   setState(std::move(s));
-  co_await connect(generation);
+  if (state_.channelId) co_await link_.open(generation, *state_.channelId);
 }
 
 QCoro::Task<void> PttService::retryLink() {
@@ -375,31 +253,35 @@ QCoro::Task<void> PttService::retryLink() {
 void PttService::onNetworkChanged() {
   if (!state_.channelId) return;
   if (state_.link == PttLinkStatus::ready) {
-    startPing();
+    link_.keepAlive();
   } else if (state_.linkError != PttLinkError::refused && state_.linkError != PttLinkError::notMember) {
     run(reconnect(), "reconnecting after a network change");
   }
 }
 
-void PttService::rememberRejoin(std::optional<QString> id) {
-  if (id == rejoinId_) return;
-  rejoinId_ = id;
-  if (deps_.store) run(deps_.store->write(kRejoinKey, id), "storing the channel to rejoin");
-}
-
-void PttService::markLeftDefault(const QString& id, bool add) {
-  if (leftDefault_.contains(id) == add) return;
-  if (add)
-    leftDefault_.insert(id);
-  else
-    leftDefault_.remove(id);
-  QStringList sorted(leftDefault_.begin(), leftDefault_.end());
-  sorted.sort();
-  if (deps_.store)
-    run(deps_.store->write(
-            kLeftDefaultKey,
-            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(sorted)).toJson(QJsonDocument::Compact))),
-        "storing the default channels left");
+void PttService::onHostEvent(const PttHostEvent& event) {
+  std::visit(
+      [&](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, PttHostPacket>) {
+          floor_.hostPacket(e.bytes);
+        } else if constexpr (std::is_same_v<E, PttHostCaptureFailed>) {
+          floor_.onCaptureFailed(e.reason);
+        } else if constexpr (std::is_same_v<E, PttHostKey>) {
+          floor_.onKey(e.down);
+        } else if constexpr (std::is_same_v<E, PttHostWake>) {
+          if (e.channelId == state_.channelId && state_.link != PttLinkStatus::ready)
+            run(reconnect(), "reconnecting on a wake");
+        } else if constexpr (std::is_same_v<E, PttHostJoin>) {
+          choices_.markLeftDefault(e.channelId, false);
+          run(join(e.channelId, false, e.open), "joining for the host");
+        } else if constexpr (std::is_same_v<E, PttHostLeave>) {
+          run(leave(), "leaving for the host");
+        } else if constexpr (std::is_same_v<E, PttHostTransmit>) {
+          run(floor_.onSystemTalk(e.active, e.channelId), "the system talk");
+        }
+      },
+      event);
 }
 
 }  // namespace tarn::ptt

@@ -37,13 +37,6 @@ void PttService::markMemberOnline(const std::optional<QString>& userId, const QS
   setState(std::move(s));
 }
 
-void PttService::rememberGivenBack(const QString& transmissionId) {
-  constexpr qsizetype kKept = 8;
-  if (transmissionId.isEmpty() || givenBack_.contains(transmissionId)) return;
-  givenBack_.append(transmissionId);
-  if (givenBack_.size() > kKept) givenBack_.removeFirst();
-}
-
 void PttService::setChannelFloor(const std::optional<QString>& channelId, const std::optional<PttTransmission>& floor) {
   if (!channelId) return;
   PttState s = state_;
@@ -108,7 +101,7 @@ void PttService::onRealtimeEvent(const core::TopicEvent& event) {
     const QJsonValue user = d.value(QStringLiteral("user_id"));
     const std::optional<QString> userId = user.isString() ? std::optional<QString>(user.toString()) : std::nullopt;
     if (channelId == state_.channelId) markMemberOnline(userId, textOr("display_name"));
-    if (givenBack_.contains(textOr("transmission_id"))) return;  // the own talk, over here already
+    if (floor_.gaveBack(textOr("transmission_id"))) return;  // the own talk, over here already
     setChannelFloor(channelId, PttTransmission{textOr("transmission_id"), userId, textOr("display_name"),
                                                d.value(QStringLiteral("priority")) == QJsonValue(true)});
   } else if (event.type == u"ptt.floor_released") {
@@ -213,7 +206,7 @@ QCoro::Task<void> PttService::leaveDirectChannel(QString channelId) {
   const platform::AliveGuard alive = lifetime_.guard();
   co_await deps_.api()->group<PttApi>().leaveDirectChannel(channelId);
   if (!alive) co_return;
-  if (rejoinId_ == channelId) rememberRejoin(std::nullopt);
+  if (choices_.rejoinId() == channelId) choices_.rememberRejoin(std::nullopt);
   if (state_.channelId == channelId) co_await clearChannel();
   if (!alive) co_return;
   PttState s = state_;
@@ -246,12 +239,12 @@ QCoro::Task<void> PttService::pressQuickTalk(QString channelId) {
     co_await std::move(looking);
     if (!alive) co_return;
   }
-  if (held() && state_.link == PttLinkStatus::ready) co_await requestTalk();
+  if (held() && state_.link == PttLinkStatus::ready) co_await floor_.requestTalk();
 }
 
 QCoro::Task<void> PttService::releaseQuickTalk() {
   pendingQuickTalk_.reset();
-  co_await release();
+  co_await floor_.release();
 }
 
 }  // namespace tarn::ptt

@@ -25,17 +25,17 @@ class PttResumeSession final : public shell::SessionPart {
     };
     return {[service] {
               const std::shared_ptr<PttService> s = service();
-              return s && s->inBackground();
+              return s && s->panel().inBackground();
             },
             [service] {
-              if (const std::shared_ptr<PttService> s = service()) s->markForeground(false);
+              if (const std::shared_ptr<PttService> s = service()) s->panel().markForeground(false);
             },
             [service] {
               const std::shared_ptr<PttService> s = service();
-              return s && s->canAnnouncePanel();
+              return s && s->panel().canAnnounce();
             },
             [service] {
-              if (const std::shared_ptr<PttService> s = service()) s->announcePanel();
+              if (const std::shared_ptr<PttService> s = service()) s->panel().announce();
             }};
   }
 

@@ -59,7 +59,7 @@ QCoro::Task<void> PttDesktopKeyBinder::bind(QString keys) {
   const QString id = QString::fromLatin1(kTalkHotKeyId);
   try {
     platform::GlobalHotKeys::Pressed pressed = [service](bool down) {
-      if (auto s = service.lock()) s->onKey(down);
+      if (auto s = service.lock()) s->floor().onKey(down);
     };
     QCoro::Task<void> registering = hotKeys.registerKey(id, keys, std::move(pressed));
     co_await std::move(registering);

@@ -261,7 +261,7 @@ void PttView::open() {
   opened_ = true;
   shown_ = true;
   bindTalkKey();
-  service_->setPanelTexts(pttPanelTexts());
+  service_->panel().setTexts(pttPanelTexts());
   join();
 }
 
@@ -297,7 +297,7 @@ QVariantList PttView::desktopKeys() const {
 
 void PttView::resumed() {
   attach();
-  service_->markForeground();
+  service_->panel().markForeground();
 }
 
 void PttView::toggleRecent() {
@@ -361,12 +361,12 @@ void PttView::refresh() {
 
 void PttView::press() {
   attach();
-  platform::detach(service_->requestTalk(), QStringLiteral("ptt: asking for the floor"));
+  platform::detach(service_->floor().requestTalk(), QStringLiteral("ptt: asking for the floor"));
 }
 
 void PttView::releaseTalk() {
   attach();
-  platform::detach(service_->release(), QStringLiteral("ptt: giving the floor back"));
+  platform::detach(service_->floor().release(), QStringLiteral("ptt: giving the floor back"));
 }
 
 void PttView::hidden() {
@@ -374,9 +374,9 @@ void PttView::hidden() {
   bindTalkKey();
   if (!opened_ || !service_) return;
   // A talk held (or latched by the key) does not outlive the screen that started it.
-  service_->keyTracker().reset();
+  service_->floor().keyTracker().reset();
   if (service_->state().talk != PttTalk::idle)
-    platform::detach(service_->release(), QStringLiteral("ptt: the screen went while talking"));
+    platform::detach(service_->floor().release(), QStringLiteral("ptt: the screen went while talking"));
 }
 
 void PttView::close() {

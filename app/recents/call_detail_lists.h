@@ -5,7 +5,7 @@
 // Threading: event loop only.
 
 #include "app/platform/models/keyed_list_model.h"
-#include "app/recents/calls_hub_state.h"
+#include "app/recents/call_detail.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>

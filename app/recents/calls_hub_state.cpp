@@ -1,13 +1,13 @@
 #include "calls_hub_state.h"
+#include "app/recents/call_row_actions.h"
+#include "app/recents/calls_hub_details.h"
 #include "app/recents/calls_hub_parts.h"
+#include "app/recents/calls_hub_voicemail.h"
+#include "app/recents/parked_calls.h"
 
 #include "app/call/phone/call_placer.h"
 #include "app/call/phone/call_services.h"
-#include "app/call/public/audio_playback.h"
-#include "app/call/public/call_features_service.h"
-#include "app/call/public/captions.h"
 #include "app/chat/public/hub_sources.h"
-#include "app/contacts/public/colleague_actions.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
@@ -17,24 +17,20 @@
 #include "app/core/history/company_names.h"
 #include "app/core/history/dial_helpers.h"
 #include "app/core/history/recents_providers.h"
+#include "app/core/l10n/day_labels.h"
+#include "app/core/l10n/locales.h"
 #include "app/core/state/permission_state.h"
 #include "app/core/support/clock_providers.h"
-#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
-#include "app/platform/router/router.h"
 #include "app/recents/favourite_contacts.h"
-#include "app/recents/public/jira_issues.h"
-#include "app/registry/feature_registry.h"
 #include "app/registry/shell_services.h"
 #include "app/types/enums/enum_traits.h"
-#include "app/voicemail/public/recordings.h"
-#include "app/voicemail/public/voicemail_playback.h"
 
+#include <QtCore/QDate>
+#include <QtCore/QLocale>
 #include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
-#include <QtCore/QVariantList>
 
 namespace tarn::recents {
 
@@ -66,26 +62,15 @@ QString textWith(const QString& key, const QVariantMap& args) {
 
 CallsHubState::CallsHubState(QObject* parent)
     : ViewModel(parent),
-      parked_(std::make_unique<platform::KeyedListModel<ParkedCall, int>>(
-          [](const ParkedCall& p) { return p.orbit; },
-          std::vector<platform::ListRole<ParkedCall>>{platform::listRole("orbit", &ParkedCall::orbit),
-                                                      platform::listRole("parker", &ParkedCall::parker)})),
-      vm_(std::make_unique<platform::KeyedListModel<VoicemailRow>>(
-          [](const VoicemailRow& r) { return r.key; },
-          std::vector<platform::ListRole<VoicemailRow>>{
-              {"rowKey", [](const VoicemailRow& r) { return QVariant(r.key); }},
-              {"messageId", [](const VoicemailRow& r) { return QVariant(r.message.id); }},
-              {"caller", [](const VoicemailRow& r) { return QVariant(r.caller); }},
-              {"title", [](const VoicemailRow& r) { return QVariant(r.title); }},
-              {"detail", [](const VoicemailRow& r) { return QVariant(r.subtitle); }},
-              {"timeText", [](const VoicemailRow& r) { return QVariant(r.timeText); }},
-              {"day", [](const VoicemailRow& r) { return QVariant(r.day); }},
-              {"firstOfDay", [](const VoicemailRow& r) { return QVariant(r.firstOfDay); }},
-              {"folder", [](const VoicemailRow& r) { return QVariant(r.message.folder); }},
-              {"urgent", [](const VoicemailRow& r) { return QVariant(r.message.urgent); }}})) {
-  blockForm_ = new CallBlockForm([this] { return container().read(core::apiClientProvider); }, this);
-  // A page that lists the blocks reads them again.
-  connect(blockForm_, &CallBlockForm::saved, this, [this] { container().invalidate(callBlocksProvider); });
+      voicemail_(new CallsHubVoicemail(*this)),
+      parked_(new ParkedCalls(*this)),
+      actions_(new CallRowActions(*this)),
+      details_(new CallsHubDetails(*this)) {
+  // A pane that reads a row's detail again on `changed` follows every part.
+  connect(voicemail_, &CallsHubVoicemail::changed, this, &CallsHubState::changed);
+  connect(parked_, &ParkedCalls::changed, this, &CallsHubState::changed);
+  connect(actions_, &CallRowActions::changed, this, &CallsHubState::changed);
+  connect(details_, &CallsHubDetails::changed, this, &CallsHubState::changed);
 }
 CallsHubState::~CallsHubState() = default;
 
@@ -115,20 +100,20 @@ void CallsHubState::start(const QString& segment) {
   emit started();
   refresh();
   watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& d) {
-    colleagueByExtension_.clear();
-    for (const contacts::DirectoryEntry& e : d.entries) colleagueByExtension_.insert(e.extension, e.userId);
+    parties_.colleagueByExtension.clear();
+    for (const contacts::DirectoryEntry& e : d.entries) parties_.colleagueByExtension.insert(e.extension, e.userId);
     emit changed();
   });
   watch(contacts::favouritesProvider, [this](const contacts::FavouritesState& f) {
-    favouriteColleagues_ = f.colleagues;
+    parties_.favouriteColleagues = f.colleagues;
     emit changed();
   });
   watch(chat::hub::hubSmsNumbersAvailableProvider, [this](const std::optional<bool>& v) {
-    smsNumbers_ = v.value_or(false);
+    parties_.smsNumbers = v.value_or(false);
     emit changed();
   });
   watch(favouriteContactIdsProvider, [this](const QSet<QString>& ids) {
-    favouriteContacts_ = ids;
+    parties_.favouriteContacts = ids;
     emit changed();
   });
   // Parked calls are read for a signed-in user, and again at each refresh.
@@ -137,73 +122,44 @@ void CallsHubState::start(const QString& segment) {
       const bool user = auth::hasUserSession(a);
       if (user == userSession_) return;
       userSession_ = user;
-      if (user) {
-        loadParked();
-      } else if (parked_->size() > 0) {
-        ++parkedGeneration_;
-        parked_->setItems({});
-        unparkDials_.clear();
-        emit changed();
-      }
+      if (user)
+        parked_->load();
+      else
+        parked_->clear();
     });
   } catch (const std::exception&) {
     platform::noteHandledFailure("recents", "no sign-in state: no parked calls");
     userSession_ = false;  // a calls list without a sign-in state (a test's) has no parked calls
   }
   try {
-    watch(types::permissionsProvider, [this](const types::PermissionState& p) {
-      const bool selfRead = p.has(QStringLiteral("self:read"));
-      if (selfRead != selfRead_) {
-        selfRead_ = selfRead;
-        if (selfRead_ && !agentUnreadWatched_) {
-          agentUnreadWatched_ = true;
-          watch(agentMessagesUnreadProvider, [this](const std::optional<int>& n) {
-            agentUnread_ = n.value_or(0);
-            emit changed();
-          });
-        }
-        emit changed();
-      }
-    });
-    watch(jiraIssuesAvailableProvider, [this](bool available) {
-      if (available == jiraAvailable_) return;
-      jiraAvailable_ = available;
-      emit changed();
-    });
+    voicemail_->followAgentMessages();
+    actions_->followJira();
   } catch (const std::exception&) {
+    // A calls list without a sign-in state (a test's) offers no Jira issues and no agents' row.
     platform::noteHandledFailure("recents", "no permissions: no Jira issues");
-    jiraAvailable_ = false;  // a calls list without a sign-in state (a test's) offers no Jira issues
   }
   // A call's detail tells whether this device kept captions of it; they are kept as calls end.
   try {
-    watch(call::captions::captionsControllerProvider,
-          [this](const std::shared_ptr<call::captions::CaptionsController>& controller) {
-            disconnect(captionsChanged_);
-            captions_ = controller;
-            if (captions_)
-              captionsChanged_ =
-                  connect(captions_.get(), &call::captions::CaptionsController::changed, this, &CallsHubState::changed);
-            emit changed();
-          });
+    details_->followCaptions();
   } catch (const std::exception&) {
     platform::noteHandledFailure("recents", "no captions");
-    captions_.reset();  // a calls list without a sign-in state (a test's) has no captions
+    details_->dropCaptions();  // a calls list without a sign-in state (a test's) has no captions
   }
   // Rows are named after the user's contacts once the phone book is read.
   watch(callerNameIndexProvider, [this](const CallerNameIndex& index) {
-    if (index.isEmpty() && !namedByBook_) return;
-    namedByBook_ = !index.isEmpty();
-    names_ = index;
+    if (index.isEmpty() && !parties_.namedByBook) return;
+    parties_.namedByBook = !index.isEmpty();
+    parties_.names = index;
     // A number no book held is looked up again: a contact may have been saved meanwhile.
-    contactRoutes_.removeIf([](const auto& entry) { return entry.value().isEmpty(); });
-    contactIds_.removeIf([this](const auto& entry) { return !contactRoutes_.contains(entry.key()); });
+    parties_.contactRoutes.removeIf([](const auto& entry) { return entry.value().isEmpty(); });
+    parties_.contactIds.removeIf([this](const auto& entry) { return !parties_.contactRoutes.contains(entry.key()); });
     updateNameLookup();
-    if (vmLoaded_ && !vmFailed_) showVoicemailRows();
+    if (voicemail_->loaded() && !voicemail_->failed()) voicemail_->showRows();
   });
   // A segment chosen elsewhere (the tray's counters) is followed.
   watch(shownCallsSegmentProvider, [this](const CallsSegment& s) {
     if (!hub_ || s == hub_->segment()) return;
-    if (s == CallsSegment::voicemail) loadVoicemail();
+    if (s == CallsSegment::voicemail) voicemail_->load();
     platform::detach(hub_->setFilter(s), QStringLiteral("[recents] segment"));
   });
   // A list shown when the tab comes into view has just loaded; later bumps read it again.
@@ -224,7 +180,7 @@ void CallsHubState::scheduleRecentsRefresh() {
 void CallsHubState::setSegment(const QString& segment) {
   const std::optional<CallsSegment> s = types::fromName<CallsSegment>(segment);
   if (!hub_ || !s) return;
-  if (*s == CallsSegment::voicemail) loadVoicemail();
+  if (*s == CallsSegment::voicemail) voicemail_->load();
   // The list changes first, so that the kept segment's watcher finds it done.
   platform::detach(hub_->setFilter(*s), QStringLiteral("[recents] segment"));
   container().readNotifier(shownCallsSegmentProvider).setState(*s);
@@ -246,49 +202,8 @@ void CallsHubState::refresh() {
         QStringLiteral("[recents] history"));
   }
   // The voicemail is read in every segment: its segment shows how many messages are new.
-  if (hub_) loadVoicemail();
-  if (hub_) loadParked();
-}
-
-void CallsHubState::loadParked() {
-  if (!userSession_) return;
-  const int generation = ++parkedGeneration_;
-  QPointer<CallsHubState> self(this);
-  platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, int generation, QPointer<CallsHubState> self) -> QCoro::Task<void> {
-        std::optional<call::ParkSlots> read;
-        try {
-          QCoro::Task<call::ParkSlots> reading = call::fetchParkSlots(api);
-          read = co_await std::move(reading);
-        } catch (const std::exception& e) {
-          qInfo().noquote() << "[recents] parked calls not read:" << e.what();
-        }
-        if (!self || generation != self->parkedGeneration_) co_return;
-        // A failed read shows no banner rather than an old one.
-        QList<ParkedCall> parked;
-        QHash<int, QString> dials;
-        if (read)
-          for (const call::ParkSlot& slot : read->orbitSlots) {
-            if (slot.calls.isEmpty()) continue;
-            const int orbit = static_cast<int>(slot.orbit);
-            // The server lists an orbit once; a repeat is dropped.
-            if (dials.contains(orbit)) continue;
-            parked.append({orbit, slot.calls.first().parker});
-            dials.insert(orbit, slot.unparkDial);
-          }
-        if (parked == self->parked_->items()) co_return;
-        self->parked_->setItems(parked);
-        self->unparkDials_ = dials;
-        emit self->changed();
-      }(container().read(core::apiClientProvider), generation, self),
-      QStringLiteral("[recents] parked calls"));
-}
-
-void CallsHubState::pickUpParked(int orbit) {
-  const QString code = unparkDials_.value(orbit).trimmed();
-  // The code comes from the server: only digits, "*" and "#" are dialled.
-  static const QRegularExpression dialCode(QStringLiteral("^[0-9*#]{1,16}$"));
-  if (dialCode.match(code).hasMatch()) dial(code);
+  if (hub_) voicemail_->load();
+  if (hub_) parked_->load();
 }
 
 void CallsHubState::loadMore() {
@@ -298,26 +213,20 @@ void CallsHubState::loadMore() {
 void CallsHubState::setSearchText(const QString& text) {
   if (!hub_) return;
   hub_->setSearchText(text);
-  if (vmLoaded_ && !vmFailed_) {
-    showVoicemailRows();
-    emit changed();
-  }
+  voicemail_->searchChanged();
 }
 
 void CallsHubState::toggleSearch() {
   if (!hub_) return;
   hub_->setSearchVisible(!hub_->searchVisible());
-  if (vmLoaded_ && !vmFailed_) {
-    showVoicemailRows();
-    emit changed();
-  }
+  voicemail_->searchChanged();
 }
 
 bool CallsHubState::callBack(const QString& rowKey, bool video) {
   if (!hub_) return false;
   if (rowKey.startsWith(u"vm:")) {
     // A message's caller from the server: only a number that passes the check is dialled.
-    const VoicemailMessage* m = messageOf(rowKey);
+    const VoicemailMessage* m = voicemail_->messageOf(rowKey);
     const std::optional<QString> target = m ? dialableTarget(m->callerNumber) : std::nullopt;
     if (target) dial(*target);
     return target.has_value();
@@ -338,6 +247,80 @@ bool CallsHubState::callBack(const QString& rowKey, bool video) {
                    QStringLiteral("[recents] call back"));
   emit changed();
   return true;
+}
+
+void CallsHubState::dial(const QString& number) {
+  dialError_.clear();
+  QPointer<CallsHubState> self(this);
+  platform::detach(dialRow(container().read(callPlacerProvider), number, self,
+                           [self](QString error) {
+                             if (!self) return;
+                             self->dialError_ = error;
+                             emit self->changed();
+                           }),
+                   QStringLiteral("[recents] voicemail call back"));
+}
+
+// As the call screen names them.
+void CallsHubState::updateNameLookup() {
+  if (!hub_) return;
+  if (parties_.names.isEmpty() && parties_.team.isEmpty()) {
+    hub_->setNameLookup({});
+    return;
+  }
+  hub_->setNameLookup([index = parties_.names, team = parties_.team](const QString& number) {
+    return CallParties::knownName(index, team, number);
+  });
+}
+
+void CallsHubState::requestCompanyNames() {
+  if (!hub_) return;
+  const std::optional<QString> ext = hub_->myExtension();
+  QStringList numbers;
+  QSet<QString> seen;
+  const auto consider = [&](const QString& number) {
+    if (number.isEmpty() || seen.contains(number) || parties_.colleagueByExtension.contains(number)) return;
+    seen.insert(number);
+    if (lookupNameByNumber(parties_.names, number).isEmpty()) numbers.append(number);
+  };
+  for (const CallRecord& r : hub_->serverItems()) consider(otherPartyNumber(r, ext));
+  for (const VoicemailMessage& m : voicemail_->messages())
+    if (m.callerName.trimmed().isEmpty()) consider(m.callerNumber);
+  if (!numbers.isEmpty()) container().readNotifier(companyNameLookupProvider).request(numbers);
+}
+
+QString CallsHubState::firstRowKey() const {
+  return hub_ && hub_->rows().size() > 0 ? hub_->rows().at(0).key : QString();
+}
+
+QString CallsHubState::rowKeyAt(int index) const {
+  return hub_ && index >= 0 && index < hub_->rows().size() ? hub_->rows().at(index).key : QString();
+}
+
+QString CallsHubState::dayLabel(const QString& isoDate) const {
+  const QDate day = QDate::fromString(isoDate, Qt::ISODate);
+  const QDate today = core::nowFor(*this).date();
+  const shell::ShellServices* app = shell::shellServices();
+  const auto text = [app](const char* key) {
+    return app ? app->text(QString::fromLatin1(key)) : QString::fromLatin1(key);
+  };
+  if (day == today) return text("app.history.today");
+  if (day == today.addDays(-1)) return text("app.history.yesterday");
+  return QLocale().toString(day,
+                            day.year() == today.year() ? QStringLiteral("ddd d MMM") : QStringLiteral("d MMM yyyy"));
+}
+
+void CallsHubState::hide(const QString& rowKey) {
+  if (hub_) hub_->hide(rowKey);
+}
+
+void CallsHubState::hapticTick() {
+  const std::shared_ptr<call::Haptics> haptics = container().read(call::hapticsProvider);
+  if (haptics && haptics->impact) haptics->impact();
+}
+
+void CallsHubState::undoHide(const QString& rowKey) {
+  if (hub_) hub_->unhide(rowKey);
 }
 
 }  // namespace tarn::recents

@@ -1,32 +1,19 @@
-// The calls hub's voicemail rows: names, snippets, playing and their actions.
+#include "app/recents/calls_hub_voicemail.h"
+#include "app/recents/call_row_actions.h"
+#include "app/recents/calls_hub_details.h"
 #include "app/recents/calls_hub_parts.h"
 #include "app/recents/calls_hub_state.h"
 
-#include "app/call/phone/call_placer.h"
 #include "app/call/phone/call_services.h"
 #include "app/call/public/audio_playback.h"
-#include "app/call/public/call_features_service.h"
-#include "app/call/public/captions.h"
-#include "app/chat/public/chat_rooms_service.h"
-#include "app/chat/public/hub_sources.h"
-#include "app/contacts/public/colleague_actions.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/core/accounts/auth_state.h"
-#include "app/core/directory/colleague_directory.h"
-#include "app/core/directory/favourites.h"
-#include "app/core/directory/phonebook.h"
-#include "app/core/history/company_names.h"
 #include "app/core/history/dial_helpers.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/numbers/number_format.h"
 #include "app/core/state/permission_state.h"
-#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
-#include "app/platform/router/router.h"
-#include "app/registry/feature_registry.h"
 #include "app/registry/shell_services.h"
-#include "app/types/enums/enum_traits.h"
 #include "app/voicemail/public/recordings.h"
 #include "app/voicemail/public/voicemail_playback.h"
 
@@ -34,7 +21,6 @@
 
 #include <QtCore/QDate>
 #include <QtCore/QPointer>
-#include <QtCore/QSet>
 #include <QtCore/QVariantList>
 
 namespace tarn::recents {
@@ -48,10 +34,42 @@ using voicemail::VoicemailPlayback;
 using voicemail::voicemailSnippet;
 using voicemail::VoicemailTranscript;
 
-QAbstractItemModel* CallsHubState::voicemail() const { return vm_.get(); }
-int CallsHubState::voicemailCount() const { return vm_->size(); }
+CallsHubVoicemail::CallsHubVoicemail(CallsHubState& hub)
+    : QObject(&hub),
+      hub_(hub),
+      rows_(std::make_unique<platform::KeyedListModel<Row>>(
+          [](const Row& r) { return r.key; },
+          std::vector<platform::ListRole<Row>>{{"rowKey", [](const Row& r) { return QVariant(r.key); }},
+                                               {"messageId", [](const Row& r) { return QVariant(r.message.id); }},
+                                               {"caller", [](const Row& r) { return QVariant(r.caller); }},
+                                               {"title", [](const Row& r) { return QVariant(r.title); }},
+                                               {"detail", [](const Row& r) { return QVariant(r.subtitle); }},
+                                               {"timeText", [](const Row& r) { return QVariant(r.timeText); }},
+                                               {"day", [](const Row& r) { return QVariant(r.day); }},
+                                               {"firstOfDay", [](const Row& r) { return QVariant(r.firstOfDay); }},
+                                               {"folder", [](const Row& r) { return QVariant(r.message.folder); }},
+                                               {"urgent", [](const Row& r) { return QVariant(r.message.urgent); }}})) {}
 
-int CallsHubState::voicemailNewCount() const { return vmNewCount_; }
+CallsHubVoicemail::~CallsHubVoicemail() = default;
+
+QAbstractItemModel* CallsHubVoicemail::rows() const { return rows_.get(); }
+int CallsHubVoicemail::count() const { return rows_->size(); }
+
+void CallsHubVoicemail::followAgentMessages() {
+  hub_.watch(types::permissionsProvider, [this](const types::PermissionState& p) {
+    const bool selfRead = p.has(QStringLiteral("self:read"));
+    if (selfRead == selfRead_) return;
+    selfRead_ = selfRead;
+    if (selfRead_ && !agentUnreadWatched_) {
+      agentUnreadWatched_ = true;
+      hub_.watch(agentMessagesUnreadProvider, [this](const std::optional<int>& n) {
+        agentUnread_ = n.value_or(0);
+        emit changed();
+      });
+    }
+    emit changed();
+  });
+}
 
 namespace {
 // The row's line: length, urgency, then the transcript's first words when there are any.
@@ -63,13 +81,13 @@ QString voicemailMeta(const VoicemailMessage& m, const std::optional<QString>& s
 }
 }  // namespace
 
-void CallsHubState::loadVoicemail() {
-  platform::ProviderContainer* c = &container();
-  const quint64 generation = ++vmGeneration_;
-  QPointer<CallsHubState> self(this);
+void CallsHubVoicemail::load() {
+  platform::ProviderContainer* c = &hub_.container();
+  const quint64 generation = ++generation_;
+  QPointer<CallsHubVoicemail> self(this);
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, std::shared_ptr<CallHistoryRepository> repo,
-         QPointer<CallsHubState> self, quint64 generation, platform::ProviderContainer* c) -> QCoro::Task<void> {
+         QPointer<CallsHubVoicemail> self, quint64 generation, platform::ProviderContainer* c) -> QCoro::Task<void> {
         OwnVoicemail own;
         bool failed = false;
         try {
@@ -85,67 +103,43 @@ void CallsHubState::loadVoicemail() {
         std::stable_sort(
             own.messages.begin(), own.messages.end(),
             [](const VoicemailMessage& a, const VoicemailMessage& b) { return a.receivedAt > b.receivedAt; });
-        if (!self || generation != self->vmGeneration_) co_return;
+        if (!self || generation != self->generation_) co_return;
         // Colleagues name the messages from their extensions (empty when they cannot be read).
         QCoro::Task<QList<DialColleague>> naming = c->future(dialerColleaguesProvider);
         const QList<DialColleague> team = co_await std::move(naming);
         // A screen that went away, or a newer load, drops this one.
-        if (!self || generation != self->vmGeneration_) co_return;
-        self->vmFailed_ = failed;
-        self->vmLoaded_ = true;
+        if (!self || generation != self->generation_) co_return;
+        self->failed_ = failed;
+        self->loaded_ = true;
         if (!failed) {
-          self->vmMessages_ = std::move(own.messages);
-          self->vmNewCount_ = own.newCount;
-          self->vmMailboxId_ = own.mailboxId.value_or(QString());
-          self->vmTeam_ = team;
-          self->updateNameLookup();
-          self->showVoicemailRows();
-          self->requestCompanyNames();
-        } else if (self->hub_) {
+          self->messages_ = std::move(own.messages);
+          self->newCount_ = own.newCount;
+          self->mailboxId_ = own.mailboxId.value_or(QString());
+          self->hub_.parties().team = team;
+          self->hub_.updateNameLookup();
+          self->showRows();
+          self->hub_.requestCompanyNames();
+        } else if (CallsHub* calls = self->hub_.hub()) {
           // Unread messages leave "all"; their calls show as calls again.
-          self->hub_->setVoicemails({}, {});
+          calls->setVoicemails({}, {});
         }
         emit self->changed();
       }(c->read(core::apiClientProvider), c->read(callHistoryRepositoryProvider), self, generation, c),
       QStringLiteral("[recents] voicemail"));
 }
 
-// Calls are named after the user's books first, then after the colleague whose extension it is
-// (as the call screen names them).
-void CallsHubState::updateNameLookup() {
-  if (!hub_) return;
-  if (names_.isEmpty() && vmTeam_.isEmpty()) {
-    hub_->setNameLookup({});
-    return;
-  }
-  hub_->setNameLookup(
-      [index = names_, team = vmTeam_](const QString& number) { return knownName(index, team, number); });
-}
-
-QString CallsHubState::knownName(const CallerNameIndex& books, const QList<DialColleague>& team,
-                                 const QString& number) {
-  const QString fromBooks = books.isEmpty() ? QString() : lookupNameByNumber(books, number);
-  if (!fromBooks.isEmpty()) return fromBooks;
-  for (const DialColleague& d : team)
-    if (d.number == number) return d.name;
-  return QString();
-}
-
-void CallsHubState::showVoicemailRows() {
-  const auto colleagueOf = [this](const QString& number) {
-    for (const DialColleague& d : vmTeam_)
-      if (d.number == number) return d.name;
-    return QString();
-  };
-  const CallerNameIndex& names = names_;
-  const NameLookup books = [&names](const QString& number) { return lookupNameByNumber(names, number); };
+void CallsHubVoicemail::showRows() {
+  const CallParties& parties = hub_.parties();
+  const auto colleagueOf = [&parties](const QString& number) { return parties.teamName(number); };
+  const NameLookup books = [&parties](const QString& number) { return lookupNameByNumber(parties.names, number); };
+  CallsHub* calls = hub_.hub();
   // The search, while shown, narrows the messages as it narrows the calls.
-  const QString query = hub_ && hub_->searchVisible() ? hub_->searchText().trimmed().toLower() : QString();
-  QList<VoicemailRow> rows;
+  const QString query = calls && calls->searchVisible() ? calls->searchText().trimmed().toLower() : QString();
+  QList<Row> rows;
   // Every message also as a row of "all", which searches and places them among the calls.
   QList<HubRow> hubRows;
-  hubRows.reserve(vmMessages_.size());
-  for (const VoicemailMessage& m : vmMessages_) {
+  hubRows.reserve(messages_.size());
+  for (const VoicemailMessage& m : messages_) {
     const QString sender = voicemailCallerName(m, colleagueOf, textOf(QStringLiteral("app.history.unknown")), books);
     const QDateTime local = m.receivedAt.toLocalTime();
     HubRow& hubRow = hubRows.emplace_back();
@@ -164,26 +158,32 @@ void CallsHubState::showVoicemailRows() {
     hubRow.start = m.receivedAt;
     hubRow.canCallBack = dialableTarget(m.callerNumber).has_value();
     if (!query.isEmpty() && !rowMatchesSearch(hubRow, query)) continue;
-    VoicemailRow row{hubRow.key, m, sender, hubRow.title, hubRow.detail, hubRow.timeText, hubRow.day};
+    Row row{hubRow.key, m, sender, hubRow.title, hubRow.detail, hubRow.timeText, hubRow.day};
     row.firstOfDay = rows.isEmpty() || rows.back().day != row.day;
     rows.append(std::move(row));
   }
-  vm_->setItems(std::move(rows));
-  if (hub_) hub_->setVoicemails(vmMessages_, std::move(hubRows));
+  rows_->setItems(std::move(rows));
+  if (calls) calls->setVoicemails(messages_, std::move(hubRows));
   askSnippets();
 }
 
-void CallsHubState::askSnippets() {
+void CallsHubVoicemail::searchChanged() {
+  if (!loaded_ || failed_) return;
+  showRows();
+  emit changed();
+}
+
+void CallsHubVoicemail::askSnippets() {
   QStringList ids;
-  for (const VoicemailMessage& m : vmMessages_)
+  for (const VoicemailMessage& m : messages_)
     if (!snippets_.contains(m.id)) {
       snippets_.insert(m.id, std::nullopt);
       ids.append(m.id);
     }
   if (ids.isEmpty()) return;
-  QPointer<CallsHubState> self(this);
+  QPointer<CallsHubVoicemail> self(this);
   platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QStringList ids, QPointer<CallsHubState> self) -> QCoro::Task<void> {
+      [](std::shared_ptr<core::ApiClient> api, QStringList ids, QPointer<CallsHubVoicemail> self) -> QCoro::Task<void> {
         for (const QString& id : ids) {
           std::optional<VoicemailTranscript> t;
           try {
@@ -197,37 +197,21 @@ void CallsHubState::askSnippets() {
           const std::optional<QString> snippet = voicemailSnippet(t->texts);
           if (!snippet) continue;
           self->snippets_.insert(id, snippet);
-          self->showVoicemailRows();
+          self->showRows();
         }
-      }(container().read(core::apiClientProvider), ids, self),
+      }(hub_.container().read(core::apiClientProvider), ids, self),
       QStringLiteral("[recents] voicemail snippets"));
 }
 
-void CallsHubState::requestCompanyNames() {
-  if (!hub_) return;
-  const std::optional<QString> ext = hub_->myExtension();
-  QStringList numbers;
-  QSet<QString> seen;
-  const auto consider = [&](const QString& number) {
-    if (number.isEmpty() || seen.contains(number) || colleagueByExtension_.contains(number)) return;
-    seen.insert(number);
-    if (lookupNameByNumber(names_, number).isEmpty()) numbers.append(number);
-  };
-  for (const CallRecord& r : hub_->serverItems()) consider(otherPartyNumber(r, ext));
-  for (const VoicemailMessage& m : vmMessages_)
-    if (m.callerName.trimmed().isEmpty()) consider(m.callerNumber);
-  if (!numbers.isEmpty()) container().readNotifier(companyNameLookupProvider).request(numbers);
+const VoicemailMessage* CallsHubVoicemail::messageOf(const QString& rowKey) const {
+  const int i = rows_->indexOf(rowKey);
+  return i < 0 ? nullptr : &rows_->at(i).message;
 }
 
-const VoicemailMessage* CallsHubState::messageOf(const QString& rowKey) const {
-  const int i = vm_->indexOf(rowKey);
-  return i < 0 ? nullptr : &vm_->at(i).message;
-}
-
-VoicemailDetail CallsHubState::voicemailDetailOf(const QString& rowKey) const {
-  const int i = vm_->indexOf(rowKey);
+VoicemailDetail CallsHubVoicemail::detailOf(const QString& rowKey) const {
+  const int i = rows_->indexOf(rowKey);
   if (i < 0) return {};
-  const VoicemailRow& row = vm_->at(i);
+  const Row& row = rows_->at(i);
   const VoicemailMessage& m = row.message;
   QVariantList choices;
   for (const VoicemailChoice& ch : voicemailMenuChoices(m))
@@ -241,7 +225,7 @@ VoicemailDetail CallsHubState::voicemailDetailOf(const QString& rowKey) const {
   d.subtitle = row.subtitle;
   d.number = m.callerNumber.isEmpty() ? QString() : formatPhoneNumber(m.callerNumber);
   d.canCallBack = dialableTarget(m.callerNumber).has_value();
-  d.canJira = jiraAvailable_;
+  d.canJira = hub_.actions()->jiraAvailable();
   d.duration = formatTalkTime(m.durationMs);
   d.choices = choices;
   d.transcriptAsked = transcripts_.contains(m.id);
@@ -252,16 +236,16 @@ VoicemailDetail CallsHubState::voicemailDetailOf(const QString& rowKey) const {
   d.playDuration = held && playback_->durationMs() ? *playback_->durationMs() : m.durationMs;
   d.playError = playErrorId_ == m.id ? playError_ : QString();
   const std::optional<ScreenedCall> screening =
-      transcripts_.contains(m.id) && m.callId ? screenings_.value(*m.callId) : std::optional<ScreenedCall>();
+      transcripts_.contains(m.id) && m.callId ? hub_.details()->screeningOf(*m.callId) : std::optional<ScreenedCall>();
   d.screeningId = screening ? screening->id : QString();
   d.screeningDetail =
       screening ? screenedLinkSubtitle(*screening, [](const QString& key) { return textOf(key); }) : QString();
   return d;
 }
 
-VoicemailPlayback& CallsHubState::playback() {
+VoicemailPlayback& CallsHubVoicemail::playback() {
   if (!playback_) {
-    platform::ProviderContainer* c = &container();
+    platform::ProviderContainer* c = &hub_.container();
     // The audio comes through the account's client read at each play, so a new sign-in is used.
     playback_ = std::make_unique<VoicemailPlayback>(
         [c](QString id) -> QCoro::Task<QByteArray> {
@@ -269,35 +253,35 @@ VoicemailPlayback& CallsHubState::playback() {
           QCoro::Task<QByteArray> fetching = api->group<VoicemailApi>().getAudio(id);
           co_return co_await std::move(fetching);
         },
-        voicemail::sharedPlayerOf(this));
-    connect(playback_.get(), &VoicemailPlayback::changed, this, &CallsHubState::voicemailPlaybackChanged);
+        voicemail::sharedPlayerOf(&hub_));
+    connect(playback_.get(), &VoicemailPlayback::changed, this, &CallsHubVoicemail::playbackChanged);
     connect(playback_.get(), &VoicemailPlayback::finished, this, [this](const QString& id) {
       if (playback_->failedId() != id) return;
       playErrorId_ = id;
       playError_ = textOf(QStringLiteral("app.playback.err_player"));
-      emit voicemailPlaybackChanged();
+      emit playbackChanged();
     });
   }
   return *playback_;
 }
 
-QString CallsHubState::playingMessageId() const {
+QString CallsHubVoicemail::playingMessageId() const {
   return playback_ && playback_->playing() ? playback_->messageId() : QString();
 }
 
-void CallsHubState::voicemailToggle(const QString& rowKey, bool fromRow) {
+void CallsHubVoicemail::toggle(const QString& rowKey, bool fromRow) {
   const VoicemailMessage* found = messageOf(rowKey);
   if (!found) return;
   const VoicemailMessage m = *found;
   if (playErrorId_ == m.id) {
     playErrorId_.clear();
-    emit voicemailPlaybackChanged();
+    emit playbackChanged();
   }
-  QPointer<CallsHubState> self(this);
+  QPointer<CallsHubVoicemail> self(this);
   QCoro::Task<bool> toggling = playback().toggle(m.id);
   platform::detach(
       [](QCoro::Task<bool> toggling, VoicemailMessage m, std::shared_ptr<core::ApiClient> api,
-         QPointer<CallsHubState> self, bool fromRow) -> QCoro::Task<void> {
+         QPointer<CallsHubVoicemail> self, bool fromRow) -> QCoro::Task<void> {
         bool started = false;
         std::exception_ptr error;
         try {
@@ -314,8 +298,8 @@ void CallsHubState::voicemailToggle(const QString& rowKey, bool fromRow) {
           self->playErrorId_ = m.id;
           self->playError_ =
               call::playbackErrorText(text, error).value_or(textOf(QStringLiteral("app.vm.play_failed")));
-          emit self->voicemailPlaybackChanged();
-          if (fromRow) emit self->voicemailPlayFailed(self->playError_);
+          emit self->playbackChanged();
+          if (fromRow) emit self->playFailed(self->playError_);
           co_return;
         }
         if (!started || m.folder != u"new") co_return;
@@ -328,61 +312,48 @@ void CallsHubState::voicemailToggle(const QString& rowKey, bool fromRow) {
           co_return;
         }
         if (!self) co_return;
-        noteVoicemailMoved(self->container());
-        self->loadVoicemail();
-      }(std::move(toggling), m, container().read(core::apiClientProvider), self, fromRow),
+        noteVoicemailMoved(self->hub_.container());
+        self->load();
+      }(std::move(toggling), m, hub_.container().read(core::apiClientProvider), self, fromRow),
       QStringLiteral("[recents] voicemail play"));
 }
 
-void CallsHubState::voicemailSeek(const QString& rowKey, qint64 ms) {
+void CallsHubVoicemail::seek(const QString& rowKey, qint64 ms) {
   const VoicemailMessage* found = messageOf(rowKey);
   if (found && playback_) playback_->seek(found->id, ms);
 }
 
-void CallsHubState::voicemailStop(const QString& rowKey) {
+void CallsHubVoicemail::stop(const QString& rowKey) {
   const VoicemailMessage* found = messageOf(rowKey);
   if (found && playback_ && playback_->messageId() == found->id) playback_->stop();
 }
 
-void CallsHubState::dial(const QString& number) {
-  dialError_.clear();
-  QPointer<CallsHubState> self(this);
-  platform::detach(dialRow(container().read(callPlacerProvider), number, self,
-                           [self](QString error) {
-                             if (!self) return;
-                             self->dialError_ = error;
-                             emit self->changed();
-                           }),
-                   QStringLiteral("[recents] voicemail call back"));
-}
-
-bool CallsHubState::voicemailAction(const QString& rowKey, const QString& value) {
+bool CallsHubVoicemail::action(const QString& rowKey, const QString& value) {
   const VoicemailMessage* found = messageOf(rowKey);
   if (!found) return false;
   const VoicemailMessage m = *found;
   if (value == u"call") {
     // The caller's number comes from the server: only one that passes the check is dialled.
-    if (const std::optional<QString> n = dialableTarget(m.callerNumber)) dial(*n);
+    if (const std::optional<QString> n = dialableTarget(m.callerNumber)) hub_.dial(*n);
     return false;
   }
   if (value == u"block") {
     if (m.callerNumber.trimmed().isEmpty()) return false;
-    blockForm_->begin(quickBlockDraft(m.callerNumber, types::BlockSource::voicemail));
-    emit blockRequested();
+    hub_.actions()->blockNumber(m.callerNumber, types::BlockSource::voicemail);
     return false;
   }
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  QPointer<CallsHubState> self(this);
+  std::shared_ptr<core::ApiClient> api = hub_.container().read(core::apiClientProvider);
+  QPointer<CallsHubVoicemail> self(this);
   if (value == u"transcript") {
     platform::detach(
-        [](std::shared_ptr<core::ApiClient> api, QString id, QPointer<CallsHubState> self) -> QCoro::Task<void> {
+        [](std::shared_ptr<core::ApiClient> api, QString id, QPointer<CallsHubVoicemail> self) -> QCoro::Task<void> {
           std::optional<VoicemailTranscript> t;
           try {
             QCoro::Task<std::optional<VoicemailTranscript>> fetching = api->group<VoicemailApi>().fetchTranscript(id);
             t = co_await std::move(fetching);
           } catch (const std::exception&) {
             platform::noteHandledFailure("recents", "the transcript was not read; the hub says it failed");
-            if (self) emit self->notice(QStringLiteral("app.hub.load_failed"));
+            if (self) emit self->hub_.notice(QStringLiteral("app.hub.load_failed"));
             co_return;
           }
           if (!self) co_return;
@@ -391,13 +362,13 @@ bool CallsHubState::voicemailAction(const QString& rowKey, const QString& value)
         }(api, m.id, self),
         QStringLiteral("[recents] voicemail transcript"));
     // The transcript shows with the assistant's screening of the message's call.
-    if (m.callId) askScreening(*m.callId);
+    if (m.callId) hub_.details()->askScreening(*m.callId);
     return false;
   }
   if (value != u"old" && value != u"new" && value != u"saved" && value != u"delete") return false;
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QString id, QString value,
-         QPointer<CallsHubState> self) -> QCoro::Task<void> {
+         QPointer<CallsHubVoicemail> self) -> QCoro::Task<void> {
         bool ok = true;
         try {
           if (value == u"delete") {
@@ -412,13 +383,18 @@ bool CallsHubState::voicemailAction(const QString& rowKey, const QString& value)
           ok = false;
         }
         if (!self) co_return;
-        if (!ok) emit self->notice(QStringLiteral("app.hub.load_failed"));
-        if (ok && value == u"delete") emit self->notice(QStringLiteral("app.vm.deleted"));
-        if (ok) noteVoicemailMoved(self->container());
-        self->loadVoicemail();
+        if (!ok) emit self->hub_.notice(QStringLiteral("app.hub.load_failed"));
+        if (ok && value == u"delete") emit self->hub_.notice(QStringLiteral("app.vm.deleted"));
+        if (ok) noteVoicemailMoved(self->hub_.container());
+        self->load();
       }(api, m.id, value, self),
       QStringLiteral("[recents] voicemail action"));
   return true;
+}
+
+void CallsHubVoicemail::createJiraIssue(const QString& rowKey) {
+  if (const VoicemailMessage* m = messageOf(rowKey))
+    hub_.actions()->createJiraIssue(QStringLiteral("voicemail"), m->id);
 }
 
 }  // namespace tarn::recents

@@ -1,38 +1,52 @@
-// Idle memory: the app signed in to the stand-in server (a first sign-in: empty data folders
-// each run) and left alone, against a bare Qt Quick window on the same display. Each side runs
-// in a fresh process of this program (so neither inherits the other's heap); the parent
-// alternates them, takes medians with their spread and prints the ratio and the distance to the
-// budget (bare + 50 MB resident). The bare window (the app's window size, a QGuiApplication as the
-// host's) runs as Qt chooses and again on the software renderer; each line names the renderer
-// it drew with, and the budget is judged against the bare window that drew with the app's
-// renderer.
+// Idle memory: the TarnPhone program as a user starts it (its own process, a desktop session
+// with an unlocked keyring, a first sign-in typed into its form, against the stand-in server
+// this bench starts), left alone and read at 90 s and at 5 minutes after the sign-in, against a
+// bare Qt Quick window on the same display and the same renderer, read at the same moments.
+// Each run gives both sides a new process, session bus, keyring and home folder; the two sides
+// of a pair run side by side, so a busy spell of the machine falls on both. Prints the medians
+// of the runs with their spread, the distance per pair and "met" or "not met" against the goal:
+// resident at most the bare window's + 40 MB, and flat (at most 1 MB more) from 90 s to 5 min,
+// both resident and own (anonymous) memory: a machine short of memory takes file pages back
+// from both sides meanwhile, which alone would pass a resident figure that grew. The stand-in
+// has no SIP registrar: the phone line retries on its back-off throughout, as against a
+// server whose registrar is down.
 //
-//   bench_idle_memory                 runs the sides TARN_BENCH_RUNS times (default 3)
-//   bench_idle_memory --app           the app's side; prints "rss_kb=N pss_kb=N backend=B"
-//   TARN_RENDERER=gpu|software        passed on to the app's side (its renderer choice)
-//   bench_bare_window                 the bare side (links Qt Quick alone), same output
-//   TARN_BENCH_SMAPS=<file>, TARN_BENCH_CENSUS=1 with --app: the app's mappings at the sample,
-//                                     and its objects by class and its largest hidden parts;
-//                                     TARN_BENCH_HOLD_MS=<ms> keeps it running after the sample
-//                                     (for heaptrack with heap_by_part.py, or code_residency.py)
-//   TARN_BENCH_BARE_SMAPS=<file>      the bare side's mappings, to set beside the app's
-//   TARN_BENCH_SHOT=<file.png>        with --app: the window as drawn at the sample
+//   bench_idle_memory                 the pairs, TARN_BENCH_RUNS times (default 3)
+//   TARN_BENCH_QUICK=1                a shorter run: samples at 20 s and 60 s, one pair
+//   TARN_BENCH_AT=10,90,300           other sample times, in seconds after the sign-in (the
+//                                     growth is judged from the first to the last)
+//   TARN_RENDERER=gpu|software        passed on to TarnPhone (its renderer choice); the bare
+//                                     window follows what TarnPhone says it drew with
+//   TARN_BENCH_SMAPS=<prefix>         both sides' mappings at each sample, as
+//                                     <prefix>-{app,bare}-<run>-<seconds>s.txt
+//   TARN_BENCH_APP_LOG=<prefix>       TarnPhone's log of each run, as <prefix>-<run>.txt
+//   bench_idle_memory --app           diagnostics, in this process with a memory key store:
+//                                     signs in, waits TARN_BENCH_SETTLE_S (default 90) and
+//                                     prints "rss_kb=N pss_kb=N backend=B"; with it
+//     TARN_BENCH_CENSUS=1             its objects by class and its largest hidden parts
+//     TARN_BENCH_HOLD_MS=<ms>         keeps it running after the sample (for heaptrack with
+//                                     heap_by_part.py, or code_residency.py)
+//     TARN_BENCH_SHOT=<file.png>      the window as drawn at the sample
 //
-// Without DISPLAY, run it under xvfb-run; QT_QPA_PLATFORM=offscreen works too (both sides
-// then render in software the same way).
+// Needs an X display (run it under xvfb-run), xdotool (the typing), dbus-daemon and
+// gnome-keyring-daemon. The figures are the release build's.
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QGuiApplication>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -51,30 +65,52 @@
 #include "app/shell/app_shell.h"
 #include "bench/app_session.h"
 #include "bench/memory/renderer_name.h"
+#include "bench/ratio_reporter.h"
+#include "tests/core/accounts/private_session.h"
 
 namespace {
 
 using tarn::bench::findVisible;
 using tarn::bench::waitFor;
 
-constexpr int kSettleMs = 8000;
-constexpr double kBudgetMb = 50.0;
+constexpr double kBudgetMb = 40.0;
+constexpr double kFlatMb = 1.0;
 
+// Resident and proportional memory, and the anonymous part of it: the process's own, which
+// only it frees (there is no swap), where the file pages it maps can be taken back by the
+// kernel when the machine runs short.
 struct Sample {
   long rssKb = 0;
   long pssKb = 0;
+  long ownKb = 0;
 };
 
-Sample readSelf() {
-  Sample s;
-  QFile f(QStringLiteral("/proc/self/smaps_rollup"));
-  if (!f.open(QIODevice::ReadOnly)) return s;
+std::optional<Sample> readRollup(const QString& process) {
+  QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(process));
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
   const QString text = QString::fromLatin1(f.readAll());
   static const QRegularExpression rss(QStringLiteral("^Rss:\\s+(\\d+)"), QRegularExpression::MultilineOption);
   static const QRegularExpression pss(QStringLiteral("^Pss:\\s+(\\d+)"), QRegularExpression::MultilineOption);
-  s.rssKb = rss.match(text).captured(1).toLong();
-  s.pssKb = pss.match(text).captured(1).toLong();
-  return s;
+  static const QRegularExpression own(QStringLiteral("^Anonymous:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+  const auto r = rss.match(text);
+  if (!r.hasMatch()) return std::nullopt;
+  return Sample{r.captured(1).toLong(), pss.match(text).captured(1).toLong(), own.match(text).captured(1).toLong()};
+}
+
+// The file pages the kernel has taken back from all processes since it started, in kB: a
+// fall of resident memory meanwhile may be the machine's, not the program's.
+long reclaimedFileKb() {
+  QFile f(QStringLiteral("/proc/vmstat"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  static const QRegularExpression steal(QStringLiteral("^pgsteal_file (\\d+)"), QRegularExpression::MultilineOption);
+  return steal.match(QString::fromLatin1(f.readAll())).captured(1).toLong() * 4;
+}
+
+// Read whole, not copied: files under /proc report no size.
+void keepMappings(const QString& process, const QString& file) {
+  QFile in(QStringLiteral("/proc/%1/smaps").arg(process));
+  QFile out(file);
+  if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(in.readAll());
 }
 
 void idle(int ms) {
@@ -83,9 +119,8 @@ void idle(int ms) {
   loop.exec();
 }
 
-// Diagnostics for finding where the memory goes: TARN_BENCH_SMAPS=<file> keeps a copy of the
-// app's mappings at the sample, TARN_BENCH_CENSUS=1 prints the live objects of the window by
-// class on stderr.
+// ---- Diagnostics in this process (--app) ----
+
 void collect(QObject* o, QSet<QObject*>& seen) {
   if (!o || seen.contains(o)) return;
   seen.insert(o);
@@ -94,15 +129,8 @@ void collect(QObject* o, QSet<QObject*>& seen) {
     for (QQuickItem* child : item->childItems()) collect(child, seen);
 }
 
-void diagnose(QQuickWindow* window) {
-  const QString smaps = qEnvironmentVariable("TARN_BENCH_SMAPS");
-  if (!smaps.isEmpty()) {
-    // Read whole, not copied: files under /proc report no size.
-    QFile in(QStringLiteral("/proc/self/smaps"));
-    QFile out(smaps);
-    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(in.readAll());
-  }
-  if (!qEnvironmentVariableIsSet("TARN_BENCH_CENSUS")) return;
+// The live objects of the window by class on stderr, and the hidden parts built anyway.
+void census(QQuickWindow* window) {
   QSet<QObject*> seen;
   collect(window, seen);
   QHash<QByteArray, int> byClass;
@@ -112,8 +140,7 @@ void diagnose(QQuickWindow* window) {
   std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::fprintf(stderr, "%lld objects under the window\n", static_cast<long long>(seen.size()));
   for (const auto& [n, name] : rows) std::fprintf(stderr, "%6d %s\n", n, name.constData());
-  // Hidden parts that are built anyway: each hidden item under a shown parent, by the number
-  // of objects below it.
+  // Each hidden item under a shown parent, by the number of objects below it.
   std::vector<std::pair<int, QString>> hidden;
   for (QObject* o : seen) {
     auto* item = qobject_cast<QQuickItem*>(o);
@@ -131,12 +158,7 @@ void diagnose(QQuickWindow* window) {
     std::fprintf(stderr, "hidden %5d %s\n", hidden[i].first, qPrintable(hidden[i].second));
 }
 
-void report(const Sample& s, QQuickWindow* window) {
-  std::printf("rss_kb=%ld pss_kb=%ld backend=%s\n", s.rssKb, s.pssKb, rendererName(window));
-  std::fflush(stdout);
-}
-
-int runApp() {
+int runAppHere() {
   QProcess server;
   const QString url =
       tarn::bench::startStandIn(server, QStringLiteral(TARN_DEVSERVER_PATH), QStringLiteral(TARN_DEVSERVER_FIXTURES));
@@ -144,7 +166,6 @@ int runApp() {
     std::fprintf(stderr, "the stand-in server did not start\n");
     return 1;
   }
-
   QQmlApplicationEngine engine;
   tarn::shell::AppStartOptions options;
   options.singleInstance = false;
@@ -169,12 +190,15 @@ int runApp() {
     std::fprintf(stderr, "did not sign in\n");
     return 1;
   }
-  idle(kSettleMs);
-  const Sample sample = readSelf();
-  diagnose(window);
-  // What this renderer drew, to set beside the other one's.
+  idle(1000 * (qEnvironmentVariableIntValue("TARN_BENCH_SETTLE_S") ?: 90));
+  const std::optional<Sample> sample = readRollup(QStringLiteral("self"));
+  if (const QString smaps = qEnvironmentVariable("TARN_BENCH_SMAPS"); !smaps.isEmpty())
+    keepMappings(QStringLiteral("self"), smaps);
+  if (qEnvironmentVariableIsSet("TARN_BENCH_CENSUS")) census(window);
   if (const QString shot = qEnvironmentVariable("TARN_BENCH_SHOT"); !shot.isEmpty()) window->grabWindow().save(shot);
-  report(sample, window);
+  std::printf("rss_kb=%ld pss_kb=%ld backend=%s\n", sample ? sample->rssKb : 0L, sample ? sample->pssKb : 0L,
+              rendererName(window));
+  std::fflush(stdout);
   // A heap profiler attached to this side reads what is alive at the sample when the process
   // is stopped during this pause.
   if (const int holdMs = qEnvironmentVariableIntValue("TARN_BENCH_HOLD_MS"); holdMs > 0) idle(holdMs);
@@ -183,90 +207,246 @@ int runApp() {
   return 0;
 }
 
-struct ChildSample {
-  Sample sample;
-  QString backend;
+// ---- The pairs: TarnPhone's program against the bare window ----
+
+// A desktop tool (xdotool) run to its end; its output, or none when it failed or outlasted
+// limitMs.
+std::optional<QByteArray> runTool(const QStringList& args, int limitMs = 10000) {
+  QProcess p;
+  p.start(QStringLiteral("xdotool"), args);
+  if (!p.waitForFinished(limitMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    p.kill();
+    p.waitForFinished(1000);
+    return std::nullopt;
+  }
+  return p.readAllStandardOutput();
+}
+
+// The control API's log of what the app asked the stand-in.
+QJsonArray requestLog(QNetworkAccessManager& net, const QString& server) {
+  std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(QUrl(server + QStringLiteral("/_control/requests")))));
+  QEventLoop loop;
+  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return QJsonDocument::fromJson(reply->readAll()).array();
+}
+
+// Signed in: a request for the user's own record carried a token.
+bool signedIn(const QJsonArray& log) {
+  return std::any_of(log.begin(), log.end(), [](const QJsonValue& r) {
+    return r[QStringLiteral("path")].toString() == u"/api/v1/me" &&
+           r[QStringLiteral("headers")][QStringLiteral("authorization")].toString().startsWith(u"Bearer ");
+  });
+}
+
+// Types the demo user's sign-in into the form as a user would: the server field has the
+// focus when the form shows, Return moves on to the next field and signs in from the last.
+bool typeSignIn(const QString& windowId, const QString& server) {
+  if (!runTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId})) return false;
+  for (const QString& text : {server, QStringLiteral("demo@example.com"), QStringLiteral("demo")}) {
+    // Select-all first: a second attempt replaces what the first one typed.
+    if (!runTool({QStringLiteral("key"), QStringLiteral("ctrl+a")}) ||
+        !runTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text}) ||
+        !runTool({QStringLiteral("key"), QStringLiteral("Return")}))
+      return false;
+  }
+  return true;
+}
+
+struct Pair {
+  std::vector<Sample> app, bare;  // one per sample time
+  QString renderer;
+  std::vector<int> requests;      // the app's requests to the stand-in by each sample
+  std::vector<long> reclaimedKb;  // the machine's reclaimed file pages by each sample
 };
 
-std::optional<ChildSample> runChild(const QString& program, const QStringList& arguments,
-                                    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(program, arguments);
-  if (!child.waitForFinished(90000) || child.exitCode() != 0) return std::nullopt;
-  const QString out = QString::fromUtf8(child.readAllStandardOutput());
-  static const QRegularExpression line(QStringLiteral("rss_kb=(\\d+) pss_kb=(\\d+) backend=(\\w+)"));
-  const auto m = line.match(out);
-  if (!m.hasMatch()) return std::nullopt;
-  return ChildSample{{m.captured(1).toLong(), m.captured(2).toLong()}, m.captured(3)};
-}
-
-long median(std::vector<long> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-// "median (lowest–highest)" in MB.
-QByteArray spreadMb(const std::vector<long>& v) {
-  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-  return QString::asprintf("%6.1f (%.1f–%.1f)", median(v) / 1024.0, *lo / 1024.0, *hi / 1024.0).toUtf8();
-}
-
-// The bare window runs twice: as Qt chooses on this display (the figure the budget is measured
-// against) and with Qt Quick's software renderer, the app's choice where no GPU is usable.
-int runBoth(const QString& self) {
-  const int runs = std::max(1, qEnvironmentVariableIntValue("TARN_BENCH_RUNS") ?: 3);
-  struct Side {
-    const char* title;
-    QString program;
-    QStringList arguments;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    std::vector<long> rss, pss;
-    QString backend;
-  };
-  const QString bare = QFileInfo(self).dir().filePath(QStringLiteral("bench_bare_window"));
-  std::vector<Side> sides{{"bare Qt Quick window", bare, {}},
-                          {"bare window, software", bare, {}},
-                          {"TarnPhone signed in, idle", self, {QStringLiteral("--app")}}};
-  sides[1].env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-  for (int i = 0; i < runs; ++i) {
-    // Alternating keeps a drifting machine from favouring one side.
-    for (Side& side : sides) {
-      // Each of the app's runs is a first sign-in on this computer: its own data, settings and
-      // cache folders, so that no run reads (or trips over) what an earlier one left.
-      QTemporaryDir home;
-      QProcessEnvironment env = side.env;
-      if (side.program == self)
-        for (const char* xdg : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-          env.insert(QString::fromLatin1(xdg), home.filePath(QString::fromLatin1(xdg)));
-      const auto got = runChild(side.program, side.arguments, env);
-      if (!got) {
-        std::fprintf(stderr, "run %d of %s failed\n", i + 1, side.title);
-        return 1;
-      }
-      side.rss.push_back(got->sample.rssKb);
-      side.pss.push_back(got->sample.pssKb);
-      side.backend = got->backend;
+class PairRun {
+ public:
+  PairRun(int run, const QString& barePath, const std::vector<int>& atSeconds)
+      : run_(run), barePath_(barePath), at_(atSeconds) {}
+  ~PairRun() {
+    for (QProcess* p : {&app_, &bare_, &server_}) {
+      if (p->state() == QProcess::NotRunning) continue;
+      p->terminate();
+      if (!p->waitForFinished(5000)) p->kill();
+      p->waitForFinished(1000);
     }
   }
-  std::printf("idle memory, medians of %d (lowest–highest), MB   resident             proportional         renderer\n",
-              runs);
-  for (const Side& side : sides)
-    std::printf("  %-34s %-20s %-20s %s\n", side.title, spreadMb(side.rss).constData(), spreadMb(side.pss).constData(),
-                qPrintable(side.backend));
-  const double app = median(sides[2].rss) / 1024.0, appP = median(sides[2].pss) / 1024.0;
-  for (size_t b = 0; b < 2; ++b) {
-    const double br = median(sides[b].rss) / 1024.0, bp = median(sides[b].pss) / 1024.0;
-    // Like with like: the budget holds against the bare window on the app's own renderer.
-    const bool same = sides[b].backend == sides[2].backend;
-    std::printf("  app - %-28s %8.1f   %8.1f       (ratio %.2f; ", sides[b].title, app - br, appP - bp, app / br);
-    if (same)
-      std::printf("goal at most +%.0f resident on the app's renderer: %s)\n", kBudgetMb,
-                  app - br <= kBudgetMb ? "met" : "not met");
-    else
-      std::printf("another renderer than the app's, not judged)\n");
+
+  std::optional<Pair> go() {
+    // A desktop session of its own: a bus, an unlocked keyring and a new home folder, so each
+    // run is a first sign-in on this computer.
+    if (const QString why = session_.start(tarn::test::PrivateSession::Mode::keyring); !why.isEmpty())
+      return fail(QStringLiteral("no desktop session: ") + why);
+    const QString url = tarn::bench::startStandIn(server_, QStringLiteral(TARN_DEVSERVER_PATH),
+                                                  QStringLiteral(TARN_DEVSERVER_FIXTURES));
+    if (url.isEmpty()) return fail(QStringLiteral("the stand-in server did not start"));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Its own user name: no running instance of another run is met.
+    env.insert(QStringLiteral("USER"),
+               QStringLiteral("tarn-bench-%1-%2").arg(QCoreApplication::applicationPid()).arg(run_));
+    for (const char* var : {"QT_QUICK_BACKEND", "QT_QPA_PLATFORM", "TARN_TEST_HARNESS"}) env.remove(var);
+    app_.setProcessEnvironment(env);
+    app_.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&app_, &QProcess::readyRead, [this] { log_ += app_.readAll(); });
+    app_.start(QStringLiteral(TARN_APP_PATH), {});
+    if (!app_.waitForStarted(10000)) return fail(QStringLiteral("TarnPhone did not start"));
+    const QString pid = QString::number(app_.processId());
+    const auto window = runTool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--pid"), pid},
+                                30000);
+    if (!window) return fail(QStringLiteral("TarnPhone showed no window"));
+    const QString windowId = QString::fromLatin1(window->split('\n').value(0)).trimmed();
+
+    // The bare window on the renderer TarnPhone says it draws with (before its first frame).
+    if (!waitFor([&] { return log_.contains("[start] first frame") || app_.state() == QProcess::NotRunning; }, 30000))
+      return fail(QStringLiteral("TarnPhone drew no first frame"));
+    Pair pair;
+    const bool software = log_.contains("drawing with the software renderer");
+    QProcessEnvironment bareEnv = env;
+    if (software) bareEnv.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    bare_.setProcessEnvironment(bareEnv);
+    bare_.start(barePath_, {});
+    if (!waitFor([&] { return bare_.canReadLine() || bare_.state() == QProcess::NotRunning; }, 30000))
+      return fail(QStringLiteral("the bare window did not show"));
+    static const QRegularExpression shown(QStringLiteral("shown backend=(\\w+)"));
+    const QString bareBackend = shown.match(QString::fromUtf8(bare_.readLine())).captured(1);
+    pair.renderer = software ? QStringLiteral("software") : QStringLiteral("Qt's default");
+    if (bareBackend.isEmpty() || (software != (bareBackend == u"software")))
+      return fail(QStringLiteral("the bare window drew with %1, TarnPhone with %2").arg(bareBackend, pair.renderer));
+    pair.renderer = bareBackend;
+
+    // Signed in once the stand-in sees the user's token; a form that was not yet ready for the
+    // keys is typed into once more.
+    QNetworkAccessManager net;
+    QElapsedTimer since;
+    bool in = false;
+    for (int attempt = 0; attempt < 3 && !in; ++attempt) {
+      if (!typeSignIn(windowId, url)) return fail(QStringLiteral("xdotool could not type into the window"));
+      since.start();
+      in = waitFor([&] { return signedIn(requestLog(net, url)) || app_.state() == QProcess::NotRunning; }, 20000) &&
+           app_.state() == QProcess::Running;
+    }
+    if (!in) return fail(QStringLiteral("did not sign in"));
+    since.start();
+    const long reclaimedAtSignIn = reclaimedFileKb();
+
+    for (const int seconds : at_) {
+      if (!waitFor([&] { return since.elapsed() >= seconds * 1000LL || app_.state() == QProcess::NotRunning; },
+                   seconds * 1000 + 60000) ||
+          app_.state() != QProcess::Running)
+        return fail(QStringLiteral("TarnPhone ended before %1 s").arg(seconds));
+      const auto a = readRollup(pid), b = readRollup(QString::number(bare_.processId()));
+      if (!a || !b) return fail(QStringLiteral("no memory read at %1 s").arg(seconds));
+      pair.app.push_back(*a);
+      pair.bare.push_back(*b);
+      if (const QString smaps = qEnvironmentVariable("TARN_BENCH_SMAPS"); !smaps.isEmpty()) {
+        keepMappings(pid, QStringLiteral("%1-app-%2-%3s.txt").arg(smaps).arg(run_).arg(seconds));
+        keepMappings(QString::number(bare_.processId()),
+                     QStringLiteral("%1-bare-%2-%3s.txt").arg(smaps).arg(run_).arg(seconds));
+      }
+      pair.requests.push_back(int(requestLog(net, url).size()));
+      pair.reclaimedKb.push_back(reclaimedFileKb() - reclaimedAtSignIn);
+    }
+    keepLog();
+    return pair;
   }
+
+ private:
+  std::optional<Pair> fail(const QString& why) {
+    std::fprintf(stderr, "run %d: %s\n", run_, qPrintable(why));
+    log_ += app_.readAll();
+    std::fprintf(stderr, "TarnPhone's log:\n%s\n", log_.right(4000).constData());
+    keepLog();
+    return std::nullopt;
+  }
+  void keepLog() {
+    const QString prefix = qEnvironmentVariable("TARN_BENCH_APP_LOG");
+    if (prefix.isEmpty()) return;
+    QFile f(QStringLiteral("%1-%2.txt").arg(prefix).arg(run_));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(log_ + app_.readAll());
+  }
+
+  int run_;
+  QString barePath_;
+  std::vector<int> at_;
+  tarn::test::PrivateSession session_;
+  QProcess server_, app_, bare_;
+  QByteArray log_;
+};
+
+double mb(long kb) { return kb / 1024.0; }
+
+std::string spreadMb(const std::vector<double>& v) { return tarn::bench::RatioReporter::spreadText(v, "%.1f"); }
+
+int runPairs() {
+  const bool quick = qEnvironmentVariableIntValue("TARN_BENCH_QUICK") == 1;
+  std::vector<int> at = quick ? std::vector<int>{20, 60} : std::vector<int>{90, 300};
+  if (const QString list = qEnvironmentVariable("TARN_BENCH_AT"); !list.isEmpty()) {
+    at.clear();
+    for (const QString& s : list.split(QLatin1Char(','))) at.push_back(std::max(1, s.toInt()));
+    std::sort(at.begin(), at.end());
+  }
+  const int runs = std::max(1, qEnvironmentVariableIntValue("TARN_BENCH_RUNS") ?: (quick ? 1 : 3));
+  const QString bare =
+      QFileInfo(QGuiApplication::applicationFilePath()).dir().filePath(QStringLiteral("bench_bare_window"));
+  std::vector<Pair> pairs;
+  for (int i = 1; i <= runs; ++i) {
+    std::optional<Pair> pair = PairRun(i, bare, at).go();
+    if (!pair) return 1;
+    std::printf("run %d (%s):", i, qPrintable(pair->renderer));
+    for (size_t s = 0; s < at.size(); ++s)
+      std::printf(
+          "\n  at %3d s: TarnPhone %.1f MB (own %.1f), bare %.1f MB (own %.1f); %d requests so far, %.0f MB "
+          "of file pages reclaimed on the machine",
+          at[s], mb(pair->app[s].rssKb), mb(pair->app[s].ownKb), mb(pair->bare[s].rssKb), mb(pair->bare[s].ownKb),
+          pair->requests[s], mb(pair->reclaimedKb[s]));
+    std::printf("\n");
+    std::fflush(stdout);
+    pairs.push_back(std::move(*pair));
+  }
+
+  const auto column = [&](auto pick) {
+    std::vector<double> v;
+    for (const Pair& p : pairs) v.push_back(pick(p));
+    return v;
+  };
+  std::printf("idle memory after sign-in, %s renderer, medians of %d pairs (lowest–highest), MB\n",
+              qPrintable(pairs.front().renderer), runs);
+  using Kind = long Sample::*;
+  const std::pair<const char*, Kind> kinds[] = {
+      {"resident", &Sample::rssKb}, {"own (anonymous)", &Sample::ownKb}, {"proportional", &Sample::pssKb}};
+  const auto value = [](const std::vector<Sample>& v, size_t s, Kind k) { return mb(v[s].*k); };
+  for (size_t s = 0; s < at.size(); ++s)
+    for (const auto& [name, k] : kinds)
+      std::printf("  at %3d s, %-16s TarnPhone %-24s bare window %-24s TarnPhone - bare %s\n", at[s], name,
+                  spreadMb(column([&](const Pair& p) { return value(p.app, s, k); })).c_str(),
+                  spreadMb(column([&](const Pair& p) { return value(p.bare, s, k); })).c_str(),
+                  spreadMb(column([&](const Pair& p) { return value(p.app, s, k) - value(p.bare, s, k); })).c_str());
+  const size_t last = at.size() - 1;
+  const auto growth = [&](Kind k, bool app) {
+    return column([&](const Pair& p) {
+      const std::vector<Sample>& v = app ? p.app : p.bare;
+      return value(v, last, k) - value(v, 0, k);
+    });
+  };
+  for (const auto& [name, k] : kinds)
+    std::printf("  growth from %d s to %d s, %-16s TarnPhone %-24s bare window %s\n", at[0], at[last], name,
+                spreadMb(growth(k, true)).c_str(), spreadMb(growth(k, false)).c_str());
+  // The budget holds at every sample, on the median of the pairs' distances.
+  double worst = 0;
+  for (size_t s = 0; s < at.size(); ++s)
+    worst = std::max(worst, tarn::bench::medianOf(column([&](const Pair& p) {
+                       return value(p.app, s, &Sample::rssKb) - value(p.bare, s, &Sample::rssKb);
+                     })));
+  tarn::bench::printGoal("resident over the bare window at each sample, MB", kBudgetMb, worst <= kBudgetMb);
+  // Flat on both: resident alone would pass when the machine takes file pages back meanwhile.
+  const double grew = std::max(tarn::bench::medianOf(growth(&Sample::rssKb, true)),
+                               tarn::bench::medianOf(growth(&Sample::ownKb, true)));
+  tarn::bench::printGoal("growth of resident and of own memory after the first sample, MB", kFlatMb, grew <= kFlatMb);
+  if (quick) std::printf("  (quick run: not the figure of record)\n");
   return 0;
 }
 
@@ -276,7 +456,6 @@ int main(int argc, char* argv[]) {
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("TarnPhone"));
   QGuiApplication::setOrganizationName(QStringLiteral("TarnPhone"));
-  const QStringList args = app.arguments();
-  if (args.contains(QStringLiteral("--app"))) return runApp();
-  return runBoth(QGuiApplication::applicationFilePath());
+  if (app.arguments().contains(QStringLiteral("--app"))) return runAppHere();
+  return runPairs();
 }

@@ -359,7 +359,7 @@ int main(int argc, char** argv) {
     std::printf("the push-to-talk links did not come up\n");
     return 2;
   }
-  test::runTask(talker.service->requestTalk());
+  test::runTask(talker.service->floor().requestTalk());
   if (!test::waitUntil([&] { return talker.service->state().talk == ptt::PttTalk::talking; })) {
     std::printf("the floor was not granted\n");
     return 2;
@@ -369,7 +369,7 @@ int main(int argc, char** argv) {
   // Talk on; the last bursts of the two minutes.
   runFor(milliseconds(kLongTalkMs - kBursts * kPeriodMs - 10 * kPeriodMs));
   const std::vector<double> late = measure(rig, 10, milliseconds(10 * kPeriodMs * 3));
-  test::runTask(talker.service->release());
+  test::runTask(talker.service->floor().release());
 
   print("bare libopus and relay", bare);
   print("app, first 50 bursts", first);

@@ -28,7 +28,8 @@
 //   POST /_control/calls/live {sip_call_id, call_id, device_id?, device_name?, other_name?,
 //        other_number?, movable?, direction?, state?, user?}   a live call of the user (of that
 //        user only when one is named)
-//   POST /_control/calls/park {orbit, parker}           a call waiting in an orbit
+//   POST /_control/calls/park {orbit, parker, unpark_dial?}  a call waiting in an orbit (any
+//        number; 1-3 are always listed), with the orbit's pick-up code from then on (default "*1<orbit>")
 // State: "calls.devices" (list of {id, name}), "doors.list" (list of door phones),
 //   "calls.pulls" (list of {call_id, device_id}), "calls.conferences" ({id: [call ids]}),
 //   "calls.recording" ({call id: state}), "doors.opened" (list of ids), "doors.snapshots" (count).
@@ -36,6 +37,8 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QThread>
+
+#include <set>
 
 namespace tarn::devserver {
 namespace {
@@ -150,10 +153,16 @@ const ModuleRegistry::Add kCallFeatures([](DevServer& server) {
     return Reply::json(call);
   });
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/calls/park"), [s](const Request& r) {
+    QJsonObject call = r.json();
+    if (call.contains(u"unpark_dial")) {
+      QJsonObject codes = mapOf(s, QStringLiteral("calls.unpark_dials"));
+      codes.insert(QString::number(call.value(u"orbit").toInt()), call.take(QStringLiteral("unpark_dial")));
+      setMap(s, QStringLiteral("calls.unpark_dials"), codes);
+    }
     QJsonArray parked = listOf(s, QStringLiteral("calls.parked"));
-    parked.append(r.json());
+    parked.append(call);
     setList(s, QStringLiteral("calls.parked"), parked);
-    return Reply::json(r.json());
+    return Reply::json(call);
   });
 
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/calls/lookup"), [s](const Request& r) {
@@ -264,17 +273,23 @@ const ModuleRegistry::Add kCallFeatures([](DevServer& server) {
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/park-slots"), [s](const Request& r) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();
+    const QJsonArray parked = listOf(s, QStringLiteral("calls.parked"));
+    const QJsonObject codes = mapOf(s, QStringLiteral("calls.unpark_dials"));
+    std::set<int> numbers{1, 2, 3};
+    for (const QJsonValue& v : parked) numbers.insert(v.toObject().value(u"orbit").toInt());
     QJsonArray orbits;
-    for (int orbit = 1; orbit <= 3; ++orbit) {
+    for (const int orbit : numbers) {
       QJsonArray calls;
-      for (const QJsonValue& v : listOf(s, QStringLiteral("calls.parked")))
+      for (const QJsonValue& v : parked)
         if (v.toObject().value(u"orbit").toInt() == orbit)
           calls.append(QJsonObject{{QStringLiteral("parker"), v.toObject().value(u"parker")},
                                    {QStringLiteral("waiting_secs"), 5}});
-      orbits.append(QJsonObject{{QStringLiteral("calls"), calls},
-                                {QStringLiteral("orbit"), orbit},
-                                {QStringLiteral("park_dial"), QStringLiteral("*0%1").arg(orbit)},
-                                {QStringLiteral("unpark_dial"), QStringLiteral("*1%1").arg(orbit)}});
+      const QString key = QString::number(orbit);
+      orbits.append(QJsonObject{
+          {QStringLiteral("calls"), calls},
+          {QStringLiteral("orbit"), orbit},
+          {QStringLiteral("park_dial"), QStringLiteral("*0%1").arg(orbit)},
+          {QStringLiteral("unpark_dial"), codes.contains(key) ? codes.value(key) : QStringLiteral("*1%1").arg(orbit)}});
     }
     return Reply::json(QJsonObject{{QStringLiteral("fallback"), QJsonValue()},
                                    {QStringLiteral("slots"), orbits},

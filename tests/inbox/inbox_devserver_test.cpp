@@ -265,8 +265,8 @@ struct ListRig {
   // A conversation screen on this rig's container and clock, started; whether it loaded.
   bool open(InboxConversationScreenState& screen, const QString& id) {
     screen.setContainer(&c);
-    screen.setTimers(&clock);
-    screen.setClock(&clock);
+    screen.ticks().setTimers(&clock);
+    screen.ticks().setClock(&clock);
     screen.start(id);
     return waitUntil([&] { return screen.loaded(); });
   }
@@ -333,7 +333,7 @@ TEST_F(InboxServerTest, AFailedSendKeepsTheTextAndSaysWhy) {
   ListRig rig{server, repo};
   InboxConversationScreenState screen;
   ASSERT_TRUE(rig.open(screen, "c-wa-1"));
-  QSignalSpy cleared(&screen, &InboxConversationScreenState::composerCleared);
+  QSignalSpy cleared(screen.composer(), &InboxComposerState::composerCleared);
   struct Case {
     const char* name;
     const char* mode;
@@ -349,7 +349,7 @@ TEST_F(InboxServerTest, AFailedSendKeepsTheTextAndSaysWhy) {
                                 {"mode", c.mode},
                                 {"status", c.status},
                                 {"count", 1}});
-    screen.send("Where is my parcel?");
+    screen.composer()->send("Where is my parcel?");
     ASSERT_TRUE(waitUntil([&] { return !screen.busy() && screen.problemKey() != ""; })) << c.name;
     EXPECT_EQ(screen.problemKey(), c.key) << c.name;
     EXPECT_EQ(cleared.size(), 0) << c.name;
@@ -357,7 +357,7 @@ TEST_F(InboxServerTest, AFailedSendKeepsTheTextAndSaysWhy) {
   // A hanging send keeps the screen busy and the text where it is.
   server.addFault(
       QJsonObject{{"method", "POST"}, {"path", "/api/v1/inbox/conversations/c-wa-1/messages"}, {"mode", "hang"}});
-  screen.send("Still there?");
+  screen.composer()->send("Still there?");
   ASSERT_TRUE(waitUntil([&] { return screen.busy(); }));
   test::drainEvents(std::chrono::milliseconds(300));
   EXPECT_TRUE(screen.busy());
@@ -367,11 +367,11 @@ TEST_F(InboxServerTest, AFailedSendKeepsTheTextAndSaysWhy) {
   // A good send clears the composer and lists the message.
   InboxConversationScreenState again;
   ASSERT_TRUE(rig.open(again, "c-wa-1"));
-  QSignalSpy done(&again, &InboxConversationScreenState::composerCleared);
-  const int before = again.messageCount();
-  again.send("Your parcel leaves today.");
+  QSignalSpy done(again.composer(), &InboxComposerState::composerCleared);
+  const int before = again.timeline()->messageCount();
+  again.composer()->send("Your parcel leaves today.");
   ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }));
-  EXPECT_EQ(again.messageCount(), before + 1);
+  EXPECT_EQ(again.timeline()->messageCount(), before + 1);
   platform::endRequestsInFlight();  // the hanging send ends while its screen is whole
 }
 
@@ -390,7 +390,7 @@ TEST_F(InboxServerTest, ASendWhoseAnswerWasLostIsNotSentAgain) {
   ListRig rig{server, repo};
   InboxConversationScreenState screen;
   ASSERT_TRUE(rig.open(screen, "c-wa-1"));
-  QSignalSpy cleared(&screen, &InboxConversationScreenState::composerCleared);
+  QSignalSpy cleared(screen.composer(), &InboxComposerState::composerCleared);
   // The server stores the message each time; only its answer goes missing.
   struct Case {
     const char* name;
@@ -404,13 +404,13 @@ TEST_F(InboxServerTest, ASendWhoseAnswerWasLostIsNotSentAgain) {
   };
   for (const Case& c : cases) {
     const QString text = QStringLiteral("Your refund went out this morning (%1).").arg(c.name);
-    const int shown = screen.messageCount();
+    const int shown = screen.timeline()->messageCount();
     QJsonObject fault = c.fault;
     fault.insert("method", "POST");
     fault.insert("path", path);
     server.addFault(fault);
     api->httpClient()->options()->receiveTimeout = std::chrono::seconds(1);
-    screen.send(text);
+    screen.composer()->send(text);
     ASSERT_TRUE(waitUntil([&] { return !screen.busy() && screen.problemKey() != ""; }, std::chrono::seconds(20)))
         << c.name;
     api->httpClient()->options()->receiveTimeout = {};
@@ -419,19 +419,19 @@ TEST_F(InboxServerTest, ASendWhoseAnswerWasLostIsNotSentAgain) {
     ASSERT_EQ(stored, 1) << c.name;
     const int posted = posts();
     // Pressed again: what the server holds stands for the send, and nothing is posted.
-    screen.send(text);
+    screen.composer()->send(text);
     ASSERT_TRUE(waitUntil([&] { return cleared.size() == 1; })) << c.name;
     EXPECT_EQ(posts(), posted) << c.name;
     EXPECT_EQ(onServer(text), stored) << c.name;
     EXPECT_EQ(screen.problemKey(), "") << c.name;
-    EXPECT_EQ(screen.messageCount(), shown + stored) << c.name;
+    EXPECT_EQ(screen.timeline()->messageCount(), shown + stored) << c.name;
     cleared.clear();
   }
   // A failed send of another text looks first, finds nothing and posts it once.
   server.addFault(QJsonObject{{"method", "POST"}, {"path", path}, {"mode", "fail"}, {"status", 500}});
-  screen.send("Anything else?");
+  screen.composer()->send("Anything else?");
   ASSERT_TRUE(waitUntil([&] { return !screen.busy() && screen.problemKey() != ""; }));
-  screen.send("Anything else?");
+  screen.composer()->send("Anything else?");
   ASSERT_TRUE(waitUntil([&] { return cleared.size() == 1; }));
   EXPECT_EQ(onServer("Anything else?"), 1);
   platform::endRequestsInFlight();  // the late answer's request ends while its screen is whole
@@ -442,8 +442,8 @@ TEST_F(InboxServerTest, TheScreenPollsFromTheTwentyFirstNewestAndPacesByTheStrea
   ListRig rig{server, repo};
   InboxConversationScreenState screen;
   ASSERT_TRUE(rig.open(screen, "c-lc-1"));
-  ASSERT_EQ(screen.messageCount(), 31);
-  const QString anchor = screen.messageList().at(31 - 21).id;
+  ASSERT_EQ(screen.timeline()->messageCount(), 31);
+  const QString anchor = screen.timeline()->messageList().at(31 - 21).id;
   server.clearRequests();
   rig.clock.advance(platform::Millis(5000));
   ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/inbox/conversations/c-lc-1/messages").size() == 1; }));

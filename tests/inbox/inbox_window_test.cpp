@@ -23,6 +23,7 @@
 #include <QtTest/QSignalSpy>
 
 using tarn::inbox::InboxConversationScreenState;
+using tarn::inbox::InboxFilesState;
 using tarn::inbox::InboxVideoViewerState;
 using tarn::test::waitUntil;
 
@@ -57,10 +58,10 @@ class InboxWindow : public tarn::test::SignInWindowTest {
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     f.close();
-    const int before = screen()->messageCount();
-    screen()->attachUrls({QUrl::fromLocalFile(f.fileName())}, QString());
-    EXPECT_TRUE(waitUntil([&] { return !screen()->busy() && screen()->messageCount() == before + 1; }));
-    return screen()->messageList().last().id;
+    const int before = screen()->timeline()->messageCount();
+    screen()->attachments()->attachUrls({QUrl::fromLocalFile(f.fileName())}, QString());
+    EXPECT_TRUE(waitUntil([&] { return !screen()->busy() && screen()->timeline()->messageCount() == before + 1; }));
+    return screen()->timeline()->messageList().last().id;
   }
   QTemporaryDir files;
 };
@@ -215,7 +216,7 @@ TEST_F(InboxWindow, AJiraIssueForTheConversationByPointerAndKeyboard) {
 
 TEST_F(InboxWindow, ComposerShortcutsPlaceholdersAndLimits) {
   ASSERT_NO_FATAL_FAILURE(openConversation("c-wa-1"));
-  ASSERT_TRUE(waitUntil([&] { return !screen()->quickReplies().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !screen()->composer()->quickReplies().isEmpty(); }));
   // A slash shortcut typed in capitals picks the exact match, not the longer one.
   click("inbox-reply");
   typeKeys("/THANKS");
@@ -278,16 +279,16 @@ TEST_F(InboxWindow, TelegramLimitAndFailedMessagesRepairs) {
   setComposer("Your refund is on its way.");
   click("inbox-send");
   ASSERT_TRUE(waitUntil([&] { return composerText().isEmpty(); }));
-  const QString id = screen()->messageList().last().id;
+  const QString id = screen()->timeline()->messageList().last().id;
   ASSERT_TRUE(shown("inbox-unconfirmed-" + id));
   EXPECT_TRUE(shown("inbox-will-retry-" + id));
   EXPECT_TRUE(shown("inbox-send-again-" + id));
   ASSERT_NO_FATAL_FAILURE(screenshots("failed-message"));
   click("inbox-mark-delivered-" + id);
-  ASSERT_TRUE(waitUntil([&] { return screen()->messageList().last().status == u"delivered"; }));
+  ASSERT_TRUE(waitUntil([&] { return screen()->timeline()->messageList().last().status == u"delivered"; }));
   EXPECT_TRUE(gone("inbox-send-again-" + id));
   // Send again on one that is no longer failed: the server says 409, the banner says why.
-  screen()->retryMessage(id);
+  screen()->timeline()->retryMessage(id);
   ASSERT_TRUE(shown("inbox-error"));
   EXPECT_EQ(textOf("inbox-error"), "This message can no longer be changed.");
   // The message menu by the pointer's secondary button: copy, and Esc closes it.
@@ -373,7 +374,7 @@ TEST_F(InboxWindow, PicturesShowInPlaceAndAVideoPlaysInItsViewer) {
 
   // A small text file opens in the app (a malformed byte shown as a replacement character);
   // one over 1 MiB goes to the system.
-  QSignalSpy shared(screen(), &InboxConversationScreenState::fileShared);
+  QSignalSpy shared(screen()->files(), &InboxFilesState::fileShared);
   const QString notes = upload("notes.txt", QByteArray("Order 42: two pizzas\nbad \xff byte"));
   click("inbox-doc-" + notes);
   ASSERT_TRUE(shown("inbox-document-text-0"));
@@ -441,27 +442,27 @@ TEST_F(InboxWindow, FilesGoByTheChannelsPlanWithProgress) {
     f.write(QByteArray(size, 'x'));
     return QUrl::fromLocalFile(f.fileName());
   };
-  const int before = screen()->messageCount();
+  const int before = screen()->timeline()->messageCount();
   server.addFault(QJsonObject{
       {"method", "POST"}, {"path", "/api/v1/inbox/conversations/c-wa-1/media"}, {"mode", "delay"}, {"delay_ms", 600}});
   setComposer("Here is the photo");
-  screen()->attachUrls({file("photo.png", 300000), file("empty.pdf", 0)}, composerText());
+  screen()->attachments()->attachUrls({file("photo.png", 300000), file("empty.pdf", 0)}, composerText());
   ASSERT_TRUE(shown("inbox-upload-progress"));
   ASSERT_NO_FATAL_FAILURE(screenshot("upload-progress"));
   ASSERT_TRUE(waitUntil([&] { return !screen()->busy(); }));
-  EXPECT_EQ(screen()->messageCount(), before + 1);
+  EXPECT_EQ(screen()->timeline()->messageCount(), before + 1);
   EXPECT_TRUE(composerText().isEmpty());  // the caption went with the photo
   EXPECT_EQ(textOf("inbox-error"), "A file was empty, too large or refused.");
   // A caption too long to go with a file stays in the composer, with the reason.
   setComposer(QString(4097, 'c'));
-  screen()->attachUrls({file("doc.pdf", 1000)}, composerText());
-  ASSERT_TRUE(waitUntil([&] { return !screen()->busy() && screen()->messageCount() == before + 2; }));
+  screen()->attachments()->attachUrls({file("doc.pdf", 1000)}, composerText());
+  ASSERT_TRUE(waitUntil([&] { return !screen()->busy() && screen()->timeline()->messageCount() == before + 2; }));
   EXPECT_EQ(composerText().size(), 4097);
   EXPECT_TRUE(shown("inbox-media-note"));
   setComposer("");
   // The image opens through the system from a private file.
-  QSignalSpy shared(screen(), &InboxConversationScreenState::fileShared);
-  screen()->openAttachment(screen()->messageList().at(before).id);
+  QSignalSpy shared(screen()->files(), &InboxFilesState::fileShared);
+  screen()->files()->openAttachment(screen()->timeline()->messageList().at(before).id);
   ASSERT_TRUE(waitUntil([&] { return shared.size() == 1; }));
   const QString path = shared.at(0).at(0).toUrl().toLocalFile();
   EXPECT_FALSE(path.contains("photo"));
@@ -476,16 +477,16 @@ TEST_F(InboxWindow, AFileThatCanRunIsKeptAndLongTextIsLaidOutAsItIsShown) {
   const QString word(1024 * 1024, u'w');
   server.control("POST", "inbox/seed", QJsonObject{{"conversation_id", "c-tg-1"}, {"count", 1}, {"body", word}});
   ASSERT_NO_FATAL_FAILURE(openConversation("c-tg-1"));
-  QSignalSpy shared(screen(), &InboxConversationScreenState::fileShared);
-  const QString longId = screen()->messageList().last().id;
-  ASSERT_EQ(screen()->messageList().last().body.size(), word.size());
+  QSignalSpy shared(screen()->files(), &InboxFilesState::fileShared);
+  const QString longId = screen()->timeline()->messageList().last().id;
+  ASSERT_EQ(screen()->timeline()->messageList().last().body.size(), word.size());
 
   // The bubble holds a head of the word; Show all opens the whole in the reader, in pieces.
   ASSERT_TRUE(steady("inbox-show-all-" + longId));
   ASSERT_NO_FATAL_FAILURE(screenshots("long-body"));
   click("inbox-show-all-" + longId);
   ASSERT_TRUE(shown("inbox-document-text-0"));
-  QStringList pieces = screen()->documentPieces();
+  QStringList pieces = screen()->files()->documentPieces();
   ASSERT_GT(pieces.size(), 200);
   EXPECT_EQ(pieces.join(QString()).remove(QChar(0x200B)), word);
   // Only what is in view is laid out.
@@ -502,7 +503,7 @@ TEST_F(InboxWindow, AFileThatCanRunIsKeptAndLongTextIsLaidOutAsItIsShown) {
   const QString wordFile = upload("word.txt", word.toLatin1());
   click("inbox-doc-" + wordFile);
   ASSERT_TRUE(shown("inbox-document-text-0"));
-  EXPECT_EQ(screen()->documentPieces().size(), pieces.size());
+  EXPECT_EQ(screen()->files()->documentPieces().size(), pieces.size());
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone("inbox-document-text-0"));
 
@@ -545,9 +546,9 @@ TEST_F(InboxWindow, TheWhatsAppTemplateForm) {
   clickAndType("inbox-wa-button-1", "track");
   ASSERT_TRUE(waitUntil([&] { return item("inbox-wa-send")->isEnabled(); }));
   ASSERT_NO_FATAL_FAILURE(screenshots("wa-template"));
-  const int before = screen()->messageCount();
+  const int before = screen()->timeline()->messageCount();
   click("inbox-wa-send");
-  ASSERT_TRUE(waitUntil([&] { return screen()->messageCount() == before + 1; }));
+  ASSERT_TRUE(waitUntil([&] { return screen()->timeline()->messageCount() == before + 1; }));
   QJsonObject sent;
   for (const QJsonValue& r : server.requests())
     if (r.toObject().value("path").toString() == u"/api/v1/inbox/conversations/c-wa-1/messages" &&

@@ -1,9 +1,9 @@
-// Push-to-talk records: the socket's address and frames, the strict channel reader, the text
-// forms that must not show a credential, and the hold-or-latch talk key.
+// Push-to-talk records: the socket's address and frames, the strict channel reader, and the text
+// forms that must not show a credential.
 #include "app/core/realtime/events_api.h"
 #include "app/platform/ws/websocket.h"
 #include "app/ptt/ptt_api.h"
-#include "app/ptt/ptt_service.h"
+#include "app/ptt/ptt_prefs.h"
 
 #include <QtCore/QJsonDocument>
 
@@ -106,30 +106,6 @@ TEST(PttRecords, FavouriteTogglesKeepAtMostThree) {
   EXPECT_EQ(toggleFavouriteIds({"a", "b", "c"}, "d"), std::nullopt);
   EXPECT_EQ(toggleFavouriteIds({"a", "b", "c"}, "b"), (QStringList{"a", "c"}));
   EXPECT_EQ(toggleFavouriteIds({"a"}, "b"), (QStringList{"a", "b"}));
-}
-
-TEST(PttKeyTracker, HoldReleasesShortPressLatchesRepeatsDoNothing) {
-  using A = PttKeyTracker::Action;
-  using platform::Millis;
-  struct Case {
-    int heldMs;
-    A onUp;
-    bool latched;
-  };
-  for (const Case& c : QList<Case>{{399, A::none, true}, {400, A::release, false}, {1000, A::release, false}}) {
-    PttKeyTracker keys;
-    EXPECT_EQ(keys.down(false, Millis(0)), A::talk);
-    EXPECT_EQ(keys.down(true, Millis(30)), A::none);  // auto-repeat
-    EXPECT_EQ(keys.down(true, Millis(60)), A::none);
-    EXPECT_EQ(keys.up(Millis(c.heldMs)), c.onUp) << c.heldMs;
-    EXPECT_EQ(keys.isLatched(), c.latched) << c.heldMs;
-  }
-  PttKeyTracker keys;
-  keys.down(false, Millis(0));
-  keys.up(Millis(100));                                  // latched
-  EXPECT_EQ(keys.down(true, Millis(2000)), A::release);  // the next press releases
-  EXPECT_EQ(keys.up(Millis(2100)), A::none);             // and its release does nothing
-  EXPECT_EQ(keys.down(false, Millis(3000)), A::talk);
 }
 
 TEST(PttRecords, TalkKeyChoicesAreReadFieldByFieldAndWrittenInOrder) {

@@ -868,8 +868,7 @@ TEST_F(ShellEndToEnd, ClosingTheWindowWritesNoQmlErrors) {
   ASSERT_TRUE(shell->router().push(QStringLiteral("/chat/room-ops/details")));
   ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
   ASSERT_TRUE(settle());
-  click("shell-tab-people");
-  click("people-my-status");
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/my-status")));
   ASSERT_TRUE(at(QStringLiteral("/settings/my-status")));
   ASSERT_TRUE(shown("my-status-page"));
   ASSERT_TRUE(settle());

@@ -3,6 +3,7 @@
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_path.h"
 #include "app/platform/async/clock.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_client.h"
 
 #include <QtCore/QDateTime>
@@ -51,14 +52,14 @@ std::optional<GifProviderSettings> usableGifSettings(const QJsonValue& reply) {
 QCoro::Task<std::optional<GifProviderSettings>> fetchGifSettings(std::shared_ptr<core::ApiClient> api) {
   if (!api) co_return std::nullopt;
   const GifSettingsApi* calls = &api->group<GifSettingsApi>();
-  try {
-    QCoro::Task<QJsonValue> reading = calls->read();
-    const QJsonValue reply = co_await std::move(reading);
-    co_return usableGifSettings(reply);
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "[gifs] no provider settings:" << e.what();
-  }
-  co_return std::nullopt;
+  QCoro::Task<std::optional<GifProviderSettings>> answer = platform::valueOr(
+      [calls]() -> QCoro::Task<std::optional<GifProviderSettings>> {
+        QCoro::Task<QJsonValue> reading = calls->read();
+        const QJsonValue reply = co_await std::move(reading);
+        co_return usableGifSettings(reply);
+      },
+      std::optional<GifProviderSettings>(), "gifs", "no provider settings");
+  co_return co_await std::move(answer);
 }
 
 int lenientInt(const QJsonValue& value) {

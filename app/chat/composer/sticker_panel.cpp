@@ -15,6 +15,7 @@
 #include "app/core/http/api_client.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QDebug>
@@ -243,13 +244,13 @@ void StickerPanelState::retry() {
 QCoro::Task<void> StickerPanelState::loadPage(int generation, GifKind kind, QString query, int offset) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<GifSearchClient> client = client_;
-  std::optional<GifPage> page;
-  try {
-    QCoro::Task<GifPage> fetching = client->fetch(kind, query, offset);
-    page = co_await std::move(fetching);
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "[gifs] a page was not read:" << e.what();
-  }
+  QCoro::Task<std::optional<GifPage>> pageTask = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<GifPage>> {
+        QCoro::Task<GifPage> fetching = client->fetch(kind, query, offset);
+        co_return co_await std::move(fetching);
+      },
+      std::optional<GifPage>(), "gifs", "a page was not read");
+  const std::optional<GifPage> page = co_await std::move(pageTask);
   // A grid that is gone, or one started again since, takes nothing of this reply.
   if (!alive || generation != generation_) co_return;
   loading_ = false;
@@ -376,13 +377,9 @@ void StickerPanelState::rebuild() {
 QCoro::Task<void> StickerPanelState::fetchSticker(QString id) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatImagesService> service = container().read(chatImagesServiceProvider);
-  std::optional<QByteArray> bytes;
-  try {
-    QCoro::Task<std::optional<QByteArray>> reading = service->stickerImage(id);
-    bytes = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "[stickers] a picture was not read:" << e.what();
-  }
+  QCoro::Task<std::optional<QByteArray>> bytesTask = platform::valueOr(
+      [&] { return service->stickerImage(id); }, std::optional<QByteArray>(), "stickers", "a picture was not read");
+  const std::optional<QByteArray> bytes = co_await std::move(bytesTask);
   if (!alive) co_return;
   const QString url = bytes ? imageDataUrl(*bytes) : QString();
   stickerImages_.insert(id, url.isEmpty() ? QStringLiteral("failed") : url);
@@ -443,12 +440,9 @@ QCoro::Task<void> StickerPanelState::reportSent(QString url) {
       (report.scheme() != u"https" && !(loopback && report.scheme() == u"http")))
     co_return;
   std::shared_ptr<GifSearchClient> client = client_;
-  try {
-    QCoro::Task<void> reporting = client->report(report);
-    co_await std::move(reporting);
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "[gifs] the send was not reported:" << e.what();
-  }
+  QCoro::Task<bool> reporting =
+      platform::stepOrNote([&] { return client->report(report); }, "gifs", "the send was not reported");
+  co_await std::move(reporting);
 }
 
 QCoro::Task<void> StickerPanelState::send(ChatGif gif, std::optional<QString> onsentUrl) {
@@ -529,15 +523,10 @@ QCoro::Task<void> StickerPanelState::toggleFavourite(ChatGif gif) {
 
 QCoro::Task<void> StickerPanelState::deleteOwn(MySticker sticker) {
   platform::AliveGuard alive = lifetime_.guard();
-  QString key = QStringLiteral("app.msg3g.deleted");
-  try {
-    QCoro::Task<void> deleting = deleteMineSticker(container(), sticker);
-    co_await std::move(deleting);
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "[stickers] not deleted:" << e.what();
-    key = QStringLiteral("app.msg3g.fav_failed");
-  }
-  if (alive) emit toast(key);
+  QCoro::Task<bool> deleting =
+      platform::stepOrNote([&] { return deleteMineSticker(container(), sticker); }, "stickers", "not deleted");
+  const bool deleted = co_await std::move(deleting);
+  if (alive) emit toast(deleted ? QStringLiteral("app.msg3g.deleted") : QStringLiteral("app.msg3g.fav_failed"));
 }
 
 void StickerPanelState::createSticker(const QList<QUrl>& files) {
@@ -565,14 +554,14 @@ QCoro::Task<void> StickerPanelState::make(QUrl file) {
   busy_ = true;
   emit changed();
   QString failure;
-  try {
-    QCoro::Task<MySticker> creating = createMineSticker(container(), *png);
-    co_await std::move(creating);
-  } catch (const ChatError& e) {
-    failure = e.code == u"VELK-CHAT-STICKERS-FULL" ? QStringLiteral("app.msg3g.full")
-                                                   : QStringLiteral("app.msg3g.create_failed");
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "[stickers] not made:" << e.what();
+  QCoro::Task<platform::Outcome<MySticker>> madeTask =
+      platform::outcomeOf([&] { return createMineSticker(container(), *png); });
+  const platform::Outcome<MySticker> made = co_await std::move(madeTask);
+  if (const auto* e = platform::errorAs<ChatError>(made.failure())) {
+    failure = e->code == u"VELK-CHAT-STICKERS-FULL" ? QStringLiteral("app.msg3g.full")
+                                                    : QStringLiteral("app.msg3g.create_failed");
+  } else if (!made) {
+    platform::noteHandledFailure("stickers", "not made", made.failure());
     failure = QStringLiteral("app.msg3g.create_failed");
   }
   if (!alive) co_return;

@@ -5,6 +5,7 @@
 #include "app/core/http/cursor_page.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonObject>
 
@@ -92,7 +93,7 @@ void AdminRetentionState::save() { platform::detach(saveTask(), QStringLiteral("
 QCoro::Task<void> AdminRetentionState::loadTask() {
   const std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     if (!api) throw core::DecodeError("no account");
     QCoro::Task<RoomRetention> loading = api->group<RoomRetentionAdminApi>().getRoomRetention(roomId_);
     const RoomRetention r = co_await std::move(loading);
@@ -101,11 +102,14 @@ QCoro::Task<void> AdminRetentionState::loadTask() {
     days_ = r.retentionDays ? QString::number(*r.retentionDays) : QString();
     loaded_ = true;
     loadFailed_ = false;
-  } catch (...) {
-    platform::noteHandledFailure("chat.hub", "the retention was not read; the page shows the failure");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.hub", "the retention was not read; the page shows the failure", ran.failure());
     if (!*alive) co_return;
     loadFailed_ = true;
   }
+  if (!*alive) co_return;
   emit changed();
 }
 
@@ -124,14 +128,16 @@ QCoro::Task<void> AdminRetentionState::saveTask() {
   saving_ = true;
   emit changed();
   bool ok = false;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     if (!api) throw core::DecodeError("no account");
     QCoro::Task<RoomRetention> putting =
         api->group<RoomRetentionAdminApi>().putRoomRetention(roomId_, days, legalHold_);
     (void)co_await std::move(putting);
     ok = true;
-  } catch (...) {
-    platform::noteHandledFailure("chat.hub", "the retention was not saved");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.hub", "the retention was not saved", ran.failure());
   }
   if (!*alive) co_return;
   saving_ = false;

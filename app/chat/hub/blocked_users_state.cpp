@@ -8,6 +8,7 @@
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonArray>
 
@@ -52,16 +53,20 @@ QCoro::Task<void> BlockedPeoplePage::load() {
   std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
   QCoro::Task<QStringList> loading = rooms->blockedUserIds();
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QStringList ids = co_await std::move(loading);
     if (!*alive) co_return;
     ids_ = std::move(ids);
     failed_ = false;
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.hub", "the blocked people were not read; the page shows the failure");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.hub", "the blocked people were not read; the page shows the failure",
+                                 ran.failure());
     if (!*alive) co_return;
     failed_ = true;
   }
+  if (!*alive) co_return;
   rebuild();
 }
 
@@ -73,17 +78,20 @@ void BlockedPeoplePage::unblock(const QString& userId) {
 QCoro::Task<void> BlockedPeoplePage::runUnblock(QString userId) {
   std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<void> unblocking = rooms->unblockUser(userId);
     co_await std::move(unblocking);
     if (!*alive) co_return;
     problem_ = false;
     if (ids_) ids_->removeAll(userId);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.hub", "the person was not unblocked; the page shows the failure");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.hub", "the person was not unblocked; the page shows the failure", ran.failure());
     if (!*alive) co_return;
     problem_ = true;
   }
+  if (!*alive) co_return;
   rebuild();
 }
 

@@ -5,6 +5,7 @@
 #include "app/core/support/file_name.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -76,18 +77,21 @@ void ChatArchivesState::start() {
 QCoro::Task<void> ChatArchivesState::load() {
   std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QList<ChatArchive>> listing = rooms->listArchives();
     const QList<ChatArchive> files = co_await std::move(listing);
     if (!*alive) co_return;
     rows_->setItems(archiveRows(files));
     loaded_ = true;
     failed_ = false;
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.hub", "the archives were not read; the page shows the failure");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.hub", "the archives were not read; the page shows the failure", ran.failure());
     if (!*alive) co_return;
     failed_ = true;
   }
+  if (!*alive) co_return;
   emit changed();
 }
 
@@ -102,15 +106,18 @@ QCoro::Task<void> ChatArchivesState::runDownload(QString name) {
   std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
   std::optional<QString> path;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QByteArray> fetching = rooms->downloadArchive(name);
     const QByteArray bytes = co_await std::move(fetching);
     if (!*alive) co_return;
     path = writeDownloadedFile(saveFolder(), name, bytes);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.hub", "the archive was not downloaded");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.hub", "the archive was not downloaded", ran.failure());
     if (!*alive) co_return;
   }
+  if (!*alive) co_return;
   busyName_.clear();
   problem_ = !path;
   savedPath_ = path.value_or(QString());

@@ -7,6 +7,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
@@ -171,12 +172,14 @@ QCoro::Task<void> ChatFinderState::runSearch(QString text) {
   std::shared_ptr<bool> alive = alive_;
   const std::optional<QString> room = roomId_.isEmpty() ? std::nullopt : std::optional<QString>(roomId_);
   std::optional<ChatSearchPage> page;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
     QCoro::Task<ChatSearchPage> searching = service->searchChatMessages(text, room);
     page = co_await std::move(searching);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat] finder search failed:" << e.what();
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    qWarning().noquote() << "[chat] finder search failed:" << qUtf8Printable(platform::describeError(ran.failure()));
   }
   if (!*alive || closed_ || query_ != text) co_return;
   busy_ = false;
@@ -200,12 +203,14 @@ QCoro::Task<void> ChatFinderState::runMore(QString text, QString cursor) {
   std::shared_ptr<bool> alive = alive_;
   const std::optional<QString> room = roomId_.isEmpty() ? std::nullopt : std::optional<QString>(roomId_);
   std::optional<ChatSearchPage> page;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
     QCoro::Task<ChatSearchPage> searching = service->searchChatMessages(text, room, cursor);
     page = co_await std::move(searching);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat] finder page failed:" << e.what();
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    qWarning().noquote() << "[chat] finder page failed:" << qUtf8Printable(platform::describeError(ran.failure()));
   }
   if (!*alive || closed_) co_return;
   loadingMore_ = false;

@@ -12,6 +12,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QDebug>
@@ -197,13 +198,16 @@ QCoro::Task<void> DriveFilePickerState::runSearch(int session, QString text) {
   std::shared_ptr<GoogleChatService> google = container().read(googleChatServiceProvider);
   std::optional<QList<DriveFile>> found;
   QString problem;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QList<DriveFile>> searching = google->driveFiles(text);
     found = co_await std::move(searching);
-  } catch (const core::GoogleIntegrationError& e) {
-    problem = googleProblemKey(e.problem);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat google] the Drive search failed:" << e.what();
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (const auto* e = platform::errorAs<core::GoogleIntegrationError>(ran.failure())) {
+    problem = googleProblemKey(e->problem);
+  } else if (!ran) {
+    qWarning().noquote() << "[chat google] the Drive search failed:"
+                         << qUtf8Printable(platform::describeError(ran.failure()));
     problem = googleProblemKey(core::GoogleProblem::generic);
   }
   if (!alive || session != session_ || text != query_) co_return;

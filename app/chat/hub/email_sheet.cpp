@@ -6,6 +6,7 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QRegularExpression>
@@ -135,13 +136,16 @@ QCoro::Task<void> EmailSheetState::post(int session, ChatMessage message, Messag
   std::shared_ptr<GoogleChatService> google = container().read(googleChatServiceProvider);
   std::optional<qint64> recipients;
   QString failure;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<qint64> mailing = google->emailMessage(std::move(message), std::move(email));
     recipients = co_await std::move(mailing);
-  } catch (const core::GoogleIntegrationError& e) {
-    failure = googleProblemKey(e.problem);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat google] the message was not e-mailed:" << e.what();
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (const auto* e = platform::errorAs<core::GoogleIntegrationError>(ran.failure())) {
+    failure = googleProblemKey(e->problem);
+  } else if (!ran) {
+    qWarning().noquote() << "[chat google] the message was not e-mailed:"
+                         << qUtf8Printable(platform::describeError(ran.failure()));
     failure = googleProblemKey(core::GoogleProblem::generic);
   }
   if (!alive || session != session_) co_return;

@@ -9,6 +9,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/next_signal.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -151,12 +152,14 @@ QCoro::Task<void> ForwardState::run(QList<QString> toRooms, QList<QString> toPeo
     co_return co_await std::move(asking);
   });
   ForwardReport report;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<ForwardReport> running =
         forwarding.forward(fromRoomId_, picked_, plaintexts_, std::move(toRooms), std::move(toPeople));
     report = co_await std::move(running);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.hub", "the forward failed");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.hub", "the forward failed", ran.failure());
     report.error = ChatError{};
   }
   if (!*alive) co_return;

@@ -5,6 +5,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 #include <QtGui/QDesktopServices>
@@ -12,12 +13,11 @@
 namespace tarn::chat::hub {
 
 QCoro::Task<std::optional<GoogleIntegrationStatus>> readGoogleLink(std::shared_ptr<GoogleChatService> google) {
-  try {
-    QCoro::Task<GoogleIntegrationStatus> reading = google->status();
-    co_return co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat google] the Google link was not read:" << e.what();
-  }
+  QCoro::Task<platform::Outcome<GoogleIntegrationStatus>> readTask =
+      platform::outcomeOf([&] { return google->status(); });
+  platform::Outcome<GoogleIntegrationStatus> read = co_await std::move(readTask);
+  if (read) co_return std::move(read).value();
+  qWarning().noquote() << "[chat google] the Google link was not read:" << platform::describeError(read.failure());
   co_return std::nullopt;
 }
 
@@ -50,13 +50,15 @@ QCoro::Task<void> GoogleConnectState::run(QString installId) {
   std::shared_ptr<GoogleChatService> google = container().read(googleChatServiceProvider);
   std::optional<QUrl> page;
   QString failure;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QUrl> asking = google->authorizationUrl(installId);
     page = co_await std::move(asking);
-  } catch (const core::GoogleIntegrationError& e) {
-    failure = googleProblemKey(e.problem);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat google] no sign-in page:" << e.what();
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (const auto* e = platform::errorAs<core::GoogleIntegrationError>(ran.failure())) {
+    failure = googleProblemKey(e->problem);
+  } else if (!ran) {
+    qWarning().noquote() << "[chat google] no sign-in page:" << qUtf8Printable(platform::describeError(ran.failure()));
     failure = googleProblemKey(core::GoogleProblem::generic);
   }
   if (!alive) co_return;
@@ -127,13 +129,16 @@ QCoro::Task<void> GoogleAccountState::runDisconnect(QString installId) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<GoogleChatService> google = container().read(googleChatServiceProvider);
   QString failure;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<void> ending = google->disconnect(installId);
     co_await std::move(ending);
-  } catch (const core::GoogleIntegrationError&) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (platform::errorAs<core::GoogleIntegrationError>(ran.failure())) {
     platform::noteHandledFailure("chat google", "the link was not ended; its status is read again");
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat google] the link was not ended:" << e.what();
+  } else if (!ran) {
+    qWarning().noquote() << "[chat google] the link was not ended:"
+                         << qUtf8Printable(platform::describeError(ran.failure()));
     failure = googleProblemKey(core::GoogleProblem::generic);
   }
   if (!alive) co_return;

@@ -13,6 +13,7 @@
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/registry/feature_registry.h"
 
 #include <QtCore/QBuffer>
@@ -321,14 +322,16 @@ void MessagesHubState::runRoomTask(const QString& roomId, QCoro::Task<int> task)
       [](QCoro::Task<int> task, QPointer<MessagesHubState> self, QString roomId) -> QCoro::Task<void> {
         QString outcome = memberName(RoomOutcome::none);
         QString key;
-        try {
+        QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
           const int done = co_await std::move(task);
           outcome = memberName(RoomOutcome(done));
-        } catch (const ChatError& e) {
-          key = e.code == u"VELK-CHAT-PIN-LIMIT" ? QStringLiteral("app.chat_x.err_pin_limit")
-                                                 : QStringLiteral("app.chat_ctl.failed");
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("chat.hub", "the room action failed; the hub says so");
+        });
+        const platform::Outcome<void> ran = co_await std::move(attempt);
+        if (const auto* e = platform::errorAs<ChatError>(ran.failure())) {
+          key = e->code == u"VELK-CHAT-PIN-LIMIT" ? QStringLiteral("app.chat_x.err_pin_limit")
+                                                  : QStringLiteral("app.chat_ctl.failed");
+        } else if (!ran) {
+          platform::noteHandledFailure("chat.hub", "the room action failed; the hub says so", ran.failure());
           key = QStringLiteral("app.chat_ctl.failed");
         }
         if (self) emit self->roomActionDone(roomId, outcome, key);
@@ -701,11 +704,13 @@ void MessagesHubState::fetchPicture(const QString& roomId, const QString& key) {
       [](std::shared_ptr<ChatRoomsService> service, QString roomId, QString key,
          QPointer<MessagesHubState> self) -> QCoro::Task<void> {
         QByteArray bytes;
-        try {
+        QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
           QCoro::Task<QByteArray> fetching = service->roomAvatar(roomId);
           bytes = co_await std::move(fetching);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("chat.hub", "a room's picture was not read; its initials show");
+        });
+        const platform::Outcome<void> ran = co_await std::move(attempt);
+        if (!ran) {
+          platform::noteHandledFailure("chat.hub", "a room's picture was not read; its initials show", ran.failure());
         }
         if (!self || bytes.isEmpty()) co_return;
         QBuffer buffer(&bytes);
@@ -786,11 +791,13 @@ void MessagesHubState::markAllRead() {
         bool failed = false;
         QHash<QString, qint64> marked;
         for (std::size_t i = 0; i < calls.size(); ++i) {
-          try {
+          QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
             co_await std::move(calls[i]);
             marked.insert(targets.at(qsizetype(i)).first, targets.at(qsizetype(i)).second);
-          } catch (const std::exception&) {
-            platform::noteHandledFailure("chat.hub", "a room was not marked read; the hub says so");
+          });
+          const platform::Outcome<void> ran = co_await std::move(attempt);
+          if (!ran) {
+            platform::noteHandledFailure("chat.hub", "a room was not marked read; the hub says so", ran.failure());
             failed = true;
           }
         }

@@ -7,6 +7,7 @@
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/types/enums/date_time.h"
 
 #include <QtCore/QJsonArray>
@@ -130,7 +131,7 @@ void MyChatSettingsState::retry() {
 QCoro::Task<void> MyChatSettingsState::load() {
   std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QJsonObject> reading = api->group<MySettingsApi>().call(QStringLiteral("GET"), kSettingsPath);
     const QJsonObject settings = co_await std::move(reading);
     QCoro::Task<QJsonObject> styling = api->group<MySettingsApi>().call(QStringLiteral("GET"), kStylePath);
@@ -149,11 +150,15 @@ QCoro::Task<void> MyChatSettingsState::load() {
     style_ = style;
     styleText_ = style.value(QStringLiteral("profile_text")).toString();
     loadFailed_ = false;
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.hub", "the chat settings were not read; the page shows the failure");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.hub", "the chat settings were not read; the page shows the failure",
+                                 ran.failure());
     if (!*alive) co_return;
     loadFailed_ = true;
   }
+  if (!*alive) co_return;
   emit changed();
 }
 

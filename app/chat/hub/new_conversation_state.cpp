@@ -8,6 +8,7 @@
 #include "app/core/support/search_text.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <algorithm>
 
@@ -83,14 +84,16 @@ void NewConversationState::start() {
          NewConversationState* self) -> QCoro::Task<void> {
         std::function<QCoro::Task<bool>()> ask = [api] { return api->group<RoomAdminApi>().canCreate(); };
         QCoro::Task<bool> asking = guardRoomCall<bool>(std::move(ask));
-        try {
+        QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
           const bool can = co_await std::move(asking);
           if (!*alive) co_return;
           self->canCreate_ = can;
           if (!can && self->group_) self->setGroup(false);
           emit self->changed();
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("chat.hub", "the create right was not read; the server decides");
+        });
+        const platform::Outcome<void> ran = co_await std::move(attempt);
+        if (!ran) {
+          platform::noteHandledFailure("chat.hub", "the create right was not read; the server decides", ran.failure());
         }
       }(std::move(api), std::move(alive), this),
       QStringLiteral("[chat] can create"));
@@ -255,7 +258,7 @@ void NewConversationState::create() {
 QCoro::Task<void> NewConversationState::run(CreateRoomRequest request) {
   std::shared_ptr<bool> alive = alive_;
   const std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<ChatRoomDetail> call =
         request.kind == u"group"
             ? rooms->createGroupRoom(request.name.value_or(QString()), request.memberIds.value_or(QList<QString>()),
@@ -268,12 +271,14 @@ QCoro::Task<void> NewConversationState::run(CreateRoomRequest request) {
     // the sheet closes.
     bool photoFailed = false;
     if (request.kind == u"group" && !photo_.isEmpty()) {
-      try {
+      QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
         const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
         QCoro::Task<void> upload = api->group<ChatApi>().uploadRoomAvatar(room.id, photo_);
         co_await std::move(upload);
-      } catch (const std::exception&) {
-        platform::noteHandledFailure("chat.hub", "the group's photo did not go up; a toast says so");
+      });
+      const platform::Outcome<void> ran = co_await std::move(attempt);
+      if (!ran) {
+        platform::noteHandledFailure("chat.hub", "the group's photo did not go up; a toast says so", ran.failure());
         photoFailed = true;
       }
       if (!*alive) co_return;
@@ -282,14 +287,16 @@ QCoro::Task<void> NewConversationState::run(CreateRoomRequest request) {
     emit changed();
     if (photoFailed) emit toast(QStringLiteral("app.chat_groups.photo_failed"));
     emit finished(room.id);
-  } catch (const ChatError& e) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (const auto* e = platform::errorAs<ChatError>(ran.failure())) {
     if (!*alive) co_return;
     busy_ = false;
-    errorKey_ = createErrorKey(e);
-    errorDetail_ = errorKey_ == u"app.chat_groups.err_create" ? e.detail.value_or(QString()) : QString();
+    errorKey_ = createErrorKey(*e);
+    errorDetail_ = errorKey_ == u"app.chat_groups.err_create" ? e->detail.value_or(QString()) : QString();
     emit changed();
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.hub", "the room was not created; the sheet says so");
+  } else if (!ran) {
+    platform::noteHandledFailure("chat.hub", "the room was not created; the sheet says so", ran.failure());
     if (!*alive) co_return;
     busy_ = false;
     errorKey_ = QStringLiteral("app.chat_groups.err_create");

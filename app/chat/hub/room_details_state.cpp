@@ -9,6 +9,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -247,7 +248,7 @@ void RoomDetailsState::reload() {
           return api->group<ChatApi>().getRoom(roomId);
         };
         QCoro::Task<ChatRoomDetail> loading = guardRoomCall<ChatRoomDetail>(std::move(load));
-        try {
+        QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
           ChatRoomDetail detail = co_await std::move(loading);
           if (!*alive || self->roomId_ != roomId) co_return;
           self->detail_ = std::move(detail);
@@ -260,8 +261,11 @@ void RoomDetailsState::reload() {
             if (self->canEdit()) self->loadJoinRequests();
           }
           self->rebuild();
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("chat.hub", "the room was not read; the details show the failure");
+        });
+        const platform::Outcome<void> ran = co_await std::move(attempt);
+        if (!ran) {
+          platform::noteHandledFailure("chat.hub", "the room was not read; the details show the failure",
+                                       ran.failure());
           if (!*alive) co_return;
           self->loadFailed_ = true;
           emit self->changed();
@@ -283,7 +287,7 @@ void RoomDetailsState::loadWebhooks() {
                                                    {{QStringLiteral("limit"), QStringLiteral("50")}});
         };
         QCoro::Task<QJsonObject> loading = guardRoomCall<QJsonObject>(std::move(load));
-        try {
+        QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
           const QJsonObject page = co_await std::move(loading);
           QList<ChatWebhook> hooks;
           for (const QJsonValue& v : page.value(QStringLiteral("items")).toArray())
@@ -293,8 +297,11 @@ void RoomDetailsState::loadWebhooks() {
           self->webhooksLoaded_ = true;
           self->webhooksFailed_ = false;
           self->rebuild();
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("chat.hub", "the webhooks were not read; the section shows the failure");
+        });
+        const platform::Outcome<void> ran = co_await std::move(attempt);
+        if (!ran) {
+          platform::noteHandledFailure("chat.hub", "the webhooks were not read; the section shows the failure",
+                                       ran.failure());
           if (!*alive) co_return;
           self->webhooksFailed_ = true;
           emit self->changed();
@@ -314,7 +321,7 @@ void RoomDetailsState::loadJoinRequests() {
                                                    roomPath(roomId).seg(QStringLiteral("join-requests")));
         };
         QCoro::Task<QJsonObject> loading = guardChatCall<QJsonObject>(std::move(load));
-        try {
+        QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
           const QJsonObject page = co_await std::move(loading);
           QList<JoinRequestRow> rows;
           for (const QJsonValue& v : page.value(QStringLiteral("items")).toArray()) {
@@ -327,8 +334,11 @@ void RoomDetailsState::loadJoinRequests() {
           if (!*alive || self->roomId_ != roomId) co_return;
           self->requestRows_ = std::move(rows);
           self->rebuild();
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("chat.hub", "the join requests were not read; the section keeps what it showed");
+        });
+        const platform::Outcome<void> ran = co_await std::move(attempt);
+        if (!ran) {
+          platform::noteHandledFailure("chat.hub", "the join requests were not read; the section keeps what it showed",
+                                       ran.failure());
         }
       }(api, roomId_, alive, this),
       QStringLiteral("[chat] join requests"));
@@ -348,13 +358,14 @@ QCoro::Task<void> RoomDetailsState::runTask(QString busyKey, std::function<QCoro
   QCoro::Task<void> running = guardChatCall<void>(std::move(action));
   QString key = successKey;
   bool ok = true;
-  try {
-    co_await std::move(running);
-  } catch (const ChatError& e) {
+  QCoro::Task<platform::Outcome<void>> attempt =
+      platform::outcomeOf([&]() -> QCoro::Task<void> { co_await std::move(running); });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (const auto* e = platform::errorAs<ChatError>(ran.failure())) {
     ok = false;
-    key = chatErrorKey(e);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.hub", "the room action failed; the details say so");
+    key = chatErrorKey(*e);
+  } else if (!ran) {
+    platform::noteHandledFailure("chat.hub", "the room action failed; the details say so", ran.failure());
     ok = false;
     key = QStringLiteral("app.chat_ctl.failed");
   }

@@ -11,6 +11,7 @@
 #include "app/chat/service/room_send.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QJsonObject>
@@ -56,11 +57,13 @@ QCoro::Task<void> ShareContactSheetState::checkAccess() {
       container().read(contacts::deviceContactsSourceProvider);
   contacts::DeviceContactsAccess access = contacts::DeviceContactsAccess::unsupported;
   if (source && source->supported()) {
-    try {
+    QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
       QCoro::Task<contacts::DeviceContactsAccess> asking = source->accessStatus();
       access = co_await std::move(asking);
-    } catch (const std::exception&) {
-      platform::noteHandledFailure("chat.hub", "device contacts count as unsupported");
+    });
+    const platform::Outcome<void> ran = co_await std::move(attempt);
+    if (!ran) {
+      platform::noteHandledFailure("chat.hub", "device contacts count as unsupported", ran.failure());
       access = contacts::DeviceContactsAccess::unsupported;
     }
   }
@@ -80,11 +83,13 @@ QCoro::Task<void> ShareContactSheetState::requestAccess() {
       container().read(contacts::deviceContactsSourceProvider);
   if (!source) co_return;
   contacts::DeviceContactsAccess access = contacts::DeviceContactsAccess::denied;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<contacts::DeviceContactsAccess> asking = source->requestContactsAccess();
     access = co_await std::move(asking);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.hub", "access to device contacts counts as denied");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.hub", "access to device contacts counts as denied", ran.failure());
     access = contacts::DeviceContactsAccess::denied;
   }
   if (!alive) co_return;
@@ -105,13 +110,15 @@ QCoro::Task<void> ShareContactSheetState::loadDevice(std::shared_ptr<contacts::D
   platform::AliveGuard alive = lifetime_.guard();
   QList<contacts::BookContact> found;
   bool missing = false;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QList<contacts::BookContact>> listing = source->listContacts();
     found = co_await std::move(listing);
-  } catch (const platform::AddressBookUnavailable&) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (platform::errorAs<platform::AddressBookUnavailable>(ran.failure())) {
     missing = true;
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.hub", "no device contacts listed");
+  } else if (!ran) {
+    platform::noteHandledFailure("chat.hub", "no device contacts listed", ran.failure());
     found.clear();
   }
   if (!alive) co_return;

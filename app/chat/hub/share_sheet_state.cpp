@@ -9,6 +9,7 @@
 #include "app/core/directory/colleague_directory.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/channels/channels.h"
 #include "app/registry/shell_services.h"
 
@@ -175,12 +176,15 @@ void ShareSheetState::start() {
          ShareSheetState* self) -> QCoro::Task<void> {
         QList<ChatRoom> rooms;
         bool failed = false;
-        try {
+        QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
           QCoro::Task<ChatRoomPage> loading = service->fetchRoomsHead();
           const ChatRoomPage page = co_await std::move(loading);
           rooms = page.rooms.mid(0, 50);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("chat.hub", "the rooms were not read; the sheet shows the failure");
+        });
+        const platform::Outcome<void> ran = co_await std::move(attempt);
+        if (!ran) {
+          platform::noteHandledFailure("chat.hub", "the rooms were not read; the sheet shows the failure",
+                                       ran.failure());
           failed = true;
         }
         if (!*alive) co_return;
@@ -444,13 +448,15 @@ QCoro::Task<void> ShareSheetState::sendAll(bool retryFailedOnly) {
         else if (w.userId)
           toUsers.append(*w.userId);
       }
-      try {
+      QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
         QCoro::Task<QList<ForwardResult>> forwarding =
             collab->forwardMessages(*first.roomId, collected, toRooms, toUsers);
         items = co_await std::move(forwarding);
         forwarded = true;
-      } catch (const std::exception&) {
-        platform::noteHandledFailure("chat.hub", "the shared messages were not forwarded");
+      });
+      const platform::Outcome<void> ran = co_await std::move(attempt);
+      if (!ran) {
+        platform::noteHandledFailure("chat.hub", "the shared messages were not forwarded", ran.failure());
       }
       if (!*alive) co_return;
     }
@@ -497,11 +503,13 @@ void ShareSheetState::finishIntake() {
   platform::detach(
       [](QVariantMap args) -> QCoro::Task<void> {
         const platform::MethodChannel voip(QStringLiteral("com.quorvane.velk/voip"));
-        try {
+        QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
           QCoro::Task<QVariant> telling = voip.invokeOr(QStringLiteral("shareDone"), args, QVariant());
           co_await std::move(telling);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("chat.hub", "the host was not told the share is done");
+        });
+        const platform::Outcome<void> ran = co_await std::move(attempt);
+        if (!ran) {
+          platform::noteHandledFailure("chat.hub", "the host was not told the share is done", ran.failure());
         }
       }(args),
       QStringLiteral("[share] done"));

@@ -8,6 +8,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/core/offline/media_cache.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -108,11 +109,14 @@ QCoro::Task<void> DocumentMenuState::readGoogle(bool hideOpen) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<GoogleChatService> google = container().read(googleChatServiceProvider);
   std::optional<GoogleIntegrationStatus> status;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<GoogleIntegrationStatus> reading = google->status();
     status = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat document] the Google link was not read:" << e.what();
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    qWarning().noquote() << "[chat document] the Google link was not read:"
+                         << qUtf8Printable(platform::describeError(ran.failure()));
   }
   if (!alive || hideOpen != hideOpen_) co_return;
   entries_ = documentMenuEntries(hideOpen, status);

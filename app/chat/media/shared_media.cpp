@@ -10,6 +10,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
@@ -201,12 +202,14 @@ QCoro::Task<void> SharedMediaState::runLoad(bool more, int tab, QString query, s
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   SharedPage page;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<SharedPage> asking = api->group<SharedMediaApi>().page(roomId_, kSharedTabs.at(tab), query, cursor);
     page = co_await std::move(asking);
-  } catch (const std::exception& e) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
     if (!alive || tab != tab_) co_return;
-    qInfo().noquote() << "[chat shared] page not loaded:" << e.what();
+    qInfo().noquote() << "[chat shared] page not loaded:" << qUtf8Printable(platform::describeError(ran.failure()));
     error_ = true;
     rebuild();
     co_return;
@@ -235,14 +238,16 @@ QCoro::Task<void> SharedMediaState::runLoad(bool more, int tab, QString query, s
 QCoro::Task<void> SharedMediaState::loadNames() {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QHash<QString, QString>> asking = api->group<SharedMediaApi>().memberNames(roomId_);
     QHash<QString, QString> names = co_await std::move(asking);
     if (!alive) co_return;
     names_ = std::move(names);
     rebuild();
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.media", "no member names: the rows say \"unnamed\"");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.media", "no member names: the rows say \"unnamed\"", ran.failure());
   }
 }
 

@@ -8,6 +8,7 @@
 #include "app/core/http/cursor_page.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonObject>
@@ -77,14 +78,14 @@ QCoro::Task<bool> TranscriptApi::available() const {
   platform::RequestOptions request = compose(
       QStringLiteral("GET"),
       core::ApiPath(QStringLiteral("voice-notes")).seg(QStringLiteral("transcripts")).seg(QStringLiteral("available")));
-  try {
-    QCoro::Task<platform::Response> sending = send(std::move(request));
-    const platform::Response reply = co_await std::move(sending);
-    co_return objectOf(reply).value(QStringLiteral("available")).toBool();
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat media", "transcripts are taken as unavailable");
-    co_return false;
-  }
+  QCoro::Task<bool> answer = platform::valueOr(
+      [&]() -> QCoro::Task<bool> {
+        QCoro::Task<platform::Response> sending = send(std::move(request));
+        const platform::Response reply = co_await std::move(sending);
+        co_return objectOf(reply).value(QStringLiteral("available")).toBool();
+      },
+      false, "chat media", "transcripts are taken as unavailable");
+  co_return co_await std::move(answer);
 }
 
 QCoro::Task<std::optional<TranscriptInfo>> TranscriptApi::fetch(QString mediaId) const {
@@ -183,14 +184,10 @@ void TranscriptViewState::transcribe() {
 QCoro::Task<void> TranscriptViewState::runRequest() {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  TranscriptInfo result;
-  try {
-    QCoro::Task<TranscriptInfo> asking = api->group<TranscriptApi>().request(mediaId_);
-    result = co_await std::move(asking);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[chat transcript] request failed:" << e.what();
-    result = failedWith(QString());
-  }
+  QCoro::Task<TranscriptInfo> resultTask =
+      platform::valueOr([&] { return api->group<TranscriptApi>().request(mediaId_); }, failedWith(QString()),
+                        "chat transcript", "request failed");
+  const TranscriptInfo result = co_await std::move(resultTask);
   if (!alive) co_return;
   // The events socket can settle the job before the request's answer arrives; a late "pending"
   // must not undo that.
@@ -209,14 +206,11 @@ void TranscriptViewState::schedulePoll(int attempt) {
 QCoro::Task<void> TranscriptViewState::runPoll(int attempt) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  TranscriptInfo result{TranscriptState::pending, {}, {}, {}};
-  try {
-    QCoro::Task<std::optional<TranscriptInfo>> asking = api->group<TranscriptApi>().fetch(mediaId_);
-    const std::optional<TranscriptInfo> got = co_await std::move(asking);
-    if (got) result = *got;
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.media", "a failed poll keeps \"transcribing\"");
-  }
+  QCoro::Task<std::optional<TranscriptInfo>> gotTask =
+      platform::valueOr([&] { return api->group<TranscriptApi>().fetch(mediaId_); }, std::optional<TranscriptInfo>(),
+                        "chat.media", "a failed poll keeps \"transcribing\"");
+  const std::optional<TranscriptInfo> got = co_await std::move(gotTask);
+  const TranscriptInfo result = got.value_or(TranscriptInfo{TranscriptState::pending, {}, {}, {}});
   if (!alive) co_return;
   set(result);
   if (result.state == TranscriptState::pending && attempt < kLastTranscriptPoll) schedulePoll(attempt + 1);
@@ -225,14 +219,14 @@ QCoro::Task<void> TranscriptViewState::runPoll(int attempt) {
 QCoro::Task<void> TranscriptViewState::runRefresh() {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  std::optional<TranscriptInfo> got;
-  try {
-    QCoro::Task<std::optional<TranscriptInfo>> asking = api->group<TranscriptApi>().fetch(mediaId_);
-    got = co_await std::move(asking);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.media", "the transcript was not refreshed");
+  QCoro::Task<platform::Outcome<std::optional<TranscriptInfo>>> fetchedTask =
+      platform::outcomeOf([&] { return api->group<TranscriptApi>().fetch(mediaId_); });
+  platform::Outcome<std::optional<TranscriptInfo>> fetched = co_await std::move(fetchedTask);
+  if (!fetched) {
+    platform::noteHandledFailure("chat.media", "the transcript was not refreshed", fetched.failure());
     co_return;
   }
+  const std::optional<TranscriptInfo> got = std::move(fetched).value();
   if (!alive || !got) co_return;
   poll_.cancel();
   set(*got);

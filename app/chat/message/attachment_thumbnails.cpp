@@ -9,6 +9,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/offline/media_cache.h"
 #include "app/core/offline/outbox.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QDebug>
@@ -88,7 +89,7 @@ QCoro::Task<QByteArray> tilePicture(std::shared_ptr<core::MediaCache> cache, std
       return api->group<AttachmentThumbnailsApi>().fetch(id);
     };
     QByteArray bytes;
-    try {
+    QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
       if (cache) {
         std::shared_ptr<core::MediaCacheEntry> entry = cache->entryFor(chatThumbKey(id), std::move(loader));
         QCoro::Task<QByteArray> waiting = entryBytes(entry);
@@ -97,8 +98,10 @@ QCoro::Task<QByteArray> tilePicture(std::shared_ptr<core::MediaCache> cache, std
         QCoro::Task<QByteArray> fetching = loader({});
         bytes = co_await std::move(fetching);
       }
-    } catch (const std::exception&) {
-      platform::noteHandledFailure("chat", "the thumbnail is not read; the whole file is tried");
+    });
+    const platform::Outcome<void> ran = co_await std::move(attempt);
+    if (!ran) {
+      platform::noteHandledFailure("chat", "the thumbnail is not read; the whole file is tried", ran.failure());
       bytes.clear();
     }
     if (!bytes.isEmpty()) co_return bytes;
@@ -109,11 +112,13 @@ QCoro::Task<QByteArray> tilePicture(std::shared_ptr<core::MediaCache> cache, std
     co_return co_await std::move(downloading);
   }
   QByteArray whole;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QByteArray> downloading = service->downloadAttachment(id);
     whole = co_await std::move(downloading);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat", "the picture shows as not loaded");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat", "the picture shows as not loaded", ran.failure());
     whole.clear();
   }
   co_return whole;
@@ -123,11 +128,14 @@ QCoro::Task<void> sendThumbnail(std::shared_ptr<core::MediaCache> cache, std::sh
                                 ChatMessage sent, QByteArray thumbnail) {
   if (thumbnail.isEmpty() || !sent.attachment || sent.id.startsWith(u"pending:")) co_return;
   const QString id = sent.attachment->id;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<void> uploading = api->group<AttachmentThumbnailsApi>().upload(id, thumbnail);
     co_await std::move(uploading);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat] a thumbnail was not stored:" << e.what();
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    qWarning().noquote() << "[chat] a thumbnail was not stored:"
+                         << qUtf8Printable(platform::describeError(ran.failure()));
     co_return;
   }
   if (cache) cache->putBytes(chatThumbKey(id), thumbnail);

@@ -2,6 +2,7 @@
 
 #include "app/core/http/client_chain.h"
 #include "app/core/support/flavor.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_client.h"
 
 #include <QtCore/QDebug>
@@ -93,13 +94,13 @@ QCoro::Task<QString> fetchGifPicture(QString url) {
   request.connectTimeout = std::chrono::seconds(10);
   request.receiveTimeout = std::chrono::seconds(10);
   std::shared_ptr<platform::HttpClient> http = core::buildPlainClient();
-  try {
-    const platform::Response reply = co_await http->fetch(std::move(request));
-    co_return imageDataUrl(reply.bytes);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[chat] a GIF picture was not fetched:" << e.what();
-  }
-  co_return QString();
+  QCoro::Task<QString> answer = platform::valueOr(
+      [&]() -> QCoro::Task<QString> {
+        const platform::Response reply = co_await http->fetch(std::move(request));
+        co_return imageDataUrl(reply.bytes);
+      },
+      QString(), "chat", "a GIF picture was not fetched");
+  co_return co_await std::move(answer);
 }
 
 QVariantMap gifView(const ChatGif& gif, const QSet<QString>& hosts, const QHash<QString, QString>& images) {

@@ -11,6 +11,7 @@
 #include "app/core/position/location_service.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QJsonObject>
@@ -138,11 +139,14 @@ QCoro::Task<void> LocationSheetState::locateAndPick() {
   errorKey_.clear();
   emit changed();
   std::optional<platform::DevicePosition> found;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<platform::DevicePosition> asking = core::currentPosition(container(), std::chrono::seconds(3));
     found = co_await std::move(asking);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.message", "no position in time: the picker starts on the whole map");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.message", "no position in time: the picker starts on the whole map",
+                                 ran.failure());
     found.reset();
   }
   if (!alive) co_return;

@@ -7,6 +7,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/next_signal.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
@@ -102,11 +103,13 @@ QCoro::Task<void> MessageDeleteState::runHide(ChatMessage message) {
   busy_ = true;
   MessageActions actions = MessageActions::forRoom(container(), room);
   ActionNotice notice;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<ActionNotice> hiding = actions.hideMessage(std::move(message), asker());
     notice = co_await std::move(hiding);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat room] message not hidden:" << e.what();
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    qWarning().noquote() << "[chat room] message not hidden:" << qUtf8Printable(platform::describeError(ran.failure()));
     notice.error = ChatError{};
   }
   if (!alive) co_return;
@@ -118,12 +121,15 @@ QCoro::Task<void> MessageDeleteState::runHide(ChatMessage message) {
 // loaded. A retention that cannot be read leaves it to the flag and the server, which refuses.
 QCoro::Task<bool> MessageDeleteState::holdNow(std::shared_ptr<ChatRoomState> room) {
   std::optional<bool> retentionHold;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
     QCoro::Task<MessageRetention> reading = api->group<MessageRetentionApi>().fetch(room->roomId());
     retentionHold = (co_await std::move(reading)).onHold;
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "[chat room] retention not read before a delete:" << e.what();
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    qDebug().noquote() << "[chat room] retention not read before a delete:"
+                       << qUtf8Printable(platform::describeError(ran.failure()));
   }
   co_return room->detail() ? holdInForce(room->detail()->room, retentionHold) : retentionHold.value_or(false);
 }
@@ -137,11 +143,14 @@ QCoro::Task<void> MessageDeleteState::runDelete(ChatMessage message) {
   if (!alive) co_return;
   MessageActions actions = MessageActions::forRoom(container(), room);
   ActionNotice notice;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<ActionNotice> deleting = actions.deleteForEveryone(std::move(message), hold, asker());
     notice = co_await std::move(deleting);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat room] message not deleted:" << e.what();
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    qWarning().noquote() << "[chat room] message not deleted:"
+                         << qUtf8Printable(platform::describeError(ran.failure()));
     notice.error = ChatError{};
   }
   if (!alive) co_return;

@@ -2,6 +2,7 @@
 
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/models/first_of_each_key.h"
 
 namespace tarn::chat {
@@ -124,11 +125,13 @@ QCoro::Task<void> ReactorsSheet::runLoad(QString emoji, std::optional<QString> c
   // The sheet may be gone when the answer comes: only the shared flag is read then.
   const std::shared_ptr<bool> open = open_;
   std::optional<ReactorsPage> answer;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<ReactorsPage> fetching = fetch_(emoji, cursor);
     answer = co_await std::move(fetching);
-  } catch (...) {
-    platform::noteHandledFailure("chat.message", "the reactors page was not read");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.message", "the reactors page was not read", ran.failure());
     answer.reset();
   }
   if (!*open) co_return;

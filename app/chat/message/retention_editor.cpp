@@ -6,6 +6,7 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonObject>
@@ -163,7 +164,7 @@ void RoomRetentionState::closed() { ++generation_; }
 QCoro::Task<void> RoomRetentionState::load(int generation) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<MessageRetention> reading = api->group<MessageRetentionApi>().fetch(roomId_);
     const MessageRetention retention = co_await std::move(reading);
     if (!alive || generation != generation_) co_return;
@@ -172,14 +173,17 @@ QCoro::Task<void> RoomRetentionState::load(int generation) {
     custom_ = fields.custom;
     years_ = fields.years;
     amount_ = fields.amount;
-  } catch (const ChatError& e) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (const auto* e = platform::errorAs<ChatError>(ran.failure())) {
     if (!alive || generation != generation_) co_return;
-    loadErrorKey_ = e.outdated ? QStringLiteral("app.pbxupdate.needed") : QStringLiteral("app.chat_ret.err_load");
-  } catch (const std::exception& e) {
+    loadErrorKey_ = e->outdated ? QStringLiteral("app.pbxupdate.needed") : QStringLiteral("app.chat_ret.err_load");
+  } else if (!ran) {
     if (!alive || generation != generation_) co_return;
-    qWarning().noquote() << "[chat] retention not read:" << e.what();
+    qWarning().noquote() << "[chat] retention not read:" << qUtf8Printable(platform::describeError(ran.failure()));
     loadErrorKey_ = QStringLiteral("app.chat_ret.err_load");
   }
+  if (!alive || generation != generation_) co_return;
   emit changed();
 }
 
@@ -210,18 +214,20 @@ void RoomRetentionState::save() {
 QCoro::Task<void> RoomRetentionState::write(int generation, std::optional<qint64> days, std::optional<qint64> years) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<MessageRetention> writing = api->group<MessageRetentionApi>().put(roomId_, days, years);
     (void)co_await std::move(writing);
-  } catch (const ChatError& e) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (const auto* e = platform::errorAs<ChatError>(ran.failure())) {
     if (!alive || generation != generation_) co_return;
     saving_ = false;
-    saveErrorKey_ = retentionSaveErrorKey(e);
+    saveErrorKey_ = retentionSaveErrorKey(*e);
     emit changed();
     co_return;
-  } catch (const std::exception& e) {
+  } else if (!ran) {
     if (!alive || generation != generation_) co_return;
-    qWarning().noquote() << "[chat] retention not saved:" << e.what();
+    qWarning().noquote() << "[chat] retention not saved:" << qUtf8Printable(platform::describeError(ran.failure()));
     saving_ = false;
     saveErrorKey_ = QStringLiteral("app.chat_ret.err_save");
     emit changed();

@@ -13,6 +13,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -96,7 +97,7 @@ QCoro::Task<void> RoomCallBannerState::load(QString callId) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatCollabService> collab = container().read(collabServiceProvider);
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  try {
+  QCoro::Task<platform::Outcome<void>> readTask = platform::outcomeOf([&]() -> QCoro::Task<void> {
     if (myUserId_.isEmpty()) {
       QCoro::Task<QString> asking = api->group<RoomExtrasApi>().myUserId();
       const QString me = co_await std::move(asking);
@@ -107,10 +108,12 @@ QCoro::Task<void> RoomCallBannerState::load(QString callId) {
     const ChatCall call = co_await std::move(reading);
     if (!alive) co_return;
     call_ = call;
-  } catch (const std::exception& e) {
+  });
+  const platform::Outcome<void> read = co_await std::move(readTask);
+  if (!alive) co_return;
+  if (!read) {
     // The banner stays as it was; the next change of the room reads the call again.
-    if (!alive) co_return;
-    qWarning().noquote() << "[chat room] the room's call could not be read:" << e.what();
+    qWarning().noquote() << "[chat room] the room's call could not be read:" << platform::describeError(read.failure());
     loadedFor_.clear();
   }
   recompute();
@@ -137,19 +140,19 @@ QCoro::Task<void> RoomCallBannerState::run(QString callId, RoomCallAction action
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   busy_ = true;
   emit changed();
+  QCoro::Task<platform::Outcome<ChatCall>> actedTask =
+      platform::outcomeOf([&] { return api->group<RoomCallsApi>().act(callId, action); });
+  platform::Outcome<ChatCall> acted = co_await std::move(actedTask);
+  if (!alive) co_return;
   std::optional<ChatCall> reply;
-  try {
-    QCoro::Task<ChatCall> acting = api->group<RoomCallsApi>().act(callId, action);
-    reply = co_await std::move(acting);
-  } catch (const ChatError& e) {
-    if (!alive) co_return;
-    emit toast(chatActionErrorKey(e));
-  } catch (const std::exception& e) {
-    if (!alive) co_return;
-    qWarning().noquote() << "[chat room] call action failed:" << e.what();
+  if (acted) {
+    reply = std::move(acted).value();
+  } else if (const auto* e = platform::errorAs<ChatError>(acted.failure())) {
+    emit toast(chatActionErrorKey(*e));
+  } else {
+    qWarning().noquote() << "[chat room] call action failed:" << platform::describeError(acted.failure());
     emit toast(QStringLiteral("app.chat.err.generic"));
   }
-  if (!alive) co_return;
   busy_ = false;
   if (reply && (!call_ || call_->id == reply->id)) call_ = reply;
   recompute();
@@ -157,14 +160,13 @@ QCoro::Task<void> RoomCallBannerState::run(QString callId, RoomCallAction action
   if (!reply || action != RoomCallAction::join || reply->dial.trimmed().isEmpty()) co_return;
   // The server counts the user in; the phone dials the call's conference.
   const std::shared_ptr<recents::CallPlacer> placer = container().read(recents::callPlacerProvider);
-  try {
-    QCoro::Task<void> dialing = placer->dial(reply->dial.trimmed(), reply->video);
-    co_await std::move(dialing);
-  } catch (const std::exception& e) {
-    if (!alive) co_return;
-    qWarning().noquote() << "[chat room] the call's number was not dialled:" << e.what();
-    emit toast(QStringLiteral("app.chat_collab.err_call_dial"));
-  }
+  QCoro::Task<platform::Outcome<void>> dialledTask =
+      platform::outcomeOf([&] { return placer->dial(reply->dial.trimmed(), reply->video); });
+  const platform::Outcome<void> dialled = co_await std::move(dialledTask);
+  if (dialled || !alive) co_return;
+  qWarning().noquote() << "[chat room] the call's number was not dialled:"
+                       << platform::describeError(dialled.failure());
+  emit toast(QStringLiteral("app.chat_collab.err_call_dial"));
 }
 
 // --- who else has the room open ------------------------------------------------------------------
@@ -220,7 +222,7 @@ QCoro::Task<void> RoomPresenceState::runAnnounce(QString roomId) {
   std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   running_ = true;
-  try {
+  QCoro::Task<platform::Outcome<void>> announcedTask = platform::outcomeOf([&]() -> QCoro::Task<void> {
     if (myUserId_.isEmpty()) {
       QCoro::Task<QString> asking = api->group<RoomExtrasApi>().myUserId();
       const QString me = co_await std::move(asking);
@@ -238,8 +240,11 @@ QCoro::Task<void> RoomPresenceState::runAnnounce(QString roomId) {
     viewerIds_ = others;
     if (screen_) screen_->setPeerPresence(view.peer);
     followScreen();
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.message", "the presence announcement was lost; the next one comes within 15 s");
+  });
+  const platform::Outcome<void> announced = co_await std::move(announcedTask);
+  if (!announced) {
+    platform::noteHandledFailure("chat.message", "the presence announcement was lost; the next one comes within 15 s",
+                                 announced.failure());
     if (alive) running_ = false;
   }
 }

@@ -6,6 +6,7 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/message_actions.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -56,13 +57,16 @@ QCoro::Task<void> TaskDialogState::open(QString messageId) {
   emit changed();
   QStringList providers;
   std::optional<QString> failure;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QList<QString>> reading = collab->taskProviders();
     providers = co_await std::move(reading);
-  } catch (const ChatError& e) {
-    failure = chatActionErrorKey(e);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat room] task providers not read:" << e.what();
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (const auto* e = platform::errorAs<ChatError>(ran.failure())) {
+    failure = chatActionErrorKey(*e);
+  } else if (!ran) {
+    qWarning().noquote() << "[chat room] task providers not read:"
+                         << qUtf8Printable(platform::describeError(ran.failure()));
     failure = QStringLiteral("app.chat_collab.err_task_unavailable");
   }
   if (!alive) co_return;

@@ -1,5 +1,8 @@
 #include "app/chat/model/account_purgers.h"
 
+#include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
+
 #include <QtCore/QLoggingCategory>
 
 #include <exception>
@@ -22,14 +25,10 @@ platform::Subscription AccountDataPurgers::add(Purge purge) {
 QCoro::Task<void> AccountDataPurgers::runAll() const {
   const Steps steps = *steps_;
   for (const auto& [id, purge] : steps) {
-    try {
-      QCoro::Task<void> running = purge();
-      co_await std::move(running);
-    } catch (const std::exception& e) {
-      qCWarning(lcPurge) << "a purge step failed:" << e.what();
-    } catch (...) {
-      qCWarning(lcPurge) << "a purge step failed";
-    }
+    // One step that fails leaves the others to run.
+    QCoro::Task<platform::Outcome<void>> purgedTask = platform::outcomeOf(purge);
+    const platform::Outcome<void> purged = co_await std::move(purgedTask);
+    if (!purged) qCWarning(lcPurge).noquote() << "a purge step failed:" << platform::describeError(purged.failure());
   }
 }
 

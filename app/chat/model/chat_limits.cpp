@@ -1,6 +1,8 @@
 #include "app/chat/model/chat_limits.h"
 
 #include "app/chat/model/chat_record_io.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -32,20 +34,14 @@ ChatMediaLimits ChatMediaLimits::fromControls(const ChatControls& c) {
 
 QCoro::Task<ChatMediaLimits> resolveMediaLimits(std::function<QCoro::Task<ChatLimits>()> limits,
                                                 std::function<QCoro::Task<ChatControls>()> controls) {
-  try {
-    QCoro::Task<ChatLimits> reading = limits();
-    const ChatLimits l = co_await std::move(reading);
-    co_return ChatMediaLimits::fromLimits(l);
-  } catch (const std::exception& e) {
-    qCDebug(lcLimits) << "chat limits not read:" << e.what();
-  }
-  try {
-    QCoro::Task<ChatControls> reading = controls();
-    const ChatControls c = co_await std::move(reading);
-    co_return ChatMediaLimits::fromControls(c);
-  } catch (const std::exception& e) {
-    qCDebug(lcLimits) << "chat controls not read:" << e.what();
-  }
+  QCoro::Task<platform::Outcome<ChatLimits>> lTask = platform::outcomeOf(std::move(limits));
+  const platform::Outcome<ChatLimits> l = co_await std::move(lTask);
+  if (l) co_return ChatMediaLimits::fromLimits(l.value());
+  qCDebug(lcLimits).noquote() << "chat limits not read:" << platform::describeError(l.failure());
+  QCoro::Task<platform::Outcome<ChatControls>> cTask = platform::outcomeOf(std::move(controls));
+  const platform::Outcome<ChatControls> c = co_await std::move(cTask);
+  if (c) co_return ChatMediaLimits::fromControls(c.value());
+  qCDebug(lcLimits).noquote() << "chat controls not read:" << platform::describeError(c.failure());
   co_return ChatMediaLimits{};
 }
 

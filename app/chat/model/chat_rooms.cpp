@@ -6,6 +6,7 @@
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_path.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QLoggingCategory>
@@ -279,17 +280,16 @@ QCoro::Task<void> ChatRoomsNotifier::loadPage(std::optional<QString> cursor, std
   std::optional<core::ApiFailure> failure;
   const std::uint64_t since = localChanges_;
   ++readsRunning_;
-  try {
-    QCoro::Task<ChatRoomPage> fetching = source_(std::move(cursor));
-    page = co_await std::move(fetching);
-  } catch (const core::ApiFailure& f) {
-    failure = f;
-  } catch (const std::exception& e) {
+  QCoro::Task<platform::Outcome<ChatRoomPage>> readTask =
+      platform::outcomeOf([&] { return source_(std::move(cursor)); });
+  platform::Outcome<ChatRoomPage> read = co_await std::move(readTask);
+  if (read) {
+    page = std::move(read).value();
+  } else if (const auto* f = platform::errorAs<core::ApiFailure>(read.failure())) {
+    failure = *f;
+  } else {
     // A reply that does not decode, or another fault: shown as a failure without a cause.
-    qCWarning(lcRooms) << "room page failed:" << e.what();
-    failure.emplace();
-  } catch (...) {
-    platform::noteHandledFailure("chat.model", "the rooms page was not read; the list shows the failure");
+    qCWarning(lcRooms) << "room page failed:" << platform::describeError(read.failure());
     failure.emplace();
   }
   // The notifier may be gone while the page was on its way: nothing of it is read before this.
@@ -333,14 +333,12 @@ QCoro::Task<void> ChatRoomsNotifier::runRefresh(std::uint64_t generation) {
   std::optional<ChatRoomPage> page;
   const std::uint64_t since = localChanges_;
   ++readsRunning_;
-  try {
-    QCoro::Task<ChatRoomPage> fetching = source_(std::nullopt);
-    page = co_await std::move(fetching);
-  } catch (const std::exception& e) {
-    qCDebug(lcRooms) << "room list refresh failed:" << e.what();
-  } catch (...) {
-    platform::noteHandledFailure("chat.model", "room list refresh failed; the rows shown stay");
-  }
+  QCoro::Task<platform::Outcome<ChatRoomPage>> readTask = platform::outcomeOf([this] { return source_(std::nullopt); });
+  platform::Outcome<ChatRoomPage> read = co_await std::move(readTask);
+  if (read)
+    page = std::move(read).value();
+  else
+    platform::noteHandledFailure("chat.model", "room list refresh failed; the rows shown stay", read.failure());
   if (!alive) co_return;
   if (page) page->rooms = withLocalChanges(uniqueRooms(page->rooms), since);
   readDone();
@@ -394,12 +392,9 @@ void ChatRoomsNotifier::tick() {
   if (!available_) return;
   ++tickCount_;
   if (!streamConnected_ || tickCount_ % kTicksPerConnectedRefresh == 0) refreshHead();
+  // The upkeep only starts its work (detached): its failures end at the task runner.
   const std::function<void()> upkeep = ref().read(chatPollUpkeepProvider);
-  try {
-    upkeep();
-  } catch (const std::exception& e) {
-    qCDebug(lcRooms) << "poll upkeep failed:" << e.what();
-  }
+  upkeep();
 }
 
 const platform::NotifierProvider<ChatRoomsNotifier> chatRoomsProvider(QStringLiteral("chatRoomsProvider"));

@@ -5,6 +5,7 @@
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
@@ -102,18 +103,12 @@ QCoro::Task<void> DraftStore::flush() {
   if (!dirty_) co_return;
   dirty_ = false;
   const platform::AliveGuard alive = this->alive();
-  bool failed = false;
-  try {
-    QCoro::Task<void> saving = persistence_.save(state().toJson(), contexts_.toJson());
-    co_await std::move(saving);
-  } catch (const std::exception& e) {
-    qCWarning(lcDrafts) << "drafts not saved:" << e.what();
-    failed = true;
-  } catch (...) {
-    platform::noteHandledFailure("chat.model", "the drafts were not saved; the next flush tries again");
-    failed = true;
-  }
-  if (failed && alive) dirty_ = true;
+  QCoro::Task<platform::Outcome<void>> savedTask =
+      platform::outcomeOf([this] { return persistence_.save(state().toJson(), contexts_.toJson()); });
+  const platform::Outcome<void> saved = co_await std::move(savedTask);
+  if (saved) co_return;
+  qCWarning(lcDrafts) << "drafts not saved:" << platform::describeError(saved.failure());
+  if (alive) dirty_ = true;
 }
 
 QCoro::Task<void> DraftStore::purge() {
@@ -130,15 +125,10 @@ QCoro::Task<void> DraftStore::load() {
   }
   loadStarted_ = true;
   const platform::AliveGuard alive = this->alive();
-  StoredDrafts stored;
-  try {
-    QCoro::Task<StoredDrafts> reading = persistence_.load();
-    stored = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qCWarning(lcDrafts) << "stored drafts not read:" << e.what();
-  } catch (...) {
-    platform::noteHandledFailure("chat.model", "stored drafts not read; the room starts without them");
-  }
+  QCoro::Task<StoredDrafts> storedTask =
+      platform::valueOr([this] { return persistence_.load(); }, StoredDrafts{}, "chat.model",
+                        "stored drafts not read; the room starts without them");
+  const StoredDrafts stored = co_await std::move(storedTask);
   if (!alive) co_return;
   adoptStored(stored);
   loaded_.resolve();

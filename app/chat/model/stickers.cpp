@@ -5,6 +5,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_path.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -136,22 +137,26 @@ QCoro::Task<void> StickersNotifier::load() {
   bool failed = false;
   QList<StickerRef> favouriteList, recentList;
   QList<MySticker> mineList;
-  try {
-    favouriteList = co_await std::move(favourites);
-  } catch (const std::exception& e) {
-    qCDebug(lcStickers) << "favourite stickers not read:" << e.what();
+  QCoro::Task<platform::Outcome<void>> favouritesReadTask =
+      platform::outcomeOf([&]() -> QCoro::Task<void> { favouriteList = co_await std::move(favourites); });
+  const platform::Outcome<void> favouritesRead = co_await std::move(favouritesReadTask);
+  if (!favouritesRead) {
+    qCDebug(lcStickers) << "favourite stickers not read:"
+                        << qUtf8Printable(platform::describeError(favouritesRead.failure()));
     failed = true;
   }
-  try {
-    recentList = co_await std::move(recent);
-  } catch (const std::exception& e) {
-    qCDebug(lcStickers) << "recent stickers not read:" << e.what();
+  QCoro::Task<platform::Outcome<void>> recentReadTask =
+      platform::outcomeOf([&]() -> QCoro::Task<void> { recentList = co_await std::move(recent); });
+  const platform::Outcome<void> recentRead = co_await std::move(recentReadTask);
+  if (!recentRead) {
+    qCDebug(lcStickers) << "recent stickers not read:" << qUtf8Printable(platform::describeError(recentRead.failure()));
     failed = true;
   }
-  try {
-    mineList = co_await std::move(mine);
-  } catch (const std::exception& e) {
-    qCDebug(lcStickers) << "own stickers not read:" << e.what();
+  QCoro::Task<platform::Outcome<void>> mineReadTask =
+      platform::outcomeOf([&]() -> QCoro::Task<void> { mineList = co_await std::move(mine); });
+  const platform::Outcome<void> mineRead = co_await std::move(mineReadTask);
+  if (!mineRead) {
+    qCDebug(lcStickers) << "own stickers not read:" << qUtf8Printable(platform::describeError(mineRead.failure()));
     failed = true;
   }
   if (!alive) co_return;

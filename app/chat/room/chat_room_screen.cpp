@@ -21,6 +21,7 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/models/first_of_each_key.h"
 
 #include <QtCore/QDateTime>
@@ -158,14 +159,17 @@ void ChatRoomScreen::start(const QString& roomId) {
 QCoro::Task<void> ChatRoomScreen::loadChatDeleteWindow() {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<int> loading = contacts::chatDeleteWindowHours(api);
     const int hours = co_await std::move(loading);
     if (!alive) co_return;
     deleteWindowHours_ = hours;
     emit selectionChanged();
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.room", "the delete window was not read; the screen keeps the one it has");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.room", "the delete window was not read; the screen keeps the one it has",
+                                 ran.failure());
   }
 }
 
@@ -174,12 +178,15 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
   platform::ProviderContainer* c = &container();
   std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
   QString me;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QString> asking = api->group<RoomExtrasApi>().myUserId();
     me = co_await std::move(asking);
-  } catch (const std::exception& e) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
     if (!alive) co_return;
-    qWarning().noquote() << "[chat room] the signed-in user is not known:" << e.what();
+    qWarning().noquote() << "[chat room] the signed-in user is not known:"
+                         << qUtf8Printable(platform::describeError(ran.failure()));
     startError_ = QStringLiteral("app.chat.load_failed");
     emit changed();
     co_return;

@@ -17,6 +17,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/models/first_of_each_key.h"
 
@@ -218,11 +219,13 @@ QCoro::Task<void> ChatRoomScreen::loadMayMentionAll() {
   platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<ChatCollabService> collab = container().read(collabServiceProvider);
   bool allowed = false;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<MentionCandidates> asking = collab->mentionCandidates(roomId_);
     const MentionCandidates reply = co_await std::move(asking);
     allowed = reply.allAllowed;
-  } catch (const std::exception&) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
     platform::noteHandledFailure("chat.room",
                                  "whether everyone may be mentioned is unknown; @all and @here stay hidden");
   }
@@ -264,11 +267,14 @@ void ChatRoomScreen::composerEdited(const QString& text) {
   lastTypingPing_ = now;
   std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
   auto ping = [](std::shared_ptr<ChatRoomsService> s, QString room) -> QCoro::Task<void> {
-    try {
+    QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
       QCoro::Task<void> sending = s->sendTyping(std::move(room));
       co_await std::move(sending);
-    } catch (const std::exception&) {
-      platform::noteHandledFailure("chat.room", "the typing ping was lost; the next keystroke after 3 s sends another");
+    });
+    const platform::Outcome<void> ran = co_await std::move(attempt);
+    if (!ran) {
+      platform::noteHandledFailure("chat.room", "the typing ping was lost; the next keystroke after 3 s sends another",
+                                   ran.failure());
     }
   };
   platform::detach(ping(service, roomId_), QStringLiteral("chat typing"));

@@ -20,6 +20,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QFile>
@@ -31,6 +32,13 @@ namespace {
 
 // The largest file the room reads and sends.
 constexpr qint64 kMaxAttachmentFileBytes = 16'777'216;
+
+// The chat error a failed send shows: its own, else the generic one (the cause logged).
+ChatError sendFailureOf(const std::exception_ptr& failure, const char* what) {
+  if (const auto* e = platform::errorAs<ChatError>(failure)) return *e;
+  qWarning().noquote() << "[chat room]" << what << platform::describeError(failure);
+  return ChatError{};
+}
 
 }  // namespace
 
@@ -95,7 +103,7 @@ QCoro::Task<void> ChatRoomScreen::runUpload(PendingUpload u) {
   ChatMessage copy;
   QByteArray thumb;
   bool sent = false;
-  try {
+  QCoro::Task<platform::Outcome<void>> sendingTask = platform::outcomeOf([&]() -> QCoro::Task<void> {
     if (u.image) {
       upload.kind = QStringLiteral("image");
       QCoro::Task<std::optional<PreparedImage>> preparing = prepareImageOnWorker(u.bytes, u.fileName, u.keepSource);
@@ -124,13 +132,12 @@ QCoro::Task<void> ChatRoomScreen::runUpload(PendingUpload u) {
       if (alive && !s->disposed()) s->upsertMessage(copy);
     }
     sent = true;
-  } catch (const ChatError& e) {
+  });
+  const platform::Outcome<void> sending = co_await std::move(sendingTask);
+  if (!sending) {
     if (!alive) co_return;
-    showChatError(e, u.image ? FailedSendKind::photo : FailedSendKind::file);
-  } catch (const std::exception& e) {
-    if (!alive) co_return;
-    qWarning().noquote() << "[chat room] attachment not sent:" << e.what();
-    showChatError(ChatError{}, u.image ? FailedSendKind::photo : FailedSendKind::file);
+    showChatError(sendFailureOf(sending.failure(), "attachment not sent:"),
+                  u.image ? FailedSendKind::photo : FailedSendKind::file);
   }
   if (!alive || s->disposed()) co_return;
   if (!sent) {
@@ -237,16 +244,17 @@ QCoro::Task<void> ChatRoomScreen::runVoiceUpload(VoiceClip clip) {
   upload.waveform = clip.waveform;
   ++uploads_;
   emit changed();
-  try {
-    QCoro::Task<ChatMessage> sending = service->uploadAttachment(roomId_, upload);
-    co_await std::move(sending);
-  } catch (const ChatError& e) {
+  QCoro::Task<platform::Outcome<ChatMessage>> sentTask =
+      platform::outcomeOf([&] { return service->uploadAttachment(roomId_, upload); });
+  const platform::Outcome<ChatMessage> sent = co_await std::move(sentTask);
+  if (!sent) {
     if (!alive) co_return;
-    showChatError(e, FailedSendKind::voice);
-  } catch (const std::exception& e) {
-    if (!alive) co_return;
-    qWarning().noquote() << "[chat room] voice message not sent:" << e.what();
-    noticeKey_ = QStringLiteral("app.chat.err.generic");
+    if (const auto* e = platform::errorAs<ChatError>(sent.failure())) {
+      showChatError(*e, FailedSendKind::voice);
+    } else {
+      qWarning().noquote() << "[chat room] voice message not sent:" << platform::describeError(sent.failure());
+      noticeKey_ = QStringLiteral("app.chat.err.generic");
+    }
   }
   if (!alive) co_return;
   --uploads_;
@@ -277,9 +285,9 @@ QCoro::Task<void> ChatRoomScreen::runVideoNoteUpload(VideoNote note) {
   upload.clientId = platform::newClientId();
   ++uploads_;
   emit changed();
-  try {
-    QCoro::Task<ChatMessage> sending = service->uploadAttachment(roomId_, upload);
-    const ChatMessage sent = co_await std::move(sending);
+  QCoro::Task<platform::Outcome<void>> sendingTask = platform::outcomeOf([&]() -> QCoro::Task<void> {
+    QCoro::Task<ChatMessage> uploading = service->uploadAttachment(roomId_, upload);
+    const ChatMessage sent = co_await std::move(uploading);
     // The note plays from what was sent, and its poster shows before anything is fetched.
     if (cache && sent.attachment && !isPendingId(sent.id))
       cache->putMemory(QStringLiteral("chat-file-") + sent.attachment->id, note.bytes);
@@ -292,16 +300,16 @@ QCoro::Task<void> ChatRoomScreen::runVideoNoteUpload(VideoNote note) {
       QCoro::Task<void> poster = sendThumbnail(cache, container().read(core::apiClientProvider), sent, note.poster);
       co_await std::move(poster);
     }
-  } catch (const ChatError& e) {
+  });
+  const platform::Outcome<void> sending = co_await std::move(sendingTask);
+  if (!sending) {
+    const ChatError e = sendFailureOf(sending.failure(), "video note not sent:");
     if (alive && !s->disposed()) {
       if (e.code == u"VELK-CHAT-VIDEO-NOTE-INVALID")
         showToast(QStringLiteral("app.msg3v.note_invalid"));
       else
         showChatError(e, FailedSendKind::photo);
     }
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[chat room] video note not sent:" << e.what();
-    if (alive && !s->disposed()) showChatError(ChatError{}, FailedSendKind::photo);
   }
   if (!alive) co_return;
   --uploads_;
@@ -341,17 +349,17 @@ void ChatRoomScreen::cycleVoiceSpeed() {
 QCoro::Task<void> ChatRoomScreen::runPlay(QString id, QString attachmentId) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
-  QByteArray bytes;
-  try {
-    QCoro::Task<QByteArray> downloading = service->downloadAttachment(attachmentId);
-    bytes = co_await std::move(downloading);
-  } catch (const std::exception& e) {
+  QCoro::Task<platform::Outcome<QByteArray>> downloadedTask =
+      platform::outcomeOf([&] { return service->downloadAttachment(attachmentId); });
+  const platform::Outcome<QByteArray> downloaded = co_await std::move(downloadedTask);
+  if (!downloaded) {
     if (!alive) co_return;
-    qWarning().noquote() << "[chat room] voice message not fetched:" << e.what();
+    qWarning().noquote() << "[chat room] voice message not fetched:" << platform::describeError(downloaded.failure());
     noticeKey_ = QStringLiteral("app.chat_extras.download_failed");
     emit changed();
     co_return;
   }
+  const QByteArray& bytes = downloaded.value();
   if (!alive) co_return;
   if (!player_->play(id, bytes)) {
     noticeKey_ = QStringLiteral("app.chat_x.voice_unavailable");
@@ -390,13 +398,12 @@ QCoro::Task<void> ChatRoomScreen::fetchPreview(ChatAttachment attachment) {
 QCoro::Task<void> ChatRoomScreen::fetchStickerImage(QString stickerId) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatImagesService> service = container().read(chatImagesServiceProvider);
-  std::optional<QByteArray> bytes;
-  try {
-    QCoro::Task<std::optional<QByteArray>> downloading = service->stickerImage(stickerId);
-    bytes = co_await std::move(downloading);
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "[chat room] a sticker picture was not read:" << e.what();
-  }
+  QCoro::Task<platform::Outcome<std::optional<QByteArray>>> readTask =
+      platform::outcomeOf([&] { return service->stickerImage(stickerId); });
+  const platform::Outcome<std::optional<QByteArray>> read = co_await std::move(readTask);
+  if (!read)
+    qDebug().noquote() << "[chat room] a sticker picture was not read:" << platform::describeError(read.failure());
+  const std::optional<QByteArray> bytes = read ? read.value() : std::nullopt;
   if (!alive) co_return;
   const QString key = stickerImageKey(stickerId);
   const QString url = bytes ? imageDataUrl(*bytes) : QString();
@@ -416,14 +423,10 @@ QCoro::Task<void> ChatRoomScreen::fetchGif(QString url) {
 QCoro::Task<void> ChatRoomScreen::fetchLinkPreviewImage(QString previewId) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatImagesService> service = container().read(chatImagesServiceProvider);
-  QByteArray bytes;
-  try {
-    QCoro::Task<QByteArray> downloading = service->linkPreviewImage(previewId);
-    bytes = co_await std::move(downloading);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat room", "the link preview shows without its image");
-    bytes.clear();
-  }
+  QCoro::Task<QByteArray> bytesTask =
+      platform::valueOr([&] { return service->linkPreviewImage(previewId); }, QByteArray(), "chat room",
+                        "the link preview shows without its image");
+  const QByteArray bytes = co_await std::move(bytesTask);
   if (!alive) co_return;
   const QString key = QStringLiteral("lp:") + previewId;
   if (bytes.isEmpty()) {

@@ -13,6 +13,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/models/first_of_each_key.h"
 
 namespace tarn::chat {
@@ -157,11 +158,13 @@ QCoro::Task<void> ChatRoomScreen::runCallMembers() {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
   CallTargets targets;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<CallTargets> asking = service->getCallTargets(roomId_);
     targets = co_await std::move(asking);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.room", "no call targets: nobody to call");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.room", "no call targets: nobody to call", ran.failure());
     targets = CallTargets{};  // any failure: nobody to call
   }
   if (!alive || ended_) co_return;
@@ -233,12 +236,15 @@ void ChatRoomScreen::dialNumber(const QString& number, bool video) {
 QCoro::Task<void> ChatRoomScreen::runDial(QString number, bool video) {
   platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<recents::CallPlacer> placer = container().read(recents::callPlacerProvider);
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<void> dialling = placer->dial(number, video);
     co_await std::move(dialling);
-  } catch (const std::exception& e) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
     if (!alive) co_return;
-    qWarning().noquote() << "[chat room] the call did not start:" << e.what();
+    qWarning().noquote() << "[chat room] the call did not start:"
+                         << qUtf8Printable(platform::describeError(ran.failure()));
     emit toastRequested(QStringLiteral("app.chat.call_failed"), {});
   }
 }

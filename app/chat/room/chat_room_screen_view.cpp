@@ -11,6 +11,7 @@
 #include "app/chat/service/message_actions.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -72,13 +73,13 @@ QStringList ChatRoomScreen::typers() const {
 
 QCoro::Task<void> ChatRoomScreen::readKeyChanges(QString roomId) {
   platform::AliveGuard alive = lifetime_.guard();
-  std::shared_ptr<E2eSession> session;
-  try {
-    QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
-    session = co_await std::move(opening);
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "[chat room] no end-to-end session:" << e.what();
-  }
+  QCoro::Task<platform::Outcome<std::shared_ptr<E2eSession>>> openedTask =
+      platform::outcomeOf([&] { return container().future(e2eSessionProvider); });
+  platform::Outcome<std::shared_ptr<E2eSession>> opened = co_await std::move(openedTask);
+  if (!opened)
+    qDebug().noquote() << "[chat room] no end-to-end session:"
+                       << qUtf8Printable(platform::describeError(opened.failure()));
+  const std::shared_ptr<E2eSession> session = opened ? std::move(opened).value() : nullptr;
   if (!alive || !session || roomId != roomId_) co_return;
   std::weak_ptr<E2eSession> weak = session;
   auto take = [this, weak, roomId] {
@@ -96,12 +97,12 @@ QCoro::Task<void> ChatRoomScreen::readKeyChanges(QString roomId) {
   take();
   // A welcome joined or a commit applied may give this device the room's group (onRoomKeys).
   // The server's device list may hold keys this device has not seen yet.
-  try {
-    QCoro::Task<E2eRoomStatus> refreshing = session->refreshRoom(roomId);
-    co_await std::move(refreshing);
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "[chat room] the room's keys were not refreshed:" << e.what();
-  }
+  QCoro::Task<platform::Outcome<E2eRoomStatus>> refreshedTask =
+      platform::outcomeOf([&] { return session->refreshRoom(roomId); });
+  const platform::Outcome<E2eRoomStatus> refreshed = co_await std::move(refreshedTask);
+  if (!refreshed)
+    qDebug().noquote() << "[chat room] the room's keys were not refreshed:"
+                       << qUtf8Printable(platform::describeError(refreshed.failure()));
   if (alive) take();
 }
 

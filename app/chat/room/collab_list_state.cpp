@@ -11,6 +11,7 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QSet>
@@ -93,7 +94,7 @@ QCoro::Task<void> CollabListState::runLoad() {
   loaded_ = false;
   rebuild();
   std::shared_ptr<ChatCollabService> service = container().read(collabServiceProvider);
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     switch (list) {
       case CollabList::saved:
       case CollabList::mentions: {
@@ -127,11 +128,14 @@ QCoro::Task<void> CollabListState::runLoad() {
       }
     }
     loaded_ = true;
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.room", "the list was not read; the screen shows the failure");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.room", "the list was not read; the screen shows the failure", ran.failure());
     if (!alive || generation != generation_) co_return;
     failed_ = true;
   }
+  if (!alive || generation != generation_) co_return;
   loading_ = false;
   rebuild();
 }

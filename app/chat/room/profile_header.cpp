@@ -5,6 +5,7 @@
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QUrl>
@@ -93,12 +94,14 @@ void TeamMemberState::dial(const QString& number) {
 QCoro::Task<void> TeamMemberState::runDial(QString number, bool video) {
   platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<recents::CallPlacer> placer = container().read(recents::callPlacerProvider);
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<void> dialling = placer->dial(number, video);
     co_await std::move(dialling);
-  } catch (const std::exception& e) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
     if (!alive) co_return;
-    qWarning().noquote() << "[team] the call did not start:" << e.what();
+    qWarning().noquote() << "[team] the call did not start:" << qUtf8Printable(platform::describeError(ran.failure()));
     emit toastRequested(QStringLiteral("app.chat.call_failed"));
   }
 }

@@ -7,6 +7,7 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -52,11 +53,13 @@ void RecentEmoji::start() {
   started_ = true;
   auto run = [](QPointer<RecentEmoji> self, RecentEmojiPersistence p) -> QCoro::Task<void> {
     QStringList stored;
-    try {
+    QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
       QCoro::Task<QStringList> loading = p.load();
       stored = co_await std::move(loading);
-    } catch (const std::exception&) {
-      platform::noteHandledFailure("chat.room", "the recent emoji were not read; the list stays");
+    });
+    const platform::Outcome<void> ran = co_await std::move(attempt);
+    if (!ran) {
+      platform::noteHandledFailure("chat.room", "the recent emoji were not read; the list stays", ran.failure());
       co_return;  // unreadable: the list stays as it is
     }
     if (!self) co_return;
@@ -71,11 +74,14 @@ void RecentEmoji::add(const QString& emoji) {
   list_ = withRecentEmoji(list_, emoji);
   emit changed();
   auto save = [](RecentEmojiPersistence p, QStringList list) -> QCoro::Task<void> {
-    try {
+    QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
       QCoro::Task<void> saving = p.save(std::move(list));
       co_await std::move(saving);
-    } catch (const std::exception&) {
-      platform::noteHandledFailure("chat.room", "the recent emoji were not saved; the next pick writes them again");
+    });
+    const platform::Outcome<void> ran = co_await std::move(attempt);
+    if (!ran) {
+      platform::noteHandledFailure("chat.room", "the recent emoji were not saved; the next pick writes them again",
+                                   ran.failure());
     }
   };
   platform::detach(save(persistence_, list_), QStringLiteral("chat recent emoji save"));

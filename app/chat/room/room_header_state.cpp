@@ -9,6 +9,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QLocale>
 
@@ -43,16 +44,18 @@ void RoomHeaderState::followScreen() {
 
 QCoro::Task<void> RoomHeaderState::readQuiet(QString roomId) {
   platform::AliveGuard alive = lifetime_.guard();
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
     QCoro::Task<bool> reading = api->group<RoomExtrasApi>().quietNow();
     const bool quiet = co_await std::move(reading);
     if (!alive || roomId != quietRoom_ || quiet == quiet_) co_return;
     quiet_ = quiet;
     emit changed();
-  } catch (...) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
     // Without the settings no mark is shown; the next room reads them again.
-    platform::noteHandledFailure("chat.room", "quiet hours not read; no mark shown");
+    platform::noteHandledFailure("chat.room", "quiet hours not read; no mark shown", ran.failure());
   }
 }
 

@@ -16,6 +16,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/models/first_of_each_key.h"
 #include "app/types/enums/enum_traits.h"
 
@@ -252,14 +253,17 @@ QString RoomMenuState::myUserId() const {
 QCoro::Task<void> RoomMenuState::loadBlocked(QString peerId) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QStringList> reading = rooms->blockedUserIds();
     const QStringList ids = co_await std::move(reading);
     if (!alive) co_return;
     blocked_ = ids.contains(peerId);
     recompute();
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.room", "blocked people not known: the menu offers no block entry");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.room", "blocked people not known: the menu offers no block entry",
+                                 ran.failure());
   }
 }
 

@@ -4,6 +4,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/cursor_page.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonArray>
 
@@ -291,14 +292,9 @@ const platform::Provider<std::shared_ptr<ChatCollabService>> collabServiceProvid
 
 namespace {
 QCoro::Task<QList<QString>> readTaskProviders(std::shared_ptr<ChatCollabService> collab) {
-  try {
-    QCoro::Task<QList<QString>> reading = collab->taskProviders();
-    const QList<QString> providers = co_await std::move(reading);
-    co_return providers;
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.service", "no task providers");
-    co_return {};
-  }
+  QCoro::Task<QList<QString>> answer = platform::valueOr([collab] { return collab->taskProviders(); }, QList<QString>(),
+                                                         "chat.service", "no task providers");
+  co_return co_await std::move(answer);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "app/chat/public/chat_guards.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/platform/async/outcome.h"
 
 namespace tarn::chat {
 
@@ -71,15 +72,15 @@ QCoro::Task<QByteArray> LinkPreviewImages::image(QString previewId) {
   entries_.insert(previewId, mine);
   ++requested_;
   auto service = service_;
-  try {
-    QCoro::Task<QByteArray> fetching = service->linkPreviewImage(previewId);
-    const QByteArray got = co_await std::move(fetching);
-    mine.resolve(got);
-    co_return got;
-  } catch (...) {
-    mine.reject(std::current_exception());
-    throw;
+  QCoro::Task<platform::Outcome<QByteArray>> gotTask =
+      platform::outcomeOf([&] { return service->linkPreviewImage(previewId); });
+  platform::Outcome<QByteArray> got = co_await std::move(gotTask);
+  if (!got) {
+    mine.reject(got.failure());
+    std::rethrow_exception(got.failure());
   }
+  mine.resolve(got.value());
+  co_return std::move(got).value();
 }
 
 const platform::Provider<std::shared_ptr<ChatImagesService>> chatImagesServiceProvider(

@@ -3,6 +3,7 @@
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/core/offline/media_cache.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QObject>
@@ -28,10 +29,11 @@ QCoro::Task<QByteArray> entryBytes(std::shared_ptr<core::MediaCacheEntry> entry)
   if (entry->failed() && !entry->loading()) entry->start();
   std::exception_ptr failure;
   QByteArray bytes;
-  try {
-    bytes = co_await done;
-  } catch (...) {
-    failure = std::current_exception();
+  QCoro::Task<platform::Outcome<void>> attempt =
+      platform::outcomeOf([&]() -> QCoro::Task<void> { bytes = co_await done; });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    failure = ran.failure();
   }
   QObject::disconnect(c);
   entry->removeListener();
@@ -45,13 +47,9 @@ QCoro::Task<QByteArray> downloadChatFile(std::shared_ptr<core::MediaCache> cache
     return service->downloadAttachment(attachmentId, std::move(progress));
   };
   std::shared_ptr<core::MediaCacheEntry> entry = cache->entryFor(chatFileKey(attachmentId), std::move(loader));
-  try {
-    QCoro::Task<QByteArray> waiting = entryBytes(entry);
-    co_return co_await std::move(waiting);
-  } catch (...) {
-    platform::noteHandledFailure("chat.service", "the media entry reads as empty");
-    co_return QByteArray();
-  }
+  QCoro::Task<QByteArray> answer = platform::valueOr([entry] { return entryBytes(entry); }, QByteArray(),
+                                                     "chat.service", "the media entry reads as empty");
+  co_return co_await std::move(answer);
 }
 
 }  // namespace tarn::chat

@@ -8,6 +8,7 @@
 #include "app/core/offline/outbox.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QJsonArray>
@@ -28,6 +29,19 @@ constexpr int kTicksPerConnectedCatchUp = 6;
 QSet<QString> sentPlaceholdersNow() { return core::sentPlaceholders() + sentPlaceholderIds(); }
 
 ChatError genericSendError() { return ChatError{}; }
+
+// What an edit or a deletion shows: its own chat error, else the generic one (the cause noted).
+std::optional<ChatError> sendErrorOf(const platform::Outcome<void>& done, const char* outcome) {
+  if (done) return std::nullopt;
+  if (const auto* e = platform::errorAs<ChatError>(done.failure())) return *e;
+  platform::noteHandledFailure("chat.service", outcome, done.failure());
+  return genericSendError();
+}
+
+// The account's end-to-end session, or what kept it (no registered device, signed out).
+QCoro::Task<platform::Outcome<std::shared_ptr<E2eSession>>> sessionOf(platform::ProviderContainer* c) {
+  return platform::outcomeOf([c] { return c->future(e2eSessionProvider); });
+}
 
 }  // namespace
 
@@ -102,15 +116,12 @@ const platform::Provider<RoomEncryptor> roomEncryptorProvider(
       platform::ProviderContainer* c = &ref.container();
       ref.watch(e2eRelayServiceProvider);
       return [c](QString roomId, QString plaintext) -> QCoro::Task<std::optional<QString>> {
-        std::shared_ptr<E2eSession> session;
-        try {
-          QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
-          session = co_await std::move(reading);
-        } catch (const std::exception& e) {
-          qCWarning(lcRoom) << "no end-to-end session:" << e.what();
+        const platform::Outcome<std::shared_ptr<E2eSession>> session = co_await sessionOf(c);
+        if (!session) {
+          qCWarning(lcRoom).noquote() << "no end-to-end session:" << platform::describeError(session.failure());
           co_return std::nullopt;
         }
-        QCoro::Task<std::optional<QString>> encrypting = session->encryptText(roomId, plaintext);
+        QCoro::Task<std::optional<QString>> encrypting = session.value()->encryptText(roomId, plaintext);
         co_return co_await std::move(encrypting);
       };
     });
@@ -120,14 +131,14 @@ const platform::Provider<PlaintextKeeper> plaintextKeeperProvider(
       platform::ProviderContainer* c = &ref.container();
       ref.watch(e2eRelayServiceProvider);
       return [c](QString roomId, QString messageId, QString plaintext) -> QCoro::Task<void> {
-        try {
+        QCoro::Task<platform::Outcome<void>> keptTask = platform::outcomeOf([&]() -> QCoro::Task<void> {
           QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
           const std::shared_ptr<E2eSession> session = co_await std::move(reading);
           QCoro::Task<void> remembering = session->rememberPlaintext(roomId, messageId, plaintext);
           co_await std::move(remembering);
-        } catch (const std::exception& e) {
-          qCWarning(lcRoom) << "own plaintext not kept:" << e.what();
-        }
+        });
+        const platform::Outcome<void> kept = co_await std::move(keptTask);
+        if (!kept) qCWarning(lcRoom).noquote() << "own plaintext not kept:" << platform::describeError(kept.failure());
       };
     });
 
@@ -137,19 +148,16 @@ const platform::Provider<RoomDecryptor> roomDecryptorProvider(
       ref.watch(e2eRelayServiceProvider);
       return [c](QString roomId, QString ciphertext, QString messageId,
                  std::optional<QString> senderUserId) -> QCoro::Task<RoomReading> {
-        std::shared_ptr<E2eSession> session;
-        try {
-          QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
-          session = co_await std::move(reading);
-        } catch (const std::exception& e) {
-          qCDebug(lcRoom) << "no end-to-end session:" << e.what();
-        }
+        const platform::Outcome<std::shared_ptr<E2eSession>> session = co_await sessionOf(c);
+        if (!session)
+          qCDebug(lcRoom).noquote() << "no end-to-end session:" << platform::describeError(session.failure());
         RoomReading read;
-        if (session) {
+        if (session && session.value()) {
+          const std::shared_ptr<E2eSession>& s = session.value();
           QCoro::Task<std::optional<QString>> decrypting =
-              session->decryptMessage(roomId, ciphertext, messageId, senderUserId);
+              s->decryptMessage(roomId, ciphertext, messageId, senderUserId);
           read.wrapped = co_await std::move(decrypting);
-          read.senderMismatch = session->senderMismatch(roomId, messageId);
+          read.senderMismatch = s->senderMismatch(roomId, messageId);
         }
         co_return read;
       };
@@ -161,14 +169,14 @@ const platform::Provider<KeptPlaintext> keptPlaintextProvider(
       ref.watch(e2eRelayServiceProvider);
       return [c](QString roomId, QString messageId) -> QCoro::Task<std::optional<QString>> {
         std::optional<QString> text;
-        try {
+        QCoro::Task<platform::Outcome<void>> lookedTask = platform::outcomeOf([&]() -> QCoro::Task<void> {
           QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
           const std::shared_ptr<E2eSession> session = co_await std::move(reading);
           QCoro::Task<std::optional<QString>> looking = session->keptText(roomId, messageId);
           if (const std::optional<QString> wrapped = co_await std::move(looking)) text = unwrapE2eText(*wrapped).text;
-        } catch (const std::exception& e) {
-          qCDebug(lcRoom) << "no kept text:" << e.what();
-        }
+        });
+        const platform::Outcome<void> looked = co_await std::move(lookedTask);
+        if (!looked) qCDebug(lcRoom).noquote() << "no kept text:" << platform::describeError(looked.failure());
         co_return text;
       };
     });
@@ -176,13 +184,10 @@ const platform::Provider<KeptPlaintext> keptPlaintextProvider(
 namespace {
 QCoro::Task<void> subscribeToKeys(platform::ProviderContainer* c, std::function<void(const QString&)> listener,
                                   std::shared_ptr<platform::Subscription> into, std::shared_ptr<bool> cancelled) {
-  std::shared_ptr<E2eSession> session;
-  try {
-    QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
-    session = co_await std::move(reading);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.service", "no session: no keys to wait for");
-  }
+  QCoro::Task<std::shared_ptr<E2eSession>> sessionTask =
+      platform::valueOr([c] { return c->future(e2eSessionProvider); }, std::shared_ptr<E2eSession>(), "chat.service",
+                        "no session: no keys to wait for");
+  const std::shared_ptr<E2eSession> session = co_await std::move(sessionTask);
   if (session && !*cancelled) *into = session->onRoomKeys(std::move(listener));
 }
 }  // namespace
@@ -326,14 +331,13 @@ QCoro::Task<void> ChatRoomState::decryptRows() {
     }
     for (const ChatMessage& row : unread) {
       if (disposed_) break;
-      RoomReading read;
       const int keysBefore = keysSeen_;
-      try {
-        QCoro::Task<RoomReading> decrypting = deps_.decrypt(roomId_, row.body, row.id, row.senderUserId);
-        read = co_await std::move(decrypting);
-      } catch (const std::exception& e) {
-        qCDebug(lcRoom) << "message not decrypted:" << e.what();
-      }
+      QCoro::Task<platform::Outcome<RoomReading>> decryptedTask =
+          platform::outcomeOf([&] { return deps_.decrypt(roomId_, row.body, row.id, row.senderUserId); });
+      platform::Outcome<RoomReading> decrypted = co_await std::move(decryptedTask);
+      if (!decrypted)
+        qCDebug(lcRoom).noquote() << "message not decrypted:" << platform::describeError(decrypted.failure());
+      const RoomReading read = decrypted ? std::move(decrypted).value() : RoomReading{};
       if (disposed_) break;
       if (read.senderMismatch) {
         mismatched_.insert(row.id);
@@ -378,8 +382,7 @@ QCoro::Task<void> ChatRoomState::loadInitial() {
   if (!lastReadSeqAtOpen_ && deps_.roomInList) {
     if (const std::optional<ChatRoom> room = deps_.roomInList(roomId_)) lastReadSeqAtOpen_ = room->myLastReadSeq;
   }
-  std::optional<core::ApiFailure> failure;
-  try {
+  QCoro::Task<platform::Outcome<void>> loadedTask = platform::outcomeOf([this]() -> QCoro::Task<void> {
     QCoro::Task<ChatMessagePage> fetching = deps_.calls.fetchMessages(roomId_, kRoomPageSize, {}, {});
     const ChatMessagePage page = co_await std::move(fetching);
     if (disposed_) co_return;
@@ -392,14 +395,15 @@ QCoro::Task<void> ChatRoomState::loadInitial() {
     changed();
     QCoro::Task<void> marking = markRead();
     co_await std::move(marking);
-  } catch (const core::ApiFailure& f) {
-    failure = f;
-  } catch (...) {
-    qCWarning(lcRoom) << "first page of a room failed:" << platform::describeError(std::current_exception());
-    failure = core::ApiFailure{};
-  }
-  if (failure && !disposed_) {
-    loadError_ = failure;
+  });
+  const platform::Outcome<void> loaded = co_await std::move(loadedTask);
+  if (!loaded && !disposed_) {
+    if (const auto* f = platform::errorAs<core::ApiFailure>(loaded.failure())) {
+      loadError_ = *f;
+    } else {
+      qCWarning(lcRoom) << "first page of a room failed:" << platform::describeError(loaded.failure());
+      loadError_ = core::ApiFailure{};
+    }
     loading_ = false;
     changed();
   }
@@ -409,16 +413,17 @@ QCoro::Task<void> ChatRoomState::loadOlder() {
   auto self = shared_from_this();
   loading_ = true;
   changed();
-  try {
-    QCoro::Task<ChatMessagePage> fetching =
-        deps_.calls.fetchMessages(roomId_, kRoomPageSize, std::nullopt, lowestSeq(messages_));
-    const ChatMessagePage page = co_await std::move(fetching);
-    if (disposed_) co_return;
-    merge(page.items);
-    hasOlder_ = page.hasMore;
-  } catch (...) {
-    platform::noteHandledFailure("chat.service", "Shown nowhere: the entry stays and the user may ask again.");
-  }
+  QCoro::Task<bool> paging = platform::stepOrNote(
+      [this]() -> QCoro::Task<void> {
+        QCoro::Task<ChatMessagePage> fetching =
+            deps_.calls.fetchMessages(roomId_, kRoomPageSize, std::nullopt, lowestSeq(messages_));
+        const ChatMessagePage page = co_await std::move(fetching);
+        if (disposed_) co_return;
+        merge(page.items);
+        hasOlder_ = page.hasMore;
+      },
+      "chat.service", "Shown nowhere: the entry stays and the user may ask again.");
+  co_await std::move(paging);
   if (disposed_) co_return;
   loading_ = false;
   changed();
@@ -448,33 +453,34 @@ QCoro::Task<void> ChatRoomState::fetchNewer() {
 }
 
 QCoro::Task<void> ChatRoomState::fetchNewerOnce() {
-  try {
-    bool stopped = false;
-    for (int i = 0; i < kMaxCatchUpPages && !stopped; ++i) {
-      QCoro::Task<ChatMessagePage> fetching =
-          deps_.calls.fetchMessages(roomId_, kRoomPageSize, highestConfirmedSeq(messages_), std::nullopt);
-      const ChatMessagePage page = co_await std::move(fetching);
-      if (disposed_) break;
-      stopped = page.items.isEmpty() || !page.hasMore;
-      if (!page.items.isEmpty()) {
-        merge(page.items);
-        changed();
-      }
-    }
-    if (!disposed_) {
-      QCoro::Task<ChatMessagePage> newest = deps_.calls.fetchMessages(roomId_, kRoomPageSize, {}, {});
-      const ChatMessagePage page = co_await std::move(newest);
-      if (!disposed_) {
-        merge(page.items);
-        changed();
-        platform::detach(loadDetail(), QStringLiteral("chat room detail"));
-        QCoro::Task<void> marking = markRead();
-        co_await std::move(marking);
-      }
-    }
-  } catch (...) {
-    platform::noteHandledFailure("chat.service", "The next event or tick catches up again.");
-  }
+  QCoro::Task<bool> catchingUp = platform::stepOrNote(
+      [this]() -> QCoro::Task<void> {
+        bool stopped = false;
+        for (int i = 0; i < kMaxCatchUpPages && !stopped; ++i) {
+          QCoro::Task<ChatMessagePage> fetching =
+              deps_.calls.fetchMessages(roomId_, kRoomPageSize, highestConfirmedSeq(messages_), std::nullopt);
+          const ChatMessagePage page = co_await std::move(fetching);
+          if (disposed_) break;
+          stopped = page.items.isEmpty() || !page.hasMore;
+          if (!page.items.isEmpty()) {
+            merge(page.items);
+            changed();
+          }
+        }
+        if (!disposed_) {
+          QCoro::Task<ChatMessagePage> newest = deps_.calls.fetchMessages(roomId_, kRoomPageSize, {}, {});
+          const ChatMessagePage page = co_await std::move(newest);
+          if (!disposed_) {
+            merge(page.items);
+            changed();
+            platform::detach(loadDetail(), QStringLiteral("chat room detail"));
+            QCoro::Task<void> marking = markRead();
+            co_await std::move(marking);
+          }
+        }
+      },
+      "chat.service", "The next event or tick catches up again.");
+  co_await std::move(catchingUp);
 }
 
 QCoro::Task<void> ChatRoomState::resync() {
@@ -482,23 +488,25 @@ QCoro::Task<void> ChatRoomState::resync() {
   auto self = shared_from_this();
   const qint64 lowest = lowestSeq(messages_);
   qint64 start = lowest >= 1 ? lowest - 1 : 0;
-  try {
-    for (int i = 0; i < kMaxCatchUpPages; ++i) {
-      QCoro::Task<ChatMessagePage> fetching = deps_.calls.fetchMessages(roomId_, kRoomPageSize, start, std::nullopt);
-      const ChatMessagePage page = co_await std::move(fetching);
-      if (disposed_) co_return;
-      if (page.items.isEmpty()) break;
-      merge(page.items);
-      changed();
-      start = highestConfirmedSeq(page.items);
-      if (!page.hasMore) break;
-    }
-    platform::detach(loadDetail(), QStringLiteral("chat room detail"));
-    QCoro::Task<void> marking = markRead();
-    co_await std::move(marking);
-  } catch (...) {
-    platform::noteHandledFailure("chat.service", "catching up after a gap failed; the next event or tick tries again");
-  }
+  QCoro::Task<bool> catchingUp = platform::stepOrNote(
+      [this, start]() mutable -> QCoro::Task<void> {
+        for (int i = 0; i < kMaxCatchUpPages; ++i) {
+          QCoro::Task<ChatMessagePage> fetching =
+              deps_.calls.fetchMessages(roomId_, kRoomPageSize, start, std::nullopt);
+          const ChatMessagePage page = co_await std::move(fetching);
+          if (disposed_) co_return;
+          if (page.items.isEmpty()) break;
+          merge(page.items);
+          changed();
+          start = highestConfirmedSeq(page.items);
+          if (!page.hasMore) break;
+        }
+        platform::detach(loadDetail(), QStringLiteral("chat room detail"));
+        QCoro::Task<void> marking = markRead();
+        co_await std::move(marking);
+      },
+      "chat.service", "catching up after a gap failed; the next event or tick tries again");
+  co_await std::move(catchingUp);
 }
 
 QCoro::Task<void> ChatRoomState::markRead() {
@@ -511,13 +519,10 @@ QCoro::Task<void> ChatRoomState::markRead() {
     readMarkSent_ = seq;
     co_return;
   }
-  try {
-    QCoro::Task<void> marking = deps_.calls.markRead(roomId_, seq);
-    co_await std::move(marking);
-  } catch (...) {
-    platform::noteHandledFailure("chat.service", "the read mark was not sent; the next call tries again");
-    co_return;  // read mark sent stays, so the next call tries again
-  }
+  QCoro::Task<bool> marking =
+      platform::stepOrNote([this, seq] { return deps_.calls.markRead(roomId_, seq); }, "chat.service",
+                           "the read mark was not sent; the next call tries again");
+  if (!co_await std::move(marking)) co_return;  // read mark sent stays, so the next call tries again
   readMarkSent_ = std::max(readMarkSent_, seq);
   if (!disposed_ && room && deps_.upsertRoom) {
     // The list may have moved on meanwhile: start from its current copy.
@@ -530,26 +535,25 @@ QCoro::Task<void> ChatRoomState::markDeliveredUpTo(qint64 seq) {
   if (seq == 0 || seq <= deliveredMarkSent_) co_return;
   auto self = shared_from_this();
   deliveredMarkSent_ = seq;  // counts as sent: a failed mark is not repeated for this seq
-  try {
-    QCoro::Task<void> marking = deps_.calls.markDelivered(roomId_, seq);
-    co_await std::move(marking);
-  } catch (...) {
-    platform::noteHandledFailure("chat.service", "delivered mark not sent; it is not repeated for this message");
-  }
+  QCoro::Task<bool> marking =
+      platform::stepOrNote([this, seq] { return deps_.calls.markDelivered(roomId_, seq); }, "chat.service",
+                           "delivered mark not sent; it is not repeated for this message");
+  co_await std::move(marking);
 }
 
 QCoro::Task<void> ChatRoomState::loadDetail() {
   if (disposed_ || !deps_.calls.loadRoom) co_return;
   auto self = shared_from_this();
-  try {
-    QCoro::Task<ChatRoomDetail> loading = deps_.calls.loadRoom(roomId_);
-    ChatRoomDetail detail = co_await std::move(loading);
-    if (disposed_) co_return;
-    detail_ = std::move(detail);
-    changed();
-  } catch (...) {
-    platform::noteHandledFailure("chat.service", "room detail not read; the room shows without it");
-  }
+  QCoro::Task<bool> loading = platform::stepOrNote(
+      [this]() -> QCoro::Task<void> {
+        QCoro::Task<ChatRoomDetail> reading = deps_.calls.loadRoom(roomId_);
+        ChatRoomDetail detail = co_await std::move(reading);
+        if (disposed_) co_return;
+        detail_ = std::move(detail);
+        changed();
+      },
+      "chat.service", "room detail not read; the room shows without it");
+  co_await std::move(loading);
 }
 
 void ChatRoomState::onChatEvent(const ChatStreamItem& item) {
@@ -674,8 +678,7 @@ PendingChatMessage* ChatRoomState::pendingById(const QString& clientId) {
 QCoro::Task<void> ChatRoomState::deliverPending(QString clientId) {
   auto self = shared_from_this();
   if (disposed_ || !pendingById(clientId)) co_return;
-  std::exception_ptr failure;
-  try {
+  QCoro::Task<platform::Outcome<void>> sentTask = platform::outcomeOf([&]() -> QCoro::Task<void> {
     // Read again at delivery: a room turned encrypted since the message was written (or since its
     // failed try) takes it encrypted.
     if (pendingById(clientId)->encrypted != true) {
@@ -723,11 +726,10 @@ QCoro::Task<void> ChatRoomState::deliverPending(QString clientId) {
     if (deps_.refreshHead) deps_.refreshHead();
     QCoro::Task<void> marking = markRead();
     co_await std::move(marking);
-    co_return;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (disposed_) co_return;
+  });
+  const platform::Outcome<void> sent = co_await std::move(sentTask);
+  if (sent || disposed_) co_return;
+  const std::exception_ptr& failure = sent.failure();
   if (const auto* e = platform::errorAs<ChatError>(failure))
     lastSendError_ = *e;
   else
@@ -808,23 +810,20 @@ QCoro::Task<void> ChatRoomState::editMessage(ChatMessage target, QString text) {
   busy_ = true;
   lastSendError_.reset();
   changed();
-  std::optional<ChatError> failure;
-  try {
+  QCoro::Task<platform::Outcome<void>> editedTask = platform::outcomeOf([&]() -> QCoro::Task<void> {
     // An edit goes as plain text: none for a room that is (or may be) encrypted.
     QCoro::Task<std::optional<bool>> asking = knownE2e();
     const std::optional<bool> encrypted = co_await std::move(asking);
     if (disposed_) co_return;
     if (encrypted != false || target.encrypted == true) throw genericSendError();
     QCoro::Task<ChatMessage> editing = deps_.calls.editMessage(roomId_, target.id, text);
-    const ChatMessage edited = co_await std::move(editing);
+    const ChatMessage copy = co_await std::move(editing);
     if (disposed_) co_return;
-    merge({edited});
-  } catch (const ChatError& e) {
-    failure = e;
-  } catch (...) {
-    platform::noteHandledFailure("chat.service", "the message was not edited; the room shows the send error");
-    failure = genericSendError();
-  }
+    merge({copy});
+  });
+  const platform::Outcome<void> edited = co_await std::move(editedTask);
+  const std::optional<ChatError> failure =
+      sendErrorOf(edited, "the message was not edited; the room shows the send error");
   if (disposed_) co_return;
   busy_ = false;
   lastSendError_ = failure;
@@ -834,16 +833,11 @@ QCoro::Task<void> ChatRoomState::editMessage(ChatMessage target, QString text) {
 QCoro::Task<void> ChatRoomState::deleteMessage(QString messageId) {
   if (disposed_) co_return;
   auto self = shared_from_this();
-  std::optional<ChatError> failure;
-  try {
-    QCoro::Task<void> deleting = deps_.calls.deleteMessage(roomId_, messageId);
-    co_await std::move(deleting);
-  } catch (const ChatError& e) {
-    failure = e;
-  } catch (...) {
-    platform::noteHandledFailure("chat.service", "the message was not deleted; the room shows the send error");
-    failure = genericSendError();
-  }
+  QCoro::Task<platform::Outcome<void>> deletedTask =
+      platform::outcomeOf([&] { return deps_.calls.deleteMessage(roomId_, messageId); });
+  const platform::Outcome<void> deleted = co_await std::move(deletedTask);
+  const std::optional<ChatError> failure =
+      sendErrorOf(deleted, "the message was not deleted; the room shows the send error");
   if (disposed_) co_return;
   lastSendError_ = failure;
   changed();

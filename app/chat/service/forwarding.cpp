@@ -4,6 +4,7 @@
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e_envelope.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/provider.h"
 
@@ -96,24 +97,28 @@ QCoro::Task<ForwardReport> Forwarding::forward(QString fromRoomId, QList<ChatMes
       if (!ok) reached.insert(key, false);
     };
     for (const QString& id : toRoomIds) {
-      try {
+      QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
         QCoro::Task<ChatRoomDetail> loading = rooms->loadRoom(id);
         const ChatRoomDetail room = co_await std::move(loading);
         QCoro::Task<void> running = resend(QStringLiteral("room:") + id, room);
         co_await std::move(running);
-      } catch (const std::exception&) {
-        platform::noteHandledFailure("chat.service", "the room was not reached");
+      });
+      const platform::Outcome<void> ran = co_await std::move(attempt);
+      if (!ran) {
+        platform::noteHandledFailure("chat.service", "the room was not reached", ran.failure());
         reached.insert(QStringLiteral("room:") + id, false);
       }
     }
     for (const QString& id : toUserIds) {
-      try {
+      QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
         QCoro::Task<ChatRoomDetail> opening = rooms->openDirectRoom(id);
         const ChatRoomDetail room = co_await std::move(opening);
         QCoro::Task<void> running = resend(QStringLiteral("person:") + id, room);
         co_await std::move(running);
-      } catch (const std::exception&) {
-        platform::noteHandledFailure("chat.service", "the person was not reached");
+      });
+      const platform::Outcome<void> ran = co_await std::move(attempt);
+      if (!ran) {
+        platform::noteHandledFailure("chat.service", "the person was not reached", ran.failure());
         reached.insert(QStringLiteral("person:") + id, false);
       }
     }
@@ -131,11 +136,12 @@ QCoro::Task<bool> Forwarding::resendToRoom(ChatRoomDetail room, QList<QString> t
   for (const QString& text : texts) {
     const QString clientId = ids.idFor(room.room.id, QStringLiteral("fwd|") + text);
     ids.reset();
-    try {
+    // False: the text may not go out (no encryption at hand, or none made).
+    auto sendOne = [&]() -> QCoro::Task<bool> {
       if (!encrypted) {
         QCoro::Task<ChatMessage> sending = rooms->sendText(room.room.id, text, clientId, std::nullopt, {});
         (void)co_await std::move(sending);
-        continue;
+        co_return true;
       }
       if (!encrypt_) co_return false;
       const QString wrapped = wrapE2eText(E2eText{text, std::nullopt});
@@ -149,10 +155,15 @@ QCoro::Task<bool> Forwarding::resendToRoom(ChatRoomDetail room, QList<QString> t
         QCoro::Task<void> keeping = remember_(room.room.id, sent.id, wrapped);
         co_await std::move(keeping);
       }
-    } catch (const std::exception&) {
-      platform::noteHandledFailure("chat.service", "a forwarded text was not sent");
+      co_return true;
+    };
+    QCoro::Task<platform::Outcome<bool>> attempt = platform::outcomeOf(std::move(sendOne));
+    const platform::Outcome<bool> forwarded = co_await std::move(attempt);
+    if (!forwarded) {
+      platform::noteHandledFailure("chat.service", "a forwarded text was not sent", forwarded.failure());
       co_return false;
     }
+    if (!forwarded.value()) co_return false;
   }
   co_return true;
 }

@@ -5,6 +5,7 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/support/text_cut.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/provider.h"
 
@@ -272,12 +273,15 @@ QCoro::Task<MessageActions::Receipts> MessageActions::showReceipts(ChatMessage m
   auto room = room_;
   auto rooms = rooms_;
   Receipts out;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QList<ReadReceipt>> loading = rooms->receipts(room->roomId(), message.seq);
     const QList<ReadReceipt> receipts = co_await std::move(loading);
     out.rows = receiptRows(receipts, myUserId);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.service", "the receipts were not read; the action error is shown");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.service", "the receipts were not read; the action error is shown",
+                                 ran.failure());
     // Any failure shows the generic error and no sheet.
     out.notice.report = ActionNotice::Report::actionError;
     out.notice.error = ChatError{};

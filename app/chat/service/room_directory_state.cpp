@@ -3,6 +3,7 @@
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/state/provider.h"
 
 namespace tarn::chat {
@@ -22,16 +23,19 @@ RoomDirectoryState::Deps RoomDirectoryState::depsFrom(platform::ProviderContaine
 QCoro::Task<void> RoomDirectoryState::load() {
   auto self = shared_from_this();
   auto rooms = deps_.rooms;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QList<DirectoryRoom>> browsing = rooms->browseDirectory(query_);
     QList<DirectoryRoom> found = co_await std::move(browsing);
     if (disposed_) co_return;
     rooms_ = std::move(found);
     loadError_ = nullptr;
-  } catch (...) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
     if (disposed_) co_return;
-    loadError_ = std::current_exception();
+    loadError_ = ran.failure();
   }
+  if (disposed_) co_return;
   if (deps_.loaded) deps_.loaded();
 }
 

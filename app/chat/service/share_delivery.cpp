@@ -3,6 +3,7 @@
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e_envelope.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/provider.h"
 
@@ -33,13 +34,15 @@ QCoro::Task<ShareOutcome> ShareDelivery::deliverToTarget(ShareTarget target, std
   if (!roomId) {
     bool opened = false;
     if (target.userId) {
-      try {
+      QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
         QCoro::Task<ChatRoomDetail> opening = rooms->openDirectRoom(*target.userId);
         const ChatRoomDetail direct = co_await std::move(opening);
         roomId = direct.room.id;
         opened = true;
-      } catch (const std::exception&) {
-        platform::noteHandledFailure("chat.service", "no direct room for the share");
+      });
+      const platform::Outcome<void> ran = co_await std::move(attempt);
+      if (!ran) {
+        platform::noteHandledFailure("chat.service", "no direct room for the share", ran.failure());
       }
     }
     if (!opened) {
@@ -74,12 +77,15 @@ QCoro::Task<ShareSelection> ShareDelivery::sendInto(QString roomId, SharedPayloa
   ShareSelection selection;
   // Whether the room is end-to-end encrypted decides how anything may go in.
   std::optional<bool> e2e;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<ChatRoomDetail> loading = rooms->loadRoom(roomId);
     const ChatRoomDetail detail = co_await std::move(loading);
     e2e = detail.room.e2eEnabled.value_or(false);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.service", "the room was not read; the share is sent without its details");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("chat.service", "the room was not read; the share is sent without its details",
+                                 ran.failure());
   }
   auto failAll = [&] {
     if (text && !text->trimmed().isEmpty()) selection.textFailed = true;

@@ -4,6 +4,7 @@
 #include "app/chat/public/chat_collab_service.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/provider.h"
 
@@ -132,12 +133,14 @@ QCoro::Task<void> ThreadState::load(bool markRead) {
   if (root_ && root_->thread && followChanges_.isCurrent(followAtAsk)) following_ = root_->thread->following;
   changed();
   if (markRead && !replies_.isEmpty()) {
-    try {
+    QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
       QCoro::Task<ChatThreadState> marking = collab->markThreadRead(roomId_, rootId_);
       const ChatThreadState read = co_await std::move(marking);
       if (!disposed_ && markedRead_) markedRead_(read);
-    } catch (...) {
-      platform::noteHandledFailure("chat.service", "The next load marks again.");
+    });
+    const platform::Outcome<void> ran = co_await std::move(attempt);
+    if (!ran) {
+      platform::noteHandledFailure("chat.service", "The next load marks again.", ran.failure());
     }
   }
 }

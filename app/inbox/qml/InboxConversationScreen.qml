@@ -28,19 +28,25 @@ Item {
 
     InboxConversationScreenState {
         id: convo
-        onComposerReplace: (text) => { composerBar.text = text; page.composer.cursorPosition = text.length }
-        onComposerCleared: composerBar.text = ""
         onToast: (key) => TarnItems.showToast(page, Texts.t(key), {})
         onToastWith: (key, args) => TarnItems.showToast(page, Texts.t(key, args), {})
-        onFileShared: (file) => { if (page.handsFilesToSystem) convo.openShared(file) }
-        onDocumentChanged: if (convo.documentTitle !== "") documentSheet.show()
+    }
+    Connections {
+        target: convo.composer
+        function onComposerReplace(text: string) { composerBar.text = text; page.composer.cursorPosition = text.length }
+        function onComposerCleared() { composerBar.text = "" }
+    }
+    Connections {
+        target: convo.files
+        function onFileShared(file: url) { if (page.handsFilesToSystem) convo.files.openShared(file) }
+        function onDocumentChanged() { if (convo.files.documentTitle !== "") documentSheet.show() }
     }
     Component.onCompleted: convo.start(page.conversationId)
     Component.onDestruction: convo.end()
     function back() { if (ShellServices.router.canPop) ShellServices.router.pop(); else ShellServices.go("/home") }
     // Follows the text and what the rules read of the state (saved replies, busy, channel).
-    readonly property var info: convo.quickReplyCount >= 0 && !convo.busy === !convo.busy && convo.channelKind !== null
-                                ? convo.composerInfo(composerBar.text) : ({})
+    readonly property var info: convo.composer.quickReplyCount >= 0 && !convo.busy === !convo.busy && convo.channelKind !== null
+                                ? convo.composer.composerInfo(composerBar.text) : ({})
 
     // Header
     Item {
@@ -92,17 +98,17 @@ Item {
             spacing: 4
             TarnButton {
                 objectName: "inbox-take"
-                visible: convo.showTake
+                visible: convo.actions.showTake
                 variant: "ghost"; size: "small"
                 enabled: !convo.busy
                 label: Texts.t("app.inbox.take")
-                onClicked: convo.take()
+                onClicked: convo.actions.take()
             }
             TarnIconButton {
                 id: moreButton
                 objectName: "inbox-more"
                 visible: convo.hasConversation
-                enabled: convo.menuEntries.length > 0
+                enabled: convo.actions.menuEntries.length > 0
                 icon: TarnIcons.more
                 tooltip: Texts.t("app.ux.more_actions")
                 onClicked: menu.show()
@@ -128,30 +134,30 @@ Item {
         }
         TarnLabel {
             objectName: "inbox-delivery-calling"
-            visible: convo.deliveryKey !== ""
+            visible: convo.actions.deliveryKey !== ""
             x: 16; width: parent.width - 32
             topPadding: 6; bottomPadding: 6
             wrapMode: Text.Wrap
-            text: convo.deliveryKey === "" ? ""
-                  : Texts.t(convo.deliveryKey) + (convo.deliveryPin !== "" ? " " + Texts.t("app.inbox_delivery.pin", { pin: convo.deliveryPin }) : "")
+            text: convo.actions.deliveryKey === "" ? ""
+                  : Texts.t(convo.actions.deliveryKey) + (convo.actions.deliveryPin !== "" ? " " + Texts.t("app.inbox_delivery.pin", { pin: convo.actions.deliveryPin }) : "")
             Accessible.role: Accessible.AlertMessage
         }
         TarnLabel {
             objectName: "inbox-media-note"
-            visible: convo.mediaNoteKey !== ""
+            visible: convo.attachments.mediaNoteKey !== ""
             x: 16; width: parent.width - 32
             topPadding: 4; bottomPadding: 4
             wrapMode: Text.Wrap
             color: TarnTokens.textSecondary
-            text: convo.mediaNoteKey === "" ? "" : Texts.t(convo.mediaNoteKey, { kind: convo.mediaNoteKind !== "" ? Texts.t(convo.mediaNoteKind) : "" })
+            text: convo.attachments.mediaNoteKey === "" ? "" : Texts.t(convo.attachments.mediaNoteKey, { kind: convo.attachments.mediaNoteKind !== "" ? Texts.t(convo.attachments.mediaNoteKind) : "" })
             Accessible.role: Accessible.AlertMessage
         }
         B.ProgressBar {
             objectName: "inbox-upload-progress"
-            visible: convo.uploadProgress >= 0
+            visible: convo.attachments.uploadProgress >= 0
             x: 16; width: parent.width - 32
             from: 0; to: 1
-            value: Math.max(0, convo.uploadProgress)
+            value: Math.max(0, convo.attachments.uploadProgress)
             Accessible.name: Texts.t("app.inbox.uploading")
         }
     }
@@ -173,7 +179,7 @@ Item {
         TarnSpinner { anchors.centerIn: parent; visible: !convo.loaded && !convo.loadFailed }
         TarnEmptyState {
             objectName: "inbox-empty"
-            visible: convo.loaded && convo.messageCount === 0
+            visible: convo.loaded && convo.timeline.messageCount === 0
             anchors.fill: parent
             icon: TarnIcons.inbox
             title: Texts.t("app.inbox.no_messages")
@@ -182,10 +188,10 @@ Item {
             id: list
             objectName: "inbox-messages"
             anchors.fill: parent
-            visible: convo.loaded && convo.messageCount > 0
+            visible: convo.loaded && convo.timeline.messageCount > 0
             clip: true
             verticalLayoutDirection: ListView.BottomToTop
-            model: convo.messages
+            model: convo.timeline.messages
             keyNavigationEnabled: true
             activeFocusOnTab: true
             currentIndex: -1
@@ -210,15 +216,15 @@ Item {
         Item {
             anchors { top: parent.top; left: parent.left; right: parent.right }
             height: 48
-            visible: list.visible && convo.hasOlder && (list.atYBeginning || list.contentHeight <= list.height)
-            TarnSpinner { anchors.centerIn: parent; visible: convo.loadingOlder }
+            visible: list.visible && convo.timeline.hasOlder && (list.atYBeginning || list.contentHeight <= list.height)
+            TarnSpinner { anchors.centerIn: parent; visible: convo.timeline.loadingOlder }
             TarnButton {
                 objectName: "inbox-load-older"
                 anchors.centerIn: parent
-                visible: !convo.loadingOlder
+                visible: !convo.timeline.loadingOlder
                 variant: "secondary"; size: "small"
                 label: Texts.t("app.inbox.load_older")
-                onClicked: convo.loadOlder()
+                onClicked: convo.timeline.loadOlder()
             }
         }
         ScrollToLatestButton {
@@ -232,7 +238,7 @@ Item {
         FileDropZone {
             anchors.fill: parent
             enabled: convo.loaded && !convo.archived
-            onFilesDropped: (urls, names) => convo.attachUrls(urls, composerBar.text)
+            onFilesDropped: (urls, names) => convo.attachments.attachUrls(urls, composerBar.text)
         }
     }
     // The target is read from the content's end, not by jumping there first: a jump and back
@@ -266,18 +272,18 @@ Item {
             sendLabel: Texts.t("app.inbox.send")
             canSend: page.info.canSend
             busy: convo.busy
-            hasAttach: convo.canAttach
+            hasAttach: convo.attachments.canAttach
             hasEmoji: true
             onEmoji: { emojiSheet.restoreFocus = page.composer; emojiSheet.open() }
             counter: page.info.counterKey ? Texts.t(page.info.counterKey, { count: page.info.count, max: page.info.max }) : ""
-            onSend: convo.send(composerBar.text)
-            onEdited: (text) => convo.composerChanged(text)
+            onSend: convo.composer.send(composerBar.text)
+            onEdited: (text) => convo.composer.composerChanged(text)
             onAttach: picker.open()
             // Return sends (a slash shortcut puts its reply in); Shift+Return starts a new line.
             onFieldKeyPressed: (event) => {
                 if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !(event.modifiers & Qt.ShiftModifier)) {
                     event.accepted = true
-                    if (composerBar.sendActive || convo.composerInfo(composerBar.text).suggestions.length > 0) convo.send(composerBar.text)
+                    if (composerBar.sendActive || convo.composer.composerInfo(composerBar.text).suggestions.length > 0) convo.composer.send(composerBar.text)
                 }
             }
 
@@ -294,7 +300,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
                     Repeater {
-                        model: convo.quickReplies
+                        model: convo.composer.quickReplies
                         delegate: TarnChip {
                             required property string replyId
                             required property string shortcut
@@ -344,19 +350,19 @@ Item {
                 text: Texts.t("app.inbox.visitor_typing")
             }
             Row {
-                visible: convo.templateCount > 0 || convo.isWhatsApp
+                visible: convo.composer.templateCount > 0 || convo.composer.isWhatsApp
                 x: 8
                 spacing: 4
                 TarnIconButton {
                     objectName: "inbox-pick-template"
-                    visible: convo.templateCount > 0
+                    visible: convo.composer.templateCount > 0
                     icon: TarnIcons.message
                     tooltip: Texts.t("app.inbox.templates")
                     onClicked: templateSheet.show()
                 }
                 TarnIconButton {
                     objectName: "inbox-wa-open"
-                    visible: convo.isWhatsApp
+                    visible: convo.composer.isWhatsApp
                     enabled: !convo.busy
                     icon: TarnIcons.megaphone
                     tooltip: Texts.t("app.inbox.wa_open")
@@ -366,7 +372,7 @@ Item {
         }
     }
     function applyReply(id) {
-        const text = convo.applyReply(id, composerBar.text)
+        const text = convo.composer.applyReply(id, composerBar.text)
         composerBar.text = text
         page.composer.cursorPosition = text.length
         page.composer.forceActiveFocus()
@@ -387,7 +393,7 @@ Item {
     FileDialog {
         id: picker
         fileMode: FileDialog.OpenFiles
-        onAccepted: convo.attachUrls(picker.selectedFiles, composerBar.text)
+        onAccepted: convo.attachments.attachUrls(picker.selectedFiles, composerBar.text)
     }
 
     // The conversation's actions.
@@ -397,11 +403,11 @@ Item {
         focusItem: page.composer
         onOpened: menuList.forceActiveFocus()
         onFinished: (r) => {
-            if (r === "archive") convo.archive()
+            if (r === "archive") convo.actions.archive()
             else if (r === "assign") { routing.assign = true; routing.show() }
             else if (r === "transfer") { routing.assign = false; routing.show() }
-            else if (r === "delivery-call") convo.callDelivery()
-            else if (r === "jira") convo.createJiraIssue()
+            else if (r === "delivery-call") convo.actions.callDelivery()
+            else if (r === "jira") convo.actions.createJiraIssue()
         }
         Column {
             anchors.fill: parent
@@ -411,9 +417,9 @@ Item {
                 id: menuList
                 width: parent.width
                 height: parent.height - 40
-                model: convo.menuEntries
+                model: convo.actions.menuEntries
                 keyNavigationEnabled: true
-                Keys.onReturnPressed: if (currentIndex >= 0) menu.finish(convo.menuEntries[currentIndex].id)
+                Keys.onReturnPressed: if (currentIndex >= 0) menu.finish(convo.actions.menuEntries[currentIndex].id)
                 delegate: TarnListTile {
                     required property var modelData
                     objectName: "inbox-" + modelData.id
@@ -430,13 +436,13 @@ Item {
     InboxRoutingSheet {
         id: routing
         focusItem: page.composer
-        onFinished: (r) => { if (r && r.id) convo.route(routing.assign, r.kind, r.id) }
+        onFinished: (r) => { if (r && r.id) convo.actions.route(routing.assign, r.kind, r.id) }
     }
     WhatsAppTemplateForm {
         id: waForm
         channelId: convo.hasConversation ? convo.channelId : ""
         focusItem: page.composer
-        onFinished: (r) => { if (r) convo.sendTemplate(r) }
+        onFinished: (r) => { if (r) convo.composer.sendTemplate(r) }
     }
     FocusRestoringSheet {
         id: templateSheet
@@ -454,9 +460,9 @@ Item {
                 id: templateList
                 width: parent.width
                 height: parent.height - 40
-                model: convo.templates
+                model: convo.composer.templates
                 keyNavigationEnabled: true
-                Keys.onReturnPressed: if (currentIndex >= 0) templateSheet.finish(convo.templateIdAt(currentIndex))
+                Keys.onReturnPressed: if (currentIndex >= 0) templateSheet.finish(convo.composer.templateIdAt(currentIndex))
                 delegate: TarnListTile {
                     required property string replyId
                     required property string body
@@ -489,7 +495,7 @@ Item {
         focusItem: list
         tall: true
         onOpened: documentBody.forceActiveFocus()
-        onFinished: convo.closeDocument()
+        onFinished: convo.files.closeDocument()
         Column {
             anchors.fill: parent
             spacing: 8
@@ -499,7 +505,7 @@ Item {
                 textStyle: "headline"
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
-                text: convo.documentTitle
+                text: convo.files.documentTitle
             }
             // In pieces, so only those in view are laid out (a text file may be a megabyte).
             ListView {
@@ -511,9 +517,9 @@ Item {
                 activeFocusOnTab: true
                 keyNavigationEnabled: false
                 boundsBehavior: Flickable.StopAtBounds
-                model: convo.documentPieces
+                model: convo.files.documentPieces
                 Accessible.role: Accessible.Document
-                Accessible.name: convo.documentTitle
+                Accessible.name: convo.files.documentTitle
                 Keys.onDownPressed: documentBody.contentY = Math.min(documentBody.contentY + 40, Math.max(documentBody.originY, documentBody.originY + documentBody.contentHeight - documentBody.height))
                 Keys.onUpPressed: documentBody.contentY = Math.max(documentBody.originY, documentBody.contentY - 40)
                 delegate: TarnLabel {
@@ -537,13 +543,13 @@ Item {
         focusItem: list
         onOpened: messageMenuList.forceActiveFocus()
         onFinished: (r) => {
-            if (r === "copy") convo.copyBody(page.menuMessage)
-            else if (r === "open") convo.openAttachment(page.menuMessage)
+            if (r === "copy") convo.timeline.copyBody(page.menuMessage)
+            else if (r === "open") convo.files.openAttachment(page.menuMessage)
         }
         ListView {
             id: messageMenuList
             anchors.fill: parent
-            model: convo.messageMenu(page.menuMessage)
+            model: convo.timeline.messageMenu(page.menuMessage)
             keyNavigationEnabled: true
             Keys.onReturnPressed: if (currentIndex >= 0) messageMenu.finish(model[currentIndex].id)
             delegate: TarnListTile {

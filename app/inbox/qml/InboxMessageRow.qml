@@ -35,8 +35,8 @@ Item {
     // The picture's private file once it has arrived.
     property url imageUrl: ""
     Connections {
-        target: row.media === "image" ? row.screen : null
-        function onImagesChanged() { row.imageUrl = row.screen.imageOf(row.messageId) }
+        target: row.media === "image" && row.screen ? row.screen.files : null
+        function onImagesChanged() { row.imageUrl = row.screen.files.imageOf(row.messageId) }
     }
     signal menuAsked(string messageId)
     signal videoAsked(string messageId)
@@ -87,9 +87,9 @@ Item {
             onContextAsked: row.menuAsked(row.messageId)
             onPressedAndHeld: row.menuAsked(row.messageId)
             onTapped: {
-                if (row.media === "image" || row.media === "document") row.screen.openAttachment(row.messageId)
+                if (row.media === "image" || row.media === "document") row.screen.files.openAttachment(row.messageId)
                 else if (row.media === "video") row.videoAsked(row.messageId)
-                else if (row.media === "audio") row.screen.toggleClip(row.messageId)
+                else if (row.media === "audio") row.screen.files.toggleClip(row.messageId)
             }
             media: Item {
                 id: tile
@@ -106,13 +106,13 @@ Item {
                         id: clipTile
                         objectName: "inbox-clip-" + row.messageId
                         spacing: 8
-                        readonly property bool active: row.screen !== null && row.screen.activeClipId === row.messageId
+                        readonly property bool active: row.screen !== null && row.screen.files.activeClipId === row.messageId
                         TarnIconButton {
                             objectName: "inbox-clip-play-" + row.messageId
-                            icon: clipTile.active && !row.screen.clipLoading ? TarnIcons.pause : TarnIcons.play
-                            loading: clipTile.active && row.screen.clipLoading
+                            icon: clipTile.active && !row.screen.files.clipLoading ? TarnIcons.pause : TarnIcons.play
+                            loading: clipTile.active && row.screen.files.clipLoading
                             tooltip: Texts.t(clipTile.active ? "app.inbox.clip_stop" : "app.inbox.clip_play")
-                            onClicked: row.screen.toggleClip(row.messageId)
+                            onClicked: row.screen.files.toggleClip(row.messageId)
                         }
                         TarnLabel {
                             anchors.verticalCenter: parent.verticalCenter
@@ -148,12 +148,12 @@ Item {
                     height: loaded ? picture.paintedHeight : 150
                     Accessible.role: Accessible.Graphic
                     Accessible.name: Texts.t("app.inbox.attachment", { kind: row.attachmentKind, name: row.fileName })
-                    Accessible.onPressAction: row.screen.openAttachment(row.messageId)
+                    Accessible.onPressAction: row.screen.files.openAttachment(row.messageId)
                     readonly property bool broken: picture.status === Image.Error
                     Component.onCompleted: {
                         if (row.media !== "image" || !row.screen) return
-                        row.imageUrl = row.screen.imageOf(row.messageId)
-                        row.screen.loadImage(row.messageId)
+                        row.imageUrl = row.screen.files.imageOf(row.messageId)
+                        row.screen.files.loadImage(row.messageId)
                     }
                     Image {
                         id: picture
@@ -189,7 +189,7 @@ Item {
                     spacing: 8
                     Accessible.role: Accessible.Button
                     Accessible.name: Texts.t("app.inbox.attachment", { kind: row.attachmentKind, name: row.fileName })
-                    Accessible.onPressAction: row.screen.openAttachment(row.messageId)
+                    Accessible.onPressAction: row.screen.files.openAttachment(row.messageId)
                     TarnIcon { code: TarnIcons.paperclip; size: 22; color: TarnTokens.textSecondary }
                     TarnLabel {
                         anchors.verticalCenter: parent.verticalCenter
@@ -230,16 +230,16 @@ Item {
                         objectName: "inbox-mark-delivered-" + row.messageId
                         visible: row.unconfirmed
                         variant: "ghost"; size: "small"
-                        enabled: row.screen !== null && row.screen.messageActionId === ""
+                        enabled: row.screen !== null && row.screen.timeline.messageActionId === ""
                         label: Texts.t("app.inbox.mark_delivered")
-                        onClicked: row.screen.markDelivered(row.messageId)
+                        onClicked: row.screen.timeline.markDelivered(row.messageId)
                     }
                     TarnButton {
                         objectName: "inbox-send-again-" + row.messageId
                         variant: "ghost"; size: "small"
-                        enabled: row.screen !== null && row.screen.messageActionId === ""
+                        enabled: row.screen !== null && row.screen.timeline.messageActionId === ""
                         label: Texts.t("app.inbox.send_again")
-                        onClicked: row.screen.retryMessage(row.messageId)
+                        onClicked: row.screen.timeline.retryMessage(row.messageId)
                     }
                 }
             }
@@ -251,7 +251,7 @@ Item {
             x: row.mine ? parent.width - width - 12 : 12
             variant: "ghost"; size: "small"
             label: Texts.t("app.inbox.show_all")
-            onClicked: row.screen.showWholeBody(row.messageId)
+            onClicked: row.screen.files.showWholeBody(row.messageId)
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "app/chat/public/video_player.h"
 #include "app/chat/public/voice_recorder.h"
 #include "app/inbox/sms/sms_repository.h"
-#include "app/inbox/team/inbox_conversation_state.h"
+#include "app/inbox/team/inbox_files_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/media/video_frame_source.h"

@@ -7,6 +7,7 @@
 #include "app/core/history/call_record.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/support/clock_providers.h"
+#include "app/inbox/conversation_days.h"
 #include "app/inbox/public/sms.h"
 #include "app/inbox/sms/mms_media.h"
 #include "app/inbox/sms/sms_notifier.h"
@@ -77,21 +78,14 @@ QList<SmsRow> smsRows(const QList<SmsMessage>& messages, bool hasOlder, const QD
     r.failed = m.status == u"failed";
     r.retryable = r.mine && r.failed;
     r.mediaCount = m.mediaCount;
-    if (older || !hasOlder) {
-      r.newDay = !older || localDay(*older) != local.date();
-      if (local.date() == today)
-        r.dayKey = QStringLiteral("app.screens.recents.today");
-      else if (local.date() == today.addDays(-1))
-        r.dayKey = QStringLiteral("app.screens.recents.yesterday");
-      else
-        r.dayText = locale.toString(local.date(), QLocale::LongFormat);
-    }
+    const DayLine day =
+        dayLineOf(local.date(), older ? std::optional(localDay(*older)) : std::nullopt, hasOlder, today);
+    r.newDay = day.newDay;
+    r.dayKey = day.dayKey;
+    r.dayText = day.dayText;
     const bool withOlder = older && older->outbound() == m.outbound() && !r.newDay;
     const bool withNewer = newer && newer->outbound() == m.outbound() && localDay(*newer) == local.date();
-    r.run = withOlder && withNewer ? QStringLiteral("middle")
-            : withOlder            ? QStringLiteral("last")
-            : withNewer            ? QStringLiteral("first")
-                                   : QStringLiteral("single");
+    r.run = runOf(withOlder, withNewer);
     rows.append(r);
   }
   return rows;
@@ -118,13 +112,10 @@ SmsConversationScreenState::~SmsConversationScreenState() { end(); }
 QAbstractItemModel* SmsConversationScreenState::messagesModel() const { return rows_.get(); }
 
 void SmsConversationScreenState::start(const QString& conversationId) {
-  if (started_) return;
-  started_ = true;
+  if (!shown_.begin()) return;
   id_ = conversationId;
   platform::ProviderContainer& c = container();
   repo_ = c.read(smsRepositoryProvider);
-  if (!timers_) timers_ = c.read(smsTimersProvider);
-  if (!clock_) clock_ = c.read(core::clockProvider);
   // The thread as the list has it (read once): its peer, and whether it has unread messages.
   std::optional<SmsConversation> listed;
   for (const SmsConversation& t : c.read(smsConversationsProvider).items)
@@ -138,9 +129,9 @@ void SmsConversationScreenState::start(const QString& conversationId) {
     if (!first) poll();
     first = false;
   });
-  pollTimer_ = timers_->periodic(c.read(types::smsPollIntervalProvider), [this, alive = shown_.guard()] {
-    if (alive) onTick();
-  });
+  ticks_.start(
+      c.read(smsTimersProvider), c.read(core::clockProvider), c.read(types::smsPollIntervalProvider), 12,
+      shown_.guard(), [this] { return container().read(smsActivityProvider).live; }, [this] { poll(); });
   if (!peer_ && !id_.isEmpty()) {
     platform::detach(
         [](SmsConversationScreenState* self, std::shared_ptr<SmsRepository> repo, QString id,
@@ -170,29 +161,27 @@ void SmsConversationScreenState::start(const QString& conversationId) {
 }
 
 void SmsConversationScreenState::end() {
-  if (!started_ || !shown_.isAlive()) return;
-  shown_.end();
+  if (!shown_.end()) return;
   if (recorder_) recorder_->cancel();
-  pollTimer_.cancel();
+  ticks_.stop();
   releaseSubscriptions();
 }
 
 void SmsConversationScreenState::setMessages(QList<SmsMessage> list) {
   messages_ = std::move(list);
-  const QDate today = clock_ ? clock_->now().toLocalTime().date() : QDate::currentDate();
-  rows_->setItems(smsRows(messages_, nextCursor_.has_value(), today));
+  rows_->setItems(smsRows(messages_, nextCursor_.has_value(), ticks_.today()));
   emit changed();
 }
 
 void SmsConversationScreenState::refreshList() { container().readNotifier(smsConversationsProvider).refresh(); }
 
 void SmsConversationScreenState::load() {
-  if (!started_ || !shown_.isAlive()) return;
+  if (!shown_.showing()) return;
   platform::detach(runLoad(false), QStringLiteral("[sms] load"));
 }
 
 void SmsConversationScreenState::loadOlder() {
-  if (!started_ || !shown_.isAlive() || loading_ || !nextCursor_) return;
+  if (!shown_.showing() || loading_ || !nextCursor_) return;
   platform::detach(runLoad(true), QStringLiteral("[sms] older"));
 }
 
@@ -229,15 +218,9 @@ QCoro::Task<void> SmsConversationScreenState::runLoad(bool append) {
   emit changed();
 }
 
-void SmsConversationScreenState::onTick() {
-  ++ticks_;
-  if (container().read(smsActivityProvider).live && ticks_ % 12 != 0) return;
-  poll();
-}
-
 void SmsConversationScreenState::poll() {
-  if (!shown_.isAlive() || polling_ || loading_ || !loaded_) return;
-  polling_ = true;
+  if (!shown_.isAlive() || ticks_.polling() || loading_ || !loaded_) return;
+  ticks_.claimPoll();
   platform::detach(runPoll(), QStringLiteral("[sms] poll"));
 }
 
@@ -261,7 +244,7 @@ QCoro::Task<void> SmsConversationScreenState::runPoll() {
   } catch (...) {
     platform::noteHandledFailure("inbox.sms", "a poll failed; the next tick tries again");
   }
-  if (alive) polling_ = false;
+  if (alive) ticks_.pollDone();
 }
 
 QCoro::Task<void> SmsConversationScreenState::runMarkRead() {

@@ -10,10 +10,11 @@
 // Threading: event loop only.
 
 #include "app/core/http/api_failure.h"
+#include "app/inbox/conversation_shown.h"
+#include "app/inbox/conversation_ticks.h"
 #include "app/inbox/sms/sms_records.h"
 #include "app/inbox/sms/sms_repository.h"
 #include "app/platform/async/alive.h"
-#include "app/platform/async/clock.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
@@ -121,10 +122,10 @@ class SmsConversationScreenState : public platform::ViewModel {
   // The attach steps after the picker.
   void attach(const QString& name, const QByteArray& bytes);
   void sendVoiceBytes(const QByteArray& bytes);
-  void setTimers(platform::TimerService* timers) { timers_ = timers; }
-  void setClock(platform::Clock* clock) { clock_ = clock; }
+  void setTimers(platform::TimerService* timers) { ticks_.setTimers(timers); }
+  void setClock(platform::Clock* clock) { ticks_.setClock(clock); }
   const QList<SmsMessage>& messageList() const { return messages_; }
-  bool polling() const { return polling_; }
+  bool polling() const { return ticks_.polling(); }
 
   QString conversationId() const { return id_; }
   QString peer() const { return peer_.value_or(QString()); }
@@ -168,14 +169,12 @@ class SmsConversationScreenState : public platform::ViewModel {
   QCoro::Task<void> runRetry(SmsMessage message);
   QCoro::Task<void> runSendMode(QString from, quint64 pick);
   QCoro::Task<void> runBlock(QString number);
-  void onTick();
   void poll();
   void addSent(const SmsMessage& m);
   void setMessages(QList<SmsMessage> list);
   void refreshList();
 
-  platform::Lifetime shown_;
-  bool started_ = false;
+  ConversationShown shown_;
   QString id_;
   std::shared_ptr<SmsRepository> repo_;
   std::optional<QString> peer_;
@@ -184,8 +183,7 @@ class SmsConversationScreenState : public platform::ViewModel {
   bool loading_ = true;
   bool loaded_ = false;
   std::optional<core::ApiFailure> error_;
-  bool polling_ = false;
-  int ticks_ = 0;
+  ConversationTicks ticks_;
   int seenEvents_ = -1;
   QSet<QString> retrying_;
   bool sending_ = false;
@@ -195,9 +193,6 @@ class SmsConversationScreenState : public platform::ViewModel {
   bool fileTooLarge_ = false;
   quint64 picks_ = 0;
   SmsSendKeySource keys_;
-  platform::TimerService* timers_ = nullptr;
-  platform::Clock* clock_ = nullptr;
-  platform::Timer pollTimer_;
   std::unique_ptr<platform::KeyedListModel<SmsRow, QString>> rows_;
   std::unique_ptr<chat::VoiceRecorder> recorder_;
   QTimer* voiceTick_ = nullptr;

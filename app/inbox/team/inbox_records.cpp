@@ -1,6 +1,7 @@
 #include "app/inbox/team/inbox_records.h"
 
 #include "app/core/records/record_io.h"
+#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>
@@ -64,6 +65,11 @@ QJsonObject assignRequest(const QString& userId) { return QJsonObject{{QStringLi
 QJsonObject transferRequest(const InboxRoute& route) {
   return QJsonObject{{QStringLiteral("route"), QJsonObject{{QStringLiteral("kind"), route.kind},
                                                            {QStringLiteral("target_id"), orNull(route.targetId)}}}};
+}
+
+InboxProblem problemOf(const std::exception_ptr& error) {
+  const auto* e = platform::errorAs<InboxException>(error);
+  return e ? e->problem : InboxProblem::generic;
 }
 
 QString memberName(InboxProblem p) {

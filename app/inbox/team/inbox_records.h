@@ -212,6 +212,8 @@ struct InboxException : std::exception {
   InboxProblem problem;
   const char* what() const noexcept override { return "InboxException"; }
 };
+// The problem a screen shows for a failed call: the inbox's own reason, else the generic one.
+InboxProblem problemOf(const std::exception_ptr& error);
 
 // The reply of the delivery call.
 struct DeliveryCallResult {

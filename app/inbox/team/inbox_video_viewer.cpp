@@ -63,7 +63,7 @@ QCoro::Task<void> InboxVideoViewerState::run() {
   QPointer<InboxConversationScreenState> screen = screen_;
   bool ok = false;
   try {
-    QCoro::Task<QByteArray> fetching = screen->mediaBytes(messageId_);
+    QCoro::Task<QByteArray> fetching = screen->files()->mediaBytes(messageId_);
     QByteArray bytes = co_await std::move(fetching);
     if (!alive) co_return;  // nothing is written for a viewer that went
     bytes_ = std::move(bytes);
@@ -112,7 +112,7 @@ void InboxVideoViewerState::seekTo(double fraction) {
 
 void InboxVideoViewerState::share() {
   if (!screen_ || bytes_.isEmpty()) return;
-  screen_->shareMedia(messageId_, bytes_, QStringLiteral("video-") + messageId_ + QStringLiteral(".mp4"));
+  screen_->files()->shareMedia(messageId_, bytes_, QStringLiteral("video-") + messageId_ + QStringLiteral(".mp4"));
 }
 
 }  // namespace tarn::inbox

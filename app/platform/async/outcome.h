@@ -4,8 +4,12 @@
 // into what it shows; the try block is written once, here, and everything between lets
 // failures pass.
 //
-//   const auto saved = co_await outcomeOf([&] { return repository.save(form); });
+//   QCoro::Task<Outcome<void>> saving = outcomeOf([&] { return repository.save(form); });
+//   const Outcome<void> saved = co_await std::move(saving);
 //   if (!saved) return showError(saved.failure());
+//
+// Name the task before awaiting it, as above: GCC 12 may destroy a temporary argument (the
+// lambda, a fallback) of a call inside a `co_await` expression twice.
 
 #include "app/platform/async/handled_failure.h"
 
@@ -108,11 +112,21 @@ QCoro::Task<Outcome<T>> outcomeOf(QCoro::Task<T> task) {
 // is used.
 template <typename F, typename T = typename detail::TaskValue<std::invoke_result_t<F&>>::type>
 QCoro::Task<T> valueOr(F action, T fallback, const char* area, const char* outcome) {
-  auto attempt = outcomeOf(std::move(action));
-  Outcome<T> got = co_await std::move(attempt);
+  QCoro::Task<Outcome<T>> running = outcomeOf(std::move(action));
+  Outcome<T> got = co_await std::move(running);
   if (got) co_return std::move(got).value();
   noteHandledFailure(area, outcome, got.failure());
   co_return fallback;
+}
+
+// A step a part goes on without (a catch-up, a mark, a detail): its failure is noted once as
+// "[area] outcome: what", and the caller learns only whether it ran through.
+template <typename F>
+QCoro::Task<bool> stepOrNote(F step, const char* area, const char* outcome) {
+  QCoro::Task<Outcome<void>> running = outcomeOf(std::move(step));
+  const Outcome<void> done = co_await std::move(running);
+  if (!done) noteHandledFailure(area, outcome, done.failure());
+  co_return done.ok();
 }
 
 }  // namespace tarn::platform

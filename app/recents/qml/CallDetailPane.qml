@@ -17,7 +17,7 @@ Flickable {
         target: pane.hub
         function onChanged() { pane.hubRevision++ }
     }
-    readonly property var d: { pane.hubRevision; return hub && rowKey !== "" ? hub.detailOf(rowKey) : ({}) }
+    readonly property var d: { pane.hubRevision; return hub && rowKey !== "" ? hub.details.detailOf(rowKey) : ({}) }
     signal copied()
     CallDetailLists { id: lists }
     function showLists() {
@@ -29,9 +29,9 @@ Flickable {
     onDChanged: {
         pane.showLists()
         if (!pane.hub || pane.rowKey === "") return
-        pane.hub.lookUpContact(pane.rowKey)
-        pane.hub.lookUpScreening(pane.rowKey)
-        pane.hub.lookUpTranscript(pane.rowKey)
+        pane.hub.actions.lookUpContact(pane.rowKey)
+        pane.hub.details.lookUpScreening(pane.rowKey)
+        pane.hub.details.lookUpTranscript(pane.rowKey)
     }
     contentHeight: column.height + 48
     clip: true
@@ -99,7 +99,7 @@ Flickable {
                         objectName: "call-detail-jira"
                         variant: "secondary"
                         label: Texts.t("app.jira_issue.create")
-                        onClicked: pane.hub.createCallJiraIssue(pane.rowKey)
+                        onClicked: pane.hub.actions.createCallJiraIssue(pane.rowKey)
                     }
                 }
             }
@@ -111,7 +111,7 @@ Flickable {
                         objectName: "call-detail-disposition"
                         variant: "secondary"
                         label: Texts.t("app.agent.disposition_title")
-                        onClicked: pane.hub.setDisposition(pane.rowKey)
+                        onClicked: pane.hub.actions.setDisposition(pane.rowKey)
                     }
                 }
             }
@@ -140,7 +140,7 @@ Flickable {
                         variant: "secondary"
                         icon: TarnIcons.message
                         label: Texts.t("app.nav.message")
-                        onClicked: pane.hub.messageParty(pane.rowKey)
+                        onClicked: pane.hub.actions.messageParty(pane.rowKey)
                     }
                 }
             }
@@ -153,7 +153,7 @@ Flickable {
                         icon: TarnIcons.star
                         selected: pane.d.favourite === true
                         tooltip: Texts.t(pane.d.favourite ? "app.nav.unfavourite" : "app.nav.favourite")
-                        onClicked: pane.hub.toggleFavourite(pane.rowKey)
+                        onClicked: pane.hub.actions.toggleFavourite(pane.rowKey)
                     }
                 }
             }
@@ -162,7 +162,7 @@ Flickable {
                 visible: (pane.d.number || "") !== ""
                 variant: "secondary"
                 label: Texts.t("app.history.copy_number")
-                onClicked: if (pane.hub.copyNumber(pane.rowKey)) pane.copied()
+                onClicked: if (pane.hub.actions.copyNumber(pane.rowKey)) pane.copied()
             }
         }
         TarnPartSlot {
@@ -189,7 +189,7 @@ Flickable {
                                 width: parent.width
                                 tappable: true
                                 title: Texts.t("app.history.open_contact")
-                                onTapped: pane.hub.openContact(pane.rowKey)
+                                onTapped: pane.hub.actions.openContact(pane.rowKey)
                             }
                         }
                     }
@@ -205,7 +205,7 @@ Flickable {
                                 tappable: true
                                 destructive: true
                                 title: Texts.t("app.blocklist.block_number")
-                                onTapped: pane.hub.blockCaller(pane.rowKey)
+                                onTapped: pane.hub.actions.blockCaller(pane.rowKey)
                             }
                         }
                     }
@@ -220,7 +220,7 @@ Flickable {
                                 width: parent.width
                                 tappable: true
                                 title: Texts.t("app.nav.save_contact")
-                                onTapped: pane.hub.saveContact(pane.rowKey)
+                                onTapped: pane.hub.actions.saveContact(pane.rowKey)
                             }
                         }
                     }
@@ -260,7 +260,7 @@ Flickable {
                                 color: TarnTokens.accent
                             }
                         }
-                        onTapped: pane.hub.openScreening(pane.rowKey)
+                        onTapped: pane.hub.details.openScreening(pane.rowKey)
                     }
                 }
             }
@@ -382,6 +382,6 @@ Flickable {
     Loader {
         id: textSheet
         active: false
-        source: pane.hub ? pane.hub.smsSheet : ""
+        source: pane.hub ? pane.hub.actions.smsSheet : ""
     }
 }

@@ -97,37 +97,46 @@ Item {
         id: hub
         onNotice: (key) => hubList.toast(Texts.t(key))
         onNoticeWith: (key, args) => hubList.toast(Texts.t(key, args))
-        onRowMenu: (rowKey, choices, x, y) => rowMenu.show(rowKey, choices, x, y)
-        onBlockRequested: blockSheet.open()
-        onDispositionRequested: (callId) => {
-            dispositionSheet.active = true
-            if (dispositionSheet.item) dispositionSheet.item.openFor(callId)
-        }
-        onVoicemailPlayFailed: (text) => hubList.toast(text)
         onRefreshed: pull.done()
-        onTextRequested: (number) => {
-            textSheet.active = true
-            if (textSheet.item) textSheet.item.openFor(number, "", "", null)
+    }
+    Connections {
+        target: hub.actions
+        function onRowMenu(rowKey, choices, x, y) { rowMenu.show(rowKey, choices, x, y) }
+        function onBlockRequested() { blockSheet.open() }
+        function onDispositionRequested(callId) {
+            dispositionSheet.active = true
+            if (dispositionSheet.sheet) dispositionSheet.sheet.openFor(callId)
         }
+        function onTextRequested(number) {
+            textSheet.active = true
+            if (textSheet.sheet) textSheet.sheet.openFor(number, "", "", null)
+        }
+    }
+    Connections {
+        target: hub.voicemail
+        function onPlayFailed(text) { hubList.toast(text) }
     }
     // Blocking a caller from a row's menu or its detail (filled in by the view model).
     CallBlockSheet {
         id: blockSheet
-        form: hub.blockForm
+        form: hub.actions.blockForm
         onBlocked: hubList.toast(Texts.t("app.blocklist.added"))
     }
     // The wrap-up of a queue call, from its detail: the contact centre's sheet (through the
     // registry), made at its first use.
     Loader {
         id: dispositionSheet
+        // Another feature's sheet, typed loosely.
+        readonly property var sheet: dispositionSheet.item
         active: false
-        source: hub.dispositionSheet
+        source: hub.actions.dispositionSheet
     }
     // A text to a caller from a row's menu: the SMS feature's sheet, made at its first use.
     Loader {
         id: textSheet
+        readonly property var sheet: textSheet.item
         active: false
-        source: hub.smsSheet
+        source: hub.actions.smsSheet
     }
     Connections {
         target: dispositionSheet.item
@@ -156,7 +165,7 @@ Item {
             options: [{ key: "calls-seg-all", value: "all", label: Texts.t("app.callslist.all") },
                       { key: "calls-seg-missed", value: "missed", label: Texts.t("app.callslist.missed") },
                       { key: "calls-seg-voicemail", value: "voicemail", label: Texts.t("app.hub.tab.voicemail"),
-                        count: hub.voicemailNewCount >= 1 ? hub.voicemailNewCount : undefined }]
+                        count: hub.voicemail.newCount >= 1 ? hub.voicemail.newCount : undefined }]
             onChanged: (value) => hub.setSegment(value)
         }
         // Made at its first showing and kept: the hub keeps its text while it is hidden.
@@ -180,7 +189,7 @@ Item {
             x: 12
             width: parent.width - 24
             fillsWidth: true
-            active: hub.segment === "all" && hub.parkedCount > 0
+            active: hub.segment === "all" && hub.parked.count > 0
             visible: active
             sourceComponent: Component {
                 Rectangle {
@@ -204,7 +213,7 @@ Item {
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         elide: Text.ElideRight
-                        text: Texts.t("app.callslist.parked", { count: hub.parkedCount })
+                        text: Texts.t("app.callslist.parked", { count: hub.parked.count })
                     }
                     TarnButton {
                         id: pickUp
@@ -224,14 +233,14 @@ Item {
         TarnPartSlot {
             width: parent.width
             fillsWidth: true
-            active: hub.segment === "voicemail" && hub.agentMessagesShown
+            active: hub.segment === "voicemail" && hub.voicemail.agentMessagesShown
             visible: active
             sourceComponent: Component {
                 TarnListTile {
                     objectName: "calls-agent-messages"
                     tappable: true
                     title: Texts.t("app.agentmsg.title")
-                    subtitle: hub.agentMessagesUnread >= 1 ? Texts.t("app.agentmsg.unread", { count: hub.agentMessagesUnread }) : ""
+                    subtitle: hub.voicemail.agentMessagesUnread >= 1 ? Texts.t("app.agentmsg.unread", { count: hub.voicemail.agentMessagesUnread }) : ""
                     leading: Component {
                         TarnIcon {
                             code: TarnIcons.message
@@ -263,7 +272,7 @@ Item {
             content: Component {
                 Column {
                     Repeater {
-                        model: hub.parked
+                        model: hub.parked.rows
                         TarnListTile {
                             id: parkedRow
                             required property int orbit
@@ -275,7 +284,7 @@ Item {
                             subtitle: Texts.t("app.callslist.parked_orbit", { orbit: parkedRow.orbit })
                             onTapped: {
                                 parkedSheet.close()
-                                hub.pickUpParked(parkedRow.orbit)
+                                hub.parked.pickUp(parkedRow.orbit)
                             }
                         }
                     }
@@ -304,9 +313,9 @@ Item {
         readonly property bool voicemail: hub.segment === "voicemail"
         // Only the shown segment's source decides: the calls' failure never hides messages, nor
         // the other way round.
-        readonly property bool failed: voicemail ? hub.voicemailFailed && hub.voicemailCount === 0
+        readonly property bool failed: voicemail ? hub.voicemail.failed && hub.voicemail.count === 0
                                                  : hub.errorKey !== "" && hub.count === 0 && !hub.localOnly
-        readonly property bool ready: voicemail ? hub.voicemailLoaded : hub.loaded || hub.localOnly
+        readonly property bool ready: voicemail ? hub.voicemail.loaded : hub.loaded || hub.localOnly
 
         // The loading, error and empty states pull to refresh as the list does.
         Flickable {
@@ -353,7 +362,7 @@ Item {
                 id: emptyState
                 objectName: body.voicemail ? "calls-vm-empty" : "calls-empty"
                 anchors.fill: parent
-                visible: body.voicemail ? hub.voicemailLoaded && !body.failed && hub.voicemailCount === 0
+                visible: body.voicemail ? hub.voicemail.loaded && !body.failed && hub.voicemail.count === 0
                                         : !body.failed && body.ready && hub.count === 0
                 readonly property bool searching: hub.searchVisible && hub.searchText.trim() !== ""
                 icon: emptyState.searching ? TarnIcons.search : body.voicemail ? TarnIcons.voicemail : TarnIcons.history
@@ -382,11 +391,11 @@ Item {
             anchors.left: vmMore.right
             anchors.leftMargin: 8
             // Without a mailbox of one's own: the setup page.
-            visible: body.voicemail && (hub.voicemailMailboxId !== "" || (hub.voicemailLoaded && !hub.voicemailFailed))
+            visible: body.voicemail && (hub.voicemail.mailboxId !== "" || (hub.voicemail.loaded && !hub.voicemail.failed))
             variant: "ghost"
             size: "small"
             label: Texts.t("app.callslist.vm_settings")
-            onClicked: hubList.openMailboxSettings(hub.voicemailMailboxId)
+            onClicked: hubList.openMailboxSettings(hub.voicemail.mailboxId)
         }
         ListView {
             id: vmRows
@@ -394,10 +403,10 @@ Item {
             anchors.fill: parent
             anchors.topMargin: vmMore.height
             // Its rows are made only while the voicemail segment shows them, not for every calls tab.
-            readonly property bool shown: body.voicemail && hub.voicemailCount > 0
+            readonly property bool shown: body.voicemail && hub.voicemail.count > 0
             visible: vmRows.shown
             clip: true
-            model: vmRows.shown ? hub.voicemail : null
+            model: vmRows.shown ? hub.voicemail.rows : null
             activeFocusOnTab: true
             keyNavigationEnabled: true
             boundsBehavior: pull.enabled ? Flickable.DragOverBounds : Flickable.StopAtBounds
@@ -410,19 +419,19 @@ Item {
                 e.accepted = true
                 const row = vmRows.currentItem as VoicemailHubRow
                 const at = row.mapToItem(hubList, 56, row.height)
-                rowMenu.show(row.rowKey, hub.voicemailDetailOf(row.rowKey).choices || [], at.x, at.y)
+                rowMenu.show(row.rowKey, hub.voicemail.detailOf(row.rowKey).choices || [], at.x, at.y)
             }
             delegate: VoicemailHubRow {
                 id: vmRow
                 width: ListView.view.width
                 heading: vmRow.firstOfDay ? hub.dayLabel(vmRow.day) : ""
-                playing: hub.playingMessageId === vmRow.messageId
+                playing: hub.voicemail.playingMessageId === vmRow.messageId
                 onTapped: hubList.activateVoicemail(vmRow.rowKey)
                 onInfoRequested: hubList.openDetail(vmRow.rowKey)
-                onPlayRequested: hub.voicemailToggle(vmRow.rowKey, true)
+                onPlayRequested: hub.voicemail.toggle(vmRow.rowKey, true)
                 onMenuRequested: (x, y) => {
                     const at = vmRow.mapToItem(hubList, x, y)
-                    rowMenu.show(vmRow.rowKey, hub.voicemailDetailOf(vmRow.rowKey).choices || [], at.x, at.y)
+                    rowMenu.show(vmRow.rowKey, hub.voicemail.detailOf(vmRow.rowKey).choices || [], at.x, at.y)
                 }
             }
         }
@@ -453,9 +462,9 @@ Item {
                 const row = rows.currentItem
                 const at = row.mapToItem(hubList, 56, row.height)
                 if (rows.currentKey.startsWith("vm:"))
-                    rowMenu.show(rows.currentKey, hub.voicemailDetailOf(rows.currentKey).choices || [], at.x, at.y)
+                    rowMenu.show(rows.currentKey, hub.voicemail.detailOf(rows.currentKey).choices || [], at.x, at.y)
                 else
-                    hub.openRowMenu(rows.currentKey, at.x, at.y)
+                    hub.actions.openRowMenu(rows.currentKey, at.x, at.y)
             }
             // Above and below the rows, scrolling with them (a header or footer of a bound file is
             // never built in Qt 6.4).
@@ -586,7 +595,7 @@ Item {
                         onRemoveRequested: confirmDelete.ask(hubEntry.rowKey, hubEntry.recordId)
                         onMenuRequested: (x, y) => {
                             const at = hubEntry.mapToItem(hubList, x, y)
-                            hub.openRowMenu(hubEntry.rowKey, at.x, at.y)
+                            hub.actions.openRowMenu(hubEntry.rowKey, at.x, at.y)
                         }
                     }
                 }
@@ -603,16 +612,16 @@ Item {
                         firstOfDay: hubEntry.firstOfDay
                         heading: hubEntry.heading
                         selected: hubEntry.selected
-                        playing: hub.playingMessageId === hubEntry.messageId
+                        playing: hub.voicemail.playingMessageId === hubEntry.messageId
                         onTapped: {
                             rows.currentIndex = hubEntry.index
                             hubList.activateVoicemail(hubEntry.rowKey)
                         }
                         onInfoRequested: hubList.openDetail(hubEntry.rowKey)
-                        onPlayRequested: hub.voicemailToggle(hubEntry.rowKey, true)
+                        onPlayRequested: hub.voicemail.toggle(hubEntry.rowKey, true)
                         onMenuRequested: (x, y) => {
                             const at = hubEntry.mapToItem(hubList, x, y)
-                            rowMenu.show(hubEntry.rowKey, hub.voicemailDetailOf(hubEntry.rowKey).choices || [], at.x, at.y)
+                            rowMenu.show(hubEntry.rowKey, hub.voicemail.detailOf(hubEntry.rowKey).choices || [], at.x, at.y)
                         }
                     }
                 }
@@ -649,11 +658,11 @@ Item {
             if (key.startsWith("vm:")) {
                 // The transcript shows in the message's detail.
                 if (value === "transcript") hubList.openDetail(key)
-                hub.voicemailAction(key, value)
+                hub.voicemail.action(key, value)
             } else if (value === "delete") {
                 confirmDelete.ask(key, key.replace(/^call:/, ""))
             } else {
-                hub.rowMenuChoose(key, value)
+                hub.actions.rowMenuChoose(key, value)
             }
         }
         width: 240

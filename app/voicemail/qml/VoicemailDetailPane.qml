@@ -12,21 +12,24 @@ Flickable {
     property string rowKey: ""
     signal closeRequested()
     property int hubRevision: 0
-    readonly property var d: { pane.hubRevision; return hub && rowKey !== "" ? hub.voicemailDetailOf(rowKey) : ({}) }
+    readonly property var d: { pane.hubRevision; return hub && rowKey !== "" ? hub.voicemail.detailOf(rowKey) : ({}) }
     objectName: "calls-vm-detail-" + (d.id || "")
     contentHeight: column.height + 48
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     // Closing the pane (or opening another message) stops this message's playback.
     property string shownKey: ""
-    onRowKeyChanged: { if (pane.hub && pane.shownKey !== "" && pane.shownKey !== pane.rowKey) pane.hub.voicemailStop(pane.shownKey); pane.shownKey = pane.rowKey }
+    onRowKeyChanged: { if (pane.hub && pane.shownKey !== "" && pane.shownKey !== pane.rowKey) pane.hub.voicemail.stop(pane.shownKey); pane.shownKey = pane.rowKey }
     Component.onCompleted: pane.shownKey = pane.rowKey
-    Component.onDestruction: if (pane.hub && pane.shownKey !== "") pane.hub.voicemailStop(pane.shownKey)
+    Component.onDestruction: if (pane.hub && pane.shownKey !== "") pane.hub.voicemail.stop(pane.shownKey)
     // The detail map is read again on each change of the hub (a transcript, a move).
     Connections {
         target: pane.hub
         function onChanged() { pane.hubRevision++ }
-        function onVoicemailPlaybackChanged() { pane.hubRevision++ }
+    }
+    Connections {
+        target: pane.hub ? pane.hub.voicemail : null
+        function onPlaybackChanged() { pane.hubRevision++ }
     }
 
     Column {
@@ -64,20 +67,20 @@ Flickable {
                 objectName: "calls-vm-detail-call"
                 visible: pane.d.canCallBack === true
                 label: Texts.t("app.history.call_back")
-                onClicked: pane.hub.voicemailAction(pane.rowKey, "call")
+                onClicked: pane.hub.voicemail.action(pane.rowKey, "call")
             }
             TarnButton {
                 objectName: "calls-vm-detail-play"
                 variant: "secondary"
                 label: pane.d.playing === true ? Texts.t("app.vm.pause") : Texts.t("app.vm.play")
-                onClicked: pane.hub.voicemailToggle(pane.rowKey)
+                onClicked: pane.hub.voicemail.toggle(pane.rowKey)
             }
             TarnButton {
                 objectName: "vm-detail-jira"
                 visible: pane.d.canJira === true
                 variant: "secondary"
                 label: Texts.t("app.jira_issue.create")
-                onClicked: pane.hub.createVoicemailJiraIssue(pane.rowKey)
+                onClicked: pane.hub.voicemail.createJiraIssue(pane.rowKey)
             }
         }
         TarnSection {
@@ -92,8 +95,8 @@ Flickable {
                 playLabel: Texts.t("app.vm.play")
                 pauseLabel: Texts.t("app.vm.pause")
                 scrubLabel: Texts.t("app.ux.scrub")
-                onTogglePlay: pane.hub.voicemailToggle(pane.rowKey)
-                onSeek: (ms) => pane.hub.voicemailSeek(pane.rowKey, ms)
+                onTogglePlay: pane.hub.voicemail.toggle(pane.rowKey)
+                onSeek: (ms) => pane.hub.voicemail.seek(pane.rowKey, ms)
             }
         }
         TarnLabel {
@@ -115,7 +118,7 @@ Flickable {
                 tappable: pane.d.canCallBack === true
                 title: Texts.t("app.nav.number")
                 subtitle: pane.d.number || ""
-                onTapped: pane.hub.voicemailAction(pane.rowKey, "call")
+                onTapped: pane.hub.voicemail.action(pane.rowKey, "call")
             }
             TarnListTile {
                 objectName: "calls-vm-detail-length"
@@ -131,7 +134,7 @@ Flickable {
                 subtitle: !pane.d.transcriptAsked ? ""
                         : pane.d.transcript !== "" ? pane.d.transcript : Texts.t("app.vm.no_transcript")
                 subtitleMaxLines: 12
-                onTapped: pane.hub.voicemailAction(pane.rowKey, "transcript")
+                onTapped: pane.hub.voicemail.action(pane.rowKey, "transcript")
             }
             // On-device AI under the transcript (another feature brings it; none: no space).
             Loader {
@@ -153,7 +156,7 @@ Flickable {
                 chevron: true
                 title: Texts.t("app.screening.link_title")
                 subtitle: pane.d.screeningDetail || ""
-                onTapped: pane.hub.openScreening(pane.rowKey)
+                onTapped: pane.hub.details.openScreening(pane.rowKey)
             }
         }
         TarnSection {
@@ -164,7 +167,7 @@ Flickable {
                 width: parent ? parent.width : 0
                 tappable: true
                 title: Texts.t("app.blocklist.block_number")
-                onTapped: pane.hub.voicemailAction(pane.rowKey, "block")
+                onTapped: pane.hub.voicemail.action(pane.rowKey, "block")
             }
         }
         Flow {
@@ -180,7 +183,7 @@ Flickable {
                     destructive: modelData.destructive === true
                     size: "small"
                     label: modelData.label
-                    onClicked: if (pane.hub.voicemailAction(pane.rowKey, modelData.value)) pane.closeRequested()
+                    onClicked: if (pane.hub.voicemail.action(pane.rowKey, modelData.value)) pane.closeRequested()
                 }
             }
         }

@@ -83,6 +83,15 @@ struct Line {
     return sent;
   }
 
+  // The sender is back at its rate (more than 25 packets in a second) within 8 s of a change:
+  // a resume reaches the media a moment after its answer went, later on a busy machine.
+  bool sendsAgain(const QString& id) {
+    const auto deadline = std::chrono::steady_clock::now() + tarn::test::scaled(std::chrono::seconds(8));
+    while (packetsSentOver(id, std::chrono::seconds(1)) <= 25)
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    return true;
+  }
+
   call::SipAccountConfig account;
   call::MediaSessionFactory media;
   call::WebRtcSipEngine engine;

@@ -157,7 +157,7 @@ class DeskPhoneBehindRelay : public ::testing::TestWithParam<bool> {
     auto resumed = descriptions(id, QStringLiteral("phone-resumes"));
     EXPECT_EQ(direction(resumed.first), QStringLiteral("sendrecv")) << resumed.first.toStdString();
     expectOwnDescription(resumed);
-    EXPECT_GT(engine->packetsSentOver(id, 1s), 25) << "the engine does not send after the phone resumed";
+    EXPECT_TRUE(engine->sendsAgain(id)) << "the engine does not send after the phone resumed";
     EXPECT_TRUE(waitUntil([&] { return engine->hears(id, kPhoneTone); }, 8s));
   }
 
@@ -173,7 +173,7 @@ class DeskPhoneBehindRelay : public ::testing::TestWithParam<bool> {
     EXPECT_EQ(engine->info(id)->state, CallState::active);
     expectOwnDescription(descriptions(id, QStringLiteral("engine-resumes")), false);
     EXPECT_TRUE(waitUntil([&] { return engine->hears(id, kPhoneTone); }, 8s));
-    EXPECT_GT(engine->packetsSentOver(id, 1s), 25) << "the engine does not send after its resume";
+    EXPECT_TRUE(engine->sendsAgain(id)) << "the engine does not send after its resume";
   }
 
   // RFC 4733 keys from the engine reach the phone through the relay.

@@ -253,7 +253,7 @@ TEST_F(PhonesBehindRelay, ABlindTransferEndsOurDialogAndAFailedOneTakesTheCallBa
   }
   ASSERT_TRUE(engine->reaches(id, CallState::active, 10s)) << "the call was not taken back off hold";
   EXPECT_TRUE(waitUntil([&] { return engine->hears(id, kPhoneTone); }, 8s));
-  EXPECT_GT(engine->packetsSentOver(id, 1s), 25) << "the engine does not send after the transfer failed";
+  EXPECT_TRUE(engine->sendsAgain(id)) << "the engine does not send after the transfer failed";
 
   runTask(engine->engine.setHold(id, true), 15s);
   const qsizetype seen = target->events().size();

@@ -129,7 +129,7 @@ TEST(PttAudioPeers, ToneTravelsFromOneMicrophoneToTheOtherSpeaker) {
   ASSERT_TRUE(waitFor("the listener's socket", [&] { return listener.state() == QAbstractSocket::ConnectedState; }));
 
   test::SinkRecorder heard(QStringLiteral("two"));
-  test::runTask(talker->requestTalk());
+  test::runTask(talker->floor().requestTalk());
   ASSERT_TRUE(waitFor("talking", [&] { return talker->state().talk == ptt::PttTalk::talking; }))
       << "audio " << talker->state().audioAvailable << ", capturing " << talkerAudio->capturing() << ", notice "
       << (talker->state().notice ? ptt::toString(*talker->state().notice).toStdString() : "none") << ", inputs "
@@ -146,7 +146,7 @@ TEST(PttAudioPeers, ToneTravelsFromOneMicrophoneToTheOtherSpeaker) {
       "a second of packets at the listener", [&] { return relayed >= 50; }, std::chrono::seconds(60)));
   heard.drain();
   expectASecondOfTheTone(heard);
-  test::runTask(talker->release());
+  test::runTask(talker->floor().release());
   gst_element_set_state(tone, GST_STATE_NULL);
   gst_object_unref(tone);
 }
@@ -217,7 +217,7 @@ TEST(PttAudioPeers, OpusencPacketsFromAnotherTalkerPlayInTheClient) {
   talk.start(20);
   expectASecondOfTheTone(heard);
   talk.stop();
-  EXPECT_EQ(client->droppedFrames(), 0);
+  EXPECT_EQ(client->link().droppedFrames(), 0);
   session.server.control("POST", "ptt/floor", {{"channel_id", "c-ops"}, {"release", true}});
 }
 

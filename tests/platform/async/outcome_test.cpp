@@ -96,3 +96,18 @@ TEST(Outcome, AFailedPartGivesItsNamedDefaultAndIsNoted) {
   EXPECT_EQ(given, 4);
   EXPECT_EQ(lines, QStringList{"[test.area] no count; none shown: no account"});
 }
+
+TEST(Outcome, AStepTellsWhetherItRanAndNotesWhyNot) {
+  QStringList lines;
+  static QStringList* captured = nullptr;
+  captured = &lines;
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { captured->append(m); });
+  const bool failed = runTask(stepOrNote([]() -> QCoro::Task<void> { throw std::runtime_error("gone"); }, "test.area",
+                                         "not marked; the next load marks"));
+  const bool ran = runTask(stepOrNote([]() -> QCoro::Task<void> { co_return; }, "test.area", "unused"));
+  qInstallMessageHandler(previous);
+  EXPECT_FALSE(failed);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(lines, QStringList{"[test.area] not marked; the next load marks: gone"});
+}

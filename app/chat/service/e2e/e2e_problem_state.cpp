@@ -2,6 +2,7 @@
 
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -22,12 +23,14 @@ void RoomE2eProblemState::setRoomId(const QString& roomId) {
 QCoro::Task<void> RoomE2eProblemState::attach() {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<E2eSession> session;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<std::shared_ptr<E2eSession>> reading = container().future(e2eSessionProvider);
     session = co_await std::move(reading);
-  } catch (const std::exception& e) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
     // No registered device (or signed out): no session, nothing to show.
-    qDebug() << "[e2e] no session for the room's problems:" << e.what();
+    qDebug() << "[e2e] no session for the room's problems:" << qUtf8Printable(platform::describeError(ran.failure()));
   }
   if (!alive || !session || session_) co_return;
   session_ = std::move(session);

@@ -5,6 +5,7 @@
 #include "app/chat/public/chat_guards.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QJsonArray>
@@ -114,15 +115,18 @@ const platform::Provider<std::shared_ptr<E2eRelayService>> e2eRelayServiceProvid
 
 QCoro::Task<std::optional<bool>> E2eRelayService::e2eAvailable() {
   E2eRelayApi* a = &api_->group<E2eRelayApi>();
-  try {
-    QCoro::Task<QJsonObject> asking =
-        a->call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/limits")), {}, {}, true);
-    const QJsonObject reply = co_await std::move(asking);
-    co_return ChatLimits::fromJson(reply).e2eEnabled;
-  } catch (const std::exception&) {
-    // An older server without the limits, or a reply without the flag: the controls say it.
-    platform::noteHandledFailure("chat.e2e", "the chat limits did not say whether encryption is on");
-  }
+  QCoro::Task<platform::Outcome<std::optional<bool>>> fromLimitsTask =
+      platform::outcomeOf([a]() -> QCoro::Task<std::optional<bool>> {
+        QCoro::Task<QJsonObject> asking =
+            a->call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/limits")), {}, {}, true);
+        const QJsonObject reply = co_await std::move(asking);
+        co_return ChatLimits::fromJson(reply).e2eEnabled;
+      });
+  platform::Outcome<std::optional<bool>> fromLimits = co_await std::move(fromLimitsTask);
+  if (fromLimits) co_return std::move(fromLimits).value();
+  // An older server without the limits, or a reply without the flag: the controls say it.
+  platform::noteHandledFailure("chat.e2e", "the chat limits did not say whether encryption is on",
+                               fromLimits.failure());
   try {
     QCoro::Task<QJsonObject> asking =
         a->call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/controls")), {}, {}, true);

@@ -11,6 +11,7 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QDateTime>
@@ -58,6 +59,15 @@ QString errorText(const std::exception_ptr& e) {
   return QStringLiteral("unknown error");
 }
 
+// Runs a step the session goes on without; its failure is told at debug level.
+template <typename F>
+QCoro::Task<bool> stepDone(F step, const char* failed) {
+  QCoro::Task<platform::Outcome<void>> doneTask = platform::outcomeOf(std::move(step));
+  const platform::Outcome<void> done = co_await std::move(doneTask);
+  if (!done) qCDebug(lcE2e).noquote() << failed << platform::describeError(done.failure());
+  co_return done.ok();
+}
+
 }  // namespace
 
 E2eLibrary E2eLibrary::bridge() {
@@ -94,12 +104,11 @@ QCoro::Task<void> E2eSession::restore() {
   auto self = shared_from_this();
   if (!restoreDone_) {
     restoreDone_.emplace();
-    QCoro::Task<void> running = runRestore();
-    try {
-      co_await std::move(running);
-    } catch (const std::exception& e) {
-      qCWarning(lcE2e) << "stored end-to-end state not restored:" << e.what();
-    }
+    QCoro::Task<platform::Outcome<void>> restoredTask = platform::outcomeOf([this] { return runRestore(); });
+    const platform::Outcome<void> restored = co_await std::move(restoredTask);
+    if (!restored)
+      qCWarning(lcE2e).noquote() << "stored end-to-end state not restored:"
+                                 << platform::describeError(restored.failure());
     restoreDone_->resolve();
     co_return;
   }
@@ -212,19 +221,18 @@ QCoro::Task<bool> E2eSession::saveWith(bool full) {
     // A request is covered by a later run of its kind or a full one.
     if ((full ? lastFullSaved_ : lastSaved_) >= number) co_return !saveError_;
     const qint64 covered = saveRequests_;
-    try {
-      QCoro::Task<void> writing = saveBody(full);
-      co_await std::move(writing);
-      lastSaved_ = covered;
-      if (full) lastFullSaved_ = covered;
-      setSaveError(std::nullopt);
-      co_return true;
-    } catch (...) {
+    QCoro::Task<platform::Outcome<void>> writtenTask = platform::outcomeOf([this, full] { return saveBody(full); });
+    const platform::Outcome<void> written = co_await std::move(writtenTask);
+    if (!written) {
       // Kept in memory; the next save (or tick) writes everything again.
-      setSaveError(errorText(std::current_exception()));
+      setSaveError(errorText(written.failure()));
       qCWarning(lcE2e) << "end-to-end state not saved:" << *saveError_;
       co_return false;
     }
+    lastSaved_ = covered;
+    if (full) lastFullSaved_ = covered;
+    setSaveError(std::nullopt);
+    co_return true;
   };
   QCoro::Task<bool> queued = saves_.run(std::move(body));
   co_return co_await std::move(queued);
@@ -253,14 +261,14 @@ QCoro::Task<void> E2eSession::saveBody(bool full) {
     const bool wasDirty = dirtyRooms_.remove(room);
     const bool wasRenamed = renamedRooms_.remove(room);
     const QSet<QString> named = namedOwn_.take(room);
-    try {
-      QCoro::Task<void> writing = store_->savePlaintexts(room, *cache);
-      co_await std::move(writing);
-    } catch (...) {
+    QCoro::Task<platform::Outcome<void>> writtenTask =
+        platform::outcomeOf([&] { return store_->savePlaintexts(room, *cache); });
+    const platform::Outcome<void> written = co_await std::move(writtenTask);
+    if (!written) {
       if (wasDirty) dirtyRooms_.insert(room);
       if (wasRenamed) renamedRooms_.insert(room);
       namedOwn_[room].unite(named);
-      throw;
+      std::rethrow_exception(written.failure());
     }
     // Their named copies are on disk now: the digest entries go with this device state.
     if (!named.isEmpty()) {
@@ -295,13 +303,13 @@ QCoro::Task<MlsDevice> E2eSession::ensureDevice() {
   }
   ensureRun_.emplace();
   platform::Promise<MlsDevice> run = *ensureRun_;
-  try {
-    QCoro::Task<MlsDevice> ensuring = runEnsure();
-    MlsDevice device = co_await std::move(ensuring);
-    run.resolve(device);
-  } catch (...) {
+  QCoro::Task<platform::Outcome<MlsDevice>> madeTask = platform::outcomeOf([this] { return runEnsure(); });
+  platform::Outcome<MlsDevice> made = co_await std::move(madeTask);
+  if (made) {
+    run.resolve(made.value());
+  } else {
     ensureRun_.reset();
-    run.reject(std::current_exception());
+    run.reject(made.failure());
   }
   co_return co_await run;
 }
@@ -353,18 +361,23 @@ QCoro::Task<void> E2eSession::tick() {
   if (!device_ || !keyPackagePublished_) {
     if (lastDeviceAttempt_ && now - *lastDeviceAttempt_ < 600000) co_return;
     lastDeviceAttempt_ = now;
-    try {
+    QCoro::Task<platform::Outcome<bool>> readyTask = platform::outcomeOf([this]() -> QCoro::Task<bool> {
       if (!device_) {
         // While the server has encryption off no device is made and no key package published;
         // an unknown answer goes on.
         QCoro::Task<std::optional<bool>> asking = relay_->e2eAvailable();
-        if (co_await std::move(asking) == false) co_return;
+        if (co_await std::move(asking) == false) co_return false;
       }
       QCoro::Task<MlsDevice> ensuring = ensureDevice();
       co_await std::move(ensuring);
-    } catch (const std::exception& e) {
-      qCDebug(lcE2e) << "device not ready:" << e.what();
+      co_return true;
+    });
+    const platform::Outcome<bool> ready = co_await std::move(readyTask);
+    if (!ready) {
+      qCDebug(lcE2e).noquote() << "device not ready:" << platform::describeError(ready.failure());
       if (!device_) co_return;
+    } else if (!ready.value()) {
+      co_return;
     }
   }
   if (rooms_.isEmpty() && emptyTicks_++ % 6 != 0) co_return;
@@ -375,12 +388,13 @@ QCoro::Task<void> E2eSession::tick() {
     const ChatTime at = ChatTime::fromDateTime(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
     const QList<QString> ids = rooms_.keys();
     for (const QString& room : ids) {
-      try {
-        QCoro::Task<E2eRoomStatus> refreshing = refreshRoom(room, at);
-        co_await std::move(refreshing);
-      } catch (const std::exception& e) {
-        qCDebug(lcE2e) << "room refresh failed:" << e.what();
-      }
+      QCoro::Task<bool> refreshing = stepDone(
+          [this, room, at]() -> QCoro::Task<void> {
+            QCoro::Task<E2eRoomStatus> status = refreshRoom(room, at);
+            co_await std::move(status);
+          },
+          "room refresh failed:");
+      co_await std::move(refreshing);
     }
   }
 }
@@ -420,7 +434,7 @@ QCoro::Task<std::optional<QString>> E2eSession::keptText(QString roomId, QString
 
 QCoro::Task<std::optional<QString>> E2eSession::encryptText(QString roomId, QString text) {
   auto self = shared_from_this();
-  try {
+  auto encrypting = [this, roomId, text]() -> QCoro::Task<std::optional<QString>> {
     QCoro::Task<void> restoring = restore();
     co_await std::move(restoring);
     const std::optional<QByteArray> group = groupOf(roomId);
@@ -447,10 +461,12 @@ QCoro::Task<std::optional<QString>> E2eSession::encryptText(QString roomId, QStr
       co_return std::nullopt;
     }
     co_return ciphertext;
-  } catch (const std::exception& e) {
-    qCWarning(lcE2e) << "text not encrypted:" << e.what();
-    co_return std::nullopt;
-  }
+  };
+  QCoro::Task<platform::Outcome<std::optional<QString>>> madeTask = platform::outcomeOf(std::move(encrypting));
+  platform::Outcome<std::optional<QString>> made = co_await std::move(madeTask);
+  if (made) co_return std::move(made).value();
+  qCWarning(lcE2e).noquote() << "text not encrypted:" << platform::describeError(made.failure());
+  co_return std::nullopt;
 }
 
 QCoro::Task<void> E2eSession::rememberPlaintext(QString roomId, QString messageId, QString text) {
@@ -567,16 +583,13 @@ QCoro::Task<std::optional<bool>> E2eSession::signedByUser(QString roomId, QStrin
     bound = *known == userId;
   if (!bound) {
     // A device not listed yet (a new one, or a run that has not read the room): read the list.
-    std::optional<QList<KeyPackageEntry>> entries;
-    try {
-      QCoro::Task<QList<KeyPackageEntry>> listing = relay_->keyPackages(roomId);
-      entries = co_await std::move(listing);
-    } catch (const std::exception& e) {
-      qCDebug(lcE2e) << "room devices not read:" << e.what();
-    }
+    QCoro::Task<platform::Outcome<QList<KeyPackageEntry>>> entriesTask =
+        platform::outcomeOf([&] { return relay_->keyPackages(roomId); });
+    const platform::Outcome<QList<KeyPackageEntry>> entries = co_await std::move(entriesTask);
+    if (!entries) qCDebug(lcE2e).noquote() << "room devices not read:" << platform::describeError(entries.failure());
     if (entries) {
       QHash<QString, QString>& users = deviceUsers_[roomId];
-      for (const KeyPackageEntry& e : *entries) users.insert(e.deviceId, e.userId);
+      for (const KeyPackageEntry& e : entries.value()) users.insert(e.deviceId, e.userId);
       bound = users.value(deviceId) == userId;
     }
   }
@@ -596,28 +609,29 @@ QCoro::Task<std::optional<QString>> E2eSession::decryptOnce(QString roomId, QStr
   std::optional<QByteArray> plain;
   QString text;
   bool decoded = false;
-  try {
-    QCoro::Task<void> restoring = restore();
-    co_await std::move(restoring);
-    QCoro::Task<QMap<QString, QString>*> loading = cacheFor(roomId);
-    cache = co_await std::move(loading);
-    if (const auto it = cache->constFind(messageId); it != cache->constEnd()) {
-      known = *it;
-    } else {
-      // One of this device's own texts whose message id was never named to the session.
-      const QMap<QString, QString> ownTexts = ownTexts_.value(roomId);
-      if (const auto mine = ownTexts.constFind(ciphertextKey(ciphertextBase64)); mine != ownTexts.constEnd()) {
-        known = *mine;
-        own = true;
-      }
-    }
-    if (own) {
-      QCoro::Task<void> remembering = rememberPlaintext(roomId, messageId, *known);
-      co_await std::move(remembering);
-    }
-  } catch (const std::exception& e) {
-    qCDebug(lcE2e) << "plaintext cache not read:" << e.what();
-  }
+  QCoro::Task<bool> reading = stepDone(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<void> restoring = restore();
+        co_await std::move(restoring);
+        QCoro::Task<QMap<QString, QString>*> loading = cacheFor(roomId);
+        cache = co_await std::move(loading);
+        if (const auto it = cache->constFind(messageId); it != cache->constEnd()) {
+          known = *it;
+        } else {
+          // One of this device's own texts whose message id was never named to the session.
+          const QMap<QString, QString> ownTexts = ownTexts_.value(roomId);
+          if (const auto mine = ownTexts.constFind(ciphertextKey(ciphertextBase64)); mine != ownTexts.constEnd()) {
+            known = *mine;
+            own = true;
+          }
+        }
+        if (own) {
+          QCoro::Task<void> remembering = rememberPlaintext(roomId, messageId, *known);
+          co_await std::move(remembering);
+        }
+      },
+      "plaintext cache not read:");
+  co_await std::move(reading);
   const bool mismatch = senderMismatch(roomId, messageId);
   std::optional<std::pair<QString, QString>> held;  // text and signing device, binding unchecked
   if (const auto it = unbound_.value(roomId).constFind(messageId); it != unbound_.value(roomId).constEnd()) held = *it;
@@ -626,14 +640,15 @@ QCoro::Task<std::optional<QString>> E2eSession::decryptOnce(QString roomId, QStr
     ciphertext = unb64(ciphertextBase64);
     std::optional<FfiGroupMember> signer;
     if (group && device_ && cache && ciphertext) {
-      try {
-        QCoro::Task<FfiDecrypted> decrypting = device_->decryptWithSender(*group, *ciphertext);
-        FfiDecrypted read = co_await std::move(decrypting);
-        plain = std::move(read.plaintext);
-        signer = std::move(read.sender);
-      } catch (const std::exception& e) {
-        qCDebug(lcE2e) << "message not decrypted:" << e.what();
-      }
+      QCoro::Task<bool> decrypting = stepDone(
+          [&]() -> QCoro::Task<void> {
+            QCoro::Task<FfiDecrypted> running = device_->decryptWithSender(*group, *ciphertext);
+            FfiDecrypted read = co_await std::move(running);
+            plain = std::move(read.plaintext);
+            signer = std::move(read.sender);
+          },
+          "message not decrypted:");
+      co_await std::move(decrypting);
     }
     if (plain) {
       QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -692,13 +707,14 @@ QCoro::Task<QList<PeerDevice>> E2eSession::peerDevicesOf(QList<KeyPackageEntry> 
     PeerDevice d{e.deviceId, e.userId, std::nullopt, std::nullopt};
     if (e.keyPackageBase64) {
       if (const std::optional<QByteArray> kp = unb64(*e.keyPackageBase64)) {
-        try {
-          QCoro::Task<QByteArray> reading = library_.publicKeyOf(*kp);
-          d.devicePublicKey = co_await std::move(reading);
+        QCoro::Task<platform::Outcome<QByteArray>> keyTask =
+            platform::outcomeOf([&] { return library_.publicKeyOf(*kp); });
+        platform::Outcome<QByteArray> key = co_await std::move(keyTask);
+        if (key) {
+          d.devicePublicKey = std::move(key).value();
           d.keyPackage = *kp;
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("chat.e2e", "the device's public key was not read");
-          d.devicePublicKey.reset();
+        } else {
+          platform::noteHandledFailure("chat.e2e", "the device's public key was not read", key.failure());
         }
       }
     }
@@ -749,12 +765,8 @@ QCoro::Task<E2eRoomStatus> E2eSession::refreshRoom(QString roomId, std::optional
     co_await std::move(saving);
   }
   if (groupOf(roomId)) {
-    try {
-      QCoro::Task<void> syncing = syncMembers(roomId, devices);
-      co_await std::move(syncing);
-    } catch (const std::exception& e) {
-      qCDebug(lcE2e) << "membership sync failed:" << e.what();
-    }
+    QCoro::Task<bool> syncing = stepDone([&] { return syncMembers(roomId, devices); }, "membership sync failed:");
+    co_await std::move(syncing);
   }
   co_return roomStatus(roomId);
 }
@@ -808,17 +820,13 @@ QCoro::Task<void> E2eSession::syncLocked(QString roomId, QList<PeerDevice> devic
       items.append(E2eDelivery{d->deviceId, QStringLiteral("welcome"), b64(*pending.welcome)});
   }
   if (!items.isEmpty()) {
-    std::exception_ptr failed;
-    try {
-      QCoro::Task<void> delivering = relay_->deliver(roomId, deviceId_, items);
-      co_await std::move(delivering);
-    } catch (...) {
-      failed = std::current_exception();
-    }
-    if (failed) {
+    QCoro::Task<platform::Outcome<void>> deliveredTask =
+        platform::outcomeOf([&] { return relay_->deliver(roomId, deviceId_, items); });
+    const platform::Outcome<void> delivered = co_await std::move(deliveredTask);
+    if (!delivered) {
       QCoro::Task<void> clearing = device_->clearPendingCommit(*group);
       co_await std::move(clearing);
-      std::rethrow_exception(failed);
+      std::rethrow_exception(delivered.failure());
     }
   }
   QCoro::Task<void> merging = device_->mergePendingCommit(*group);
@@ -887,27 +895,23 @@ QCoro::Task<InboxOutcome> E2eSession::processItem(E2eInboxItem item, bool& welco
 QCoro::Task<void> E2eSession::drainInbox() {
   auto self = shared_from_this();
   if (!device_) co_return;
-  QList<E2eInboxItem> items;
-  try {
-    QCoro::Task<QList<E2eInboxItem>> reading = relay_->inbox(deviceId_);
-    items = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qCDebug(lcE2e) << "inbox not read:" << e.what();
+  QCoro::Task<platform::Outcome<QList<E2eInboxItem>>> readTask =
+      platform::outcomeOf([&] { return relay_->inbox(deviceId_); });
+  platform::Outcome<QList<E2eInboxItem>> read = co_await std::move(readTask);
+  if (!read) {
+    qCDebug(lcE2e).noquote() << "inbox not read:" << platform::describeError(read.failure());
     co_return;
   }
+  const QList<E2eInboxItem> items = std::move(read).value();
   if (items.isEmpty()) co_return;
   QList<std::pair<QString, InboxOutcome>> outcomes;
   bool welcomed = false;
   for (const E2eInboxItem& item : items) {
-    InboxOutcome outcome = InboxOutcome::failed;
-    std::exception_ptr error;
-    try {
-      QCoro::Task<InboxOutcome> processing = processItem(item, welcomed);
-      outcome = co_await std::move(processing);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    if (error) {
+    QCoro::Task<platform::Outcome<InboxOutcome>> processedTask =
+        platform::outcomeOf([&] { return processItem(item, welcomed); });
+    const platform::Outcome<InboxOutcome> processed = co_await std::move(processedTask);
+    InboxOutcome outcome = processed ? processed.value() : InboxOutcome::failed;
+    if (const std::exception_ptr& error = processed.failure()) {
       if (isPassing(error)) {
         qCDebug(lcE2e).noquote() << "inbox item" << item.id << "kept for a retry:" << errorText(error);
         outcome = InboxOutcome::failed;
@@ -927,20 +931,12 @@ QCoro::Task<void> E2eSession::drainInbox() {
   // What is not on disk yet must come again.
   const QStringList ack = saved ? idsToAcknowledge(outcomes) : QStringList();
   if (!ack.isEmpty()) {
-    try {
-      QCoro::Task<void> acking = relay_->ackInbox(deviceId_, ack);
-      co_await std::move(acking);
-    } catch (const std::exception& e) {
-      qCDebug(lcE2e) << "inbox not acknowledged:" << e.what();
-    }
+    QCoro::Task<bool> acking = stepDone([&] { return relay_->ackInbox(deviceId_, ack); }, "inbox not acknowledged:");
+    co_await std::move(acking);
   }
   if (welcomed) {
-    try {
-      QCoro::Task<void> publishing = republishKeyPackage();
-      co_await std::move(publishing);
-    } catch (const std::exception& e) {
-      qCDebug(lcE2e) << "key package not republished:" << e.what();
-    }
+    QCoro::Task<bool> publishing = stepDone([this] { return republishKeyPackage(); }, "key package not republished:");
+    co_await std::move(publishing);
   }
 }
 
@@ -1102,20 +1098,13 @@ const platform::FutureProvider<std::shared_ptr<E2eSession>> e2eSessionProvider(
 
 namespace {
 QCoro::Task<void> tickSession(platform::ProviderContainer* c) {
-  std::shared_ptr<E2eSession> session;
-  try {
-    QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
-    session = co_await std::move(reading);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("chat.e2e", "no registered device yet, or signed out");
-  }
+  QCoro::Task<std::shared_ptr<E2eSession>> sessionTask =
+      platform::valueOr([c] { return c->future(e2eSessionProvider); }, std::shared_ptr<E2eSession>(), "chat.e2e",
+                        "no registered device yet, or signed out");
+  const std::shared_ptr<E2eSession> session = co_await std::move(sessionTask);
   if (!session) co_return;
-  try {
-    QCoro::Task<void> ticking = session->tick();
-    co_await std::move(ticking);
-  } catch (const std::exception& e) {
-    qCDebug(lcE2e) << "end-to-end tick failed:" << e.what();
-  }
+  QCoro::Task<bool> ticking = stepDone([session] { return session->tick(); }, "end-to-end tick failed:");
+  co_await std::move(ticking);
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -38,7 +39,7 @@ QCoro::Task<void> RoomEncryptionState::load(bool refreshDevices) {
   platform::AliveGuard alive = lifetime_.guard();
   const QString roomId = roomId_;
   loading_ = true;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
     QCoro::Task<ChatRoomDetail> reading = service->loadRoom(roomId);
     const ChatRoomDetail detail = co_await std::move(reading);
@@ -61,9 +62,11 @@ QCoro::Task<void> RoomEncryptionState::load(bool refreshDevices) {
         emit changed();
       }
     }
-  } catch (const std::exception& e) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
     // What was shown stays; the next visit reads again.
-    qDebug() << "[e2e] room encryption not read:" << e.what();
+    qDebug() << "[e2e] room encryption not read:" << qUtf8Printable(platform::describeError(ran.failure()));
   }
   if (!alive) co_return;
   loading_ = false;
@@ -88,7 +91,7 @@ QCoro::Task<void> RoomEncryptionState::recheck() {
   platform::AliveGuard alive = lifetime_.guard();
   const QString roomId = roomId_;
   if (loading_ || busy_) co_return;  // their own end schedules the next one
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
     const std::shared_ptr<E2eSession> session = co_await std::move(opening);
     if (!alive || roomId != roomId_) co_return;
@@ -98,8 +101,10 @@ QCoro::Task<void> RoomEncryptionState::recheck() {
       verified_ = status.verified;
       emit changed();
     }
-  } catch (const std::exception& e) {
-    qDebug() << "[e2e] room encryption not read again:" << e.what();
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    qDebug() << "[e2e] room encryption not read again:" << qUtf8Printable(platform::describeError(ran.failure()));
   }
   if (alive && roomId == roomId_) scheduleRecheck();
 }
@@ -116,7 +121,7 @@ QCoro::Task<void> RoomEncryptionState::runEnable() {
   platform::AliveGuard alive = lifetime_.guard();
   const QString roomId = roomId_;
   QString failure;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
     const std::shared_ptr<E2eSession> session = co_await std::move(opening);
     const QString tag = QStringLiteral("\"v%1\"").arg(version_.value_or(0));
@@ -128,12 +133,14 @@ QCoro::Task<void> RoomEncryptionState::runEnable() {
       enabled_ = room.e2eEnabled.value_or(true);
       version_ = room.version;
     }
-  } catch (const E2eKeyPackageMissing&) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (platform::errorAs<E2eKeyPackageMissing>(ran.failure())) {
     failure = QStringLiteral("app.chat_x.err_e2e_key_package_missing");
-  } catch (const ChatError& e) {
-    failure = chatErrorKey(e);
-  } catch (const std::exception& e) {
-    qWarning() << "[e2e] room not enabled:" << e.what();
+  } else if (const auto* e = platform::errorAs<ChatError>(ran.failure())) {
+    failure = chatErrorKey(*e);
+  } else if (!ran) {
+    qWarning() << "[e2e] room not enabled:" << qUtf8Printable(platform::describeError(ran.failure()));
     failure = chatErrorKey(ChatError{});
   }
   if (!alive) co_return;

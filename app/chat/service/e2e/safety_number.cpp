@@ -5,6 +5,7 @@
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/mls_bridge.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QDebug>
@@ -52,7 +53,7 @@ QCoro::Task<void> SafetyNumberState::load(QString roomId) {
   QString name;
   QString peerKey;
   bool verified = false;
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
     const std::shared_ptr<E2eSession> session = co_await std::move(opening);
     QCoro::Task<MlsDevice> ensuring = session->ensureDevice();
@@ -73,12 +74,15 @@ QCoro::Task<void> SafetyNumberState::load(QString roomId) {
     if (peer) {
       const QString peerUser = peer->userId;
       const std::optional<QByteArray> package = platform::base64Decode(peer->keyPackageBase64->toLatin1());
-      try {
+      QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
         QCoro::Task<E2eRoomStatus> refreshing = session->refreshRoom(roomId);
         const E2eRoomStatus status = co_await std::move(refreshing);
         verified = status.verified;
-      } catch (const std::exception& e) {
-        qDebug() << "[e2e] room not refreshed for its safety number:" << e.what();
+      });
+      const platform::Outcome<void> ran = co_await std::move(attempt);
+      if (!ran) {
+        qDebug() << "[e2e] room not refreshed for its safety number:"
+                 << qUtf8Printable(platform::describeError(ran.failure()));
         verified = session->roomStatus(roomId).verified;
       }
       if (package) {
@@ -94,8 +98,10 @@ QCoro::Task<void> SafetyNumberState::load(QString roomId) {
       for (const ChatMember& m : detail.members)
         if (m.userId == peerUser && !m.displayName.trimmed().isEmpty()) name = m.displayName.trimmed();
     }
-  } catch (const std::exception& e) {
-    qDebug() << "[e2e] no safety number:" << e.what();
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    qDebug() << "[e2e] no safety number:" << qUtf8Printable(platform::describeError(ran.failure()));
     groups.clear();
   }
   if (!alive || roomId != roomId_) co_return;
@@ -116,14 +122,16 @@ void SafetyNumberState::confirm(bool matches) {
 }
 
 QCoro::Task<void> SafetyNumberState::record(QString roomId, QStringList keys) {
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
     const std::shared_ptr<E2eSession> session = co_await std::move(opening);
     QCoro::Task<void> marking = session->markVerified(roomId, keys);
     co_await std::move(marking);
-  } catch (const std::exception& e) {
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
     // The sheet keeps the verdict; nothing is stored.
-    qWarning() << "[e2e] safety verdict not stored:" << e.what();
+    qWarning() << "[e2e] safety verdict not stored:" << qUtf8Printable(platform::describeError(ran.failure()));
   }
 }
 

@@ -4,6 +4,7 @@
 #include "app/core/offline/offline_cache.h"
 #include "app/core/offline/outbox.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_client.h"
 
 #include <QtCore/QJsonDocument>
@@ -86,7 +87,7 @@ core::OutboxRoute sendRoute() {
 
 // The thumbnail kept beside a queued upload follows the file once the server has it.
 QCoro::Task<void> uploadThumbnail(core::OutboxSent sent) {
-  try {
+  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     auto getTask = sent.store->get(core::outboxBlobKey(sent.entryId, QStringLiteral("thumb")));
     const std::optional<core::BlobEntry> thumb = co_await std::move(getTask);
     const QJsonValue attachmentId =
@@ -106,8 +107,10 @@ QCoro::Task<void> uploadThumbnail(core::OutboxSent sent) {
     o.body = platform::RequestBody::bytes(thumb->bytes);
     auto task = sent.client->fetch(o);
     (void)co_await std::move(task);
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "The file counts as sent without its thumbnail.");
+  });
+  const platform::Outcome<void> ran = co_await std::move(attempt);
+  if (!ran) {
+    platform::noteHandledFailure("core.offline", "The file counts as sent without its thumbnail.", ran.failure());
   }
 }
 

@@ -1,34 +1,24 @@
-// The calls hub's detail pane of a call and the rows' keys, days and hiding.
+#include "app/recents/calls_hub_details.h"
+#include "app/recents/call_row_actions.h"
 #include "app/recents/calls_hub_parts.h"
 #include "app/recents/calls_hub_state.h"
+#include "app/recents/calls_hub_voicemail.h"
 
-#include "app/call/phone/call_services.h"
-#include "app/call/public/audio_playback.h"
 #include "app/call/public/captions.h"
-#include "app/chat/public/hub_sources.h"
-#include "app/contacts/public/colleague_actions.h"
-#include "app/core/accounts/auth_state.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/core/history/dial_helpers.h"
 #include "app/core/l10n/day_labels.h"
 #include "app/core/l10n/locales.h"
 #include "app/core/numbers/number_format.h"
-#include "app/core/state/permission_state.h"
-#include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
 #include "app/recents/public/jira_issues.h"
-#include "app/registry/feature_registry.h"
 #include "app/registry/shell_services.h"
-#include "app/types/enums/enum_traits.h"
 #include "app/voicemail/public/recordings.h"
-#include "app/voicemail/public/voicemail_playback.h"
 
 #include <QtCore/QDate>
-#include <QtCore/QLocale>
 #include <QtCore/QVariantList>
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
 
 namespace tarn::recents {
 
@@ -49,17 +39,38 @@ QString directionOf(const CallRecord& r) {
 }
 }  // namespace
 
-CallDetail CallsHubState::detailOf(const QString& rowKey) const {
-  if (!hub_) return {};
-  const std::optional<CallRecord> found = hub_->recordOf(rowKey);
+using voicemail::VoicemailMessage;
+
+CallsHubDetails::CallsHubDetails(CallsHubState& hub) : QObject(&hub), hub_(hub) {}
+
+CallsHubDetails::~CallsHubDetails() = default;
+
+void CallsHubDetails::followCaptions() {
+  hub_.watch(call::captions::captionsControllerProvider,
+             [this](const std::shared_ptr<call::captions::CaptionsController>& controller) {
+               disconnect(captionsChanged_);
+               captions_ = controller;
+               if (captions_)
+                 captionsChanged_ = connect(captions_.get(), &call::captions::CaptionsController::changed, this,
+                                            &CallsHubDetails::changed);
+               emit changed();
+             });
+}
+
+CallDetail CallsHubDetails::detailOf(const QString& rowKey) const {
+  const CallsHub* calls = hub_.hub();
+  if (!calls) return {};
+  const std::optional<CallRecord> found = calls->recordOf(rowKey);
   if (!found) return {};
   const CallRecord& r = *found;
-  const std::optional<QString> ext = hub_->myExtension();
+  const std::optional<QString> ext = calls->myExtension();
+  const CallParties& parties = hub_.parties();
+  const CallRowActions& actions = *hub_.actions();
   const QString number = otherPartyNumber(r, ext);
   CallDetail d;
   // Named as its row is, so the pane and the list agree.
   d.label = callPartyLabel(r, number, textOf(QStringLiteral("app.history.unknown")),
-                           [this](const QString& n) { return knownName(names_, vmTeam_, n); });
+                           [&parties](const QString& n) { return parties.knownName(n); });
   d.number = number.isEmpty() ? QString() : formatPhoneNumber(number);
   d.numberKey = r.direction == u"internal" ? QStringLiteral("app.nav.extension") : QStringLiteral("app.nav.number");
   d.direction = directionOf(r);
@@ -82,21 +93,21 @@ CallDetail CallsHubState::detailOf(const QString& rowKey) const {
   d.mos = r.mos ? QString::number(*r.mos, 'f', 1) : QString();
   d.oneWayAudio = r.oneWayAudio;
   d.canCallBack = callBackNumber(r, ext).has_value();
-  const QString colleague = colleagueByExtension_.value(number);
+  const QString colleague = parties.colleagueByExtension.value(number);
   d.colleagueId = number.isEmpty() ? QString() : colleague;
   const bool outside = !number.isEmpty() && r.direction != u"internal" && colleague.isEmpty();
   // A text to an outside number, while the user has a line to send from.
-  d.textNumber = outside && smsNumbers_ && !smsSheet().isEmpty() ? number : QString();
-  const QString contactId = outside ? contactIds_.value(number) : QString();
+  d.textNumber = outside && parties.smsNumbers && !actions.smsSheet().isEmpty() ? number : QString();
+  const QString contactId = outside ? parties.contactIds.value(number) : QString();
   d.canFavourite = !colleague.isEmpty() || !contactId.isEmpty();
-  d.favourite = colleague.isEmpty() ? !contactId.isEmpty() && favouriteContacts_.contains(contactId)
-                                    : favouriteColleagues_.contains(colleague);
-  const auto route = contactRoutes_.constFind(number);
-  d.contactRoute = outside && route != contactRoutes_.cend() ? *route : QString();
-  d.canSaveContact = outside && route != contactRoutes_.cend() && route->isEmpty();
+  d.favourite = colleague.isEmpty() ? !contactId.isEmpty() && parties.favouriteContacts.contains(contactId)
+                                    : parties.favouriteColleagues.contains(colleague);
+  const auto route = parties.contactRoutes.constFind(number);
+  d.contactRoute = outside && route != parties.contactRoutes.cend() ? *route : QString();
+  d.canSaveContact = outside && route != parties.contactRoutes.cend() && route->isEmpty();
   d.canBlock = !number.isEmpty() && r.direction != u"internal";
-  d.canJira = jiraAvailable_ && !r.isLocal();
-  d.canDisposition = r.talkMs > 0 && r.queueWaitMs > 0 && !dispositionSheet().isEmpty();
+  d.canJira = actions.jiraAvailable() && !r.isLocal();
+  d.canDisposition = r.talkMs > 0 && r.queueWaitMs > 0 && !actions.dispositionSheet().isEmpty();
   const std::optional<ScreenedCall> screening =
       screenableRecord(rowKey) ? screenings_.value(r.id) : std::optional<ScreenedCall>();
   d.screeningId = screening ? screening->id : QString();
@@ -121,7 +132,7 @@ CallDetail CallsHubState::detailOf(const QString& rowKey) const {
   }
   d.screeningDetail =
       screening ? screenedLinkSubtitle(*screening, [](const QString& key) { return textOf(key); }) : QString();
-  for (const CallRecord& other : hub_->serverItems()) {
+  for (const CallRecord& other : calls->serverItems()) {
     if (d.related.size() >= 8) break;
     if (other.id == r.id || number.isEmpty() || otherPartyNumber(other, ext) != number) continue;
     d.related.append(RelatedCall{other.id, whenOf(other), directionOf(other),
@@ -137,47 +148,63 @@ CallDetail CallsHubState::detailOf(const QString& rowKey) const {
   return d;
 }
 
-QString CallsHubState::firstRowKey() const {
-  return hub_ && hub_->rows().size() > 0 ? hub_->rows().at(0).key : QString();
+std::optional<CallRecord> CallsHubDetails::screenableRecord(const QString& rowKey) const {
+  const CallsHub* calls = hub_.hub();
+  if (!calls) return std::nullopt;
+  std::optional<CallRecord> r = calls->recordOf(rowKey);
+  // The assistant screens calls that reach the user; a device's own record has no server id.
+  if (!r || r->isLocal() || r->direction == u"outbound") return std::nullopt;
+  return r;
 }
 
-QString CallsHubState::rowKeyAt(int index) const {
-  return hub_ && index >= 0 && index < hub_->rows().size() ? hub_->rows().at(index).key : QString();
+void CallsHubDetails::lookUpScreening(const QString& rowKey) {
+  if (const std::optional<CallRecord> r = screenableRecord(rowKey)) askScreening(r->id);
 }
 
-bool CallsHubState::copyNumber(const QString& rowKey) const {
-  const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
-  const QString number = r ? otherPartyNumber(*r, hub_->myExtension()) : QString();
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (number.isEmpty() || !clipboard) return false;
-  clipboard->setText(number);
-  return true;
+void CallsHubDetails::askScreening(const QString& callId) {
+  if (callId.isEmpty() || !hub_.userSession() || screenings_.contains(callId)) return;
+  screenings_.insert(callId, std::nullopt);  // asked once; a failure keeps the link hidden
+  QPointer<CallsHubDetails> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString callId, QPointer<CallsHubDetails> self) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<ScreenedCall>> finding = screenedCallOfCall(std::move(api), callId);
+        const std::optional<ScreenedCall> found = co_await std::move(finding);
+        if (!self || !found) co_return;
+        self->screenings_.insert(callId, found);
+        emit self->changed();
+      }(hub_.container().read(core::apiClientProvider), callId, self),
+      QStringLiteral("[recents] screened call"));
 }
 
-QString CallsHubState::dayLabel(const QString& isoDate) const {
-  const QDate day = QDate::fromString(isoDate, Qt::ISODate);
-  const QDate today = core::nowFor(*this).date();
-  const shell::ShellServices* app = shell::shellServices();
-  const auto text = [app](const char* key) {
-    return app ? app->text(QString::fromLatin1(key)) : QString::fromLatin1(key);
-  };
-  if (day == today) return text("app.history.today");
-  if (day == today.addDays(-1)) return text("app.history.yesterday");
-  return QLocale().toString(day,
-                            day.year() == today.year() ? QStringLiteral("ddd d MMM") : QStringLiteral("d MMM yyyy"));
+void CallsHubDetails::lookUpTranscript(const QString& rowKey) {
+  const CallsHub* calls = hub_.hub();
+  if (!calls) return;
+  const std::optional<CallRecord> r = calls->recordOf(rowKey);
+  // A device's own record has no server id, so no transcript.
+  if (!r || r->isLocal() || r->id.isEmpty() || !hub_.userSession() || callTranscripts_.contains(r->id)) return;
+  callTranscripts_.insert(r->id, std::nullopt);  // asked once; a failure keeps the section hidden
+  QPointer<CallsHubDetails> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString callId, QPointer<CallsHubDetails> self) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<voicemail::TranscriptRecord>> reading =
+            api->group<voicemail::TranscriptsApi>().callTranscript(callId);
+        const std::optional<voicemail::TranscriptRecord> found = co_await std::move(reading);
+        if (!self || !found) co_return;
+        self->callTranscripts_.insert(callId, found);
+        emit self->changed();
+      }(hub_.container().read(core::apiClientProvider), r->id, self),
+      QStringLiteral("[recents] call transcript"));
 }
 
-void CallsHubState::hide(const QString& rowKey) {
-  if (hub_) hub_->hide(rowKey);
-}
-
-void CallsHubState::hapticTick() {
-  const std::shared_ptr<call::Haptics> haptics = container().read(call::hapticsProvider);
-  if (haptics && haptics->impact) haptics->impact();
-}
-
-void CallsHubState::undoHide(const QString& rowKey) {
-  if (hub_) hub_->unhide(rowKey);
+void CallsHubDetails::openScreening(const QString& rowKey) {
+  QString callId;
+  if (const std::optional<CallRecord> r = screenableRecord(rowKey))
+    callId = r->id;
+  else if (const VoicemailMessage* m = hub_.voicemail()->messageOf(rowKey); m && m->callId)
+    callId = *m->callId;
+  const std::optional<ScreenedCall> screening = callId.isEmpty() ? std::nullopt : screenings_.value(callId);
+  const QString route = screening ? screenedCallRoute(screening->id) : QString();
+  if (shell::ShellServices* app = shell::shellServices(); app && !route.isEmpty()) app->router().push(route);
 }
 
 }  // namespace tarn::recents
