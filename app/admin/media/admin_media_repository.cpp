@@ -98,12 +98,10 @@ QCoro::Task<QList<Order>> allEsimOrders(Api api) {
 }
 
 QCoro::Task<QList<EsimOrderRow>> readEsimOrders(Api api) {
-  const platform::Outcome<QList<ImsEsimOrder>> ims = auto attempt =
-      platform::outcomeOf([&] { return allEsimOrders<ImsEsimOrder, ImsEsimOrdersApi>(api); });
-  co_await std::move(attempt);
-  const platform::Outcome<QList<GlobalEsimOrder>> global = auto attempt2 =
-      platform::outcomeOf([&] { return allEsimOrders<GlobalEsimOrder, GlobalEsimOrdersApi>(api); });
-  co_await std::move(attempt2);
+  auto attempt = platform::outcomeOf([&] { return allEsimOrders<ImsEsimOrder, ImsEsimOrdersApi>(api); });
+  const platform::Outcome<QList<ImsEsimOrder>> ims = co_await std::move(attempt);
+  auto attempt2 = platform::outcomeOf([&] { return allEsimOrders<GlobalEsimOrder, GlobalEsimOrdersApi>(api); });
+  const platform::Outcome<QList<GlobalEsimOrder>> global = co_await std::move(attempt2);
   // Either source alone fills the list; only both failing fails it, with the first one's failure.
   if (!ims && !global) std::rethrow_exception(ims.failure());
   if (!ims) platform::noteHandledFailure("admin.media", "the eSIM orders show without the IMS ones", ims.failure());

@@ -18,9 +18,9 @@ QCoro::Task<void> forgetActivityTokenCallers(platform::ProviderContainer& contai
   if (!key || key->isEmpty()) co_return;
   std::shared_ptr<core::ApiClient> api = container.read(core::apiClientProvider);
   if (!api) co_return;
-  const platform::Outcome<void> forgot = auto attempt =
+  auto attempt =
       platform::outcomeOf([&] { return api->group<AssistantApi>().forgetActivityToken(*key, std::nullopt); });
-  co_await std::move(attempt);
+  const platform::Outcome<void> forgot = co_await std::move(attempt);
   if (!forgot)
     qWarning().noquote() << "[assistant] activity token not forgotten:" << platform::describeError(forgot.failure());
 }

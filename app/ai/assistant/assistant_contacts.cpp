@@ -146,9 +146,8 @@ std::optional<QString> AssistantContactsService::localeRegion() {
 QCoro::Task<AssistantContactsService::Uploaded> AssistantContactsService::upload() const {
   // Reading the book first tells "no address book here" before any request is made; the
   // desktop's book asks for no permission, so there is no denied case on Linux.
-  const platform::Outcome<QList<platform::DeviceCard>> book = auto attempt =
-      platform::outcomeOf([this] { return readBook_(); });
-  co_await std::move(attempt);
+  auto attempt = platform::outcomeOf([this] { return readBook_(); });
+  const platform::Outcome<QList<platform::DeviceCard>> book = co_await std::move(attempt);
   if (!book) {
     if (platform::errorAs<platform::AddressBookUnavailable>(book.failure()))
       co_return Uploaded{AssistantContactsOutcome::unsupported, 0};

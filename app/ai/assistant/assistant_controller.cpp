@@ -78,9 +78,8 @@ QCoro::Task<ErrorKey> AssistantController::mutate(Change change) {
   const quint64 generation = ++generation_;
   const platform::AliveGuard alive = this->alive();
   std::shared_ptr<AssistantRepository> repo = repo_;
-  platform::Outcome<AssistantSettings> result = auto attempt =
-      platform::outcomeOf([&] { return change(repo, current->settings); });
-  co_await std::move(attempt);
+  auto attempt = platform::outcomeOf([&] { return change(repo, current->settings); });
+  platform::Outcome<AssistantSettings> result = co_await std::move(attempt);
   if (!result && isStatus(result.failure(), 412)) {
     // Changed elsewhere meanwhile: the change is made once more on the server's settings.
     auto attempt2 = platform::outcomeOf([&]() -> QCoro::Task<AssistantSettings> {

@@ -22,9 +22,8 @@ std::optional<QVariantMap> mapOf(const QVariant& value) {
 }  // namespace
 
 QCoro::Task<AssistantDndConfig> readAssistantDndConfig(const DeviceDndBridge& bridge) {
-  const platform::Outcome<QVariant> read = auto attempt =
-      platform::outcomeOf([&] { return bridge.read(QStringLiteral("assistantConfig")); });
-  co_await std::move(attempt);
+  auto attempt = platform::outcomeOf([&] { return bridge.read(QStringLiteral("assistantConfig")); });
+  const platform::Outcome<QVariant> read = co_await std::move(attempt);
   if (!read)
     qCWarning(lcDnd) << "The assistant's do-not-disturb settings could not be read, the defaults apply:"
                      << platform::describeError(read.failure());

@@ -532,7 +532,7 @@ QCoro::Task<void> AssistantCustomiseState::templateTask(QString templateId) {
   QPointer<AssistantCustomiseState> self(this);
   std::shared_ptr<AssistantRepository> repo = container().read(assistantRepositoryProvider);
   bool ok = false;
-  if (repo)
+  if (repo) {
     auto attempt = platform::valueOr(
         [&]() -> QCoro::Task<bool> {
           QCoro::Task<AssistantSettings> applying = repo->applyTemplate(templateId);
@@ -540,7 +540,8 @@ QCoro::Task<void> AssistantCustomiseState::templateTask(QString templateId) {
           co_return true;
         },
         false, "ai.assistant", "the template was not applied");
-  ok = co_await std::move(attempt);
+    ok = co_await std::move(attempt);
+  }
   if (!self) co_return;
   if (ok) {
     QCoro::Task<void> reloading = container().readNotifier(assistantControllerProvider).reload();

@@ -31,10 +31,9 @@ bool OnDeviceAiSetting::build(platform::Ref& ref) {
     platform::detach(
         [](OnDeviceAiSetting* self, core::SecureStore* s, platform::AliveGuard a) -> QCoro::Task<void> {
           // Unread, the default holds.
-          const std::optional<QString> text = auto attempt =
-              platform::valueOr([&] { return s->read(kKey); }, std::optional<QString>(), "ai.ondevice",
-                                "the on-device setting was not read; the default holds");
-          co_await std::move(attempt);
+          auto attempt = platform::valueOr([&] { return s->read(kKey); }, std::optional<QString>(), "ai.ondevice",
+                                           "the on-device setting was not read; the default holds");
+          const std::optional<QString> text = co_await std::move(attempt);
           if (!a || self->chosen_ || !text) co_return;
           if (*text == u"on") self->setStateIfChanged(true);
           if (*text == u"off") self->setStateIfChanged(false);
@@ -50,9 +49,8 @@ void OnDeviceAiSetting::setEnabled(bool on) {
   if (!store_) return;
   platform::detach(
       [](core::SecureStore* s, QString value) -> QCoro::Task<void> {
-        const platform::Outcome<void> stored = auto attempt =
-            platform::outcomeOf([&] { return s->write(kKey, std::optional<QString>(std::move(value))); });
-        co_await std::move(attempt);
+        auto attempt = platform::outcomeOf([&] { return s->write(kKey, std::optional<QString>(std::move(value))); });
+        const platform::Outcome<void> stored = co_await std::move(attempt);
         if (!stored)
           platform::noteHandledFailure("ondevice", "setting not stored; it holds until the app ends", stored.failure());
       }(store_, on ? QStringLiteral("on") : QStringLiteral("off")),

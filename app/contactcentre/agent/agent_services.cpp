@@ -98,15 +98,14 @@ QCoro::Task<FollowUp> FollowUpService::snoozeUntil(FollowUp followUp, QDateTime 
 }
 
 QCoro::Task<bool> FollowUpService::applyNotificationAction(QString callId, bool snooze, QDateTime now) const {
-  const std::optional<QList<FollowUp>> all = auto attempt =
-      readNoted([this] { return listAll(); }, "agent", "follow-ups not read for a notification");
-  co_await std::move(attempt);
+  auto attempt = readNoted([this] { return listAll(); }, "agent", "follow-ups not read for a notification");
+  const std::optional<QList<FollowUp>> all = co_await std::move(attempt);
   if (!all) co_return false;
   bool ok = true;
   for (const FollowUp& f : *all) {
     if (f.callId.compare(callId, Qt::CaseInsensitive) != 0) continue;
     if (followUpGroupOf(f.dueAt, now) != FollowUpGroup::overdue) continue;
-    auto attempt2 = doneNoted(
+    auto attempt2 = platform::stepOrNote(
         [&] { return snooze ? snoozeUntil(f, now.addSecs(followUpSnoozeSeconds(FollowUpSnooze::hour))) : markDone(f); },
         "agent", "a follow-up's notification action failed");
     const bool done = co_await std::move(attempt2);
@@ -174,10 +173,9 @@ QCoro::Task<void> AgentAutoPauseNotifier::agentStateChanged(core::TopicEvent eve
   const platform::AliveGuard alive = this->alive();
   const std::shared_ptr<core::ApiClient> api = api_;
   if (!api) co_return;
-  const std::optional<QString> me = auto attempt =
-      readNoted([&] { return recents::CallHistoryRepository(api).currentUserId(); }, "contactcentre.agent",
-                "who this is cannot be told: the event is dropped");
-  co_await std::move(attempt);
+  auto attempt = readNoted([&] { return recents::CallHistoryRepository(api).currentUserId(); }, "contactcentre.agent",
+                           "who this is cannot be told: the event is dropped");
+  const std::optional<QString> me = co_await std::move(attempt);
   if (!me) co_return;  // who this is cannot be told: the event is dropped
   if (!alive || api != api_) co_return;
   if (event.data.value(QStringLiteral("user_id")).toString() != *me || me->isEmpty()) co_return;

@@ -70,7 +70,7 @@ void PreviewDialCardState::runAction(QString successKey, Action action) {
 
 QCoro::Task<void> PreviewDialCardState::running(QString successKey, Action action) {
   const platform::AliveGuard alive = lifetime_.guard();
-  auto attempt = doneNoted([&] { return action(); }, "agent", "preview action failed");
+  auto attempt = platform::stepOrNote([&] { return action(); }, "agent", "preview action failed");
   const bool ok = co_await std::move(attempt);
   if (!alive) co_return;
   busy_ = false;

@@ -99,9 +99,9 @@ void CallbacksPanelState::act(const QString& queueId, const QString& callbackId)
 QCoro::Task<void> CallbacksPanelState::run(QString queueId, QString callbackId, bool approve) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CallbackSource> source = container().read(callbackSourceProvider);
-  auto attempt =
-      doneNoted([&] { return approve ? source->retry(queueId, callbackId) : source->cancel(queueId, callbackId); },
-                "supervisor", "callback action failed");
+  auto attempt = platform::stepOrNote(
+      [&] { return approve ? source->retry(queueId, callbackId) : source->cancel(queueId, callbackId); }, "supervisor",
+      "callback action failed");
   const bool ok = co_await std::move(attempt);
   if (!alive) co_return;
   messageIsError_ = !ok;

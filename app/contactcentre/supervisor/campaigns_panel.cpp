@@ -222,8 +222,8 @@ void CampaignsPanelState::runAction(const QString& kind, const QString& campaign
 QCoro::Task<void> CampaignsPanelState::run(CampaignKind kind, QString campaignId, QString name, CampaignAction action) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CampaignBoard> board = container().read(campaignBoardProvider);
-  auto attempt =
-      doneNoted([&] { return board->apply(kind, campaignId, action); }, "supervisor", "campaign command failed");
+  auto attempt = platform::stepOrNote([&] { return board->apply(kind, campaignId, action); }, "supervisor",
+                                      "campaign command failed");
   const bool ok = co_await std::move(attempt);
   if (!alive) co_return;
   messageIsError_ = !ok;

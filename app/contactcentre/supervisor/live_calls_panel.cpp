@@ -47,9 +47,8 @@ void LiveCallsPanelState::retry() { loader_.retry(); }
 QCoro::Task<void> LiveCallsPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CallControlService> service = container().read(callControlServiceProvider);
-  std::optional<QList<LiveCall>> got = auto attempt =
-      readNoted([&] { return service->listCalls(); }, "supervisor", "live calls not read");
-  co_await std::move(attempt);
+  auto attempt = readNoted([&] { return service->listCalls(); }, "supervisor", "live calls not read");
+  std::optional<QList<LiveCall>> got = co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   data_ = std::move(*got);
   const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -96,7 +95,7 @@ void LiveCallsPanelState::transfer(const QString& callId, const QString& partici
 QCoro::Task<void> LiveCallsPanelState::run(QString callId, std::optional<std::pair<QString, QString>> transfer) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CallControlService> service = container().read(callControlServiceProvider);
-  auto attempt = doneNoted(
+  auto attempt = platform::stepOrNote(
       [&] { return transfer ? service->transfer(callId, transfer->second, transfer->first) : service->drop(callId); },
       "supervisor", "call command failed");
   const bool ok = co_await std::move(attempt);

@@ -275,7 +275,7 @@ QCoro::Task<void> QueuesPanelState::runAgent(QueueAgent agent, bool login) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<SupervisorService> service = container().read(supervisorServiceProvider);
   const bool paused = isPaused(agent);
-  auto attempt = doneNoted(
+  auto attempt = platform::stepOrNote(
       [&]() -> QCoro::Task<void> {
         if (login) {
           QCoro::Task<core::AgentLoginReply> sending = service->setAgentLogin(agent.extensionId, !agent.loggedIn);

@@ -111,7 +111,7 @@ void SharedVoicemailPanelState::act(const QString& messageId) {
 QCoro::Task<void> SharedVoicemailPanelState::run(QString messageId, bool release) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  auto attempt = doneNoted(
+  auto attempt = platform::stepOrNote(
       [&]() -> QCoro::Task<void> {
         voicemail::VoicemailApi& vm = api->group<voicemail::VoicemailApi>();
         QCoro::Task<VoicemailMessage> sending = release ? vm.release(messageId) : vm.claim(messageId);

@@ -67,7 +67,7 @@ QCoro::Task<void> TeamPanelState::load() {
   const bool hours = canSetTeamStatusOrControlCalls(permissions);
   QList<contacts::AdminUser> users;
   QList<core::ScheduleState> schedules;
-  auto attempt = doneNoted(
+  auto attempt = platform::stepOrNote(
       [&]() -> QCoro::Task<void> {
         if (!api) throw std::runtime_error("signed out");
         if (people) {
@@ -136,7 +136,7 @@ QCoro::Task<void> TeamPanelState::forceTask(QString scheduleId, std::optional<QS
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   const QString name = scheduleName(scheduleId);
-  auto attempt = doneNoted(
+  auto attempt = platform::stepOrNote(
       [&]() -> QCoro::Task<void> {
         if (!api) throw std::runtime_error("signed out");
         if (state) {
@@ -202,7 +202,7 @@ QCoro::Task<void> TeamPanelState::setStatusTask(QString userId, QString statusId
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   const QString person = personName(userId);
   const QString status = offeredNames_.value(statusId);
-  auto attempt = doneNoted(
+  auto attempt = platform::stepOrNote(
       [&]() -> QCoro::Task<void> {
         if (!api) throw std::runtime_error("signed out");
         QCoro::Task<core::StatusState> sending =

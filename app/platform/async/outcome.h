@@ -119,12 +119,13 @@ QCoro::Task<T> valueOr(F action, T fallback, const char* area, const char* outco
   co_return fallback;
 }
 
-// A step a part goes on without (a catch-up, a mark, a detail): its failure is noted once as
-// "[area] outcome: what", and the caller learns only whether it ran through.
+// A step a part goes on without (a catch-up, a mark, a command): its failure is noted once as
+// "[area] outcome: what", and the caller learns only whether it ran through (what it gave, if
+// anything, is not needed).
 template <typename F>
 QCoro::Task<bool> stepOrNote(F step, const char* area, const char* outcome) {
-  QCoro::Task<Outcome<void>> running = outcomeOf(std::move(step));
-  const Outcome<void> done = co_await std::move(running);
+  auto running = outcomeOf(std::move(step));
+  const auto done = co_await std::move(running);
   if (!done) noteHandledFailure(area, outcome, done.failure());
   co_return done.ok();
 }

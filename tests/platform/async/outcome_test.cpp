@@ -106,8 +106,11 @@ TEST(Outcome, AStepTellsWhetherItRanAndNotesWhyNot) {
   const bool failed = runTask(stepOrNote([]() -> QCoro::Task<void> { throw std::runtime_error("gone"); }, "test.area",
                                          "not marked; the next load marks"));
   const bool ran = runTask(stepOrNote([]() -> QCoro::Task<void> { co_return; }, "test.area", "unused"));
+  const bool gaveAValue =
+      runTask(stepOrNote([] { return []() -> QCoro::Task<int> { co_return 1; }(); }, "test.area", "unused"));
   qInstallMessageHandler(previous);
   EXPECT_FALSE(failed);
   EXPECT_TRUE(ran);
+  EXPECT_TRUE(gaveAValue);
   EXPECT_EQ(lines, QStringList{"[test.area] not marked; the next load marks: gone"});
 }

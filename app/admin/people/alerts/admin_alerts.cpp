@@ -168,9 +168,8 @@ const platform::FutureProvider<int> firingAlertsCountProvider(
       const PermissionState state = ref.watch(types::permissionsProvider);
       // The system scopes settled for these grants: while they are read again, the value held is
       // the previous grants', which would ask for a feed the new grants no longer reach.
-      platform::Outcome<QSet<QString>> scopes = auto attempt =
-          platform::outcomeOf([&] { return ref.watchFuture(effectiveSystemScopesProvider); });
-      co_await std::move(attempt);
+      auto attempt = platform::outcomeOf([&] { return ref.watchFuture(effectiveSystemScopesProvider); });
+      platform::Outcome<QSet<QString>> scopes = co_await std::move(attempt);
       if (!scopes) {
         platform::noteHandledFailure("admin.alerts", "no system scopes for the badge", scopes.failure());
         co_return 0;  // no system scope known: no badge

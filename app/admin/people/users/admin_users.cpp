@@ -173,18 +173,16 @@ QCoro::Task<AddUserResult> createUserFlow(std::shared_ptr<core::ApiClient> api, 
     core::NewExtensionBody e;
     e.number = number;
     e.userId = user.id;
-    platform::Outcome<core::ExtensionRecord> created = auto attempt2 =
-        platform::outcomeOf([&] { return core::extensionsApi(*api).create(e); });
-    co_await std::move(attempt2);
+    auto attempt2 = platform::outcomeOf([&] { return core::extensionsApi(*api).create(e); });
+    platform::Outcome<core::ExtensionRecord> created = co_await std::move(attempt2);
     if (created)
       extension = std::move(created).value();
     else
       result.failures.insert(QStringLiteral("extension"), codeOf(created.failure()));
   }
   if (request.sendMail) {
-    const platform::Outcome<contacts::InvitationReply> invited = auto attempt3 =
-        platform::outcomeOf([&] { return api->group<contacts::UsersApi>().sendInvitation(user.id); });
-    co_await std::move(attempt3);
+    auto attempt3 = platform::outcomeOf([&] { return api->group<contacts::UsersApi>().sendInvitation(user.id); });
+    const platform::Outcome<contacts::InvitationReply> invited = co_await std::move(attempt3);
     if (!invited) result.failures.insert(QStringLiteral("mail"), codeOf(invited.failure()));
   }
   result.row = extension ? userRowOf(user, extension->id, extension->number) : userRowOf(user);

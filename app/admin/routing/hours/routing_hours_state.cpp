@@ -205,9 +205,8 @@ QCoro::Task<void> HoursTabState::addHolidayTask(QString scheduleId) {
   std::shared_ptr<CallConsoleRepository> repo = container().read(callConsoleRepositoryProvider);
   std::optional<DayEditorModel> model;
   std::optional<QString> failure;
-  platform::Outcome<DayEditorModel> got = auto attempt =
-      platform::outcomeOf([&] { return repo->loadDayHours(scheduleId, row->weekday(), std::nullopt); });
-  co_await std::move(attempt);
+  auto attempt = platform::outcomeOf([&] { return repo->loadDayHours(scheduleId, row->weekday(), std::nullopt); });
+  platform::Outcome<DayEditorModel> got = co_await std::move(attempt);
   if (got)
     model = std::move(got).value();
   else
