@@ -1,7 +1,7 @@
 #include "app/call/audio/native_call_screen.h"
 
 #include "app/core/numbers/number_format.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 namespace tarn::call {
 
@@ -113,16 +113,14 @@ RingtoneController::RingtoneController(std::shared_ptr<RingtoneService> service,
 
 QCoro::Task<void> RingtoneController::loadFromService() {
   if (!service_) co_return;
-  QString answer;
-  try {
-    auto asking = service_->get();
-    answer = co_await std::move(asking);
-  } catch (...) {
-    platform::noteHandledFailure("call.audio", "the ringtone was not read; the current one stays");
+  QCoro::Task<platform::Outcome<QString>> asking = platform::outcomeOf([&] { return service_->get(); });
+  const platform::Outcome<QString> answer = co_await std::move(asking);
+  if (!answer) {
+    platform::noteHandledFailure("call.audio", "the ringtone was not read; the current one stays", answer.failure());
     co_return;
   }
   if (userChose_) co_return;
-  chosen_ = kRingtoneIds.contains(answer) ? answer : QStringLiteral("system");
+  chosen_ = kRingtoneIds.contains(answer.value()) ? answer.value() : QStringLiteral("system");
   emit chosenChanged();
 }
 
@@ -132,11 +130,9 @@ QCoro::Task<bool> RingtoneController::choose(QString id) {
   userChose_ = true;
   chosen_ = id;
   emit chosenChanged();
-  try {
-    auto setting = service_->set(id);
-    co_await std::move(setting);
-  } catch (...) {
-    platform::noteHandledFailure("call.audio", "the ringtone was not chosen; the previous one stays");
+  QCoro::Task<bool> setting = platform::stepOrNote([&] { return service_->set(id); }, "call.audio",
+                                                   "the ringtone was not chosen; the previous one stays");
+  if (!co_await std::move(setting)) {
     chosen_ = previous;
     emit chosenChanged();
     co_return false;

@@ -13,6 +13,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/next_signal.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 #include "app/types/enums/enum_traits.h"
 
@@ -45,6 +46,27 @@ bool requiredFlag(const QJsonObject& o, const char* key) {
   const QJsonValue v = o.value(QLatin1String(key));
   if (!v.isBool()) throw core::DecodeError(std::string("CaptionsOptions: \"") + key + "\" is missing");
   return v.toBool();
+}
+
+// What a captions read gave, or nothing when it failed: the call goes on without it, and the
+// failure gets a debug line.
+template <typename T, typename F>
+QCoro::Task<std::optional<T>> givenOrDebugNoted(F step, const char* what) {
+  QCoro::Task<platform::Outcome<T>> running = platform::outcomeOf(std::move(step));
+  platform::Outcome<T> got = co_await std::move(running);
+  if (!got) {
+    qCDebug(lcCaptions).noquote() << what << platform::describeError(got.failure());
+    co_return std::nullopt;
+  }
+  co_return std::optional<T>(std::move(got).value());
+}
+
+// A captions write or command the call goes on without; its failure gets a debug line.
+template <typename F>
+QCoro::Task<void> debugNoted(F step, const char* what) {
+  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf(std::move(step));
+  const platform::Outcome<void> done = co_await std::move(running);
+  if (!done) qCDebug(lcCaptions).noquote() << what << platform::describeError(done.failure());
 }
 
 // The status of a failed reply; none when no reply arrived.
@@ -521,7 +543,7 @@ void LiveCaptions::onDeviceEvent(const QVariant& event) {
 
 QCoro::Task<void> LiveCaptions::startServer(QString language) {
   const std::shared_ptr<bool> alive = alive_;
-  try {
+  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<QString> looking = serverCallId();
     const QString serverId = co_await std::move(looking);
     if (!*alive || disposed_) co_return;
@@ -558,15 +580,15 @@ QCoro::Task<void> LiveCaptions::startServer(QString language) {
     next.reconnecting = false;
     next.starting = false;
     setState(std::move(next));
-  } catch (...) {
-    if (*alive) onServerError(std::current_exception(), true);
-  }
+  });
+  const platform::Outcome<void> started = co_await std::move(running);
+  if (!started && *alive) onServerError(started.failure(), true);
 }
 
 QCoro::Task<void> LiveCaptions::resync() {
   if (disposed_ || !state_.on || !serverCallId_ || !state_.language) co_return;
   const std::shared_ptr<bool> alive = alive_;
-  try {
+  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf([&]() -> QCoro::Task<void> {
     std::shared_ptr<core::ApiClient> api = deps_.api ? deps_.api() : nullptr;
     if (!api) throw std::runtime_error("no account");
     QCoro::Task<QJsonObject> starting =
@@ -577,9 +599,9 @@ QCoro::Task<void> LiveCaptions::resync() {
     next.reconnecting = false;
     next.starting = false;
     setState(std::move(next));
-  } catch (...) {
-    if (*alive) onServerError(std::current_exception(), false);
-  }
+  });
+  const platform::Outcome<void> resynced = co_await std::move(running);
+  if (!resynced && *alive) onServerError(resynced.failure(), false);
 }
 
 void LiveCaptions::onStreamItem(const core::StreamItem<core::TopicEvent>& item) {
@@ -723,15 +745,16 @@ void LiveCaptions::stopWithProblem(std::optional<CaptionProblem> problem, bool r
 }
 
 QCoro::Task<void> LiveCaptions::postStop(QString serverId) {
-  try {
-    std::shared_ptr<core::ApiClient> api = deps_.api ? deps_.api() : nullptr;
-    if (!api) co_return;
-    QCoro::Task<QJsonObject> stopping =
-        api->group<CaptionsApi>().command(serverId, QStringLiteral("stop"), std::nullopt);
-    co_await std::move(stopping);
-  } catch (const std::exception& e) {
-    qCDebug(lcCaptions) << "captions stop not confirmed:" << e.what();
-  }
+  QCoro::Task<void> stopping = debugNoted(
+      [&]() -> QCoro::Task<void> {
+        std::shared_ptr<core::ApiClient> api = deps_.api ? deps_.api() : nullptr;
+        if (!api) co_return;
+        QCoro::Task<QJsonObject> sent =
+            api->group<CaptionsApi>().command(serverId, QStringLiteral("stop"), std::nullopt);
+        co_await std::move(sent);
+      },
+      "captions stop not confirmed:");
+  co_await std::move(stopping);
 }
 
 QCoro::Task<void> LiveCaptions::stop(std::optional<CaptionProblem> reason, bool restarting) {
@@ -826,14 +849,10 @@ QCoro::Task<CaptionsOptions> CaptionsController::loadOptions() {
     co_return known;
   }
   optionsLoading_ = true;
-  std::optional<CaptionsOptions> loaded;
-  try {
-    std::shared_ptr<core::ApiClient> api = parts_.deps.api ? parts_.deps.api() : nullptr;
-    QCoro::Task<CaptionsOptions> loading = fetchCaptionsOptions(api);
-    loaded = co_await std::move(loading);
-  } catch (const std::exception& e) {
-    qCDebug(lcCaptions) << "captions options not loaded:" << e.what();
-  }
+  QCoro::Task<std::optional<CaptionsOptions>> loading = givenOrDebugNoted<CaptionsOptions>(
+      [&] { return fetchCaptionsOptions(parts_.deps.api ? parts_.deps.api() : nullptr); },
+      "captions options not loaded:");
+  const std::optional<CaptionsOptions> loaded = co_await std::move(loading);
   if (!*alive) co_return loaded.value_or(CaptionsOptions{});
   optionsLoading_ = false;
   options_ = loaded;  // a failure is asked again next time
@@ -849,13 +868,10 @@ QCoro::Task<CaptionPrefs> CaptionsController::loadPrefs() {
   }
   const std::shared_ptr<bool> alive = alive_;
   std::optional<QString> stored;
-  try {
-    if (parts_.readPrefs) {
-      QCoro::Task<std::optional<QString>> reading = parts_.readPrefs();
-      stored = co_await std::move(reading);
-    }
-  } catch (const std::exception& e) {
-    qCDebug(lcCaptions) << "caption preferences unreadable:" << e.what();
+  if (parts_.readPrefs) {
+    QCoro::Task<std::optional<std::optional<QString>>> reading =
+        givenOrDebugNoted<std::optional<QString>>(parts_.readPrefs, "caption preferences unreadable:");
+    stored = (co_await std::move(reading)).value_or(std::nullopt);
   }
   if (!*alive) co_return CaptionPrefs{};
   if (!prefs_) {
@@ -871,16 +887,9 @@ QCoro::Task<CaptionPrefs> CaptionsController::loadPrefs() {
 
 void CaptionsController::savePrefs() {
   if (!parts_.writePrefs || !prefs_) return;
-  platform::detach(
-      [](std::function<QCoro::Task<void>(QString)> write, QString text) -> QCoro::Task<void> {
-        try {
-          QCoro::Task<void> writing = write(text);
-          co_await std::move(writing);
-        } catch (const std::exception& e) {
-          qCDebug(lcCaptions) << "caption preferences not saved:" << e.what();
-        }
-      }(parts_.writePrefs, encodeCaptionPrefs(*prefs_)),
-      QStringLiteral("caption prefs save"));
+  platform::detach(debugNoted([write = parts_.writePrefs, text = encodeCaptionPrefs(*prefs_)] { return write(text); },
+                              "caption preferences not saved:"),
+                   QStringLiteral("caption prefs save"));
 }
 
 void CaptionsController::setTextSize(int size) {
@@ -920,16 +929,12 @@ void CaptionsController::setLanguage(QString tag) {
   prefs_->language = tag == u"auto" ? std::nullopt : std::optional<QString>(tag);
   savePrefs();
   std::shared_ptr<core::ApiClient> api = parts_.deps.api ? parts_.deps.api() : nullptr;
-  platform::detach(
-      [](std::shared_ptr<core::ApiClient> a, std::optional<QString> language) -> QCoro::Task<void> {
-        try {
-          QCoro::Task<void> putting = putMyCaptionLanguage(a, language);
-          co_await std::move(putting);
-        } catch (const std::exception& e) {
-          qCDebug(lcCaptions) << "caption language not sent:" << e.what();
-        }
-      }(api, tag == u"auto" ? std::nullopt : std::optional<QString>(tag)),
-      QStringLiteral("caption language"));
+  platform::detach(debugNoted(
+                       [api, language = tag == u"auto" ? std::nullopt : std::optional<QString>(tag)] {
+                         return putMyCaptionLanguage(api, language);
+                       },
+                       "caption language not sent:"),
+                   QStringLiteral("caption language"));
   emit changed();
 }
 

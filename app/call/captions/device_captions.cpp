@@ -1,6 +1,6 @@
 #include "app/call/captions/device_captions.h"
 
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/channels/channels.h"
 
 #include <QtCore/QVariantMap>
@@ -17,59 +17,48 @@ std::optional<CaptionProblem> problemOfWord(const QString& word, bool okIsNone) 
   return CaptionProblem::failed;
 }
 
+// The recogniser's answer, or an empty one when it is gone or refused, noted once: an empty
+// answer reads as a failed start and as no support.
+QCoro::Task<QVariant> answerOf(platform::ChannelHub& hub, QString method, QVariant args, const char* outcome) {
+  QCoro::Task<QVariant> asking = platform::valueOr([&] { return hub.invoke(kDeviceCaptionsChannel, method, args); },
+                                                   QVariant(), "call.captions", outcome);
+  co_return co_await std::move(asking);
+}
+
 }  // namespace
 
 platform::ChannelHub& DeviceCaptionsBridge::hub() const { return hub_ ? *hub_ : platform::ChannelHub::instance(); }
 
 QCoro::Task<std::optional<CaptionProblem>> DeviceCaptionsBridge::start(QString language) const {
   if (!available_) co_return CaptionProblem::unavailable;
-  QVariant answer;
-  try {
-    QCoro::Task<QVariant> asking =
-        hub().invoke(kDeviceCaptionsChannel, QStringLiteral("start"), QVariantMap{{"language", language}});
-    answer = co_await std::move(asking);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("call.captions", "the device's recogniser did not start");
-    co_return CaptionProblem::failed;
-  }
+  QCoro::Task<QVariant> asking = answerOf(hub(), QStringLiteral("start"), QVariantMap{{"language", language}},
+                                          "the device's recogniser did not start");
+  const QVariant answer = co_await std::move(asking);
   if (answer.typeId() != QMetaType::QString) co_return CaptionProblem::failed;
   co_return problemOfWord(answer.toString(), true);
 }
 
 QCoro::Task<void> DeviceCaptionsBridge::stop() const {
   if (!available_) co_return;
-  try {
-    QCoro::Task<QVariant> asking = hub().invoke(kDeviceCaptionsChannel, QStringLiteral("stop"));
-    co_await std::move(asking);
-  } catch (const std::exception&) {
-    // The recogniser is gone or refused: nothing is left to stop.
-    platform::noteHandledFailure("call.captions", "the device's recogniser did not stop");
-  }
+  // The recogniser is gone or refused: nothing is left to stop.
+  QCoro::Task<QVariant> asking =
+      answerOf(hub(), QStringLiteral("stop"), QVariant(), "the device's recogniser did not stop");
+  co_await std::move(asking);
 }
 
 QCoro::Task<void> DeviceCaptionsBridge::setLocalPaused(bool paused) const {
   if (!available_) co_return;
-  try {
-    QCoro::Task<QVariant> asking =
-        hub().invoke(kDeviceCaptionsChannel, QStringLiteral("setLocalPaused"), QVariantMap{{"paused", paused}});
-    co_await std::move(asking);
-  } catch (const std::exception&) {
-    // The next change asks again.
-    platform::noteHandledFailure("call.captions", "the device's recogniser did not take the pause");
-  }
+  // The next change asks again.
+  QCoro::Task<QVariant> asking = answerOf(hub(), QStringLiteral("setLocalPaused"), QVariantMap{{"paused", paused}},
+                                          "the device's recogniser did not take the pause");
+  co_await std::move(asking);
 }
 
 QCoro::Task<bool> DeviceCaptionsBridge::supports(QString language) const {
   if (!available_) co_return false;
-  QVariant answer;
-  try {
-    QCoro::Task<QVariant> asking =
-        hub().invoke(kDeviceCaptionsChannel, QStringLiteral("supports"), QVariantMap{{"language", language}});
-    answer = co_await std::move(asking);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("call.captions", "the device's recogniser reads as not supporting the language");
-    co_return false;
-  }
+  QCoro::Task<QVariant> asking = answerOf(hub(), QStringLiteral("supports"), QVariantMap{{"language", language}},
+                                          "the device's recogniser reads as not supporting the language");
+  const QVariant answer = co_await std::move(asking);
   co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
 }
 

@@ -4,6 +4,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/records/record_io.h"
 #include "app/core/support/clock_providers.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/timeout.h"
 #include "app/types/enums/date_time.h"
 
@@ -203,6 +204,22 @@ QCoro::Task<CustomerTimeline> CallerContextApi::customerTimeline(QString number)
   co_return CustomerTimeline::fromJson(objectOf(reply));
 }
 
+namespace {
+
+// A pop's lookup, or none when it failed: the call screen goes on without it, with a debug line.
+template <typename T, typename F>
+QCoro::Task<std::optional<T>> popOrNone(F lookup, const char* what) {
+  QCoro::Task<platform::Outcome<std::optional<T>>> running = platform::outcomeOf(std::move(lookup));
+  platform::Outcome<std::optional<T>> got = co_await std::move(running);
+  if (!got) {
+    qCDebug(lcContext).noquote() << what << platform::describeError(got.failure());
+    co_return std::nullopt;
+  }
+  co_return std::move(got).value();
+}
+
+}  // namespace
+
 const platform::Provider<std::shared_ptr<core::ApiClient>> callerContextApiProvider(
     QStringLiteral("callerContextApiProvider"), [](platform::Ref& ref) -> std::shared_ptr<core::ApiClient> {
       const bool userSession = ref.watch(
@@ -218,15 +235,15 @@ const platform::Family<CrmPopKey, platform::FutureProvider<std::optional<CrmPop>
         std::shared_ptr<core::ApiClient> api = ref.watch(callerContextApiProvider);
         if (!api || !isDialableNumber(number)) co_return std::nullopt;
         platform::TimerService* timers = ref.read(core::timersProvider);
-        try {
-          QCoro::Task<CrmPopReply> asking = api->group<CallerContextApi>().resolveCrmPop(number, outbound);
-          QCoro::Task<CrmPopReply> bounded = platform::withTimeout(std::move(asking), kLookupLimit, *timers);
-          const CrmPopReply reply = co_await std::move(bounded);
-          co_return toCrmPop(reply);
-        } catch (const std::exception& e) {
-          qCDebug(lcContext) << "CRM screen pop not shown:" << e.what();
-          co_return std::nullopt;
-        }
+        QCoro::Task<std::optional<CrmPop>> looking = popOrNone<CrmPop>(
+            [&]() -> QCoro::Task<std::optional<CrmPop>> {
+              QCoro::Task<CrmPopReply> asking = api->group<CallerContextApi>().resolveCrmPop(number, outbound);
+              QCoro::Task<CrmPopReply> bounded = platform::withTimeout(std::move(asking), kLookupLimit, *timers);
+              const CrmPopReply reply = co_await std::move(bounded);
+              co_return toCrmPop(reply);
+            },
+            "CRM screen pop not shown:");
+        co_return co_await std::move(looking);
       };
     },
     platform::Retention::autoDispose);
@@ -238,23 +255,23 @@ const platform::Family<QString, platform::FutureProvider<std::optional<JiraPop>>
         std::shared_ptr<core::ApiClient> api = ref.watch(callerContextApiProvider);
         if (!api || !isDialableNumber(number)) co_return std::nullopt;
         platform::TimerService* timers = ref.read(core::timersProvider);
-        qint64 waited = 0;
-        try {
-          for (;;) {
-            QCoro::Task<JiraLookupReply> asking = api->group<CallerContextApi>().jiraLookup(number);
-            const JiraLookupReply reply = co_await std::move(asking);
-            if (reply.state != u"pending") co_return toJiraPop(reply);
-            const qint64 wait = jiraRetryWaitMs(reply);
-            waited += wait;
-            if (waited > kJiraMaxWaitMs) co_return std::nullopt;
-            QCoro::Task<bool> pausing = timers->wait(platform::Millis(wait));
-            co_await std::move(pausing);
-            if (!ref.isAlive()) co_return std::nullopt;
-          }
-        } catch (const std::exception& e) {
-          qCDebug(lcContext) << "issue-tracker pop not shown:" << e.what();
-          co_return std::nullopt;
-        }
+        QCoro::Task<std::optional<JiraPop>> looking = popOrNone<JiraPop>(
+            [&]() -> QCoro::Task<std::optional<JiraPop>> {
+              qint64 waited = 0;
+              for (;;) {
+                QCoro::Task<JiraLookupReply> asking = api->group<CallerContextApi>().jiraLookup(number);
+                const JiraLookupReply reply = co_await std::move(asking);
+                if (reply.state != u"pending") co_return toJiraPop(reply);
+                const qint64 wait = jiraRetryWaitMs(reply);
+                waited += wait;
+                if (waited > kJiraMaxWaitMs) co_return std::nullopt;
+                QCoro::Task<bool> pausing = timers->wait(platform::Millis(wait));
+                co_await std::move(pausing);
+                if (!ref.isAlive()) co_return std::nullopt;
+              }
+            },
+            "issue-tracker pop not shown:");
+        co_return co_await std::move(looking);
       };
     },
     platform::Retention::autoDispose);
@@ -266,15 +283,15 @@ const platform::Family<QString, platform::FutureProvider<std::optional<CustomerP
         std::shared_ptr<core::ApiClient> api = ref.watch(callerContextApiProvider);
         if (!api || !isDialableNumber(number)) co_return std::nullopt;
         platform::TimerService* timers = ref.read(core::timersProvider);
-        try {
-          QCoro::Task<CustomerTimeline> asking = api->group<CallerContextApi>().customerTimeline(number);
-          QCoro::Task<CustomerTimeline> bounded = platform::withTimeout(std::move(asking), kLookupLimit, *timers);
-          const CustomerTimeline timeline = co_await std::move(bounded);
-          co_return toCustomerPanelData(timeline);
-        } catch (const std::exception& e) {
-          qCDebug(lcContext) << "customer panel not shown:" << e.what();
-          co_return std::nullopt;
-        }
+        QCoro::Task<std::optional<CustomerPanelData>> looking = popOrNone<CustomerPanelData>(
+            [&]() -> QCoro::Task<std::optional<CustomerPanelData>> {
+              QCoro::Task<CustomerTimeline> asking = api->group<CallerContextApi>().customerTimeline(number);
+              QCoro::Task<CustomerTimeline> bounded = platform::withTimeout(std::move(asking), kLookupLimit, *timers);
+              const CustomerTimeline timeline = co_await std::move(bounded);
+              co_return toCustomerPanelData(timeline);
+            },
+            "customer panel not shown:");
+        co_return co_await std::move(looking);
       };
     },
     platform::Retention::autoDispose);

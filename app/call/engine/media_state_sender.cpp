@@ -2,6 +2,7 @@
 #include "app/platform/async/handled_failure.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -80,13 +81,10 @@ QCoro::Task<void> MediaStateSender::step() {
   const std::shared_ptr<bool> alive = alive_;
   inFlight_ = true;
   const MediaState sent = *desired_;
-  MediaStateSendOutcome outcome = MediaStateSendOutcome::transient;
-  try {
-    auto sending = send_(encodeMediaState(sent));
-    outcome = co_await std::move(sending);
-  } catch (...) {
-    platform::noteHandledFailure("call.engine", "media state not sent; counted as a passing failure");
-  }
+  QCoro::Task<MediaStateSendOutcome> sending =
+      platform::valueOr([&] { return send_(encodeMediaState(sent)); }, MediaStateSendOutcome::transient, "call.engine",
+                        "media state not sent; counted as a passing failure");
+  const MediaStateSendOutcome outcome = co_await std::move(sending);
   if (!*alive) co_return;
   inFlight_ = false;
   if (closed_) co_return;

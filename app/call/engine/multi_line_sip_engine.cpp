@@ -1,6 +1,7 @@
 #include "app/call/engine/multi_line_sip_engine.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/promise.h"
 
 #include <vector>
@@ -21,11 +22,9 @@ QCoro::Task<void> allOf(std::vector<QCoro::Task<void>> tasks) {
   for (auto& task : tasks) {
     platform::detach(
         [](QCoro::Task<void> t, std::shared_ptr<Join> j) -> QCoro::Task<void> {
-          try {
-            co_await std::move(t);
-          } catch (const std::exception& e) {
-            qWarning("call lines: %s", e.what());
-          }
+          QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf(std::move(t));
+          const platform::Outcome<void> ran = co_await std::move(running);
+          if (!ran) qWarning("call lines: %s", qPrintable(platform::describeError(ran.failure())));
           if (--j->left == 0) j->done.resolve();
         }(std::move(task), join),
         QStringLiteral("line task"));

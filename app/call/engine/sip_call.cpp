@@ -4,6 +4,7 @@
 #include "app/call/engine/call_errors.h"
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/sip/quality/call_quality.h"
 #include "app/sip/sdp/sdp_rewrite.h"
 #include "app/sip/ua/sip_user_agent.h"
@@ -37,6 +38,26 @@ std::optional<QString> firstMatch(const QString& sdp, const QRegularExpression& 
 
 bool isLocalFailurePhrase(const QString& reason) {
   return reason == u"Flow Failed" || reason == u"Service Unavailable";
+}
+
+// What a media or dialog step gave, or nothing when it failed; the failure is noted once with
+// what the call does instead.
+template <typename T, typename F>
+QCoro::Task<std::optional<T>> givenOrNoted(F step, const char* outcome) {
+  QCoro::Task<platform::Outcome<T>> running = platform::outcomeOf(std::move(step));
+  platform::Outcome<T> got = co_await std::move(running);
+  if (!got) {
+    platform::noteHandledFailure("call.engine", outcome, got.failure());
+    co_return std::nullopt;
+  }
+  co_return std::optional<T>(std::move(got).value());
+}
+
+// A step the call goes on past (or ends on) when it fails; the failure is noted once.
+template <typename F>
+QCoro::Task<bool> stepRan(F step, const char* outcome) {
+  QCoro::Task<bool> running = platform::stepOrNote(std::move(step), "call.engine", outcome);
+  co_return co_await std::move(running);
 }
 
 }  // namespace
@@ -192,28 +213,17 @@ CallEndReason SipCall::sessionEndReason(const QString& reason, bool remote, Call
 
 QCoro::Task<void> SipCall::startOutgoing() {
   auto self = shared_from_this();
-  QString offer;
-  bool failed = false;
-  try {
-    auto made = media_->createOffer();
-    offer = co_await std::move(made);
-  } catch (...) {
-    platform::noteHandledFailure("call.engine", "the offer was not made; the call fails");
-    failed = true;
-  }
-  if (failed || cancelRequested_) {
+  QCoro::Task<std::optional<QString>> making =
+      givenOrNoted<QString>([&] { return media_->createOffer(); }, "the offer was not made; the call fails");
+  const std::optional<QString> offer = co_await std::move(making);
+  if (!offer || cancelRequested_) {
     co_await release();
     setState(CallState::ended, cancelRequested_ ? CallEndReason::cancelled : CallEndReason::failed);
     co_return;
   }
-  try {
-    auto sent = dialog_->invite(offer);
-    co_await std::move(sent);
-  } catch (...) {
-    platform::noteHandledFailure("call.engine", "the invitation was not sent; the call fails");
-    failed = true;
-  }
-  if (failed) {
+  QCoro::Task<bool> inviting =
+      stepRan([&] { return dialog_->invite(*offer); }, "the invitation was not sent; the call fails");
+  if (!co_await std::move(inviting)) {
     co_await release();
     setState(CallState::ended, CallEndReason::failed);
   }
@@ -222,13 +232,8 @@ QCoro::Task<void> SipCall::startOutgoing() {
 QCoro::Task<void> SipCall::enableCameraEarly() {
   auto self = shared_from_this();
   if (!media_) co_return;
-  try {
-    auto on = media_->setVideo(true);
-    co_await std::move(on);
-    info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.video = true; }));
-  } catch (...) {
-    platform::noteHandledFailure("call.engine", "the call goes on without video");
-  }
+  QCoro::Task<bool> turning = stepRan([&] { return media_->setVideo(true); }, "the call goes on without video");
+  if (co_await std::move(turning)) info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.video = true; }));
 }
 
 void SipCall::onProvisional(int status, const std::optional<QString>& body) {
@@ -241,14 +246,9 @@ void SipCall::onProvisional(int status, const std::optional<QString>& body) {
 
 QCoro::Task<void> SipCall::applyEarly(QString sdp) {
   auto self = shared_from_this();
-  try {
-    auto applied = media_->applyAnswer(sdp, true);
-    co_await std::move(applied);
-  } catch (...) {
-    platform::noteHandledFailure("call.engine",
-                                 "the early answer was not applied; a later provisional SDP is tried again");
-    earlyMediaApplied_ = false;  // a later provisional SDP is tried again
-  }
+  QCoro::Task<bool> applying = stepRan([&] { return media_->applyAnswer(sdp, true); },
+                                       "the early answer was not applied; a later provisional SDP is tried again");
+  if (!co_await std::move(applying)) earlyMediaApplied_ = false;  // a later provisional SDP is tried again
 }
 
 void SipCall::onAnswered(const QString& answer) {
@@ -261,13 +261,9 @@ QCoro::Task<void> SipCall::applyAnswerAndConnect(QString answer) {
   auto self = shared_from_this();
   bool failed = answer.trimmed().isEmpty();  // a 200 without the answer to our offer
   if (!failed) {
-    try {
-      auto applied = media_->applyAnswer(answer);
-      co_await std::move(applied);
-    } catch (...) {
-      platform::noteHandledFailure("call.engine", "the answer was not applied; the call fails");
-      failed = true;
-    }
+    QCoro::Task<bool> applying =
+        stepRan([&] { return media_->applyAnswer(answer); }, "the answer was not applied; the call fails");
+    failed = !co_await std::move(applying);
   }
   if (closed_) co_return;
   if (failed) {
@@ -313,13 +309,10 @@ QCoro::Task<void> SipCall::answer(bool video) {
   // answer starts over, so opening the media does not run into it.
   if (dialog_->state() == SessionState::early) dialog_->sendRinging();
   if (!media_) {
-    std::shared_ptr<WebRtcMediaSession> opened;
-    try {
-      auto created = engine_.mediaFactory().create(engine_.iceServers());
-      opened = co_await std::move(created);
-    } catch (...) {
-      platform::noteHandledFailure("call.engine", "no media session for the answer; the call is not answered");
-    }
+    QCoro::Task<std::shared_ptr<WebRtcMediaSession>> creating = platform::valueOr(
+        [&] { return engine_.mediaFactory().create(engine_.iceServers()); }, std::shared_ptr<WebRtcMediaSession>(),
+        "call.engine", "no media session for the answer; the call is not answered");
+    std::shared_ptr<WebRtcMediaSession> opened = co_await std::move(creating);
     if (!opened) {
       answering_ = false;
       if (dialog_->state() == SessionState::early) dialog_->reject(480, QStringLiteral("Temporarily Unavailable"));
@@ -341,27 +334,25 @@ QCoro::Task<void> SipCall::answer(bool video) {
   }
   setState(CallState::connecting);
   const QString offer = dialog_->remoteOffer();
-  QString answerSdp;
-  bool failed = false;
-  try {
-    if (!offer.trimmed().isEmpty()) {
-      auto made = media_->answerOffer(offer);
-      answerSdp = co_await std::move(made);
-      remoteSdp_ = offer;
-      applyRemoteSdpFlags(offer);
-    } else {
-      auto made = media_->createOffer();
-      answerSdp = co_await std::move(made);  // the answer comes in the ACK
-    }
-  } catch (...) {
-    platform::noteHandledFailure("call.engine", "the video offer was not made; the change fails");
-    failed = true;
-  }
+  QCoro::Task<std::optional<QString>> making = givenOrNoted<QString>(
+      [&]() -> QCoro::Task<QString> {
+        if (offer.trimmed().isEmpty()) {
+          QCoro::Task<QString> made = media_->createOffer();
+          co_return co_await std::move(made);  // the answer comes in the ACK
+        }
+        QCoro::Task<QString> made = media_->answerOffer(offer);
+        const QString answered = co_await std::move(made);
+        remoteSdp_ = offer;
+        applyRemoteSdpFlags(offer);
+        co_return answered;
+      },
+      "the video offer was not made; the change fails");
+  const std::optional<QString> answerSdp = co_await std::move(making);
   if (closed_ || dialog_->state() == SessionState::terminated) {
     answering_ = false;
     co_return;  // the dialog's end callback has ended the call (and our media with it)
   }
-  if (failed) {
+  if (!answerSdp) {
     answering_ = false;
     if (dialog_->state() == SessionState::early) dialog_->reject(488, QStringLiteral("Not Acceptable Here"));
     co_await release();
@@ -369,7 +360,7 @@ QCoro::Task<void> SipCall::answer(bool video) {
     co_return;
   }
   startConnectWatchdog();
-  auto accepted = dialog_->accept(answerSdp);
+  auto accepted = dialog_->accept(*answerSdp);
   co_await std::move(accepted);
   answering_ = false;
   resumeDeferredIceRestart();
@@ -382,16 +373,14 @@ void SipCall::onAckSdp(const QString& sdp) {
 
 QCoro::Task<void> SipCall::applyAckSdp(QString sdp) {
   auto self = shared_from_this();
-  bool failed = false;
-  try {
-    if (!media_) throw SipEngineException(SipEngineErrorKind::invalidState);
-    auto applied = media_->applyAnswer(sdp);
-    co_await std::move(applied);
-  } catch (...) {
-    platform::noteHandledFailure("call.engine", "the answer in the ACK was not applied; the call fails");
-    failed = true;
-  }
-  if (failed && !closed_) co_await end(CallEndReason::failed);
+  QCoro::Task<bool> applying = stepRan(
+      [&] {
+        if (!media_) throw SipEngineException(SipEngineErrorKind::invalidState);
+        return media_->applyAnswer(sdp);
+      },
+      "the answer in the ACK was not applied; the call fails");
+  const bool applied = co_await std::move(applying);
+  if (!applied && !closed_) co_await end(CallEndReason::failed);
 }
 
 void SipCall::onInfo(const QString& contentType, const QString& body) {
@@ -431,13 +420,9 @@ QCoro::Task<std::optional<QString>> SipCall::answerReoffer(const QString& offerR
   if (closed_ || !media_) co_return std::nullopt;
   const bool held = info_.remoteHeld, video = info_.remoteVideo, slides = info_.remoteScreenSharing;
   applyRemoteSdpFlags(offer);
-  std::optional<QString> answer;
-  try {
-    auto made = media_->answerOffer(offer);
-    answer = co_await std::move(made);
-  } catch (...) {
-    platform::noteHandledFailure("call.engine", "no answer to the offer; the call keeps its media as it was");
-  }
+  QCoro::Task<std::optional<QString>> answering = givenOrNoted<QString>(
+      [&] { return media_->answerOffer(offer); }, "no answer to the offer; the call keeps its media as it was");
+  const std::optional<QString> answer = co_await std::move(answering);
   if (!answer) {
     if (!closed_) {
       CallInfoChange c;
@@ -462,15 +447,10 @@ bool SipCall::onRefer(const sip::ReferTarget& target, const std::optional<QStrin
 QCoro::Task<std::optional<QString>> SipCall::offerForReinvite() {
   auto self = shared_from_this();
   if (closed_ || !media_) co_return std::nullopt;
-  std::optional<QString> offer;
-  try {
-    auto made = media_->createOffer(info_.held);
-    offer = co_await std::move(made);
-  } catch (...) {
-    platform::noteHandledFailure("call.engine", "no offer could be made");
-  }
-  const std::optional<QString> result = offer;
-  co_return result;
+  QCoro::Task<std::optional<QString>> making =
+      givenOrNoted<QString>([&] { return media_->createOffer(info_.held); }, "no offer could be made");
+  const std::optional<QString> offer = co_await std::move(making);
+  co_return offer;
 }
 
 // --- media connection and recovery
@@ -641,39 +621,26 @@ QCoro::Task<bool> SipCall::renegotiate(bool hold, bool restart) {
     auto othersOver = dialog_->incomingInvitesOver();
     co_await std::move(othersOver);
     if (closed_) break;
-    QString offer;
-    bool made = false;
-    try {
-      auto creating = media_->createOffer(hold, restart);
-      offer = co_await std::move(creating);
-      made = true;
-    } catch (const std::exception& e) {
-      qWarning("call: no offer for a re-INVITE: %s", e.what());
-    } catch (...) {
-      qWarning("call: no offer for a re-INVITE");
-    }
-    if (!made || closed_) break;
+    QCoro::Task<platform::Outcome<QString>> creating =
+        platform::outcomeOf([&] { return media_->createOffer(hold, restart); });
+    const platform::Outcome<QString> offer = co_await std::move(creating);
+    if (!offer) qWarning("call: no offer for a re-INVITE: %s", qPrintable(platform::describeError(offer.failure())));
+    if (!offer || closed_) break;
     const sip::InviteSession::AnswerApplier applier = [this](const QString& a) { return applyReinviteAnswer(a); };
-    sip::ReinviteResult result;
-    bool sent = false;
-    try {
-      auto exchange = dialog_->reinvite(offer, applier);
-      result = co_await std::move(exchange);
-      sent = true;
-    } catch (const std::exception& e) {
-      qWarning("call: the re-INVITE failed: %s", e.what());
-    } catch (...) {
-      qWarning("call: the re-INVITE failed");
-    }
-    if (sent && result.status >= 200 && result.status < 300) {
+    QCoro::Task<platform::Outcome<sip::ReinviteResult>> exchange =
+        platform::outcomeOf([&] { return dialog_->reinvite(offer.value(), applier); });
+    const platform::Outcome<sip::ReinviteResult> result = co_await std::move(exchange);
+    const bool sent = result.ok();
+    if (!sent) qWarning("call: the re-INVITE failed: %s", qPrintable(platform::describeError(result.failure())));
+    if (sent && result->status >= 200 && result->status < 300) {
       ok = true;
       break;
     }
-    if (sent) qWarning("call: the re-INVITE was refused with %d", result.status);
+    if (sent) qWarning("call: the re-INVITE was refused with %d", result->status);
     if (closed_) break;
     auto rolling = media_->rollback();
     co_await std::move(rolling);
-    if (!sent || result.status != 491 || attempt > 0) break;
+    if (!sent || result->status != 491 || attempt > 0) break;
     // RFC 3261 14.1: the owner of the Call-ID waits 2.1..4 s, the other side 0..2 s.
     const int wait = direction_ == CallDirection::outgoing ? 2100 + int(QRandomGenerator::global()->bounded(1900))
                                                            : int(QRandomGenerator::global()->bounded(2000));
@@ -697,13 +664,9 @@ QCoro::Task<void> SipCall::sampleQuality() {
   if (closed_ || sampling_ || info_.state != CallState::active || !media_) co_return;
   auto self = shared_from_this();
   sampling_ = true;
-  std::optional<MediaStats> read;
-  try {
-    auto reading = media_->stats();
-    read = co_await std::move(reading);
-  } catch (...) {
-    platform::noteHandledFailure("call.engine", "call statistics not read; the sample is skipped");
-  }
+  QCoro::Task<std::optional<MediaStats>> reading =
+      givenOrNoted<MediaStats>([&] { return media_->stats(); }, "call statistics not read; the sample is skipped");
+  const std::optional<MediaStats> read = co_await std::move(reading);
   sampling_ = false;
   if (closed_ || !read) co_return;
   const MediaStats& st = *read;
@@ -737,13 +700,9 @@ QCoro::Task<void> SipCall::healthTick() {
   auto self = shared_from_this();
   const bool paused = info_.state != CallState::active || info_.held || info_.remoteHeld || renegotiating_;
   healthRunning_ = true;
-  std::optional<MediaStats> read;
-  try {
-    auto reading = media_->stats();
-    read = co_await std::move(reading);
-  } catch (...) {
-    platform::noteHandledFailure("call.engine", "call statistics not read; the health check waits for the next tick");
-  }
+  QCoro::Task<std::optional<MediaStats>> reading = givenOrNoted<MediaStats>(
+      [&] { return media_->stats(); }, "call statistics not read; the health check waits for the next tick");
+  const std::optional<MediaStats> read = co_await std::move(reading);
   healthRunning_ = false;
   if (closed_ || !read) co_return;
   // Audio that never flowed both ways (a statistics report without it, say) is not judged: the
@@ -819,13 +778,14 @@ void SipCall::onRemoteIceRestartRequest() {
 QCoro::Task<void> SipCall::requestKeyFrame() {
   auto self = shared_from_this();
   if (closed_) co_return;
-  try {
-    auto sending =
-        dialog_->sendInfo(QString::fromLatin1(kMediaControlXmlType), QString::fromLatin1(kKeyFrameRequestBody));
-    co_await std::move(sending);
-  } catch (...) {
-    platform::noteHandledFailure("call.engine", "key frame request not sent");
-  }
+  QCoro::Task<bool> sending = stepRan(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<sip::SipMessage> sent =
+            dialog_->sendInfo(QString::fromLatin1(kMediaControlXmlType), QString::fromLatin1(kKeyFrameRequestBody));
+        co_await std::move(sent);
+      },
+      "key frame request not sent");
+  co_await std::move(sending);
 }
 
 // --- hold, mute, keys
@@ -912,28 +872,20 @@ QCoro::Task<void> SipCall::serialMediaOp(QString key, std::function<QCoro::Task<
   mediaOp_ = mine;
   mediaOpKey_ = key;
   if (previous) {
-    try {
-      const platform::Promise<void> before = *previous;
-      co_await before;
-    } catch (...) {
-      platform::noteHandledFailure("call.engine", "the previous media change failed; this one runs anyway");
-    }
+    QCoro::Task<bool> waiting = stepRan([before = *previous]() -> QCoro::Task<void> { co_await before; },
+                                        "the previous media change failed; this one runs anyway");
+    co_await std::move(waiting);
   }
-  std::exception_ptr error;
-  try {
-    auto changing = run();
-    co_await std::move(changing);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  QCoro::Task<platform::Outcome<void>> changing = platform::outcomeOf(std::move(run));
+  const platform::Outcome<void> changed = co_await std::move(changing);
   if (mediaOpId_ == id) {
     mediaOp_.reset();
     mediaOpKey_.clear();
   }
   platform::Promise<void> settle = mine;
-  if (error) {
-    settle.reject(error);
-    std::rethrow_exception(error);
+  if (!changed) {
+    settle.reject(changed.failure());
+    std::rethrow_exception(changed.failure());
   }
   settle.resolve();
 }
@@ -945,16 +897,12 @@ QCoro::Task<void> SipCall::setCamera(bool on) {
   auto self = shared_from_this();
   if (info_.videoPending != on) change(changeOf([&](CallInfoChange& c) { c.videoPending = on; }));
   const QString key = on ? QStringLiteral("camera:true") : QStringLiteral("camera:false");
-  std::exception_ptr error;
-  try {
-    auto running = serialMediaOp(key, [this, on] { return cameraChange(on); });
-    co_await std::move(running);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  QCoro::Task<platform::Outcome<void>> running =
+      platform::outcomeOf([&] { return serialMediaOp(key, [this, on] { return cameraChange(on); }); });
+  const platform::Outcome<void> changed = co_await std::move(running);
   const bool ours = !mediaOp_ || mediaOpKey_ == key;
   if (ours && !closed_ && info_.videoPending) change(changeOf([&](CallInfoChange& c) { c.clearVideoPending = true; }));
-  if (error) std::rethrow_exception(error);
+  if (!changed) std::rethrow_exception(changed.failure());
 }
 
 QCoro::Task<void> SipCall::cameraChange(bool on) {
@@ -980,12 +928,9 @@ QCoro::Task<void> SipCall::cameraChange(bool on) {
   }
   if (closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("call ended"));
   if (!ok) {
-    try {
-      auto undo = media_->setVideo(!on);
-      co_await std::move(undo);
-    } catch (...) {
-      platform::noteHandledFailure("call.engine", "video could not be put back after a refused change");
-    }
+    QCoro::Task<bool> undoing =
+        stepRan([&] { return media_->setVideo(!on); }, "video could not be put back after a refused change");
+    co_await std::move(undoing);
     throw SipEngineException(SipEngineErrorKind::videoFailed);
   }
   change(changeOf([&](CallInfoChange& c) {
@@ -1027,12 +972,9 @@ QCoro::Task<void> SipCall::shareChange(bool on, std::optional<QString> sourceId)
     co_return;
   }
   if (!closed_) {
-    try {
-      auto undo = media_->setScreenShare(!on, std::nullopt);
-      co_await std::move(undo);
-    } catch (...) {
-      platform::noteHandledFailure("call.engine", "screen share could not be put back after a refused change");
-    }
+    QCoro::Task<bool> undoing = stepRan([&] { return media_->setScreenShare(!on, std::nullopt); },
+                                        "screen share could not be put back after a refused change");
+    co_await std::move(undoing);
   }
   throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("screen share not negotiated"));
 }
@@ -1078,17 +1020,10 @@ QCoro::Task<void> SipCall::end(CallEndReason reason) {
   const bool confirmed = dialog_->state() == SessionState::confirmed;
   co_await release();
   setState(CallState::ended, reason);
-  try {
-    if (confirmed) {
-      auto bye = dialog_->bye();
-      co_await std::move(bye);
-    } else {
-      auto hangUp = dialog_->hangUp();
-      co_await std::move(hangUp);
-    }
-  } catch (const std::exception& e) {
-    qWarning("call: ending the dialog failed: %s", e.what());
-  }
+  QCoro::Task<platform::Outcome<void>> ending =
+      platform::outcomeOf([&] { return confirmed ? dialog_->bye() : dialog_->hangUp(); });
+  const platform::Outcome<void> ended = co_await std::move(ending);
+  if (!ended) qWarning("call: ending the dialog failed: %s", qPrintable(platform::describeError(ended.failure())));
 }
 
 QCoro::Task<void> SipCall::reject(bool decline) {

@@ -2,6 +2,7 @@
 
 #include "app/call/engine/sip_call.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/async/timeout.h"
 #include "app/sip/dialog/invite_session.h"
@@ -17,6 +18,15 @@ namespace tarn::call {
 using sip::SessionState;
 
 namespace {
+
+// A step the engine goes on past when it fails, with a warning line that says which.
+template <typename F>
+QCoro::Task<bool> warnedStep(F step, const char* what) {
+  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf(std::move(step));
+  const platform::Outcome<void> done = co_await std::move(running);
+  if (!done) qWarning("call engine: %s: %s", what, qPrintable(platform::describeError(done.failure())));
+  co_return done.ok();
+}
 
 const QRegularExpression& sipUriPattern() {
   static const QRegularExpression re(QStringLiteral("^sips?:[A-Za-z0-9*#+._~%-]{1,64}@[A-Za-z0-9.:\\[\\]-]{1,255}$"));
@@ -175,12 +185,10 @@ QCoro::Task<void> WebRtcSipEngine::stop(Millis budget) {
   networkPoll_.cancel();
   std::unique_ptr<sip::SipUserAgent> agent = std::move(agent_);
   if (agent) {
-    try {
-      auto stopping = platform::withTimeout(agent->stopWithin(budget), budget, timers());
-      co_await std::move(stopping);
-    } catch (const std::exception& e) {
-      qWarning("call engine: stop did not finish in time: %s", e.what());
-    }
+    QCoro::Task<bool> stopping =
+        warnedStep([&] { return platform::withTimeout(agent->stopWithin(budget), budget, timers()); },
+                   "stop did not finish in time");
+    co_await std::move(stopping);
     // The agent's own coroutines may still unwind on this turn of the loop.
     sip::SipUserAgent* raw = agent.release();
     raw->deleteLater();
@@ -408,13 +416,8 @@ std::shared_ptr<SipCall> WebRtcSipEngine::replacedCall(const sip::ReplacesId& id
 }
 
 QCoro::Task<void> WebRtcSipEngine::takeOver(std::shared_ptr<SipCall> call, std::shared_ptr<SipCall> replaced) {
-  try {
-    auto answering = call->answer(false);
-    co_await std::move(answering);
-  } catch (const std::exception& e) {
-    qWarning("call engine: the replacing call was not answered: %s", e.what());
-    co_return;
-  }
+  QCoro::Task<bool> answering = warnedStep([&] { return call->answer(false); }, "the replacing call was not answered");
+  if (!co_await std::move(answering)) co_return;
   if (replaced->isClosed()) co_return;
   auto ending = replaced->hangUp();
   co_await std::move(ending);
@@ -452,10 +455,9 @@ QCoro::Task<void> WebRtcSipEngine::followTransfer(std::shared_ptr<SipCall> refer
                                                   QList<std::pair<QString, QString>> headers) {
   const QPointer<WebRtcSipEngine> self(this);
   auto referrer = referring->dialogPtr();
-  int status = 503;
   platform::Promise<int> outcome;
   QMetaObject::Connection watch;
-  try {
+  QCoro::Task<platform::Outcome<int>> calling = platform::outcomeOf([&]() -> QCoro::Task<int> {
     if (!agent_ || !account_) throw SipEngineException(SipEngineErrorKind::notStarted);
     const QString domain = account_->domain;
     auto dialog = sip::InviteSession::outgoing(*agent_, uri, headers,
@@ -468,10 +470,13 @@ QCoro::Task<void> WebRtcSipEngine::followTransfer(std::shared_ptr<SipCall> refer
     });
     auto starting = startCall(dialog, false);
     co_await std::move(starting);
-    status = co_await outcome;
-  } catch (const std::exception& e) {
-    qWarning("call engine: the transfer's call did not start: %s", e.what());
-  }
+    co_return co_await outcome;
+  });
+  const platform::Outcome<int> called = co_await std::move(calling);
+  if (!called)
+    qWarning("call engine: the transfer's call did not start: %s",
+             qPrintable(platform::describeError(called.failure())));
+  const int status = called ? called.value() : 503;
   QObject::disconnect(watch);
   if (!self) co_return;
   auto notifying = referrer->notifyRefer(status, true);
@@ -623,12 +628,9 @@ QCoro::Task<TransferOutcome> WebRtcSipEngine::referWith(std::shared_ptr<SipCall>
   if (!reportNeeded) co_return TransferOutcome::done;
   // A failed or missing report: the call goes on with us, taken back off hold.
   if (!call->isClosed() && call->info().held) {
-    try {
-      auto resuming = call->setHold(false);
-      co_await std::move(resuming);
-    } catch (const std::exception& e) {
-      qWarning("call engine: the call was not taken off hold after the transfer failed: %s", e.what());
-    }
+    QCoro::Task<bool> resuming =
+        warnedStep([&] { return call->setHold(false); }, "the call was not taken off hold after the transfer failed");
+    co_await std::move(resuming);
   }
   throw SipEngineException(SipEngineErrorKind::transferFailed,
                            outcome ? QStringLiteral("the target answered %1").arg(*outcome)

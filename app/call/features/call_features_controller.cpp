@@ -7,7 +7,7 @@
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QMetaObject>
 
@@ -144,18 +144,13 @@ void CallFeaturesController::requireCallFeature(const QString& callId, CallFeatu
 QCoro::Task<bool> CallFeaturesController::guard(std::function<QCoro::Task<void>()> action) {
   const platform::AliveGuard alive = this->alive();
   clearNotice();
+  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf(std::move(action));
+  const platform::Outcome<void> ran = co_await std::move(running);
+  if (ran) co_return true;
   std::optional<CallFeatureException> failure;
-  bool other = false;
-  try {
-    auto running = action();
-    co_await std::move(running);
-    co_return true;
-  } catch (const CallFeatureException& e) {
-    failure = e;
-  } catch (const std::exception& e) {
-    qInfo("call features: %s", e.what());
-    other = true;
-  }
+  if (const auto* e = platform::errorAs<CallFeatureException>(ran.failure())) failure = *e;
+  const bool other = !failure;
+  if (other) qInfo("call features: %s", qPrintable(platform::describeError(ran.failure())));
   if (!alive) co_return false;
   update([&](CallFeaturesState& s) {
     if (failure) {
@@ -469,12 +464,10 @@ QCoro::Task<void> CallFeaturesController::dialNextParticipant() {
     for (const QString& id : mergeTargets_)
       if (members.contains(id)) parts_.participants->heldForAdd.insert(id);
   }
-  try {
-    auto dialling = parts_.dial(next.second);
-    co_await std::move(dialling);
-  } catch (const std::exception& e) {
-    qInfo("call features: a participant's dial failed: %s", e.what());
-  }
+  QCoro::Task<bool> dialling =
+      platform::stepOrNote([&] { return parts_.dial(next.second); }, "call.features",
+                           "a participant's dial failed; the wait for its call ends the attempt");
+  co_await std::move(dialling);
   if (!alive) co_return;
   // A dial that never shows up as a call ends the attempt.
   if (callsBeforeDial_) {
@@ -637,14 +630,15 @@ void CallFeaturesController::refreshRecordings() {
 
 QCoro::Task<void> CallFeaturesController::refreshRecording(QString callId) {
   const platform::AliveGuard alive = this->alive();
-  QString recording;
-  try {
-    auto asking = parts_.service()->recordingState(callId);
-    recording = co_await std::move(asking);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("call.features", "the recording state was not read; the next tick tries again");
+  QCoro::Task<platform::Outcome<QString>> asking =
+      platform::outcomeOf([&] { return parts_.service()->recordingState(callId); });
+  const platform::Outcome<QString> read = co_await std::move(asking);
+  if (!read) {
+    platform::noteHandledFailure("call.features", "the recording state was not read; the next tick tries again",
+                                 read.failure());
     co_return;  // the next tick tries again
   }
+  const QString& recording = read.value();
   if (!alive || !callById(callId)) co_return;
   const bool on = isRecordingOn(recording);
   const bool paused = recording == u"paused";

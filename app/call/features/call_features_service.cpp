@@ -14,6 +14,7 @@
 #include "app/core/numbers/dial_codes.h"
 #include "app/core/support/transport_rules.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonObject>
@@ -356,15 +357,15 @@ namespace {}  // namespace
 
 QCoro::Task<ParkDialPlan> fetchParkDialPlan(std::shared_ptr<core::ApiClient> api) {
   if (!api) co_return ParkDialPlan{};
-  try {
-    auto fetching = api->group<recents::DialCodesApi>().fetchDialCodes();
-    const recents::DialCodes codes = co_await std::move(fetching);
-    const recents::ParkCodes park = recents::parkCodesOf(codes);
-    co_return ParkDialPlan{park.prefix, park.park, park.unpark, park.orbits};
-  } catch (const std::exception& e) {
-    qInfo("call features: no dial codes, the default park plan applies: %s", e.what());
-    co_return ParkDialPlan{};
-  }
+  QCoro::Task<ParkDialPlan> fetching = platform::valueOr(
+      [&]() -> QCoro::Task<ParkDialPlan> {
+        auto asking = api->group<recents::DialCodesApi>().fetchDialCodes();
+        const recents::DialCodes codes = co_await std::move(asking);
+        const recents::ParkCodes park = recents::parkCodesOf(codes);
+        co_return ParkDialPlan{park.prefix, park.park, park.unpark, park.orbits};
+      },
+      ParkDialPlan{}, "call.features", "no dial codes, the default park plan applies");
+  co_return co_await std::move(fetching);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "app/core/http/api_client.h"
 #include "app/core/numbers/dial_codes.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 #include "app/platform/models/first_of_each_key.h"
 
@@ -28,22 +29,23 @@ HandoverException pullFailureOf(const platform::HttpException& e) {
 }  // namespace
 
 QCoro::Task<HandoverNote> moveCallTo(std::shared_ptr<core::ApiClient> api, QString sipCallId, MyDevice device) {
-  try {
-    try {
-      auto looking = lookupServerCallId(api, sipCallId);
-      const QString serverId = co_await std::move(looking);
-      auto pulling = pullCall(api, serverId, device.id);
-      co_await std::move(pulling);
-    } catch (const platform::HttpException& e) {
-      throw pullFailureOf(e);
-    }
-    co_return HandoverNote{QStringLiteral("app.handover.ringing"), device.name};
-  } catch (const HandoverException& e) {
-    if (e.code() == u"VELK-PULL-DEVICE-UNAVAILABLE")
-      co_return HandoverNote{QStringLiteral("app.handover.unavailable"), device.name};
-  } catch (const std::exception& e) {
-    qInfo("handover: move failed: %s", e.what());
-  }
+  QCoro::Task<platform::Outcome<void>> moving = platform::outcomeOf([&]() -> QCoro::Task<void> {
+    auto looking = lookupServerCallId(api, sipCallId);
+    const QString serverId = co_await std::move(looking);
+    auto pulling = pullCall(api, serverId, device.id);
+    co_await std::move(pulling);
+  });
+  const platform::Outcome<void> moved = co_await std::move(moving);
+  if (moved) co_return HandoverNote{QStringLiteral("app.handover.ringing"), device.name};
+  std::optional<HandoverException> refused;
+  if (const auto* e = platform::errorAs<platform::HttpException>(moved.failure()))
+    refused = pullFailureOf(*e);
+  else if (const auto* h = platform::errorAs<HandoverException>(moved.failure()))
+    refused = *h;
+  else
+    qInfo("handover: move failed: %s", qPrintable(platform::describeError(moved.failure())));
+  if (refused && refused->code() == u"VELK-PULL-DEVICE-UNAVAILABLE")
+    co_return HandoverNote{QStringLiteral("app.handover.unavailable"), device.name};
   co_return HandoverNote{QStringLiteral("app.handover.failed"), std::nullopt};
 }
 
@@ -81,15 +83,15 @@ void MoveCallSheetState::moveTo(const QString& deviceId) {
 
 QCoro::Task<void> MoveCallSheetState::loadNow() {
   const std::shared_ptr<bool> alive = alive_;
-  std::optional<QList<MyDevice>> found;
-  try {
-    std::shared_ptr<core::ApiClient> api = api_;
-    auto fetching = api->group<LiveCallsApi>().myLiveCalls();
-    const MyLiveCalls live = co_await std::move(fetching);
-    found = moveTargets(live, thisDevice_);
-  } catch (const std::exception& e) {
-    qInfo("handover: devices not loaded: %s", e.what());
-  }
+  QCoro::Task<std::optional<QList<MyDevice>>> loading = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<QList<MyDevice>>> {
+        std::shared_ptr<core::ApiClient> api = api_;
+        auto fetching = api->group<LiveCallsApi>().myLiveCalls();
+        const MyLiveCalls live = co_await std::move(fetching);
+        co_return moveTargets(live, thisDevice_);
+      },
+      std::optional<QList<MyDevice>>(), "call.features", "the devices to move the call to were not loaded");
+  const std::optional<QList<MyDevice>> found = co_await std::move(loading);
   if (!*alive) co_return;
   devices_ = found.value_or(QList<MyDevice>{});
   devicesModel_.setItems(*devices_);
@@ -117,17 +119,17 @@ QCoro::Task<void> MoveCallSheetState::moveNow(QString deviceId) {
 
 QCoro::Task<std::optional<QString>> callPullCode(std::shared_ptr<core::ApiClient> api) {
   if (!api) co_return std::nullopt;
-  try {
-    auto fetching = api->group<recents::DialCodesApi>().fetchDialCodes();
-    const recents::DialCodes codes = co_await std::move(fetching);
-    const QString pull = codes.pull.trimmed();
-    const QString code = pull.isEmpty() ? QString() : codes.prefix.trimmed() + pull;
-    if (code.isEmpty()) co_return std::nullopt;
-    co_return code;
-  } catch (const std::exception& e) {
-    qInfo("handover: no call-pull code: %s", e.what());
-  }
-  co_return std::nullopt;
+  QCoro::Task<std::optional<QString>> asking = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<QString>> {
+        auto fetching = api->group<recents::DialCodesApi>().fetchDialCodes();
+        const recents::DialCodes codes = co_await std::move(fetching);
+        const QString pull = codes.pull.trimmed();
+        const QString code = pull.isEmpty() ? QString() : codes.prefix.trimmed() + pull;
+        if (code.isEmpty()) co_return std::nullopt;
+        co_return code;
+      },
+      std::optional<QString>(), "call.features", "no call-pull code");
+  co_return co_await std::move(asking);
 }
 
 QCoro::Task<TakeHereOutcome> takeCallHere(PhoneController& phone, std::shared_ptr<core::ApiClient> api) {

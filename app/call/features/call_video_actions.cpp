@@ -2,22 +2,23 @@
 
 #include "app/call/engine/call_errors.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/platform/async/outcome.h"
 
 namespace tarn::call {
 
 QCoro::Task<bool> mediaPermissionGranted(MediaPermission permission, platform::ChannelHub& hub) {
   const platform::MethodChannel channel(QString::fromLatin1(kPermissionsChannel), hub);
   const QString name = permission == MediaPermission::camera ? QStringLiteral("camera") : QStringLiteral("screen");
-  try {
-    auto asking = channel.invokeOr(QStringLiteral("status"), QVariantMap{{QStringLiteral("permission"), name}},
-                                   QStringLiteral("granted"));
-    const QVariant status = co_await std::move(asking);
-    co_return status.toString() == u"granted";
-  } catch (const std::exception& e) {
-    // This desktop has no camera gate of its own: a question that cannot be answered grants.
-    qInfo("video: the %s permission could not be read, so it counts as granted: %s", qPrintable(name), e.what());
-    co_return true;
-  }
+  // This desktop has no camera gate of its own: a question that cannot be answered grants.
+  QCoro::Task<QVariant> asking = platform::valueOr(
+      [&] {
+        return channel.invokeOr(QStringLiteral("status"), QVariantMap{{QStringLiteral("permission"), name}},
+                                QStringLiteral("granted"));
+      },
+      QVariant(QStringLiteral("granted")), "call.features",
+      "the permission could not be read, so it counts as granted");
+  const QVariant status = co_await std::move(asking);
+  co_return status.toString() == u"granted";
 }
 
 QCoro::Task<bool> ensureCameraPermission(std::function<void()> denied, platform::ChannelHub& hub) {

@@ -3,6 +3,7 @@
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_path.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/timeout.h"
 #include "app/platform/http/http_types.h"
 
@@ -40,21 +41,21 @@ class DoorPhonesApi final : public core::RestGroup {
 }  // namespace
 
 QCoro::Task<QList<DoorPhone>> fetchDoorPhones(std::shared_ptr<core::ApiClient> api, platform::TimerService& timers) {
-  QList<DoorPhone> all;
-  std::optional<QString> cursor;
-  try {
-    for (int page = 0; page < kDoorPhonePages; ++page) {
-      auto fetching = platform::withTimeout(api->group<DoorPhonesApi>().page(cursor), kDoorPageTimeout, timers);
-      const DoorPhonePage got = co_await std::move(fetching);
-      all << got.items;
-      if (!got.nextCursor || got.nextCursor->isEmpty()) break;
-      cursor = got.nextCursor;
-    }
-  } catch (const std::exception& e) {
-    qInfo("door phones: list not loaded: %s", e.what());
-    co_return QList<DoorPhone>{};
-  }
-  co_return all;
+  QCoro::Task<QList<DoorPhone>> loading = platform::valueOr(
+      [&]() -> QCoro::Task<QList<DoorPhone>> {
+        QList<DoorPhone> all;
+        std::optional<QString> cursor;
+        for (int page = 0; page < kDoorPhonePages; ++page) {
+          auto fetching = platform::withTimeout(api->group<DoorPhonesApi>().page(cursor), kDoorPageTimeout, timers);
+          const DoorPhonePage got = co_await std::move(fetching);
+          all << got.items;
+          if (!got.nextCursor || got.nextCursor->isEmpty()) break;
+          cursor = got.nextCursor;
+        }
+        co_return all;
+      },
+      QList<DoorPhone>{}, "call.features", "the door phones were not loaded; none are shown");
+  co_return co_await std::move(loading);
 }
 
 std::optional<DoorPhone> doorPhoneForCall(const QList<DoorPhone>& doors, const QString& remoteNumber) {
@@ -66,15 +67,15 @@ std::optional<DoorPhone> doorPhoneForCall(const QList<DoorPhone>& doors, const Q
 }
 
 QCoro::Task<DoorOpenText> openDoor(std::shared_ptr<core::ApiClient> api, QString doorId) {
+  QCoro::Task<platform::Outcome<void>> opening =
+      platform::outcomeOf([&] { return api->group<DoorPhonesApi>().open(doorId); });
+  const platform::Outcome<void> opened = co_await std::move(opening);
+  if (opened) co_return DoorOpenText{QStringLiteral("app.door.opened"), QStringLiteral("Door opened")};
   std::optional<QString> code;
-  try {
-    auto opening = api->group<DoorPhonesApi>().open(doorId);
-    co_await std::move(opening);
-    co_return DoorOpenText{QStringLiteral("app.door.opened"), QStringLiteral("Door opened")};
-  } catch (const platform::HttpException& e) {
-    if (e.response && e.response->data.isObject()) code = e.response->data.toObject().value(u"code").toString();
-  } catch (const std::exception& e) {
-    qInfo("door phones: open failed: %s", e.what());
+  if (const auto* e = platform::errorAs<platform::HttpException>(opened.failure())) {
+    if (e->response && e->response->data.isObject()) code = e->response->data.toObject().value(u"code").toString();
+  } else {
+    qInfo("door phones: open failed: %s", qPrintable(platform::describeError(opened.failure())));
   }
   if (code == u"VELK-DOOR-OUTSIDE-HOURS")
     co_return DoorOpenText{QStringLiteral("app.door.outside_hours"),
@@ -109,14 +110,11 @@ bool DoorSnapshotPoller::tick() {
 
 QCoro::Task<void> DoorSnapshotPoller::fetchOnce() {
   const std::shared_ptr<bool> alive = alive_;
-  QByteArray bytes;
-  try {
-    auto fetching = api_->group<DoorPhonesApi>().snapshot(doorId_);
-    bytes = co_await std::move(fetching);
-  } catch (const std::exception& e) {
-    // The last picture stays.
-    qInfo("door phones: snapshot failed: %s", e.what());
-  }
+  // The last picture stays.
+  QCoro::Task<QByteArray> fetching =
+      platform::valueOr([&] { return api_->group<DoorPhonesApi>().snapshot(doorId_); }, QByteArray(), "call.features",
+                        "no door snapshot; the last stays");
+  const QByteArray bytes = co_await std::move(fetching);
   if (!*alive) co_return;
   inFlight_ = false;
   if (bytes.isEmpty()) co_return;

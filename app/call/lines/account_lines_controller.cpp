@@ -6,12 +6,21 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/session_store.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QMetaObject>
 
 namespace tarn::call {
 
 namespace {
+// One failed job never stops the chain: its failure gets a warning line.
+template <typename F>
+QCoro::Task<void> warnedJob(F job, const char* what) {
+  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf(std::move(job));
+  const platform::Outcome<void> done = co_await std::move(running);
+  if (!done) qWarning("account lines: %s: %s", what, qPrintable(platform::describeError(done.failure())));
+}
+
 void cancelTimer(std::map<QString, platform::Timer>& timers, const QString& id) {
   const auto it = timers.find(id);
   if (it == timers.end()) return;
@@ -69,13 +78,8 @@ QCoro::Task<void> AccountLinesController::syncLines() {
   const platform::AliveGuard alive = this->alive();
   auto job = jobs_.run([this, alive]() -> QCoro::Task<void> {
     if (!alive) co_return;
-    try {
-      auto syncing = syncNow();
-      co_await std::move(syncing);
-    } catch (const std::exception& e) {
-      // One failed job never stops the chain.
-      qWarning("account lines: sync failed: %s", e.what());
-    }
+    QCoro::Task<void> syncing = warnedJob([this] { return syncNow(); }, "sync failed");
+    co_await std::move(syncing);
   });
   co_await std::move(job);
 }
@@ -84,12 +88,8 @@ QCoro::Task<void> AccountLinesController::detachFor(QString accountId) {
   const platform::AliveGuard alive = this->alive();
   auto job = jobs_.run([this, alive, accountId]() -> QCoro::Task<void> {
     if (!alive) co_return;
-    try {
-      auto detaching = detachAccount(accountId);
-      co_await std::move(detaching);
-    } catch (const std::exception& e) {
-      qWarning("account lines: detach failed: %s", e.what());
-    }
+    QCoro::Task<void> detaching = warnedJob([&] { return detachAccount(accountId); }, "detach failed");
+    co_await std::move(detaching);
   });
   co_await std::move(job);
 }
@@ -264,14 +264,14 @@ QCoro::Task<void> AccountLinesController::refreshLineCredentials(QString account
   if (!line || !iceServers_.contains(accountId) || refreshing_.contains(accountId)) co_return;
   const platform::AliveGuard alive = this->alive();
   refreshing_.insert(accountId);
-  std::optional<QList<IceServerConfig>> fresh;
-  try {
-    const SipSetupService service = parts_.setupService(accountId);
-    auto fetching = service.fetchIceServers();
-    fresh = co_await std::move(fetching);
-  } catch (const std::exception& e) {
-    qInfo("account lines: TURN refresh failed: %s", e.what());
-  }
+  QCoro::Task<std::optional<QList<IceServerConfig>>> fetching = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<QList<IceServerConfig>>> {
+        const SipSetupService service = parts_.setupService(accountId);
+        QCoro::Task<QList<IceServerConfig>> servers = service.fetchIceServers();
+        co_return co_await std::move(servers);
+      },
+      std::optional<QList<IceServerConfig>>(), "call.lines", "the TURN refresh failed; it is tried again soon");
+  const std::optional<QList<IceServerConfig>> fresh = co_await std::move(fetching);
   if (!alive) co_return;
   refreshing_.remove(accountId);
   // Only for the same line, still kept.

@@ -6,6 +6,7 @@
 #include "app/core/http/api_client.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QJsonDocument>
@@ -33,15 +34,15 @@ class RoutingApi final : public core::RestGroup {
 };
 
 QCoro::Task<QList<CallerIdOption>> loadOptions(std::shared_ptr<core::ApiClient> api) {
-  try {
-    auto fetching = fetchCallerIds(std::move(api));
-    const CallerIdList list = co_await std::move(fetching);
-    co_return callerIdOptionsOf(list);
-  } catch (const std::exception& e) {
-    // No options: calls carry no caller ID and the server's default applies.
-    qInfo("caller ids: %s", e.what());
-    co_return QList<CallerIdOption>{};
-  }
+  // No options: calls carry no caller ID and the server's default applies.
+  QCoro::Task<QList<CallerIdOption>> loading = platform::valueOr(
+      [api = std::move(api)]() -> QCoro::Task<QList<CallerIdOption>> {
+        QCoro::Task<CallerIdList> fetching = fetchCallerIds(api);
+        const CallerIdList list = co_await std::move(fetching);
+        co_return callerIdOptionsOf(list);
+      },
+      QList<CallerIdOption>{}, "call.lines", "no caller ids; calls carry the server's default");
+  co_return co_await std::move(loading);
 }
 
 QCoro::Task<QList<CallerIdOption>> noOptions() { co_return QList<CallerIdOption>{}; }
@@ -122,16 +123,15 @@ QCoro::Task<void> CallerIdController::load(quint64 epoch) {
     platform::Promise<void> done;
     ~Resolve() { done.resolve(); }
   } resolve{loadDone_};
-  std::optional<QString> text;
-  try {
-    const core::AccountStore store = container_->read(core::accountStoreProvider);
-    if (store.store()) {
-      auto reading = store.read(store.key(kPrefsName));
-      text = co_await std::move(reading);
-    }
-  } catch (const std::exception& e) {
-    qInfo("caller ids: stored choice unreadable: %s", e.what());
-  }
+  QCoro::Task<std::optional<QString>> reading = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<QString>> {
+        const core::AccountStore store = container_->read(core::accountStoreProvider);
+        if (!store.store()) co_return std::nullopt;
+        QCoro::Task<std::optional<QString>> read = store.read(store.key(kPrefsName));
+        co_return co_await std::move(read);
+      },
+      std::optional<QString>(), "call.lines", "the stored caller id choice was not read; none applies");
+  const std::optional<QString> text = co_await std::move(reading);
   if (!alive || epoch != epoch_) co_return;
   const CallerIdPreference stored = decodeCallerIdPreference(text);
   // What the user did meanwhile wins over what was stored.
@@ -195,17 +195,11 @@ void CallerIdController::save() {
   if (!container_) return;
   const core::AccountStore store = container_->read(core::accountStoreProvider);
   if (!store.store()) return;
-  platform::detach(
-      [](core::AccountStore s, QString key, QString text) -> QCoro::Task<void> {
-        try {
-          auto writing = s.write(std::move(key), std::move(text));
-          co_await std::move(writing);
-        } catch (const std::exception& e) {
-          // The choice stays in force for this session.
-          qInfo("caller ids: choice not saved: %s", e.what());
-        }
-      }(store, store.key(kPrefsName), encodeCallerIdPreference(kept_)),
-      QStringLiteral("caller id save"));
+  // The choice stays in force for this session.
+  platform::detach(platform::stepOrNote([store, key = store.key(kPrefsName),
+                                         text = encodeCallerIdPreference(kept_)] { return store.write(key, text); },
+                                        "call.lines", "the caller id choice was not saved"),
+                   QStringLiteral("caller id save"));
 }
 
 std::optional<QString> chooseCallerId(const CallerIdController& controller, const QString& number,

@@ -6,6 +6,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -109,15 +110,15 @@ QCoro::Task<void> OtherAccountCallList::load() {
     platform::Promise<void> done;
     ~Resolve() { done.resolve(); }
   } resolve{loadDone_};
-  std::optional<QString> text;
-  try {
-    if (core::AccountServices* services = container_->read(core::accountServicesProvider)) {
-      auto reading = services->secureStore().read(kKey);
-      text = co_await std::move(reading);
-    }
-  } catch (const std::exception& e) {
-    qInfo("other account calls: not read: %s", e.what());
-  }
+  QCoro::Task<std::optional<QString>> reading = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<QString>> {
+        core::AccountServices* services = container_->read(core::accountServicesProvider);
+        if (!services) co_return std::nullopt;
+        QCoro::Task<std::optional<QString>> read = services->secureStore().read(kKey);
+        co_return co_await std::move(read);
+      },
+      std::optional<QString>(), "call.lines", "the other accounts' calls were not read; none are shown");
+  const std::optional<QString> text = co_await std::move(reading);
   if (!alive) co_return;
   loadedOnce_ = true;
   const QSet<QString> saved = savedIds(*container_);
@@ -161,16 +162,10 @@ void OtherAccountCallList::store(QList<OtherAccountCall> calls) {
   if (!container_ || !loadedOnce_) return;
   core::AccountServices* services = container_->read(core::accountServicesProvider);
   if (!services) return;
-  platform::detach(
-      [](core::SecureStore* s, QString text) -> QCoro::Task<void> {
-        try {
-          auto writing = s->write(kKey, std::move(text));
-          co_await std::move(writing);
-        } catch (const std::exception& e) {
-          qInfo("other account calls: not stored: %s", e.what());
-        }
-      }(&services->secureStore(), encodeOtherAccountCalls(calls)),
-      QStringLiteral("other account calls store"));
+  platform::detach(platform::stepOrNote([s = &services->secureStore(),
+                                         text = encodeOtherAccountCalls(calls)] { return s->write(kKey, text); },
+                                        "call.lines", "the other accounts' calls were not stored"),
+                   QStringLiteral("other account calls store"));
 }
 
 const platform::NotifierProvider<OtherAccountCallList> otherAccountCallsProvider(QStringLiteral("otherAccountCalls"));

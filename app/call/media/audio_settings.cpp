@@ -3,7 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/secure_store.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSet>
@@ -75,14 +75,11 @@ const platform::Provider<std::shared_ptr<AudioSettingsStore>> audioSettingsStore
     });
 
 QCoro::Task<AudioSettings> AudioSettingsStore::load() const {
-  std::optional<QString> text;
-  QString key = kAudioSettingsKey;
-  try {
-    text = co_await store_->read(std::move(key));
-  } catch (...) {
-    platform::noteHandledFailure("call.media", "the audio settings were not read; the defaults apply");
-    co_return AudioSettings{};
-  }
+  // No text reads as the defaults.
+  QCoro::Task<std::optional<QString>> reading =
+      platform::valueOr([this] { return store_->read(kAudioSettingsKey); }, std::optional<QString>(), "call.media",
+                        "the audio settings were not read; the defaults apply");
+  const std::optional<QString> text = co_await std::move(reading);
   co_return AudioSettings::fromJson(text);
 }
 

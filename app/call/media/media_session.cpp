@@ -1,6 +1,7 @@
 #include "app/call/media/media_session.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/media/video_frame_source.h"
 #include "app/sip/sdp/sdp_rewrite.h"
 #include "app/types/enums/text_form.h"
@@ -10,6 +11,7 @@
 #include <QtCore/QDebug>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 
 namespace tarn::call {
@@ -21,8 +23,39 @@ namespace {
 
 // A call goes on past a failed best-effort media step (closing a retired connection, a
 // rollback, a device preference); the step gets a debug line.
-void skipped(const char* step) {
-  qDebug().noquote() << "[media]" << step << "failed, going on:" << platform::describeError(std::current_exception());
+void skipped(const char* step, const std::exception_ptr& failure = std::current_exception()) {
+  qDebug().noquote() << "[media]" << step << "failed, going on:" << platform::describeError(failure);
+}
+
+// A best-effort step on the media engine; whether it went through.
+template <typename F>
+bool ranOrSkipped(const char* step, F run) {
+  try {
+    run();
+    return true;
+  } catch (...) {
+    skipped(step);
+    return false;
+  }
+}
+
+// The same for a step that waits.
+template <typename F>
+QCoro::Task<bool> awaitedOrSkipped(const char* step, F run) {
+  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf(std::move(run));
+  const platform::Outcome<void> done = co_await std::move(running);
+  if (!done) skipped(step, done.failure());
+  co_return done.ok();
+}
+
+// What the media engine gives for a device, its failure read as this device's `kind`.
+template <typename F>
+auto deviceOr(SipEngineErrorKind kind, F open) -> decltype(open()) {
+  try {
+    return open();
+  } catch (const std::exception& e) {
+    throw SipEngineException(kind, QString::fromUtf8(e.what()));
+  }
 }
 
 }  // namespace
@@ -112,18 +145,15 @@ QCoro::Task<std::shared_ptr<WebRtcMediaSession>> MediaSessionFactory::create(QLi
   AudioSettings settings;
   if (settings_) settings = co_await settings_->load();
   std::unique_ptr<pm::MediaEngine> engine;
-  pm::MediaStream mic;
-  try {
+  const pm::MediaStream mic = deviceOr(SipEngineErrorKind::microphoneUnavailable, [&] {
     engine = std::make_unique<pm::MediaEngine>(engine_);
     pm::AudioConstraints audio;
     audio.echoCancellation = settings.processing.echoCancellation;
     audio.noiseSuppression = settings.processing.noiseSuppression;
     audio.autoGainControl = settings.processing.autoGainControl;
     audio.channelCount = 1;
-    mic = engine->getUserMedia(audio, std::nullopt);
-  } catch (const std::exception& e) {
-    throw SipEngineException(SipEngineErrorKind::microphoneUnavailable, QString::fromUtf8(e.what()));
-  }
+    return engine->getUserMedia(audio, std::nullopt);
+  });
   if (mic.audioTracks().isEmpty()) {
     for (const auto& t : mic.tracks) t->stop();
     throw SipEngineException(SipEngineErrorKind::microphoneUnavailable, QStringLiteral("no audio track"));
@@ -140,29 +170,33 @@ QCoro::Task<std::shared_ptr<WebRtcMediaSession>> MediaSessionFactory::create(QLi
   }
   auto session =
       std::make_shared<WebRtcMediaSession>(this, peerConnectionConfiguration(iceServers), std::move(engine), mic);
-  try {
-    session->start();
-  } catch (...) {
+  // A session that does not start gives the microphone back.
+  auto closeMic = qScopeGuard([&] {
     for (const auto& t : mic.tracks) t->stop();
-    throw;
-  }
+  });
+  session->start();
+  closeMic.dismiss();
   co_return session;
 }
 
 QCoro::Task<QString> MediaSessionFactory::preferredCameraId() {
-  try {
+  QCoro::Task<platform::Outcome<QString>> reading = platform::outcomeOf([&]() -> QCoro::Task<QString> {
     AudioSettings s;
-    if (settings_) s = co_await settings_->load();
+    if (settings_) {
+      QCoro::Task<AudioSettings> loading = settings_->load();
+      s = co_await std::move(loading);
+    }
     if (s.cameraId.isEmpty() && s.cameraLabel.isEmpty()) co_return QString();
     const auto cameras = devicesOfKind(pm::MediaEngine::enumerateDevices(), QStringLiteral("videoinput"));
     for (const auto& c : cameras)
       if (!s.cameraId.isEmpty() && c.id == s.cameraId) co_return c.id;
     for (const auto& c : cameras)
       if (!s.cameraLabel.isEmpty() && c.label == s.cameraLabel) co_return c.id;
-  } catch (...) {
-    skipped("reading the preferred camera");
-  }
-  co_return QString();
+    co_return QString();
+  });
+  const platform::Outcome<QString> id = co_await std::move(reading);
+  if (!id) skipped("reading the preferred camera", id.failure());
+  co_return id ? id.value() : QString();
 }
 
 // ---- session ----
@@ -255,11 +289,7 @@ std::unique_ptr<pm::PeerConnection> WebRtcMediaSession::buildPeerConnection() {
 void WebRtcMediaSession::retire(std::unique_ptr<pm::PeerConnection> pc) {
   if (!pc) return;
   pc->disconnect(this);
-  try {
-    pc->close();
-  } catch (...) {
-    skipped("closing a retired connection");
-  }
+  ranOrSkipped("closing a retired connection", [&] { pc->close(); });
   std::shared_ptr<pm::PeerConnection> held(std::move(pc));
   QTimer::singleShot(0, [held] {});
 }
@@ -462,12 +492,11 @@ QCoro::Task<void> WebRtcMediaSession::rollback() {
     dropPending();
     co_return;
   }
-  try {
+  QCoro::Task<bool> rolling = awaitedOrSkipped("rolling back the offer", [&]() -> QCoro::Task<void> {
     const pm::RtcSessionDescription rollbackDescription{pm::SdpType::rollback, QString()};
     co_await current_->setLocalDescription(rollbackDescription);
-  } catch (...) {
-    skipped("rolling back the offer");
-  }
+  });
+  co_await std::move(rolling);
 }
 
 std::shared_ptr<pm::RtpTransceiver> WebRtcMediaSession::videoTransceiver() const {
@@ -479,19 +508,17 @@ std::shared_ptr<pm::RtpTransceiver> WebRtcMediaSession::videoTransceiver() const
 
 void WebRtcMediaSession::detachVideo() {
   if (auto t = videoTransceiver()) {
-    try {
+    ranOrSkipped("detaching the camera", [&] {
       t->replaceTrack({});
       t->setDirection(pm::Direction::recvonly);
-    } catch (...) {
-      skipped("detaching the camera");
-    }
+    });
   }
 }
 
 bool WebRtcMediaSession::attachVideo(const pm::MediaStream& stream) {
   const auto track = stream.videoTracks().first();
   std::shared_ptr<pm::RtpTransceiver> t = videoTransceiver();
-  try {
+  const bool attached = ranOrSkipped("attaching the video", [&] {
     if (t && t->replaceTrack(track)) {
       t->setDirection(pm::Direction::sendrecv);
     } else if (participantsByMid_.isEmpty()) {
@@ -499,11 +526,8 @@ bool WebRtcMediaSession::attachVideo(const pm::MediaStream& stream) {
     } else {
       t = current_->addTransceiver(pm::MediaKind::video, pm::Direction::sendrecv, track, stream.id);
     }
-  } catch (...) {
-    skipped("attaching the video");
-    return false;
-  }
-  if (!t) return false;
+  });
+  if (!attached || !t) return false;
   t->setMaxBitrate(5000000);
   return true;
 }
@@ -522,12 +546,8 @@ QCoro::Task<void> WebRtcMediaSession::turnCameraOn() {
                                [](const pm::MediaDeviceInfo& d) { return d.kind == u"videoinput"; });
     if (testPicture) c.deviceId = QString::fromLatin1(pm::kTestPictureCamera);
   }
-  pm::MediaStream stream;
-  try {
-    stream = engine_->getUserMedia(std::nullopt, c);
-  } catch (const std::exception& e) {
-    throw SipEngineException(SipEngineErrorKind::cameraUnavailable, QString::fromUtf8(e.what()));
-  }
+  const pm::MediaStream stream =
+      deviceOr(SipEngineErrorKind::cameraUnavailable, [&] { return engine_->getUserMedia(std::nullopt, c); });
   auto dispose = [&] {
     for (const auto& t : stream.tracks) t->stop();
   };
@@ -573,11 +593,8 @@ QCoro::Task<void> WebRtcMediaSession::setVideo(bool on) {
 QCoro::Task<void> WebRtcMediaSession::switchCamera() {
   if (!camera_ || camera_->videoTracks().isEmpty())
     throw SipEngineException(SipEngineErrorKind::cameraUnavailable, QStringLiteral("no camera track"));
-  try {
-    frontCamera_ = engine_->switchCamera(camera_->videoTracks().first());
-  } catch (const std::exception& e) {
-    throw SipEngineException(SipEngineErrorKind::cameraUnavailable, QString::fromUtf8(e.what()));
-  }
+  frontCamera_ = deviceOr(SipEngineErrorKind::cameraUnavailable,
+                          [&] { return engine_->switchCamera(camera_->videoTracks().first()); });
   notifyChanged();
   co_return;
 }
@@ -590,12 +607,9 @@ QCoro::Task<void> WebRtcMediaSession::setScreenShare(bool on, std::optional<QStr
     screen_.reset();
     if (cameraBeforeShare_) {
       cameraBeforeShare_ = false;
-      try {
-        co_await turnCameraOn();
-      } catch (...) {
-        skipped("turning the camera on; the video is detached");
-        detachVideo();
-      }
+      QCoro::Task<bool> turning =
+          awaitedOrSkipped("turning the camera on; the video is detached", [this] { return turnCameraOn(); });
+      if (!co_await std::move(turning)) detachVideo();
     } else {
       detachVideo();
     }
@@ -608,12 +622,8 @@ QCoro::Task<void> WebRtcMediaSession::setScreenShare(bool on, std::optional<QStr
   pm::DisplayConstraints c;
   if (sourceId) c.sourceId = *sourceId;
   c.frameRate = 30;
-  pm::MediaStream stream;
-  try {
-    stream = engine_->getDisplayMedia(c);
-  } catch (const std::exception& e) {
-    throw SipEngineException(SipEngineErrorKind::screenShareUnavailable, QString::fromUtf8(e.what()));
-  }
+  pm::MediaStream stream =
+      deviceOr(SipEngineErrorKind::screenShareUnavailable, [&] { return engine_->getDisplayMedia(c); });
   if (stream.videoTracks().isEmpty()) {
     for (const auto& t : stream.tracks) t->stop();
     throw SipEngineException(SipEngineErrorKind::screenShareUnavailable, QStringLiteral("no video track"));
@@ -656,25 +666,21 @@ QCoro::Task<void> WebRtcMediaSession::sendDtmf(QString tones, std::optional<int>
   const platform::Promise<void> previous = dtmfTail_;
   platform::Promise<void> mine;
   dtmfTail_ = mine;
-  try {
-    co_await previous;
-  } catch (...) {
-    skipped("waiting for the earlier tones");
-  }
-  try {
-    if (!closed_ && current_) {
-      const int duration = std::clamp(toneDurationMs.value_or(160), 160, 2000);
-      if (current_->insertDtmf(tones, duration, 80)) {
-        qint64 total = 40;
-        for (QChar c : tones) total += c == u',' ? 2000 : duration + 80;
-        co_await factory_->timers().wait(std::chrono::milliseconds(total));
-      }
-    }
-  } catch (...) {
-    mine.resolve();
-    throw;
-  }
+  QCoro::Task<bool> waiting =
+      awaitedOrSkipped("waiting for the earlier tones", [previous]() -> QCoro::Task<void> { co_await previous; });
+  co_await std::move(waiting);
+  QCoro::Task<platform::Outcome<void>> sending = platform::outcomeOf([&]() -> QCoro::Task<void> {
+    if (closed_ || !current_) co_return;
+    const int duration = std::clamp(toneDurationMs.value_or(160), 160, 2000);
+    if (!current_->insertDtmf(tones, duration, 80)) co_return;
+    qint64 total = 40;
+    for (QChar c : tones) total += c == u',' ? 2000 : duration + 80;
+    QCoro::Task<bool> playing = factory_->timers().wait(std::chrono::milliseconds(total));
+    co_await std::move(playing);
+  });
+  const platform::Outcome<void> sent = co_await std::move(sending);
   mine.resolve();
+  if (!sent) std::rethrow_exception(sent.failure());
 }
 
 void WebRtcMediaSession::updateIceServers(const QList<IceServerConfig>& servers) {
@@ -682,11 +688,7 @@ void WebRtcMediaSession::updateIceServers(const QList<IceServerConfig>& servers)
   const auto config = toRtcConfiguration(configuration_);
   for (auto* pc : {current_.get(), pending_.get()}) {
     if (!pc) continue;
-    try {
-      pc->setConfiguration(config);
-    } catch (...) {
-      skipped("updating the ICE servers");
-    }
+    ranOrSkipped("updating the ICE servers", [&] { pc->setConfiguration(config); });
   }
 }
 

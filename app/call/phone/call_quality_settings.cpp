@@ -1,6 +1,7 @@
 #include "app/call/phone/call_quality_settings.h"
 
 #include "app/core/http/cursor_page.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -60,14 +61,14 @@ QCoro::Task<CallQualitySettings> CallQualityApi::settings() const {
 
 QCoro::Task<std::optional<sip::QualityThresholds>> fetchQualityThresholds(std::shared_ptr<core::ApiClient> api) {
   if (!api) co_return std::nullopt;
-  try {
-    QCoro::Task<CallQualitySettings> reading = api->group<CallQualityApi>().settings();
-    const CallQualitySettings s = co_await std::move(reading);
-    co_return s.thresholds();
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[phone] built-in quality limits:" << e.what();
-    co_return std::nullopt;
-  }
+  QCoro::Task<std::optional<sip::QualityThresholds>> reading = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<sip::QualityThresholds>> {
+        QCoro::Task<CallQualitySettings> asking = api->group<CallQualityApi>().settings();
+        const CallQualitySettings s = co_await std::move(asking);
+        co_return s.thresholds();
+      },
+      std::optional<sip::QualityThresholds>(), "call.phone", "the built-in quality limits apply");
+  co_return co_await std::move(reading);
 }
 
 }  // namespace tarn::call

@@ -5,7 +5,7 @@
 #include "app/call/phone/phone_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/channels/channels.h"
 
 #include <QtCore/QSet>
@@ -54,21 +54,15 @@ bool anySharing(const PhoneState& s) {
 
 // The lock's own failures (no host channel, no screen saver) change nothing for the call.
 QCoro::Task<void> switchLock(std::shared_ptr<WakeLock> lock, bool on) {
-  try {
-    QCoro::Task<void> switching = on ? lock->enable() : lock->disable();
-    co_await std::move(switching);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("call.phone", "the wake lock was not switched");
-  }
+  QCoro::Task<bool> switching = platform::stepOrNote([&] { return on ? lock->enable() : lock->disable(); },
+                                                     "call.phone", "the wake lock was not switched");
+  co_await std::move(switching);
 }
 
 QCoro::Task<void> refreshSink(std::shared_ptr<CallLogSink> sink) {
-  try {
-    QCoro::Task<void> refreshing = sink->refresh();
-    co_await std::move(refreshing);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("call.phone", "the call log was not refreshed");
-  }
+  QCoro::Task<bool> refreshing =
+      platform::stepOrNote([&] { return sink->refresh(); }, "call.phone", "the call log was not refreshed");
+  co_await std::move(refreshing);
 }
 
 bool sameForCallLog(const CallInfo& a, const CallInfo& b) {

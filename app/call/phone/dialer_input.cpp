@@ -3,7 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/history/recents_providers.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -59,20 +59,24 @@ QCoro::Task<void> DialerInput::call(bool video) {
   setPending(PendingDial{number});
   const std::shared_ptr<CallPlacer> placer = placer_();
   const QStringList before = placer->callIds();
-  try {
-    QCoro::Task<void> dialling = placer->dial(number, video);
-    co_await std::move(dialling);
+  QCoro::Task<platform::Outcome<void>> dialling = platform::outcomeOf([&]() -> QCoro::Task<void> {
+    QCoro::Task<void> placing = placer->dial(number, video);
+    co_await std::move(placing);
     // One turn of the event loop, so the engine's new call is in the phone state.
     QTimer turn;
     turn.setSingleShot(true);
     turn.start(0);
     co_await qCoro(turn).waitForTimeout();
-  } catch (const std::exception& e) {
-    if (!self) throw;
-    busy_ = false;
-    dialError_ = QString::fromUtf8(e.what());
-    setPending(std::nullopt);
-    throw;
+  });
+  const platform::Outcome<void> dialled = co_await std::move(dialling);
+  if (!dialled) {
+    // The engine's text shows under the field; the failure still goes to the caller.
+    if (const auto* e = platform::errorAs<std::exception>(dialled.failure()); e && self) {
+      busy_ = false;
+      dialError_ = QString::fromUtf8(e->what());
+      setPending(std::nullopt);
+    }
+    std::rethrow_exception(dialled.failure());
   }
   if (!self) co_return;
   busy_ = false;
@@ -114,14 +118,10 @@ QCoro::Task<void> DialerInput::accountChanged() {
 QCoro::Task<void> DialerInput::loadLastDialed() {
   QPointer<DialerInput> self(this);
   const int generation = accountGeneration_;
-  std::optional<QString> stored;
-  try {
-    QCoro::Task<std::optional<QString>> reading = store_.read(lastDialedKey_());
-    stored = co_await std::move(reading);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("call.phone", "the last dialled number was not read");
-    co_return;
-  }
+  QCoro::Task<std::optional<QString>> reading =
+      platform::valueOr([&] { return store_.read(lastDialedKey_()); }, std::optional<QString>(), "call.phone",
+                        "the last dialled number was not read");
+  const std::optional<QString> stored = co_await std::move(reading);
   // A read for the account that was active before a switch is dropped.
   if (!self || generation != accountGeneration_ || !stored || stored->isEmpty() || !lastDialed_.isEmpty()) co_return;
   lastDialed_ = *stored;

@@ -11,6 +11,7 @@
 #include "app/core/accounts/account_storage.h"
 #include "app/core/identity/device_identity.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QCoreApplication>
@@ -74,14 +75,11 @@ PhoneController::Parts phoneControllerParts(platform::Ref& ref, std::shared_ptr<
     core::AccountServices* services = container->read(core::accountServicesProvider);
     return services ? services->activeAccountId().value_or(QString()) : QString();
   };
+  // The fetch answers its own failures; only the client's read is left to fail here.
   parts.qualityThresholds = [container]() -> QCoro::Task<std::optional<sip::QualityThresholds>> {
-    std::shared_ptr<core::ApiClient> api;
-    try {
-      api = container->read(core::apiClientProvider);
-    } catch (const std::exception&) {
-      platform::noteHandledFailure("call.phone", "no API client: the phone runs without server features");
-    }
-    QCoro::Task<std::optional<sip::QualityThresholds>> fetching = fetchQualityThresholds(api);
+    QCoro::Task<std::optional<sip::QualityThresholds>> fetching = platform::valueOr(
+        [container] { return fetchQualityThresholds(container->read(core::apiClientProvider)); },
+        std::optional<sip::QualityThresholds>(), "call.phone", "no API client: the phone runs without server features");
     co_return co_await std::move(fetching);
   };
   parts.callerIdFor = [container](const QString& number) {
@@ -519,25 +517,21 @@ QCoro::Task<void> PhoneController::refreshIfExpiring() {
 
 QCoro::Task<void> PhoneController::refreshOnce(quint64 generation) {
   const platform::AliveGuard alive = this->alive();
-  std::optional<QList<IceServerConfig>> servers;
-  bool setupFailed = false;
-  std::exception_ptr other;
-  try {
-    const SipSetupService service = parts_.setupService();
-    auto fetching = service.fetchIceServers();
-    servers = co_await std::move(fetching);
-  } catch (const SipSetupFailure&) {
-    setupFailed = true;
-  } catch (...) {
-    other = std::current_exception();
-  }
+  QCoro::Task<platform::Outcome<QList<IceServerConfig>>> fetching =
+      platform::outcomeOf([&]() -> QCoro::Task<QList<IceServerConfig>> {
+        const SipSetupService service = parts_.setupService();
+        QCoro::Task<QList<IceServerConfig>> asking = service.fetchIceServers();
+        co_return co_await std::move(asking);
+      });
+  const platform::Outcome<QList<IceServerConfig>> servers = co_await std::move(fetching);
+  const bool setupFailed = !servers && platform::errorAs<SipSetupFailure>(servers.failure());
   if (!alive) co_return;
   platform::Promise<void> done = refreshing_.value_or(platform::Promise<void>());
   refreshing_.reset();
   if (generation == generation_) {
     if (servers) {
-      iceServers_ = *servers;
-      if (engine_) engine_->setIceServers(*servers);
+      iceServers_ = servers.value();
+      if (engine_) engine_->setIceServers(servers.value());
       scheduleCredentialRefresh(generation);
       platform::detach(applyQualityThresholds(generation), QStringLiteral("phone quality limits"));
     } else if (setupFailed) {
@@ -545,7 +539,7 @@ QCoro::Task<void> PhoneController::refreshOnce(quint64 generation) {
     }
   }
   done.resolve();
-  if (other) std::rethrow_exception(other);
+  if (!servers && !setupFailed) std::rethrow_exception(servers.failure());
 }
 
 void PhoneController::scheduleCredentialRefresh(quint64 generation, std::optional<platform::Millis> delay) {
@@ -573,12 +567,11 @@ QCoro::Task<void> PhoneController::stop() {
   reprovisionTimer_.cancel();
   watchdog_.cancel();
   if (engine_) {
-    auto stopping = engine_->stop();
-    try {
-      co_await std::move(stopping);
-    } catch (...) {
+    QCoro::Task<platform::Outcome<void>> stopping = platform::outcomeOf([&] { return engine_->stop(); });
+    const platform::Outcome<void> stopped = co_await std::move(stopping);
+    if (!stopped) {
       done.resolve();
-      throw;
+      std::rethrow_exception(stopped.failure());
     }
   }
   done.resolve();
@@ -600,12 +593,9 @@ void PhoneController::stopForQuit() {
   };
   auto waiting = std::make_shared<Waiting>();
   [](MultiLineSipEngine* engine, std::shared_ptr<Waiting> w) -> QCoro::Task<void> {
-    try {
-      auto stopping = engine->stopAll();
-      co_await std::move(stopping);
-    } catch (...) {
-      platform::noteHandledFailure("call.phone", "the lines did not stop cleanly; the app goes on closing");
-    }
+    QCoro::Task<bool> stopping = platform::stepOrNote([engine] { return engine->stopAll(); }, "call.phone",
+                                                      "the lines did not stop cleanly; the app goes on closing");
+    co_await std::move(stopping);
     w->done = true;
     w->loop.quit();
   }(engine_.get(), waiting);

@@ -5,6 +5,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/unsaved_values.h"
 #include "app/core/identity/device_identity.h"
+#include "app/platform/async/outcome.h"
 #include "app/types/enums/text_form.h"
 
 #include <QtCore/QJsonArray>
@@ -139,13 +140,11 @@ const platform::FutureProvider<std::optional<QString>> storedSipDeviceId(
       const bool user = auth::hasUserSession(ref.watch(auth::authStateProvider));
       if (!user) co_return std::nullopt;
       const core::AccountStore store = ref.watch(core::accountStoreProvider);
-      try {
-        QCoro::Task<std::optional<StoredSipDevice>> loading = loadSipDevice(store);
-        const std::optional<StoredSipDevice> device = co_await std::move(loading);
-        if (device && !device->deviceId.isEmpty()) co_return device->deviceId;
-      } catch (const std::exception& e) {
-        qInfo("sip device: this device's id not read: %s", e.what());
-      }
+      QCoro::Task<std::optional<StoredSipDevice>> loading =
+          platform::valueOr([&] { return loadSipDevice(store); }, std::optional<StoredSipDevice>(), "call.setup",
+                            "this device's SIP id was not read; none is used");
+      const std::optional<StoredSipDevice> device = co_await std::move(loading);
+      if (device && !device->deviceId.isEmpty()) co_return device->deviceId;
       co_return std::nullopt;
     });
 
