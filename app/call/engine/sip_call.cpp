@@ -40,19 +40,6 @@ bool isLocalFailurePhrase(const QString& reason) {
   return reason == u"Flow Failed" || reason == u"Service Unavailable";
 }
 
-// What a media or dialog step gave, or nothing when it failed; the failure is noted once with
-// what the call does instead.
-template <typename T, typename F>
-QCoro::Task<std::optional<T>> givenOrNoted(F step, const char* outcome) {
-  QCoro::Task<platform::Outcome<T>> running = platform::outcomeOf(std::move(step));
-  platform::Outcome<T> got = co_await std::move(running);
-  if (!got) {
-    platform::noteHandledFailure("call.engine", outcome, got.failure());
-    co_return std::nullopt;
-  }
-  co_return std::optional<T>(std::move(got).value());
-}
-
 // A step the call goes on past (or ends on) when it fails; the failure is noted once.
 template <typename F>
 QCoro::Task<bool> stepRan(F step, const char* outcome) {
@@ -213,8 +200,8 @@ CallEndReason SipCall::sessionEndReason(const QString& reason, bool remote, Call
 
 QCoro::Task<void> SipCall::startOutgoing() {
   auto self = shared_from_this();
-  QCoro::Task<std::optional<QString>> making =
-      givenOrNoted<QString>([&] { return media_->createOffer(); }, "the offer was not made; the call fails");
+  QCoro::Task<std::optional<QString>> making = platform::valueOrNothing(
+      [&] { return media_->createOffer(); }, "call.engine", "the offer was not made; the call fails");
   const std::optional<QString> offer = co_await std::move(making);
   if (!offer || cancelRequested_) {
     co_await release();
@@ -334,7 +321,7 @@ QCoro::Task<void> SipCall::answer(bool video) {
   }
   setState(CallState::connecting);
   const QString offer = dialog_->remoteOffer();
-  QCoro::Task<std::optional<QString>> making = givenOrNoted<QString>(
+  QCoro::Task<std::optional<QString>> making = platform::valueOrNothing(
       [&]() -> QCoro::Task<QString> {
         if (offer.trimmed().isEmpty()) {
           QCoro::Task<QString> made = media_->createOffer();
@@ -346,7 +333,7 @@ QCoro::Task<void> SipCall::answer(bool video) {
         applyRemoteSdpFlags(offer);
         co_return answered;
       },
-      "the video offer was not made; the change fails");
+      "call.engine", "the video offer was not made; the change fails");
   const std::optional<QString> answerSdp = co_await std::move(making);
   if (closed_ || dialog_->state() == SessionState::terminated) {
     answering_ = false;
@@ -420,8 +407,9 @@ QCoro::Task<std::optional<QString>> SipCall::answerReoffer(const QString& offerR
   if (closed_ || !media_) co_return std::nullopt;
   const bool held = info_.remoteHeld, video = info_.remoteVideo, slides = info_.remoteScreenSharing;
   applyRemoteSdpFlags(offer);
-  QCoro::Task<std::optional<QString>> answering = givenOrNoted<QString>(
-      [&] { return media_->answerOffer(offer); }, "no answer to the offer; the call keeps its media as it was");
+  QCoro::Task<std::optional<QString>> answering =
+      platform::valueOrNothing([&] { return media_->answerOffer(offer); }, "call.engine",
+                               "no answer to the offer; the call keeps its media as it was");
   const std::optional<QString> answer = co_await std::move(answering);
   if (!answer) {
     if (!closed_) {
@@ -447,8 +435,8 @@ bool SipCall::onRefer(const sip::ReferTarget& target, const std::optional<QStrin
 QCoro::Task<std::optional<QString>> SipCall::offerForReinvite() {
   auto self = shared_from_this();
   if (closed_ || !media_) co_return std::nullopt;
-  QCoro::Task<std::optional<QString>> making =
-      givenOrNoted<QString>([&] { return media_->createOffer(info_.held); }, "no offer could be made");
+  QCoro::Task<std::optional<QString>> making = platform::valueOrNothing([&] { return media_->createOffer(info_.held); },
+                                                                        "call.engine", "no offer could be made");
   const std::optional<QString> offer = co_await std::move(making);
   co_return offer;
 }
@@ -664,8 +652,8 @@ QCoro::Task<void> SipCall::sampleQuality() {
   if (closed_ || sampling_ || info_.state != CallState::active || !media_) co_return;
   auto self = shared_from_this();
   sampling_ = true;
-  QCoro::Task<std::optional<MediaStats>> reading =
-      givenOrNoted<MediaStats>([&] { return media_->stats(); }, "call statistics not read; the sample is skipped");
+  QCoro::Task<std::optional<MediaStats>> reading = platform::valueOrNothing(
+      [&] { return media_->stats(); }, "call.engine", "call statistics not read; the sample is skipped");
   const std::optional<MediaStats> read = co_await std::move(reading);
   sampling_ = false;
   if (closed_ || !read) co_return;
@@ -700,8 +688,9 @@ QCoro::Task<void> SipCall::healthTick() {
   auto self = shared_from_this();
   const bool paused = info_.state != CallState::active || info_.held || info_.remoteHeld || renegotiating_;
   healthRunning_ = true;
-  QCoro::Task<std::optional<MediaStats>> reading = givenOrNoted<MediaStats>(
-      [&] { return media_->stats(); }, "call statistics not read; the health check waits for the next tick");
+  QCoro::Task<std::optional<MediaStats>> reading =
+      platform::valueOrNothing([&] { return media_->stats(); }, "call.engine",
+                               "call statistics not read; the health check waits for the next tick");
   const std::optional<MediaStats> read = co_await std::move(reading);
   healthRunning_ = false;
   if (closed_ || !read) co_return;

@@ -1,10 +1,10 @@
 #include "app/contactcentre/agent/agent_panel.h"
 
 #include "app/contactcentre/agent/agent_services.h"
-#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/shared/scoped_texts.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -104,7 +104,7 @@ QCoro::Task<void> AgentPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<AgentService> service = container().read(agentServiceProvider);
   std::optional<Fetched<AgentStatus>> got;
-  auto attempt = readNoted([&] { return service->status(); }, "agent", "state not read");
+  auto attempt = platform::valueOrNothing([&] { return service->status(); }, "agent", "state not read");
   got = co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   offline_ = got->offline;
@@ -148,9 +148,9 @@ QCoro::Task<void> AgentPanelState::run(QString queueId, bool loggedIn) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<AgentService> service = container().read(agentServiceProvider);
   // An empty queue id is every queue.
-  auto attempt =
-      readNoted([&] { return queueId.isEmpty() ? service->setAll(loggedIn) : service->setQueue(queueId, loggedIn); },
-                "agent", "log-in change failed");
+  auto attempt = platform::valueOrNothing(
+      [&] { return queueId.isEmpty() ? service->setAll(loggedIn) : service->setQueue(queueId, loggedIn); }, "agent",
+      "log-in change failed");
   const std::optional<AgentStatus> result = co_await std::move(attempt);
   if (!alive) co_return;
   busy_ = false;

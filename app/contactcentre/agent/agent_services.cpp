@@ -1,6 +1,5 @@
 #include "app/contactcentre/agent/agent_services.h"
 
-#include "app/contactcentre/shared/noted.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/history/history_api.h"
@@ -9,6 +8,7 @@
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QDebug>
@@ -98,7 +98,8 @@ QCoro::Task<FollowUp> FollowUpService::snoozeUntil(FollowUp followUp, QDateTime 
 }
 
 QCoro::Task<bool> FollowUpService::applyNotificationAction(QString callId, bool snooze, QDateTime now) const {
-  auto attempt = readNoted([this] { return listAll(); }, "agent", "follow-ups not read for a notification");
+  auto attempt =
+      platform::valueOrNothing([this] { return listAll(); }, "agent", "follow-ups not read for a notification");
   const std::optional<QList<FollowUp>> all = co_await std::move(attempt);
   if (!all) co_return false;
   bool ok = true;
@@ -173,8 +174,8 @@ QCoro::Task<void> AgentAutoPauseNotifier::agentStateChanged(core::TopicEvent eve
   const platform::AliveGuard alive = this->alive();
   const std::shared_ptr<core::ApiClient> api = api_;
   if (!api) co_return;
-  auto attempt = readNoted([&] { return recents::CallHistoryRepository(api).currentUserId(); }, "contactcentre.agent",
-                           "who this is cannot be told: the event is dropped");
+  auto attempt = platform::valueOrNothing([&] { return recents::CallHistoryRepository(api).currentUserId(); },
+                                          "contactcentre.agent", "who this is cannot be told: the event is dropped");
   const std::optional<QString> me = co_await std::move(attempt);
   if (!me) co_return;  // who this is cannot be told: the event is dropped
   if (!alive || api != api_) co_return;
@@ -182,8 +183,8 @@ QCoro::Task<void> AgentAutoPauseNotifier::agentStateChanged(core::TopicEvent eve
   const QJsonValue queueValue = event.data.value(QStringLiteral("queue_id"));
   const QString key = queueValue.isString() ? queueValue.toString() : QString();
   QString name;
-  auto attempt2 = readNoted([&] { return AgentService(api).status(); }, "contactcentre.agent",
-                            "announced without the queue's name");
+  auto attempt2 = platform::valueOrNothing([&] { return AgentService(api).status(); }, "contactcentre.agent",
+                                           "announced without the queue's name");
   const std::optional<Fetched<AgentStatus>> status = co_await std::move(attempt2);
   if (status)
     for (const AgentQueue& q : status->value.queues)

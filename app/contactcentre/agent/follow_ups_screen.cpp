@@ -1,10 +1,10 @@
 #include "app/contactcentre/agent/follow_ups_screen.h"
 
 #include "app/contactcentre/agent/agent_services.h"
-#include "app/contactcentre/shared/noted.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QDebug>
@@ -98,7 +98,7 @@ QCoro::Task<void> FollowUpsScreenState::load(int generation) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<FollowUpService> service = container().read(followUpServiceProvider);
   std::optional<QList<FollowUp>> got;
-  auto attempt = readNoted([&] { return service->listAll(); }, "follow-ups", "not read");
+  auto attempt = platform::valueOrNothing([&] { return service->listAll(); }, "follow-ups", "not read");
   got = co_await std::move(attempt);
   if (!alive || generation != generation_) co_return;
   loading_ = false;

@@ -1,10 +1,10 @@
 #include "app/contactcentre/agent/preview_card.h"
 
 #include "app/contactcentre/agent/agent_services.h"
-#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/shared/scoped_texts.h"
 #include "app/core/numbers/number_format.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -46,7 +46,7 @@ QCoro::Task<void> PreviewDialCardState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<PreviewDialService> service = container().read(previewDialServiceProvider);
   std::optional<Fetched<std::optional<PreviewLead>>> got;
-  auto attempt = readNoted([&] { return service->current(); }, "agent", "preview lead not read");
+  auto attempt = platform::valueOrNothing([&] { return service->current(); }, "agent", "preview lead not read");
   got = co_await std::move(attempt);
   if (!alive) co_return;
   loaded_ = true;

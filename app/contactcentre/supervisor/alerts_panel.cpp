@@ -1,13 +1,13 @@
 #include "app/contactcentre/supervisor/alerts_panel.h"
 
 #include "app/contactcentre/agent/agent_services.h"
-#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/app_alerts.h"
 #include "app/core/l10n/icu_formats.h"
 #include "app/core/l10n/localizer.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
@@ -59,7 +59,7 @@ void AlertsPanelState::retry() { loader_.retry(); }
 QCoro::Task<void> AlertsPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  auto attempt = readNoted(
+  auto attempt = platform::valueOrNothing(
       [&] {
         if (!api) throw NoAccount();
         return core::fetchAppAlerts(*api);

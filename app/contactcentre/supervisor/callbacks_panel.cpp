@@ -1,10 +1,10 @@
 #include "app/contactcentre/supervisor/callbacks_panel.h"
 
-#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/contactcentre/supervisor/wallboard.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -66,7 +66,8 @@ QCoro::Task<void> CallbacksPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CallbackSource> source = container().read(callbackSourceProvider);
   std::optional<QList<CallbackGroup>> got;
-  auto attempt = readNoted([&] { return source->loadOpenCallbacks(); }, "supervisor", "callbacks not read");
+  auto attempt =
+      platform::valueOrNothing([&] { return source->loadOpenCallbacks(); }, "supervisor", "callbacks not read");
   got = co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   int total = 0;

@@ -2,12 +2,12 @@
 
 #include "app/contactcentre/agent/agent_api.h"
 #include "app/contactcentre/agent/agent_services.h"
-#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -83,8 +83,8 @@ QCoro::Task<QList<CampaignRow>> CampaignBoard::loadRows(bool includeMessages, bo
       CampaignRow row{CampaignKind::voice, c.id, c.name, c.status};
       if (c.status == u"running" || c.status == u"paused") {
         // Unread, the row shows without its progress.
-        auto attempt =
-            readNoted([&] { return dialer.liveStats(c.id); }, "supervisor", "live figures of a campaign not read");
+        auto attempt = platform::valueOrNothing([&] { return dialer.liveStats(c.id); }, "supervisor",
+                                                "live figures of a campaign not read");
         if (const std::optional<CampaignLiveStats> live = co_await std::move(attempt)) {
           row.total = live->progress.total.value();
           row.done = live->progress.dialled.value();
@@ -183,7 +183,7 @@ QCoro::Task<void> CampaignsPanelState::load() {
   const std::shared_ptr<CampaignBoard> board = container().read(campaignBoardProvider);
   const types::PermissionState permissions = container().read(types::permissionsProvider);
   std::optional<QList<CampaignRow>> got;
-  auto attempt = readNoted(
+  auto attempt = platform::valueOrNothing(
       [&] {
         return board->loadRows(permissions.has(QStringLiteral("messaging:read")),
                                permissions.has(QStringLiteral("queues:read")));

@@ -1,10 +1,10 @@
 #include "app/contactcentre/supervisor/kpi_panel.h"
 
-#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/report_api.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/core/support/clock_providers.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -63,7 +63,7 @@ QCoro::Task<void> KpiPanelState::load() {
   // Today restarts at local midnight.
   const QDateTime from = localMidnightOf(core::nowFor(*this));
   std::optional<KpiSnapshot> got;
-  auto attempt = readNoted([&] { return kpis->load(from); }, "supervisor", "key figures not read");
+  auto attempt = platform::valueOrNothing([&] { return kpis->load(from); }, "supervisor", "key figures not read");
   got = co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   setWorkBadge(container(), SupervisorCount::missed,

@@ -1,6 +1,6 @@
 #include "app/contactcentre/supervisor/live_calls_panel.h"
 
-#include "app/contactcentre/shared/noted.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
@@ -47,7 +47,7 @@ void LiveCallsPanelState::retry() { loader_.retry(); }
 QCoro::Task<void> LiveCallsPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<CallControlService> service = container().read(callControlServiceProvider);
-  auto attempt = readNoted([&] { return service->listCalls(); }, "supervisor", "live calls not read");
+  auto attempt = platform::valueOrNothing([&] { return service->listCalls(); }, "supervisor", "live calls not read");
   std::optional<QList<LiveCall>> got = co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   data_ = std::move(*got);

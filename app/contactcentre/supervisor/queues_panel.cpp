@@ -1,10 +1,10 @@
 #include "app/contactcentre/supervisor/queues_panel.h"
 
-#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/contactcentre/supervisor/wallboard.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
@@ -171,7 +171,7 @@ QCoro::Task<void> QueuesPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<SupervisorService> service = container().read(supervisorServiceProvider);
   std::optional<Fetched<SupervisorPanelData>> got;
-  auto attempt = readNoted([&] { return service->panel(); }, "supervisor", "queues not read");
+  auto attempt = platform::valueOrNothing([&] { return service->panel(); }, "supervisor", "queues not read");
   got = co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   int waiting = 0;
@@ -232,9 +232,9 @@ void QueuesPanelState::monitor(const QString& callId, const QString& mode) {
 QCoro::Task<void> QueuesPanelState::runMonitor(QString callId, MonitorModeValue mode, bool mine) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<SupervisorService> service = container().read(supervisorServiceProvider);
-  auto attempt =
-      readNoted([&] { return mine ? service->changeMonitorMode(callId, mode) : service->startMonitor(callId, mode); },
-                "supervisor", "monitor failed");
+  auto attempt = platform::valueOrNothing(
+      [&] { return mine ? service->changeMonitorMode(callId, mode) : service->startMonitor(callId, mode); },
+      "supervisor", "monitor failed");
   const std::optional<Supervision> got = co_await std::move(attempt);
   if (!alive) co_return;
   busyCall_.clear();

@@ -1,12 +1,12 @@
 #include "app/contactcentre/supervisor/recordings_panel.h"
 
 #include "app/call/public/call_features_service.h"
-#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/shared/scoped_texts.h"
 #include "app/contactcentre/supervisor/report_records.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/voicemail/public/voicemail.h"
 #include "app/voicemail/public/voicemail_playback.h"
 
@@ -100,7 +100,7 @@ QCoro::Task<void> RecordingsPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<RecordingsPanelService> service = container().read(recordingsPanelServiceProvider);
   std::optional<QList<CallRecording>> got;
-  auto attempt = readNoted([&] { return service->newest(); }, "supervisor", "recordings not read");
+  auto attempt = platform::valueOrNothing([&] { return service->newest(); }, "supervisor", "recordings not read");
   got = co_await std::move(attempt);
   if (!alive || !loader_.finish(got.has_value())) co_return;
   recordings_ = std::move(*got);
@@ -166,7 +166,8 @@ QCoro::Task<void> RecordingsPanelState::runSearch(QString query, quint64 generat
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<RecordingsPanelService> service = container().read(recordingsPanelServiceProvider);
   std::optional<QList<TranscriptHit>> got;
-  auto attempt = readNoted([&] { return service->searchTranscripts(query); }, "supervisor", "transcript search failed");
+  auto attempt = platform::valueOrNothing([&] { return service->searchTranscripts(query); }, "supervisor",
+                                          "transcript search failed");
   got = co_await std::move(attempt);
   if (!alive || generation != searchGeneration_) co_return;
   if (!got) {
@@ -230,7 +231,7 @@ void RecordingsPanelState::exportRecording(const QString& recordingId) {
 QCoro::Task<void> RecordingsPanelState::runExport(CallRecording recording) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<RecordingsPanelService> service = container().read(recordingsPanelServiceProvider);
-  auto attempt = readNoted(
+  auto attempt = platform::valueOrNothing(
       [&]() -> QCoro::Task<voicemail::ExportedAudio> {
         QCoro::Task<QByteArray> fetching = service->downloadRecordingBytes(recording.id);
         // Named by what the bytes are; bytes that are no audio are not saved at all.

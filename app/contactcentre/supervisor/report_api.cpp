@@ -1,8 +1,8 @@
 #include "app/contactcentre/supervisor/report_api.h"
 
-#include "app/contactcentre/shared/noted.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_path.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QDebug>
@@ -83,8 +83,8 @@ QCoro::Task<KpiSnapshot> KpiRepository::load(QDateTime from) const {
   QCoro::Task<QueueReport> reading = reports.queues(since, std::nullopt, std::nullopt, std::nullopt);
   KpiSnapshot snapshot;
   snapshot.queues = co_await std::move(reading);
-  auto attempt = readNoted([&] { return reports.sla(since, std::nullopt, std::nullopt, std::nullopt); }, "supervisor",
-                           "service level not read");
+  auto attempt = platform::valueOrNothing([&] { return reports.sla(since, std::nullopt, std::nullopt, std::nullopt); },
+                                          "supervisor", "service level not read");
   snapshot.sla = co_await std::move(attempt);  // the figures show without it
   co_return snapshot;
 }

@@ -1,10 +1,10 @@
 #include "app/contactcentre/supervisor/ring_group_report.h"
 
-#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/report_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 #include "app/voicemail/public/voicemail.h"
 #include "app/voicemail/public/voicemail_playback.h"
@@ -192,8 +192,8 @@ QCoro::Task<void> RingGroupReportState::runExport(QString format, ReportBounds b
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<ReportsRepository> reports = container().read(reportsRepositoryProvider);
   std::optional<QByteArray> bytes;
-  auto attempt = readNoted([&] { return reports->exportRingGroups(bounds.start, format, bounds.end); }, "supervisor",
-                           "ring groups not exported");
+  auto attempt = platform::valueOrNothing([&] { return reports->exportRingGroups(bounds.start, format, bounds.end); },
+                                          "supervisor", "ring groups not exported");
   bytes = co_await std::move(attempt);
   if (!alive) co_return;
   exporting_ = false;

@@ -1,10 +1,10 @@
 #include "app/contactcentre/supervisor/shared_voicemail_panel.h"
 
-#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -62,7 +62,7 @@ void SharedVoicemailPanelState::retry() { loader_.retry(); }
 QCoro::Task<void> SharedVoicemailPanelState::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  auto attempt = readNoted(
+  auto attempt = platform::valueOrNothing(
       [&]() -> QCoro::Task<QList<SharedBoxRows>> {
         QCoro::Task<QList<VoicemailBox>> listing = voicemail::fetchMailboxes(api);
         QList<VoicemailBox> all = co_await std::move(listing);

@@ -1,11 +1,11 @@
 #include "app/contactcentre/supervisor/supervisor_api.h"
 
 #include "app/contactcentre/agent/agent_services.h"
-#include "app/contactcentre/shared/noted.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/routing_lists.h"
 #include "app/core/offline/offline_cache.h"
 #include "app/core/records/record_io.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QDebug>
@@ -70,8 +70,8 @@ QCoro::Task<SupervisorSummary> SupervisorApi::supervisorSummary() const {
 QCoro::Task<std::optional<SupervisorSummary>> supervisorFiguresForWidgets(std::shared_ptr<core::ApiClient> api) {
   std::optional<SupervisorSummary> out;
   if (!api) co_return out;
-  auto attempt = readNoted([&] { return api->group<SupervisorApi>().supervisorSummary(); }, "widgets",
-                           "supervisor figures left out");
+  auto attempt = platform::valueOrNothing([&] { return api->group<SupervisorApi>().supervisorSummary(); }, "widgets",
+                                          "supervisor figures left out");
   out = co_await std::move(attempt);
   co_return out;
 }

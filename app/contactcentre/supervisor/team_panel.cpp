@@ -1,11 +1,11 @@
 #include "app/contactcentre/supervisor/team_panel.h"
 
-#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/user_status_api.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -167,7 +167,7 @@ void TeamPanelState::chooseStatus(const QString& userId) {
 QCoro::Task<void> TeamPanelState::chooseStatusTask(QString userId) {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  auto attempt = readNoted(
+  auto attempt = platform::valueOrNothing(
       [&] {
         if (!api) throw std::runtime_error("signed out");
         return core::statusApi(*api).getUserStatus(userId);

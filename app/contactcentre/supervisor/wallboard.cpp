@@ -1,7 +1,6 @@
 #include "app/contactcentre/supervisor/wallboard.h"
 
 #include "app/call/phone/call_services.h"
-#include "app/contactcentre/shared/noted.h"
 #include "app/contactcentre/supervisor/report_api.h"
 #include "app/contactcentre/supervisor/supervisor_api.h"
 #include "app/contactcentre/supervisor/supervisor_console.h"
@@ -10,6 +9,7 @@
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -156,7 +156,7 @@ QCoro::Task<void> WallboardPanelState::loadLive() {
   const platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<SupervisorService> service = container().read(supervisorServiceProvider);
   std::optional<SupervisorPanelData> got;
-  auto attempt = readNoted([&] { return service->panel(); }, "supervisor", "wallboard not read");
+  auto attempt = platform::valueOrNothing([&] { return service->panel(); }, "supervisor", "wallboard not read");
   if (std::optional<Fetched<SupervisorPanelData>> fetched = co_await std::move(attempt))
     got = std::move(fetched->value);
   if (!alive || !loader_.finish(got.has_value())) co_return;
@@ -173,7 +173,8 @@ QCoro::Task<void> WallboardPanelState::loadSla() {
   const QDateTime from = localMidnightOf(core::nowFor(*this));
   ++slaLoads_;
   std::optional<SlaReport> got;
-  auto attempt = readNoted([&] { return reports->slaSince(from); }, "supervisor", "service levels not read");
+  auto attempt =
+      platform::valueOrNothing([&] { return reports->slaSince(from); }, "supervisor", "service levels not read");
   got = co_await std::move(attempt);
   if (!alive) co_return;
   if (!got) {

@@ -119,6 +119,19 @@ QCoro::Task<T> valueOr(F action, T fallback, const char* area, const char* outco
   co_return fallback;
 }
 
+// The value of `action()`'s task, or nothing when it fails, the failure noted once as
+// "[area] outcome: what": for a read whose absence the caller shows (a failed or kept view).
+template <typename F, typename T = typename detail::TaskValue<std::invoke_result_t<F&>>::type>
+QCoro::Task<std::optional<T>> valueOrNothing(F action, const char* area, const char* outcome) {
+  QCoro::Task<Outcome<T>> running = outcomeOf(std::move(action));
+  Outcome<T> got = co_await std::move(running);
+  if (!got) {
+    noteHandledFailure(area, outcome, got.failure());
+    co_return std::nullopt;
+  }
+  co_return std::optional<T>(std::move(got).value());
+}
+
 // A step a part goes on without (a catch-up, a mark, a command): its failure is noted once as
 // "[area] outcome: what", and the caller learns only whether it ran through (what it gave, if
 // anything, is not needed).

@@ -114,3 +114,24 @@ TEST(Outcome, AStepTellsWhetherItRanAndNotesWhyNot) {
   EXPECT_TRUE(gaveAValue);
   EXPECT_EQ(lines, QStringList{"[test.area] not marked; the next load marks: gone"});
 }
+
+TEST(Outcome, AReadGivesItsValueOrNothingAndEachFailureIsNotedOnce) {
+  QStringList lines;
+  static QStringList* captured = nullptr;
+  captured = &lines;
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { captured->append(m); });
+  Promise<void> gate;
+  gate.resolve();
+  const std::optional<int> read =
+      runTask(valueOrNothing([] { return []() -> QCoro::Task<int> { co_return 3; }(); }, "test.area", "unused"));
+  const std::optional<int> failed =
+      runTask(valueOrNothing([&] { return failingAfter(gate); }, "test.area", "queues not read"));
+  const std::optional<int> early = runTask(valueOrNothing(&throwsBeforeItsTask, "test.area", "state not read"));
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(read, 3);
+  EXPECT_EQ(failed, std::nullopt);
+  EXPECT_EQ(early, std::nullopt);
+  EXPECT_EQ(lines, (QStringList{"[test.area] queues not read: server answered 500",
+                                "[test.area] state not read: no account"}));
+}
