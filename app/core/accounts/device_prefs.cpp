@@ -157,7 +157,8 @@ QCoro::Task<QHash<QString, QString>> PrefsSync::readAll() {
   QCoro::Task<QVariant> asking =
       platform::valueOr([this] { return channel_.invoke(QStringLiteral("readAll")); }, QVariant(), "core.accounts",
                         "No handler (this desktop host) or a host failure: nothing synced.");
-  const QVariantMap map = (co_await std::move(asking)).toMap();
+  const QVariant answer = co_await std::move(asking);
+  const QVariantMap map = answer.toMap();
   for (auto it = map.begin(); it != map.end(); ++it)
     if (kSynced.contains(it.key()) && it.value().typeId() == QMetaType::QString)
       out.insert(it.key(), it.value().toString());

@@ -202,7 +202,8 @@ QCoro::Task<bool> FavouritesNotifier::toggleContact(QString contactId) {
         return putFavourites(api, FavouriteList{itemsOf(state()), {}});
       },
       "contact star not saved");
-  const bool ok = (co_await std::move(putting)).ok();
+  const platform::Outcome<FavouriteList> put = co_await std::move(putting);
+  const bool ok = put.ok();
   if (!alive || !hasState()) co_return false;
   if (!ok) {
     // Only this contact's change goes back; other stars made meanwhile stay.
