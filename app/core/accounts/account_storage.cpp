@@ -1,5 +1,5 @@
 #include "app/core/accounts/account_storage.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -55,13 +55,14 @@ QCoro::Task<AccountList> migrateLegacy(AccountStore device) {
 }
 
 QCoro::Task<void> migrateUserKeys(SecureStore& store, QString id) {
-  SecureStore::Entries entries;
-  try {
-    entries = co_await store.afterLoad([](const SecureStore::Entries& loaded) { return loaded; });
-  } catch (...) {
-    platform::noteHandledFailure("core.accounts", "the user keys were not migrated");
+  QCoro::Task<platform::Outcome<SecureStore::Entries>> reading = platform::outcomeOf(
+      [&store] { return store.afterLoad([](const SecureStore::Entries& loaded) { return loaded; }); });
+  const platform::Outcome<SecureStore::Entries> read = co_await std::move(reading);
+  if (!read) {
+    platform::noteHandledFailure("core.accounts", "the user keys were not migrated", read.failure());
     co_return;
   }
+  const SecureStore::Entries& entries = read.value();
   const QString prefix = accountKeyPrefix(id);
   for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
     const QString& key = it.key();
@@ -69,16 +70,14 @@ QCoro::Task<void> migrateUserKeys(SecureStore& store, QString id) {
         !key.startsWith(QLatin1String("velk.blf.favourites.")))
       continue;
     const QString target = prefix + key.mid(5);
-    try {
-      if (!entries.contains(target)) {
-        std::optional<QString> value = it.value();
-        co_await store.write(target, std::move(value));
-      }
-      co_await store.remove(key);
-    } catch (...) {
-      platform::noteHandledFailure("core.accounts", "a key was not migrated; it runs again at the next start");
-      co_return;  // runs again at the next start
-    }
+    const std::optional<QString> value = entries.contains(target) ? std::nullopt : std::optional<QString>(it.value());
+    QCoro::Task<bool> moving = platform::stepOrNote(
+        [&store, &key, &target, &value]() -> QCoro::Task<void> {
+          if (value) co_await store.write(target, value);
+          co_await store.remove(key);
+        },
+        "core.accounts", "a key was not migrated; it runs again at the next start");
+    if (!co_await std::move(moving)) co_return;  // runs again at the next start
   }
 }
 

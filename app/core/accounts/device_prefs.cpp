@@ -1,5 +1,5 @@
 #include "app/core/accounts/device_prefs.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/clock.h"
@@ -26,13 +26,10 @@ void persist(SecureStore* store, QString key, QString value) {
   if (!store) return;
   platform::detach(
       [](SecureStore* s, QString k, QString v) -> QCoro::Task<void> {
-        try {
-          QCoro::Task<void> writing = s->write(std::move(k), std::optional<QString>(std::move(v)));
-          co_await std::move(writing);
-        } catch (...) {
-          platform::noteHandledFailure("core.accounts",
-                                       "device preference not stored; the value holds until the app ends");
-        }
+        QCoro::Task<bool> writing =
+            platform::stepOrNote([s, &k, &v] { return s->write(std::move(k), std::optional<QString>(std::move(v))); },
+                                 "core.accounts", "device preference not stored; the value holds until the app ends");
+        co_await std::move(writing);
       }(store, std::move(key), std::move(value)),
       QStringLiteral("device preference write"));
 }
@@ -45,16 +42,16 @@ void loadStored(N* notifier, SecureStore* store, QString key, const bool* chosen
     platform::detach(
         [](N* n, SecureStore* s, QString k, const bool* chosenFlag, Parse p,
            platform::AliveGuard a) -> QCoro::Task<void> {
-          std::optional<QString> text;
-          try {
-            QCoro::Task<std::optional<QString>> reading = s->read(std::move(k));
-            text = co_await std::move(reading);
-          } catch (...) {
-            platform::noteHandledFailure("core.accounts", "the stored preference was not read; the default holds");
+          QCoro::Task<platform::Outcome<std::optional<QString>>> reading =
+              platform::outcomeOf([s, &k] { return s->read(std::move(k)); });
+          const platform::Outcome<std::optional<QString>> text = co_await std::move(reading);
+          if (!text) {
+            platform::noteHandledFailure("core.accounts", "the stored preference was not read; the default holds",
+                                         text.failure());
             co_return;
           }
-          if (!a || *chosenFlag || !text) co_return;
-          if (auto v = p(*text)) n->setStateIfChanged(*v);
+          if (!a || *chosenFlag || !text.value()) co_return;
+          if (auto v = p(*text.value())) n->setStateIfChanged(*v);
         }(notifier, store, std::move(key), chosen, std::move(parse), alive),
         QStringLiteral("device preference load"));
   });
@@ -157,28 +154,27 @@ QCoro::Task<void> PrefsSync::start(std::optional<ThemeMode> localTheme, std::opt
 
 QCoro::Task<QHash<QString, QString>> PrefsSync::readAll() {
   QHash<QString, QString> out;
-  try {
-    QCoro::Task<QVariant> asking = channel_.invoke(QStringLiteral("readAll"));
-    const QVariant answer = co_await std::move(asking);
-    const QVariantMap map = answer.toMap();
-    for (auto it = map.begin(); it != map.end(); ++it)
-      if (kSynced.contains(it.key()) && it.value().typeId() == QMetaType::QString)
-        out.insert(it.key(), it.value().toString());
-  } catch (...) {
-    platform::noteHandledFailure("core.accounts", "No handler (this desktop host) or a host failure: nothing synced.");
-  }
+  QCoro::Task<QVariant> asking =
+      platform::valueOr([this] { return channel_.invoke(QStringLiteral("readAll")); }, QVariant(), "core.accounts",
+                        "No handler (this desktop host) or a host failure: nothing synced.");
+  const QVariant answer = co_await std::move(asking);
+  const QVariantMap map = answer.toMap();
+  for (auto it = map.begin(); it != map.end(); ++it)
+    if (kSynced.contains(it.key()) && it.value().typeId() == QMetaType::QString)
+      out.insert(it.key(), it.value().toString());
   co_return out;
 }
 
 QCoro::Task<void> PrefsSync::write(QString key, QString wireText) {
   if (!kSynced.contains(key)) co_return;
-  try {
-    QCoro::Task<QVariant> writing = channel_.invoke(
-        QStringLiteral("write"), QVariantMap{{QStringLiteral("key"), key}, {QStringLiteral("value"), wireText}});
-    co_await std::move(writing);
-  } catch (...) {
-    platform::noteHandledFailure("core.accounts", "device preference not handed to the host");
-  }
+  QCoro::Task<bool> writing = platform::stepOrNote(
+      [this, &key, &wireText]() -> QCoro::Task<void> {
+        QCoro::Task<QVariant> handing = channel_.invoke(
+            QStringLiteral("write"), QVariantMap{{QStringLiteral("key"), key}, {QStringLiteral("value"), wireText}});
+        co_await std::move(handing);
+      },
+      "core.accounts", "device preference not handed to the host");
+  co_await std::move(writing);
 }
 
 void PrefsSync::pushTheme(ThemeMode mode) {

@@ -3,6 +3,7 @@
 #include "app/core/accounts/saved_accounts.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/timeout.h"
 
 #include <QtCore/QJsonDocument>
@@ -85,16 +86,12 @@ QCoro::Task<void> SecureStore::ensureLoaded() {
   if (!pendingLoad_) {
     platform::Promise<void> p;
     pendingLoad_ = p;
-    std::exception_ptr failure;
-    try {
-      co_await load();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) {
+    QCoro::Task<platform::Outcome<void>> loading = platform::outcomeOf([this] { return load(); });
+    const platform::Outcome<void> loaded = co_await std::move(loading);
+    if (!loaded) {
       pendingLoad_.reset();  // the next operation loads again
-      p.reject(failure);
-      std::rethrow_exception(failure);
+      p.reject(loaded.failure());
+      std::rethrow_exception(loaded.failure());
     }
     p.resolve();
     co_return;
@@ -105,39 +102,34 @@ QCoro::Task<void> SecureStore::ensureLoaded() {
 
 QCoro::Task<void> SecureStore::load() {
   const QString key = QLatin1String(kVaultItemKey);
-  std::optional<QString> text;
-  std::exception_ptr primaryFailure;
-  try {
-    auto read = backend_->readItem(VaultAttributes::primary(), key);
-    text = co_await bounded(std::move(read), timers_, limit_);
-  } catch (...) {
-    primaryFailure = std::current_exception();
-  }
-  if (!primaryFailure) {
+  const auto readFrom = [this, &key](const VaultAttributes& attributes) {
+    return platform::outcomeOf([this, &key, attributes] {
+      auto read = backend_->readItem(attributes, key);
+      return bounded(std::move(read), timers_, limit_);
+    });
+  };
+  QCoro::Task<platform::Outcome<std::optional<QString>>> readingPrimary = readFrom(VaultAttributes::primary());
+  const platform::Outcome<std::optional<QString>> primary = co_await std::move(readingPrimary);
+  if (primary) {
     attributes_ = VaultAttributes::primary();
     state_ = LoadState::primary;
-    takeLoaded(text);
+    takeLoaded(primary.value());
     co_return;
   }
-  qCWarning(lcVault).noquote() << "[vault] primary keychain unusable (" + describe(primaryFailure) +
+  qCWarning(lcVault).noquote() << "[vault] primary keychain unusable (" + describe(primary.failure()) +
                                       "); using the fallback keychain";
-  std::exception_ptr fallbackFailure;
-  try {
-    auto read = backend_->readItem(VaultAttributes::fallback(), key);
-    text = co_await bounded(std::move(read), timers_, limit_);
-  } catch (...) {
-    fallbackFailure = std::current_exception();
-  }
+  QCoro::Task<platform::Outcome<std::optional<QString>>> readingFallback = readFrom(VaultAttributes::fallback());
+  const platform::Outcome<std::optional<QString>> fallback = co_await std::move(readingFallback);
   attributes_ = VaultAttributes::fallback();
-  if (fallbackFailure) {
-    qCWarning(lcVault).noquote() << "[vault] fallback keychain unusable too (" + describe(fallbackFailure) +
+  if (!fallback) {
+    qCWarning(lcVault).noquote() << "[vault] fallback keychain unusable too (" + describe(fallback.failure()) +
                                         "); in-memory only";
     entries_.clear();
     enterMemoryOnly(MemoryOnlyCause::unreadable);
     co_return;
   }
   state_ = LoadState::fallback;
-  takeLoaded(text);
+  takeLoaded(fallback.value());
 }
 
 void SecureStore::takeLoaded(const std::optional<QString>& text) {
@@ -189,7 +181,7 @@ QCoro::Task<bool> SecureStore::tryToStore() {
   // A store never read is asked where a first load asks first.
   const VaultAttributes attributes =
       cause_ == MemoryOnlyCause::unreadable || !attributes_ ? VaultAttributes::primary() : *attributes_;
-  try {
+  QCoro::Task<platform::Outcome<bool>> storing = platform::outcomeOf([this, &key, &attributes]() -> QCoro::Task<bool> {
     if (cause_ == MemoryOnlyCause::unreadable) {
       auto read = backend_->readItem(attributes, key);
       const std::optional<QString> text = co_await bounded(std::move(read), timers_, limit_);
@@ -215,11 +207,15 @@ QCoro::Task<bool> SecureStore::tryToStore() {
       auto write = backend_->writeItem(attributes, key, encode(entries_));
       co_await bounded(std::move(write), timers_, limit_);
     }
-  } catch (...) {
-    qCDebug(lcVault).noquote() << "[vault] the key store did not take the values yet ("
-                               << describe(std::current_exception()) << ")";
+    co_return true;
+  });
+  const platform::Outcome<bool> stored = co_await std::move(storing);
+  if (!stored) {
+    qCDebug(lcVault).noquote() << "[vault] the key store did not take the values yet (" << describe(stored.failure())
+                               << ")";
     co_return false;
   }
+  if (!stored.value()) co_return false;
   attributes_ = attributes;
   state_ = attributes == VaultAttributes::fallback() ? LoadState::fallback : LoadState::primary;
   cause_ = MemoryOnlyCause::none;
@@ -232,15 +228,13 @@ QCoro::Task<void> SecureStore::serialize(std::function<QCoro::Task<void>(Entries
   platform::Promise<void> mine;
   tail_ = mine;
   co_await previous;  // never rejected: every step resolves its promise
-  std::exception_ptr failure;
-  try {
+  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf([this, &operation]() -> QCoro::Task<void> {
     co_await ensureLoaded();
     co_await operation(entries_);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  });
+  const platform::Outcome<void> ran = co_await std::move(running);
   mine.resolve();
-  if (failure) std::rethrow_exception(failure);
+  if (!ran) std::rethrow_exception(ran.failure());
 }
 
 QCoro::Task<std::optional<QString>> SecureStore::read(QString key) {
@@ -295,13 +289,10 @@ QCoro::Task<void> SecureStore::writeLocked(const QString& key, const std::option
   else
     entries_.remove(key);
   if (state_ == LoadState::memoryOnly && cause_ == MemoryOnlyCause::unreadable) unreadChanges_.insert(key, value);
-  std::exception_ptr failure;
-  try {
-    co_await persist();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) co_return;
+  QCoro::Task<platform::Outcome<void>> persisting = platform::outcomeOf([this] { return persist(); });
+  const platform::Outcome<void> persisted = co_await std::move(persisting);
+  if (persisted) co_return;
+  const std::exception_ptr& failure = persisted.failure();
   if (keepForRun_) {
     qCWarning(lcVault).noquote() << "[vault] writing the vault item failed (" + describe(failure) +
                                         "); this run keeps its values in memory only";
@@ -331,15 +322,13 @@ QCoro::Task<void> SecureStore::remove(QString key) {
     if (state_ == LoadState::memoryOnly && cause_ == MemoryOnlyCause::unreadable)
       unreadChanges_.insert(key, std::nullopt);
     if (!e.contains(key)) co_return;
-    std::exception_ptr failure;
-    try {
+    QCoro::Task<platform::Outcome<void>> removing = platform::outcomeOf([this, &key]() -> QCoro::Task<void> {
       const std::optional<QString> none;
       co_await writeLocked(key, none);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    });
+    const platform::Outcome<void> removed = co_await std::move(removing);
     // A platform failure is swallowed when the key is gone anyway.
-    if (failure && e.contains(key)) std::rethrow_exception(failure);
+    if (!removed && e.contains(key)) std::rethrow_exception(removed.failure());
   };
   co_await serialize(std::move(op));
 }

@@ -2,6 +2,8 @@
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonObject>
@@ -57,13 +59,11 @@ const platform::FutureProvider<std::optional<QString>> serverVersionProvider(
       if (!signedIn) co_return std::nullopt;
       std::shared_ptr<ApiClient> api = ref.watch(apiClientProvider);
       if (!api) co_return std::nullopt;
-      try {
-        QCoro::Task<ServerVersionInfo> fetching = api->group<ServerVersionApi>().fetch();
-        const ServerVersionInfo info = co_await std::move(fetching);
-        co_return info.serverVersion;
-      } catch (const std::exception& e) {
-        qInfo().noquote() << "[core] the server's version was not read:" << e.what();
-      }
+      QCoro::Task<platform::Outcome<ServerVersionInfo>> fetching =
+          platform::outcomeOf([&api] { return api->group<ServerVersionApi>().fetch(); });
+      const platform::Outcome<ServerVersionInfo> info = co_await std::move(fetching);
+      if (info) co_return info.value().serverVersion;
+      qInfo().noquote() << "[core] the server's version was not read:" << platform::describeError(info.failure());
       co_return std::nullopt;
     });
 

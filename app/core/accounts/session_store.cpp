@@ -2,6 +2,7 @@
 
 #include "app/core/accounts/unsaved_values.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QHash>
@@ -31,15 +32,13 @@ QCoro::Task<AuthTokens> refreshNow(core::AccountStore store, AuthApi api, AuthTo
     // The server has rotated the tokens: the old pair is dead, so a store that refuses the new one
     // must not lose it (it is kept in memory and saved again later). A store that cannot be read
     // now cannot have taken other tokens from this run (refreshes are one per refresh token).
-    bool replace = true;
-    try {
-      const std::optional<AuthTokens> now = co_await SessionStore::load(store);
-      replace = now && now->refreshToken.reveal() == given;
-    } catch (...) {
+    QCoro::Task<platform::Outcome<std::optional<AuthTokens>>> reading =
+        platform::outcomeOf([&store] { return SessionStore::load(store); });
+    const platform::Outcome<std::optional<AuthTokens>> now = co_await std::move(reading);
+    if (!now)
       qCWarning(lcSession).noquote() << "[session] the stored tokens could not be read after a refresh ("
-                                     << platform::describeError(std::current_exception())
-                                     << "); the new ones are kept and saved";
-    }
+                                     << platform::describeError(now.failure()) << "); the new ones are kept and saved";
+    const bool replace = !now || (now.value() && now.value()->refreshToken.reveal() == given);
     if (replace) {
       QString key = store.key(kSession);
       co_await writeOrKeep(store, std::move(key), fresh.toSessionText(), QStringLiteral("session"));
@@ -84,18 +83,14 @@ QCoro::Task<AuthTokens> tokenRefreshOnce(core::AccountStore store, AuthApi api, 
   platform::Promise<AuthTokens> p;
   running().insert(key, p);
   [](core::AccountStore s, AuthApi a, AuthTokens t, platform::Promise<AuthTokens> p, QString key) -> QCoro::Task<void> {
-    std::exception_ptr error;
-    std::optional<AuthTokens> result;
-    try {
-      result = co_await refreshNow(std::move(s), std::move(a), std::move(t));
-    } catch (...) {
-      error = std::current_exception();
-    }
+    QCoro::Task<platform::Outcome<AuthTokens>> refreshing =
+        platform::outcomeOf([&] { return refreshNow(std::move(s), std::move(a), std::move(t)); });
+    const platform::Outcome<AuthTokens> result = co_await std::move(refreshing);
     running().remove(key);
-    if (error)
-      p.reject(error);
+    if (!result)
+      p.reject(result.failure());
     else
-      p.resolve(*result);
+      p.resolve(result.value());
   }(store, api, current, p, key);
   co_return co_await p;
 }

@@ -4,6 +4,7 @@
 #include "app/platform/async/cancel.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QLoggingCategory>
@@ -67,6 +68,10 @@ bool isCurrent(const QString& slot, quint64 n) {
   return it != keptValues().cend() && it->issue == n;
 }
 
+QCoro::Task<platform::Outcome<void>> writeOutcome(core::AccountStore& store, const QString& key, const QString& value) {
+  return platform::outcomeOf([&store, &key, &value] { return store.write(key, value); });
+}
+
 qint64 seconds(platform::Millis d) { return std::chrono::duration_cast<std::chrono::seconds>(d).count(); }
 
 QCoro::Task<void> saveAgain(core::AccountStore store, QString key, QString slot, quint64 n, QString area,
@@ -77,21 +82,17 @@ QCoro::Task<void> saveAgain(core::AccountStore store, QString key, QString slot,
     if (!co_await timers.wait(backoff.next(), stop)) co_return;
     if (!isCurrent(slot, n)) co_return;
     const QString value = keptValues().value(slot).value;
-    std::exception_ptr failure;
-    try {
-      co_await store.write(key, value);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    QCoro::Task<platform::Outcome<void>> writing = writeOutcome(store, key, value);
+    const platform::Outcome<void> written = co_await std::move(writing);
     if (!isCurrent(slot, n)) co_return;  // a later write or removal decides
-    if (!failure) {
+    if (written) {
       keptValues().remove(slot);
       qCInfo(lcUnsaved).noquote() << "[" + area + "] saved on attempt" << attempt + 1;
       co_return;
     }
     if (attempt < kAttempts)
-      qCWarning(lcUnsaved).noquote() << "[" + area + "] saving failed again (" + platform::describeError(failure) +
-                                            "); next attempt in"
+      qCWarning(lcUnsaved).noquote() << "[" + area + "] saving failed again (" +
+                                            platform::describeError(written.failure()) + "); next attempt in"
                                      << seconds(backoff.peek()) << "s";
   }
   qCWarning(lcUnsaved).noquote() << "[" + area + "] could not be saved; it is kept in memory for this run only";
@@ -109,18 +110,14 @@ QCoro::Task<void> writeOrKeep(core::AccountStore store, QString key, QString val
   const QString slot = slotOf(store, key);
   const quint64 n = issue(slot);
   drop(slot);
-  std::exception_ptr failure;
-  try {
-    co_await store.write(key, value);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) co_return;
+  QCoro::Task<platform::Outcome<void>> writing = writeOutcome(store, key, value);
+  const platform::Outcome<void> written = co_await std::move(writing);
+  if (written) co_return;
   if (issues().value(slot) != n) co_return;  // a later write or removal was issued meanwhile
   Kept kept{value, n, {}};
   const platform::CancelToken stop = kept.stop.token();
   keptValues().insert(slot, kept);
-  qCWarning(lcUnsaved).noquote() << "[" + area + "] saving failed (" + platform::describeError(failure) +
+  qCWarning(lcUnsaved).noquote() << "[" + area + "] saving failed (" + platform::describeError(written.failure()) +
                                         "); kept in memory, next attempt in"
                                  << seconds(kFirstWait) << "s";
   platform::detach(saveAgain(store, key, slot, n, area, stop), QStringLiteral("[%1] saving again").arg(area));

@@ -1,5 +1,5 @@
 #include "app/core/accounts/update_check.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
@@ -38,27 +38,23 @@ const platform::Provider<ServerVersionsFetch> serverVersionsProvider(
       auto cancel = std::make_shared<platform::CancelSource>();
       ref.onDispose([cancel] { cancel->cancel(); });
       return [api, token = cancel->token()]() -> QCoro::Task<std::optional<ServerVersions>> {
-        try {
-          QCoro::Task<MeProfile> fetching = api->group<MeApi>().fetchMe(token);
-          const MeProfile me = co_await std::move(fetching);
-          if (!me.appMinVersion && !me.appRecommendedVersion) co_return std::nullopt;
-          co_return ServerVersions{me.appMinVersion, me.appRecommendedVersion};
-        } catch (...) {
-          platform::noteHandledFailure("core.accounts", "no server versions");
-          co_return std::nullopt;
-        }
+        QCoro::Task<std::optional<ServerVersions>> reading = platform::valueOr(
+            [api, token]() -> QCoro::Task<std::optional<ServerVersions>> {
+              QCoro::Task<MeProfile> fetching = api->group<MeApi>().fetchMe(token);
+              const MeProfile me = co_await std::move(fetching);
+              if (!me.appMinVersion && !me.appRecommendedVersion) co_return std::nullopt;
+              co_return ServerVersions{me.appMinVersion, me.appRecommendedVersion};
+            },
+            std::optional<ServerVersions>(), "core.accounts", "no server versions");
+        co_return co_await std::move(reading);
       };
     });
 
-const platform::Provider<InstallSource> installSourceProvider(
-    QStringLiteral("installSourceProvider"), [](platform::Ref&) {
-      try {
-        return installSourceOf(QCoreApplication::applicationFilePath());
-      } catch (...) {
-        platform::noteHandledFailure("core.accounts", "the install source is other");
-        return InstallSource::other;
-      }
-    });
+const platform::Provider<InstallSource> installSourceProvider(QStringLiteral("installSourceProvider"),
+                                                              [](platform::Ref&) {
+                                                                return installSourceOf(
+                                                                    QCoreApplication::applicationFilePath());
+                                                              });
 
 const platform::Provider<bool> isStoreBuildProvider(QStringLiteral("isStoreBuildProvider"), [](platform::Ref& ref) {
   return ref.watch(installSourceProvider) == InstallSource::store;
@@ -93,24 +89,21 @@ const platform::Provider<SecureStore*> updateStateStoreProvider(
 namespace {
 
 QCoro::Task<UpdateState> loadUpdateState(SecureStore* store) {
-  try {
-    QCoro::Task<std::optional<QString>> reading = store->read(QString::fromLatin1(kUpdateStateKey));
-    const std::optional<QString> text = co_await std::move(reading);
-    co_return updateStateFromText(text);
-  } catch (...) {
-    platform::noteHandledFailure("core.accounts", "the update state was not read");
-    co_return UpdateState{};
-  }
+  QCoro::Task<UpdateState> reading = platform::valueOr(
+      [store]() -> QCoro::Task<UpdateState> {
+        QCoro::Task<std::optional<QString>> asking = store->read(QString::fromLatin1(kUpdateStateKey));
+        const std::optional<QString> text = co_await std::move(asking);
+        co_return updateStateFromText(text);
+      },
+      UpdateState{}, "core.accounts", "the update state was not read");
+  co_return co_await std::move(reading);
 }
 
 QCoro::Task<void> saveUpdateState(SecureStore* store, UpdateState state) {
-  try {
-    QCoro::Task<void> writing = store->write(QString::fromLatin1(kUpdateStateKey), updateStateText(state));
-    co_await std::move(writing);
-  } catch (...) {
-    platform::noteHandledFailure("core.accounts",
-                                 "Only costs an earlier store question or a snooze; the check goes on.");
-  }
+  QCoro::Task<bool> writing = platform::stepOrNote(
+      [store, state] { return store->write(QString::fromLatin1(kUpdateStateKey), updateStateText(state)); },
+      "core.accounts", "Only costs an earlier store question or a snooze; the check goes on.");
+  co_await std::move(writing);
 }
 
 constexpr qint64 kStoreCheckEverySecs = 12 * 3600;
@@ -137,11 +130,9 @@ QCoro::Task<UpdateCheckOutcome> AppUpdateCheck::run(bool rerun, bool force) {
   if (running_) {
     platform::Promise<UpdateCheckOutcome> current = *running_;
     if (!rerun && !force) co_return co_await current;
-    try {
-      co_await current;
-    } catch (...) {
-      platform::noteHandledFailure("core.accounts", "the running check failed; a new one starts");
-    }
+    QCoro::Task<bool> waiting = platform::stepOrNote([current]() -> QCoro::Task<void> { co_await current; },
+                                                     "core.accounts", "the running check failed; a new one starts");
+    co_await std::move(waiting);
     if (!alive) co_return UpdateCheckOutcome::failed;
     if (running_) {  // another waiter started the next run first: share it
       platform::Promise<UpdateCheckOutcome> next = *running_;
@@ -163,61 +154,62 @@ QCoro::Task<UpdateCheckOutcome> AppUpdateCheck::once(bool force) {
   UpdateCheckState s = state();
   s.checking = true;
   setStateIfChanged(s);
-  try {
-    const QString installed = ref().read(appVersionProvider);
-    const ServerVersionsFetch fetch = ref().read(serverVersionsProvider);
-    const InstallSource source = ref().read(installSourceProvider);
-    SecureStore* store = ref().read(updateStateStoreProvider);
-    platform::Clock* clock = ref().read(clockProvider);
-    QCoro::Task<UpdateState> loading = loadUpdateState(store);
-    UpdateState remembered = co_await std::move(loading);
-    if (!alive) co_return UpdateCheckOutcome::failed;
-
-    bool storeFailed = false;
-    const QDateTime now = clock->now();
-    const bool due = force || !remembered.lastCheck || remembered.lastCheck->secsTo(now) >= kStoreCheckEverySecs;
-    if (source == InstallSource::store && due) {
-      const StoreLookup lookup = ref().read(storeLookupProvider);
-      std::optional<StoreRelease> release;
-      try {
-        QCoro::Task<std::optional<StoreRelease>> asking = lookup();
-        release = co_await std::move(asking);
-      } catch (...) {
-        platform::noteHandledFailure("core.accounts", "the store was not asked; the stored release still counts");
-        storeFailed = true;  // the stored release still counts below
-      }
-      if (!alive) co_return UpdateCheckOutcome::failed;
-      if (!storeFailed) {
-        remembered.lastCheck = now;
-        remembered.release = release;
-        QCoro::Task<void> saving = saveUpdateState(store, remembered);
-        co_await std::move(saving);
+  QCoro::Task<platform::Outcome<UpdateCheckOutcome>> checking =
+      platform::outcomeOf([this, force, alive]() -> QCoro::Task<UpdateCheckOutcome> {
+        const QString installed = ref().read(appVersionProvider);
+        const ServerVersionsFetch fetch = ref().read(serverVersionsProvider);
+        const InstallSource source = ref().read(installSourceProvider);
+        SecureStore* store = ref().read(updateStateStoreProvider);
+        platform::Clock* clock = ref().read(clockProvider);
+        QCoro::Task<UpdateState> loading = loadUpdateState(store);
+        UpdateState remembered = co_await std::move(loading);
         if (!alive) co_return UpdateCheckOutcome::failed;
-      }
-    }
 
-    QCoro::Task<std::optional<ServerVersions>> fetching = fetch();
-    const std::optional<ServerVersions> server = co_await std::move(fetching);
-    if (!alive) co_return UpdateCheckOutcome::failed;
-    const std::optional<AppUpdate> offer =
-        decideUpdate(installed, std::nullopt, clock->now(), std::nullopt, server.value_or(ServerVersions{}),
-                     remembered.snooze, source, remembered.release);
-    UpdateCheckState done = state();
-    done.offer = offer;
-    done.checking = false;
-    setStateIfChanged(done);
-    if (offer) co_return UpdateCheckOutcome::available;
-    if (storeFailed) co_return UpdateCheckOutcome::failed;
-    co_return source == InstallSource::store ? UpdateCheckOutcome::upToDate : UpdateCheckOutcome::notStoreBuild;
-  } catch (...) {
-    platform::noteHandledFailure("core.accounts", "the update check failed; the state shows it");
-    if (alive) {
-      UpdateCheckState failed = state();
-      failed.checking = false;
-      setStateIfChanged(failed);
-    }
-    co_return UpdateCheckOutcome::failed;
+        bool storeFailed = false;
+        const QDateTime now = clock->now();
+        const bool due = force || !remembered.lastCheck || remembered.lastCheck->secsTo(now) >= kStoreCheckEverySecs;
+        if (source == InstallSource::store && due) {
+          const StoreLookup lookup = ref().read(storeLookupProvider);
+          QCoro::Task<platform::Outcome<std::optional<StoreRelease>>> asking = platform::outcomeOf(lookup);
+          const platform::Outcome<std::optional<StoreRelease>> release = co_await std::move(asking);
+          if (!release) {
+            platform::noteHandledFailure("core.accounts", "the store was not asked; the stored release still counts",
+                                         release.failure());
+            storeFailed = true;  // the stored release still counts below
+          }
+          if (!alive) co_return UpdateCheckOutcome::failed;
+          if (!storeFailed) {
+            remembered.lastCheck = now;
+            remembered.release = release.value();
+            QCoro::Task<void> saving = saveUpdateState(store, remembered);
+            co_await std::move(saving);
+            if (!alive) co_return UpdateCheckOutcome::failed;
+          }
+        }
+
+        QCoro::Task<std::optional<ServerVersions>> fetching = fetch();
+        const std::optional<ServerVersions> server = co_await std::move(fetching);
+        if (!alive) co_return UpdateCheckOutcome::failed;
+        const std::optional<AppUpdate> offer =
+            decideUpdate(installed, std::nullopt, clock->now(), std::nullopt, server.value_or(ServerVersions{}),
+                         remembered.snooze, source, remembered.release);
+        UpdateCheckState done = state();
+        done.offer = offer;
+        done.checking = false;
+        setStateIfChanged(done);
+        if (offer) co_return UpdateCheckOutcome::available;
+        if (storeFailed) co_return UpdateCheckOutcome::failed;
+        co_return source == InstallSource::store ? UpdateCheckOutcome::upToDate : UpdateCheckOutcome::notStoreBuild;
+      });
+  const platform::Outcome<UpdateCheckOutcome> checked = co_await std::move(checking);
+  if (checked) co_return checked.value();
+  platform::noteHandledFailure("core.accounts", "the update check failed; the state shows it", checked.failure());
+  if (alive) {
+    UpdateCheckState failed = state();
+    failed.checking = false;
+    setStateIfChanged(failed);
   }
+  co_return UpdateCheckOutcome::failed;
 }
 
 QCoro::Task<void> AppUpdateCheck::snooze() {
@@ -268,15 +260,14 @@ QString manualCheckNotice(types::UpdateCheckOutcome outcome) {
 
 QCoro::Task<QString> checkForAppUpdates(platform::ProviderContainer& container) {
   platform::ProviderContainer* c = &container;
-  bool hostChecked = false;
-  try {
+  QCoro::Task<platform::Outcome<bool>> asking = platform::outcomeOf([c] {
     const std::shared_ptr<const platform::UpdaterBridge> updater = c->read(platform::updaterBridgeProvider);
-    QCoro::Task<bool> asking = updater->checkForUpdates();
-    hostChecked = co_await std::move(asking);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[update] host updater failed:" << e.what();
-  }
-  if (hostChecked) co_return QString();
+    return updater->checkForUpdates();
+  });
+  const platform::Outcome<bool> hostChecked = co_await std::move(asking);
+  if (!hostChecked)
+    qInfo().noquote() << "[update] host updater failed:" << platform::describeError(hostChecked.failure());
+  if (hostChecked && hostChecked.value()) co_return QString();
   QCoro::Task<types::UpdateCheckOutcome> running = c->readNotifier(updateCheckProvider).run(false, true);
   co_return manualCheckNotice(co_await std::move(running));
 }

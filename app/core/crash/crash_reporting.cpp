@@ -1,6 +1,8 @@
 #include "app/core/crash/crash_reporting.h"
 
 #include "app/core/accounts/secure_store.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 #include <QtQml/QQmlEngine>
@@ -18,13 +20,14 @@ const platform::Provider<CrashReporterConfig> crashReporterConfigProvider(QStrin
 
 QCoro::Task<bool> readCrashOptIn(SecureStore& store) {
   const QString key = QString::fromLatin1(kCrashOptInKey);
-  try {
-    const std::optional<QString> value = co_await store.read(key);
-    co_return value&&* value == u"1";
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[crash] the opt-in could not be read:" << e.what();
+  QCoro::Task<platform::Outcome<std::optional<QString>>> reading =
+      platform::outcomeOf([&store, &key] { return store.read(key); });
+  const platform::Outcome<std::optional<QString>> value = co_await std::move(reading);
+  if (!value) {
+    qInfo().noquote() << "[crash] the opt-in could not be read:" << platform::describeError(value.failure());
     co_return false;
   }
+  co_return value.value() == u"1";
 }
 
 platform::UnhandledErrorHook installErrorHooks(std::function<bool()> optedIn, CrashReporterConfig config,

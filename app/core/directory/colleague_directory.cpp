@@ -7,7 +7,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QDebug>
@@ -73,22 +73,20 @@ QCoro::Task<bool> ColleagueDirectoryNotifier::load() {
     DirectoryLoad loaded;
     QString failure;
     for (int attempt = 0;; ++attempt) {
-      std::exception_ptr thrown;
-      try {
-        QCoro::Task<DirectoryLoad> fetching = repository->fetchDirectoryLoad();
-        loaded = co_await std::move(fetching);
+      QCoro::Task<platform::Outcome<DirectoryLoad>> fetching =
+          platform::outcomeOf([&repository] { return repository->fetchDirectoryLoad(); });
+      platform::Outcome<DirectoryLoad> fetched = co_await std::move(fetching);
+      if (fetched) {
+        loaded = std::move(fetched).value();
         failure.clear();
-      } catch (...) {
-        thrown = std::current_exception();
+        break;
       }
-      if (!thrown) break;
-      try {
-        std::rethrow_exception(thrown);
-      } catch (const core::ApiFailure& e) {
-        failure = e.unreachable ? QStringLiteral("app.polish.failed_people_offline")
-                                : QStringLiteral("app.polish.failed_people");
-      } catch (const std::exception& e) {
-        qWarning().noquote() << "[contacts] directory not loaded:" << e.what();
+      const std::exception_ptr& thrown = fetched.failure();
+      if (const auto* e = platform::errorAs<core::ApiFailure>(thrown)) {
+        failure = e->unreachable ? QStringLiteral("app.polish.failed_people_offline")
+                                 : QStringLiteral("app.polish.failed_people");
+      } else {
+        qWarning().noquote() << "[contacts] directory not loaded:" << platform::describeError(thrown);
         failure = QStringLiteral("app.polish.failed_people");
       }
       if (attempt >= int(std::size(kDirectoryRetryMs)) || !directoryLoadRetries(thrown)) break;

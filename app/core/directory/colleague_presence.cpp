@@ -2,6 +2,7 @@
 
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/directory/app_repository.h"
+#include "app/core/directory/logged_outcome.h"
 #include "app/core/realtime/event_hub.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/async/detach.h"
@@ -78,15 +79,12 @@ QCoro::Task<void> DirectoryPresenceNotifier::refresh() {
   // Ends at a rebuild too, so an old account's reply is dropped.
   const platform::AliveGuard alive = ref().alive();
   const std::shared_ptr<AppRepository> repository = ref().read(appRepositoryProvider);
-  PresenceSnapshot snapshot;
-  try {
-    QCoro::Task<PresenceSnapshot> fetching = repository->fetchPresence();
-    snapshot = co_await std::move(fetching);
-  } catch (const std::exception& e) {
-    // The map stays as it was; the next subscription or refresh tries again.
-    qInfo().noquote() << "[contacts] presence snapshot not loaded:" << e.what();
-    co_return;
-  }
+  QCoro::Task<platform::Outcome<PresenceSnapshot>> fetching =
+      loggedOutcome([&repository] { return repository->fetchPresence(); }, "presence snapshot not loaded");
+  const platform::Outcome<PresenceSnapshot> fetched = co_await std::move(fetching);
+  // The map stays as it was; the next subscription or refresh tries again.
+  if (!fetched) co_return;
+  const PresenceSnapshot& snapshot = fetched.value();
   if (!alive || !hasState()) co_return;
   DirectoryPresenceState next = state();
   for (const PresenceEntry& row : snapshot.items) {

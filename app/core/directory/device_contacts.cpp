@@ -1,6 +1,7 @@
 #include "app/core/directory/device_contacts.h"
 
 #include "app/core/accounts/account_providers.h"
+#include "app/core/directory/logged_outcome.h"
 #include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QDebug>
@@ -66,15 +67,16 @@ PlatformDeviceContactsSource::PlatformDeviceContactsSource(core::SecureStore* st
 QCoro::Task<DeviceContactsAccess> PlatformDeviceContactsSource::accessStatus() {
   const std::shared_ptr<std::optional<bool>> allowed = allowed_;
   if (!allowed->has_value() && store_) {
-    try {
-      QCoro::Task<std::optional<QString>> reading = store_->read(QString::fromLatin1(kDeviceContactsAllowedKey));
-      const std::optional<QString> stored = co_await std::move(reading);
-      if (!allowed->has_value()) *allowed = stored == u"1";
-    } catch (const std::exception& e) {
-      qInfo().noquote() << "[contacts] the address book consent could not be read:" << e.what();
+    core::SecureStore* store = store_;
+    QCoro::Task<platform::Outcome<std::optional<QString>>> reading =
+        loggedOutcome([store] { return store->read(QString::fromLatin1(kDeviceContactsAllowedKey)); },
+                      "the address book consent could not be read");
+    const platform::Outcome<std::optional<QString>> stored = co_await std::move(reading);
+    if (!stored) {
       const DeviceContactsAccess denied = DeviceContactsAccess::denied;
       co_return denied;
     }
+    if (!allowed->has_value()) *allowed = stored.value() == u"1";
   }
   const DeviceContactsAccess access =
       allowed->value_or(false) ? DeviceContactsAccess::granted : DeviceContactsAccess::notAsked;
@@ -85,13 +87,12 @@ QCoro::Task<DeviceContactsAccess> PlatformDeviceContactsSource::requestContactsA
   const std::shared_ptr<std::optional<bool>> allowed = allowed_;
   *allowed = true;
   if (store_) {
-    try {
-      QCoro::Task<void> writing = store_->write(QString::fromLatin1(kDeviceContactsAllowedKey), QStringLiteral("1"));
-      co_await std::move(writing);
-    } catch (const std::exception& e) {
-      // The consent holds for this run.
-      qInfo().noquote() << "[contacts] the address book consent could not be kept:" << e.what();
-    }
+    // Not kept, the consent holds for this run.
+    core::SecureStore* store = store_;
+    QCoro::Task<platform::Outcome<void>> writing = loggedOutcome(
+        [store] { return store->write(QString::fromLatin1(kDeviceContactsAllowedKey), QStringLiteral("1")); },
+        "the address book consent could not be kept");
+    co_await std::move(writing);
   }
   const DeviceContactsAccess granted = DeviceContactsAccess::granted;
   co_return granted;
@@ -122,17 +123,17 @@ const platform::FutureProvider<QList<BookContact>> deviceContactsProvider(
       (void)ref.watch(core::accountEpochProvider);
       const std::shared_ptr<DeviceContactsSource> source = ref.watch(deviceContactsSourceProvider);
       if (!source || !source->supported()) co_return QList<BookContact>{};
-      try {
-        QCoro::Task<DeviceContactsAccess> asking = source->accessStatus();
-        // Read only after the user allowed it.
-        if (co_await std::move(asking) != DeviceContactsAccess::granted) co_return QList<BookContact>{};
-        QCoro::Task<QList<BookContact>> listing = source->listContacts();
-        QList<BookContact> found = co_await std::move(listing);
-        co_return found;
-      } catch (const std::exception& e) {
-        qInfo().noquote() << "[contacts] the address book not read:" << e.what();
-      }
-      co_return QList<BookContact>{};
+      QCoro::Task<platform::Outcome<QList<BookContact>>> reading = loggedOutcome(
+          [&source]() -> QCoro::Task<QList<BookContact>> {
+            QCoro::Task<DeviceContactsAccess> asking = source->accessStatus();
+            // Read only after the user allowed it.
+            if (co_await std::move(asking) != DeviceContactsAccess::granted) co_return QList<BookContact>{};
+            QCoro::Task<QList<BookContact>> listing = source->listContacts();
+            co_return co_await std::move(listing);
+          },
+          "the address book not read");
+      platform::Outcome<QList<BookContact>> found = co_await std::move(reading);
+      co_return found ? std::move(found).value() : QList<BookContact>{};
     });
 
 }  // namespace tarn::contacts

@@ -1,6 +1,7 @@
 #include "app/core/directory/favourites.h"
 
 #include "app/core/accounts/account_providers.h"
+#include "app/core/directory/logged_outcome.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/support/clock_providers.h"
@@ -123,25 +124,20 @@ FavouritesState FavouritesNotifier::build(platform::Ref& ref) {
 void FavouritesNotifier::keepLocally() {
   platform::detach(
       [](FavouritesSyncStore kept, QStringList colleagues) -> QCoro::Task<void> {
-        try {
-          QCoro::Task<void> writing = kept.writeLocal(std::move(colleagues));
-          co_await std::move(writing);
-        } catch (const std::exception& e) {
-          qInfo().noquote() << "[contacts] favourites not kept on this computer:" << e.what();
-        }
+        QCoro::Task<platform::Outcome<void>> writing =
+            loggedOutcome([&kept, &colleagues] { return kept.writeLocal(std::move(colleagues)); },
+                          "favourites not kept on this computer");
+        co_await std::move(writing);
       }(kept_, state().colleagues),
       QStringLiteral("[contacts] favourites kept"));
 }
 
 QCoro::Task<void> FavouritesNotifier::load() {
   const platform::AliveGuard alive = ref().alive();
-  QStringList local;
-  try {
-    QCoro::Task<QStringList> reading = kept_.readLocal();
-    local = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] kept favourites not read:" << e.what();
-  }
+  QCoro::Task<platform::Outcome<QStringList>> reading =
+      loggedOutcome([this] { return kept_.readLocal(); }, "kept favourites not read");
+  const platform::Outcome<QStringList> read = co_await std::move(reading);
+  const QStringList local = read ? read.value() : QStringList();
   if (!alive || !hasState()) co_return;
   if (!local.isEmpty()) {
     FavouritesState next = state();
@@ -201,14 +197,13 @@ QCoro::Task<bool> FavouritesNotifier::toggleContact(QString contactId) {
   }
   const QList<FavouriteItem> removed = wasStarred ? state().contacts : QList<FavouriteItem>{};
   setState(std::move(next));
-  bool ok = false;
-  try {
-    QCoro::Task<FavouriteList> putting = putFavourites(api, FavouriteList{itemsOf(state()), {}});
-    co_await std::move(putting);
-    ok = true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] contact star not saved:" << e.what();
-  }
+  QCoro::Task<platform::Outcome<FavouriteList>> putting = loggedOutcome(
+      [this, &api] {
+        return putFavourites(api, FavouriteList{itemsOf(state()), {}});
+      },
+      "contact star not saved");
+  const platform::Outcome<FavouriteList> put = co_await std::move(putting);
+  const bool ok = put.ok();
   if (!alive || !hasState()) co_return false;
   if (!ok) {
     // Only this contact's change goes back; other stars made meanwhile stay.
@@ -229,14 +224,11 @@ QCoro::Task<void> FavouritesNotifier::sync() {
   const platform::AliveGuard alive = ref().alive();
   std::shared_ptr<core::ApiClient> api = api_;
   if (!api) co_return;
-  FavouriteList list;
-  try {
-    QCoro::Task<FavouriteList> fetching = getFavourites(api);
-    list = co_await std::move(fetching);
-  } catch (...) {
-    qInfo().noquote() << "[contacts] favourites not loaded:" << platform::describeError(std::current_exception());
-    co_return;
-  }
+  QCoro::Task<platform::Outcome<FavouriteList>> fetching =
+      loggedOutcome([&api] { return getFavourites(api); }, "favourites not loaded");
+  platform::Outcome<FavouriteList> fetched = co_await std::move(fetching);
+  if (!fetched) co_return;
+  FavouriteList list = std::move(fetched).value();
   if (!alive || !hasState()) co_return;
   if (state().pending) {
     // The user's unsent star wins over the older server list.
@@ -247,15 +239,11 @@ QCoro::Task<void> FavouritesNotifier::sync() {
   const bool first = !std::exchange(reconciled_, true);
   bool takeServer = true;
   if (first && list.items.isEmpty() && !state().colleagues.isEmpty()) {
-    bool synced = false;
-    try {
-      QCoro::Task<bool> reading = kept_.serverSynced();
-      synced = co_await std::move(reading);
-    } catch (const std::exception& e) {
-      qInfo().noquote() << "[contacts] favourites marker not read:" << e.what();
-    }
+    QCoro::Task<platform::Outcome<bool>> reading =
+        loggedOutcome([this] { return kept_.serverSynced(); }, "favourites marker not read");
+    const platform::Outcome<bool> synced = co_await std::move(reading);
     if (!alive || !hasState()) co_return;
-    takeServer = synced;
+    takeServer = synced && synced.value();
   }
   if (takeServer) {
     FavouritesState next = state();
@@ -279,12 +267,9 @@ QCoro::Task<void> FavouritesNotifier::sync() {
     if (!alive || !hasState()) co_return;
   }
   if (first) {
-    try {
-      QCoro::Task<void> marking = kept_.markServerSynced();
-      co_await std::move(marking);
-    } catch (const std::exception& e) {
-      qInfo().noquote() << "[contacts] favourites marker not written:" << e.what();
-    }
+    QCoro::Task<platform::Outcome<void>> marking =
+        loggedOutcome([this] { return kept_.markServerSynced(); }, "favourites marker not written");
+    co_await std::move(marking);
   }
 }
 
@@ -300,15 +285,12 @@ QCoro::Task<void> FavouritesNotifier::upload() {
   for (;;) {
     uploadAgain_ = false;
     const int change = changes_;
-    std::exception_ptr error;
-    try {
-      QCoro::Task<FavouriteList> putting = putFavourites(api, FavouriteList{itemsOf(state()), {}});
-      co_await std::move(putting);
-    } catch (...) {
-      error = std::current_exception();
-    }
+    QCoro::Task<platform::Outcome<FavouriteList>> putting = platform::outcomeOf([this, &api] {
+      return putFavourites(api, FavouriteList{itemsOf(state()), {}});
+    });
+    const platform::Outcome<FavouriteList> put = co_await std::move(putting);
     if (!alive || !hasState()) co_return;
-    if (!error) {
+    if (put) {
       if (!uploadAgain_ && change == changes_) {
         FavouritesState next = state();
         next.pending = false;
@@ -320,7 +302,8 @@ QCoro::Task<void> FavouritesNotifier::upload() {
       }
       continue;
     }
-    qInfo().noquote() << "[contacts] favourites upload failed, kept to retry:" << platform::describeError(error);
+    qInfo().noquote() << "[contacts] favourites upload failed, kept to retry:"
+                      << platform::describeError(put.failure());
     FavouritesState next = state();
     next.errorKey = QStringLiteral("app.people.favourites_not_saved");
     setStateIfChanged(std::move(next));

@@ -4,6 +4,7 @@
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/me_profile.h"
+#include "app/core/directory/logged_outcome.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/records/record_io.h"
@@ -230,14 +231,10 @@ const platform::FutureProvider<bool> canManageCompanyPhonebookProvider(
       if (shared) co_return grantsCompanyPhonebook(shared->permissions);
       std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
       if (!api) co_return false;
-      try {
-        QCoro::Task<core::MeProfile> fetching = api->group<core::MeApi>().fetchMe();
-        const core::MeProfile me = co_await std::move(fetching);
-        co_return grantsCompanyPhonebook(me.permissions);
-      } catch (const std::exception& e) {
-        qInfo().noquote() << "[contacts] phonebook rights not read:" << e.what();
-      }
-      co_return false;
+      QCoro::Task<platform::Outcome<core::MeProfile>> fetching =
+          loggedOutcome([&api] { return api->group<core::MeApi>().fetchMe(); }, "phonebook rights not read");
+      const platform::Outcome<core::MeProfile> me = co_await std::move(fetching);
+      co_return me&& grantsCompanyPhonebook(me.value().permissions);
     });
 
 const platform::NotifierProvider<ContactsChangeCounter> personalContactsProvider(

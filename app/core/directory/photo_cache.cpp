@@ -4,6 +4,7 @@
 #include "app/core/accounts/offline_folder.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/directory/colleague_presence.h"
+#include "app/core/directory/logged_outcome.h"
 #include "app/core/http/api_client.h"
 #include "app/core/offline/media_cache.h"
 #include "app/platform/async/detach.h"
@@ -254,13 +255,9 @@ QCoro::Task<void> ProfilePhotoCache::refresh(QString userId, bool force) {
   }
   const std::optional<QString> etag =
       !force && entry && !entry->etag.isEmpty() ? std::optional(entry->etag) : std::nullopt;
-  std::optional<AvatarFetch> fetched;
-  try {
-    QCoro::Task<AvatarFetch> fetching = fetchAvatar(api, userId, etag);
-    fetched = co_await std::move(fetching);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] photo not fetched:" << e.what();
-  }
+  QCoro::Task<platform::Outcome<AvatarFetch>> fetching =
+      loggedOutcome([&api, &userId, &etag] { return fetchAvatar(api, userId, etag); }, "photo not fetched");
+  const platform::Outcome<AvatarFetch> fetched = co_await std::move(fetching);
   if (!alive || !hasState()) co_return;
   if (!fetched) {
     failedAt_.insert(userId, now());

@@ -7,7 +7,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonDocument>
@@ -105,13 +105,16 @@ QCoro::Task<void> CompanyNameLookup::run(int generation) {
     queue_.remove(0, batch.size());
     QList<contacts::BookContact> found;
     std::optional<contacts::ContactProblem> problem;
-    try {
-      QCoro::Task<QList<contacts::BookContact>> finding = findCompanyContacts(api_, batch);
-      found = co_await std::move(finding);
-    } catch (const contacts::ContactError& e) {
-      problem = e.kind;
-    } catch (const std::exception&) {
-      platform::noteHandledFailure("core.history", "the company contacts were not read; counted as a failed lookup");
+    QCoro::Task<platform::Outcome<QList<contacts::BookContact>>> finding =
+        platform::outcomeOf([this, &batch] { return findCompanyContacts(api_, batch); });
+    platform::Outcome<QList<contacts::BookContact>> looked = co_await std::move(finding);
+    if (looked) {
+      found = std::move(looked).value();
+    } else if (const auto* e = platform::errorAs<contacts::ContactError>(looked.failure())) {
+      problem = e->kind;
+    } else {
+      platform::noteHandledFailure("core.history", "the company contacts were not read; counted as a failed lookup",
+                                   looked.failure());
       problem = contacts::ContactProblem::generic;
     }
     if (!guard || generation != generation_) co_return;  // another account: its build started afresh

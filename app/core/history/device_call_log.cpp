@@ -2,7 +2,7 @@
 
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QJsonArray>
@@ -272,14 +272,14 @@ void LocalCallLog::accountsChanged(const std::optional<QStringList>& previousIds
 
 QCoro::Task<void> LocalCallLog::loadStored() {
   QPointer<LocalCallLog> self(this);
-  std::optional<QString> text;
-  try {
-    QCoro::Task<std::optional<QString>> reading = store_.read(QString::fromLatin1(kLocalCallsKey));
-    text = co_await std::move(reading);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("core.history", "the stored log was not read: it reads as empty");
+  QCoro::Task<platform::Outcome<std::optional<QString>>> reading =
+      platform::outcomeOf([this] { return store_.read(QString::fromLatin1(kLocalCallsKey)); });
+  const platform::Outcome<std::optional<QString>> read = co_await std::move(reading);
+  if (!read) {
+    platform::noteHandledFailure("core.history", "the stored log was not read: it reads as empty", read.failure());
     co_return;  // an unreadable store reads as an empty log
   }
+  const std::optional<QString>& text = read.value();
   if (!self) co_return;
   setRecords(withStored(records_, decodeLocalCalls(text), clock_()), false);
 }
@@ -289,13 +289,9 @@ HiddenCalls::HiddenCalls(TextStore store, QString key, QObject* parent)
 
 QCoro::Task<void> HiddenCalls::load() {
   QPointer<HiddenCalls> self(this);
-  std::optional<QString> text;
-  try {
-    QCoro::Task<std::optional<QString>> reading = store_.read(key_);
-    text = co_await std::move(reading);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("core.history", "the hidden calls were not read");
-  }
+  QCoro::Task<std::optional<QString>> reading = platform::valueOr(
+      [this] { return store_.read(key_); }, std::optional<QString>(), "core.history", "the hidden calls were not read");
+  const std::optional<QString> text = co_await std::move(reading);
   if (!self) co_return;
   const QStringList stored = readHiddenCalls(text);
   // Changes made while the read ran go on top of what was stored.

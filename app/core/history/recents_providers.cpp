@@ -10,7 +10,7 @@
 #include "app/core/directory/phonebook.h"
 #include "app/core/history/company_names.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/channels/channels.h"
 
 #include <QtCore/QDebug>
@@ -87,13 +87,14 @@ void noteVoicemailMoved(platform::ProviderContainer& container) {
 const platform::FutureProvider<std::optional<DialCodes>> dialCodesProvider(
     QStringLiteral("dialCodesProvider"), [](platform::Ref& ref) -> QCoro::Task<std::optional<DialCodes>> {
       const std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
-      try {
-        QCoro::Task<DialCodes> fetching = api->group<DialCodesApi>().fetchDialCodes();
-        co_return co_await std::move(fetching);
-      } catch (const std::exception&) {
-        platform::noteHandledFailure("core.history", "no dial codes");
-        co_return std::nullopt;  // no network, an older server, a reply that does not decode
-      }
+      // No network, an older server, a reply that does not decode: no codes.
+      QCoro::Task<std::optional<DialCodes>> fetching = platform::valueOr(
+          [&api]() -> QCoro::Task<std::optional<DialCodes>> {
+            QCoro::Task<DialCodes> asking = api->group<DialCodesApi>().fetchDialCodes();
+            co_return co_await std::move(asking);
+          },
+          std::optional<DialCodes>(), "core.history", "no dial codes");
+      co_return co_await std::move(fetching);
     });
 
 namespace {
@@ -121,16 +122,14 @@ const platform::FutureProvider<QString> testCallCodeProvider(QStringLiteral("tes
 const platform::FutureProvider<QList<DialColleague>> dialerColleaguesProvider(
     QStringLiteral("dialerColleaguesProvider"), [](platform::Ref& ref) -> QCoro::Task<QList<DialColleague>> {
       const std::shared_ptr<contacts::AppRepository> repo = ref.watch(contacts::appRepositoryProvider);
+      // Signed out, device only, or the directory failed: no suggestions.
+      QCoro::Task<QList<contacts::DirectoryEntry>> fetching =
+          platform::valueOr([&repo] { return repo->fetchDirectory(); }, QList<contacts::DirectoryEntry>(),
+                            "core.history", "no colleague suggestions");
+      const QList<contacts::DirectoryEntry> entries = co_await std::move(fetching);
       QList<DialColleague> out;
-      try {
-        QCoro::Task<QList<contacts::DirectoryEntry>> fetching = repo->fetchDirectory();
-        const QList<contacts::DirectoryEntry> entries = co_await std::move(fetching);
-        for (const contacts::DirectoryEntry& e : entries)
-          if (!e.name.isEmpty()) out.append({e.name, e.extension});
-      } catch (const std::exception&) {
-        platform::noteHandledFailure("core.history", "no colleague suggestions");
-        co_return out;  // signed out, device only, or the directory failed: no suggestions
-      }
+      for (const contacts::DirectoryEntry& e : entries)
+        if (!e.name.isEmpty()) out.append({e.name, e.extension});
       std::stable_sort(out.begin(), out.end(), [](const DialColleague& a, const DialColleague& b) {
         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
       });
@@ -175,26 +174,28 @@ QCoro::Task<void> refreshAgentMessagesUnread(platform::ProviderContainer& contai
   const int epoch = c->read(core::accountEpochProvider);
   // The container may be gone when the answer comes (the run or a test ended).
   const platform::AliveGuard alive = c->readNotifier(agentMessagesUnreadProvider).alive();
-  std::optional<int> count;
-  try {
+  QCoro::Task<platform::Outcome<int>> reading = platform::outcomeOf([c] {
     const std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
-    QCoro::Task<int> reading = api->group<AiApi>().unreadCount();
-    count = co_await std::move(reading);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("core.history", "the unread count stays as it was");
-    co_return;  // the count stays as it was
+    return api->group<AiApi>().unreadCount();
+  });
+  const platform::Outcome<int> read = co_await std::move(reading);
+  if (!read) {
+    platform::noteHandledFailure("core.history", "the unread count stays as it was", read.failure());
+    co_return;
   }
+  const std::optional<int> count = read.value();
   // An answer for an account that is no longer the active one is dropped.
   if (!alive || c->read(core::accountEpochProvider) != epoch) co_return;
   c->readNotifier(agentMessagesUnreadProvider).setState(count);
-  try {
-    const QVariantMap args{{QStringLiteral("count"), *count}};
-    const platform::MethodChannel notifications(QStringLiteral("velk/notifications"));
-    QCoro::Task<QVariant> badge = notifications.invoke(QStringLiteral("setBadge"), args);
-    co_await std::move(badge);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("core.history", "no badge on this host; the count is kept all the same");
-  }
+  QCoro::Task<bool> badging = platform::stepOrNote(
+      [&count]() -> QCoro::Task<void> {
+        const QVariantMap args{{QStringLiteral("count"), *count}};
+        const platform::MethodChannel notifications(QStringLiteral("velk/notifications"));
+        QCoro::Task<QVariant> badge = notifications.invoke(QStringLiteral("setBadge"), args);
+        co_await std::move(badge);
+      },
+      "core.history", "no badge on this host; the count is kept all the same");
+  co_await std::move(badging);
 }
 
 const platform::FutureProvider<QList<AgentMessage>> agentMessagesProvider(
@@ -211,13 +212,10 @@ QCoro::Task<KeyMap> loadCallKeys(platform::Ref& ref) {
   const bool user = auth::hasUserSession(ref.watch(auth::authStateProvider));
   const std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
   if (!user) co_return KeyMap{};
-  try {
-    QCoro::Task<KeyMap> fetching = api->group<ShortcutsApi>().getShortcuts();
-    co_return co_await std::move(fetching);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("core.history", "the call keys were not read; the defaults apply");
-    co_return KeyMap{};  // the defaults apply
-  }
+  QCoro::Task<KeyMap> fetching =
+      platform::valueOr([&api] { return api->group<ShortcutsApi>().getShortcuts(); }, KeyMap{}, "core.history",
+                        "the call keys were not read; the defaults apply");
+  co_return co_await std::move(fetching);
 }
 }  // namespace
 
@@ -250,15 +248,15 @@ const platform::FutureProvider<CallerNameIndex> personalNameIndexProvider(
       QList<std::pair<QString, QString>> pairs;
       std::optional<QString> cursor;
       for (int page = 0; page < 20; ++page) {
-        contacts::BookPage read;
-        try {
-          QCoro::Task<contacts::BookPage> fetching =
-              contacts::fetchBookPage(api, contacts::ContactBook::personal, QString(), cursor);
-          read = co_await std::move(fetching);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("core.history", "what was read of the phone book stays");
+        QCoro::Task<platform::Outcome<contacts::BookPage>> fetching = platform::outcomeOf([&api, &cursor] {
+          return contacts::fetchBookPage(api, contacts::ContactBook::personal, QString(), cursor);
+        });
+        const platform::Outcome<contacts::BookPage> fetched = co_await std::move(fetching);
+        if (!fetched) {
+          platform::noteHandledFailure("core.history", "what was read of the phone book stays", fetched.failure());
           break;  // what was read stays
         }
+        const contacts::BookPage& read = fetched.value();
         pairs.append(contactNamePairs(read.items));
         if (!read.nextCursor) break;
         cursor = read.nextCursor;

@@ -2,7 +2,7 @@
 
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record_io.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QSet>
@@ -28,15 +28,13 @@ QCoro::Task<QList<ScreenedCall>> AssistantSessionsApi::fetch(std::optional<QStri
 
 QCoro::Task<std::optional<ScreenedCall>> screenedCallOfCall(std::shared_ptr<core::ApiClient> api, QString callId) {
   if (callId.isEmpty() || !api) co_return std::nullopt;
-  try {
-    QCoro::Task<QList<ScreenedCall>> fetching = api->group<AssistantSessionsApi>().fetch({}, callId, false, 1);
-    const QList<ScreenedCall> page = co_await std::move(fetching);
-    if (page.isEmpty()) co_return std::nullopt;
-    co_return page.first();
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("core.history", "no screened call: the link stays hidden");
-    co_return std::nullopt;  // the link stays hidden; nothing is reported
-  }
+  // On a failure the link stays hidden; nothing is reported.
+  QCoro::Task<QList<ScreenedCall>> fetching =
+      platform::valueOr([&api, &callId] { return api->group<AssistantSessionsApi>().fetch({}, callId, false, 1); },
+                        QList<ScreenedCall>(), "core.history", "no screened call: the link stays hidden");
+  const QList<ScreenedCall> page = co_await std::move(fetching);
+  if (page.isEmpty()) co_return std::nullopt;
+  co_return page.first();
 }
 
 std::optional<QString> intentLabelKey(const QString& intent) {

@@ -5,7 +5,7 @@
 #include "app/core/history/recents_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QHash>
@@ -204,16 +204,11 @@ QCoro::Task<bool> StarredNotifier::toggleVip(StarredRow row) {
   setData(changed);
   const auto guard = alive();
   std::shared_ptr<VipCallersStore> vip = vipStore_;
-  bool saved = false;
-  QStringList stored;
-  try {
-    QCoro::Task<QStringList> saving = vip->save(*next);
-    stored = co_await std::move(saving);
-    saved = true;
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("core.history", "the VIP change was not saved");
-    saved = false;
-  }
+  QCoro::Task<platform::Outcome<QStringList>> saving = platform::outcomeOf([&vip, &next] { return vip->save(*next); });
+  const platform::Outcome<QStringList> savedList = co_await std::move(saving);
+  const bool saved = savedList.ok();
+  if (!saved) platform::noteHandledFailure("core.history", "the VIP change was not saved", savedList.failure());
+  const QStringList stored = saved ? savedList.value() : QStringList();
   if (!guard || !state().hasValue()) co_return saved;
   StarredState now = state().value();
   now.vip = saved ? stored : before.vip;

@@ -1,7 +1,7 @@
 #include "app/core/history/vip_callers.h"
 
 #include "app/core/http/cursor_page.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonValue>
@@ -75,13 +75,13 @@ QCoro::Task<QStringList> VipCallersStore::save(QStringList callers) {
   QCoro::Task<platform::Response> sending = api_->group<VipCallersApi>().send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   const QStringList stored = vipCallersOf(core::RestGroup::objectOf(reply));
-  try {
-    QCoro::Task<QStringList> reloading = load();
-    co_await std::move(reloading);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("core.history", "the VIP callers were not reloaded");
-    takeTag(++requests_, QStringLiteral("*"));
-  }
+  QCoro::Task<bool> reloading = platform::stepOrNote(
+      [this]() -> QCoro::Task<void> {
+        QCoro::Task<QStringList> loading = load();
+        co_await std::move(loading);
+      },
+      "core.history", "the VIP callers were not reloaded");
+  if (!co_await std::move(reloading)) takeTag(++requests_, QStringLiteral("*"));
   co_return stored;
 }
 

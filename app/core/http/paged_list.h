@@ -8,6 +8,7 @@
 
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/clock.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/timeout.h"
 
 #include <QtCore/QDateTime>
@@ -69,14 +70,9 @@ class PagedList : public std::enable_shared_from_this<PagedList<T>> {
     loading_ = true;
     error_.reset();
     notify();
-    std::optional<Page> page;
-    std::exception_ptr failure;
-    try {
-      QCoro::Task<Page> fetching = platform::withTimeout(fetch_(cursor), kPageTimeout, timers_);
-      page = co_await std::move(fetching);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    QCoro::Task<platform::Outcome<Page>> fetching =
+        platform::outcomeOf([this, &cursor] { return platform::withTimeout(fetch_(cursor), kPageTimeout, timers_); });
+    const platform::Outcome<Page> page = co_await std::move(fetching);
     if (generation != generation_ || disposed_) co_return;
     if (page) {
       items_ = items_ + page->items;
@@ -84,7 +80,7 @@ class PagedList : public std::enable_shared_from_this<PagedList<T>> {
       loaded_ = true;
       if (!cursor) loadedAt_ = QDateTime::currentDateTime();
     } else {
-      error_ = toApiFailure(failure);
+      error_ = toApiFailure(page.failure());
     }
     loading_ = false;
     notify();

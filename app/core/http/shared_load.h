@@ -7,6 +7,7 @@
 // "asked again", so any number of requests cause at most one more fetch after the running one.
 // The loop stops publishing when `mounted` reads false.
 
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/promise.h"
 
 #include <QCoro/QCoroTask>
@@ -25,19 +26,13 @@ class InFlightLoad {
     running_ = p;
     [](InFlightLoad* self, platform::Promise<T> p, std::function<QCoro::Task<T>()> load,
        std::shared_ptr<bool> alive) -> QCoro::Task<void> {
-      std::exception_ptr error;
-      std::optional<T> value;
-      try {
-        QCoro::Task<T> loading = load();
-        value.emplace(co_await std::move(loading));
-      } catch (...) {
-        error = std::current_exception();
-      }
+      QCoro::Task<platform::Outcome<T>> loading = platform::outcomeOf(std::move(load));
+      platform::Outcome<T> loaded = co_await std::move(loading);
       if (*alive) self->running_.reset();
-      if (error)
-        p.reject(error);
+      if (!loaded)
+        p.reject(loaded.failure());
       else
-        p.resolve(std::move(*value));
+        p.resolve(std::move(loaded).value());
     }(this, p, std::move(load), alive_);
     co_return co_await p;
   }
@@ -67,8 +62,7 @@ class SharedLoad {
     platform::Promise<void> p;
     running_ = p;
     [](SharedLoad* self, platform::Promise<void> p, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
-      std::exception_ptr error;
-      try {
+      QCoro::Task<platform::Outcome<void>> looping = platform::outcomeOf([self, &alive]() -> QCoro::Task<void> {
         do {
           self->askedAgain_ = false;
           QCoro::Task<T> fetching = self->fetch_();
@@ -76,12 +70,11 @@ class SharedLoad {
           if (!*alive || !self->mounted_()) break;
           self->publish_(std::move(value));
         } while (*alive && self->askedAgain_);
-      } catch (...) {
-        error = std::current_exception();
-      }
+      });
+      const platform::Outcome<void> looped = co_await std::move(looping);
       if (*alive) self->running_.reset();
-      if (error)
-        p.reject(error);
+      if (!looped)
+        p.reject(looped.failure());
       else
         p.resolve();
     }(this, p, alive_);

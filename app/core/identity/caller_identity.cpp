@@ -1,5 +1,5 @@
 #include "app/core/identity/caller_identity.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/platform/async/timeout.h"
 
@@ -17,16 +17,13 @@ QString digitsOf(const QString& number) {
 }
 
 // A source that fails or does not answer in time has found nothing.
-template <typename T>
-QCoro::Task<std::optional<T>> bounded(QCoro::Task<std::optional<T>> task, std::chrono::milliseconds limit,
-                                      platform::TimerService& timers) {
-  QCoro::Task<std::optional<T>> limited = platform::withTimeout(std::move(task), limit, timers);
-  try {
-    co_return co_await std::move(limited);
-  } catch (...) {
-    platform::noteHandledFailure("core.identity", "a caller source failed or did not answer in time");
-  }
-  co_return std::nullopt;
+template <typename T, typename Ask>
+QCoro::Task<std::optional<T>> bounded(Ask ask, std::chrono::milliseconds limit, platform::TimerService& timers,
+                                      const char* outcome) {
+  QCoro::Task<std::optional<T>> asking =
+      platform::valueOr([&ask, limit, &timers] { return platform::withTimeout(ask(), limit, timers); },
+                        std::optional<T>(), "core.identity", outcome);
+  co_return co_await std::move(asking);
 }
 
 }  // namespace
@@ -62,14 +59,10 @@ QCoro::Task<CallerIdentity> lookupCallerIdentity(CallerIdentitySources sources, 
   if (!digitsOf(party.number).isEmpty()) {
     for (const CallerIdentitySources::BookLookup* book : {&sources.personalBook, &sources.companyBook}) {
       if (!*book) continue;
-      std::optional<BookMatch> found;
-      try {
-        QCoro::Task<std::optional<BookMatch>> asking = (*book)(party.number);
-        QCoro::Task<std::optional<BookMatch>> limited = bounded(std::move(asking), sources.sourceLimit, timers);
-        found = co_await std::move(limited);
-      } catch (...) {
-        platform::noteHandledFailure("core.identity", "the phone book lookup failed; the caller shows without it");
-      }
+      QCoro::Task<std::optional<BookMatch>> asking =
+          bounded<BookMatch>([book, &party] { return (*book)(party.number); }, sources.sourceLimit, timers,
+                             "the phone book lookup failed or did not answer in time; the caller shows without it");
+      std::optional<BookMatch> found = co_await std::move(asking);
       if (found) {
         facts.book = std::move(found);
         break;
@@ -81,14 +74,10 @@ QCoro::Task<CallerIdentity> lookupCallerIdentity(CallerIdentitySources sources, 
   if (colleague && !colleague->isEmpty()) {
     if (sources.directoryName) facts.directoryName = sources.directoryName(*colleague);
     if (sources.avatarBytes) {
-      std::optional<QByteArray> bytes;
-      try {
-        QCoro::Task<std::optional<QByteArray>> reading = sources.avatarBytes(*colleague);
-        QCoro::Task<std::optional<QByteArray>> limited = bounded(std::move(reading), sources.sourceLimit, timers);
-        bytes = co_await std::move(limited);
-      } catch (...) {
-        platform::noteHandledFailure("core.identity", "the colleague picture was not read; initials show");
-      }
+      QCoro::Task<std::optional<QByteArray>> reading =
+          bounded<QByteArray>([&sources, &colleague] { return sources.avatarBytes(*colleague); }, sources.sourceLimit,
+                              timers, "the colleague picture was not read or did not come in time; initials show");
+      const std::optional<QByteArray> bytes = co_await std::move(reading);
       if (bytes) facts.avatar = *bytes;
     }
   }

@@ -1,5 +1,6 @@
 #include "app/core/l10n/catalogues.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QElapsedTimer>
@@ -43,13 +44,14 @@ class FetchState : public QObject {
 };
 
 QCoro::Task<void> runFetch(ServerTextsFetcher fetcher, QString tag, std::shared_ptr<FetchState> state) {
-  try {
-    state->result = co_await fetcher(tag);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[l10n] the server texts for" << tag << "failed, the shipped texts serve:" << e.what();
-    state->result.reset();
-  } catch (...) {
-    qInfo().noquote() << "[l10n] the server texts for" << tag << "failed, the shipped texts serve";
+  QCoro::Task<platform::Outcome<std::optional<ServerTexts>>> fetching =
+      platform::outcomeOf([&fetcher, &tag] { return fetcher(tag); });
+  platform::Outcome<std::optional<ServerTexts>> fetched = co_await std::move(fetching);
+  if (fetched) {
+    state->result = std::move(fetched).value();
+  } else {
+    qInfo().noquote() << "[l10n] the server texts for" << tag
+                      << "failed, the shipped texts serve:" << platform::describeError(fetched.failure());
     state->result.reset();
   }
   state->finished = true;

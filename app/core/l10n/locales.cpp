@@ -1,6 +1,8 @@
 #include "app/core/l10n/locales.h"
 
 #include "app/core/l10n/localizer.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
@@ -293,20 +295,21 @@ QCoro::Task<std::optional<RegionalFormats>> loadRegionalFormats(bool hasUserSess
     applyRegionalFormats(std::nullopt);
     co_return std::nullopt;
   }
-  std::optional<RegionalFormats> formats;
-  try {
-    const QJsonObject profile = co_await loadProfile();
-    const QJsonValue region = profile.value(QLatin1String("region"));
-    if (region.isObject()) formats = RegionalFormats::fromJson(region.toObject());
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[l10n] the regional formats were not read:" << e.what();
-    co_return std::nullopt;
-  } catch (...) {
-    qInfo().noquote() << "[l10n] the regional formats were not read";
+  QCoro::Task<platform::Outcome<std::optional<RegionalFormats>>> reading =
+      platform::outcomeOf([&loadProfile]() -> QCoro::Task<std::optional<RegionalFormats>> {
+        QCoro::Task<QJsonObject> loading = loadProfile();
+        const QJsonObject profile = co_await std::move(loading);
+        const QJsonValue region = profile.value(QLatin1String("region"));
+        if (!region.isObject()) co_return std::nullopt;
+        co_return RegionalFormats::fromJson(region.toObject());
+      });
+  const platform::Outcome<std::optional<RegionalFormats>> formats = co_await std::move(reading);
+  if (!formats) {
+    qInfo().noquote() << "[l10n] the regional formats were not read:" << platform::describeError(formats.failure());
     co_return std::nullopt;
   }
-  applyRegionalFormats(formats);
-  co_return formats;
+  applyRegionalFormats(formats.value());
+  co_return formats.value();
 }
 
 QString captionLanguageTag(const QString& locale) {

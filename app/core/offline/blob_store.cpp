@@ -1,6 +1,6 @@
 #include "app/core/offline/blob_store.h"
 #include "app/core/offline/on_worker.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/core/accounts/offline_folder.h"
 #include "app/core/accounts/secure_store.h"
@@ -202,13 +202,14 @@ bool forEachEntryName(const QString& dir, Fn fn) {
 // ---- keys ----
 
 QCoro::Task<std::optional<QByteArray>> loadAccountKey(SecureStore& store, QString fullKey) {
-  std::optional<QString> stored;
-  try {
-    stored = co_await store.read(fullKey);
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "the account key was not read; later uses try again");
+  QCoro::Task<platform::Outcome<std::optional<QString>>> reading =
+      platform::outcomeOf([&store, &fullKey] { return store.read(fullKey); });
+  const platform::Outcome<std::optional<QString>> read = co_await std::move(reading);
+  if (!read) {
+    platform::noteHandledFailure("core.offline", "the account key was not read; later uses try again", read.failure());
     co_return std::nullopt;  // unreadable now: later uses try again, files stay
   }
+  const std::optional<QString>& stored = read.value();
   const bool readable = store.loadState() == SecureStore::LoadState::primary ||
                         store.loadState() == SecureStore::LoadState::fallback ||
                         (store.loadState() == SecureStore::LoadState::memoryOnly &&
@@ -223,12 +224,10 @@ QCoro::Task<std::optional<QByteArray>> loadAccountKey(SecureStore& store, QStrin
   }
   if (store.loadState() == SecureStore::LoadState::memoryOnly) co_return std::nullopt;  // could not keep a new one
   const QByteArray fresh = platform::randomBytes(32);
-  try {
-    co_await store.write(fullKey, QString::fromLatin1(platform::base64Encode(fresh)));
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "the new account key was not stored");
-    co_return std::nullopt;
-  }
+  QCoro::Task<bool> writing = platform::stepOrNote(
+      [&store, &fullKey, &fresh] { return store.write(fullKey, QString::fromLatin1(platform::base64Encode(fresh))); },
+      "core.offline", "the new account key was not stored");
+  if (!co_await std::move(writing)) co_return std::nullopt;
   if (store.loadState() == SecureStore::LoadState::memoryOnly) co_return std::nullopt;  // not persisted
   co_return fresh;
 }
@@ -330,77 +329,78 @@ QCoro::Task<bool> FileBlobStore::usable() {
 
 QCoro::Task<std::optional<BlobEntry>> FileBlobStore::get(QString key) {
   auto self = shared_from_this();
-  try {
-    const std::optional<QString> dir = folder();
-    if (!dir) co_return std::nullopt;
-    // The file's turn is taken first, in the order of the calls: a read asked for after a write
-    // reads what that write keeps.
-    const QString path = *dir + u'/' + entryFileName(key);
-    auto lockTask = entryFileTurns().lock(path);
-    auto lock = co_await std::move(lockTask);
-    auto keyTask = keyring_.keyFor(accountId_);
-    const std::optional<QByteArray> material = co_await std::move(keyTask);
-    if (!material) co_return std::nullopt;  // nothing can be read now; the file stays
-    const std::optional<QByteArray> data = readWhole(path);
-    if (!data) co_return std::nullopt;  // absent (or unreadable for now: left in place)
-    auto openTask = openSealedAsync(*material, *data);
-    std::optional<QByteArray> payload = co_await std::move(openTask);
-    std::optional<BlobEntry> entry;
-    if (payload) entry = parseBlobEntry(std::move(*payload), key);
-    if (entry && entry->savedAt.msecsTo(clock_.now()) <= kBlobMaxAgeMs) co_return entry;
-    removeEntry(path);  // unreadable under the key, another key's file, or too old
-    co_return std::nullopt;
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "the blob was not read");
-    co_return std::nullopt;
-  }
+  QCoro::Task<std::optional<BlobEntry>> reading = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<BlobEntry>> {
+        const std::optional<QString> dir = folder();
+        if (!dir) co_return std::nullopt;
+        // The file's turn is taken first, in the order of the calls: a read asked for after a write
+        // reads what that write keeps.
+        const QString path = *dir + u'/' + entryFileName(key);
+        auto lockTask = entryFileTurns().lock(path);
+        auto lock = co_await std::move(lockTask);
+        auto keyTask = keyring_.keyFor(accountId_);
+        const std::optional<QByteArray> material = co_await std::move(keyTask);
+        if (!material) co_return std::nullopt;  // nothing can be read now; the file stays
+        const std::optional<QByteArray> data = readWhole(path);
+        if (!data) co_return std::nullopt;  // absent (or unreadable for now: left in place)
+        auto openTask = openSealedAsync(*material, *data);
+        std::optional<QByteArray> payload = co_await std::move(openTask);
+        std::optional<BlobEntry> entry;
+        if (payload) entry = parseBlobEntry(std::move(*payload), key);
+        if (entry && entry->savedAt.msecsTo(clock_.now()) <= kBlobMaxAgeMs) co_return entry;
+        removeEntry(path);  // unreadable under the key, another key's file, or too old
+        co_return std::nullopt;
+      },
+      std::optional<BlobEntry>(), "core.offline", "the blob was not read");
+  co_return co_await std::move(reading);
 }
 
 QCoro::Task<void> FileBlobStore::put(QString key, BlobEntry entry) {
   auto self = shared_from_this();
-  try {
-    if (entry.bytes.size() > kMaxBlobEntryBytes) co_return;
-    const std::optional<QString> dir = folder();
-    if (!dir) co_return;
-    const QString path = *dir + u'/' + entryFileName(key);
-    auto lockTask = entryFileTurns().lock(path);
-    auto lock = co_await std::move(lockTask);
-    auto keyTask = keyring_.keyFor(accountId_);
-    const std::optional<QByteArray> material = co_await std::move(keyTask);
-    if (!material) co_return;
-    // Sealed and written on a worker: each write waits for the disk, which would stall the
-    // event loop in the middle of a scroll. The file's turn, held until it is done, keeps every
-    // later get, put or remove of the entry after it.
-    struct Written {
-      std::optional<FileStamp> before, after;
-      bool written = false;
-    };
-    auto writeTask = onWorker<Written>([material = *material, key, entry = std::move(entry), path] {
-      Written w;
-      const QByteArray sealed = sealBlobEntry(material, key, entry);
-      w.before = entryStamp(path);
-      w.written = replaceFileKeepingSpare(path, sealed);
-      // Counted by what is there now, so a write that failed half way is counted right too.
-      w.after = entryStamp(path);
-      return w;
-    });
-    const Written w = co_await std::move(writeTask);
-    if (tally_) {
-      tally_->bytes += (w.after ? w.after->size : 0) - (w.before ? w.before->size : 0);
-      tally_->files += (w.after ? 1 : 0) - (w.before ? 1 : 0);
-      if (w.after) tally_->oldestMs = std::min(tally_->oldestMs, w.after->modifiedMs);
-    }
-    if (!w.written) co_return;
-    ++writes_;
-    if (writes_ % kBlobTrimEvery == 1) {
-      std::weak_ptr<FileBlobStore> weak = self;
-      platform::deferred([weak] {
-        if (auto store = weak.lock()) store->trim();
-      });
-    }
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "an entry was not written; the older one stays");
-  }
+  QCoro::Task<bool> writing = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        if (entry.bytes.size() > kMaxBlobEntryBytes) co_return;
+        const std::optional<QString> dir = folder();
+        if (!dir) co_return;
+        const QString path = *dir + u'/' + entryFileName(key);
+        auto lockTask = entryFileTurns().lock(path);
+        auto lock = co_await std::move(lockTask);
+        auto keyTask = keyring_.keyFor(accountId_);
+        const std::optional<QByteArray> material = co_await std::move(keyTask);
+        if (!material) co_return;
+        // Sealed and written on a worker: each write waits for the disk, which would stall the
+        // event loop in the middle of a scroll. The file's turn, held until it is done, keeps every
+        // later get, put or remove of the entry after it.
+        struct Written {
+          std::optional<FileStamp> before, after;
+          bool written = false;
+        };
+        auto writeTask = onWorker<Written>([material = *material, key, entry = std::move(entry), path] {
+          Written w;
+          const QByteArray sealed = sealBlobEntry(material, key, entry);
+          w.before = entryStamp(path);
+          w.written = replaceFileKeepingSpare(path, sealed);
+          // Counted by what is there now, so a write that failed half way is counted right too.
+          w.after = entryStamp(path);
+          return w;
+        });
+        const Written w = co_await std::move(writeTask);
+        if (tally_) {
+          tally_->bytes += (w.after ? w.after->size : 0) - (w.before ? w.before->size : 0);
+          tally_->files += (w.after ? 1 : 0) - (w.before ? 1 : 0);
+          if (w.after) tally_->oldestMs = std::min(tally_->oldestMs, w.after->modifiedMs);
+        }
+        if (!w.written) co_return;
+        ++writes_;
+        if (writes_ % kBlobTrimEvery == 1) {
+          std::weak_ptr<FileBlobStore> weak = self;
+          platform::deferred([weak] {
+            if (auto store = weak.lock()) store->trim();
+          });
+        }
+      },
+      "core.offline", "an entry was not written; the older one stays");
+  co_await std::move(writing);
 }
 
 QCoro::Task<void> FileBlobStore::remove(QString key) {
@@ -646,52 +646,53 @@ QCoro::Task<void> EncryptionStateStore::putRecord(QString name, QJsonValue value
     ++writes_;
     co_return;
   }
-  try {
-    const std::optional<QString> dir = folder();
-    if (!dir) co_return;
-    auto keyTask = key();
-    const std::optional<QByteArray> material = co_await std::move(keyTask);
-    if (!material) {
-      qWarning().noquote() << "[e2e] no key at hand: the record" << name << "was not saved";
-      co_return;
-    }
-    auto lockTask = serial_.lock(name);
-    auto lock = co_await std::move(lockTask);
-    if (!slots_.contains(name) && !unopened_.contains(name)) {
-      // Which file holds the newest write, and its generation: the next goes to the other.
-      auto opening = openSlots(*dir, name, *material);
-      const Opened opened = co_await std::move(opening);
-      if (opened.unopened) {
-        unopened_.insert(name);
-      } else if (opened.value) {
-        slots_.insert(name, {opened.generation, opened.newest});
-      }
-    }
-    if (unopened_.contains(name)) {
-      // Sealed under a key we do not have now (a key store restored later may have it): keep it.
-      if (!moveAside(slotFile(*dir, name, 0)) || !moveAside(slotFile(*dir, name, 1))) {
-        qWarning().noquote() << "[e2e] the unreadable record" << name << "could not be moved aside; not saved";
-        co_return;
-      }
-      unopened_.remove(name);
-      slots_.remove(name);
-    }
-    // A write goes over the older file, so a write cut short leaves the newest one whole: one
-    // flush per write, where a rename needs the file's and then the folder's. The other file
-    // of a record that opens is only ever an older write or one cut short, so it is replaced.
-    const auto known = slots_.constFind(name);
-    const Slots next = known == slots_.cend() ? Slots{1, 0} : Slots{known->generation + 1, 1 - known->newest};
-    auto sealTask = sealBytesAsync(*material, withGeneration(next.generation, BlobEntry::ofJson(value, {}).bytes));
-    const QByteArray sealed = co_await std::move(sealTask);
-    // A wipe while this was sealed: the folder stays gone.
-    if (wiped_) co_return;
-    if (overwriteDurably(slotFile(*dir, name, next.newest), sealed)) {
-      slots_.insert(name, next);
-      ++writes_;
-    }
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "the index was not written; the entries stay");
-  }
+  QCoro::Task<bool> writing = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        const std::optional<QString> dir = folder();
+        if (!dir) co_return;
+        auto keyTask = key();
+        const std::optional<QByteArray> material = co_await std::move(keyTask);
+        if (!material) {
+          qWarning().noquote() << "[e2e] no key at hand: the record" << name << "was not saved";
+          co_return;
+        }
+        auto lockTask = serial_.lock(name);
+        auto lock = co_await std::move(lockTask);
+        if (!slots_.contains(name) && !unopened_.contains(name)) {
+          // Which file holds the newest write, and its generation: the next goes to the other.
+          auto opening = openSlots(*dir, name, *material);
+          const Opened opened = co_await std::move(opening);
+          if (opened.unopened) {
+            unopened_.insert(name);
+          } else if (opened.value) {
+            slots_.insert(name, {opened.generation, opened.newest});
+          }
+        }
+        if (unopened_.contains(name)) {
+          // Sealed under a key we do not have now (a key store restored later may have it): keep it.
+          if (!moveAside(slotFile(*dir, name, 0)) || !moveAside(slotFile(*dir, name, 1))) {
+            qWarning().noquote() << "[e2e] the unreadable record" << name << "could not be moved aside; not saved";
+            co_return;
+          }
+          unopened_.remove(name);
+          slots_.remove(name);
+        }
+        // A write goes over the older file, so a write cut short leaves the newest one whole: one
+        // flush per write, where a rename needs the file's and then the folder's. The other file
+        // of a record that opens is only ever an older write or one cut short, so it is replaced.
+        const auto known = slots_.constFind(name);
+        const Slots next = known == slots_.cend() ? Slots{1, 0} : Slots{known->generation + 1, 1 - known->newest};
+        auto sealTask = sealBytesAsync(*material, withGeneration(next.generation, BlobEntry::ofJson(value, {}).bytes));
+        const QByteArray sealed = co_await std::move(sealTask);
+        // A wipe while this was sealed: the folder stays gone.
+        if (wiped_) co_return;
+        if (overwriteDurably(slotFile(*dir, name, next.newest), sealed)) {
+          slots_.insert(name, next);
+          ++writes_;
+        }
+      },
+      "core.offline", "the index was not written; the entries stay");
+  co_await std::move(writing);
 }
 
 QCoro::Task<std::optional<QJsonValue>> EncryptionStateStore::getRecord(QString name) {
@@ -702,31 +703,32 @@ QCoro::Task<std::optional<QJsonValue>> EncryptionStateStore::getRecord(QString n
     if (it == memory_.cend()) co_return std::nullopt;
     co_return decodeRecord(*it);
   }
-  try {
-    const std::optional<QString> dir = folder();
-    if (!dir) co_return std::nullopt;
-    auto keyTask = key();
-    const std::optional<QByteArray> material = co_await std::move(keyTask);
-    if (!material) {
-      qWarning().noquote() << "[e2e] no key at hand: the record" << name << "reads as none and stays on disk";
-      co_return std::nullopt;
-    }
-    auto lockTask = serial_.lock(name);
-    auto lock = co_await std::move(lockTask);
-    auto opening = openSlots(*dir, name, *material);
-    Opened opened = co_await std::move(opening);
-    slots_.remove(name);
-    if (opened.value) slots_.insert(name, {opened.generation, opened.newest});
-    if (opened.unopened) {
-      unopened_.insert(name);
-      qWarning().noquote() << "[e2e] the record" << name << "could not be opened; it is moved aside at the next save";
-    }
-    std::optional<QJsonValue> value = std::move(opened.value);
-    co_return value;
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "the blob was not read");
-    co_return std::nullopt;
-  }
+  QCoro::Task<std::optional<QJsonValue>> reading = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<QJsonValue>> {
+        const std::optional<QString> dir = folder();
+        if (!dir) co_return std::nullopt;
+        auto keyTask = key();
+        const std::optional<QByteArray> material = co_await std::move(keyTask);
+        if (!material) {
+          qWarning().noquote() << "[e2e] no key at hand: the record" << name << "reads as none and stays on disk";
+          co_return std::nullopt;
+        }
+        auto lockTask = serial_.lock(name);
+        auto lock = co_await std::move(lockTask);
+        auto opening = openSlots(*dir, name, *material);
+        Opened opened = co_await std::move(opening);
+        slots_.remove(name);
+        if (opened.value) slots_.insert(name, {opened.generation, opened.newest});
+        if (opened.unopened) {
+          unopened_.insert(name);
+          qWarning().noquote() << "[e2e] the record" << name
+                               << "could not be opened; it is moved aside at the next save";
+        }
+        std::optional<QJsonValue> value = std::move(opened.value);
+        co_return value;
+      },
+      std::optional<QJsonValue>(), "core.offline", "the blob was not read");
+  co_return co_await std::move(reading);
 }
 
 QCoro::Task<QMap<QString, QString>> EncryptionStateStore::getTextMap(QString key) {

@@ -1,5 +1,5 @@
 #include "app/core/offline/cache_settings.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/core/offline/media_cache.h"
 
@@ -24,12 +24,9 @@ void CacheSettingsState::refresh() {
 namespace {
 QCoro::Task<void> clearAndCount(QPointer<CacheSettingsState> state, qint64 before,
                                 std::function<void(qint64 before)> done) {
-  try {
-    auto task = CacheClearRegistry::instance().clearAll();
-    co_await std::move(task);
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "What was cleared is counted all the same.");
-  }
+  QCoro::Task<bool> clearing = platform::stepOrNote([] { return CacheClearRegistry::instance().clearAll(); },
+                                                    "core.offline", "What was cleared is counted all the same.");
+  co_await std::move(clearing);
   if (state) done(before);
 }
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "app/core/offline/blob_store.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QDir>
@@ -47,19 +47,17 @@ QCoro::Task<void> MediaCacheEntry::load() {
       co_return;
     }
   }
-  QByteArray bytes;
-  try {
-    Loader loader = loader_;  // the entry may get a new loader meanwhile
-    auto task = loader([self](qint64 received, qint64 total) {
-      if (!self || total <= 0) return;
-      self->progress_ = std::clamp(static_cast<double>(received) / static_cast<double>(total), 0.0, 1.0);
-      emit self->changed();
-    });
-    bytes = co_await std::move(task);
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "the media was not loaded");
-    bytes.clear();
-  }
+  Loader loader = loader_;  // the entry may get a new loader meanwhile
+  QCoro::Task<QByteArray> loading = platform::valueOr(
+      [&loader, self] {
+        return loader([self](qint64 received, qint64 total) {
+          if (!self || total <= 0) return;
+          self->progress_ = std::clamp(static_cast<double>(received) / static_cast<double>(total), 0.0, 1.0);
+          emit self->changed();
+        });
+      },
+      QByteArray(), "core.offline", "the media was not loaded");
+  const QByteArray bytes = co_await std::move(loading);
   if (!self) co_return;
   if (bytes.isEmpty()) {
     loading_ = false;

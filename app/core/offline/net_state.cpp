@@ -2,7 +2,7 @@
 
 #include "app/core/offline/net_providers.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_client.h"
 
 #include <QtCore/QDebug>
@@ -57,13 +57,9 @@ QCoro::Task<void> NetStateController::probe() {
   backoff_.cancel();
   const std::shared_ptr<bool> alive = alive_;
   const int generation = generation_;
-  bool reached = false;
-  try {
-    reached = co_await probe_();
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "the probe failed: counted as not reached");
-    reached = false;
-  }
+  QCoro::Task<bool> probing =
+      platform::valueOr([this] { return probe_(); }, false, "core.offline", "the probe failed: counted as not reached");
+  const bool reached = co_await std::move(probing);
   if (!*alive) co_return;
   probing_ = false;
   if (generation != generation_) co_return;  // reset meanwhile: the answer is for nobody
@@ -197,14 +193,15 @@ QCoro::Task<bool> probeServer(QString baseUrl) {
   options->responseType = platform::ResponseType::bytes;
   options->validateStatus = platform::acceptEveryStatus();
   auto client = std::make_shared<platform::HttpClient>(options);
-  bool reached = false;
-  try {
-    (void)co_await client->request(QStringLiteral("GET"), base + QStringLiteral("/api/v1/version"));
-    reached = true;
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "the server was not reached");
-    reached = false;
-  }
+  QCoro::Task<bool> asking = platform::stepOrNote(
+      [&client, &base]() -> QCoro::Task<void> {
+        const QString method = QStringLiteral("GET");
+        const QString path = base + QStringLiteral("/api/v1/version");
+        QCoro::Task<platform::Response> requesting = client->request(method, path);
+        (void)co_await std::move(requesting);
+      },
+      "core.offline", "the server was not reached");
+  const bool reached = co_await std::move(asking);
   client->close(true);
   co_return reached;
 }

@@ -1,5 +1,5 @@
 #include "app/core/offline/offline_cache.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/core/accounts/auth_exception.h"
 #include "app/core/http/api_path.h"
@@ -227,94 +227,97 @@ QCoro::Task<ResponseAction> OfflineInterceptor::handleReply(Response reply) {
   if (a_.markNetState) a_.markNetState(true);
   const platform::RequestOptions& o = reply.requestOptions;
   const bool madeUp = o.extra.value(kOffline).toBool();
-  try {
-    if (reply.statusCode == 200 && !madeUp && isOfflineCacheable(o)) {
-      rememberOfflineFacts(o, reply.data);
-      indexListPage(o);
-      platform::detach(storeOfflineReply(o, reply.data, reply.bytes), QStringLiteral("[offline] store reply"));
-      appendQueuedItems(reply);
-    } else if (reply.statusCode < 300 && !isGet(o) && !madeUp) {
-      platform::detach(patchKeptPages(o, reply.data), QStringLiteral("[offline] patch lists"));
-      appendQueuedItems(reply);
-    }
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "the reply was not noted for offline reading; it goes on as it came");
-  }
+  QCoro::Task<bool> noting = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        if (reply.statusCode == 200 && !madeUp && isOfflineCacheable(o)) {
+          rememberOfflineFacts(o, reply.data);
+          indexListPage(o);
+          platform::detach(storeOfflineReply(o, reply.data, reply.bytes), QStringLiteral("[offline] store reply"));
+          appendQueuedItems(reply);
+        } else if (reply.statusCode < 300 && !isGet(o) && !madeUp) {
+          platform::detach(patchKeptPages(o, reply.data), QStringLiteral("[offline] patch lists"));
+          appendQueuedItems(reply);
+        }
+        co_return;
+      },
+      "core.offline", "the reply was not noted for offline reading; it goes on as it came");
+  co_await std::move(noting);
   co_return ResponseAction::next(std::move(reply));
 }
 
 QCoro::Task<std::optional<Response>> OfflineInterceptor::serveFromOfflineCache(platform::RequestOptions options) {
   auto self = shared_from_this();
-  try {
-    std::shared_ptr<BlobStore> store = a_.blobStore ? a_.blobStore() : nullptr;
-    if (!store) co_return std::nullopt;
-    auto task = store->get(offlineCacheKey(options));
-    const std::optional<BlobEntry> entry = co_await std::move(task);
-    if (!entry) co_return std::nullopt;
-    Response r;
-    if (entry->raw) {
-      r.bytes = entry->bytes;
-    } else {
-      bool ok = false;
-      r.data = decodeJson(entry->bytes, &ok);
-      if (!ok) co_return std::nullopt;
-      r.headers.set(QStringLiteral("content-type"), QStringLiteral("application/json"));
-    }
-    rememberOfflineFacts(options, r.data);
-    indexListPage(options);
-    options.extra.insert(kOffline, true);
-    r.requestOptions = options;
-    r.statusCode = 200;
-    r.headers.set(QString::fromLatin1(kSavedAtHeader), isoUtc(entry->savedAt));
-    appendQueuedItems(r);
-    co_return r;
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "not served from the offline cache");
-    co_return std::nullopt;
-  }
+  QCoro::Task<std::optional<Response>> serving = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<Response>> {
+        std::shared_ptr<BlobStore> store = a_.blobStore ? a_.blobStore() : nullptr;
+        if (!store) co_return std::nullopt;
+        auto task = store->get(offlineCacheKey(options));
+        const std::optional<BlobEntry> entry = co_await std::move(task);
+        if (!entry) co_return std::nullopt;
+        Response r;
+        if (entry->raw) {
+          r.bytes = entry->bytes;
+        } else {
+          bool ok = false;
+          r.data = decodeJson(entry->bytes, &ok);
+          if (!ok) co_return std::nullopt;
+          r.headers.set(QStringLiteral("content-type"), QStringLiteral("application/json"));
+        }
+        rememberOfflineFacts(options, r.data);
+        indexListPage(options);
+        options.extra.insert(kOffline, true);
+        r.requestOptions = options;
+        r.statusCode = 200;
+        r.headers.set(QString::fromLatin1(kSavedAtHeader), isoUtc(entry->savedAt));
+        appendQueuedItems(r);
+        co_return r;
+      },
+      std::optional<Response>(), "core.offline", "not served from the offline cache");
+  co_return co_await std::move(serving);
 }
 
 QCoro::Task<std::optional<Response>> OfflineInterceptor::queueOfflineWrite(platform::RequestOptions options) {
   auto self = shared_from_this();
-  try {
-    std::shared_ptr<Outbox> outbox = a_.outbox ? a_.outbox() : nullptr;
-    if (!outbox) co_return std::nullopt;
-    auto task = outbox->enqueue(options);
-    const std::optional<EnqueueResult> result = co_await std::move(task);
-    if (!result) co_return std::nullopt;
-    options.extra.insert(kOffline, true);
-    Response r;
-    r.requestOptions = options;
-    r.statusCode = 200;
-    r.headers.set(QStringLiteral("content-type"), QStringLiteral("application/json"));
-    if (result->body) r.data = *result->body;
-    co_return r;
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "the write was not queued offline");
-    co_return std::nullopt;
-  }
+  QCoro::Task<std::optional<Response>> queueing = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<Response>> {
+        std::shared_ptr<Outbox> outbox = a_.outbox ? a_.outbox() : nullptr;
+        if (!outbox) co_return std::nullopt;
+        auto task = outbox->enqueue(options);
+        const std::optional<EnqueueResult> result = co_await std::move(task);
+        if (!result) co_return std::nullopt;
+        options.extra.insert(kOffline, true);
+        Response r;
+        r.requestOptions = options;
+        r.statusCode = 200;
+        r.headers.set(QStringLiteral("content-type"), QStringLiteral("application/json"));
+        if (result->body) r.data = *result->body;
+        co_return r;
+      },
+      std::optional<Response>(), "core.offline", "the write was not queued offline");
+  co_return co_await std::move(queueing);
 }
 
 QCoro::Task<void> OfflineInterceptor::storeOfflineReply(platform::RequestOptions options, QJsonValue body,
                                                         QByteArray bytes) {
   auto self = shared_from_this();
-  try {
-    std::shared_ptr<BlobStore> store = a_.blobStore ? a_.blobStore() : nullptr;
-    if (!store) co_return;
-    const BlobEntry entry = options.responseType == platform::ResponseType::bytes ? BlobEntry{now(), bytes, true}
-                                                                                  : BlobEntry::ofJson(body, now());
-    const QString key = offlineCacheKey(options);
-    // Started before anything is awaited, so that it is in line before any later read of the key.
-    auto task = store->put(key, entry);
-    std::shared_ptr<OfflineCacheIndex> index = a_.cacheIndex ? a_.cacheIndex() : nullptr;
-    if (index) {
-      auto noteTask = index->note(key);
-      co_await std::move(noteTask);
-    }
-    co_await std::move(task);
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "the reply was not kept for offline reading");
-  }
+  QCoro::Task<bool> storing = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        std::shared_ptr<BlobStore> store = a_.blobStore ? a_.blobStore() : nullptr;
+        if (!store) co_return;
+        const BlobEntry entry = options.responseType == platform::ResponseType::bytes ? BlobEntry{now(), bytes, true}
+                                                                                      : BlobEntry::ofJson(body, now());
+        const QString key = offlineCacheKey(options);
+        // Started before anything is awaited, so that it is in line before any later read of the key.
+        auto task = store->put(key, entry);
+        std::shared_ptr<OfflineCacheIndex> index = a_.cacheIndex ? a_.cacheIndex() : nullptr;
+        if (index) {
+          auto noteTask = index->note(key);
+          co_await std::move(noteTask);
+        }
+        co_await std::move(task);
+      },
+      "core.offline", "the reply was not kept for offline reading");
+  co_await std::move(storing);
 }
 
 void OfflineInterceptor::rememberOfflineFacts(const platform::RequestOptions& options, const QJsonValue& body) {
@@ -368,40 +371,41 @@ void OfflineInterceptor::appendQueuedItems(Response& reply) {
 
 QCoro::Task<void> OfflineInterceptor::patchKeptPages(platform::RequestOptions options, QJsonValue body) {
   auto self = shared_from_this();
-  try {
-    const std::optional<QString> path = apiPathOf(options.uri());
-    if (!path || !body.isObject()) co_return;
-    for (qsizetype row = 0; row < lists().size(); ++row) {
-      const QRegularExpressionMatch m = lists()[row].item.match(*path);
-      if (!m.hasMatch()) continue;
-      const QString itemId = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
-      if (body.toObject().value(QStringLiteral("id")).toString() != itemId) co_return;
-      std::shared_ptr<BlobStore> store = a_.blobStore ? a_.blobStore() : nullptr;
-      if (!store) co_return;
-      const QSet<QString> keys = pagesOfList_.value(listKey(row, m.captured(1)));
-      for (const QString& key : keys) {
-        auto getTask = store->get(key);
-        const std::optional<BlobEntry> entry = co_await std::move(getTask);
-        if (!entry || entry->raw) continue;
-        bool ok = false;
-        QJsonObject page = decodeJson(entry->bytes, &ok).toObject();
-        QJsonArray items = page.value(QStringLiteral("items")).toArray();
-        bool changed = false;
-        for (qsizetype i = 0; i < items.size(); ++i)
-          if (items[i].toObject().value(QStringLiteral("id")).toString() == itemId) {
-            items[i] = body;
-            changed = true;
+  QCoro::Task<bool> patching = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        const std::optional<QString> path = apiPathOf(options.uri());
+        if (!path || !body.isObject()) co_return;
+        for (qsizetype row = 0; row < lists().size(); ++row) {
+          const QRegularExpressionMatch m = lists()[row].item.match(*path);
+          if (!m.hasMatch()) continue;
+          const QString itemId = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
+          if (body.toObject().value(QStringLiteral("id")).toString() != itemId) co_return;
+          std::shared_ptr<BlobStore> store = a_.blobStore ? a_.blobStore() : nullptr;
+          if (!store) co_return;
+          const QSet<QString> keys = pagesOfList_.value(listKey(row, m.captured(1)));
+          for (const QString& key : keys) {
+            auto getTask = store->get(key);
+            const std::optional<BlobEntry> entry = co_await std::move(getTask);
+            if (!entry || entry->raw) continue;
+            bool ok = false;
+            QJsonObject page = decodeJson(entry->bytes, &ok).toObject();
+            QJsonArray items = page.value(QStringLiteral("items")).toArray();
+            bool changed = false;
+            for (qsizetype i = 0; i < items.size(); ++i)
+              if (items[i].toObject().value(QStringLiteral("id")).toString() == itemId) {
+                items[i] = body;
+                changed = true;
+              }
+            if (!changed) continue;
+            page.insert(QStringLiteral("items"), items);
+            auto putTask = store->put(key, BlobEntry::ofJson(page, entry->savedAt));
+            co_await std::move(putTask);
           }
-        if (!changed) continue;
-        page.insert(QStringLiteral("items"), items);
-        auto putTask = store->put(key, BlobEntry::ofJson(page, entry->savedAt));
-        co_await std::move(putTask);
-      }
-      co_return;
-    }
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "a changed item was not written into the kept pages");
-  }
+          co_return;
+        }
+      },
+      "core.offline", "a changed item was not written into the kept pages");
+  co_await std::move(patching);
 }
 
 // ---- OfflineCacheIndex ----

@@ -1,5 +1,5 @@
 #include "app/core/offline/outbox.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/core/offline/blob_store.h"
 #include "app/platform/async/clock.h"
@@ -196,13 +196,10 @@ QCoro::Task<bool> Outbox::readStored(bool initial) {
 
 QCoro::Task<void> Outbox::load() {
   auto self = shared_from_this();
-  bool any = false;
-  try {
-    auto task = readStored(true);
-    any = co_await std::move(task);
-  } catch (...) {
-    qWarning().noquote() << "[outbox] the stored outbox could not be read; starting empty";
-  }
+  QCoro::Task<platform::Outcome<bool>> reading = platform::outcomeOf([this] { return readStored(true); });
+  const platform::Outcome<bool> read = co_await std::move(reading);
+  if (!read) qWarning().noquote() << "[outbox] the stored outbox could not be read; starting empty";
+  const bool any = read && read.value();
   loadDone_.resolve();
   if (any && live_ && (!deps_.netState || deps_.netState() == types::NetState::online))
     platform::detach(replayAll(), QStringLiteral("[outbox] replay"));
@@ -351,7 +348,7 @@ QCoro::Task<void> Outbox::replayAll() {
   co_await std::move(waitLoad);
   if (replaying_ || !live_) co_return;
   replaying_ = true;
-  try {
+  QCoro::Task<platform::Outcome<void>> replaying = platform::outcomeOf([this]() -> QCoro::Task<void> {
     while (live_) {
       std::optional<OutboxEntry> next;
       for (const OutboxEntry& e : entries_)
@@ -365,11 +362,10 @@ QCoro::Task<void> Outbox::replayAll() {
       if (!live_) break;
       if (outcome == ReplayOutcome::unreachable) break;
     }
-  } catch (...) {
-    replaying_ = false;
-    throw;
-  }
+  });
+  const platform::Outcome<void> replayed = co_await std::move(replaying);
   replaying_ = false;
+  if (!replayed) std::rethrow_exception(replayed.failure());
 }
 
 QCoro::Task<platform::Response> Outbox::sendEntry(std::shared_ptr<platform::HttpClient> client, OutboxEntry entry,
@@ -436,18 +432,20 @@ QCoro::Task<ReplayOutcome> Outbox::replayOne(OutboxEntry entry) {
   bool unreachable = false;
   bool otherFailure = false;
   std::optional<platform::Response> response;
-  try {
-    auto task = sendEntry(client, entry, data, fallback);
-    response = co_await std::move(task);
-  } catch (const platform::HttpException& e) {
-    if (e.response) {
-      status = e.response->statusCode;
+  QCoro::Task<platform::Outcome<platform::Response>> sending =
+      platform::outcomeOf([&] { return sendEntry(client, entry, data, fallback); });
+  platform::Outcome<platform::Response> sent = co_await std::move(sending);
+  if (sent) {
+    response = std::move(sent).value();
+  } else if (const auto* e = platform::errorAs<platform::HttpException>(sent.failure())) {
+    if (e->response) {
+      status = e->response->statusCode;
     } else {
       unreachable = true;
-      if (e.kind != platform::HttpFailureKind::cancel && deps_.noteNetworkFailure) deps_.noteNetworkFailure();
+      if (e->kind != platform::HttpFailureKind::cancel && deps_.noteNetworkFailure) deps_.noteNetworkFailure();
     }
-  } catch (...) {
-    platform::noteHandledFailure("core.offline", "the entry's send failed");
+  } else {
+    platform::noteHandledFailure("core.offline", "the entry's send failed", sent.failure());
     otherFailure = true;
   }
   if (!live_) co_return ReplayOutcome::unreachable;

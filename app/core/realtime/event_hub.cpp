@@ -1,5 +1,5 @@
 #include "app/core/realtime/event_hub.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/platform/async/backoff.h"
 #include "app/platform/async/cancel.h"
@@ -66,15 +66,15 @@ void guarded(F&& f, const char* what) {
 
 QCoro::Task<std::optional<QString>> ask(const TextSource& source, platform::CancelToken cancel) {
   if (!source) co_return std::nullopt;
-  try {
-    auto task = source(cancel);
-    std::optional<QString> v = co_await std::move(task);
-    if (v && v->isEmpty()) v.reset();
-    co_return v;
-  } catch (...) {
-    platform::noteHandledFailure("core.realtime", "its source gave no ticket or token; the attempt goes on without it");
-    co_return std::nullopt;
-  }
+  QCoro::Task<std::optional<QString>> asking = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<QString>> {
+        auto task = source(cancel);
+        std::optional<QString> v = co_await std::move(task);
+        if (v && v->isEmpty()) v.reset();
+        co_return v;
+      },
+      std::optional<QString>(), "core.realtime", "its source gave no ticket or token; the attempt goes on without it");
+  co_return co_await std::move(asking);
 }
 
 // Closes the sending side. While the read loop may still wait on the socket (a stop), it stays
@@ -266,55 +266,55 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
       url->setQuery(query);
     }
     ++self->stats.attempts;
-    try {
-      auto opening = self->settings.socketFactory(*url, r->cancel.token());
-      std::unique_ptr<WebSocketConnection> socket = co_await std::move(opening);
-      r->socket = SocketPtr(socket.release());
-      if (r->cancel.isCancelled()) {
-        closeSocket(r, true);
-        co_return;
-      }
-      ++self->stats.connections;
-      if (!ticket) r->socket->sendText(authFrame(*token));
-      r->sentTopics = self->topicUnion();
-      r->socket->sendText(subscribeFrame(r->sentTopics));
-      // While the loop below waits, the socket's reader handles frames as they come; it is set
-      // for as long as this attempt runs, which holds the hub and the run.
-      struct Reader {
-        QPointer<WebSocketConnection> socket;
-        ~Reader() {
-          if (socket) socket->setFrameReader({});
-        }
-      } reader{r->socket.get()};
-      r->socket->setFrameReader(
-          [core = self.get(), run = r.get(), weak = std::weak_ptr<Run>(r)] { core->handleAsRead(*run, weak); });
-      // Frames that already arrived are taken without a wait; a long burst gives the loop back
-      // to other work every few milliseconds, so that it is never held up for the whole burst.
-      QElapsedTimer slice;
-      slice.start();
-      unsigned handled = 0;
-      while (!r->cancel.isCancelled()) {
-        std::optional<WebSocketFrame> frame = r->socket->takeFrame();
-        if (!frame) {
-          r->waitingBackoff = &backoff;
-          auto next = r->socket->next();
-          frame = co_await std::move(next);
-          r->waitingBackoff = nullptr;
-          slice.restart();
-        }
-        if (!frame || r->cancel.isCancelled()) break;
-        self->handle(*r, backoff, *frame);
-        if (++handled % kFramesPerClockRead == 0 && slice.elapsed() >= kSliceMs) {
-          // A stop ends the wait at once: a teardown may never turn the loop again.
-          auto yielding = platform::nextTurn(r->cancel.token());
-          co_await std::move(yielding);
-          slice.restart();
-        }
-      }
-    } catch (...) {
-      platform::noteHandledFailure(
-          "core.realtime", "Refused, TLS, handshake or socket failures end the attempt; only the marker tells.");
-    }
+    QCoro::Task<bool> connecting = platform::stepOrNote(
+        [&]() -> QCoro::Task<void> {
+          auto opening = self->settings.socketFactory(*url, r->cancel.token());
+          std::unique_ptr<WebSocketConnection> socket = co_await std::move(opening);
+          r->socket = SocketPtr(socket.release());
+          if (r->cancel.isCancelled()) {
+            closeSocket(r, true);
+            co_return;
+          }
+          ++self->stats.connections;
+          if (!ticket) r->socket->sendText(authFrame(*token));
+          r->sentTopics = self->topicUnion();
+          r->socket->sendText(subscribeFrame(r->sentTopics));
+          // While the loop below waits, the socket's reader handles frames as they come; it is set
+          // for as long as this attempt runs, which holds the hub and the run.
+          struct Reader {
+            QPointer<WebSocketConnection> socket;
+            ~Reader() {
+              if (socket) socket->setFrameReader({});
+            }
+          } reader{r->socket.get()};
+          r->socket->setFrameReader(
+              [core = self.get(), run = r.get(), weak = std::weak_ptr<Run>(r)] { core->handleAsRead(*run, weak); });
+          // Frames that already arrived are taken without a wait; a long burst gives the loop back
+          // to other work every few milliseconds, so that it is never held up for the whole burst.
+          QElapsedTimer slice;
+          slice.start();
+          unsigned handled = 0;
+          while (!r->cancel.isCancelled()) {
+            std::optional<WebSocketFrame> frame = r->socket->takeFrame();
+            if (!frame) {
+              r->waitingBackoff = &backoff;
+              auto next = r->socket->next();
+              frame = co_await std::move(next);
+              r->waitingBackoff = nullptr;
+              slice.restart();
+            }
+            if (!frame || r->cancel.isCancelled()) break;
+            self->handle(*r, backoff, *frame);
+            if (++handled % kFramesPerClockRead == 0 && slice.elapsed() >= kSliceMs) {
+              // A stop ends the wait at once: a teardown may never turn the loop again.
+              auto yielding = platform::nextTurn(r->cancel.token());
+              co_await std::move(yielding);
+              slice.restart();
+            }
+          }
+        },
+        "core.realtime", "Refused, TLS, handshake or socket failures end the attempt; only the marker tells.");
+    co_await std::move(connecting);
     // After a stop, the stop's own close has the socket (a stop that resumed this attempt from
     // inside its cancel closes it next).
     if (!r->cancel.isCancelled()) closeSocket(r, true);

@@ -1,5 +1,5 @@
 #include "app/core/realtime/events_api.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/core/records/record_io.h"
 
@@ -17,15 +17,15 @@ QCoro::Task<EventsTicket> EventsApi::requestEventsTicket(platform::CancelToken c
 
 QCoro::Task<std::optional<QString>> fetchEventsTicket(std::shared_ptr<ApiClient> api, platform::CancelToken cancel) {
   if (!api) co_return std::nullopt;
-  try {
-    QCoro::Task<EventsTicket> asking = api->group<EventsApi>().requestEventsTicket(cancel);
-    const EventsTicket ticket = co_await std::move(asking);
-    if (ticket.ticket.isEmpty()) co_return std::nullopt;
-    co_return ticket.ticket.reveal();
-  } catch (...) {
-    platform::noteHandledFailure("core.realtime", "no events ticket; the stream signs in with the access token");
-    co_return std::nullopt;
-  }
+  QCoro::Task<std::optional<QString>> reading = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<QString>> {
+        QCoro::Task<EventsTicket> asking = api->group<EventsApi>().requestEventsTicket(cancel);
+        const EventsTicket ticket = co_await std::move(asking);
+        if (ticket.ticket.isEmpty()) co_return std::nullopt;
+        co_return ticket.ticket.reveal();
+      },
+      std::optional<QString>(), "core.realtime", "no events ticket; the stream signs in with the access token");
+  co_return co_await std::move(reading);
 }
 
 }  // namespace tarn::core

@@ -1,5 +1,5 @@
 #include "app/core/realtime/other_accounts_activity.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/realtime/event_hub.h"
@@ -93,20 +93,21 @@ void OtherAccountsActivityNotifier::fold(const QString& accountId, AccountActivi
 
 QCoro::Task<void> OtherAccountsActivityNotifier::reconcile(QString accountId, int epoch) {
   const platform::AliveGuard alive = this->alive();
-  try {
-    const VoicemailCount count = ref().read(otherAccountVoicemailCountProvider);
-    QCoro::Task<std::optional<int>> counting = count(accountId);
-    const std::optional<int> server = co_await std::move(counting);
-    if (!alive || !server) co_return;
-    const auto it = followed_.find(accountId);
-    if (it == followed_.end() || it->second.epoch != epoch) co_return;
-    if (*server <= state().value(accountId).newVoicemails) co_return;
-    AccountActivities next = state();
-    next[accountId].newVoicemails = *server;
-    setState(std::move(next));
-  } catch (...) {
-    platform::noteHandledFailure("core.realtime", "The counted events stand; the next connection asks again.");
-  }
+  QCoro::Task<bool> reconciling = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        const VoicemailCount count = ref().read(otherAccountVoicemailCountProvider);
+        QCoro::Task<std::optional<int>> counting = count(accountId);
+        const std::optional<int> server = co_await std::move(counting);
+        if (!alive || !server) co_return;
+        const auto it = followed_.find(accountId);
+        if (it == followed_.end() || it->second.epoch != epoch) co_return;
+        if (*server <= state().value(accountId).newVoicemails) co_return;
+        AccountActivities next = state();
+        next[accountId].newVoicemails = *server;
+        setState(std::move(next));
+      },
+      "core.realtime", "The counted events stand; the next connection asks again.");
+  co_await std::move(reconciling);
 }
 
 const platform::NotifierProvider<OtherAccountsActivityNotifier> otherAccountsActivityProvider(

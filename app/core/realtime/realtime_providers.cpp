@@ -1,5 +1,5 @@
 #include "app/core/realtime/realtime_providers.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/me_profile.h"
@@ -12,14 +12,14 @@ namespace tarn::core {
 QCoro::Task<std::optional<QString>> realtimeAccessToken(std::shared_ptr<ApiClient> api, AccountStore store,
                                                         platform::CancelToken cancel) {
   if (api) {
-    try {
-      QCoro::Task<void> touching = api->group<MeApi>().touchMe(cancel);
-      co_await std::move(touching);
-    } catch (...) {
-      platform::noteHandledFailure(
-          "core.realtime",
-          "the session was not refreshed before the live connection; it connects with the stored sign-in");
-    }
+    QCoro::Task<bool> refreshing = platform::stepOrNote(
+        [&]() -> QCoro::Task<void> {
+          QCoro::Task<void> touching = api->group<MeApi>().touchMe(cancel);
+          co_await std::move(touching);
+        },
+        "core.realtime",
+        "the session was not refreshed before the live connection; it connects with the stored sign-in");
+    co_await std::move(refreshing);
   }
   if (cancel.isCancelled()) co_return std::nullopt;
   QCoro::Task<std::optional<auth::AuthTokens>> loading = auth::SessionStore::load(store);

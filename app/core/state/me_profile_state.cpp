@@ -1,5 +1,5 @@
 #include "app/core/state/me_profile_state.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
@@ -35,15 +35,16 @@ QCoro::Task<void> MeProfileNotifier::refresh() {
   const platform::Generation::Value g = generation_.next();
   const platform::AliveGuard notifier = alive();
   const platform::AliveGuard build = ref().alive();
-  try {
-    std::shared_ptr<core::ApiClient> api = ref().read(core::apiClientProvider);
-    QCoro::Task<core::MeProfile> fetching = api->group<core::MeApi>().fetchMe(buildCancel_);
-    core::MeProfile profile = co_await std::move(fetching);
-    if (!notifier || !build || !generation_.isCurrent(g)) co_return;
-    setStateIfChanged(std::move(profile));
-  } catch (...) {
-    platform::noteHandledFailure("types.state", "Offline, refused or not a profile: the profile stays.");
-  }
+  QCoro::Task<bool> refreshing = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        std::shared_ptr<core::ApiClient> api = ref().read(core::apiClientProvider);
+        QCoro::Task<core::MeProfile> fetching = api->group<core::MeApi>().fetchMe(buildCancel_);
+        core::MeProfile profile = co_await std::move(fetching);
+        if (!notifier || !build || !generation_.isCurrent(g)) co_return;
+        setStateIfChanged(std::move(profile));
+      },
+      "types.state", "Offline, refused or not a profile: the profile stays.");
+  co_await std::move(refreshing);
 }
 
 const platform::NotifierProvider<MeProfileNotifier> meProfileProvider(QStringLiteral("meProfileProvider"));

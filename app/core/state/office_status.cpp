@@ -1,5 +1,5 @@
 #include "app/core/state/office_status.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/rest_groups.h"
@@ -31,16 +31,17 @@ std::optional<OfficeOffline> OfficeStatusNotifier::build(platform::Ref& ref) {
 
 QCoro::Task<void> OfficeStatusNotifier::refresh() {
   const platform::AliveGuard build = ref().alive();
-  try {
-    std::shared_ptr<core::ApiClient> api = ref().read(officeStatusApiProvider);
-    QCoro::Task<core::OfficeStatus> loading = core::vipApi(*api).officeStatus(buildCancel_);
-    const core::OfficeStatus status = co_await std::move(loading);
-    if (!build) co_return;
-    setStateIfChanged(status.offline ? std::optional<OfficeOffline>(OfficeOffline{true, status.ringMobile})
-                                     : std::nullopt);
-  } catch (...) {
-    platform::noteHandledFailure("types.state", "office hours not read; the last known state stays");
-  }
+  QCoro::Task<bool> refreshing = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        std::shared_ptr<core::ApiClient> api = ref().read(officeStatusApiProvider);
+        QCoro::Task<core::OfficeStatus> loading = core::vipApi(*api).officeStatus(buildCancel_);
+        const core::OfficeStatus status = co_await std::move(loading);
+        if (!build) co_return;
+        setStateIfChanged(status.offline ? std::optional<OfficeOffline>(OfficeOffline{true, status.ringMobile})
+                                         : std::nullopt);
+      },
+      "types.state", "office hours not read; the last known state stays");
+  co_await std::move(refreshing);
 }
 
 const platform::NotifierProvider<OfficeStatusNotifier> officeStatusProvider(QStringLiteral("officeStatusProvider"),

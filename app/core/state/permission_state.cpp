@@ -1,5 +1,5 @@
 #include "app/core/state/permission_state.h"
-#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
@@ -86,16 +86,16 @@ QCoro::Task<void> PermissionsNotifier::refresh() {
   const platform::Generation::Value g = generation_.next();
   const platform::AliveGuard notifier = alive();
   const platform::AliveGuard build = ref().alive();
-  try {
-    std::shared_ptr<PermissionsApi> api = ref().read(permissionsApiProvider);
-    QCoro::Task<PermissionState> loading = api->load(buildCancel_);
-    PermissionState next = co_await std::move(loading);
-    if (!notifier || !build || !generation_.isCurrent(g)) co_return;
-    setStateIfChanged(std::move(next));
-  } catch (...) {
-    platform::noteHandledFailure(
-        "types.state", "Offline, refused or not a profile: the state stays; the next marker or event retries.");
-  }
+  QCoro::Task<bool> refreshing = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        std::shared_ptr<PermissionsApi> api = ref().read(permissionsApiProvider);
+        QCoro::Task<PermissionState> loading = api->load(buildCancel_);
+        PermissionState next = co_await std::move(loading);
+        if (!notifier || !build || !generation_.isCurrent(g)) co_return;
+        setStateIfChanged(std::move(next));
+      },
+      "types.state", "Offline, refused or not a profile: the state stays; the next marker or event retries.");
+  co_await std::move(refreshing);
 }
 
 const platform::Provider<std::shared_ptr<PermissionsApi>> permissionsApiProvider(
