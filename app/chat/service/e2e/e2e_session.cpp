@@ -894,6 +894,12 @@ QCoro::Task<InboxOutcome> E2eSession::processItem(E2eInboxItem item, bool& welco
 
 QCoro::Task<void> E2eSession::drainInbox() {
   auto self = shared_from_this();
+  QCoro::Task<void> queued = drains_.run([this] { return runDrain(); });
+  co_await std::move(queued);
+}
+
+QCoro::Task<void> E2eSession::runDrain() {
+  auto self = shared_from_this();
   if (!device_) co_return;
   QCoro::Task<platform::Outcome<QList<E2eInboxItem>>> readTask =
       platform::outcomeOf([&] { return relay_->inbox(deviceId_); });

@@ -131,6 +131,8 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   void recordPeers(const QString& roomId, const QList<PeerDevice>& devices, std::optional<ChatTime> at = std::nullopt);
   QCoro::Task<E2eRoomStatus> refreshRoom(QString roomId, std::optional<ChatTime> at = std::nullopt);
   QCoro::Task<void> syncMembers(QString roomId, QList<PeerDevice> devices);
+  // Reads and takes what the server holds for this device. Reads run one after another, each
+  // asking anew: two at once would take one Welcome twice and refuse the second.
   QCoro::Task<void> drainInbox();
   QCoro::Task<ChatRoom> enableRoom(QString roomId, std::optional<QString> ifMatch);
   E2eRoomStatus roomStatus(const QString& roomId) const;
@@ -173,6 +175,7 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   void setSaveError(std::optional<QString> error);
   QCoro::Task<void> syncLocked(QString roomId, QList<PeerDevice> devices);
   QCoro::Task<InboxOutcome> processItem(E2eInboxItem item, bool& welcomed);
+  QCoro::Task<void> runDrain();
   QMap<QString, QString>* loadedCache(const QString& roomId);
   QCoro::Task<QMap<QString, QString>*> cacheFor(QString roomId);
   platform::SerialQueue& roomQueue(const QString& roomId);
@@ -220,6 +223,7 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   bool restoreStarted_ = false;
   std::optional<platform::Promise<MlsDevice>> ensureRun_;
   platform::SerialQueue saves_;
+  platform::SerialQueue drains_;
   std::map<QString, std::unique_ptr<platform::SerialQueue>> roomQueues_;
   qint64 saveRequests_ = 0;
   qint64 lastSaved_ = 0;

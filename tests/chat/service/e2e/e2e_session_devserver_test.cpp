@@ -190,6 +190,23 @@ class EncryptedRoom : public ::testing::Test {
   Installation demoPhone, annLaptop, bobDesk;
 };
 
+// Two reads of the inbox at once (a tick while the last one still runs): the Welcome is taken
+// once and nothing is refused, so the room shows no failed join.
+TEST_F(EncryptedRoom, TwoInboxReadsAtOnceTakeTheWelcomeOnceAndRefuseNothing) {
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  ASSERT_EQ(inboxSize(*ann), 1);
+  QCoro::Task<void> first = ann->session->drainInbox();
+  QCoro::Task<void> second = ann->session->drainInbox();
+  runTask(std::move(first));
+  runTask(std::move(second));
+  ASSERT_TRUE(ann->session->groupOf(kRoom));
+  EXPECT_EQ(ann->session->groupOf(kRoom), demo->session->groupOf(kRoom));
+  for (const E2eRefusal& r : ann->session->refusals()) ADD_FAILURE() << "refused: " << r.reason.toStdString();
+  EXPECT_EQ(inboxSize(*ann), 0);
+}
+
 TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestart) {
   auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
