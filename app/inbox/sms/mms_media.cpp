@@ -167,22 +167,33 @@ QCoro::Task<QByteArray> MmsPartsState::bytesOf(QString partId) {
   co_return bytes;
 }
 
-QCoro::Task<void> MmsPartsState::runImage(QString partId) {
+QCoro::Task<bool> MmsPartsState::useBytes(QString partId, std::function<void(const QByteArray&)> use,
+                                          const char* outcome) {
   const platform::AliveGuard alive = shown_.guard();
   QCoro::Task<bool> step = platform::stepOrNote(
       [&]() -> QCoro::Task<void> {
         auto fetching = bytesOf(partId);
         const QByteArray bytes = co_await std::move(fetching);
-        if (!alive) co_return;
+        if (!alive) co_return;  // nothing is kept or written for a view that went
         bytes_.insert(partId, bytes);
+        use(bytes);
+      },
+      "inbox.sms", outcome);
+  co_return co_await std::move(step);
+}
+
+QCoro::Task<void> MmsPartsState::runImage(QString partId) {
+  QCoro::Task<bool> showing = useBytes(
+      partId,
+      [this, partId](const QByteArray& bytes) {
         const SmsMediaPart* p = part(partId);
-        if (!p) co_return;
+        if (!p) return;
         states_[partId].imageSource =
             QString::fromLatin1("data:" + p->contentType.toLower().toLatin1() + ";base64," + bytes.toBase64());
         refreshRows();
       },
-      "inbox.sms", "the preview stays empty");
-  co_await std::move(step);
+      "the preview stays empty");
+  co_await std::move(showing);
 }
 
 std::optional<QString> MmsPartsState::writePrivate(const QByteArray& bytes, const QString& extension) {
@@ -215,12 +226,9 @@ void MmsPartsState::toggleVideo(const QString& partId) {
 QCoro::Task<void> MmsPartsState::runVideo(QString partId) {
   const platform::AliveGuard alive = shown_.guard();
   bool ok = false;
-  QCoro::Task<bool> step = platform::stepOrNote(
-      [&]() -> QCoro::Task<void> {
-        auto fetching = bytesOf(partId);
-        const QByteArray bytes = co_await std::move(fetching);
-        if (!alive) co_return;  // nothing was written for a view that went
-        bytes_.insert(partId, bytes);
+  QCoro::Task<bool> step = useBytes(
+      partId,
+      [&](const QByteArray& bytes) {
         const SmsMediaPart* p = part(partId);
         const std::optional<QString> path = p ? writePrivate(bytes, extensionOf(p->contentType)) : std::nullopt;
         if (path) {
@@ -242,7 +250,7 @@ QCoro::Task<void> MmsPartsState::runVideo(QString partId) {
           }
         }
       },
-      "inbox.sms", "the video was not read");
+      "the video was not read");
   co_await std::move(step);
   if (!alive) co_return;
   states_[partId].loading = false;
@@ -290,12 +298,9 @@ void MmsPartsState::toggleAudio(const QString& partId) {
 QCoro::Task<void> MmsPartsState::runAudio(QString partId) {
   const platform::AliveGuard alive = shown_.guard();
   bool ok = false;
-  QCoro::Task<bool> step = platform::stepOrNote(
-      [&]() -> QCoro::Task<void> {
-        auto fetching = bytesOf(partId);
-        const QByteArray bytes = co_await std::move(fetching);
-        if (!alive) co_return;
-        bytes_.insert(partId, bytes);
+  QCoro::Task<bool> step = useBytes(
+      partId,
+      [&](const QByteArray& bytes) {
         if (!audio_) {
           audio_ = std::make_unique<chat::VoicePlayer>();
           connect(audio_.get(), &chat::VoicePlayer::ended, this, [this](const QString& id) {
@@ -311,7 +316,7 @@ QCoro::Task<void> MmsPartsState::runAudio(QString partId) {
         audioId_ = partId;
         ok = p && audio_->play(playerId(partId), bytes, extensionOf(p->contentType));
       },
-      "inbox.sms", "the audio was not read");
+      "the audio was not read");
   co_await std::move(step);
   if (!alive) co_return;
   PartState& s = states_[partId];
@@ -343,24 +348,20 @@ void MmsPartsState::openFile(const QString& partId) {
 }
 
 QCoro::Task<void> MmsPartsState::runFile(QString partId) {
-  const platform::AliveGuard alive = shown_.guard();
-  QCoro::Task<bool> step = platform::stepOrNote(
-      [&]() -> QCoro::Task<void> {
-        auto fetching = bytesOf(partId);
-        const QByteArray bytes = co_await std::move(fetching);
-        if (!alive) co_return;
-        bytes_.insert(partId, bytes);
+  QCoro::Task<bool> step = useBytes(
+      partId,
+      [this, partId](const QByteArray& bytes) {
         const SmsMediaPart* p = part(partId);
-        if (!p) co_return;
+        if (!p) return;
         const QString name = mmsFileName(*p);
         if (const std::optional<KeptFileNotice> kept = keepIfRunnable(name, bytes)) {
           emit fileKept(kept->key, kept->args);
-          co_return;
+          return;
         }
         if (const std::optional<QString> path = writePrivate(bytes, name.mid(name.lastIndexOf(u'.') + 1)))
           emit fileReady(QUrl::fromLocalFile(*path));
       },
-      "inbox.sms", "nothing to open");
+      "nothing to open");
   co_await std::move(step);
 }
 

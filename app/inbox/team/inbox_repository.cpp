@@ -419,15 +419,20 @@ QCoro::Task<QList<RouteTarget>> userTargets(std::shared_ptr<core::ApiClient> api
       "no people to route to");
 }
 
+// The enabled ones of a page of queues or ring groups, each as "name (number)".
+template <typename Record>
+QList<RouteTarget> numberedTargets(const core::CursorPage<Record>& page) {
+  QList<RouteTarget> out;
+  for (const Record& r : page.items)
+    if (r.enabled) out.append({r.id, r.name + QStringLiteral(" (") + r.number + u')'});
+  return out;
+}
+
 QCoro::Task<QList<RouteTarget>> queueTargets(std::shared_ptr<core::ApiClient> api) {
   return targetsOr(
       [api]() -> QCoro::Task<QList<RouteTarget>> {
         auto waiting = core::queuesApi(*api).listQueues(200, std::nullopt);
-        const core::CursorPage<core::QueueConfig> page = co_await std::move(waiting);
-        QList<RouteTarget> out;
-        for (const core::QueueConfig& q : page.items)
-          if (q.enabled) out.append({q.id, q.name + QStringLiteral(" (") + q.number + u')'});
-        co_return out;
+        co_return numberedTargets(co_await std::move(waiting));
       },
       "no queues to route to");
 }
@@ -436,11 +441,7 @@ QCoro::Task<QList<RouteTarget>> ringGroupTargets(std::shared_ptr<core::ApiClient
   return targetsOr(
       [api]() -> QCoro::Task<QList<RouteTarget>> {
         auto waiting = core::ringGroupsApi(*api).list(200, std::nullopt);
-        const core::CursorPage<core::RingGroupRecord> page = co_await std::move(waiting);
-        QList<RouteTarget> out;
-        for (const core::RingGroupRecord& g : page.items)
-          if (g.enabled) out.append({g.id, g.name + QStringLiteral(" (") + g.number + u')'});
-        co_return out;
+        co_return numberedTargets(co_await std::move(waiting));
       },
       "no ring groups to route to");
 }
