@@ -1,4 +1,5 @@
 #include "app/settings/dnd/device_dnd_config.h"
+
 #include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>

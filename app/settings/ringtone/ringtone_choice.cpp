@@ -1,4 +1,5 @@
 #include "app/settings/ringtone/ringtone_choice.h"
+
 #include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
