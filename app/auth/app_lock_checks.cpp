@@ -4,6 +4,7 @@
 #include "app/core/accounts/auth_exception.h"
 #include "app/core/http/api_path.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_client.h"
 
 #include <QtCore/QDebug>
@@ -26,14 +27,15 @@ class AppLockPolicyApi : public core::RestGroup {
 }  // namespace
 
 QCoro::Task<std::optional<bool>> appLockRequired(core::ApiClient& api) {
-  QJsonObject policy;
-  try {
-    policy = co_await api.group<AppLockPolicyApi>().fetch();
-  } catch (const std::exception& e) {
-    qWarning() << "[app-lock] the lock policy could not be read:" << e.what();
+  QCoro::Task<platform::Outcome<QJsonObject>> fetching =
+      platform::outcomeOf([&] { return api.group<AppLockPolicyApi>().fetch(); });
+  const platform::Outcome<QJsonObject> policy = co_await std::move(fetching);
+  if (!policy) {
+    qWarning().noquote() << "[app-lock] the lock policy could not be read:"
+                         << platform::describeError(policy.failure());
     co_return std::nullopt;
   }
-  const QJsonValue required = policy.value(QStringLiteral("required"));
+  const QJsonValue required = policy->value(QStringLiteral("required"));
   if (!required.isBool()) {
     qWarning() << "[app-lock] the lock policy has no boolean \"required\"";
     co_return std::nullopt;
@@ -79,11 +81,9 @@ QCoro::Task<PasswordCheck> checkAccountPassword(AuthApi api, QString login, QStr
   // The check is not a sign-in: the session it opened goes again; a logout that fails leaves
   // a session the server expires by itself.
   auto logout = [](AuthApi a, QString refresh) -> QCoro::Task<void> {
-    try {
-      co_await a.logout(std::move(refresh));
-    } catch (...) {
-      platform::noteHandledFailure("auth", "the old session is left for the server to expire");
-    }
+    QCoro::Task<bool> leaving = platform::stepOrNote([&] { return a.logout(std::move(refresh)); }, "auth",
+                                                     "the old session is left for the server to expire");
+    co_await std::move(leaving);
   };
   platform::detach(logout(api, reply->tokens.refreshToken.reveal()), QStringLiteral("[app-lock] logout"));
   co_return PasswordCheck::accepted;

@@ -7,6 +7,7 @@
 #include "app/core/accounts/session_store.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -22,24 +23,21 @@ Q_LOGGING_CATEGORY(lcAuth, "tarn.auth")
 const QString kServerUrlKey = QStringLiteral("velk.server_url");
 constexpr qint64 kRefreshAheadMs = 30'000;
 
-// Detached work whose failure only gets a log line (never a secret: AuthException texts hold none).
-void background(QCoro::Task<void> task, const char* what) {
-  [](QCoro::Task<void> t, const char* what) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (const std::exception& e) {
-      qCInfo(lcAuth) << what << "failed:" << e.what();
-    } catch (...) {
-      qCInfo(lcAuth) << what << "failed";
-    }
-  }(std::move(task), what);
+// Sign-in and sign-out go on past a failed best-effort step (a key store item that cannot be
+// read or removed, a hook, a cleanup, a server logout); the step's failure is noted once and
+// the caller learns whether it ran. Texts here hold no secret (AuthException texts hold none).
+template <typename F>
+QCoro::Task<bool> bestEffort(F step, const char* failed) {
+  QCoro::Task<bool> running = platform::stepOrNote(std::move(step), "auth", failed);
+  co_return co_await std::move(running);
 }
 
-// Sign-in and sign-out go on past a failed best-effort step (a key store item that cannot be
-// read or removed, a hook, a cleanup); the step gets a debug line. Texts here hold no secret.
-void skipped(const char* step) {
-  qCDebug(lcAuth).noquote() << "[auth]" << step
-                            << "failed, going on:" << platform::describeError(std::current_exception());
+// Detached work whose failure only gets a log line.
+void background(QCoro::Task<void> task, const char* failed) {
+  [](QCoro::Task<void> t, const char* failed) -> QCoro::Task<void> {
+    QCoro::Task<bool> running = bestEffort([&t] { return std::move(t); }, failed);
+    co_await std::move(running);
+  }(std::move(task), failed);
 }
 
 bool keptOnWipe(const QString& key) {
@@ -71,12 +69,9 @@ void AuthController::activate(const std::optional<QString>& id) {
 
 QCoro::Task<void> AuthController::publishAndSave(core::AccountList list) {
   services_.setAccountList(list);
-  try {
-    const core::AccountStore device = services_.deviceStore();
-    co_await core::saveAccountList(device, list);
-  } catch (...) {
-    qCInfo(lcAuth) << "saving the account list failed; it lives for this run only";
-  }
+  QCoro::Task<bool> saving = bestEffort([&] { return core::saveAccountList(services_.deviceStore(), list); },
+                                        "saving the account list failed; it lives for this run only");
+  co_await std::move(saving);
 }
 
 void AuthController::onAuthFailure(const QString& accountId, const AuthException& failure) {
@@ -84,10 +79,10 @@ void AuthController::onAuthFailure(const QString& accountId, const AuthException
   if (!hasUserSession(state_)) return;
   // A refresh refused because the server revoked this device ends the account here as well.
   if (failure.kind == AuthFailureKind::deviceRevoked) {
-    background(handleDeviceRevoked(), "ending a revoked device");
+    background(handleDeviceRevoked(), "ending a revoked device failed");
     return;
   }
-  background(signOutLocally(failure), "sign-out after a refused refresh");
+  background(signOutLocally(failure), "sign-out after a refused refresh failed");
 }
 
 void AuthController::handOverRecoveryCodes(const QStringList& codes) {
@@ -114,31 +109,25 @@ void AuthController::clearOfflineFolder(const QString& accountId) const {
 }
 
 QCoro::Task<void> AuthController::start() {
-  core::AccountList list;
-  try {
-    const core::AccountStore device = services_.deviceStore();
-    list = co_await core::migrateLegacy(device);
-  } catch (...) {
-    skipped("reading the saved accounts; none are listed");
-    list = {};
-  }
+  QCoro::Task<core::AccountList> reading =
+      platform::valueOr([&] { return core::migrateLegacy(services_.deviceStore()); }, core::AccountList{}, "auth",
+                        "reading the saved accounts failed; none are listed");
+  core::AccountList list = co_await std::move(reading);
   if (const auto preferred = list.preferredId()) list = list.withActive(*preferred);
   if (!list.accounts.isEmpty()) {
-    try {
-      const QString first = list.accounts.first().id;
-      co_await core::migrateUserKeys(services_.secureStore(), first);
-    } catch (...) {
-      skipped("migrating the user keys");
-    }
+    QCoro::Task<bool> migrating =
+        bestEffort([&] { return core::migrateUserKeys(services_.secureStore(), list.accounts.first().id); },
+                   "migrating the user keys failed, going on");
+    co_await std::move(migrating);
   }
   services_.setAccountList(list);
-  std::optional<QString> serverUrl;
-  try {
-    const core::AccountStore device = services_.deviceStore();
-    serverUrl = co_await device.read(kServerUrlKey);
-  } catch (...) {
-    skipped("reading the server address");
-  }
+  QCoro::Task<std::optional<QString>> readingUrl = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<QString>> {
+        const core::AccountStore device = services_.deviceStore();
+        co_return co_await device.read(kServerUrlKey);
+      },
+      std::optional<QString>(), "auth", "reading the server address failed, going on");
+  const std::optional<QString> serverUrl = co_await std::move(readingUrl);
   if (serverUrl && !serverUrl->isEmpty()) services_.setServerBaseUrl(*serverUrl);
   activate(list.preferredId());
   co_await bootstrap();
@@ -146,28 +135,29 @@ QCoro::Task<void> AuthController::start() {
 
 QCoro::Task<void> AuthController::bootstrap() {
   const core::AccountStore store = services_.accountStore();
-  std::optional<AuthTokens> tokens;
-  try {
-    tokens = co_await SessionStore::load(store);
-  } catch (...) {
+  QCoro::Task<platform::Outcome<std::optional<AuthTokens>>> loading =
+      platform::outcomeOf([&] { return SessionStore::load(store); });
+  platform::Outcome<std::optional<AuthTokens>> loaded = co_await std::move(loading);
+  if (!loaded) {
     // Tokens that cannot be read sign no request: the account asks for a sign-in again and
     // keeps its data and its outbox.
-    skipped("reading the stored session");
+    platform::noteHandledFailure("auth", "reading the stored session failed; signed out", loaded.failure());
     setState(AuthSignedOut{store.prefix() ? std::optional(AuthException(AuthFailureKind::sessionEnded)) : std::nullopt,
                            false, false});
     co_return;
   }
+  const std::optional<AuthTokens> tokens = std::move(loaded).value();
   if (!tokens) {
-    bool deviceOnly = false;
-    try {
-      QString key = store.key(QStringLiteral("sip_device"));
-      const auto record = co_await store.read(std::move(key));
-      const QJsonObject o = record ? QJsonDocument::fromJson(record->toUtf8()).object() : QJsonObject();
-      deviceOnly =
-          o.value(QStringLiteral("o")).toBool() && o.value(QStringLiteral("s")).toString() == services_.serverBaseUrl();
-    } catch (...) {
-      skipped("reading the device-only record");
-    }
+    QCoro::Task<bool> readingDevice = platform::valueOr(
+        [&]() -> QCoro::Task<bool> {
+          QString key = store.key(QStringLiteral("sip_device"));
+          const auto record = co_await store.read(std::move(key));
+          const QJsonObject o = record ? QJsonDocument::fromJson(record->toUtf8()).object() : QJsonObject();
+          co_return o.value(QStringLiteral("o")).toBool() &&
+              o.value(QStringLiteral("s")).toString() == services_.serverBaseUrl();
+        },
+        false, "auth", "reading the device-only record failed, going on");
+    const bool deviceOnly = co_await std::move(readingDevice);
     if (deviceOnly)
       setState(AuthSignedIn{QString(), true, false});
     else
@@ -176,36 +166,29 @@ QCoro::Task<void> AuthController::bootstrap() {
   }
   const qint64 now = services_.now()().toMSecsSinceEpoch();
   if (tokens->refreshExpiresAt && now >= tokens->refreshExpiresAt->toMSecsSinceEpoch()) {
-    try {
-      co_await SessionStore::clear(store);
-    } catch (...) {
-      skipped("clearing an expired session");
-    }
+    QCoro::Task<bool> clearing =
+        bestEffort([&] { return SessionStore::clear(store); }, "clearing an expired session failed, going on");
+    co_await std::move(clearing);
     setState(AuthSignedOut{});
     co_return;
   }
   if (tokens->accessExpiresAt && now >= tokens->accessExpiresAt->toMSecsSinceEpoch() - kRefreshAheadMs) {
-    std::optional<AuthException> failure;
-    bool other = false;
-    try {
+    QCoro::Task<platform::Outcome<void>> refreshing = platform::outcomeOf([&]() -> QCoro::Task<void> {
       const AuthApi api = services_.authApi();
       co_await tokenRefreshOnce(store, api, *tokens);
-    } catch (const AuthException& e) {
-      failure = e;
-    } catch (...) {
-      skipped("refreshing the session; signed out");
-      other = true;
-    }
-    if (other) {
+    });
+    const platform::Outcome<void> refreshed = co_await std::move(refreshing);
+    const AuthException* refused = platform::errorAs<AuthException>(refreshed.failure());
+    if (!refreshed && !refused) {
+      platform::noteHandledFailure("auth", "refreshing the session failed; signed out", refreshed.failure());
       setState(AuthSignedOut{});
       co_return;
     }
-    if (failure && !failure->isTransient()) {
-      try {
-        co_await SessionStore::clear(store);
-      } catch (...) {
-        skipped("clearing a refused session");
-      }
+    if (refused && !refused->isTransient()) {
+      const AuthException failure = *refused;
+      QCoro::Task<bool> clearing =
+          bestEffort([&] { return SessionStore::clear(store); }, "clearing a refused session failed, going on");
+      co_await std::move(clearing);
       setState(AuthSignedOut{failure, false, false});
       co_return;
     }
@@ -266,50 +249,39 @@ QCoro::Task<void> AuthController::runLeaveHooks() {
   if (!isSignedIn(state_)) co_return;
   const auto hooks = leaveHooks_;
   for (const auto& hook : hooks) {
-    try {
-      QCoro::Task<void> running = hook();
-      co_await std::move(running);
-    } catch (...) {
-      skipped("an account leave hook");
-    }
+    QCoro::Task<bool> running = bestEffort(hook, "an account leave hook failed, going on");
+    co_await std::move(running);
   }
 }
 
 QCoro::Task<void> AuthController::runCleanupHooks() {
   const auto hooks = cleanupHooks_;
   for (const auto& hook : hooks) {
-    try {
-      co_await hook();
-    } catch (...) {
-      skipped("a sign-out cleanup hook");
-    }
+    QCoro::Task<bool> running = bestEffort(hook, "a sign-out cleanup hook failed, going on");
+    co_await std::move(running);
   }
 }
 
 void AuthController::logoutInBackground(AuthApi api, std::optional<AuthTokens> tokens) {
   if (!tokens || api.baseUrl().isEmpty()) return;
-  background(api.logout(tokens->refreshToken.reveal()), "server logout");
+  background(api.logout(tokens->refreshToken.reveal()), "server logout failed");
 }
 
 QCoro::Task<bool> AuthController::deleteAccountKeys(QString id) {
   const QString prefix = core::accountKeyPrefix(id);
-  core::SecureStore::Entries entries;
-  try {
-    entries = co_await services_.secureStore().readAll();
-  } catch (...) {
-    skipped("reading the account's keys; none removed");
+  QCoro::Task<platform::Outcome<core::SecureStore::Entries>> reading =
+      platform::outcomeOf([&] { return services_.secureStore().readAll(); });
+  const platform::Outcome<core::SecureStore::Entries> entries = co_await std::move(reading);
+  if (!entries) {
+    platform::noteHandledFailure("auth", "reading the account's keys failed; none removed", entries.failure());
     co_return false;
   }
   bool all = true;
-  for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+  for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
     if (!it.key().startsWith(prefix)) continue;
-    try {
-      const QString key = it.key();
-      co_await services_.secureStore().remove(key);
-    } catch (...) {
-      skipped("removing an account key");
-      all = false;
-    }
+    QCoro::Task<bool> removing = bestEffort([&] { return services_.secureStore().remove(it.key()); },
+                                            "removing an account key failed, going on");
+    if (!co_await std::move(removing)) all = false;
   }
   co_return all;
 }
@@ -318,48 +290,41 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
   if (id == services_.activeAccountId()) {
     co_await runCleanupHooks();
     std::optional<AuthTokens> tokens;
-    try {
-      const core::AccountStore store = services_.accountStore();
-      tokens = co_await SessionStore::load(store);
-      co_await SessionStore::clear(store);
-    } catch (...) {
-      skipped("ending the removed account's session");
-    }
+    QCoro::Task<bool> ending = bestEffort(
+        [&]() -> QCoro::Task<void> {
+          const core::AccountStore store = services_.accountStore();
+          tokens = co_await SessionStore::load(store);
+          co_await SessionStore::clear(store);
+        },
+        "ending the removed account's session failed, going on");
+    co_await std::move(ending);
     logoutInBackground(services_.authApi(), tokens);
     co_await removeCurrentAccount();
     co_return;
   }
   if (!services_.accountList().find(id)) co_return;
   if (hooks_.detachLine) {
-    try {
-      co_await hooks_.detachLine(id);
-    } catch (...) {
-      skipped("detaching the account's line");
-    }
+    QCoro::Task<bool> detaching =
+        bestEffort([&] { return hooks_.detachLine(id); }, "detaching the account's line failed, going on");
+    co_await std::move(detaching);
   }
   if (hooks_.unregisterSipDevice) {
-    try {
-      co_await hooks_.unregisterSipDevice(id);
-    } catch (...) {
-      skipped("unregistering the account's SIP device");
-    }
+    QCoro::Task<bool> unregistering = bestEffort([&] { return hooks_.unregisterSipDevice(id); },
+                                                 "unregistering the account's SIP device failed, going on");
+    co_await std::move(unregistering);
   }
   const core::AccountStore store = core::AccountStore::forAccount(&services_.secureStore(), id);
-  std::optional<AuthTokens> tokens;
-  try {
-    tokens = co_await SessionStore::load(store);
-  } catch (...) {
-    skipped("reading the removed account's session");
-  }
+  QCoro::Task<std::optional<AuthTokens>> loading =
+      platform::valueOr([&] { return SessionStore::load(store); }, std::optional<AuthTokens>(), "auth",
+                        "reading the removed account's session failed, going on");
+  const std::optional<AuthTokens> tokens = co_await std::move(loading);
   logoutInBackground(services_.accountAuthApi(id), tokens);
   services_.releaseAccount(id);
   co_await deleteAccountKeys(id);
   if (hooks_.clearOfflineFiles) {
-    try {
-      co_await hooks_.clearOfflineFiles(id);
-    } catch (...) {
-      skipped("clearing the account's offline files");
-    }
+    QCoro::Task<bool> clearing = bestEffort([&] { return hooks_.clearOfflineFiles(id); },
+                                            "clearing the account's offline files failed, going on");
+    co_await std::move(clearing);
   }
   clearOfflineFolder(id);
   const core::AccountList rest = services_.accountList().remove(id);
@@ -367,21 +332,18 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
 }
 
 QCoro::Task<void> AuthController::wipeDeviceUserData() {
-  core::SecureStore::Entries entries;
-  try {
-    entries = co_await services_.secureStore().readAll();
-  } catch (...) {
-    skipped("reading the keys to wipe; none wiped");
+  QCoro::Task<platform::Outcome<core::SecureStore::Entries>> reading =
+      platform::outcomeOf([&] { return services_.secureStore().readAll(); });
+  const platform::Outcome<core::SecureStore::Entries> entries = co_await std::move(reading);
+  if (!entries) {
+    platform::noteHandledFailure("auth", "reading the keys to wipe failed; none wiped", entries.failure());
     co_return;
   }
-  for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+  for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
     if (!it.key().startsWith(QLatin1String("velk.")) || keptOnWipe(it.key())) continue;
-    try {
-      const QString key = it.key();
-      co_await services_.secureStore().remove(key);
-    } catch (...) {
-      skipped("removing a key on wipe");
-    }
+    QCoro::Task<bool> removing =
+        bestEffort([&] { return services_.secureStore().remove(it.key()); }, "removing a key on wipe failed, going on");
+    co_await std::move(removing);
   }
 }
 
@@ -423,13 +385,10 @@ QCoro::Task<void> AuthController::signOutAll() {
   for (const QString& id : others) co_await removeAccount(id);
   if (!services_.accountList().accounts.isEmpty() || isSignedIn(state_)) {
     co_await runCleanupHooks();
-    std::optional<AuthTokens> tokens;
-    try {
-      const core::AccountStore store = services_.accountStore();
-      tokens = co_await SessionStore::load(store);
-    } catch (...) {
-      skipped("reading the session before signing out");
-    }
+    QCoro::Task<std::optional<AuthTokens>> loading =
+        platform::valueOr([&] { return SessionStore::load(services_.accountStore()); }, std::optional<AuthTokens>(),
+                          "auth", "reading the session before signing out failed, going on");
+    const std::optional<AuthTokens> tokens = co_await std::move(loading);
     logoutInBackground(services_.authApi(), tokens);
     co_await removeCurrentAccount(false);
   }
@@ -437,12 +396,9 @@ QCoro::Task<void> AuthController::signOutAll() {
 }
 
 QCoro::Task<void> AuthController::signOutLocally(std::optional<AuthException> error) {
-  try {
-    const core::AccountStore store = services_.accountStore();
-    co_await SessionStore::clear(store);
-  } catch (...) {
-    skipped("clearing the session");
-  }
+  QCoro::Task<bool> clearing = bestEffort([&] { return SessionStore::clear(services_.accountStore()); },
+                                          "clearing the session failed, going on");
+  co_await std::move(clearing);
   setState(AuthSignedOut{std::move(error), false, false});
 }
 
@@ -454,12 +410,10 @@ QCoro::Task<void> AuthController::handleDeviceRevoked() {
   const core::AccountStore store = services_.accountStore();
   // The server to log out on, taken before the account's data goes.
   const AuthApi api = services_.authApi();
-  std::optional<AuthTokens> tokens;
-  try {
-    tokens = co_await SessionStore::load(store);
-  } catch (...) {
-    skipped("reading the revoked account's session");
-  }
+  QCoro::Task<std::optional<AuthTokens>> loading =
+      platform::valueOr([&] { return SessionStore::load(store); }, std::optional<AuthTokens>(), "auth",
+                        "reading the revoked account's session failed, going on");
+  const std::optional<AuthTokens> tokens = co_await std::move(loading);
   bool wiped = false;
   if (active) {
     const QString id = *active;
@@ -467,35 +421,26 @@ QCoro::Task<void> AuthController::handleDeviceRevoked() {
   }
   if (!wiped) {
     // At least the session and the device record go, whatever else could not be read.
-    try {
-      co_await SessionStore::clear(store);
-    } catch (...) {
-      skipped("clearing the revoked session");
-    }
-    try {
-      QString key = store.key(QStringLiteral("sip_device"));
-      co_await services_.secureStore().remove(key);
-    } catch (...) {
-      skipped("removing the revoked SIP device");
-    }
+    QCoro::Task<bool> clearing =
+        bestEffort([&] { return SessionStore::clear(store); }, "clearing the revoked session failed, going on");
+    co_await std::move(clearing);
+    QCoro::Task<bool> removing =
+        bestEffort([&] { return services_.secureStore().remove(store.key(QStringLiteral("sip_device"))); },
+                   "removing the revoked SIP device failed, going on");
+    co_await std::move(removing);
   }
   if (active) {
     if (hooks_.clearOfflineFiles) {
-      try {
-        co_await hooks_.clearOfflineFiles(*active);
-      } catch (...) {
-        skipped("clearing the revoked account's offline files");
-      }
+      QCoro::Task<bool> clearing = bestEffort([&] { return hooks_.clearOfflineFiles(*active); },
+                                              "clearing the revoked account's offline files failed, going on");
+      co_await std::move(clearing);
     }
     clearOfflineFolder(*active);
   }
-  core::AccountList list = services_.accountList();
-  try {
-    const core::AccountStore device = services_.deviceStore();
-    list = co_await core::loadAccountList(device);
-  } catch (...) {
-    skipped("reading the saved accounts");
-  }
+  QCoro::Task<core::AccountList> reading =
+      platform::valueOr([&] { return core::loadAccountList(services_.deviceStore()); }, services_.accountList(), "auth",
+                        "reading the saved accounts failed, going on");
+  const core::AccountList list = co_await std::move(reading);
   logoutInBackground(api, tokens);
   bool others = false;
   for (const auto& a : list.accounts)
@@ -591,13 +536,10 @@ QCoro::Task<void> AuthController::signInWithPassword(QString serverUrl, QString 
 }
 
 QCoro::Task<void> AuthController::rememberSignInMethod(types::SignInMethod method) {
-  try {
-    const core::AccountStore device = services_.deviceStore();
-    std::optional<QString> name = types::memberName(method);
-    co_await device.write(QStringLiteral("velk.signin_method"), std::move(name));
-  } catch (...) {
-    skipped("remembering the sign-in method");
-  }
+  QCoro::Task<bool> remembering = bestEffort(
+      [&] { return services_.deviceStore().write(QStringLiteral("velk.signin_method"), types::memberName(method)); },
+      "remembering the sign-in method failed, going on");
+  co_await std::move(remembering);
 }
 
 }  // namespace tarn::auth

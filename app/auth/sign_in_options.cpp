@@ -6,6 +6,7 @@
 #include "app/core/accounts/server_address.h"
 #include "app/core/http/api_path.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/http/http_client.h"
 
@@ -34,22 +35,19 @@ QCoro::Task<platform::Response> getUnauthenticated(std::shared_ptr<platform::Htt
 
 QCoro::Task<bool> passkeyProbe(std::shared_ptr<platform::HttpClient> client, QString url,
                                platform::TimerService& timers) {
-  try {
-    co_return co_await platform::withTimeout(fetchPasskeyConfig(std::move(client), std::move(url)), kPasskeyProbeLimit,
-                                             timers);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[auth] passkey configuration not read:" << e.what();
-  }
-  co_return false;
+  QCoro::Task<bool> probing = platform::valueOr(
+      [&] {
+        return platform::withTimeout(fetchPasskeyConfig(std::move(client), std::move(url)), kPasskeyProbeLimit, timers);
+      },
+      false, "auth", "passkey configuration not read");
+  co_return co_await std::move(probing);
 }
 
 QCoro::Task<SsoProviders> ssoProbe(std::shared_ptr<platform::HttpClient> client, QString url) {
-  try {
-    co_return co_await fetchSsoProviders(std::move(client), std::move(url));
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[auth] single sign-on providers not read:" << e.what();
-  }
-  co_return SsoProviders{};
+  QCoro::Task<SsoProviders> probing =
+      platform::valueOr([&] { return fetchSsoProviders(std::move(client), std::move(url)); }, SsoProviders{}, "auth",
+                        "single sign-on providers not read");
+  co_return co_await std::move(probing);
 }
 
 std::optional<QString> usableText(const QVariant& v) {
@@ -142,12 +140,8 @@ QCoro::Task<void> KnownServers::load() {
   if (loaded_ || !source_) co_return;
   loaded_ = true;
   QPointer<KnownServers> self(this);
-  QStringList platform;
-  try {
-    platform = co_await source_();
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[auth] known servers not read:" << e.what();
-  }
+  QCoro::Task<QStringList> reading = platform::valueOr(source_, QStringList(), "auth", "known servers not read");
+  const QStringList platform = co_await std::move(reading);
   if (!self) co_return;
   // Servers remembered while the list loaded stay in front of it.
   QStringList merged = platform;
@@ -180,14 +174,14 @@ ManagedConfig ManagedConfig::fromMap(const QVariantMap& values) {
 }
 
 QCoro::Task<ManagedConfig> readManagedConfig() {
-  try {
-    const QVariant answer =
-        co_await platform::MethodChannel(QString::fromLatin1(kManagedConfigChannel)).invoke(QStringLiteral("read"));
-    co_return ManagedConfig::fromMap(answer.toMap());
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("auth", "nothing is managed");
-  }
-  co_return ManagedConfig{};
+  QCoro::Task<ManagedConfig> reading = platform::valueOr(
+      []() -> QCoro::Task<ManagedConfig> {
+        QCoro::Task<QVariant> asking =
+            platform::MethodChannel(QString::fromLatin1(kManagedConfigChannel)).invoke(QStringLiteral("read"));
+        co_return ManagedConfig::fromMap((co_await std::move(asking)).toMap());
+      },
+      ManagedConfig{}, "auth", "nothing is managed");
+  co_return co_await std::move(reading);
 }
 
 }  // namespace tarn::auth

@@ -4,6 +4,7 @@
 #include "app/core/http/api_path.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QJsonArray>
@@ -106,19 +107,14 @@ QCoro::Task<void> SignedInSessionsState::load() {
   failureKey_.clear();
   emit changed();
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  QList<SignedInSession> sessions;
-  QString failure;
-  try {
-    QCoro::Task<QList<SignedInSession>> listing = api->group<SessionsApi>().list();
-    sessions = co_await std::move(listing);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[settings] sessions not read:" << e.what();
-    failure = QStringLiteral("app.sessions.err_load");
-  }
+  QCoro::Task<platform::Outcome<QList<SignedInSession>>> listing =
+      platform::outcomeOf([&] { return api->group<SessionsApi>().list(); });
+  const platform::Outcome<QList<SignedInSession>> sessions = co_await std::move(listing);
+  if (!sessions) platform::noteHandledFailure("settings", "sessions not read", sessions.failure());
   if (!self) co_return;
   loading_ = false;
-  failureKey_ = failure;
-  if (failure.isEmpty()) rows_->setItems(sessions);
+  failureKey_ = sessions ? QString() : QStringLiteral("app.sessions.err_load");
+  if (sessions) rows_->setItems(sessions.value());
   emit changed();
 }
 
@@ -130,18 +126,12 @@ void SignedInSessionsState::end(const QString& id) {
   emit changed();
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QString id, QPointer<SignedInSessionsState> self) -> QCoro::Task<void> {
-        bool ended = false;
-        try {
-          QCoro::Task<void> ending = api->group<SessionsApi>().end(id);
-          co_await std::move(ending);
-          ended = true;
-        } catch (const std::exception& e) {
-          // Gone already (ended elsewhere): the list read again shows it.
-          if (platform::httpStatusOf(std::current_exception()) == 404)
-            ended = true;
-          else
-            qInfo().noquote() << "[settings] session not ended:" << e.what();
-        }
+        QCoro::Task<platform::Outcome<void>> ending =
+            platform::outcomeOf([&] { return api->group<SessionsApi>().end(id); });
+        const platform::Outcome<void> end = co_await std::move(ending);
+        // Gone already (ended elsewhere): the list read again shows it.
+        const bool ended = end || platform::httpStatusOf(end.failure()) == 404;
+        if (!ended) platform::noteHandledFailure("settings", "session not ended", end.failure());
         if (!self) co_return;
         self->ending_.clear();
         emit self->notice(ended ? QStringLiteral("app.sessions.ended") : QStringLiteral("app.sessions.err_end"));

@@ -5,6 +5,7 @@
 #include "app/auth/onboarding/qr_camera_scanner.h"
 #include "app/auth/onboarding/qr_image.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/portal/camera_access.h"
 
 #include <QtCore/QDebug>
@@ -81,13 +82,10 @@ void QrScanState::askForCamera(bool prompt) {
       [](QPointer<QrScanState> self, std::shared_ptr<platform::portal::CameraPermissionService> service,
          bool prompt) -> QCoro::Task<void> {
         using platform::portal::CameraAccess;
-        CameraAccess access = CameraAccess::noCamera;
-        try {
-          QCoro::Task<CameraAccess> asking = prompt ? service->request() : service->status();
-          access = co_await std::move(asking);
-        } catch (...) {
-          qInfo().noquote() << "[onboarding] the camera's permission could not be read";
-        }
+        QCoro::Task<CameraAccess> asking =
+            platform::valueOr([&] { return prompt ? service->request() : service->status(); }, CameraAccess::noCamera,
+                              "onboarding", "the camera's permission could not be read");
+        const CameraAccess access = co_await std::move(asking);
         if (!self) co_return;
         switch (access) {
           case CameraAccess::granted:

@@ -2,6 +2,7 @@
 #include "app/platform/async/handled_failure.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -81,12 +82,10 @@ QCoro::Task<void> DiagnosticsState::runCheck() {
   DiagSkipFrom skipFrom = [results](DiagStep step) { appendSkipped(*results, step); };
   DiagnosisInputs inputs;
   if (deps_.inputs) inputs = deps_.inputs();
-  try {
-    QCoro::Task<void> check = connectionDiagnosis(std::move(inputs), std::move(report), std::move(skipFrom));
-    co_await std::move(check);
-  } catch (...) {
-    platform::noteHandledFailure("auth.ui", "The rows reported so far stay; the run ends.");
-  }
+  QCoro::Task<bool> check = platform::stepOrNote(
+      [&] { return connectionDiagnosis(std::move(inputs), std::move(report), std::move(skipFrom)); }, "auth.ui",
+      "The rows reported so far stay; the run ends.");
+  co_await std::move(check);
   if (*alive) publish({false, *results});
 }
 

@@ -7,6 +7,7 @@
 #include "app/core/support/transport_rules.h"
 #include "app/desktop/prefs/desktop_prefs.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/channels/channels.h"
 
 #include <QtCore/QDebug>
@@ -23,21 +24,21 @@ using call::PhoneState;
 namespace {
 
 QCoro::Task<void> askHost(QString channel, QString method, QVariant args, QString what) {
-  try {
-    QCoro::Task<QVariant> asking = platform::MethodChannel(channel).invoke(method, args);
-    co_await std::move(asking);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[desktop]" << what << "failed:" << e.what();
-  }
+  const QByteArray failed = (what + QStringLiteral(" failed")).toUtf8();
+  QCoro::Task<bool> asking = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<QVariant> sent = platform::MethodChannel(channel).invoke(method, args);
+        co_await std::move(sent);
+      },
+      "desktop", failed.constData());
+  co_await std::move(asking);
 }
 
 QCoro::Task<void> answerCall(platform::ProviderContainer* c, QString callId) {
-  try {
-    QCoro::Task<void> answering = c->readNotifier(phoneControllerProvider).answer(std::move(callId), false);
-    co_await std::move(answering);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[desktop] automatic answer failed:" << e.what();
-  }
+  QCoro::Task<bool> answering =
+      platform::stepOrNote([&] { return c->readNotifier(phoneControllerProvider).answer(std::move(callId), false); },
+                           "desktop", "automatic answer failed");
+  co_await std::move(answering);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/platform/async/handled_failure.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -57,15 +58,15 @@ HeadsetCalls::~HeadsetCalls() { hub_.setAppMethodHandler(QString::fromLatin1(kHe
 QCoro::Task<bool> HeadsetCalls::start() {
   const platform::AliveGuard alive = alive_.guard();
   wanted_ = true;
-  try {
-    QCoro::Task<QVariant> asking = hub_.invoke(QString::fromLatin1(kHeadsetChannelName), QStringLiteral("start"));
-    const QVariant started = co_await std::move(asking);
-    if (!started.toBool()) {
-      qInfo().noquote() << "[desktop] headset not started: the desktop offers no media keys";
-      co_return false;
-    }
-  } catch (...) {
-    qInfo().noquote() << "[desktop] headset not started:" << platform::describeError(std::current_exception());
+  QCoro::Task<platform::Outcome<QVariant>> asking = platform::outcomeOf(
+      [&] { return hub_.invoke(QString::fromLatin1(kHeadsetChannelName), QStringLiteral("start")); });
+  const platform::Outcome<QVariant> started = co_await std::move(asking);
+  if (!started) {
+    qInfo().noquote() << "[desktop] headset not started:" << platform::describeError(started.failure());
+    co_return false;
+  }
+  if (!started->toBool()) {
+    qInfo().noquote() << "[desktop] headset not started: the desktop offers no media keys";
     co_return false;
   }
   if (!alive) co_return false;
@@ -79,12 +80,13 @@ QCoro::Task<void> HeadsetCalls::stop() {
   wanted_ = false;
   started_ = false;
   toldActive_.reset();
-  try {
-    QCoro::Task<QVariant> asking = hub_.invoke(QString::fromLatin1(kHeadsetChannelName), QStringLiteral("stop"));
-    co_await std::move(asking);
-  } catch (...) {
-    qInfo().noquote() << "[desktop] headset not stopped:" << platform::describeError(std::current_exception());
-  }
+  QCoro::Task<bool> stopping = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<QVariant> asking = hub_.invoke(QString::fromLatin1(kHeadsetChannelName), QStringLiteral("stop"));
+        co_await std::move(asking);
+      },
+      "desktop", "headset not stopped");
+  co_await std::move(stopping);
 }
 
 void HeadsetCalls::follow(bool on) {
@@ -118,13 +120,14 @@ void HeadsetCalls::callsChanged() {
   if (toldActive_ == active) return;
   toldActive_ = active;
   auto tell = [](platform::ChannelHub& hub, bool on) -> QCoro::Task<void> {
-    try {
-      QCoro::Task<QVariant> telling =
-          hub.invoke(QString::fromLatin1(kHeadsetChannelName), QStringLiteral("callActive"), QVariant(on));
-      co_await std::move(telling);
-    } catch (...) {
-      platform::noteHandledFailure("shell", "Without the channel the desktop simply does not route the button here.");
-    }
+    QCoro::Task<bool> told = platform::stepOrNote(
+        [&]() -> QCoro::Task<void> {
+          QCoro::Task<QVariant> telling =
+              hub.invoke(QString::fromLatin1(kHeadsetChannelName), QStringLiteral("callActive"), QVariant(on));
+          co_await std::move(telling);
+        },
+        "shell", "Without the channel the desktop simply does not route the button here.");
+    co_await std::move(told);
   };
   platform::detach(tell(hub_, active), QStringLiteral("[desktop] headset call state"));
 }
@@ -133,12 +136,9 @@ QCoro::Task<void> HeadsetCalls::press(QString button) {
   if (!started_) co_return;
   const std::optional<HeadsetAction> action = headsetActionFor(button, parts_.calls());
   if (!action) co_return;
-  try {
-    QCoro::Task<void> acting = parts_.act(*action);
-    co_await std::move(acting);
-  } catch (...) {
-    qInfo().noquote() << "[desktop] headset button not applied:" << platform::describeError(std::current_exception());
-  }
+  QCoro::Task<bool> acting =
+      platform::stepOrNote([&] { return parts_.act(*action); }, "desktop", "headset button not applied");
+  co_await std::move(acting);
 }
 
 }  // namespace tarn::desktop

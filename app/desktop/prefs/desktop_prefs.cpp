@@ -3,6 +3,7 @@
 #include "app/core/history/recents_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -63,17 +64,17 @@ DesktopExtras::DesktopExtras(recents::TextStore store, QObject* parent) : QObjec
 QCoro::Task<void> DesktopExtras::load() {
   QPointer<DesktopExtras> self(this);
   const quint64 at = ++changes_;
-  std::optional<QString> stored;
-  try {
-    QCoro::Task<std::optional<QString>> reading = store_.read(QString::fromLatin1(kDesktopExtrasKey));
-    stored = co_await std::move(reading);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("desktop.prefs", "the key store was not read: the options stay as they are");
+  QCoro::Task<platform::Outcome<std::optional<QString>>> reading =
+      platform::outcomeOf([&] { return store_.read(QString::fromLatin1(kDesktopExtrasKey)); });
+  const platform::Outcome<std::optional<QString>> stored = co_await std::move(reading);
+  if (!stored) {
+    platform::noteHandledFailure("desktop.prefs", "the key store was not read: the options stay as they are",
+                                 stored.failure());
     co_return;  // the key store cannot be read: the options stay as they are
   }
   // A choice saved (or a newer read begun) meanwhile is newer than what this read found.
   if (!self || changes_ != at) co_return;
-  prefs_ = DesktopPrefs::fromStored(stored);
+  prefs_ = DesktopPrefs::fromStored(stored.value());
   emit changed();
 }
 

@@ -17,6 +17,7 @@
 #include "app/desktop/prefs/desktop_prefs.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/timeout.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/global_hot_keys.h"
@@ -35,6 +36,16 @@
 namespace tarn::desktop {
 
 namespace {
+
+// A step the shell goes on without: its failure is one info line, `failed` and the error (the
+// error only: a title or body may name a caller). Tells whether the step ran through.
+template <typename F>
+QCoro::Task<bool> orSaid(F step, QString failed) {
+  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf(std::move(step));
+  const platform::Outcome<void> done = co_await std::move(running);
+  if (!done) qInfo().noquote() << failed << platform::describeError(done.failure());
+  co_return done.ok();
+}
 
 constexpr platform::Millis kTick{1000};
 constexpr platform::Millis kAutostartReread{60000};
@@ -256,13 +267,14 @@ void DesktopShell::postNotice(QString tag, QString title, QString body) {
   auto showing = [](platform::ChannelHub* hub, QVariantMap args) -> QCoro::Task<void> {
     const QString channel = QString::fromLatin1(kNotificationsChannel);
     const QString method = QStringLiteral("show");
-    try {
-      QCoro::Task<QVariant> sent = hub->invoke(channel, method, args);
-      (void)co_await std::move(sent);
-    } catch (...) {
-      // Dropped, never retried; the title may name a caller, so only the error goes out.
-      qInfo().noquote() << "[desktop] notification failed:" << platform::describeError(std::current_exception());
-    }
+    // Dropped, never retried.
+    QCoro::Task<bool> showing = orSaid(
+        [&]() -> QCoro::Task<void> {
+          QCoro::Task<QVariant> sent = hub->invoke(channel, method, args);
+          (void)co_await std::move(sent);
+        },
+        QStringLiteral("[desktop] notification failed:"));
+    co_await std::move(showing);
   };
   platform::detach(showing(&hub_, QVariantMap{{QStringLiteral("tag"), tag},
                                               {QStringLiteral("title"), title},
@@ -353,11 +365,9 @@ QCoro::Task<void> DesktopShell::onHotKey(QString id) {
   else if (id == u"mute" && live)
     acting = controller.setMuted(live->id, !live->muted);
   if (!acting) co_return;
-  try {
-    co_await std::move(*acting);
-  } catch (...) {
-    qInfo().noquote() << "[desktop] hot key" << id << "failed:" << platform::describeError(std::current_exception());
-  }
+  QCoro::Task<bool> done =
+      orSaid([&] { return std::move(*acting); }, QStringLiteral("[desktop] hot key %1 failed:").arg(id));
+  co_await std::move(done);
 }
 
 TrayMenuState DesktopShell::trayState() const {
@@ -452,14 +462,10 @@ QCoro::Task<void> DesktopShell::push(QVariantList menu, QString tooltip, TrayIco
 }
 
 QCoro::Task<void> DesktopShell::handleTrayAction(QString key) {
-  try {
-    QCoro::Task<void> running = runAction(key);
-    co_await std::move(running);
-  } catch (...) {
-    // The key is a menu key: no token or address is in it.
-    qInfo().noquote() << "[desktop] tray action" << key
-                      << "failed:" << platform::describeError(std::current_exception());
-  }
+  // The key is a menu key: no token or address is in it.
+  QCoro::Task<bool> running =
+      orSaid([&] { return runAction(key); }, QStringLiteral("[desktop] tray action %1 failed:").arg(key));
+  co_await std::move(running);
 }
 
 void DesktopShell::showWindow() {
@@ -515,13 +521,15 @@ QCoro::Task<void> DesktopShell::runAction(QString key) {
     // The host's updater when it has one; else the app's own check, forced (it only checks,
     // never downloads or runs anything).
     bool hostChecked = false;
-    try {
-      const std::shared_ptr<const platform::UpdaterBridge> updater = container_.read(platform::updaterBridgeProvider);
-      QCoro::Task<bool> asking = updater->checkForUpdates();
-      hostChecked = co_await std::move(asking);
-    } catch (const std::exception& e) {
-      qInfo().noquote() << "[desktop] host updater failed:" << e.what();
-    }
+    QCoro::Task<bool> asking = orSaid(
+        [&]() -> QCoro::Task<void> {
+          const std::shared_ptr<const platform::UpdaterBridge> updater =
+              container_.read(platform::updaterBridgeProvider);
+          QCoro::Task<bool> checking = updater->checkForUpdates();
+          hostChecked = co_await std::move(checking);
+        },
+        QStringLiteral("[desktop] host updater failed:"));
+    co_await std::move(asking);
     if (hostChecked) co_return;
     qInfo().noquote() << "[desktop] no host updater: the app checks the server's versions";
     auto& updates = container_.readNotifier(core::updateCheckProvider);
@@ -583,12 +591,13 @@ QCoro::Task<void> DesktopShell::setLoginItem(bool on, QString failureNote) {
   const QString channel = QString::fromLatin1(kLoginItemChannel);
   const QString method = QStringLiteral("launchAtStartupSetEnabled");
   const QVariantMap args{{QStringLiteral("setEnabledValue"), on}};
-  try {
-    QCoro::Task<QVariant> setting = hub_.invoke(channel, method, args);
-    (void)co_await std::move(setting);
-  } catch (...) {
-    qInfo().noquote() << failureNote << platform::describeError(std::current_exception());
-  }
+  QCoro::Task<bool> setting = orSaid(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<QVariant> sent = hub_.invoke(channel, method, args);
+        (void)co_await std::move(sent);
+      },
+      failureNote);
+  co_await std::move(setting);
 }
 
 QCoro::Task<void> DesktopShell::markStartAtLoginDecided() {
@@ -597,13 +606,10 @@ QCoro::Task<void> DesktopShell::markStartAtLoginDecided() {
   core::SecureStore* store = container_.read(core::updateStateStoreProvider);
   if (!store) co_return;
   const QString key = QString::fromLatin1(kAutostartDecidedKey);
-  try {
-    QCoro::Task<void> writing = store->write(key, QStringLiteral("1"));
-    co_await std::move(writing);
-  } catch (...) {
-    platform::noteHandledFailure(
-        "desktop.shell", "the start-at-login answer was not stored; the flags say answered until the next start");
-  }
+  QCoro::Task<bool> writing =
+      platform::stepOrNote([&] { return store->write(key, QStringLiteral("1")); }, "desktop.shell",
+                           "the start-at-login answer was not stored; the flags say answered until the next start");
+  co_await std::move(writing);
 }
 
 QCoro::Task<void> DesktopShell::askStartAtLogin() {
@@ -612,16 +618,16 @@ QCoro::Task<void> DesktopShell::askStartAtLogin() {
     core::SecureStore* store = container_.read(core::updateStateStoreProvider);
     if (!store) co_return;
     const QString key = QString::fromLatin1(kAutostartDecidedKey);
-    std::optional<QString> value;
-    try {
-      QCoro::Task<std::optional<QString>> reading = store->read(key);
-      value = co_await std::move(reading);
-    } catch (...) {
-      platform::noteHandledFailure("desktop.shell", "the start-at-login answer was not read; no question this time");
+    QCoro::Task<platform::Outcome<std::optional<QString>>> reading =
+        platform::outcomeOf([&] { return store->read(key); });
+    const platform::Outcome<std::optional<QString>> value = co_await std::move(reading);
+    if (!value) {
+      platform::noteHandledFailure("desktop.shell", "the start-at-login answer was not read; no question this time",
+                                   value.failure());
       co_return;  // no question this time
     }
     if (!self) co_return;
-    decided_ = value == QStringLiteral("1");
+    decided_ = value.value() == QStringLiteral("1");
     decidedRead_ = true;
   }
   if (decided_) co_return;
@@ -675,26 +681,24 @@ QCoro::Task<void> DesktopShell::quit() {
   quitting_ = true;
   ticker_.cancel();
   const std::function<void()> quitApp = hooks_.quitApp;
-  try {
-    // The line unregisters before the app goes; a phone that does not stop in time is left.
-    auto& controller = container_.readNotifier(call::phoneControllerProvider);
-    QCoro::Task<void> stopping = platform::withTimeout(controller.stop(), kPhoneStopLimit, *timers_);
-    co_await std::move(stopping);
-  } catch (...) {
-    qInfo().noquote() << "[desktop] phone not stopped before quit:"
-                      << platform::describeError(std::current_exception());
-  }
+  // The line unregisters before the app goes; a phone that does not stop in time is left.
+  QCoro::Task<bool> stopping = orSaid(
+      [&] {
+        auto& controller = container_.readNotifier(call::phoneControllerProvider);
+        return platform::withTimeout(controller.stop(), kPhoneStopLimit, *timers_);
+      },
+      QStringLiteral("[desktop] phone not stopped before quit:"));
+  co_await std::move(stopping);
   // Then the key store's writes still queued (the last choices) reach the disk.
   if (core::SecureStore* store = container_.read(core::updateStateStoreProvider)) {
-    try {
-      QCoro::Task<void> flushing =
-          platform::withTimeout(store->serialize([](core::SecureStore::Entries&) -> QCoro::Task<void> { co_return; }),
-                                kPhoneStopLimit, *timers_);
-      co_await std::move(flushing);
-    } catch (...) {
-      qInfo().noquote() << "[desktop] key store not flushed before quit:"
-                        << platform::describeError(std::current_exception());
-    }
+    QCoro::Task<bool> flushing = orSaid(
+        [&] {
+          return platform::withTimeout(
+              store->serialize([](core::SecureStore::Entries&) -> QCoro::Task<void> { co_return; }), kPhoneStopLimit,
+              *timers_);
+        },
+        QStringLiteral("[desktop] key store not flushed before quit:"));
+    co_await std::move(flushing);
   }
   if (quitApp)
     quitApp();

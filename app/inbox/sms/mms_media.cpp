@@ -6,6 +6,7 @@
 #include "app/inbox/team/inbox_files_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/media/video_frame_source.h"
 #include "app/platform/portal/file_opener.h"
 
@@ -142,19 +143,20 @@ void MmsPartsState::refreshRows() {
 
 QCoro::Task<void> MmsPartsState::runList() {
   const platform::AliveGuard alive = shown_.guard();
-  try {
-    std::shared_ptr<SmsRepository> repo = repo_;
-    auto listing = repo->listMedia(messageId_);
-    QList<SmsMediaPart> parts = co_await std::move(listing);
-    if (!alive) co_return;
-    parts_ = std::move(parts);
-    refreshRows();
-    emit changed();
-    for (const SmsMediaPart& p : parts_)
-      if (mmsPartKind(p) == u"image") platform::detach(runImage(p.id), QStringLiteral("[sms] media image"));
-  } catch (...) {
-    platform::noteHandledFailure("inbox.sms", "no media listed; the message's text stays");
-  }
+  QCoro::Task<bool> step = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        std::shared_ptr<SmsRepository> repo = repo_;
+        auto listing = repo->listMedia(messageId_);
+        QList<SmsMediaPart> parts = co_await std::move(listing);
+        if (!alive) co_return;
+        parts_ = std::move(parts);
+        refreshRows();
+        emit changed();
+        for (const SmsMediaPart& p : parts_)
+          if (mmsPartKind(p) == u"image") platform::detach(runImage(p.id), QStringLiteral("[sms] media image"));
+      },
+      "inbox.sms", "no media listed; the message's text stays");
+  co_await std::move(step);
 }
 
 QCoro::Task<QByteArray> MmsPartsState::bytesOf(QString partId) {
@@ -165,21 +167,33 @@ QCoro::Task<QByteArray> MmsPartsState::bytesOf(QString partId) {
   co_return bytes;
 }
 
-QCoro::Task<void> MmsPartsState::runImage(QString partId) {
+QCoro::Task<bool> MmsPartsState::useBytes(QString partId, std::function<void(const QByteArray&)> use,
+                                          const char* outcome) {
   const platform::AliveGuard alive = shown_.guard();
-  try {
-    auto fetching = bytesOf(partId);
-    const QByteArray bytes = co_await std::move(fetching);
-    if (!alive) co_return;
-    bytes_.insert(partId, bytes);
-    const SmsMediaPart* p = part(partId);
-    if (!p) co_return;
-    states_[partId].imageSource =
-        QString::fromLatin1("data:" + p->contentType.toLower().toLatin1() + ";base64," + bytes.toBase64());
-    refreshRows();
-  } catch (...) {
-    platform::noteHandledFailure("inbox.sms", "the preview stays empty");
-  }
+  QCoro::Task<bool> step = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        auto fetching = bytesOf(partId);
+        const QByteArray bytes = co_await std::move(fetching);
+        if (!alive) co_return;  // nothing is kept or written for a view that went
+        bytes_.insert(partId, bytes);
+        use(bytes);
+      },
+      "inbox.sms", outcome);
+  co_return co_await std::move(step);
+}
+
+QCoro::Task<void> MmsPartsState::runImage(QString partId) {
+  QCoro::Task<bool> showing = useBytes(
+      partId,
+      [this, partId](const QByteArray& bytes) {
+        const SmsMediaPart* p = part(partId);
+        if (!p) return;
+        states_[partId].imageSource =
+            QString::fromLatin1("data:" + p->contentType.toLower().toLatin1() + ";base64," + bytes.toBase64());
+        refreshRows();
+      },
+      "the preview stays empty");
+  co_await std::move(showing);
 }
 
 std::optional<QString> MmsPartsState::writePrivate(const QByteArray& bytes, const QString& extension) {
@@ -212,34 +226,32 @@ void MmsPartsState::toggleVideo(const QString& partId) {
 QCoro::Task<void> MmsPartsState::runVideo(QString partId) {
   const platform::AliveGuard alive = shown_.guard();
   bool ok = false;
-  try {
-    auto fetching = bytesOf(partId);
-    const QByteArray bytes = co_await std::move(fetching);
-    if (!alive) co_return;  // nothing was written for a view that went
-    bytes_.insert(partId, bytes);
-    const SmsMediaPart* p = part(partId);
-    const std::optional<QString> path = p ? writePrivate(bytes, extensionOf(p->contentType)) : std::nullopt;
-    if (path) {
-      auto player = std::make_shared<chat::media::ChatVideoPlayer>();
-      if (player->open(*path)) {
-        connect(player.get(), &chat::media::ChatVideoPlayer::changed, this, [this, partId] {
-          const auto v = videos_.value(partId);
-          if (v && v->failed()) {
-            videos_.remove(partId);
-            states_[partId].failed = true;
+  QCoro::Task<bool> step = useBytes(
+      partId,
+      [&](const QByteArray& bytes) {
+        const SmsMediaPart* p = part(partId);
+        const std::optional<QString> path = p ? writePrivate(bytes, extensionOf(p->contentType)) : std::nullopt;
+        if (path) {
+          auto player = std::make_shared<chat::media::ChatVideoPlayer>();
+          if (player->open(*path)) {
+            connect(player.get(), &chat::media::ChatVideoPlayer::changed, this, [this, partId] {
+              const auto v = videos_.value(partId);
+              if (v && v->failed()) {
+                videos_.remove(partId);
+                states_[partId].failed = true;
+              }
+              refreshRows();
+            });
+            videos_.insert(partId, player);
+            player->play();
+            ok = true;
+          } else {
+            QFile::remove(*path);
           }
-          refreshRows();
-        });
-        videos_.insert(partId, player);
-        player->play();
-        ok = true;
-      } else {
-        QFile::remove(*path);
-      }
-    }
-  } catch (...) {
-    platform::noteHandledFailure("inbox.sms", "the video was not read");
-  }
+        }
+      },
+      "the video was not read");
+  co_await std::move(step);
   if (!alive) co_return;
   states_[partId].loading = false;
   states_[partId].failed = !ok;
@@ -286,28 +298,26 @@ void MmsPartsState::toggleAudio(const QString& partId) {
 QCoro::Task<void> MmsPartsState::runAudio(QString partId) {
   const platform::AliveGuard alive = shown_.guard();
   bool ok = false;
-  try {
-    auto fetching = bytesOf(partId);
-    const QByteArray bytes = co_await std::move(fetching);
-    if (!alive) co_return;
-    bytes_.insert(partId, bytes);
-    if (!audio_) {
-      audio_ = std::make_unique<chat::VoicePlayer>();
-      connect(audio_.get(), &chat::VoicePlayer::ended, this, [this](const QString& id) {
-        const QString held = id.mid(playerId(QString()).size());
-        if (states_.contains(held)) states_[held].positionMs = 0;
-        audioTick_.stop();
-        refreshRows();
-      });
-      connect(audio_.get(), &chat::VoicePlayer::playingChanged, this, &MmsPartsState::refreshRows);
-    }
-    if (!audioId_.isEmpty() && audioId_ != partId) states_[audioId_].positionMs = 0;
-    const SmsMediaPart* p = part(partId);
-    audioId_ = partId;
-    ok = p && audio_->play(playerId(partId), bytes, extensionOf(p->contentType));
-  } catch (...) {
-    platform::noteHandledFailure("inbox.sms", "the audio was not read");
-  }
+  QCoro::Task<bool> step = useBytes(
+      partId,
+      [&](const QByteArray& bytes) {
+        if (!audio_) {
+          audio_ = std::make_unique<chat::VoicePlayer>();
+          connect(audio_.get(), &chat::VoicePlayer::ended, this, [this](const QString& id) {
+            const QString held = id.mid(playerId(QString()).size());
+            if (states_.contains(held)) states_[held].positionMs = 0;
+            audioTick_.stop();
+            refreshRows();
+          });
+          connect(audio_.get(), &chat::VoicePlayer::playingChanged, this, &MmsPartsState::refreshRows);
+        }
+        if (!audioId_.isEmpty() && audioId_ != partId) states_[audioId_].positionMs = 0;
+        const SmsMediaPart* p = part(partId);
+        audioId_ = partId;
+        ok = p && audio_->play(playerId(partId), bytes, extensionOf(p->contentType));
+      },
+      "the audio was not read");
+  co_await std::move(step);
   if (!alive) co_return;
   PartState& s = states_[partId];
   s.loading = false;
@@ -338,24 +348,21 @@ void MmsPartsState::openFile(const QString& partId) {
 }
 
 QCoro::Task<void> MmsPartsState::runFile(QString partId) {
-  const platform::AliveGuard alive = shown_.guard();
-  try {
-    auto fetching = bytesOf(partId);
-    const QByteArray bytes = co_await std::move(fetching);
-    if (!alive) co_return;
-    bytes_.insert(partId, bytes);
-    const SmsMediaPart* p = part(partId);
-    if (!p) co_return;
-    const QString name = mmsFileName(*p);
-    if (const std::optional<KeptFileNotice> kept = keepIfRunnable(name, bytes)) {
-      emit fileKept(kept->key, kept->args);
-      co_return;
-    }
-    if (const std::optional<QString> path = writePrivate(bytes, name.mid(name.lastIndexOf(u'.') + 1)))
-      emit fileReady(QUrl::fromLocalFile(*path));
-  } catch (...) {
-    platform::noteHandledFailure("inbox.sms", "nothing to open");
-  }
+  QCoro::Task<bool> step = useBytes(
+      partId,
+      [this, partId](const QByteArray& bytes) {
+        const SmsMediaPart* p = part(partId);
+        if (!p) return;
+        const QString name = mmsFileName(*p);
+        if (const std::optional<KeptFileNotice> kept = keepIfRunnable(name, bytes)) {
+          emit fileKept(kept->key, kept->args);
+          return;
+        }
+        if (const std::optional<QString> path = writePrivate(bytes, name.mid(name.lastIndexOf(u'.') + 1)))
+          emit fileReady(QUrl::fromLocalFile(*path));
+      },
+      "nothing to open");
+  co_await std::move(step);
 }
 
 }  // namespace tarn::inbox

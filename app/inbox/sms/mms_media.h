@@ -25,6 +25,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -113,6 +114,9 @@ class MmsPartsState : public platform::ViewModel {
     QString imageSource;
   };
   QCoro::Task<QByteArray> bytesOf(QString partId);
+  // The part's bytes, kept and handed to `use` while the view is shown; whether that ran
+  // through (a failure is noted once as `outcome`).
+  QCoro::Task<bool> useBytes(QString partId, std::function<void(const QByteArray&)> use, const char* outcome);
   QCoro::Task<void> runList();
   QCoro::Task<void> runImage(QString partId);
   QCoro::Task<void> runVideo(QString partId);

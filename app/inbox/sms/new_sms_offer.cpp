@@ -1,6 +1,7 @@
 #include "app/inbox/public/sms.h"
 #include "app/inbox/sms/sms_repository.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 namespace tarn::inbox {
 
@@ -8,17 +9,17 @@ const platform::StateProvider<NewSmsRequest> newSmsRequestProvider(QStringLitera
                                                                    [](platform::Ref&) { return NewSmsRequest{}; });
 
 QCoro::Task<bool> offerNewSms(platform::ProviderContainer& container, QString recipient) {
-  try {
-    QCoro::Task<std::optional<QList<SmsNumber>>> reading = container.future(smsLinesProvider);
-    const std::optional<QList<SmsNumber>> lines = co_await std::move(reading);
-    if (!lines || lines->isEmpty()) co_return false;
-    auto& request = container.readNotifier(newSmsRequestProvider);
-    request.setState(NewSmsRequest{recipient, request.state().serial + 1});
-    co_return true;
-  } catch (...) {
-    platform::noteHandledFailure("inbox.sms", "no text lines: no new message offered");
-    co_return false;
-  }
+  QCoro::Task<bool> offering = platform::valueOr(
+      [&]() -> QCoro::Task<bool> {
+        QCoro::Task<std::optional<QList<SmsNumber>>> reading = container.future(smsLinesProvider);
+        const std::optional<QList<SmsNumber>> lines = co_await std::move(reading);
+        if (!lines || lines->isEmpty()) co_return false;
+        auto& request = container.readNotifier(newSmsRequestProvider);
+        request.setState(NewSmsRequest{recipient, request.state().serial + 1});
+        co_return true;
+      },
+      false, "inbox.sms", "no text lines: no new message offered");
+  co_return co_await std::move(offering);
 }
 
 }  // namespace tarn::inbox

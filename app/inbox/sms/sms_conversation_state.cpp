@@ -14,6 +14,8 @@
 #include "app/inbox/sms/sms_segments.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/map_failures.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -136,15 +138,16 @@ void SmsConversationScreenState::start(const QString& conversationId) {
     platform::detach(
         [](SmsConversationScreenState* self, std::shared_ptr<SmsRepository> repo, QString id,
            platform::AliveGuard alive) -> QCoro::Task<void> {
-          try {
-            auto task = repo->getConversation(id);
-            const SmsConversation t = co_await std::move(task);
-            if (!alive || self->peer_) co_return;
-            self->peer_ = t.peer;
-            emit self->changed();
-          } catch (...) {
-            platform::noteHandledFailure("inbox.sms", "the conversation's peer was not read");
-          }
+          QCoro::Task<bool> reading = platform::stepOrNote(
+              [&]() -> QCoro::Task<void> {
+                auto task = repo->getConversation(id);
+                const SmsConversation t = co_await std::move(task);
+                if (!alive || self->peer_) co_return;
+                self->peer_ = t.peer;
+                emit self->changed();
+              },
+              "inbox.sms", "the conversation's peer was not read");
+          co_await std::move(reading);
         }(this, repo_, id_, shown_.guard()),
         QStringLiteral("[sms] thread"));
   }
@@ -190,30 +193,28 @@ QCoro::Task<void> SmsConversationScreenState::runLoad(bool append) {
   loading_ = true;
   error_.reset();
   emit changed();
-  std::optional<core::ApiFailure> failure;
-  try {
-    std::shared_ptr<SmsRepository> repo = repo_;
-    auto task = repo->listMessages(id_, append ? nextCursor_ : std::nullopt, kSmsPage);
-    SmsMessagePage page = co_await std::move(task);
-    if (!alive) co_return;
+  std::shared_ptr<SmsRepository> repo = repo_;
+  QCoro::Task<platform::Outcome<SmsMessagePage>> listing =
+      platform::outcomeOf([&] { return repo->listMessages(id_, append ? nextCursor_ : std::nullopt, kSmsPage); });
+  const platform::Outcome<SmsMessagePage> page = co_await std::move(listing);
+  if (!alive) co_return;
+  if (page) {
     QList<SmsMessage> list = append ? messages_ : QList<SmsMessage>();
     QSet<QString> ids;
     for (const SmsMessage& m : list) ids.insert(m.id);
-    for (const SmsMessage& m : page.items)
+    for (const SmsMessage& m : page->items)
       if (!ids.contains(m.id)) list.append(m);
-    nextCursor_ = page.nextCursor;
+    nextCursor_ = page->nextCursor;
     loaded_ = true;
     loading_ = false;
     setMessages(std::move(list));
     co_return;
-  } catch (const core::ApiFailure& f) {
-    failure = f;
-  } catch (...) {
-    platform::noteHandledFailure("inbox.sms", "the messages were not read; the screen shows the failure");
-    failure = core::ApiFailure{};
   }
-  if (!alive) co_return;
-  error_ = failure;
+  const core::ApiFailure* failure = platform::errorAs<core::ApiFailure>(page.failure());
+  if (!failure)
+    platform::noteHandledFailure("inbox.sms", "the messages were not read; the screen shows the failure",
+                                 page.failure());
+  error_ = failure ? *failure : core::ApiFailure{};
   loading_ = false;
   emit changed();
 }
@@ -226,38 +227,40 @@ void SmsConversationScreenState::poll() {
 
 QCoro::Task<void> SmsConversationScreenState::runPoll() {
   const platform::AliveGuard alive = shown_.guard();
-  try {
-    std::shared_ptr<SmsRepository> repo = repo_;
-    auto task = repo->listMessages(id_, std::nullopt, kSmsPage);
-    const SmsMessagePage page = co_await std::move(task);
-    if (!alive) co_return;
-    QSet<QString> known;
-    for (const SmsMessage& m : messages_) known.insert(m.id);
-    bool newInbound = false;
-    for (const SmsMessage& m : page.items)
-      if (m.inbound() && !known.contains(m.id)) newInbound = true;
-    setMessages(mergeSmsPoll(messages_, page.items));
-    if (newInbound) {
-      auto marking = runMarkRead();
-      co_await std::move(marking);
-    }
-  } catch (...) {
-    platform::noteHandledFailure("inbox.sms", "a poll failed; the next tick tries again");
-  }
+  QCoro::Task<bool> polling = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        std::shared_ptr<SmsRepository> repo = repo_;
+        auto task = repo->listMessages(id_, std::nullopt, kSmsPage);
+        const SmsMessagePage page = co_await std::move(task);
+        if (!alive) co_return;
+        QSet<QString> known;
+        for (const SmsMessage& m : messages_) known.insert(m.id);
+        bool newInbound = false;
+        for (const SmsMessage& m : page.items)
+          if (m.inbound() && !known.contains(m.id)) newInbound = true;
+        setMessages(mergeSmsPoll(messages_, page.items));
+        if (newInbound) {
+          auto marking = runMarkRead();
+          co_await std::move(marking);
+        }
+      },
+      "inbox.sms", "a poll failed; the next tick tries again");
+  co_await std::move(polling);
   if (alive) ticks_.pollDone();
 }
 
 QCoro::Task<void> SmsConversationScreenState::runMarkRead() {
   const platform::AliveGuard alive = shown_.guard();
-  try {
-    std::shared_ptr<SmsRepository> repo = repo_;
-    auto task = repo->markRead(id_);
-    const SmsConversation t = co_await std::move(task);
-    if (!alive) co_return;
-    container().readNotifier(smsConversationsProvider).replaceConversation(t);
-  } catch (...) {
-    platform::noteHandledFailure("inbox.sms", "the read mark was not sent; the next refresh catches up");
-  }
+  QCoro::Task<bool> marking = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        std::shared_ptr<SmsRepository> repo = repo_;
+        auto task = repo->markRead(id_);
+        const SmsConversation t = co_await std::move(task);
+        if (!alive) co_return;
+        container().readNotifier(smsConversationsProvider).replaceConversation(t);
+      },
+      "inbox.sms", "the read mark was not sent; the next refresh catches up");
+  co_await std::move(marking);
 }
 
 void SmsConversationScreenState::addSent(const SmsMessage& m) {
@@ -362,16 +365,17 @@ void SmsConversationScreenState::attach(const QString& name, const QByteArray& b
 
 QCoro::Task<void> SmsConversationScreenState::runSendMode(QString from, quint64 pick) {
   const platform::AliveGuard alive = shown_.guard();
-  try {
-    std::shared_ptr<SmsRepository> repo = repo_;
-    auto task = repo->sendMode(from);
-    const std::optional<int> days = co_await std::move(task);
-    if (!alive || pick != picks_ || !attachment_) co_return;
-    linkDays_ = days;
-    emit changed();
-  } catch (...) {
-    platform::noteHandledFailure("inbox.sms", "no send mode: no link notice");
-  }
+  QCoro::Task<bool> reading = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        std::shared_ptr<SmsRepository> repo = repo_;
+        auto task = repo->sendMode(from);
+        const std::optional<int> days = co_await std::move(task);
+        if (!alive || pick != picks_ || !attachment_) co_return;
+        linkDays_ = days;
+        emit changed();
+      },
+      "inbox.sms", "no send mode: no link notice");
+  co_await std::move(reading);
 }
 
 void SmsConversationScreenState::removeAttachment() {
@@ -441,22 +445,15 @@ QCoro::Task<void> SmsConversationScreenState::runRetry(SmsMessage message) {
     // An MMS goes again with its media, fetched and uploaded anew; never as its text alone.
     QStringList urls;
     if (message.mediaCount > 0) {
-      QList<SmsMediaPart> parts;
-      try {
-        auto listing = repo->listMedia(message.id);
-        parts = co_await std::move(listing);
-      } catch (...) {
-        throw SmsError(SmsSendProblem::generic);
-      }
+      // Media that cannot be listed or fetched again fails the retry as a whole.
+      const auto generic = [](const std::exception_ptr&) { throw SmsError(SmsSendProblem::generic); };
+      auto listing =
+          platform::mapAllFailures<QList<SmsMediaPart>>([&] { return repo->listMedia(message.id); }, generic);
+      const QList<SmsMediaPart> parts = co_await std::move(listing);
       if (parts.isEmpty()) throw SmsError(SmsSendProblem::generic);
       for (const SmsMediaPart& p : parts) {
-        QByteArray bytes;
-        try {
-          auto fetching = repo->fetchMedia(p.id);
-          bytes = co_await std::move(fetching);
-        } catch (...) {
-          throw SmsError(SmsSendProblem::generic);
-        }
+        auto fetching = platform::mapAllFailures<QByteArray>([&] { return repo->fetchMedia(p.id); }, generic);
+        const QByteArray bytes = co_await std::move(fetching);
         auto uploading = repo->uploadMedia(bytes);
         urls.append(co_await std::move(uploading));
       }
@@ -549,15 +546,15 @@ void SmsConversationScreenState::block() {
 
 QCoro::Task<void> SmsConversationScreenState::runBlock(QString number) {
   const platform::AliveGuard alive = shown_.guard();
-  bool ok = false;
-  try {
-    std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-    auto adding = api->group<recents::CallBlocksApi>().add(recents::quickBlockDraft(number, types::BlockSource::sms));
-    co_await std::move(adding);
-    ok = true;
-  } catch (...) {
-    platform::noteHandledFailure("inbox.sms", "the number was not blocked");
-  }
+  QCoro::Task<bool> blocking = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+        auto adding =
+            api->group<recents::CallBlocksApi>().add(recents::quickBlockDraft(number, types::BlockSource::sms));
+        co_await std::move(adding);
+      },
+      "inbox.sms", "the number was not blocked");
+  const bool ok = co_await std::move(blocking);
   if (!alive) co_return;
   blocking_ = false;
   if (ok) container().invalidate(recents::callBlocksProvider);

@@ -4,6 +4,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QCoro/QCoroTask>
@@ -243,17 +244,17 @@ const platform::FutureProvider<std::optional<QList<SmsNumber>>> smsLinesProvider
     QStringLiteral("smsLinesProvider"), [](platform::Ref& ref) -> QCoro::Task<std::optional<QList<SmsNumber>>> {
       if (!ref.watch(smsActiveProvider)) co_return std::nullopt;
       const std::shared_ptr<SmsRepository> repo = ref.watch(smsRepositoryProvider);
-      try {
-        auto task = repo->listNumbers();
-        const QList<SmsNumber> all = co_await std::move(task);
-        QList<SmsNumber> enabled;
-        for (const SmsNumber& n : all)
-          if (n.enabled) enabled.append(n);
-        co_return enabled;
-      } catch (...) {
-        platform::noteHandledFailure("inbox.sms", "no text lines");
-        co_return std::nullopt;
-      }
+      QCoro::Task<std::optional<QList<SmsNumber>>> reading = platform::valueOr(
+          [&]() -> QCoro::Task<std::optional<QList<SmsNumber>>> {
+            auto task = repo->listNumbers();
+            const QList<SmsNumber> all = co_await std::move(task);
+            QList<SmsNumber> enabled;
+            for (const SmsNumber& n : all)
+              if (n.enabled) enabled.append(n);
+            co_return enabled;
+          },
+          std::optional<QList<SmsNumber>>(), "inbox.sms", "no text lines");
+      co_return co_await std::move(reading);
     });
 
 const platform::Provider<bool> smsAvailableProvider(QStringLiteral("smsAvailableProvider"), [](platform::Ref& ref) {

@@ -6,6 +6,7 @@
 #include "app/inbox/team/inbox_repository.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/recents/public/jira_issues.h"
 
 namespace tarn::inbox {
@@ -16,13 +17,14 @@ namespace {
 // was there.
 template <typename T, typename F>
 QCoro::Task<void> applyLater(QCoro::Task<T> task, F onValue, platform::AliveGuard alive) {
-  try {
-    T value = co_await std::move(task);
-    if (!alive) co_return;
-    onValue(std::move(value));
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "a side load failed; the next poll or show tries again");
-  }
+  QCoro::Task<bool> step = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        T value = co_await std::move(task);
+        if (!alive) co_return;
+        onValue(std::move(value));
+      },
+      "inbox.team", "a side load failed; the next poll or show tries again");
+  co_await std::move(step);
 }
 
 template <typename T, typename F>
@@ -134,7 +136,7 @@ QCoro::Task<void> InboxConversationScreenState::runLoad() {
   const platform::AliveGuard alive = shown_.guard();
   std::shared_ptr<InboxRepository> repo = repo_;
   const QString id = id_;
-  try {
+  QCoro::Task<platform::Outcome<void>> loading = platform::outcomeOf([&]() -> QCoro::Task<void> {
     std::optional<InboxConversation> conv = current();
     if (!conv) {
       QCoro::Task<InboxConversation> reading = repo->getConversation(id);
@@ -148,21 +150,23 @@ QCoro::Task<void> InboxConversationScreenState::runLoad() {
     timeline_->setFirstPage(page);
     startSideLoads();
     if (conv->unreadCount > 0) {
-      try {
-        QCoro::Task<InboxConversation> marking = repo->markRead(id);
-        const InboxConversation read = co_await std::move(marking);
-        if (alive) conversationChanged(read);
-      } catch (...) {
-        platform::noteHandledFailure("inbox.team",
-                                     "the conversation was not marked read; offline, the outbox answers without one");
-      }
+      QCoro::Task<bool> marking = platform::stepOrNote(
+          [&]() -> QCoro::Task<void> {
+            QCoro::Task<InboxConversation> marked = repo->markRead(id);
+            const InboxConversation read = co_await std::move(marked);
+            if (alive) conversationChanged(read);
+          },
+          "inbox.team", "the conversation was not marked read; offline, the outbox answers without one");
+      co_await std::move(marking);
     }
-  } catch (const core::ApiFailure& f) {
-    if (alive) loadFailure_ = f, emit changed();
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "the conversation was not read; the screen shows the failure");
-    if (alive) loadFailure_ = core::ApiFailure{}, emit changed();
-  }
+  });
+  const platform::Outcome<void> loaded = co_await std::move(loading);
+  if (loaded) co_return;
+  const core::ApiFailure* failure = platform::errorAs<core::ApiFailure>(loaded.failure());
+  if (!failure)
+    platform::noteHandledFailure("inbox.team", "the conversation was not read; the screen shows the failure",
+                                 loaded.failure());
+  if (alive) loadFailure_ = failure ? *failure : core::ApiFailure{}, emit changed();
 }
 
 void InboxConversationScreenState::startSideLoads() {
@@ -225,16 +229,13 @@ void InboxConversationScreenState::poll() {
 
 QCoro::Task<void> InboxConversationScreenState::runPoll() {
   const platform::AliveGuard alive = shown_.guard();
-  try {
-    QCoro::Task<QList<InboxMessage>> fetching = repo_->listMessagesAfter(id_, pollAnchor(timeline_->messageList()));
-    const QList<InboxMessage> fresh = co_await std::move(fetching);
-    if (!alive) co_return;
-    ticks_.pollDone();
-    timeline_->merge(fresh);
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "the poll failed; the next one tries again");
-    if (alive) ticks_.pollDone();
-  }
+  QCoro::Task<platform::Outcome<QList<InboxMessage>>> fetching =
+      platform::outcomeOf([&] { return repo_->listMessagesAfter(id_, pollAnchor(timeline_->messageList())); });
+  const platform::Outcome<QList<InboxMessage>> fresh = co_await std::move(fetching);
+  if (!fresh) platform::noteHandledFailure("inbox.team", "the poll failed; the next one tries again", fresh.failure());
+  if (!alive) co_return;
+  ticks_.pollDone();
+  if (fresh) timeline_->merge(fresh.value());
 }
 
 }  // namespace tarn::inbox

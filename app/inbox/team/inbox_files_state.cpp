@@ -8,6 +8,7 @@
 #include "app/inbox/team/inbox_repository.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/portal/file_opener.h"
 #include "app/platform/text/shown_text.h"
 
@@ -71,26 +72,27 @@ void InboxFilesState::openAttachment(const QString& messageId) {
 QCoro::Task<void> InboxFilesState::runOpen(QString messageId) {
   const platform::AliveGuard alive = screen_.shown().guard();
   screen_.beginWork();
-  try {
-    QCoro::Task<QByteArray> fetching = screen_.repository()->downloadMedia(screen_.conversationId(), messageId);
-    const QByteArray bytes = co_await std::move(fetching);
-    if (!alive) co_return;
-    const InboxMessage* m = screen_.timeline()->message(messageId);
-    const QString name = m ? fileNameOf(*m) : QStringLiteral("file-") + messageId;
-    // A document: small text opens in the app, anything else goes to the system.
-    const std::optional<QString> text =
-        m && messageMediaOf(m->attachment) == MessageMedia::document
-            ? inAppDocumentText(name, m->attachment->contentType.value_or(QString()), bytes)
-            : std::nullopt;
-    if (text)
-      showDocument(name, *text);
-    else
-      shareBytes(name, bytes);
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "the document was not read; the screen shows the failure");
-    if (!alive) co_return;
-    screen_.setProblem(InboxProblem::generic);
-  }
+  QCoro::Task<bool> opening = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<QByteArray> fetching = screen_.repository()->downloadMedia(screen_.conversationId(), messageId);
+        const QByteArray bytes = co_await std::move(fetching);
+        if (!alive) co_return;
+        const InboxMessage* m = screen_.timeline()->message(messageId);
+        const QString name = m ? fileNameOf(*m) : QStringLiteral("file-") + messageId;
+        // A document: small text opens in the app, anything else goes to the system.
+        const std::optional<QString> text =
+            m && messageMediaOf(m->attachment) == MessageMedia::document
+                ? inAppDocumentText(name, m->attachment->contentType.value_or(QString()), bytes)
+                : std::nullopt;
+        if (text)
+          showDocument(name, *text);
+        else
+          shareBytes(name, bytes);
+      },
+      "inbox.team", "the document was not read; the screen shows the failure");
+  const bool opened = co_await std::move(opening);
+  if (!alive) co_return;
+  if (!opened) screen_.setProblem(InboxProblem::generic);
   screen_.endWork(std::nullopt);
 }
 
@@ -143,12 +145,12 @@ void InboxFilesState::toggleClip(const QString& messageId) {
 
 QCoro::Task<void> InboxFilesState::runClip(QString messageId) {
   const platform::AliveGuard alive = screen_.shown().guard();
-  QByteArray bytes;
-  try {
-    QCoro::Task<QByteArray> fetching = screen_.repository()->downloadMedia(screen_.conversationId(), messageId);
-    bytes = co_await std::move(fetching);
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "the clip was not read; the screen shows the failure");
+  QCoro::Task<platform::Outcome<QByteArray>> fetching =
+      platform::outcomeOf([&] { return screen_.repository()->downloadMedia(screen_.conversationId(), messageId); });
+  const platform::Outcome<QByteArray> fetched = co_await std::move(fetching);
+  if (!fetched) {
+    platform::noteHandledFailure("inbox.team", "the clip was not read; the screen shows the failure",
+                                 fetched.failure());
     if (alive && activeClipId_ == messageId) {
       activeClipId_.reset();
       clipLoading_ = false;
@@ -158,6 +160,7 @@ QCoro::Task<void> InboxFilesState::runClip(QString messageId) {
     co_return;
   }
   if (!alive || activeClipId_ != messageId) co_return;
+  const QByteArray& bytes = fetched.value();
   const InboxMessage* m = screen_.timeline()->message(messageId);
   const QString mime = m && m->attachment ? audioMimeTypeOf(*m->attachment) : QStringLiteral("audio/mpeg");
   const QString ext = mime == u"audio/mp4"   ? QStringLiteral("m4a")
@@ -225,18 +228,19 @@ void InboxFilesState::loadImage(const QString& messageId) {
 
 QCoro::Task<void> InboxFilesState::runImage(QString messageId) {
   const platform::AliveGuard alive = screen_.shown().guard();
-  try {
-    QCoro::Task<QByteArray> fetching = screen_.repository()->downloadMedia(screen_.conversationId(), messageId);
-    const QByteArray bytes = co_await std::move(fetching);
-    if (!alive) co_return;
-    const InboxMessage* m = screen_.timeline()->message(messageId);
-    if (const std::optional<QString> file = writePrivate(m ? fileNameOf(*m) : QStringLiteral("image.png"), bytes)) {
-      images_.insert(messageId, QUrl::fromLocalFile(*file));
-      emit imagesChanged();
-    }
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "the picture was not read; the tile keeps its file line");
-  }
+  QCoro::Task<bool> step = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<QByteArray> fetching = screen_.repository()->downloadMedia(screen_.conversationId(), messageId);
+        const QByteArray bytes = co_await std::move(fetching);
+        if (!alive) co_return;
+        const InboxMessage* m = screen_.timeline()->message(messageId);
+        if (const std::optional<QString> file = writePrivate(m ? fileNameOf(*m) : QStringLiteral("image.png"), bytes)) {
+          images_.insert(messageId, QUrl::fromLocalFile(*file));
+          emit imagesChanged();
+        }
+      },
+      "inbox.team", "the picture was not read; the tile keeps its file line");
+  co_await std::move(step);
 }
 
 }  // namespace tarn::inbox

@@ -4,6 +4,7 @@
 #include "app/core/directory/users_api.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonDocument>
 
@@ -311,36 +312,36 @@ QCoro::Task<InboxMessage> InboxRepository::markDelivered(QString id, QString mes
   co_return co_await std::move(guarded);
 }
 
+namespace {
+
+// Whether the visitor types, as the typing call answers it; not typing when it fails.
+template <typename F>
+QCoro::Task<bool> visitorTypingOr(F call, const char* outcome) {
+  QCoro::Task<bool> reading = platform::valueOr(
+      [&]() -> QCoro::Task<bool> {
+        auto waiting = call();
+        const InboxTyping t = co_await std::move(waiting);
+        co_return t.visitorTyping;
+      },
+      false, "inbox.team", outcome);
+  co_return co_await std::move(reading);
+}
+
+}  // namespace
+
 QCoro::Task<bool> InboxRepository::postTyping(QString id) const {
-  try {
-    auto waiting = group().typing(std::move(id), true);
-    const InboxTyping t = co_await std::move(waiting);
-    co_return t.visitorTyping;
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "the typing mark was not sent");
-    co_return false;
-  }
+  return visitorTypingOr([this, id] { return group().typing(id, true); }, "the typing mark was not sent");
 }
 
 QCoro::Task<bool> InboxRepository::visitorTyping(QString id) const {
-  try {
-    auto waiting = group().typing(std::move(id), false);
-    const InboxTyping t = co_await std::move(waiting);
-    co_return t.visitorTyping;
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "the visitor's typing reads as not typing");
-    co_return false;
-  }
+  return visitorTypingOr([this, id] { return group().typing(id, false); }, "the visitor's typing reads as not typing");
 }
 
 QCoro::Task<std::optional<InboxMediaCapabilities>> InboxRepository::mediaCapabilities(QString id) const {
-  try {
-    auto waiting = group().mediaCapabilities(std::move(id));
-    co_return co_await std::move(waiting);
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "no media capabilities");
-    co_return std::nullopt;
-  }
+  QCoro::Task<std::optional<InboxMediaCapabilities>> reading =
+      platform::valueOr([&] { return group().mediaCapabilities(std::move(id)); },
+                        std::optional<InboxMediaCapabilities>(), "inbox.team", "no media capabilities");
+  co_return co_await std::move(reading);
 }
 
 QCoro::Task<QList<QuickReply>> InboxRepository::quickReplies(QString channelKind) const {
@@ -396,64 +397,69 @@ QCoro::Task<DeliveryCallResult> InboxRepository::deliveryCall(QString id) const 
 
 namespace {
 
+// A list of route targets the sheet goes on without: empty when it cannot be read.
+template <typename F>
+QCoro::Task<QList<RouteTarget>> targetsOr(F read, const char* outcome) {
+  QCoro::Task<QList<RouteTarget>> reading =
+      platform::valueOr(std::move(read), QList<RouteTarget>(), "inbox.team", outcome);
+  co_return co_await std::move(reading);
+}
+
 QCoro::Task<QList<RouteTarget>> userTargets(std::shared_ptr<core::ApiClient> api) {
+  return targetsOr(
+      [api]() -> QCoro::Task<QList<RouteTarget>> {
+        auto waiting = api->group<contacts::UsersApi>().directoryPeople(std::nullopt, std::nullopt, std::nullopt, 200,
+                                                                        std::nullopt, {});
+        const contacts::DirectoryPage page = co_await std::move(waiting);
+        QList<RouteTarget> out;
+        for (const contacts::DirectoryPerson& p : page.items)
+          out.append({p.userId, (p.firstName + u' ' + p.lastName).trimmed()});
+        co_return out;
+      },
+      "no people to route to");
+}
+
+// The enabled ones of a page of queues or ring groups, each as "name (number)".
+template <typename Record>
+QList<RouteTarget> numberedTargets(const core::CursorPage<Record>& page) {
   QList<RouteTarget> out;
-  try {
-    auto waiting = api->group<contacts::UsersApi>().directoryPeople(std::nullopt, std::nullopt, std::nullopt, 200,
-                                                                    std::nullopt, {});
-    const contacts::DirectoryPage page = co_await std::move(waiting);
-    for (const contacts::DirectoryPerson& p : page.items)
-      out.append({p.userId, (p.firstName + u' ' + p.lastName).trimmed()});
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "no people to route to");
-    out.clear();
-  }
-  co_return out;
+  for (const Record& r : page.items)
+    if (r.enabled) out.append({r.id, r.name + QStringLiteral(" (") + r.number + u')'});
+  return out;
 }
 
 QCoro::Task<QList<RouteTarget>> queueTargets(std::shared_ptr<core::ApiClient> api) {
-  QList<RouteTarget> out;
-  try {
-    auto waiting = core::queuesApi(*api).listQueues(200, std::nullopt);
-    const core::CursorPage<core::QueueConfig> page = co_await std::move(waiting);
-    for (const core::QueueConfig& q : page.items)
-      if (q.enabled) out.append({q.id, q.name + QStringLiteral(" (") + q.number + u')'});
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "no queues to route to");
-    out.clear();
-  }
-  co_return out;
+  return targetsOr(
+      [api]() -> QCoro::Task<QList<RouteTarget>> {
+        auto waiting = core::queuesApi(*api).listQueues(200, std::nullopt);
+        co_return numberedTargets(co_await std::move(waiting));
+      },
+      "no queues to route to");
 }
 
 QCoro::Task<QList<RouteTarget>> ringGroupTargets(std::shared_ptr<core::ApiClient> api) {
-  QList<RouteTarget> out;
-  try {
-    auto waiting = core::ringGroupsApi(*api).list(200, std::nullopt);
-    const core::CursorPage<core::RingGroupRecord> page = co_await std::move(waiting);
-    for (const core::RingGroupRecord& g : page.items)
-      if (g.enabled) out.append({g.id, g.name + QStringLiteral(" (") + g.number + u')'});
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "no ring groups to route to");
-    out.clear();
-  }
-  co_return out;
+  return targetsOr(
+      [api]() -> QCoro::Task<QList<RouteTarget>> {
+        auto waiting = core::ringGroupsApi(*api).list(200, std::nullopt);
+        co_return numberedTargets(co_await std::move(waiting));
+      },
+      "no ring groups to route to");
 }
 
 QCoro::Task<QList<RouteTarget>> extensionTargets(std::shared_ptr<core::ApiClient> api) {
-  QList<RouteTarget> out;
-  try {
-    auto waiting = core::extensionsApi(*api).list(200, std::nullopt);
-    const core::CursorPage<core::ExtensionRecord> page = co_await std::move(waiting);
-    for (const core::ExtensionRecord& e : page.items) {
-      if (!e.enabled) continue;
-      const QString name = e.displayName.value_or(QString());
-      out.append({e.id, name.isEmpty() ? e.number : e.number + u' ' + name});
-    }
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "no extensions to route to");
-    out.clear();
-  }
-  co_return out;
+  return targetsOr(
+      [api]() -> QCoro::Task<QList<RouteTarget>> {
+        auto waiting = core::extensionsApi(*api).list(200, std::nullopt);
+        const core::CursorPage<core::ExtensionRecord> page = co_await std::move(waiting);
+        QList<RouteTarget> out;
+        for (const core::ExtensionRecord& e : page.items) {
+          if (!e.enabled) continue;
+          const QString name = e.displayName.value_or(QString());
+          out.append({e.id, name.isEmpty() ? e.number : e.number + u' ' + name});
+        }
+        co_return out;
+      },
+      "no extensions to route to");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/inbox/team/inbox_notifier.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/models/first_of_each_key.h"
 
 #include <QtCore/QFileInfo>
@@ -19,14 +20,9 @@ void InboxRoutingSheetState::start() { platform::detach(run(), QStringLiteral("[
 QCoro::Task<void> InboxRoutingSheetState::run() {
   const platform::AliveGuard alive = alive_.guard();
   std::shared_ptr<InboxRepository> repo = container().read(inboxRepositoryProvider);
-  RouteTargets t;
-  try {
-    auto waiting = repo->loadRouteTargets();
-    t = co_await std::move(waiting);
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "no routing targets");
-    t = RouteTargets{};
-  }
+  QCoro::Task<RouteTargets> waiting =
+      platform::valueOr([&] { return repo->loadRouteTargets(); }, RouteTargets{}, "inbox.team", "no routing targets");
+  RouteTargets t = co_await std::move(waiting);
   if (alive) setTargets(std::move(t));
 }
 
@@ -76,18 +72,20 @@ QCoro::Task<void> WhatsAppTemplateFormState::run(bool refresh) {
   failed_ = false;
   emit changed();
   std::shared_ptr<InboxRepository> repo = container().read(inboxRepositoryProvider);
-  try {
-    auto waiting = repo->messageTemplates(channelId_, refresh);
-    QList<MessageTemplate> list = co_await std::move(waiting);
-    if (!alive) co_return;
-    setTemplates(std::move(list));
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "the templates were not read; the form shows the failure");
-    if (!alive) co_return;
-    loading_ = false;
-    failed_ = true;
-    emit changed();
+  QCoro::Task<platform::Outcome<QList<MessageTemplate>>> waiting =
+      platform::outcomeOf([&] { return repo->messageTemplates(channelId_, refresh); });
+  platform::Outcome<QList<MessageTemplate>> list = co_await std::move(waiting);
+  if (!list)
+    platform::noteHandledFailure("inbox.team", "the templates were not read; the form shows the failure",
+                                 list.failure());
+  if (!alive) co_return;
+  if (list) {
+    setTemplates(std::move(list).value());
+    co_return;
   }
+  loading_ = false;
+  failed_ = true;
+  emit changed();
 }
 
 namespace {

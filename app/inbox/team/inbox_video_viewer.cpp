@@ -4,6 +4,7 @@
 #include "app/inbox/team/inbox_conversation_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/media/video_frame_source.h"
 
 #include <QtCore/QDir>
@@ -62,30 +63,32 @@ QCoro::Task<void> InboxVideoViewerState::run() {
   const platform::AliveGuard alive = shown_.guard();
   QPointer<InboxConversationScreenState> screen = screen_;
   bool ok = false;
-  try {
-    QCoro::Task<QByteArray> fetching = screen->files()->mediaBytes(messageId_);
-    QByteArray bytes = co_await std::move(fetching);
-    if (!alive) co_return;  // nothing is written for a viewer that went
-    bytes_ = std::move(bytes);
-    dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velk-inbox-XXXXXX"));
-    if (dir_->isValid() && !bytes_.isEmpty()) {
-      // A random name, never the server's: the player finds the type from the content.
-      file_ = dir_->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".mp4"));
-      QFile out(file_);
-      if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly) && out.write(bytes_) == bytes_.size() && out.flush()) {
-        out.close();
-        player_ = std::make_unique<chat::media::ChatVideoPlayer>();
-        connect(player_.get(), &chat::media::ChatVideoPlayer::changed, this, [this] {
-          if (player_ && player_->failed()) failed_ = true;
-          emit changed();
-        });
-        ok = player_->open(file_);
-        if (ok) player_->play();
-      }
-    }
-  } catch (...) {
-    platform::noteHandledFailure("inbox.team", "the video was not read");
-  }
+  QCoro::Task<bool> step = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<QByteArray> fetching = screen->files()->mediaBytes(messageId_);
+        QByteArray bytes = co_await std::move(fetching);
+        if (!alive) co_return;  // nothing is written for a viewer that went
+        bytes_ = std::move(bytes);
+        dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velk-inbox-XXXXXX"));
+        if (dir_->isValid() && !bytes_.isEmpty()) {
+          // A random name, never the server's: the player finds the type from the content.
+          file_ = dir_->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".mp4"));
+          QFile out(file_);
+          if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly) && out.write(bytes_) == bytes_.size() &&
+              out.flush()) {
+            out.close();
+            player_ = std::make_unique<chat::media::ChatVideoPlayer>();
+            connect(player_.get(), &chat::media::ChatVideoPlayer::changed, this, [this] {
+              if (player_ && player_->failed()) failed_ = true;
+              emit changed();
+            });
+            ok = player_->open(file_);
+            if (ok) player_->play();
+          }
+        }
+      },
+      "inbox.team", "the video was not read");
+  co_await std::move(step);
   if (!alive) co_return;
   if (!ok) {
     if (player_) player_->close();

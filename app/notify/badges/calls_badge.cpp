@@ -6,6 +6,7 @@
 #include "app/core/history/history_api.h"
 #include "app/core/history/recents_providers.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QObject>
 
@@ -35,36 +36,31 @@ QCoro::Task<int> countCallsBadge(std::shared_ptr<recents::CallHistoryRepository>
                                  std::shared_ptr<core::ApiClient> api, std::shared_ptr<recents::LocalCallLog> log,
                                  QString accountId) {
   std::optional<QString> user;
-  std::optional<int> missed;
-  try {
-    QCoro::Task<QString> reading = repo->currentUserId();
-    user = co_await std::move(reading);
-    QCoro::Task<recents::CallRecordPage> fetching = repo->fetchCallPage(*user, std::nullopt, true);
-    const recents::CallRecordPage page = co_await std::move(fetching);
-    std::optional<QDateTime> mark;
-    try {
-      QCoro::Task<std::optional<QDateTime>> seen = api->group<recents::DashboardApi>().getCallsSeen();
-      mark = co_await std::move(seen);
-    } catch (const std::exception&) {
-      platform::noteHandledFailure("notify.badges", "no seen mark: every missed call of the page counts");
-      mark = std::nullopt;  // no mark: every missed call of the page counts
-    }
-    missed = unseenMissedCalls(page.items, mark, log->records(), log->missedSeenAt(), accountId);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("notify.badges", "no missed calls counted");
-    missed = std::nullopt;
-  }
+  QCoro::Task<std::optional<int>> counting = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<int>> {
+        QCoro::Task<QString> reading = repo->currentUserId();
+        user = co_await std::move(reading);
+        QCoro::Task<recents::CallRecordPage> fetching = repo->fetchCallPage(*user, std::nullopt, true);
+        const recents::CallRecordPage page = co_await std::move(fetching);
+        // No mark: every missed call of the page counts.
+        QCoro::Task<std::optional<QDateTime>> seen = platform::valueOr(
+            [&] { return api->group<recents::DashboardApi>().getCallsSeen(); }, std::optional<QDateTime>(),
+            "notify.badges", "no seen mark: every missed call of the page counts");
+        const std::optional<QDateTime> mark = co_await std::move(seen);
+        co_return unseenMissedCalls(page.items, mark, log->records(), log->missedSeenAt(), accountId);
+      },
+      std::optional<int>(), "notify.badges", "no missed calls counted");
+  std::optional<int> missed = co_await std::move(counting);
   if (!missed) missed = call::countLocalMissedSinceSeen(log->records(), log->missedSeenAt(), accountId);
   int voicemail = 0;
   if (user) {
-    try {
-      QCoro::Task<QList<voicemail::VoicemailBox>> listing = api->group<voicemail::VoicemailApi>().listMailboxes();
-      const QList<voicemail::VoicemailBox> boxes = co_await std::move(listing);
-      voicemail = ownNewVoicemails(boxes, *user);
-    } catch (const std::exception&) {
-      platform::noteHandledFailure("notify.badges", "no voicemail counted");
-      voicemail = 0;
-    }
+    QCoro::Task<int> boxes = platform::valueOr(
+        [&]() -> QCoro::Task<int> {
+          QCoro::Task<QList<voicemail::VoicemailBox>> listing = api->group<voicemail::VoicemailApi>().listMailboxes();
+          co_return ownNewVoicemails(co_await std::move(listing), *user);
+        },
+        0, "notify.badges", "no voicemail counted");
+    voicemail = co_await std::move(boxes);
   }
   co_return *missed + voicemail;
 }

@@ -2,6 +2,7 @@
 
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/channels/channels.h"
 #include "app/registry/host_providers.h"
 
@@ -43,12 +44,13 @@ void HostNotificationSource::onMessage(const QVariant& message) {
 
 QCoro::Task<void> HostNotificationSource::tell(QString method, QVariantMap args) {
   const platform::MethodChannel channel(QString::fromLatin1(kNotificationsChannel), *hub_);
-  try {
-    QCoro::Task<QVariant> telling = channel.invoke(method, args);
-    co_await std::move(telling);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("notify.center", "the host took no outcome");
-  }
+  QCoro::Task<bool> telling = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<QVariant> sent = channel.invoke(method, args);
+        co_await std::move(sent);
+      },
+      "notify.center", "the host took no outcome");
+  co_await std::move(telling);
 }
 
 QCoro::Task<void> HostNotificationSource::ready() {

@@ -15,6 +15,7 @@
 #include "app/notify/public/flow_badge.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/router/router.h"
 #include "app/registry/shell_services.h"
 
@@ -283,15 +284,12 @@ void NotificationCenter::followUpAction(const FollowUpActionRequested& a) {
   std::weak_ptr<bool> alive = alive_;
   platform::detach(
       [](NotificationCenter* self, std::weak_ptr<bool> alive, FollowUpActionRequested a) -> QCoro::Task<void> {
-        bool ok = false;
-        try {
-          QCoro::Task<bool> applying =
-              contactcentre::applyFollowUpNotificationAction(*self->container_, a.callId, a.action == u"snooze");
-          ok = co_await std::move(applying);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("notify.center", "the follow-up action was not applied");
-          ok = false;
-        }
+        QCoro::Task<bool> applying = platform::valueOr(
+            [&] {
+              return contactcentre::applyFollowUpNotificationAction(*self->container_, a.callId, a.action == u"snooze");
+            },
+            false, "notify.center", "the follow-up action was not applied");
+        const bool ok = co_await std::move(applying);
         if (alive.expired()) co_return;
         QCoro::Task<void> telling = self->source_->actionResult(a.replyId, ok);
         co_await std::move(telling);
@@ -303,19 +301,17 @@ void NotificationCenter::screeningAction(const ScreeningActionRequested& a) {
   std::weak_ptr<bool> alive = alive_;
   platform::detach(
       [](NotificationCenter* self, std::weak_ptr<bool> alive, ScreeningActionRequested a) -> QCoro::Task<void> {
-        bool ok = false;
-        try {
-          // The assistant's one handler; its route opener is this centre's.
-          QCoro::Task<bool> handling = ai::handleScreeningNotificationAction(
-              *self->container_, ai::ScreeningNotificationAction{a.sessionId, a.action, a.text, a.replyId},
-              [self, alive](const QString& location) {
-                if (!alive.expired()) self->openRoute(location);
-              });
-          ok = co_await std::move(handling);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("notify.center", "the screening action was not handled");
-          ok = false;
-        }
+        QCoro::Task<bool> handling = platform::valueOr(
+            [&] {
+              // The assistant's one handler; its route opener is this centre's.
+              return ai::handleScreeningNotificationAction(
+                  *self->container_, ai::ScreeningNotificationAction{a.sessionId, a.action, a.text, a.replyId},
+                  [self, alive](const QString& location) {
+                    if (!alive.expired()) self->openRoute(location);
+                  });
+            },
+            false, "notify.center", "the screening action was not handled");
+        const bool ok = co_await std::move(handling);
         if (alive.expired() || !a.replyId) co_return;
         QCoro::Task<void> telling = self->source_->actionResult(*a.replyId, ok);
         co_await std::move(telling);

@@ -9,6 +9,7 @@
 #include "app/notify/public/flow_badge.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonObject>
@@ -108,13 +109,12 @@ QCoro::Task<void> badgeCountFromServer(platform::ProviderContainer& container) {
   const int epoch = c->read(core::accountEpochProvider);
   // The container may be gone when the answer comes (the run or a test ended).
   const platform::AliveGuard alive = c->readNotifier(flowNotificationsBadgeProvider).alive();
-  std::optional<NotificationCounts> counts;
-  try {
-    const std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
-    QCoro::Task<NotificationCounts> loading = api->group<FlowNotificationsApi>().counts();
-    counts = co_await std::move(loading);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("notify.flow", "the notification count stays as it was");
+  const std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
+  QCoro::Task<platform::Outcome<NotificationCounts>> loading =
+      platform::outcomeOf([&] { return api->group<FlowNotificationsApi>().counts(); });
+  const platform::Outcome<NotificationCounts> counts = co_await std::move(loading);
+  if (!counts) {
+    platform::noteHandledFailure("notify.flow", "the notification count stays as it was", counts.failure());
     co_return;  // the count stays as it was
   }
   if (!alive || c->read(core::accountEpochProvider) != epoch) co_return;

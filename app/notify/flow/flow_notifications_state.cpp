@@ -6,6 +6,7 @@
 #include "app/notify/public/flow_badge.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>
@@ -141,13 +142,9 @@ void FlowNotificationsState::markRead(const QString& id) {
   QPointer<FlowNotificationsState> self(this);
   platform::detach(
       [](FlowNotificationsService service, QString id, QPointer<FlowNotificationsState> self) -> QCoro::Task<void> {
-        try {
-          QCoro::Task<void> marking = service.markRead(id);
-          co_await std::move(marking);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("notify.flow", "the card stays unread, without a message");
-          co_return;  // the card stays unread, without a message
-        }
+        QCoro::Task<bool> marking = platform::stepOrNote([&] { return service.markRead(id); }, "notify.flow",
+                                                         "the card stays unread, without a message");
+        if (!co_await std::move(marking)) co_return;  // the card stays unread, without a message
         if (self) self->afterChange();
       }(FlowNotificationsService(container().read(core::apiClientProvider)), id, self),
       QStringLiteral("[notify] mark a flow notification read"));
@@ -162,14 +159,13 @@ void FlowNotificationsState::answer(const QString& id, const QString& buttonId, 
   platform::detach(
       [](FlowNotificationsService service, QString id, QString buttonId, QString comment,
          platform::ProviderContainer* c, QPointer<FlowNotificationsState> self) -> QCoro::Task<void> {
-        std::optional<FlowNotification> answered;
-        try {
-          QCoro::Task<FlowNotification> answering = service.answer(id, buttonId, comment);
-          FlowNotification reply = co_await std::move(answering);
-          answered = std::move(reply);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("notify.flow", "the card's answer was not sent");
-        }
+        QCoro::Task<std::optional<FlowNotification>> answering = platform::valueOr(
+            [&]() -> QCoro::Task<std::optional<FlowNotification>> {
+              QCoro::Task<FlowNotification> reply = service.answer(id, buttonId, comment);
+              co_return co_await std::move(reply);
+            },
+            std::optional<FlowNotification>(), "notify.flow", "the card's answer was not sent");
+        const std::optional<FlowNotification> answered = co_await std::move(answering);
         const bool sent = answered.has_value();
         c->invalidate(flowNotificationsListProvider);
         platform::detach(badgeCountFromServer(*c), QStringLiteral("[notify] flow notifications count"));

@@ -2,6 +2,7 @@
 
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/types/enums/text_form.h"
 
 #include <QtCore/QDebug>
@@ -70,26 +71,24 @@ QCoro::Task<void> DesktopPushRegistrar::bootstrap() {
   }
   const QString method = QStringLiteral("token");
   const QVariant noArguments;
-  QVariant reply;
-  try {
-    reply = co_await method_.invoke(method, noArguments);
-  } catch (...) {
-    platform::noteHandledFailure("notify.push", "no push token this run");
+  QCoro::Task<platform::Outcome<QVariant>> asking =
+      platform::outcomeOf([&] { return method_.invoke(method, noArguments); });
+  const platform::Outcome<QVariant> reply = co_await std::move(asking);
+  if (!reply) {
+    platform::noteHandledFailure("notify.push", "no push token this run", reply.failure());
     co_return;  // no handler or a host error: no token this run
   }
   if (!alive) co_return;
-  if (auto token = desktopPushTokenFromHost(reply)) co_await takeToken(std::move(*token));
+  if (auto token = desktopPushTokenFromHost(reply.value())) co_await takeToken(std::move(*token));
 }
 
 QCoro::Task<void> DesktopPushRegistrar::takeToken(DesktopPushToken token) {
   if (!service_->accept(token) || !reregister_) co_return;
   const Reregister step = reregister_;  // the registrar may go while the engine registers
-  try {
-    co_await step();
-  } catch (...) {
-    // The held token stays; the engine's next registration carries it.
-    qInfo().noquote() << "[push] registering again with the new push token failed";
-  }
+  // The held token stays; the engine's next registration carries it.
+  QCoro::Task<bool> registering =
+      platform::stepOrNote(step, "push", "registering again with the new push token failed");
+  co_await std::move(registering);
 }
 
 const platform::Provider<std::shared_ptr<PushService>> pushServiceProvider(QStringLiteral("pushServiceProvider"),

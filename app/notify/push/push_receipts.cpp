@@ -3,6 +3,7 @@
 #include "app/core/records/record_io.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_client.h"
 #include "app/platform/http/http_types.h"
 
@@ -61,41 +62,36 @@ void PushReceiptSender::storeFetched(const std::optional<QString>& fetched) {
   cached_ = url;
   platform::detach(
       [](Store store, QString value) -> QCoro::Task<void> {
-        try {
-          QCoro::Task<void> writing = store.write(value);
-          co_await std::move(writing);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("notify.push",
-                                       "the receipt address is kept in memory only; the next start asks again");
-        }
+        QCoro::Task<bool> writing =
+            platform::stepOrNote([&] { return store.write(value); }, "notify.push",
+                                 "the receipt address is kept in memory only; the next start asks again");
+        co_await std::move(writing);
       }(store_, *url),
       QStringLiteral("[notify] receipt address not stored"));
+}
+
+QCoro::Task<std::optional<QString>> PushReceiptSender::fetchedUrl() {
+  QCoro::Task<std::optional<QString>> fetching = platform::valueOr(
+      [this] { return fetcher_(); }, std::optional<QString>(), "notify.push", "no receipt address from the server");
+  co_return co_await std::move(fetching);
 }
 
 QCoro::Task<std::optional<QString>> PushReceiptSender::resolveUrl() {
   std::weak_ptr<bool> alive = alive_;
   if (!cached_ && !cacheRead_) {
     cacheRead_ = true;
-    std::optional<QString> stored;
-    try {
-      QCoro::Task<std::optional<QString>> reading = store_.read();
-      stored = co_await std::move(reading);
-    } catch (const std::exception&) {
-      platform::noteHandledFailure("notify.push", "the stored receipt address was not read");
-    }
+    QCoro::Task<std::optional<QString>> reading =
+        platform::valueOr([&] { return store_.read(); }, std::optional<QString>(), "notify.push",
+                          "the stored receipt address was not read");
+    const std::optional<QString> stored = co_await std::move(reading);
     if (alive.expired()) co_return std::nullopt;
     if (stored && !cached_) cached_ = validReceiptUrl(*stored);
   }
   if (!fetchStarted_) {
     fetchStarted_ = true;
     if (!cached_) {
-      std::optional<QString> fetched;
-      try {
-        QCoro::Task<std::optional<QString>> fetching = fetcher_();
-        fetched = co_await std::move(fetching);
-      } catch (const std::exception&) {
-        platform::noteHandledFailure("notify.push", "no receipt address from the server");
-      }
+      QCoro::Task<std::optional<QString>> fetching = fetchedUrl();
+      const std::optional<QString> fetched = co_await std::move(fetching);
       if (alive.expired()) co_return std::nullopt;
       storeFetched(fetched);
       // Nothing learnt: the next receipt asks again.
@@ -103,13 +99,8 @@ QCoro::Task<std::optional<QString>> PushReceiptSender::resolveUrl() {
     } else {
       platform::detach(
           [](PushReceiptSender* self, std::weak_ptr<bool> alive) -> QCoro::Task<void> {
-            std::optional<QString> fetched;
-            try {
-              QCoro::Task<std::optional<QString>> fetching = self->fetcher_();
-              fetched = co_await std::move(fetching);
-            } catch (const std::exception&) {
-              platform::noteHandledFailure("notify.push", "no receipt address from the server");
-            }
+            QCoro::Task<std::optional<QString>> fetching = self->fetchedUrl();
+            const std::optional<QString> fetched = co_await std::move(fetching);
             if (!alive.expired()) self->storeFetched(fetched);
           }(this, alive),
           QStringLiteral("[notify] receipt address"));
@@ -142,15 +133,16 @@ QCoro::Task<bool> PushReceiptSender::send(QString pushId, QString receipt) {
   request.sendTimeout = std::chrono::seconds(6);
   request.receiveTimeout = std::chrono::seconds(6);
   request.validateStatus = [](int status) { return status < 500; };
-  int status = 0;
-  try {
-    QCoro::Task<platform::Response> posting = relay_->fetch(std::move(request));
-    status = (co_await std::move(posting)).statusCode;
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("notify.push", "the receipt was not sent; the same push may be tried again");
+  QCoro::Task<platform::Outcome<platform::Response>> posting =
+      platform::outcomeOf([&] { return relay_->fetch(std::move(request)); });
+  const platform::Outcome<platform::Response> posted = co_await std::move(posting);
+  if (!posted) {
+    platform::noteHandledFailure("notify.push", "the receipt was not sent; the same push may be tried again",
+                                 posted.failure());
     if (!alive.expired()) forget(pushId);
     co_return false;
   }
+  const int status = posted->statusCode;
   if (alive.expired()) co_return false;
   if (status == 401 || status == 404) {
     // The address is stale: read the stored one and ask the server anew next time.
@@ -163,16 +155,16 @@ QCoro::Task<bool> PushReceiptSender::send(QString pushId, QString receipt) {
 
 PushReceiptSender::Fetcher webPushReceiptFetcher(std::function<std::shared_ptr<core::ApiClient>()> api) {
   return [api]() -> QCoro::Task<std::optional<QString>> {
-    try {
-      const std::shared_ptr<core::ApiClient> client = api();
-      if (!client) co_return std::nullopt;
-      QCoro::Task<WebPushInfo> asking = client->group<WebPushApi>().webPush();
-      const WebPushInfo info = co_await std::move(asking);
-      co_return info.receiptUrl;
-    } catch (const std::exception&) {
-      platform::noteHandledFailure("notify.push", "no receipt address");
-      co_return std::nullopt;
-    }
+    QCoro::Task<std::optional<QString>> reading = platform::valueOr(
+        [&]() -> QCoro::Task<std::optional<QString>> {
+          const std::shared_ptr<core::ApiClient> client = api();
+          if (!client) co_return std::nullopt;
+          QCoro::Task<WebPushInfo> asking = client->group<WebPushApi>().webPush();
+          const WebPushInfo info = co_await std::move(asking);
+          co_return info.receiptUrl;
+        },
+        std::optional<QString>(), "notify.push", "no receipt address");
+    co_return co_await std::move(reading);
   };
 }
 

@@ -84,6 +84,8 @@ class PushReceiptSender {
 
  private:
   QCoro::Task<std::optional<QString>> resolveUrl();
+  // The server's receipt address, none when it could not be asked.
+  QCoro::Task<std::optional<QString>> fetchedUrl();
   void storeFetched(const std::optional<QString>& fetched);
   void forget(const QString& pushId);
 

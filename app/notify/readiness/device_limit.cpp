@@ -2,6 +2,7 @@
 
 #include "app/auth/ui/connection_diagnosis.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/models/first_of_each_key.h"
 
 #include <QtCore/QLocale>
@@ -65,14 +66,8 @@ void DeviceLimitDialogState::remove(const QString& deviceId) {
 
 QCoro::Task<void> DeviceLimitDialogState::runRemoval(QString deviceId) {
   QPointer<DeviceLimitDialogState> self(this);
-  bool removed = false;
-  try {
-    QCoro::Task<void> revoking = revoke_(deviceId);
-    co_await std::move(revoking);
-    removed = true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[devices] removal failed:" << e.what();
-  }
+  QCoro::Task<bool> revoking = platform::stepOrNote([&] { return revoke_(deviceId); }, "devices", "removal failed");
+  const bool removed = co_await std::move(revoking);
   if (!self || !self->open_) co_return;
   if (removed) {
     self->close(true);

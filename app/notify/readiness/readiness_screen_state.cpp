@@ -6,6 +6,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QLocale>
 
@@ -17,21 +18,18 @@ namespace {
 // This app's device id (none without a record or when it cannot be read) and the user's other
 // devices; none when the profile could not be fetched.
 QCoro::Task<std::optional<QList<call::SipProfileDevice>>> loadRemovableDevices(call::SipSetupService service) {
-  std::optional<QString> own;
-  try {
-    QCoro::Task<std::optional<call::StoredSipDevice>> loading = service.storedDevice();
-    if (const std::optional<call::StoredSipDevice> stored = co_await std::move(loading)) own = stored->deviceId;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[devices] stored device unreadable:" << e.what();
-  }
-  try {
-    QCoro::Task<call::SipProfile> fetching = service.fetchSipProfile();
-    const call::SipProfile profile = co_await std::move(fetching);
-    co_return removableDevices(profile.devices, own);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[devices] profile not loaded:" << e.what();
-  }
-  co_return std::nullopt;
+  QCoro::Task<std::optional<call::StoredSipDevice>> loading =
+      platform::valueOr([&] { return service.storedDevice(); }, std::optional<call::StoredSipDevice>(), "devices",
+                        "stored device unreadable");
+  const std::optional<call::StoredSipDevice> stored = co_await std::move(loading);
+  const std::optional<QString> own = stored ? std::optional(stored->deviceId) : std::nullopt;
+  QCoro::Task<std::optional<QList<call::SipProfileDevice>>> fetching = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<QList<call::SipProfileDevice>>> {
+        QCoro::Task<call::SipProfile> profile = service.fetchSipProfile();
+        co_return removableDevices((co_await std::move(profile)).devices, own);
+      },
+      std::optional<QList<call::SipProfileDevice>>(), "devices", "profile not loaded");
+  co_return co_await std::move(fetching);
 }
 
 QCoro::Task<void> revokeMyDevice(std::shared_ptr<core::MyDevicesApi> devices, QString deviceId) {

@@ -3,6 +3,7 @@
 #include "app/call/phone/phone_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <algorithm>
 #include <climits>
@@ -89,13 +90,10 @@ void TestCallWatcher::poll() {
 
 QCoro::Task<void> TestCallWatcher::sample(QString callId) {
   const std::weak_ptr<bool> alive = alive_;
-  std::optional<call::MediaStats> stats;
-  try {
-    QCoro::Task<std::optional<call::MediaStats>> asking = parts_.stats(callId);
-    stats = co_await std::move(asking);
-  } catch (...) {
-    platform::noteHandledFailure("notify.readiness", "a failed sample is skipped; the next tick asks again");
-  }
+  QCoro::Task<std::optional<call::MediaStats>> asking =
+      platform::valueOr([&] { return parts_.stats(callId); }, std::optional<call::MediaStats>(), "notify.readiness",
+                        "a failed sample is skipped; the next tick asks again");
+  const std::optional<call::MediaStats> stats = co_await std::move(asking);
   if (alive.expired()) co_return;
   polling_ = false;
   if (!stats) co_return;
@@ -166,13 +164,9 @@ QCoro::Task<void> runFeatureCodeTest(FeatureCodeTestParts parts) {
   std::optional<PushReadiness> started = startedTest(parts.state());
   if (!started) co_return;
   parts.publish(std::move(*started));
-  QString code = QStringLiteral("*22");
-  try {
-    QCoro::Task<QString> asking = parts.testCode();
-    code = co_await std::move(asking);
-  } catch (...) {
-    platform::noteHandledFailure("notify.readiness", "no test code; the test call is not dialled");
-  }
+  QCoro::Task<QString> asking = platform::valueOr(parts.testCode, QStringLiteral("*22"), "notify.readiness",
+                                                  "no test code; the test call is not dialled");
+  const QString code = co_await std::move(asking);
   const call::PhoneState before = parts.phone();
   QSet<QString> noted;
   for (const call::CallInfo& c : before.calls) noted.insert(c.id);
@@ -210,12 +204,9 @@ QCoro::Task<void> runFeatureCodeTest(FeatureCodeTestParts parts) {
       kTestDialEndWait, [run] { run->outgoingEnded.resolve(std::optional<call::CallInfo>()); });
   std::exception_ptr failure;
   try {
-    try {
-      QCoro::Task<void> dialling = parts.dial(code);
-      co_await std::move(dialling);
-    } catch (...) {
-      platform::noteHandledFailure("notify.readiness", "the test dial failed; the wait below tells");
-    }
+    QCoro::Task<bool> dialling = platform::stepOrNote([&] { return parts.dial(code); }, "notify.readiness",
+                                                      "the test dial failed; the wait below tells");
+    co_await std::move(dialling);
     const std::optional<call::CallInfo> ended = co_await run->outgoingEnded;
     dialWait.cancel();
     const std::optional<types::CallEndReason> reason =

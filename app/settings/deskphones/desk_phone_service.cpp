@@ -4,6 +4,7 @@
 #include "app/core/http/cursor_page.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonValue>
@@ -264,8 +265,7 @@ QCoro::Task<ProvisionOutcome> DeskPhoneService::threeSteps(ProvisionIntent inten
   const types::ProvisioningVendor vendor = *provisioningVendorOf(intent.vendor);
   std::optional<ProvisioningLink> link;
   QString deviceId;
-  std::exception_ptr failed;
-  try {
+  QCoro::Task<platform::Outcome<void>> steps = platform::outcomeOf([&]() -> QCoro::Task<void> {
     if (intent.phone.serverId) {
       QCoro::Task<QJsonObject> assigning = devices.assignDiscovered(*intent.phone.serverId, extensionId, intent.name);
       deviceId = (co_await std::move(assigning)).value(QStringLiteral("device_id")).toString();
@@ -277,21 +277,21 @@ QCoro::Task<ProvisionOutcome> DeskPhoneService::threeSteps(ProvisionIntent inten
     QCoro::Task<ProvisioningLink> updating =
         devices.updateProvisioning(deviceId, provisioningUpdateBody(vendor, intent.phone.mac ? 30 : 0));
     link.emplace(co_await std::move(updating));
-  } catch (...) {
-    failed = std::current_exception();
-  }
-  if (failed) {
+  });
+  const platform::Outcome<void> done = co_await std::move(steps);
+  if (!done) {
     // The extension made for this phone goes again, so that a retry makes no second one.
     if (createdExtension) {
-      try {
-        QCoro::Task<platform::Response> removing = devices.send(
-            devices.compose(QStringLiteral("DELETE"), ApiPath(QStringLiteral("extensions")).id(*createdExtension)));
-        co_await std::move(removing);
-      } catch (...) {
-        platform::noteHandledFailure("settings.deskphones", "the failed phone was not removed from the server");
-      }
+      QCoro::Task<bool> removing = platform::stepOrNote(
+          [&]() -> QCoro::Task<void> {
+            QCoro::Task<platform::Response> removed = devices.send(
+                devices.compose(QStringLiteral("DELETE"), ApiPath(QStringLiteral("extensions")).id(*createdExtension)));
+            co_await std::move(removed);
+          },
+          "settings.deskphones", "the failed phone was not removed from the server");
+      co_await std::move(removing);
     }
-    std::rethrow_exception(failed);
+    std::rethrow_exception(done.failure());
   }
   ProvisionOutcome out;
   out.deviceId = deviceId;

@@ -2,6 +2,7 @@
 
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QElapsedTimer>
@@ -77,14 +78,10 @@ QCoro::Task<void> releaseLock(SharedPtr s) {
 
 QCoro::Task<std::optional<LanRefusal>> refusalOf(SharedPtr s) {
   bool lan = false;
-  try {
-    if (s->in.lanCheck) {
-      QCoro::Task<bool> checking = s->in.lanCheck();
-      lan = co_await std::move(checking);
-    }
-  } catch (...) {
-    platform::noteHandledFailure("settings.deskphones", "the network check failed: counted as no local network");
-    lan = false;
+  if (s->in.lanCheck) {
+    QCoro::Task<bool> checking = platform::valueOr(s->in.lanCheck, false, "settings.deskphones",
+                                                   "the network check failed: counted as no local network");
+    lan = co_await std::move(checking);
   }
   if (!lan) co_return LanRefusal::notLan;
   if (!buildLanSubnet(s->in.tools->listLanAddresses())) co_return LanRefusal::noPrivateAddress;
@@ -243,17 +240,13 @@ QCoro::Task<void> scanTask(SharedPtr s) {
   QCoro::Task<void> sweeping = sweepSubnet(s, gen, *subnet, deadline);
   std::optional<QCoro::Task<void>> browsing;
   if (s->in.capabilities.mdns) browsing.emplace(runMdns(s, gen, subnet->prefix));
-  try {
-    co_await std::move(sweeping);
-  } catch (...) {
-    platform::noteHandledFailure("settings.deskphones", "the sweep ended early");
-  }
+  QCoro::Task<bool> swept =
+      platform::stepOrNote([&] { return std::move(sweeping); }, "settings.deskphones", "the sweep ended early");
+  co_await std::move(swept);
   if (browsing) {
-    try {
-      co_await std::move(*browsing);
-    } catch (...) {
-      platform::noteHandledFailure("settings.deskphones", "the browse ended early");
-    }
+    QCoro::Task<bool> browsed =
+        platform::stepOrNote([&] { return std::move(*browsing); }, "settings.deskphones", "the browse ended early");
+    co_await std::move(browsed);
   }
   if (s->in.capabilities.arp && s->current(gen)) {
     QCoro::Task<QList<std::pair<QString, QString>>> reading = s->in.tools->readArpTable();

@@ -7,6 +7,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/models/first_of_each_key.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/registry/shell_services.h"
@@ -214,13 +215,13 @@ void LanPhonesPageState::reportOnce(const FoundPhone& phone) {
 QCoro::Task<void> LanPhonesPageState::report(FoundPhone phone) {
   const platform::AliveGuard shown = shownGuard();
   std::shared_ptr<DeskPhoneService> service = service_;
-  std::optional<ReportResult> result;
-  try {
-    QCoro::Task<ReportResult> reporting = service->report(phone);
-    result = co_await std::move(reporting);
-  } catch (...) {
-    platform::noteHandledFailure("settings.deskphones", "the phone was not reported");
-  }
+  QCoro::Task<std::optional<ReportResult>> reporting = platform::valueOr(
+      [&]() -> QCoro::Task<std::optional<ReportResult>> {
+        QCoro::Task<ReportResult> sent = service->report(phone);
+        co_return co_await std::move(sent);
+      },
+      std::optional<ReportResult>(), "settings.deskphones", "the phone was not reported");
+  const std::optional<ReportResult> result = co_await std::move(reporting);
   if (!shown) co_return;
   const QString key = phone.displayId();
   if (!result) {
@@ -237,16 +238,16 @@ QCoro::Task<void> LanPhonesPageState::report(FoundPhone phone) {
 QCoro::Task<void> LanPhonesPageState::loadServerPhones() {
   const platform::AliveGuard shown = shownGuard();
   std::shared_ptr<DeskPhoneService> service = service_;
-  QList<FoundPhone> phones;
-  try {
-    QCoro::Task<QList<FoundPhone>> listing = service->listServerPhones();
-    phones = co_await std::move(listing);
-  } catch (...) {
+  QCoro::Task<platform::Outcome<QList<FoundPhone>>> listing =
+      platform::outcomeOf([&] { return service->listServerPhones(); });
+  const platform::Outcome<QList<FoundPhone>> phones = co_await std::move(listing);
+  if (!phones) {
     platform::noteHandledFailure("settings.deskphones",
-                                 "the server's phones were not read; the page shows what it finds itself");
+                                 "the server's phones were not read; the page shows what it finds itself",
+                                 phones.failure());
     co_return;  // the page shows what it finds itself
   }
-  for (const FoundPhone& p : phones) {
+  for (const FoundPhone& p : phones.value()) {
     if (!shown) co_return;
     reported_.insert(p.displayId());
     notifier_->merge(p);
@@ -499,16 +500,16 @@ void DeskPhoneClaimState::tick() {
 QCoro::Task<void> DeskPhoneClaimState::check() {
   std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<DeskPhoneService> service = context_.service;
-  std::optional<ProvisionProgress> got;
-  try {
-    QCoro::Task<ProvisionProgress> checking = service->progress(*outcome_);
-    got = co_await std::move(checking);
-  } catch (...) {
-    platform::noteHandledFailure("settings.deskphones", "the claim's progress was not read; the next tick tries again");
+  QCoro::Task<platform::Outcome<ProvisionProgress>> checking =
+      platform::outcomeOf([&] { return service->progress(*outcome_); });
+  const platform::Outcome<ProvisionProgress> got = co_await std::move(checking);
+  if (!got) {
+    platform::noteHandledFailure("settings.deskphones", "the claim's progress was not read; the next tick tries again",
+                                 got.failure());
     co_return;  // the next tick tries again
   }
-  if (!*alive || !got) co_return;
-  progress_ = *got;
+  if (!*alive) co_return;
+  progress_ = got.value();
   if (progress_.downloaded && progress_.registered) poll_.cancel();
   emit changed();
 }

@@ -4,6 +4,7 @@
 #include "app/core/state/permission_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/settings/deskphones/desk_phone_service.h"
 #include "app/settings/deskphones/discovered_phones.h"
 #include "app/settings/deskphones/lan_parsers.h"
@@ -23,26 +24,26 @@ namespace {
 
 QCoro::Task<int> countNewPhones(std::shared_ptr<LanTools> tools, LanPhoneCounts stored,
                                 std::shared_ptr<core::ApiClient> api, const platform::Clock* clock) {
-  try {
-    QCoro::Task<bool> checking = lanConnectionCheck();
-    const bool up = co_await std::move(checking);
-    if (!up || !tools) co_return 0;
-    const std::optional<LanSubnet> subnet = buildLanSubnet(tools->listLanAddresses());
-    if (!subnet) co_return 0;
-    int found = 0;
-    if (api && clock) {
-      DeskPhoneService service(api, *clock);
-      QCoro::Task<QList<FoundPhone>> listing = service.listServerPhones();
-      const QList<FoundPhone> known = co_await std::move(listing);
-      found = int(std::count_if(known.begin(), known.end(),
-                                [&](const FoundPhone& p) { return subnet24(p.addr) == subnet->prefix; }));
-    }
-    const int counted = std::max(stored.value(subnet->prefix, 0), found);
-    co_return counted;
-  } catch (...) {
-    platform::noteHandledFailure("settings.deskphones", "no count: the row falls back to its hint");
-    co_return 0;  // the row falls back to its hint
-  }
+  QCoro::Task<int> counting = platform::valueOr(
+      [&]() -> QCoro::Task<int> {
+        QCoro::Task<bool> checking = lanConnectionCheck();
+        const bool up = co_await std::move(checking);
+        if (!up || !tools) co_return 0;
+        const std::optional<LanSubnet> subnet = buildLanSubnet(tools->listLanAddresses());
+        if (!subnet) co_return 0;
+        int found = 0;
+        if (api && clock) {
+          DeskPhoneService service(api, *clock);
+          QCoro::Task<QList<FoundPhone>> listing = service.listServerPhones();
+          const QList<FoundPhone> known = co_await std::move(listing);
+          found = int(std::count_if(known.begin(), known.end(),
+                                    [&](const FoundPhone& p) { return subnet24(p.addr) == subnet->prefix; }));
+        }
+        const int counted = std::max(stored.value(subnet->prefix, 0), found);
+        co_return counted;
+      },
+      0, "settings.deskphones", "no count: the row falls back to its hint");
+  co_return co_await std::move(counting);
 }
 
 }  // namespace

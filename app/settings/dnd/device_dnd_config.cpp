@@ -1,5 +1,7 @@
 #include "app/settings/dnd/device_dnd_config.h"
 
+#include "app/platform/async/outcome.h"
+
 #include <QtCore/QDebug>
 
 namespace tarn::settings {
@@ -31,29 +33,30 @@ DeviceDndSettings::DeviceDndSettings(platform::ChannelHub& hub)
     : channel_(QString::fromLatin1(kDeviceDndChannel), hub) {}
 
 QCoro::Task<void> DeviceDndSettings::load() {
-  try {
-    QCoro::Task<QVariant> asking = channel_.invoke(QStringLiteral("config"));
-    config_ = deviceDndConfigFromHost(co_await std::move(asking));
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[settings] the focus mirror's settings were not read:" << e.what();
-    config_ = DeviceDndConfig{};
-  }
+  QCoro::Task<DeviceDndConfig> reading = platform::valueOr(
+      [&]() -> QCoro::Task<DeviceDndConfig> {
+        QCoro::Task<QVariant> asking = channel_.invoke(QStringLiteral("config"));
+        co_return deviceDndConfigFromHost(co_await std::move(asking));
+      },
+      DeviceDndConfig{}, "settings", "the focus mirror's settings were not read");
+  config_ = co_await std::move(reading);
 }
 
 QCoro::Task<void> DeviceDndSettings::save(DeviceDndConfig config) {
   const DeviceDndConfig previous = config_;
   config_ = config;
-  try {
-    QCoro::Task<QVariant> saving = channel_.invoke(QStringLiteral("saveConfig"), deviceDndConfigToHost(config));
-    co_await std::move(saving);
-    if (!config.enabled && previous.enabled) {
-      // Forget what the mirror applied, without restoring the old status.
-      QCoro::Task<QVariant> forgetting = channel_.invoke(QStringLiteral("saveMemo"), QVariant());
-      co_await std::move(forgetting);
-    }
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[settings] the focus mirror's settings were not saved:" << e.what();
-  }
+  QCoro::Task<bool> saving = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<QVariant> sent = channel_.invoke(QStringLiteral("saveConfig"), deviceDndConfigToHost(config));
+        co_await std::move(sent);
+        if (!config.enabled && previous.enabled) {
+          // Forget what the mirror applied, without restoring the old status.
+          QCoro::Task<QVariant> forgetting = channel_.invoke(QStringLiteral("saveMemo"), QVariant());
+          co_await std::move(forgetting);
+        }
+      },
+      "settings", "the focus mirror's settings were not saved");
+  co_await std::move(saving);
 }
 
 }  // namespace tarn::settings

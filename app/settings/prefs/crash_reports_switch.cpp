@@ -5,6 +5,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/core/crash/crash_reporting.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/screens/screen_states.h"
 
 #include <QtCore/QDebug>
@@ -18,14 +19,12 @@ void setCrashOptIn(platform::ProviderContainer& c, bool on) {
   core::SecureStore* store = &services->secureStore();
   platform::detach(
       [](core::SecureStore* s, QString value) -> QCoro::Task<void> {
-        try {
-          QCoro::Task<void> writing =
-              s->write(QString::fromLatin1(core::kCrashOptInKey), std::optional<QString>(std::move(value)));
-          co_await std::move(writing);
-        } catch (const std::exception& e) {
-          qInfo().noquote() << "[settings] the crash-report choice was not stored; it holds until the app ends:"
-                            << e.what();
-        }
+        QCoro::Task<bool> writing = platform::stepOrNote(
+            [&] {
+              return s->write(QString::fromLatin1(core::kCrashOptInKey), std::optional<QString>(std::move(value)));
+            },
+            "settings", "the crash-report choice was not stored; it holds until the app ends");
+        co_await std::move(writing);
       }(store, on ? QStringLiteral("1") : QStringLiteral("0")),
       QStringLiteral("[settings] crash-report choice"));
 }

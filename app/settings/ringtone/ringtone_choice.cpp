@@ -1,5 +1,7 @@
 #include "app/settings/ringtone/ringtone_choice.h"
 
+#include "app/platform/async/outcome.h"
+
 #include <QtCore/QDebug>
 #include <QtCore/QVariantMap>
 
@@ -59,13 +61,14 @@ std::shared_ptr<RingtoneBridge> ringtoneBridgeFor(platform::ChannelHub& hub) {
 QCoro::Task<void> RingtoneChoice::load() {
   if (!bridge_) co_return;
   std::shared_ptr<RingtoneBridge> bridge = bridge_;
-  try {
-    QCoro::Task<QString> asking = bridge->get();
-    const QString id = co_await std::move(asking);
-    if (!chosen_) id_ = id;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[settings] ringtone not read:" << e.what();
-  }
+  QCoro::Task<bool> reading = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<QString> asking = bridge->get();
+        const QString id = co_await std::move(asking);
+        if (!chosen_) id_ = id;
+      },
+      "settings", "ringtone not read");
+  co_await std::move(reading);
 }
 
 QCoro::Task<bool> RingtoneChoice::setRingtone(QString id) {
@@ -74,13 +77,8 @@ QCoro::Task<bool> RingtoneChoice::setRingtone(QString id) {
   const QString old = id_;
   chosen_ = true;
   id_ = id;
-  try {
-    QCoro::Task<void> setting = bridge->set(id);
-    co_await std::move(setting);
-    co_return true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[settings] ringtone not set:" << e.what();
-  }
+  QCoro::Task<bool> setting = platform::stepOrNote([&] { return bridge->set(id); }, "settings", "ringtone not set");
+  if (co_await std::move(setting)) co_return true;
   id_ = old;
   co_return false;
 }
