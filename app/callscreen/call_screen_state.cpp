@@ -40,9 +40,11 @@ CallScreenState::CallScreenState(QObject* parent)
     : ScreenState(QStringLiteral("CallScreen"), parent),
       controls_(rowModel()),
       otherCalls_(rowModel()),
-      sheetRows_(rowModel()),
-      addOnCall_(rowModel()),
-      roster_(rowModel()) {}
+      roster_(rowModel()),
+      sheets_(new CallSheets(*this)),
+      caller_(new CallerBlock(*this)) {
+  connect(sheets_, &CallSheets::changed, this, &CallScreenState::bump);
+}
 
 CallScreenState::~CallScreenState() { end(); }
 
@@ -125,7 +127,7 @@ void CallScreenState::onStart() {
   } catch (const std::exception& e) {
     qInfo().noquote() << "[call ui] no captions:" << e.what();
   }
-  own(platform::ScreenResource::subscription, QStringLiteral("contactSearches"), [this] { contactSearches_.clear(); });
+  own(platform::ScreenResource::subscription, QStringLiteral("contactSearches"), [this] { sheets_->drop(); });
   own(platform::ScreenResource::subscription, QStringLiteral("captions"),
       [this] { QObject::disconnect(captionsChanged_); });
   watch(heldSinceProvider, [this](const HeldSince& h) {
@@ -134,12 +136,10 @@ void CallScreenState::onStart() {
   });
   armPeriodic(QStringLiteral("ticker"), 1000ms, [this] {
     rebuildOtherCalls();  // the hold times advance
-    emit ticked();
+    caller_->tick();
   });
   refresh();
 }
-
-QList<CallInfo> CallScreenState::calls() const { return calls_; }
 
 std::shared_ptr<CallFeatureActions> CallScreenState::features() const {
   return const_cast<CallScreenState*>(this)->container().read(callFeatureActionsProvider);
@@ -165,6 +165,7 @@ QString CallScreenState::text(const QString& key, const QVariantMap& args) const
 
 void CallScreenState::bump() {
   ++rev_;
+  caller_->redraw();
   emit changed();
 }
 
@@ -175,24 +176,13 @@ void CallScreenState::refresh() {
   ShownCallers& callers = container().readNotifier(shownCallersProvider);
   callers.keepOnly(calls_);
   if (shown_) callers.lookUp(*shown_);
-  // A sheet of a call that is gone, or no longer connected where that matters, closes.
-  if (!sheet_.isEmpty() && sheet_ != u"addKeypad") {
-    bool keep = false;
-    for (const CallInfo& c : calls_)
-      if (c.id == sheetCallId_)
-        keep = sheet_ == u"keypad" || c.state == CallState::active || c.state == CallState::held;
-    if (!keep) {
-      sheet_.clear();
-      moveSheet_.reset();
-    }
-  }
   rebuildControls();
   rebuildOtherCalls();
-  rebuildSheetRows();
+  sheets_->followCalls();
   rebuildRoster();
   followMicLevel();
   bump();
-  emit ticked();
+  caller_->tick();
 }
 
 void CallScreenState::rebuildRoster() {
@@ -424,15 +414,15 @@ void CallScreenState::press(const QString& controlKey) {
   if (controlKey == u"call-mute") {
     if (isCallLive(c)) platform::detach(phone.setMuted(c.id, !c.muted), QStringLiteral("[call ui] mute"));
   } else if (controlKey == u"call-keypad") {
-    if (c.isLive()) openSheet(QStringLiteral("keypad"));
+    if (c.isLive()) sheets_->openSheet(QStringLiteral("keypad"));
   } else if (controlKey == u"call-hold") {
     platform::detach(phone.setHold(c.id, !c.holdPending.value_or(c.held)), QStringLiteral("[call ui] hold"));
   } else if (controlKey == u"call-add") {
-    openSheet(QStringLiteral("add"));
+    sheets_->openSheet(QStringLiteral("add"));
   } else if (controlKey == u"call-more") {
-    openSheet(QStringLiteral("more"));
+    sheets_->openSheet(QStringLiteral("more"));
   } else if (controlKey == u"call-audio") {
-    openSheet(QStringLiteral("audio"));
+    sheets_->openSheet(QStringLiteral("audio"));
   } else if (controlKey == u"call-hangup") {
     hangUp();
   } else if (controlKey == u"call-video") {
@@ -489,7 +479,7 @@ void CallScreenState::otherCallAction(const QString& id, const QString& action) 
 }
 
 bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, bool inTextField) {
-  if (!shown_ || !sheet_.isEmpty()) return false;
+  if (!shown_ || !sheets_->sheet().isEmpty()) return false;
   KeyPress p;
   p.text = keyText.size() == 1 && keyText.front().isPrint() ? keyText : QString();
   p.keypadMultiply = key == Qt::Key_Asterisk && (modifiers & Qt::KeypadModifier);
@@ -521,10 +511,10 @@ bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, 
       press(QStringLiteral("call-hold"));
       break;
     case CallShortcut::transfer:
-      if (!transferUnavailable()) openSheet(QStringLiteral("transfer"));
+      if (!sheets_->transferUnavailable()) sheets_->openSheet(QStringLiteral("transfer"));
       break;
     case CallShortcut::keypad:
-      openSheet(QStringLiteral("keypad"));
+      sheets_->openSheet(QStringLiteral("keypad"));
       break;
     case CallShortcut::video:
       toggleVideo();
@@ -533,9 +523,28 @@ bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, 
   return true;
 }
 
-QVariantMap CallScreenState::keypadSizes(double width, double windowHeight) const {
-  const KeypadSizes k = ui::keypadSizes(width > 0 ? std::optional<double>(width) : std::nullopt, windowHeight);
-  return {{QStringLiteral("key"), k.key}, {QStringLiteral("sideGap"), k.sideGap}, {QStringLiteral("rowGap"), k.rowGap}};
+void CallScreenState::followColleagues() {
+  if (colleaguesFollowed_) return;
+  colleaguesFollowed_ = true;
+  const auto changed = [this] {
+    rebuildRoster();
+    sheets_->colleaguesChanged();
+  };
+  try {
+    watch(contacts::colleagueDirectoryProvider, [this, changed](const contacts::ColleagueDirectoryState& s) {
+      colleagues_ = s.entries;
+      colleaguesLoading_ = s.loading;
+      changed();
+    });
+    watch(types::meProfileProvider, [this, changed](const std::optional<core::MeProfile>& me) {
+      ownUserId_ = me ? me->userId : QString();
+      changed();
+    });
+  } catch (const std::exception& e) {
+    // Without a signed-in account there is nobody to list; a typed number still works.
+    qWarning().noquote() << "[call ui] no colleague list:" << e.what();
+    colleaguesLoading_ = false;
+  }
 }
 
 }  // namespace tarn::call::ui

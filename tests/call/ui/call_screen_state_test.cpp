@@ -210,11 +210,11 @@ TEST_F(CallScreenStateTest, TheFarEndIsNamedFromTheCallerLookupOncePerCall) {
   call.remoteNumber = QStringLiteral("+4930123");
   call.remoteName.reset();
   show({call});
-  EXPECT_EQ(screen.partyName(), QStringLiteral("Ada Lovelace"));
-  EXPECT_EQ(screen.numberLine(), QStringLiteral("Acme · +49 30 123"));
-  EXPECT_EQ(screen.initials(), QStringLiteral("AL"));
-  EXPECT_EQ(screen.avatarName(), QStringLiteral("Ada Lovelace"));
-  EXPECT_TRUE(screen.picture().isEmpty());
+  EXPECT_EQ(screen.caller()->partyName(), QStringLiteral("Ada Lovelace"));
+  EXPECT_EQ(screen.caller()->numberLine(), QStringLiteral("Acme · +49 30 123"));
+  EXPECT_EQ(screen.caller()->initials(), QStringLiteral("AL"));
+  EXPECT_EQ(screen.caller()->avatarName(), QStringLiteral("Ada Lovelace"));
+  EXPECT_TRUE(screen.caller()->picture().isEmpty());
   // Each change of the call redraws it; the books are asked once.
   call.held = true;
   show({call});
@@ -223,7 +223,7 @@ TEST_F(CallScreenStateTest, TheFarEndIsNamedFromTheCallerLookupOncePerCall) {
   CallInfo next = activeCall();
   next.id = QStringLiteral("call-2");
   show({next});
-  EXPECT_EQ(screen.partyName(), QStringLiteral("Bob"));
+  EXPECT_EQ(screen.caller()->partyName(), QStringLiteral("Bob"));
   EXPECT_EQ(lookedUp, (QStringList{QStringLiteral("+4930123"), QStringLiteral("1002")}));
 }
 
@@ -233,74 +233,75 @@ TEST_F(CallScreenStateTest, TheCallersStoredPictureShowsForItsCallOnly) {
   CallInfo call = activeCall();
   call.remoteNumber = QStringLiteral("+4930123");
   show({call});
-  EXPECT_EQ(screen.picture(), QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+  EXPECT_EQ(screen.caller()->picture(), QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
   // Another call shown: its own (none), then the first again once it is back in front.
   CallInfo other = activeCall();
   other.id = QStringLiteral("call-2");
   show({other});
-  EXPECT_TRUE(screen.picture().isEmpty());
+  EXPECT_TRUE(screen.caller()->picture().isEmpty());
   show({call});
-  EXPECT_FALSE(screen.picture().isEmpty());
+  EXPECT_FALSE(screen.caller()->picture().isEmpty());
 }
 
 TEST_F(CallScreenStateTest, QualityChipAndMediaNoticesFollowTheStatistics) {
   CallInfo c = activeCall();
   show({graded(c, {0.005, 0, 500, 0.05})});
-  EXPECT_EQ(screen.chip().colour, "success");
-  EXPECT_FALSE(screen.chip().showText);
-  EXPECT_EQ(screen.timerText(), QStringLiteral("1:05"));
-  EXPECT_EQ(screen.stateText(), tarn::recents::formatPhoneNumber("1002"));  // the name differs: the number stands there
+  EXPECT_EQ(screen.caller()->chip().colour, "success");
+  EXPECT_FALSE(screen.caller()->chip().showText);
+  EXPECT_EQ(screen.caller()->timerText(), QStringLiteral("1:05"));
+  EXPECT_EQ(screen.caller()->stateText(),
+            tarn::recents::formatPhoneNumber("1002"));  // the name differs: the number stands there
 
   // Jitter over the warning line: fair, with its score.
   c = graded(c, {0.04, 0, 500, 0.05});
   ASSERT_EQ(c.quality, CallQuality::fair);
   show({c});
-  EXPECT_EQ(screen.chip().colour, "warning");
-  EXPECT_EQ(screen.chip().text, "app.screens.call.quality_fair");
-  EXPECT_TRUE(screen.chip().mos.startsWith(QStringLiteral("MOS ")));
+  EXPECT_EQ(screen.caller()->chip().colour, "warning");
+  EXPECT_EQ(screen.caller()->chip().text, "app.screens.call.quality_fair");
+  EXPECT_TRUE(screen.caller()->chip().mos.startsWith(QStringLiteral("MOS ")));
 
   // Heavy loss: poor.
   c = graded(c, {0.04, 100, 500, 0.5});
   ASSERT_EQ(c.quality, CallQuality::poor);
   show({c});
-  EXPECT_EQ(screen.chip().colour, "danger");
-  EXPECT_TRUE(screen.weakHint().isEmpty());
-  EXPECT_FALSE(screen.reconnecting());
+  EXPECT_EQ(screen.caller()->chip().colour, "danger");
+  EXPECT_TRUE(screen.caller()->weakHint().isEmpty());
+  EXPECT_FALSE(screen.caller()->reconnecting());
 
   // The engine recovers the media path on our side: the reconnecting notice replaces the state
   // line, the chip shows weak without a score, and the hint names our side.
   c.mediaReconnecting = true;
   c.weakSide = MediaWeakSide::local;
   show({c});
-  EXPECT_TRUE(screen.reconnecting());
-  EXPECT_EQ(screen.chip().colour, "danger");
-  EXPECT_TRUE(screen.chip().mos.isEmpty());
-  EXPECT_EQ(screen.weakHint(), "app.call_media.poor_connection");
+  EXPECT_TRUE(screen.caller()->reconnecting());
+  EXPECT_EQ(screen.caller()->chip().colour, "danger");
+  EXPECT_TRUE(screen.caller()->chip().mos.isEmpty());
+  EXPECT_EQ(screen.caller()->weakHint(), "app.call_media.poor_connection");
   // Then the other side is the weak one.
   c.weakSide = MediaWeakSide::remote;
   show({c});
-  EXPECT_EQ(screen.weakHint(), "app.call_media.remote_weak");
+  EXPECT_EQ(screen.caller()->weakHint(), "app.call_media.remote_weak");
 
   // Recovered with good statistics: all back to good.
   c.mediaReconnecting = false;
   c = graded(c, {0.005, 0, 900, 0.05});
   show({c});
-  EXPECT_FALSE(screen.reconnecting());
-  EXPECT_TRUE(screen.weakHint().isEmpty());
-  EXPECT_EQ(screen.chip().colour, "success");
+  EXPECT_FALSE(screen.caller()->reconnecting());
+  EXPECT_TRUE(screen.caller()->weakHint().isEmpty());
+  EXPECT_EQ(screen.caller()->chip().colour, "success");
 }
 
 TEST_F(CallScreenStateTest, ACallWithoutAMicrophoneSaysSoWhileItLasts) {
   CallInfo c = activeCall();
   show({c});
-  EXPECT_TRUE(screen.noMicrophoneText().isEmpty());
+  EXPECT_TRUE(screen.caller()->noMicrophoneText().isEmpty());
   c.noMicrophone = true;
   show({c});
-  EXPECT_EQ(screen.noMicrophoneText(), "app.phone.error.microphone");
+  EXPECT_EQ(screen.caller()->noMicrophoneText(), "app.phone.error.microphone");
   c.state = CallState::ended;
   c.endReason = CallEndReason::remoteHangup;
   show({c});
-  EXPECT_TRUE(screen.noMicrophoneText().isEmpty());
+  EXPECT_TRUE(screen.caller()->noMicrophoneText().isEmpty());
 }
 
 TEST_F(CallScreenStateTest, ControlsFollowTheCallsState) {
@@ -434,16 +435,16 @@ TEST_F(CallScreenStateTest, TransferByKeyboardAndSheetAndItsFailureNotice) {
   show({activeCall()});
   // "t" opens the transfer sheet; the field keeps only what can be dialled.
   EXPECT_TRUE(screen.handleKey(QStringLiteral("t"), Qt::Key_T, 0, false));
-  EXPECT_EQ(screen.sheet(), "transfer");
+  EXPECT_EQ(screen.sheets()->sheet(), "transfer");
   EXPECT_FALSE(screen.handleKey(QStringLiteral("m"), Qt::Key_M, 0, false));  // the sheet has the keys
-  screen.transferBlind();
-  EXPECT_EQ(screen.sheet(), "transfer");  // nothing typed: it stays
-  EXPECT_EQ(screen.setTransferTarget(QStringLiteral("+49 (30) 12-34")), QStringLiteral("+49301234"));
+  screen.sheets()->transferBlind();
+  EXPECT_EQ(screen.sheets()->sheet(), "transfer");  // nothing typed: it stays
+  EXPECT_EQ(screen.sheets()->setTransferTarget(QStringLiteral("+49 (30) 12-34")), QStringLiteral("+49301234"));
 
   features->failWith = CallFeatureFailure(InCallNotice::featureFailed);
-  screen.transferBlind();
+  screen.sheets()->transferBlind();
   tarn::test::drainEvents();
-  EXPECT_EQ(screen.sheet(), "");
+  EXPECT_EQ(screen.sheets()->sheet(), "");
   EXPECT_EQ(features->asked, QStringList{"blind call-1 +49301234"});
   EXPECT_EQ(screen.noticeText(), QStringLiteral("The action did not work. Try again."));
 
@@ -477,7 +478,7 @@ TEST_F(CallScreenStateTest, EachAttendedTransferButtonTransfersToItsOwnCall) {
   const auto sheetRows = [this] {
     QStringList shown;
     for (const CallUiRow& r :
-         static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject())->items())
+         static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheets()->rowsObject())->items())
       shown << r.key + (r.enabled ? "" : " off");
     return shown;
   };
@@ -490,19 +491,19 @@ TEST_F(CallScreenStateTest, EachAttendedTransferButtonTransfersToItsOwnCall) {
   show({activeCall(), second, third});
 
   features->offered = {CallFeature::blindTransfer};
-  screen.openSheet(QStringLiteral("transfer"));
+  screen.sheets()->openSheet(QStringLiteral("transfer"));
   EXPECT_EQ(sheetRows(), (QStringList{"transfer-attended-call-2 off", "transfer-attended-call-3 off"}));
-  screen.chooseRow(QStringLiteral("transfer-attended-call-2"));
-  EXPECT_EQ(screen.sheet(), "transfer");
-  screen.closeSheet();
+  screen.sheets()->chooseRow(QStringLiteral("transfer-attended-call-2"));
+  EXPECT_EQ(screen.sheets()->sheet(), "transfer");
+  screen.sheets()->closeSheet();
 
   features->offered = {CallFeature::blindTransfer, CallFeature::attendedTransfer};
   for (const char* other : {"call-3", "call-2"}) {
     SCOPED_TRACE(other);
-    screen.openSheet(QStringLiteral("transfer"));
+    screen.sheets()->openSheet(QStringLiteral("transfer"));
     EXPECT_EQ(sheetRows(), (QStringList{"transfer-attended-call-2", "transfer-attended-call-3"}));
-    screen.chooseRow(QStringLiteral("transfer-attended-") + QLatin1String(other));
-    EXPECT_EQ(screen.sheet(), "");
+    screen.sheets()->chooseRow(QStringLiteral("transfer-attended-") + QLatin1String(other));
+    EXPECT_EQ(screen.sheets()->sheet(), "");
     tarn::test::drainEvents();
     EXPECT_EQ(features->asked.last(), QStringLiteral("attended call-1 ") + QLatin1String(other));
   }
@@ -511,54 +512,54 @@ TEST_F(CallScreenStateTest, EachAttendedTransferButtonTransfersToItsOwnCall) {
 
 TEST_F(CallScreenStateTest, InCallKeypadSendsEachKeyAndPlaysItsToneWhileKeyTonesAreOn) {
   show({activeCall()});
-  screen.openSheet(QStringLiteral("keypad"));
-  EXPECT_EQ(screen.sentDigits(), "");
-  for (const char* key : {"1", "2", "#"}) screen.sendKey(QString::fromLatin1(key), false);
-  screen.sendKey(QStringLiteral("0"), true);
-  EXPECT_EQ(screen.sentDigits(), "12#0");
+  screen.sheets()->openSheet(QStringLiteral("keypad"));
+  EXPECT_EQ(screen.sheets()->sentDigits(), "");
+  for (const char* key : {"1", "2", "#"}) screen.sheets()->sendKey(QString::fromLatin1(key), false);
+  screen.sheets()->sendKey(QStringLiteral("0"), true);
+  EXPECT_EQ(screen.sheets()->sentDigits(), "12#0");
   EXPECT_EQ(*keyTones, (QStringList{"697+1209 120", "697+1336 120", "941+1477 120", "941+1336 1000"}));
 
   // Reopened, the display starts empty; with key tones off the keys still go out, silently.
-  screen.closeSheet();
-  screen.openSheet(QStringLiteral("keypad"));
-  EXPECT_EQ(screen.sentDigits(), "");
+  screen.sheets()->closeSheet();
+  screen.sheets()->openSheet(QStringLiteral("keypad"));
+  EXPECT_EQ(screen.sheets()->sentDigits(), "");
   keyTones->clear();
   container.readNotifier(tarn::core::keypadTonesProvider).setKeypadTones(false);
-  screen.sendKey(QStringLiteral("5"), false);
-  EXPECT_EQ(screen.sentDigits(), "5");
+  screen.sheets()->sendKey(QStringLiteral("5"), false);
+  EXPECT_EQ(screen.sheets()->sentDigits(), "5");
   EXPECT_TRUE(keyTones->isEmpty());
 
   // Without the keypad sheet a key neither sends nor sounds.
   container.readNotifier(tarn::core::keypadTonesProvider).setKeypadTones(true);
-  screen.closeSheet();
-  screen.sendKey(QStringLiteral("7"), false);
+  screen.sheets()->closeSheet();
+  screen.sheets()->sendKey(QStringLiteral("7"), false);
   EXPECT_TRUE(keyTones->isEmpty());
 }
 
 TEST_F(CallScreenStateTest, AddSheetHandsTheTickedNumbersOnOnlyWhileTheLineIsReady) {
   show({activeCall()});
-  screen.openSheet(QStringLiteral("add"));
-  screen.setAddQuery(QStringLiteral("1002"));  // on the call already: nothing to tick
-  EXPECT_TRUE(static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject())->items().empty());
-  screen.setAddQuery(QStringLiteral("10 04"));
-  screen.chooseRow(QStringLiteral("add-pick-1004"));
-  screen.setAddQuery(QStringLiteral("1005"));
-  screen.chooseRow(QStringLiteral("add-pick-1005"));
-  EXPECT_EQ(screen.addSelected(), 2);
-  EXPECT_FALSE(screen.lineReady());
-  screen.addSelectedCalls();
+  screen.sheets()->openSheet(QStringLiteral("add"));
+  screen.sheets()->setAddQuery(QStringLiteral("1002"));  // on the call already: nothing to tick
+  EXPECT_TRUE(static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheets()->rowsObject())->items().empty());
+  screen.sheets()->setAddQuery(QStringLiteral("10 04"));
+  screen.sheets()->chooseRow(QStringLiteral("add-pick-1004"));
+  screen.sheets()->setAddQuery(QStringLiteral("1005"));
+  screen.sheets()->chooseRow(QStringLiteral("add-pick-1005"));
+  EXPECT_EQ(screen.sheets()->addSelected(), 2);
+  EXPECT_FALSE(screen.sheets()->lineReady());
+  screen.sheets()->addSelectedCalls();
   tarn::test::drainEvents();
-  EXPECT_EQ(screen.sheet(), "add");
+  EXPECT_EQ(screen.sheets()->sheet(), "add");
   EXPECT_TRUE(features->asked.isEmpty());
 
   PhoneState ready = container.read(phoneControllerProvider);
   ready.phase = tarn::types::PhoneSetup::ready;
   container.readNotifier(phoneControllerProvider).setState(ready);
   tarn::test::drainEvents();
-  ASSERT_TRUE(screen.lineReady());
-  screen.addSelectedCalls();
+  ASSERT_TRUE(screen.sheets()->lineReady());
+  screen.sheets()->addSelectedCalls();
   tarn::test::drainEvents();
-  EXPECT_EQ(screen.sheet(), "");
+  EXPECT_EQ(screen.sheets()->sheet(), "");
   EXPECT_EQ(features->asked, QStringList{"add 1004=1004,1005=1005"});
 }
 
@@ -566,12 +567,12 @@ TEST_F(CallScreenStateTest, AddSheetListsTheLiveCallsOnlyWhenThereAreTwo) {
   const auto onCall = [&] {
     QStringList keys;
     for (const CallUiRow& r :
-         static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.addOnCallObject())->items())
+         static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheets()->addOnCallObject())->items())
       keys << r.key + u'/' + r.label;
     return keys;
   };
   show({activeCall()});
-  screen.openSheet(QStringLiteral("add"));
+  screen.sheets()->openSheet(QStringLiteral("add"));
   EXPECT_TRUE(onCall().isEmpty());
   CallInfo held = activeCall();
   held.id = QStringLiteral("call-2");
@@ -583,24 +584,24 @@ TEST_F(CallScreenStateTest, AddSheetListsTheLiveCallsOnlyWhenThereAreTwo) {
   show({activeCall(), held, ringing});
   EXPECT_EQ(onCall(), (QStringList{"add-on-call-1/Bob", "add-on-call-2/Cleo"}));
   // Neither a held colleague's number nor a caller already on the line is offered again.
-  screen.setAddQuery(QStringLiteral("1002"));
-  EXPECT_TRUE(static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject())->items().empty());
-  screen.closeSheet();
+  screen.sheets()->setAddQuery(QStringLiteral("1002"));
+  EXPECT_TRUE(static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheets()->rowsObject())->items().empty());
+  screen.sheets()->closeSheet();
   EXPECT_TRUE(onCall().isEmpty());
 }
 
 TEST_F(CallScreenStateTest, ParkSheetParksAndShowsThePickupCode) {
   show({activeCall()});
-  screen.openSheet(QStringLiteral("more"));
-  const auto* rows = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject());
+  screen.sheets()->openSheet(QStringLiteral("more"));
+  const auto* rows = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheets()->rowsObject());
   QStringList keys;
   for (const CallUiRow& r : rows->items()) keys << r.key;
   EXPECT_EQ(keys, (QStringList{"call-transfer", "call-park"}));
-  screen.chooseRow(QStringLiteral("call-park"));
-  EXPECT_EQ(screen.sheet(), "park");
+  screen.sheets()->chooseRow(QStringLiteral("call-park"));
+  EXPECT_EQ(screen.sheets()->sheet(), "park");
   ASSERT_EQ(rows->items().size(), 10);
   EXPECT_EQ(rows->items()[3].label, QStringLiteral("app.call.park.slot"));
-  screen.chooseRow(QStringLiteral("park-slot-3"));
+  screen.sheets()->chooseRow(QStringLiteral("park-slot-3"));
   tarn::test::drainEvents();
   EXPECT_EQ(features->asked, QStringList{"park call-1 3"});
   EXPECT_EQ(screen.parkedText(), QStringLiteral("Call parked on *03"));
@@ -688,8 +689,8 @@ TEST_F(CallScreenStateTest, AudioOutputsOfferTheMenuAndReportAFailedSwitch) {
     }
 
   screen.press(QStringLiteral("call-audio"));
-  ASSERT_EQ(screen.sheet(), "audio");
-  const auto* rows = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject());
+  ASSERT_EQ(screen.sheets()->sheet(), "audio");
+  const auto* rows = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheets()->rowsObject());
   QStringList keys, labels;
   for (const CallUiRow& r : rows->items()) {
     keys << r.key;
@@ -699,9 +700,9 @@ TEST_F(CallScreenStateTest, AudioOutputsOfferTheMenuAndReportAFailedSwitch) {
   EXPECT_EQ(labels, (QStringList{"Desk headset|Headset|x", "Headset||-", "Speaker||-"}));
 
   outputs->fail = true;
-  screen.chooseRow(QStringLiteral("route-speaker"));
+  screen.sheets()->chooseRow(QStringLiteral("route-speaker"));
   tarn::test::drainEvents();
-  EXPECT_EQ(screen.sheet(), "");
+  EXPECT_EQ(screen.sheets()->sheet(), "");
   EXPECT_EQ(outputs->chosen, QStringList{"spk"});
   EXPECT_EQ(screen.noticeText(), QStringLiteral("Could not switch the audio output."));
 }
@@ -715,28 +716,28 @@ TEST_F(CallScreenStateTest, RecordingFromTheMoreMenuAndItsBanner) {
     screen.press(QStringLiteral("call-more"));
     QStringList out;
     for (const CallUiRow& r :
-         static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject())->items())
+         static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheets()->rowsObject())->items())
       out << r.key + (r.selected ? QStringLiteral("*") : QString());
     return out;
   };
   EXPECT_EQ(menu(), (QStringList{"call-transfer", "call-record", "call-park"}));
   EXPECT_EQ(screen.recordingBanner(), "");
   EXPECT_EQ(screen.recordingLine(), "");
-  screen.chooseRow(QStringLiteral("call-record"));
+  screen.sheets()->chooseRow(QStringLiteral("call-record"));
   tarn::test::drainEvents();
-  EXPECT_EQ(screen.sheet(), "");
+  EXPECT_EQ(screen.sheets()->sheet(), "");
   EXPECT_EQ(screen.recordingBanner(), "app.call.recording_banner");
   // The line over the caller, in the call texts' words.
   EXPECT_EQ(screen.recordingLine(), "Recording");
   EXPECT_FALSE(screen.recordingPaused());
   EXPECT_EQ(menu(), (QStringList{"call-transfer", "call-record*", "call-record-pause", "call-park"}));
-  screen.chooseRow(QStringLiteral("call-record-pause"));
+  screen.sheets()->chooseRow(QStringLiteral("call-record-pause"));
   tarn::test::drainEvents();
   EXPECT_EQ(screen.recordingBanner(), "app.call.recording_banner_paused");
   EXPECT_TRUE(screen.recordingPaused());
   EXPECT_NE(screen.recordingLine(), "");
   EXPECT_EQ(menu(), (QStringList{"call-transfer", "call-record*", "call-record-pause*", "call-park"}));
-  screen.chooseRow(QStringLiteral("call-record"));
+  screen.sheets()->chooseRow(QStringLiteral("call-record"));
   tarn::test::drainEvents();
   EXPECT_EQ(screen.recordingBanner(), "");
   EXPECT_EQ(screen.recordingLine(), "");
