@@ -28,29 +28,6 @@ namespace tarn::call::ui {
 
 QString CallScreenState::callStateName() const { return shown_ ? types::memberName(shown_->state) : QString(); }
 
-CallToggleLook CallScreenState::camera() const {
-  if (!shown_) return {QString(), 0xE1A6};
-  const bool on = shown_->videoPending.value_or(shown_->video);
-  const bool active = shown_->state == CallState::active;
-  // A call video is not offered for says why while the camera is off; once on it can go off.
-  const bool offered =
-      on || !active || video::videoOfferedFor(const_cast<CallScreenState*>(this)->container(), *shown_);
-  return {text(on ? QStringLiteral("app.call.video.off") : QStringLiteral("app.call.video.on")),
-          on ? 0xE1A5 : 0xE1A6,
-          on,
-          shown_->videoPending.has_value(),
-          active && !shown_->screenSharing,
-          offered ? QString() : text(QStringLiteral("app.call.video.external_only"))};
-}
-
-CallToggleLook CallScreenState::share() const {
-  if (!shown_) return {QString(), 0xE14F};
-  // Choosing a screen needs the screen-share chooser, which this build does not have yet.
-  return {text(shown_->screenSharing ? QStringLiteral("app.call.video.stop_sharing")
-                                     : QStringLiteral("app.call.video.share")),
-          shown_->screenSharing ? 0xE150 : 0xE14F, shown_->screenSharing, false, false};
-}
-
 QString CallScreenState::noticeText() const {
   if (!notice_.notice) return {};
   const NoticeText n = ui::noticeText(*notice_.notice, notice_.addFailure, notice_.code, notice_.detail,
@@ -89,21 +66,5 @@ QString CallScreenState::recordingLine() const {
 }
 
 bool CallScreenState::recordingPaused() const { return shown_ && features()->recordingPaused(shown_->id); }
-
-QString CallScreenState::cameraPrompt() const {
-  if (!shown_) return {};
-  return cameraPromptText(prompts_, shown_->id,
-                          [this](const QString& key, const QVariantMap& args) { return text(key, args); });
-}
-
-void CallScreenState::cameraPromptNotNow() {
-  if (shown_) dismissCameraPrompt(container(), shown_->id);
-}
-
-void CallScreenState::cameraPromptTurnOn() {
-  if (!shown_) return;
-  platform::detach(turnOnCameraFromPrompt(&container(), shown_->id, shownGuard(), cameraRefused()),
-                   QStringLiteral("[call ui] camera from prompt"));
-}
 
 }  // namespace tarn::call::ui

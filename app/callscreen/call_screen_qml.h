@@ -34,6 +34,20 @@ struct CallerBlockForeign {
   QML_UNCREATABLE("given by the call screen")
 };
 
+struct CallCameraForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallCamera)
+  QML_NAMED_ELEMENT(CallCamera)
+  QML_UNCREATABLE("given by the call screen")
+};
+
+struct CallMicLevelForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallMicLevel)
+  QML_NAMED_ELEMENT(CallMicLevel)
+  QML_UNCREATABLE("given by the call screen")
+};
+
 struct CallSheetsForeign {
   Q_GADGET
   QML_FOREIGN(tarn::call::ui::CallSheets)

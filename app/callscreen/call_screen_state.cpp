@@ -42,7 +42,9 @@ CallScreenState::CallScreenState(QObject* parent)
       otherCalls_(rowModel()),
       roster_(rowModel()),
       sheets_(new CallSheets(*this)),
-      caller_(new CallerBlock(*this)) {
+      caller_(new CallerBlock(*this)),
+      video_(new CallCamera(*this)),
+      mic_(new CallMicLevel(*this)) {
   connect(sheets_, &CallSheets::changed, this, &CallScreenState::bump);
 }
 
@@ -166,6 +168,7 @@ QString CallScreenState::text(const QString& key, const QVariantMap& args) const
 void CallScreenState::bump() {
   ++rev_;
   caller_->redraw();
+  video_->redraw();
   emit changed();
 }
 
@@ -180,7 +183,7 @@ void CallScreenState::refresh() {
   rebuildOtherCalls();
   sheets_->followCalls();
   rebuildRoster();
-  followMicLevel();
+  mic_->follow();
   bump();
   caller_->tick();
 }
@@ -215,52 +218,6 @@ QString CallScreenState::rosterLabel() const {
 }
 
 QString CallScreenState::rosterHeldText() const { return text(QStringLiteral("app.call_remote.on_hold")); }
-
-void CallScreenState::followMicLevel() {
-  const bool connected = shown_ && (shown_->state == CallState::active || shown_->state == CallState::held);
-  const QString id = connected ? shown_->id : QString();
-  if (id == micCallId_) return;
-  micCallId_ = id;
-  if (micLevel_) {
-    micLevel_.reset();
-    emit micLevelChanged();
-  }
-  if (id.isEmpty()) {
-    cancelTimer(QStringLiteral("micLevel"));
-    return;
-  }
-  armPeriodic(QStringLiteral("micLevel"), 250ms, [this] { sampleMicLevel(); });
-}
-
-bool CallScreenState::micLevelHigh() const { return micMeterHigh(micLevel()); }
-QString CallScreenState::micLevelText() const { return micMeterValueText(micLevel()); }
-
-void CallScreenState::sampleMicLevel() {
-  // One request at a time; a tick that falls due meanwhile is skipped.
-  if (sampling_ || micCallId_.isEmpty()) return;
-  PhoneController& phone = container().readNotifier(phoneControllerProvider);
-  WebRtcMediaSession* session = phone.engine() ? phone.engine()->mediaSession(micCallId_) : nullptr;
-  if (!session) return;
-  sampling_ = true;
-  const QString id = micCallId_;
-  applyWhileShown(
-      session->stats(),
-      [this, id](const MediaStats& stats) {
-        sampling_ = false;
-        if (id != micCallId_ || !stats.audioLevel) return;
-        bool muted = false;
-        for (const CallInfo& c : calls_)
-          if (c.id == id) muted = c.muted;
-        micLevel_ = muted ? 0.0 : micMeterShown(micLevel_.value_or(0), micLevelFromAudioLevel(*stats.audioLevel));
-        emit micLevelChanged();
-      },
-      [this](const std::exception_ptr&) {
-        sampling_ = false;
-        if (!micLevel_ || *micLevel_ == 0) return;
-        micLevel_ = 0.0;
-        emit micLevelChanged();
-      });
-}
 
 bool CallScreenState::pending() const { return !shown_ && pendingDial_.has_value(); }
 QString CallScreenState::pendingNumber() const {
@@ -362,35 +319,6 @@ std::function<void()> CallScreenState::cameraRefused() {
   };
 }
 
-void CallScreenState::openCameraSettings() { call::openCameraSettings(container()); }
-
-void CallScreenState::toggleVideo() {
-  if (!shown_ || shown_->state != CallState::active || shown_->videoPending || askingCamera_) return;
-  PhoneController& phone = container().readNotifier(phoneControllerProvider);
-  const CallInfo c = *shown_;
-  if (c.video) {
-    platform::detach(phone.setVideo(c.id, false), QStringLiteral("[call ui] camera"));
-    return;
-  }
-  if (!video::videoOfferedFor(container(), c)) {
-    emit keyedToast(text(QStringLiteral("app.call.video.external_only")), QStringLiteral("call-video-external"));
-    return;
-  }
-  askingCamera_ = true;
-  platform::detach(
-      [](PhoneController* phone, QString callId, std::function<void()> refused,
-         QPointer<CallScreenState> self) -> QCoro::Task<void> {
-        QCoro::Task<bool> asking = ensureCameraPermission(std::move(refused));
-        const bool granted = co_await std::move(asking);
-        if (!self) co_return;
-        self->askingCamera_ = false;
-        if (!granted || !self->isShown()) co_return;
-        QCoro::Task<void> turning = phone->setVideo(callId, true);
-        co_await std::move(turning);
-      }(&phone, c.id, cameraRefused(), QPointer<CallScreenState>(this)),
-      QStringLiteral("[call ui] camera"));
-}
-
 void CallScreenState::decline() {
   if (!shown_) return;
   platform::detach(container().readNotifier(phoneControllerProvider).decline(shown_->id),
@@ -426,7 +354,7 @@ void CallScreenState::press(const QString& controlKey) {
   } else if (controlKey == u"call-hangup") {
     hangUp();
   } else if (controlKey == u"call-video") {
-    toggleVideo();
+    video_->toggleVideo();
   }
 }
 
@@ -517,7 +445,7 @@ bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, 
       sheets_->openSheet(QStringLiteral("keypad"));
       break;
     case CallShortcut::video:
-      toggleVideo();
+      video_->toggleVideo();
       break;
   }
   return true;

@@ -1,8 +1,9 @@
 #pragma once
 // CallScreenState: the state object of the call screen at "/call" and of everything it places:
 // the incoming-call panel, the body (the caller block, other calls, controls, the call notice,
-// the parked notice) and the in-call sheets. The caller block (CallerBlock, screen.caller) and
-// the sheets (CallSheets, screen.sheets) are its parts; `changed` says that any of them
+// the parked notice) and the in-call sheets. Its parts are the caller block (CallerBlock,
+// screen.caller), the camera (CallCamera, screen.video), the microphone's level (CallMicLevel,
+// screen.mic) and the sheets (CallSheets, screen.sheets); `changed` says that any of them
 // changed. The QML only binds to it and calls its methods; it decides which call is shown, what
 // each control does and what a key press means. Actions go to the phone controller (SIP-level)
 // or to the call-feature actions (server features), whose failures become the one call notice.
@@ -17,6 +18,8 @@
 #include "app/callscreen/call_features.h"
 #include "app/callscreen/call_screen_providers.h"
 #include "app/callscreen/call_screen_rules.h"
+#include "app/callscreen/call_camera.h"
+#include "app/callscreen/call_mic_level.h"
 #include "app/callscreen/call_sheets.h"
 #include "app/callscreen/call_ui_row.h"
 #include "app/callscreen/call_ui_texts.h"
@@ -48,27 +51,6 @@ class CaptionsController;
 
 namespace tarn::call::ui {
 
-// A toggle of the call's controls (the camera, the screen share).
-struct CallToggleLook {
-  Q_GADGET
-  Q_PROPERTY(QString label MEMBER label)
-  Q_PROPERTY(int icon MEMBER icon)
-  Q_PROPERTY(bool selected MEMBER selected)
-  Q_PROPERTY(bool busy MEMBER busy)
-  Q_PROPERTY(bool enabled MEMBER enabled)
-  // Why it cannot be used ("" when it can, or is merely off): told as a tooltip and a toast.
-  Q_PROPERTY(QString reason MEMBER reason)
-
- public:
-  QString label;
-  int icon = 0;
-  bool selected = false;
-  bool busy = false;
-  bool enabled = false;
-  QString reason;
-  bool operator==(const CallToggleLook&) const = default;
-};
-
 class CallScreenState : public platform::ScreenState {
   Q_OBJECT
   Q_PROPERTY(int rev READ rev NOTIFY changed)
@@ -79,17 +61,8 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString callId READ callId NOTIFY changed)
   Q_PROPERTY(QString callState READ callStateName NOTIFY changed)
   Q_PROPERTY(bool answerWithVideo READ answerWithVideo NOTIFY changed)
-  // The microphone's level as it goes out in the shown call, 0..1, sampled four times a second
-  // while the call is active or held, as the level meter shows it (micMeterShown; 0 at once
-  // while muted or after a failed sample); hasMicLevel stays false until a first level arrives.
-  Q_PROPERTY(bool hasMicLevel READ hasMicLevel NOTIFY micLevelChanged)
-  Q_PROPERTY(double micLevel READ micLevel NOTIFY micLevelChanged)
-  Q_PROPERTY(bool micLevelHigh READ micLevelHigh NOTIFY micLevelChanged)
-  Q_PROPERTY(QString micLevelText READ micLevelText NOTIFY micLevelChanged)
   Q_PROPERTY(QObject* controls READ controlsObject CONSTANT)
   Q_PROPERTY(QObject* otherCalls READ otherCallsObject CONSTANT)
-  Q_PROPERTY(tarn::call::ui::CallToggleLook camera READ camera NOTIFY changed)
-  Q_PROPERTY(tarn::call::ui::CallToggleLook share READ share NOTIFY changed)
   Q_PROPERTY(QString noticeText READ noticeText NOTIFY changed)
   Q_PROPERTY(QString parkedText READ parkedText NOTIFY changed)
   Q_PROPERTY(QString pickupText READ pickupText NOTIFY changed)
@@ -99,8 +72,6 @@ class CallScreenState : public platform::ScreenState {
   // The recording line over the caller ("" when the shown call is not recorded), paused or not.
   Q_PROPERTY(QString recordingLine READ recordingLine NOTIFY changed)
   Q_PROPERTY(bool recordingPaused READ recordingPaused NOTIFY changed)
-  // The far end turned its camera on ("" when no prompt is up for the shown call).
-  Q_PROPERTY(QString cameraPrompt READ cameraPrompt NOTIFY changed)
   // The conference roster of the shown call's room (none with at most one other member): a row
   // per other member, key = member id, label = its name, detail = its spoken label, selected =
   // the avatar's muted badge, kind = "held", "muted" or "" (what the row's end shows), value =
@@ -109,8 +80,10 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(bool hasRoster READ hasRoster NOTIFY changed)
   Q_PROPERTY(QString rosterLabel READ rosterLabel NOTIFY changed)
   Q_PROPERTY(QString rosterHeldText READ rosterHeldText NOTIFY changed)
-  // The caller block and the in-call sheets.
+  // The caller block, the camera, the microphone's level and the in-call sheets.
   Q_PROPERTY(tarn::call::ui::CallerBlock* caller READ caller CONSTANT)
+  Q_PROPERTY(tarn::call::ui::CallCamera* video READ video CONSTANT)
+  Q_PROPERTY(tarn::call::ui::CallMicLevel* mic READ mic CONSTANT)
   Q_PROPERTY(tarn::call::ui::CallSheets* sheets READ sheets CONSTANT)
 
  public:
@@ -124,10 +97,6 @@ class CallScreenState : public platform::ScreenState {
   QString pendingNumber() const;
   QString callId() const { return shown_ ? shown_->id : QString(); }
   QString callStateName() const;
-  bool hasMicLevel() const { return micLevel_.has_value(); }
-  double micLevel() const { return micLevel_.value_or(0); }
-  bool micLevelHigh() const;
-  QString micLevelText() const;
   bool answerWithVideo() const { return shown_ && shown_->remoteVideo; }
   QObject* controlsObject() const { return controls_.get(); }
   QObject* otherCallsObject() const { return otherCalls_.get(); }
@@ -135,8 +104,6 @@ class CallScreenState : public platform::ScreenState {
   bool hasRoster() const { return rosterCount_ > 0; }
   QString rosterLabel() const;
   QString rosterHeldText() const;
-  CallToggleLook camera() const;
-  CallToggleLook share() const;
   QString noticeText() const;
   QString parkedText() const;
   QString pickupText() const;
@@ -144,7 +111,6 @@ class CallScreenState : public platform::ScreenState {
   QString recordingBanner() const;
   QString recordingLine() const;
   bool recordingPaused() const;
-  QString cameraPrompt() const;
 
   // Texts: the call texts (built-in defaults) and the catalogue.
   Q_INVOKABLE QString t(const QString& key, const QVariantMap& args = {}) const;
@@ -162,22 +128,19 @@ class CallScreenState : public platform::ScreenState {
   // The keyboard; true when the key was used.
   Q_INVOKABLE bool handleKey(const QString& text, int key, int modifiers, bool inTextField);
 
-  Q_INVOKABLE void cameraPromptTurnOn();
-  Q_INVOKABLE void cameraPromptNotNow();
-  // The camera of the shown call, from its button or the video key: off when on; else on after
-  // the camera check when video is offered for the call, or the reason told when it is not.
-  Q_INVOKABLE void toggleVideo();
-  // The refused camera's dialog: the system's page where it is allowed again.
-  Q_INVOKABLE void openCameraSettings();
-
   CallSheets* sheets() const { return sheets_; }
   CallerBlock* caller() const { return caller_; }
+  CallCamera* video() const { return video_; }
+  CallMicLevel* mic() const { return mic_; }
 
   const std::optional<CallInfo>& shownCall() const { return shown_; }
   const QList<CallInfo>& calls() const { return calls_; }
   // Who each call's far end is, looked up once per call in the books and the directory.
   const QHash<QString, ShownCaller>& callers() const { return callers_; }
   const platform::Clock& clock() const { return *clock_; }
+  const CameraPrompts& cameraPrompts() const { return prompts_; }
+  // Told when the camera check is refused while the screen shows.
+  std::function<void()> cameraRefused();
   bool lineReady() const { return lineReady_; }
   CallUiTexts texts() const;
   std::shared_ptr<CallFeatureActions> features() const;
@@ -193,7 +156,6 @@ class CallScreenState : public platform::ScreenState {
 
  signals:
   void changed();
-  void micLevelChanged();
   // A toast under its key (one at a time per key).
   void keyedToast(const QString& message, const QString& key);
   // The camera may not be used: the screen's dialog says so.
@@ -209,10 +171,6 @@ class CallScreenState : public platform::ScreenState {
   void rebuildRoster();
   void setNotice(CallNoticeState notice);
   void bump();
-  // Told when the camera check is refused while the screen shows.
-  std::function<void()> cameraRefused();
-  void followMicLevel();
-  void sampleMicLevel();
 
   std::optional<CallInfo> shown_;
   QList<CallInfo> calls_;
@@ -229,9 +187,6 @@ class CallScreenState : public platform::ScreenState {
   QString ownUserId_;
   int rev_ = 0;
   HeldSince heldSince_;
-  QString micCallId_;
-  std::optional<double> micLevel_;
-  bool sampling_ = false;
   const platform::Clock* clock_ = &platform::systemClock();
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> controls_;
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> otherCalls_;
@@ -240,7 +195,8 @@ class CallScreenState : public platform::ScreenState {
   CameraPrompts prompts_;
   CallSheets* sheets_ = nullptr;
   CallerBlock* caller_ = nullptr;
-  bool askingCamera_ = false;  // the camera check of a press is running
+  CallCamera* video_ = nullptr;
+  CallMicLevel* mic_ = nullptr;
   CallKeyBindings keys_;
   QMetaObject::Connection captionsChanged_;
 };

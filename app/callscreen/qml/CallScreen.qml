@@ -29,7 +29,7 @@ FocusScope {
         message: callState.t("app.call.video.camera_denied")
         closeLabel: callState.t("app.call.close")
         settingsLabel: callState.text("app.onboarding.open_settings")
-        onSettingsChosen: callState.openCameraSettings()
+        onSettingsChosen: callState.video.openCameraSettings()
     }
     // The caller's profile photo when the directory knows the number (the stored picture wins).
     PersonAvatarState {

@@ -64,20 +64,20 @@ Item {
         // The far end turned its camera on: ours too, or not now.
         TarnNotice {
             objectName: "video-prompt-banner"
-            visible: body.screen.cameraPrompt !== ""
+            visible: body.screen.video.cameraPrompt !== ""
             width: parent.width
             tone: "info"
-            message: body.screen.cameraPrompt
+            message: body.screen.video.cameraPrompt
         }
         // Its answers sit under it: the notice's own action slot is made by a loader, which
         // cannot make this file's bound components.
         CameraPromptActions {
-            visible: body.screen.cameraPrompt !== ""
+            visible: body.screen.video.cameraPrompt !== ""
             width: parent.width
             turnOnLabel: body.screen.text("app.native.video_turn_on_camera")
             notNowLabel: body.screen.text("app.call.video.not_now")
-            onTurnOn: body.screen.cameraPromptTurnOn()
-            onNotNow: body.screen.cameraPromptNotNow()
+            onTurnOn: body.screen.video.cameraPromptTurnOn()
+            onNotNow: body.screen.video.cameraPromptNotNow()
         }
     }
     Column {
@@ -247,14 +247,14 @@ Item {
                 Item {
                     id: meter
                     objectName: "in-call-mic-meter"
-                    visible: body.screen.hasMicLevel && body.screen.caller.showChip
+                    visible: body.screen.mic.hasLevel && body.screen.caller.showChip
                     anchors.verticalCenter: parent.verticalCenter
                     width: 40; height: 10
                     MicLevelMeter {
                         anchors.fill: parent
-                        level: body.screen.micLevel
-                        high: body.screen.micLevelHigh
-                        valueText: body.screen.micLevelText
+                        level: body.screen.mic.level
+                        high: body.screen.mic.high
+                        valueText: body.screen.mic.levelText
                         label: body.screen.text("app.settings.audio.mic_level")
                     }
                 }
@@ -411,12 +411,12 @@ Item {
                     id: camera
                     anchors.horizontalCenter: parent.horizontalCenter
                     key: "call-video"
-                    icon: body.screen.camera.icon
-                    label: body.screen.camera.label
-                    selected: body.screen.camera.selected
-                    busy: body.screen.camera.busy
-                    usable: body.screen.camera.enabled
-                    reason: body.screen.camera.reason
+                    icon: body.screen.video.camera.icon
+                    label: body.screen.video.camera.label
+                    selected: body.screen.video.camera.selected
+                    busy: body.screen.video.camera.busy
+                    usable: body.screen.video.camera.enabled
+                    reason: body.screen.video.camera.reason
                     onPressed: body.screen.press("call-video")
                     onReasonShown: (reason) => body.keyedToast(reason, "call-video-external")
                 }
@@ -441,9 +441,9 @@ Item {
                     id: share
                     anchors.horizontalCenter: parent.horizontalCenter
                     key: "call-share"
-                    icon: body.screen.share.icon
-                    label: body.screen.share.label
-                    selected: body.screen.share.selected
+                    icon: body.screen.video.share.icon
+                    label: body.screen.video.share.label
+                    selected: body.screen.video.share.selected
                     usable: videoPane.video.canShare
                     onPressed: videoPane.video.toggleScreenShare()
                 }

@@ -370,8 +370,8 @@ TEST_F(CallScreenStateTest, TheCameraButtonAndTheVideoKeyFollowOneVideoRule) {
       c.remoteVideo = k.remoteVideo;
       show({c});
       toasts.clear();
-      EXPECT_EQ(screen.camera().reason, k.offered ? QString() : QStringLiteral("app.call.video.external_only"));
-      EXPECT_TRUE(screen.camera().enabled);
+      EXPECT_EQ(screen.video()->camera().reason, k.offered ? QString() : QStringLiteral("app.call.video.external_only"));
+      EXPECT_TRUE(screen.video()->camera().enabled);
       if (byKey) {
         EXPECT_TRUE(screen.handleKey(QStringLiteral("v"), Qt::Key_V, 0, false));
       } else {
@@ -390,8 +390,8 @@ TEST_F(CallScreenStateTest, TheCameraButtonAndTheVideoKeyFollowOneVideoRule) {
   held.remoteNumber = QStringLiteral("+4930123456");
   held.state = CallState::held;
   show({held});
-  EXPECT_FALSE(screen.camera().enabled);
-  EXPECT_EQ(screen.camera().reason, QString());
+  EXPECT_FALSE(screen.video()->camera().enabled);
+  EXPECT_EQ(screen.video()->camera().reason, QString());
 }
 
 // Answering with video and the camera key both pass the camera check: a refusal is told once
@@ -818,10 +818,10 @@ TEST_F(CallScreenStateTest, CameraPromptFollowsTheFarEndsCamera) {
   show({c});
   container.readNotifier(cameraPromptsProvider).setState(p);
   tarn::test::drainEvents();
-  EXPECT_EQ(screen.cameraPrompt(), "app.call.video.remote_on");
-  screen.cameraPromptNotNow();
+  EXPECT_EQ(screen.video()->cameraPrompt(), "app.call.video.remote_on");
+  screen.video()->cameraPromptNotNow();
   tarn::test::drainEvents();
-  EXPECT_EQ(screen.cameraPrompt(), "");
+  EXPECT_EQ(screen.video()->cameraPrompt(), "");
 }
 
 }  // namespace
