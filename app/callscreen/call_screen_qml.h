@@ -48,6 +48,20 @@ struct CallMicLevelForeign {
   QML_UNCREATABLE("given by the call screen")
 };
 
+struct CallNoticesForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallNotices)
+  QML_NAMED_ELEMENT(CallNotices)
+  QML_UNCREATABLE("given by the call screen")
+};
+
+struct CallRosterForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallRoster)
+  QML_NAMED_ELEMENT(CallRoster)
+  QML_UNCREATABLE("given by the call screen")
+};
+
 struct CallSheetsForeign {
   Q_GADGET
   QML_FOREIGN(tarn::call::ui::CallSheets)

@@ -30,21 +30,16 @@ using namespace std::chrono_literals;
 
 namespace tarn::call::ui {
 
-namespace {
-
-constexpr platform::Millis kNoticeShown{8000};
-
-}  // namespace
-
 CallScreenState::CallScreenState(QObject* parent)
     : ScreenState(QStringLiteral("CallScreen"), parent),
       controls_(rowModel()),
       otherCalls_(rowModel()),
-      roster_(rowModel()),
       sheets_(new CallSheets(*this)),
       caller_(new CallerBlock(*this)),
       video_(new CallCamera(*this)),
-      mic_(new CallMicLevel(*this)) {
+      mic_(new CallMicLevel(*this)),
+      notices_(new CallNotices(*this)),
+      roster_(new CallRoster(*this)) {
   connect(sheets_, &CallSheets::changed, this, &CallScreenState::bump);
 }
 
@@ -54,24 +49,16 @@ void CallScreenState::onStart() {
   watch(phoneControllerProvider, [this](const PhoneState& s) {
     calls_ = s.calls;
     lineReady_ = s.phase == types::PhoneSetup::ready;
-    actionErrorKey_.reset();
-    if (s.error && *s.error != PhoneActionError::notReady)
-      actionErrorKey_ = actionErrorTextKey(types::memberName(*s.error));
+    notices_->setActionError(s.error);
     refresh();
   });
   watch(callFocusProvider, [this](const std::optional<QString>&) { refresh(); });
   watch(callParkResultProvider, [this](const std::optional<QString>& r) {
-    parkResult_ = r;
+    notices_->setParkResult(r);
     refresh();
   });
   watch(callNoticeProvider, [this](const CallNoticeState& n) {
-    const bool different = n != notice_;
-    notice_ = n;
-    // Shown 8 s from its first showing or its last change.
-    if (different && n.notice)
-      armOnce(QStringLiteral("notice"), kNoticeShown, [this] { dismissNotice(); });
-    else if (!n.notice)
-      cancelTimer(QStringLiteral("notice"));
+    notices_->setNotice(n);
     refresh();
   });
   if (std::shared_ptr<recents::DialerInput> input = dialEntry(container())) {
@@ -169,6 +156,8 @@ void CallScreenState::bump() {
   ++rev_;
   caller_->redraw();
   video_->redraw();
+  notices_->redraw();
+  roster_->redraw();
   emit changed();
 }
 
@@ -182,42 +171,13 @@ void CallScreenState::refresh() {
   rebuildControls();
   rebuildOtherCalls();
   sheets_->followCalls();
-  rebuildRoster();
+  roster_->rebuild();
   mic_->follow();
   bump();
   caller_->tick();
 }
 
-void CallScreenState::rebuildRoster() {
-  const std::optional<ConferenceRoom> room = shown_ ? shown_->room : std::nullopt;
-  // Members without a name of their own are named after their colleague.
-  if (room && room->others().size() > 1 && !colleaguesFollowed_) followColleagues();
-  QList<RosterColleague> colleagues;
-  for (const contacts::DirectoryEntry& e : colleagues_) colleagues << RosterColleague{e.userId, e.extension, e.name};
-  QList<CallUiRow> rows;
-  for (const RosterRow& r : conferenceRoster(room, roomFallbackNames(room, colleagues))) {
-    CallUiRow row;
-    row.key = r.id;
-    row.label =
-        r.name.isEmpty() ? t(QStringLiteral("app.call.video.participant_n"), {{QStringLiteral("n"), r.place}}) : r.name;
-    row.selected = r.muted;
-    row.kind = r.held ? QStringLiteral("held") : r.muted ? QStringLiteral("muted") : QString();
-    row.detail = r.held    ? text(QStringLiteral("app.call_remote.member_held"), {{QStringLiteral("name"), row.label}})
-                 : r.muted ? text(QStringLiteral("app.call_remote.member_muted"), {{QStringLiteral("name"), row.label}})
-                           : row.label;
-    row.value = r.number;
-    row.reason = r.user;
-    rows << row;
-  }
-  rosterCount_ = static_cast<int>(rows.size());
-  roster_->setItems(rows);
-}
-
-QString CallScreenState::rosterLabel() const {
-  return text(QStringLiteral("app.call_remote.roster_label"), {{QStringLiteral("count"), rosterCount_}});
-}
-
-QString CallScreenState::rosterHeldText() const { return text(QStringLiteral("app.call_remote.on_hold")); }
+QString CallScreenState::callStateName() const { return shown_ ? types::memberName(shown_->state) : QString(); }
 
 bool CallScreenState::pending() const { return !shown_ && pendingDial_.has_value(); }
 QString CallScreenState::pendingNumber() const {
@@ -364,10 +324,6 @@ void CallScreenState::minimise() {
   if (platform::Router* router = platform::Router::of(this)) router->go(QStringLiteral("/home"));
 }
 
-void CallScreenState::dismissNotice() {
-  container().readNotifier(callNoticeProvider).setStateIfChanged(CallNoticeState());
-}
-
 void CallScreenState::otherCallAction(const QString& id, const QString& action) {
   PhoneController& phone = container().readNotifier(phoneControllerProvider);
   if (action == u"decline") {
@@ -455,7 +411,7 @@ void CallScreenState::followColleagues() {
   if (colleaguesFollowed_) return;
   colleaguesFollowed_ = true;
   const auto changed = [this] {
-    rebuildRoster();
+    roster_->rebuild();
     sheets_->colleaguesChanged();
   };
   try {

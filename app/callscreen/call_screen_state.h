@@ -3,7 +3,8 @@
 // the incoming-call panel, the body (the caller block, other calls, controls, the call notice,
 // the parked notice) and the in-call sheets. Its parts are the caller block (CallerBlock,
 // screen.caller), the camera (CallCamera, screen.video), the microphone's level (CallMicLevel,
-// screen.mic) and the sheets (CallSheets, screen.sheets); `changed` says that any of them
+// screen.mic), the notices (CallNotices, screen.notices), the conference roster (CallRoster,
+// screen.roster) and the sheets (CallSheets, screen.sheets); `changed` says that any of them
 // changed. The QML only binds to it and calls its methods; it decides which call is shown, what
 // each control does and what a key press means. Actions go to the phone controller (SIP-level)
 // or to the call-feature actions (server features), whose failures become the one call notice.
@@ -15,11 +16,13 @@
 
 #include "app/call/media/call_info.h"
 #include "app/callscreen/add_call_picks.h"
+#include "app/callscreen/call_camera.h"
 #include "app/callscreen/call_features.h"
+#include "app/callscreen/call_mic_level.h"
+#include "app/callscreen/call_notices.h"
+#include "app/callscreen/call_roster.h"
 #include "app/callscreen/call_screen_providers.h"
 #include "app/callscreen/call_screen_rules.h"
-#include "app/callscreen/call_camera.h"
-#include "app/callscreen/call_mic_level.h"
 #include "app/callscreen/call_sheets.h"
 #include "app/callscreen/call_ui_row.h"
 #include "app/callscreen/call_ui_texts.h"
@@ -63,27 +66,13 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(bool answerWithVideo READ answerWithVideo NOTIFY changed)
   Q_PROPERTY(QObject* controls READ controlsObject CONSTANT)
   Q_PROPERTY(QObject* otherCalls READ otherCallsObject CONSTANT)
-  Q_PROPERTY(QString noticeText READ noticeText NOTIFY changed)
-  Q_PROPERTY(QString parkedText READ parkedText NOTIFY changed)
-  Q_PROPERTY(QString pickupText READ pickupText NOTIFY changed)
-  Q_PROPERTY(QString actionError READ actionError NOTIFY changed)
-  // The recording notice of the shown call ("" when it is not recorded).
-  Q_PROPERTY(QString recordingBanner READ recordingBanner NOTIFY changed)
-  // The recording line over the caller ("" when the shown call is not recorded), paused or not.
-  Q_PROPERTY(QString recordingLine READ recordingLine NOTIFY changed)
-  Q_PROPERTY(bool recordingPaused READ recordingPaused NOTIFY changed)
-  // The conference roster of the shown call's room (none with at most one other member): a row
-  // per other member, key = member id, label = its name, detail = its spoken label, selected =
-  // the avatar's muted badge, kind = "held", "muted" or "" (what the row's end shows), value =
-  // its number, reason = its user id.
-  Q_PROPERTY(QObject* roster READ rosterObject CONSTANT)
-  Q_PROPERTY(bool hasRoster READ hasRoster NOTIFY changed)
-  Q_PROPERTY(QString rosterLabel READ rosterLabel NOTIFY changed)
-  Q_PROPERTY(QString rosterHeldText READ rosterHeldText NOTIFY changed)
-  // The caller block, the camera, the microphone's level and the in-call sheets.
+  // The caller block, the camera, the microphone's level, the notices, the conference roster
+  // and the in-call sheets.
   Q_PROPERTY(tarn::call::ui::CallerBlock* caller READ caller CONSTANT)
   Q_PROPERTY(tarn::call::ui::CallCamera* video READ video CONSTANT)
   Q_PROPERTY(tarn::call::ui::CallMicLevel* mic READ mic CONSTANT)
+  Q_PROPERTY(tarn::call::ui::CallNotices* notices READ notices CONSTANT)
+  Q_PROPERTY(tarn::call::ui::CallRoster* roster READ roster CONSTANT)
   Q_PROPERTY(tarn::call::ui::CallSheets* sheets READ sheets CONSTANT)
 
  public:
@@ -100,17 +89,6 @@ class CallScreenState : public platform::ScreenState {
   bool answerWithVideo() const { return shown_ && shown_->remoteVideo; }
   QObject* controlsObject() const { return controls_.get(); }
   QObject* otherCallsObject() const { return otherCalls_.get(); }
-  QObject* rosterObject() const { return roster_.get(); }
-  bool hasRoster() const { return rosterCount_ > 0; }
-  QString rosterLabel() const;
-  QString rosterHeldText() const;
-  QString noticeText() const;
-  QString parkedText() const;
-  QString pickupText() const;
-  QString actionError() const;
-  QString recordingBanner() const;
-  QString recordingLine() const;
-  bool recordingPaused() const;
 
   // Texts: the call texts (built-in defaults) and the catalogue.
   Q_INVOKABLE QString t(const QString& key, const QVariantMap& args = {}) const;
@@ -122,7 +100,6 @@ class CallScreenState : public platform::ScreenState {
   Q_INVOKABLE void hangUp();
   Q_INVOKABLE void press(const QString& controlKey);
   Q_INVOKABLE void minimise();
-  Q_INVOKABLE void dismissNotice();
   // A row of the other calls: "switch", "decline", "hold-answer", "end-answer".
   Q_INVOKABLE void otherCallAction(const QString& callId, const QString& action);
   // The keyboard; true when the key was used.
@@ -132,6 +109,8 @@ class CallScreenState : public platform::ScreenState {
   CallerBlock* caller() const { return caller_; }
   CallCamera* video() const { return video_; }
   CallMicLevel* mic() const { return mic_; }
+  CallNotices* notices() const { return notices_; }
+  CallRoster* roster() const { return roster_; }
 
   const std::optional<CallInfo>& shownCall() const { return shown_; }
   const QList<CallInfo>& calls() const { return calls_; }
@@ -168,18 +147,13 @@ class CallScreenState : public platform::ScreenState {
   void refresh();
   void rebuildControls();
   void rebuildOtherCalls();
-  void rebuildRoster();
-  void setNotice(CallNoticeState notice);
   void bump();
 
   std::optional<CallInfo> shown_;
   QList<CallInfo> calls_;
   // Who each call's far end is, looked up once per call in the books and the directory.
   QHash<QString, ShownCaller> callers_;
-  CallNoticeState notice_;
-  std::optional<QString> parkResult_;
   std::optional<QString> pendingDial_;
-  std::optional<QString> actionErrorKey_;
   bool lineReady_ = false;
   bool colleaguesFollowed_ = false;
   bool colleaguesLoading_ = false;
@@ -190,13 +164,13 @@ class CallScreenState : public platform::ScreenState {
   const platform::Clock* clock_ = &platform::systemClock();
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> controls_;
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> otherCalls_;
-  std::unique_ptr<platform::KeyedListModel<CallUiRow>> roster_;
-  int rosterCount_ = 0;
   CameraPrompts prompts_;
   CallSheets* sheets_ = nullptr;
   CallerBlock* caller_ = nullptr;
   CallCamera* video_ = nullptr;
   CallMicLevel* mic_ = nullptr;
+  CallNotices* notices_ = nullptr;
+  CallRoster* roster_ = nullptr;
   CallKeyBindings keys_;
   QMetaObject::Connection captionsChanged_;
 };

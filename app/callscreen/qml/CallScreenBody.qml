@@ -26,11 +26,11 @@ Item {
         // The call is recorded (or its recording paused): a mark and the word, on the right.
         Item {
             objectName: "call-recording"
-            visible: body.screen.recordingLine !== ""
+            visible: body.screen.notices.recordingLine !== ""
             width: parent.width
             height: visible ? 32 : 0
             Accessible.role: Accessible.StaticText
-            Accessible.name: body.screen.recordingLine
+            Accessible.name: body.screen.notices.recordingLine
             Row {
                 x: parent.width / 2
                 width: parent.width / 2
@@ -39,13 +39,13 @@ Item {
                 Rectangle {
                     width: 8
                     height: 8
-                    radius: body.screen.recordingPaused ? 0 : 4
+                    radius: body.screen.notices.recordingPaused ? 0 : 4
                     anchors.verticalCenter: parent.verticalCenter
-                    color: body.screen.recordingPaused ? TarnTokens.warning : TarnTokens.danger
+                    color: body.screen.notices.recordingPaused ? TarnTokens.warning : TarnTokens.danger
                 }
                 TarnLabel {
                     width: parent.width - 16
-                    text: body.screen.recordingLine
+                    text: body.screen.notices.recordingLine
                     fontSize: 13
                     weightOverride: Font.Medium
                     letterSpacingOverride: 0.2
@@ -56,10 +56,10 @@ Item {
         TarnNotice {
             id: recording
             objectName: "recording-banner"
-            visible: body.screen.recordingBanner !== ""
+            visible: body.screen.notices.recordingBanner !== ""
             width: parent.width
             tone: "danger"
-            message: body.screen.recordingBanner
+            message: body.screen.notices.recordingBanner
         }
         // The far end turned its camera on: ours too, or not now.
         TarnNotice {
@@ -318,35 +318,35 @@ Item {
             Item { width: 1; height: 16 }
             TarnNotice {
                 objectName: "call-notice"
-                visible: body.screen.noticeText !== ""
+                visible: body.screen.notices.noticeText !== ""
                 width: parent.width - 32
                 x: 16
                 tone: "danger"
-                message: body.screen.noticeText
+                message: body.screen.notices.noticeText
                 dismissible: true
                 dismissTooltip: body.screen.text("app.call_problem.dismiss")
-                onDismissed: body.screen.dismissNotice()
+                onDismissed: body.screen.notices.dismissNotice()
             }
             TarnNotice {
                 objectName: "call-action-error"
-                visible: body.screen.actionError !== ""
+                visible: body.screen.notices.actionError !== ""
                 width: parent.width - 32
                 x: 16
                 tone: "warning"
-                message: body.screen.actionError
+                message: body.screen.notices.actionError
             }
             TarnLabel {
                 objectName: "call-parked"
-                visible: body.screen.parkedText !== ""
+                visible: body.screen.notices.parkedText !== ""
                 width: parent.width
-                text: body.screen.parkedText
+                text: body.screen.notices.parkedText
                 horizontalAlignment: Text.AlignHCenter
             }
             TarnLabel {
                 objectName: "call-parked-pickup"
-                visible: body.screen.pickupText !== ""
+                visible: body.screen.notices.pickupText !== ""
                 width: parent.width
-                text: body.screen.pickupText
+                text: body.screen.notices.pickupText
                 textStyle: "caption"
                 horizontalAlignment: Text.AlignHCenter
             }

@@ -446,7 +446,7 @@ TEST_F(CallScreenStateTest, TransferByKeyboardAndSheetAndItsFailureNotice) {
   tarn::test::drainEvents();
   EXPECT_EQ(screen.sheets()->sheet(), "");
   EXPECT_EQ(features->asked, QStringList{"blind call-1 +49301234"});
-  EXPECT_EQ(screen.noticeText(), QStringLiteral("The action did not work. Try again."));
+  EXPECT_EQ(screen.notices()->noticeText(), QStringLiteral("The action did not work. Try again."));
 
   // The notice goes 8 s after it showed; a new one restarts the wait.
   clock.advance(5s);
@@ -454,13 +454,13 @@ TEST_F(CallScreenStateTest, TransferByKeyboardAndSheetAndItsFailureNotice) {
   container.readNotifier(callNoticeProvider)
       .setState(CallNoticeState{InCallNotice::unsupported, std::nullopt, QStringLiteral("VELK-CONF-FORBIDDEN"), {}});
   tarn::test::drainEvents();
-  EXPECT_EQ(screen.noticeText(), "app.call_problem.not_allowed");
+  EXPECT_EQ(screen.notices()->noticeText(), "app.call_problem.not_allowed");
   clock.advance(5s);
   tarn::test::drainEvents();
-  EXPECT_FALSE(screen.noticeText().isEmpty());
+  EXPECT_FALSE(screen.notices()->noticeText().isEmpty());
   clock.advance(3s);
   tarn::test::drainEvents();
-  EXPECT_TRUE(screen.noticeText().isEmpty());
+  EXPECT_TRUE(screen.notices()->noticeText().isEmpty());
 
   // Modifier keys and text fields leave the keys alone; a ringing call is not ended by "x".
   EXPECT_FALSE(screen.handleKey(QStringLiteral("t"), Qt::Key_T, Qt::ControlModifier, false));
@@ -604,8 +604,8 @@ TEST_F(CallScreenStateTest, ParkSheetParksAndShowsThePickupCode) {
   screen.sheets()->chooseRow(QStringLiteral("park-slot-3"));
   tarn::test::drainEvents();
   EXPECT_EQ(features->asked, QStringList{"park call-1 3"});
-  EXPECT_EQ(screen.parkedText(), QStringLiteral("Call parked on *03"));
-  EXPECT_EQ(screen.pickupText(), QStringLiteral("app.call.parked_pickup"));
+  EXPECT_EQ(screen.notices()->parkedText(), QStringLiteral("Call parked on *03"));
+  EXPECT_EQ(screen.notices()->pickupText(), QStringLiteral("app.call.parked_pickup"));
 }
 
 }  // namespace
@@ -704,7 +704,7 @@ TEST_F(CallScreenStateTest, AudioOutputsOfferTheMenuAndReportAFailedSwitch) {
   tarn::test::drainEvents();
   EXPECT_EQ(screen.sheets()->sheet(), "");
   EXPECT_EQ(outputs->chosen, QStringList{"spk"});
-  EXPECT_EQ(screen.noticeText(), QStringLiteral("Could not switch the audio output."));
+  EXPECT_EQ(screen.notices()->noticeText(), QStringLiteral("Could not switch the audio output."));
 }
 
 // Recording from the more menu: the entry is on while the server records, the pause entry
@@ -721,26 +721,26 @@ TEST_F(CallScreenStateTest, RecordingFromTheMoreMenuAndItsBanner) {
     return out;
   };
   EXPECT_EQ(menu(), (QStringList{"call-transfer", "call-record", "call-park"}));
-  EXPECT_EQ(screen.recordingBanner(), "");
-  EXPECT_EQ(screen.recordingLine(), "");
+  EXPECT_EQ(screen.notices()->recordingBanner(), "");
+  EXPECT_EQ(screen.notices()->recordingLine(), "");
   screen.sheets()->chooseRow(QStringLiteral("call-record"));
   tarn::test::drainEvents();
   EXPECT_EQ(screen.sheets()->sheet(), "");
-  EXPECT_EQ(screen.recordingBanner(), "app.call.recording_banner");
+  EXPECT_EQ(screen.notices()->recordingBanner(), "app.call.recording_banner");
   // The line over the caller, in the call texts' words.
-  EXPECT_EQ(screen.recordingLine(), "Recording");
-  EXPECT_FALSE(screen.recordingPaused());
+  EXPECT_EQ(screen.notices()->recordingLine(), "Recording");
+  EXPECT_FALSE(screen.notices()->recordingPaused());
   EXPECT_EQ(menu(), (QStringList{"call-transfer", "call-record*", "call-record-pause", "call-park"}));
   screen.sheets()->chooseRow(QStringLiteral("call-record-pause"));
   tarn::test::drainEvents();
-  EXPECT_EQ(screen.recordingBanner(), "app.call.recording_banner_paused");
-  EXPECT_TRUE(screen.recordingPaused());
-  EXPECT_NE(screen.recordingLine(), "");
+  EXPECT_EQ(screen.notices()->recordingBanner(), "app.call.recording_banner_paused");
+  EXPECT_TRUE(screen.notices()->recordingPaused());
+  EXPECT_NE(screen.notices()->recordingLine(), "");
   EXPECT_EQ(menu(), (QStringList{"call-transfer", "call-record*", "call-record-pause*", "call-park"}));
   screen.sheets()->chooseRow(QStringLiteral("call-record"));
   tarn::test::drainEvents();
-  EXPECT_EQ(screen.recordingBanner(), "");
-  EXPECT_EQ(screen.recordingLine(), "");
+  EXPECT_EQ(screen.notices()->recordingBanner(), "");
+  EXPECT_EQ(screen.notices()->recordingLine(), "");
   EXPECT_EQ(features->asked, (QStringList{"record call-1", "pause call-1", "record call-1"}));
 }
 
