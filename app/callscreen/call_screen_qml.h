@@ -27,6 +27,48 @@ struct CallToggleLookForeign {
   QML_VALUE_TYPE(callToggleLook)
 };
 
+struct CallerBlockForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallerBlock)
+  QML_NAMED_ELEMENT(CallerBlock)
+  QML_UNCREATABLE("given by the call screen")
+};
+
+struct CallCameraForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallCamera)
+  QML_NAMED_ELEMENT(CallCamera)
+  QML_UNCREATABLE("given by the call screen")
+};
+
+struct CallMicLevelForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallMicLevel)
+  QML_NAMED_ELEMENT(CallMicLevel)
+  QML_UNCREATABLE("given by the call screen")
+};
+
+struct CallNoticesForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallNotices)
+  QML_NAMED_ELEMENT(CallNotices)
+  QML_UNCREATABLE("given by the call screen")
+};
+
+struct CallRosterForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallRoster)
+  QML_NAMED_ELEMENT(CallRoster)
+  QML_UNCREATABLE("given by the call screen")
+};
+
+struct CallSheetsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallSheets)
+  QML_NAMED_ELEMENT(CallSheets)
+  QML_UNCREATABLE("given by the call screen")
+};
+
 // The shell's texts for the call screens (the shell lives in App, beside these types).
 inline void useShellTexts() {
   installAppText([](const QString& key, const QVariantMap& args) {

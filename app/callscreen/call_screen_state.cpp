@@ -30,19 +30,18 @@ using namespace std::chrono_literals;
 
 namespace tarn::call::ui {
 
-namespace {
-
-constexpr platform::Millis kNoticeShown{8000};
-
-}  // namespace
-
 CallScreenState::CallScreenState(QObject* parent)
     : ScreenState(QStringLiteral("CallScreen"), parent),
       controls_(rowModel()),
       otherCalls_(rowModel()),
-      sheetRows_(rowModel()),
-      addOnCall_(rowModel()),
-      roster_(rowModel()) {}
+      sheets_(new CallSheets(*this)),
+      caller_(new CallerBlock(*this)),
+      video_(new CallCamera(*this)),
+      mic_(new CallMicLevel(*this)),
+      notices_(new CallNotices(*this)),
+      roster_(new CallRoster(*this)) {
+  connect(sheets_, &CallSheets::changed, this, &CallScreenState::bump);
+}
 
 CallScreenState::~CallScreenState() { end(); }
 
@@ -50,24 +49,16 @@ void CallScreenState::onStart() {
   watch(phoneControllerProvider, [this](const PhoneState& s) {
     calls_ = s.calls;
     lineReady_ = s.phase == types::PhoneSetup::ready;
-    actionErrorKey_.reset();
-    if (s.error && *s.error != PhoneActionError::notReady)
-      actionErrorKey_ = actionErrorTextKey(types::memberName(*s.error));
+    notices_->setActionError(s.error);
     refresh();
   });
   watch(callFocusProvider, [this](const std::optional<QString>&) { refresh(); });
   watch(callParkResultProvider, [this](const std::optional<QString>& r) {
-    parkResult_ = r;
+    notices_->setParkResult(r);
     refresh();
   });
   watch(callNoticeProvider, [this](const CallNoticeState& n) {
-    const bool different = n != notice_;
-    notice_ = n;
-    // Shown 8 s from its first showing or its last change.
-    if (different && n.notice)
-      armOnce(QStringLiteral("notice"), kNoticeShown, [this] { dismissNotice(); });
-    else if (!n.notice)
-      cancelTimer(QStringLiteral("notice"));
+    notices_->setNotice(n);
     refresh();
   });
   if (std::shared_ptr<recents::DialerInput> input = dialEntry(container())) {
@@ -125,7 +116,7 @@ void CallScreenState::onStart() {
   } catch (const std::exception& e) {
     qInfo().noquote() << "[call ui] no captions:" << e.what();
   }
-  own(platform::ScreenResource::subscription, QStringLiteral("contactSearches"), [this] { contactSearches_.clear(); });
+  own(platform::ScreenResource::subscription, QStringLiteral("contactSearches"), [this] { sheets_->drop(); });
   own(platform::ScreenResource::subscription, QStringLiteral("captions"),
       [this] { QObject::disconnect(captionsChanged_); });
   watch(heldSinceProvider, [this](const HeldSince& h) {
@@ -134,12 +125,10 @@ void CallScreenState::onStart() {
   });
   armPeriodic(QStringLiteral("ticker"), 1000ms, [this] {
     rebuildOtherCalls();  // the hold times advance
-    emit ticked();
+    caller_->tick();
   });
   refresh();
 }
-
-QList<CallInfo> CallScreenState::calls() const { return calls_; }
 
 std::shared_ptr<CallFeatureActions> CallScreenState::features() const {
   return const_cast<CallScreenState*>(this)->container().read(callFeatureActionsProvider);
@@ -165,6 +154,10 @@ QString CallScreenState::text(const QString& key, const QVariantMap& args) const
 
 void CallScreenState::bump() {
   ++rev_;
+  caller_->redraw();
+  video_->redraw();
+  notices_->redraw();
+  roster_->redraw();
   emit changed();
 }
 
@@ -175,102 +168,16 @@ void CallScreenState::refresh() {
   ShownCallers& callers = container().readNotifier(shownCallersProvider);
   callers.keepOnly(calls_);
   if (shown_) callers.lookUp(*shown_);
-  // A sheet of a call that is gone, or no longer connected where that matters, closes.
-  if (!sheet_.isEmpty() && sheet_ != u"addKeypad") {
-    bool keep = false;
-    for (const CallInfo& c : calls_)
-      if (c.id == sheetCallId_)
-        keep = sheet_ == u"keypad" || c.state == CallState::active || c.state == CallState::held;
-    if (!keep) {
-      sheet_.clear();
-      moveSheet_.reset();
-    }
-  }
   rebuildControls();
   rebuildOtherCalls();
-  rebuildSheetRows();
-  rebuildRoster();
-  followMicLevel();
+  sheets_->followCalls();
+  roster_->rebuild();
+  mic_->follow();
   bump();
-  emit ticked();
+  caller_->tick();
 }
 
-void CallScreenState::rebuildRoster() {
-  const std::optional<ConferenceRoom> room = shown_ ? shown_->room : std::nullopt;
-  // Members without a name of their own are named after their colleague.
-  if (room && room->others().size() > 1 && !colleaguesFollowed_) followColleagues();
-  QList<RosterColleague> colleagues;
-  for (const contacts::DirectoryEntry& e : colleagues_) colleagues << RosterColleague{e.userId, e.extension, e.name};
-  QList<CallUiRow> rows;
-  for (const RosterRow& r : conferenceRoster(room, roomFallbackNames(room, colleagues))) {
-    CallUiRow row;
-    row.key = r.id;
-    row.label =
-        r.name.isEmpty() ? t(QStringLiteral("app.call.video.participant_n"), {{QStringLiteral("n"), r.place}}) : r.name;
-    row.selected = r.muted;
-    row.kind = r.held ? QStringLiteral("held") : r.muted ? QStringLiteral("muted") : QString();
-    row.detail = r.held    ? text(QStringLiteral("app.call_remote.member_held"), {{QStringLiteral("name"), row.label}})
-                 : r.muted ? text(QStringLiteral("app.call_remote.member_muted"), {{QStringLiteral("name"), row.label}})
-                           : row.label;
-    row.value = r.number;
-    row.reason = r.user;
-    rows << row;
-  }
-  rosterCount_ = static_cast<int>(rows.size());
-  roster_->setItems(rows);
-}
-
-QString CallScreenState::rosterLabel() const {
-  return text(QStringLiteral("app.call_remote.roster_label"), {{QStringLiteral("count"), rosterCount_}});
-}
-
-QString CallScreenState::rosterHeldText() const { return text(QStringLiteral("app.call_remote.on_hold")); }
-
-void CallScreenState::followMicLevel() {
-  const bool connected = shown_ && (shown_->state == CallState::active || shown_->state == CallState::held);
-  const QString id = connected ? shown_->id : QString();
-  if (id == micCallId_) return;
-  micCallId_ = id;
-  if (micLevel_) {
-    micLevel_.reset();
-    emit micLevelChanged();
-  }
-  if (id.isEmpty()) {
-    cancelTimer(QStringLiteral("micLevel"));
-    return;
-  }
-  armPeriodic(QStringLiteral("micLevel"), 250ms, [this] { sampleMicLevel(); });
-}
-
-bool CallScreenState::micLevelHigh() const { return micMeterHigh(micLevel()); }
-QString CallScreenState::micLevelText() const { return micMeterValueText(micLevel()); }
-
-void CallScreenState::sampleMicLevel() {
-  // One request at a time; a tick that falls due meanwhile is skipped.
-  if (sampling_ || micCallId_.isEmpty()) return;
-  PhoneController& phone = container().readNotifier(phoneControllerProvider);
-  WebRtcMediaSession* session = phone.engine() ? phone.engine()->mediaSession(micCallId_) : nullptr;
-  if (!session) return;
-  sampling_ = true;
-  const QString id = micCallId_;
-  applyWhileShown(
-      session->stats(),
-      [this, id](const MediaStats& stats) {
-        sampling_ = false;
-        if (id != micCallId_ || !stats.audioLevel) return;
-        bool muted = false;
-        for (const CallInfo& c : calls_)
-          if (c.id == id) muted = c.muted;
-        micLevel_ = muted ? 0.0 : micMeterShown(micLevel_.value_or(0), micLevelFromAudioLevel(*stats.audioLevel));
-        emit micLevelChanged();
-      },
-      [this](const std::exception_ptr&) {
-        sampling_ = false;
-        if (!micLevel_ || *micLevel_ == 0) return;
-        micLevel_ = 0.0;
-        emit micLevelChanged();
-      });
-}
+QString CallScreenState::callStateName() const { return shown_ ? types::memberName(shown_->state) : QString(); }
 
 bool CallScreenState::pending() const { return !shown_ && pendingDial_.has_value(); }
 QString CallScreenState::pendingNumber() const {
@@ -372,35 +279,6 @@ std::function<void()> CallScreenState::cameraRefused() {
   };
 }
 
-void CallScreenState::openCameraSettings() { call::openCameraSettings(container()); }
-
-void CallScreenState::toggleVideo() {
-  if (!shown_ || shown_->state != CallState::active || shown_->videoPending || askingCamera_) return;
-  PhoneController& phone = container().readNotifier(phoneControllerProvider);
-  const CallInfo c = *shown_;
-  if (c.video) {
-    platform::detach(phone.setVideo(c.id, false), QStringLiteral("[call ui] camera"));
-    return;
-  }
-  if (!video::videoOfferedFor(container(), c)) {
-    emit keyedToast(text(QStringLiteral("app.call.video.external_only")), QStringLiteral("call-video-external"));
-    return;
-  }
-  askingCamera_ = true;
-  platform::detach(
-      [](PhoneController* phone, QString callId, std::function<void()> refused,
-         QPointer<CallScreenState> self) -> QCoro::Task<void> {
-        QCoro::Task<bool> asking = ensureCameraPermission(std::move(refused));
-        const bool granted = co_await std::move(asking);
-        if (!self) co_return;
-        self->askingCamera_ = false;
-        if (!granted || !self->isShown()) co_return;
-        QCoro::Task<void> turning = phone->setVideo(callId, true);
-        co_await std::move(turning);
-      }(&phone, c.id, cameraRefused(), QPointer<CallScreenState>(this)),
-      QStringLiteral("[call ui] camera"));
-}
-
 void CallScreenState::decline() {
   if (!shown_) return;
   platform::detach(container().readNotifier(phoneControllerProvider).decline(shown_->id),
@@ -424,19 +302,19 @@ void CallScreenState::press(const QString& controlKey) {
   if (controlKey == u"call-mute") {
     if (isCallLive(c)) platform::detach(phone.setMuted(c.id, !c.muted), QStringLiteral("[call ui] mute"));
   } else if (controlKey == u"call-keypad") {
-    if (c.isLive()) openSheet(QStringLiteral("keypad"));
+    if (c.isLive()) sheets_->openSheet(QStringLiteral("keypad"));
   } else if (controlKey == u"call-hold") {
     platform::detach(phone.setHold(c.id, !c.holdPending.value_or(c.held)), QStringLiteral("[call ui] hold"));
   } else if (controlKey == u"call-add") {
-    openSheet(QStringLiteral("add"));
+    sheets_->openSheet(QStringLiteral("add"));
   } else if (controlKey == u"call-more") {
-    openSheet(QStringLiteral("more"));
+    sheets_->openSheet(QStringLiteral("more"));
   } else if (controlKey == u"call-audio") {
-    openSheet(QStringLiteral("audio"));
+    sheets_->openSheet(QStringLiteral("audio"));
   } else if (controlKey == u"call-hangup") {
     hangUp();
   } else if (controlKey == u"call-video") {
-    toggleVideo();
+    video_->toggleVideo();
   }
 }
 
@@ -444,10 +322,6 @@ void CallScreenState::minimise() {
   if (!shown_ || shown_->state == CallState::incoming) return;
   container().readNotifier(callScreenMinimisedProvider).setState(true);
   if (platform::Router* router = platform::Router::of(this)) router->go(QStringLiteral("/home"));
-}
-
-void CallScreenState::dismissNotice() {
-  container().readNotifier(callNoticeProvider).setStateIfChanged(CallNoticeState());
 }
 
 void CallScreenState::otherCallAction(const QString& id, const QString& action) {
@@ -489,7 +363,7 @@ void CallScreenState::otherCallAction(const QString& id, const QString& action) 
 }
 
 bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, bool inTextField) {
-  if (!shown_ || !sheet_.isEmpty()) return false;
+  if (!shown_ || !sheets_->sheet().isEmpty()) return false;
   KeyPress p;
   p.text = keyText.size() == 1 && keyText.front().isPrint() ? keyText : QString();
   p.keypadMultiply = key == Qt::Key_Asterisk && (modifiers & Qt::KeypadModifier);
@@ -521,21 +395,40 @@ bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, 
       press(QStringLiteral("call-hold"));
       break;
     case CallShortcut::transfer:
-      if (!transferUnavailable()) openSheet(QStringLiteral("transfer"));
+      if (!sheets_->transferUnavailable()) sheets_->openSheet(QStringLiteral("transfer"));
       break;
     case CallShortcut::keypad:
-      openSheet(QStringLiteral("keypad"));
+      sheets_->openSheet(QStringLiteral("keypad"));
       break;
     case CallShortcut::video:
-      toggleVideo();
+      video_->toggleVideo();
       break;
   }
   return true;
 }
 
-QVariantMap CallScreenState::keypadSizes(double width, double windowHeight) const {
-  const KeypadSizes k = ui::keypadSizes(width > 0 ? std::optional<double>(width) : std::nullopt, windowHeight);
-  return {{QStringLiteral("key"), k.key}, {QStringLiteral("sideGap"), k.sideGap}, {QStringLiteral("rowGap"), k.rowGap}};
+void CallScreenState::followColleagues() {
+  if (colleaguesFollowed_) return;
+  colleaguesFollowed_ = true;
+  const auto changed = [this] {
+    roster_->rebuild();
+    sheets_->colleaguesChanged();
+  };
+  try {
+    watch(contacts::colleagueDirectoryProvider, [this, changed](const contacts::ColleagueDirectoryState& s) {
+      colleagues_ = s.entries;
+      colleaguesLoading_ = s.loading;
+      changed();
+    });
+    watch(types::meProfileProvider, [this, changed](const std::optional<core::MeProfile>& me) {
+      ownUserId_ = me ? me->userId : QString();
+      changed();
+    });
+  } catch (const std::exception& e) {
+    // Without a signed-in account there is nobody to list; a typed number still works.
+    qWarning().noquote() << "[call ui] no colleague list:" << e.what();
+    colleaguesLoading_ = false;
+  }
 }
 
 }  // namespace tarn::call::ui

@@ -11,17 +11,17 @@ CallSheet {
     Keys.onPressed: (e) => {
         if (e.text.length === 1 && "0123456789*#+".indexOf(e.text) >= 0) {
             e.accepted = true
-            sheet.screen.sendKey(e.text, false)
+            sheet.screen.sheets.sendKey(e.text, false)
         } else if (e.key === Qt.Key_Return || e.key === Qt.Key_Enter) {
             e.accepted = true
-            sheet.screen.addSelectedCalls()
+            sheet.screen.sheets.addSelectedCalls()
         }
     }
     TarnLabel {
         objectName: "add-keypad-number"
         width: parent.width
         height: 36
-        text: sheet.screen.addQuery
+        text: sheet.screen.sheets.addQuery
         textStyle: "dialNumber"
         horizontalAlignment: Text.AlignHCenter
     }
@@ -30,16 +30,16 @@ CallSheet {
         screen: sheet.screen
         keyPrefix: "add-key"
         windowHeight: sheet.height
-        onDigit: (key) => sheet.screen.sendKey(key, false)
+        onDigit: (key) => sheet.screen.sheets.sendKey(key, false)
     }
     CallActionButton {
         objectName: "add-keypad-call"
         anchors.horizontalCenter: parent.horizontalCenter
         kind: "answer"
         icon: TarnIcons.phone
-        label: sheet.screen.text("app.call_add.dial", { "number": sheet.screen.addQuery })
-        enabled: sheet.screen.addQuery !== "" && sheet.screen.lineReady
-        onClicked: sheet.screen.addSelectedCalls()
+        label: sheet.screen.text("app.call_add.dial", { "number": sheet.screen.sheets.addQuery })
+        enabled: sheet.screen.sheets.addQuery !== "" && sheet.screen.sheets.lineReady
+        onClicked: sheet.screen.sheets.addSelectedCalls()
     }
     // A parked call picked up by its orbit rather than its code.
     TarnButton {
@@ -48,7 +48,7 @@ CallSheet {
         variant: "ghost"
         size: "small"
         label: sheet.screen.t("app.call.unpark.title")
-        enabled: sheet.screen.lineReady
-        onClicked: sheet.screen.openSheet("unpark")
+        enabled: sheet.screen.sheets.lineReady
+        onClicked: sheet.screen.sheets.openSheet("unpark")
     }
 }

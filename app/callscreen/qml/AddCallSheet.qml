@@ -14,18 +14,18 @@ CallSheet {
         width: parent.width
         inputKey: "add-search"
         hint: sheet.screen.text("app.call_add.search")
-        text: sheet.screen.addQuery
+        text: sheet.screen.sheets.addQuery
         focus: true
-        onEdited: (value) => sheet.screen.setAddQuery(value)
+        onEdited: (value) => sheet.screen.sheets.setAddQuery(value)
         Component.onCompleted: if (input) input.forceActiveFocus()
     }
     TarnSegmented {
         objectName: "add-tabs"
         width: parent.width
-        selected: sheet.screen.addTab
+        selected: sheet.screen.sheets.addTab
         options: [{ key: "add-tab-colleagues", value: "colleagues", label: sheet.screen.text("app.call_add.tab_colleagues") },
                   { key: "add-tab-contacts", value: "contacts", label: sheet.screen.text("app.call_add.tab_contacts") }]
-        onChanged: (value) => sheet.screen.setAddTab(value)
+        onChanged: (value) => sheet.screen.sheets.setAddTab(value)
     }
     // Two or more live calls: each with its end button.
     CallSheetSectionHeader {
@@ -36,7 +36,7 @@ CallSheet {
     }
     Repeater {
         id: onCall
-        model: sheet.screen.addOnCall
+        model: sheet.screen.sheets.addOnCall
         Item {
             id: live
             required property string rowKey
@@ -71,28 +71,28 @@ CallSheet {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.close
                 tooltip: live.detail
-                onClicked: sheet.screen.endAddSheetCall(live.value)
+                onClicked: sheet.screen.sheets.endAddSheetCall(live.value)
             }
         }
     }
     CallSheetSectionHeader {
         objectName: "add-people"
         width: parent.width
-        text: sheet.screen.text(sheet.screen.addTab === "contacts" ? "app.call_add.tab_contacts" : "app.call_add.people")
+        text: sheet.screen.text(sheet.screen.sheets.addTab === "contacts" ? "app.call_add.tab_contacts" : "app.call_add.people")
     }
     Column {
         objectName: "add-list"
         width: parent.width
         Repeater {
             id: picks
-            model: sheet.screen.sheetRows
+            model: sheet.screen.sheets.rows
             CallSheetRow {
                 required rowKey
                 required label
                 required detail
                 required selected
                 check: true
-                onChosen: sheet.screen.chooseRow(rowKey)
+                onChosen: sheet.screen.sheets.chooseRow(rowKey)
             }
         }
     }
@@ -100,7 +100,7 @@ CallSheet {
         objectName: "add-empty"
         width: parent.width
         visible: picks.count === 0
-        text: sheet.screen.text(sheet.screen.addLoading ? "app.call_add.loading" : "app.call_add.empty")
+        text: sheet.screen.text(sheet.screen.sheets.addLoading ? "app.call_add.loading" : "app.call_add.empty")
         horizontalAlignment: Text.AlignHCenter
         color: TarnTokens.textSecondary
     }
@@ -111,15 +111,15 @@ CallSheet {
             objectName: "add-keypad"
             variant: "ghost"
             label: sheet.screen.text("app.call_add.keypad")
-            onClicked: sheet.screen.openSheet("addKeypad")
+            onClicked: sheet.screen.sheets.openSheet("addKeypad")
         }
         TarnButton {
             objectName: "add-go"
             variant: "primary"
-            label: sheet.screen.addSelected === 0 ? sheet.screen.text("app.call_add.add_none")
-                                                  : sheet.screen.text("app.call_add.add", { "count": sheet.screen.addSelected })
-            enabled: sheet.screen.addSelected > 0 && sheet.screen.lineReady
-            onClicked: sheet.screen.addSelectedCalls()
+            label: sheet.screen.sheets.addSelected === 0 ? sheet.screen.text("app.call_add.add_none")
+                                                  : sheet.screen.text("app.call_add.add", { "count": sheet.screen.sheets.addSelected })
+            enabled: sheet.screen.sheets.addSelected > 0 && sheet.screen.sheets.lineReady
+            onClicked: sheet.screen.sheets.addSelectedCalls()
         }
     }
 }

@@ -8,8 +8,8 @@ CallSheet {
     maxHeightShare: 0.5625
     title: screen ? screen.t("app.call.audio_output") : ""
     AudioOutputPicker {
-        rows: sheet.screen.sheetRows
+        rows: sheet.screen.sheets.rows
         name: sheet.title
-        onChosen: (rowKey) => sheet.screen.chooseRow(rowKey)
+        onChosen: (rowKey) => sheet.screen.sheets.chooseRow(rowKey)
     }
 }

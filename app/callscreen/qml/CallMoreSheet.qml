@@ -7,14 +7,14 @@ CallSheet {
     sheetKey: "call-more-sheet"
     title: screen ? screen.text("app.call_more.title") : ""
     Repeater {
-        model: sheet.screen.sheetRows
+        model: sheet.screen.sheets.rows
         CallSheetRow {
             required rowKey
             required label
             required icon
             required selected
             badge: sheet.screen.text("app.call_more.on")
-            onChosen: sheet.screen.chooseRow(rowKey)
+            onChosen: sheet.screen.sheets.chooseRow(rowKey)
         }
     }
 }

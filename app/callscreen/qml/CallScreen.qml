@@ -29,13 +29,13 @@ FocusScope {
         message: callState.t("app.call.video.camera_denied")
         closeLabel: callState.t("app.call.close")
         settingsLabel: callState.text("app.onboarding.open_settings")
-        onSettingsChosen: callState.openCameraSettings()
+        onSettingsChosen: callState.video.openCameraSettings()
     }
     // The caller's profile photo when the directory knows the number (the stored picture wins).
     PersonAvatarState {
         id: callerPhoto
-        address: callState.remoteNumber
-        picture: callState.picture
+        address: callState.caller.remoteNumber
+        picture: callState.caller.picture
     }
     Component.onCompleted: {
         callState.start()
@@ -118,9 +118,9 @@ FocusScope {
                 TarnLabel {
                     objectName: "call-state"
                     width: parent.width
-                    text: callState.stateText
+                    text: callState.caller.stateText
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: callState.stateText
+                    Accessible.name: callState.caller.stateText
                     textStyle: "label"
                     fontSize: 15
                     color: TarnTokens.textSecondary
@@ -132,27 +132,27 @@ FocusScope {
                     objectName: "incoming-avatar"
                     size: 112
                     active: incomingPanel.visible
-                    name: callState.avatarName
+                    name: callState.caller.avatarName
                     image: callerPhoto.image
                 }
                 Item { width: 1; height: 20 }
                 TarnLabel {
                     objectName: "call-party"
                     width: parent.width
-                    text: callState.partyName
+                    text: callState.caller.partyName
                     textFormat: Text.PlainText
                     textStyle: "headline"
                     fontSize: 34
                     maximumLineCount: 4
                     horizontalAlignment: Text.AlignHCenter
-                    Accessible.name: callState.partyTooltip
+                    Accessible.name: callState.caller.partyTooltip
                 }
                 TarnLabel {
                     objectName: "call-number"
                     width: parent.width
-                    visible: callState.numberLine !== ""
+                    visible: callState.caller.numberLine !== ""
                     topPadding: 4
-                    text: callState.numberLine
+                    text: callState.caller.numberLine
                     textFormat: Text.PlainText
                     fontSize: 15
                     color: TarnTokens.textSecondary
@@ -162,8 +162,8 @@ FocusScope {
                 // The caller's company and how often they called today.
                 CallerSidePaneState {
                     id: ringContext
-                    number: callState.incoming ? callState.remoteNumber : ""
-                    shownAbove: callState.numberLine
+                    number: callState.incoming ? callState.caller.remoteNumber : ""
+                    shownAbove: callState.caller.numberLine
                 }
                 TarnLabel {
                     objectName: "call-context"
@@ -178,10 +178,10 @@ FocusScope {
                 }
                 TarnLabel {
                     objectName: "call-account"
-                    visible: callState.accountLine !== ""
+                    visible: callState.caller.accountLine !== ""
                     width: parent.width
                     topPadding: 8
-                    text: callState.accountLine
+                    text: callState.caller.accountLine
                     textFormat: Text.PlainText
                     textStyle: "caption"
                     color: TarnTokens.textSecondary
@@ -261,9 +261,9 @@ FocusScope {
     Item {
         anchors.fill: parent
         Repeater {
-            model: callState.sheet !== "" ? 1 : 0
+            model: callState.sheets.sheet !== "" ? 1 : 0
             delegate: {
-                switch (callState.sheet) {
+                switch (callState.sheets.sheet) {
                 case "transfer": return transferSheet
                 case "keypad": return keypadSheet
                 case "more": return moreSheet

@@ -26,11 +26,11 @@ Item {
         // The call is recorded (or its recording paused): a mark and the word, on the right.
         Item {
             objectName: "call-recording"
-            visible: body.screen.recordingLine !== ""
+            visible: body.screen.notices.recordingLine !== ""
             width: parent.width
             height: visible ? 32 : 0
             Accessible.role: Accessible.StaticText
-            Accessible.name: body.screen.recordingLine
+            Accessible.name: body.screen.notices.recordingLine
             Row {
                 x: parent.width / 2
                 width: parent.width / 2
@@ -39,13 +39,13 @@ Item {
                 Rectangle {
                     width: 8
                     height: 8
-                    radius: body.screen.recordingPaused ? 0 : 4
+                    radius: body.screen.notices.recordingPaused ? 0 : 4
                     anchors.verticalCenter: parent.verticalCenter
-                    color: body.screen.recordingPaused ? TarnTokens.warning : TarnTokens.danger
+                    color: body.screen.notices.recordingPaused ? TarnTokens.warning : TarnTokens.danger
                 }
                 TarnLabel {
                     width: parent.width - 16
-                    text: body.screen.recordingLine
+                    text: body.screen.notices.recordingLine
                     fontSize: 13
                     weightOverride: Font.Medium
                     letterSpacingOverride: 0.2
@@ -56,28 +56,28 @@ Item {
         TarnNotice {
             id: recording
             objectName: "recording-banner"
-            visible: body.screen.recordingBanner !== ""
+            visible: body.screen.notices.recordingBanner !== ""
             width: parent.width
             tone: "danger"
-            message: body.screen.recordingBanner
+            message: body.screen.notices.recordingBanner
         }
         // The far end turned its camera on: ours too, or not now.
         TarnNotice {
             objectName: "video-prompt-banner"
-            visible: body.screen.cameraPrompt !== ""
+            visible: body.screen.video.cameraPrompt !== ""
             width: parent.width
             tone: "info"
-            message: body.screen.cameraPrompt
+            message: body.screen.video.cameraPrompt
         }
         // Its answers sit under it: the notice's own action slot is made by a loader, which
         // cannot make this file's bound components.
         CameraPromptActions {
-            visible: body.screen.cameraPrompt !== ""
+            visible: body.screen.video.cameraPrompt !== ""
             width: parent.width
             turnOnLabel: body.screen.text("app.native.video_turn_on_camera")
             notNowLabel: body.screen.text("app.call.video.not_now")
-            onTurnOn: body.screen.cameraPromptTurnOn()
-            onNotNow: body.screen.cameraPromptNotNow()
+            onTurnOn: body.screen.video.cameraPromptTurnOn()
+            onNotNow: body.screen.video.cameraPromptNotNow()
         }
     }
     Column {
@@ -130,15 +130,15 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: !(body.shortWindow && others.count > 0)
                 size: body.shortWindow ? 64 : 88
-                name: body.screen.avatarName
-                address: body.screen.remoteNumber
-                picture: body.screen.picture
-                opacity: body.screen.reconnecting ? 0.45 : 1.0
+                name: body.screen.caller.avatarName
+                address: body.screen.caller.remoteNumber
+                picture: body.screen.caller.picture
+                opacity: body.screen.caller.reconnecting ? 0.45 : 1.0
                 Behavior on opacity { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 300 } }
                 // The far end's microphone is off.
                 Rectangle {
                     objectName: "call-avatar-muted"
-                    visible: body.screen.remoteMutedText !== ""
+                    visible: body.screen.caller.remoteMutedText !== ""
                     width: Math.max(20, Math.min(32, avatar.size * 0.32))
                     height: width
                     radius: width / 2
@@ -154,13 +154,13 @@ Item {
                 objectName: "call-party"
                 width: parent.width - 32
                 x: 16
-                text: body.screen.partyName
+                text: body.screen.caller.partyName
                 textFormat: Text.PlainText
                 textStyle: "headline"
                 fontSize: 34
                 maximumLineCount: 4
                 horizontalAlignment: Text.AlignHCenter
-                Accessible.name: body.screen.partyTooltip
+                Accessible.name: body.screen.caller.partyTooltip
             }
             CallerCards { width: parent.width - 32; x: 16; screen: body.screen }
             Item { width: 1; height: 8 }
@@ -168,16 +168,16 @@ Item {
             TarnLabel {
                 id: reconnectingLine
                 objectName: "call-reconnecting"
-                visible: body.screen.reconnecting
+                visible: body.screen.caller.reconnecting
                 width: parent.width
-                text: body.screen.reconnectingText
+                text: body.screen.caller.reconnectingText
                 textStyle: "numericSmall"
                 fontSize: 17
                 color: TarnTokens.warning
                 horizontalAlignment: Text.AlignHCenter
                 Accessible.role: Accessible.AlertMessage
                 SequentialAnimation on opacity {
-                    running: body.screen.reconnecting && !TarnTheme.reduceMotion
+                    running: body.screen.caller.reconnecting && !TarnTheme.reduceMotion
                     loops: Animation.Infinite
                     NumberAnimation { from: 1.0; to: 0.35; duration: 900 }
                     NumberAnimation { from: 0.35; to: 1.0; duration: 900 }
@@ -185,22 +185,22 @@ Item {
                 }
             }
             Row {
-                visible: !body.screen.reconnecting
+                visible: !body.screen.caller.reconnecting
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 0
                 TarnLabel {
-                    objectName: body.screen.remoteHold ? "call-remote-hold" : "call-state"
-                    text: body.screen.stateText
+                    objectName: body.screen.caller.remoteHold ? "call-remote-hold" : "call-state"
+                    text: body.screen.caller.stateText
                     textFormat: Text.PlainText
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: body.screen.stateText
+                    Accessible.name: body.screen.caller.stateText
                     textStyle: "numericSmall"
                     fontSize: 17
-                    color: body.screen.remoteHold ? TarnTokens.accent : TarnTokens.textSecondary
+                    color: body.screen.caller.remoteHold ? TarnTokens.accent : TarnTokens.textSecondary
                 }
                 TarnLabel {
-                    visible: body.screen.stateNumber !== ""
-                    text: " \u00b7 " + body.screen.stateNumber
+                    visible: body.screen.caller.stateNumber !== ""
+                    text: " \u00b7 " + body.screen.caller.stateNumber
                     textFormat: Text.PlainText
                     textStyle: "numericSmall"
                     fontSize: 17
@@ -208,35 +208,35 @@ Item {
                 }
                 TarnLabel {
                     objectName: "call-timer"
-                    visible: body.screen.showTimer
-                    text: " \u00b7 " + body.screen.timerText
+                    visible: body.screen.caller.showTimer
+                    text: " \u00b7 " + body.screen.caller.timerText
                     textStyle: "numericSmall"
                     fontSize: 17
                     color: TarnTokens.textTertiary
-                    Accessible.name: body.screen.timerLabel
+                    Accessible.name: body.screen.caller.timerLabel
                 }
-                Item { visible: body.screen.showChip; width: 8; height: 1 }
+                Item { visible: body.screen.caller.showChip; width: 8; height: 1 }
                 Row {
                     objectName: "call-quality"
-                    visible: body.screen.showChip
+                    visible: body.screen.caller.showChip
                     spacing: 4
-                    readonly property color ink: body.screen.chip.colour === "danger" ? TarnTokens.danger
-                                               : body.screen.chip.colour === "warning" ? TarnTokens.warning : TarnTokens.success
+                    readonly property color ink: body.screen.caller.chip.colour === "danger" ? TarnTokens.danger
+                                               : body.screen.caller.chip.colour === "warning" ? TarnTokens.warning : TarnTokens.success
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: body.screen.chip.text
-                    TarnIcon { code: body.screen.chip.colour === "danger" ? 0xE261 : body.screen.chip.colour === "warning" ? 0xE262 : 0xE260; size: 18; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
+                    Accessible.name: body.screen.caller.chip.text
+                    TarnIcon { code: body.screen.caller.chip.colour === "danger" ? 0xE261 : body.screen.caller.chip.colour === "warning" ? 0xE262 : 0xE260; size: 18; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
                     TarnLabel {
                         objectName: "call-quality-text"
-                        visible: body.screen.chip.showText
-                        text: body.screen.chip.text
+                        visible: body.screen.caller.chip.showText
+                        text: body.screen.caller.chip.text
                         textStyle: "labelSmall"
                         color: parent.ink
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     TarnLabel {
                         objectName: "call-quality-mos"
-                        visible: body.screen.chip.mos !== ""
-                        text: body.screen.chip.mos
+                        visible: body.screen.caller.chip.mos !== ""
+                        text: body.screen.caller.chip.mos
                         textStyle: "labelSmall"
                         color: TarnTokens.textSecondary
                         anchors.verticalCenter: parent.verticalCenter
@@ -247,35 +247,35 @@ Item {
                 Item {
                     id: meter
                     objectName: "in-call-mic-meter"
-                    visible: body.screen.hasMicLevel && body.screen.showChip
+                    visible: body.screen.mic.hasLevel && body.screen.caller.showChip
                     anchors.verticalCenter: parent.verticalCenter
                     width: 40; height: 10
                     MicLevelMeter {
                         anchors.fill: parent
-                        level: body.screen.micLevel
-                        high: body.screen.micLevelHigh
-                        valueText: body.screen.micLevelText
+                        level: body.screen.mic.level
+                        high: body.screen.mic.high
+                        valueText: body.screen.mic.levelText
                         label: body.screen.text("app.settings.audio.mic_level")
                     }
                 }
             }
             Rectangle {
                 objectName: "call-remote-muted"
-                visible: body.screen.remoteMutedText !== ""
+                visible: body.screen.caller.remoteMutedText !== ""
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width - 32, mutedRow.implicitWidth + 24)
                 height: mutedRow.implicitHeight + 8
                 radius: height / 2
                 color: TarnTokens.surfaceElevated
                 Accessible.role: Accessible.AlertMessage
-                Accessible.name: body.screen.remoteMutedText
+                Accessible.name: body.screen.caller.remoteMutedText
                 Row {
                     id: mutedRow
                     anchors.centerIn: parent
                     spacing: 6
                     TarnIcon { code: TarnIcons.micOff; size: 14; anchors.verticalCenter: parent.verticalCenter }
                     TarnLabel {
-                        text: body.screen.remoteMutedText
+                        text: body.screen.caller.remoteMutedText
                         textFormat: Text.PlainText
                         textStyle: "caption"
                         color: TarnTokens.textSecondary
@@ -284,11 +284,11 @@ Item {
             }
             TarnLabel {
                 objectName: "call-no-microphone"
-                visible: body.screen.noMicrophoneText !== ""
+                visible: body.screen.caller.noMicrophoneText !== ""
                 width: parent.width - 32
                 x: 16
                 topPadding: 4
-                text: body.screen.noMicrophoneText
+                text: body.screen.caller.noMicrophoneText
                 textFormat: Text.PlainText
                 textStyle: "caption"
                 color: TarnTokens.danger
@@ -304,49 +304,49 @@ Item {
             }
             TarnLabel {
                 objectName: "call-weak-hint"
-                visible: body.screen.weakHint !== ""
+                visible: body.screen.caller.weakHint !== ""
                 width: parent.width - 32
                 x: 16
                 topPadding: 4
-                text: body.screen.weakHint
+                text: body.screen.caller.weakHint
                 textStyle: "caption"
                 color: TarnTokens.textSecondary
                 horizontalAlignment: Text.AlignHCenter
                 maximumLineCount: 3
             }
-            DoorPhonePanel { width: parent.width - 32; x: 16; remoteNumber: body.screen.remoteNumber }
+            DoorPhonePanel { width: parent.width - 32; x: 16; remoteNumber: body.screen.caller.remoteNumber }
             Item { width: 1; height: 16 }
             TarnNotice {
                 objectName: "call-notice"
-                visible: body.screen.noticeText !== ""
+                visible: body.screen.notices.noticeText !== ""
                 width: parent.width - 32
                 x: 16
                 tone: "danger"
-                message: body.screen.noticeText
+                message: body.screen.notices.noticeText
                 dismissible: true
                 dismissTooltip: body.screen.text("app.call_problem.dismiss")
-                onDismissed: body.screen.dismissNotice()
+                onDismissed: body.screen.notices.dismissNotice()
             }
             TarnNotice {
                 objectName: "call-action-error"
-                visible: body.screen.actionError !== ""
+                visible: body.screen.notices.actionError !== ""
                 width: parent.width - 32
                 x: 16
                 tone: "warning"
-                message: body.screen.actionError
+                message: body.screen.notices.actionError
             }
             TarnLabel {
                 objectName: "call-parked"
-                visible: body.screen.parkedText !== ""
+                visible: body.screen.notices.parkedText !== ""
                 width: parent.width
-                text: body.screen.parkedText
+                text: body.screen.notices.parkedText
                 horizontalAlignment: Text.AlignHCenter
             }
             TarnLabel {
                 objectName: "call-parked-pickup"
-                visible: body.screen.pickupText !== ""
+                visible: body.screen.notices.pickupText !== ""
                 width: parent.width
-                text: body.screen.pickupText
+                text: body.screen.notices.pickupText
                 textStyle: "caption"
                 horizontalAlignment: Text.AlignHCenter
             }
@@ -411,12 +411,12 @@ Item {
                     id: camera
                     anchors.horizontalCenter: parent.horizontalCenter
                     key: "call-video"
-                    icon: body.screen.camera.icon
-                    label: body.screen.camera.label
-                    selected: body.screen.camera.selected
-                    busy: body.screen.camera.busy
-                    usable: body.screen.camera.enabled
-                    reason: body.screen.camera.reason
+                    icon: body.screen.video.camera.icon
+                    label: body.screen.video.camera.label
+                    selected: body.screen.video.camera.selected
+                    busy: body.screen.video.camera.busy
+                    usable: body.screen.video.camera.enabled
+                    reason: body.screen.video.camera.reason
                     onPressed: body.screen.press("call-video")
                     onReasonShown: (reason) => body.keyedToast(reason, "call-video-external")
                 }
@@ -441,9 +441,9 @@ Item {
                     id: share
                     anchors.horizontalCenter: parent.horizontalCenter
                     key: "call-share"
-                    icon: body.screen.share.icon
-                    label: body.screen.share.label
-                    selected: body.screen.share.selected
+                    icon: body.screen.video.share.icon
+                    label: body.screen.video.share.label
+                    selected: body.screen.video.share.selected
                     usable: videoPane.video.canShare
                     onPressed: videoPane.video.toggleScreenShare()
                 }

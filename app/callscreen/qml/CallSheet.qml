@@ -13,14 +13,14 @@ FocusScope {
     property real maxHeightShare: 0.9
     default property alias content: column.data
     anchors.fill: parent
-    Keys.onEscapePressed: (e) => { e.accepted = true; screen.closeSheet() }
+    Keys.onEscapePressed: (e) => { e.accepted = true; screen.sheets.closeSheet() }
     Component.onCompleted: forceActiveFocus()
 
     Rectangle {
         objectName: "call-sheet-scrim"
         anchors.fill: parent
         color: "#66000000"
-        MouseArea { anchors.fill: parent; onClicked: sheet.screen.closeSheet() }
+        MouseArea { anchors.fill: parent; onClicked: sheet.screen.sheets.closeSheet() }
     }
     Item {
         objectName: sheet.sheetKey

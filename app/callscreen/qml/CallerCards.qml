@@ -13,21 +13,21 @@ Column {
     // The CRM screen pop, the issue-tracker pop and the customer panel for the number.
     CallerContextView {
         width: cards.width
-        number: cards.screen.remoteNumber
-        outbound: cards.screen.outbound
-        phase: cards.screen.callerPopPhase
+        number: cards.screen.caller.remoteNumber
+        outbound: cards.screen.caller.outbound
+        phase: cards.screen.caller.callerPopPhase
         callId: cards.screen.callId
     }
     TarnBadge {
-        objectName: cards.screen.verification.key || "call-verstat"
+        objectName: cards.screen.caller.verification.key || "call-verstat"
         anchors.horizontalCenter: parent.horizontalCenter
-        visible: cards.screen.verification.key !== ""
-        label: cards.screen.verification.text
-        tone: cards.screen.verification.tone
+        visible: cards.screen.caller.verification.key !== ""
+        label: cards.screen.caller.verification.text
+        tone: cards.screen.caller.verification.tone
     }
     Item {
         objectName: "call-handover-note"
-        visible: cards.screen.handoverNote !== ""
+        visible: cards.screen.caller.handoverNote !== ""
         width: cards.compact ? cards.width : Math.min(cards.width, 420)
         height: noteBox.height
         anchors.horizontalCenter: parent.horizontalCenter
@@ -55,8 +55,8 @@ Column {
                 id: note
                 objectName: "call-handover-note-text"
                 width: parent.width - (cards.compact ? 0 : 24)
-                text: cards.compact ? cards.screen.text("app.callslist.assistant", { "text": cards.screen.handoverNote })
-                                    : cards.screen.handoverNote
+                text: cards.compact ? cards.screen.text("app.callslist.assistant", { "text": cards.screen.caller.handoverNote })
+                                    : cards.screen.caller.handoverNote
                 textFormat: Text.PlainText
                 maximumLineCount: cards.compact ? 4 : 12
                 horizontalAlignment: cards.compact ? Text.AlignHCenter : Text.AlignLeft

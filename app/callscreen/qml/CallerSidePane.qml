@@ -15,8 +15,8 @@ Rectangle {
 
     CallerSidePaneState {
         id: st
-        number: pane.screen ? pane.screen.remoteNumber : ""
-        name: pane.screen ? pane.screen.partyName : ""
+        number: pane.screen ? pane.screen.caller.remoteNumber : ""
+        name: pane.screen ? pane.screen.caller.partyName : ""
     }
 
     Flickable {
@@ -31,8 +31,8 @@ Rectangle {
             TarnAvatar {
                 anchors.horizontalCenter: parent.horizontalCenter
                 size: 64
-                name: pane.screen ? pane.screen.avatarName : ""
-                image: pane.screen ? pane.screen.picture : ""
+                name: pane.screen ? pane.screen.caller.avatarName : ""
+                image: pane.screen ? pane.screen.caller.picture : ""
             }
             TarnLabel {
                 objectName: "call-side-name"

@@ -9,14 +9,14 @@ ListView {
     id: roster
     property var screen: null
     objectName: "call-room-roster"
-    visible: roster.screen !== null && roster.screen.hasRoster
+    visible: roster.screen !== null && roster.screen.roster.shown
     height: Math.min(160, contentHeight)
     clip: true
     interactive: contentHeight > height
     spacing: 4
-    model: roster.screen ? roster.screen.roster : null
+    model: roster.screen ? roster.screen.roster.rows : null
     Accessible.role: Accessible.List
-    Accessible.name: roster.screen ? roster.screen.rosterLabel : ""
+    Accessible.name: roster.screen ? roster.screen.roster.label : ""
     delegate: Item {
         id: row
         required property string rowKey
@@ -73,7 +73,7 @@ ListView {
                 visible: row.kind === "held"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: roster.screen ? roster.screen.rosterHeldText : ""
+                text: roster.screen ? roster.screen.roster.heldText : ""
                 textStyle: "caption"
                 color: TarnTokens.textTertiary
             }

@@ -10,7 +10,7 @@ CallSheet {
     Keys.onPressed: (e) => {
         if (e.text.length === 1 && "0123456789*#".indexOf(e.text) >= 0) {
             e.accepted = true
-            sheet.screen.sendKey(e.text, false)
+            sheet.screen.sheets.sendKey(e.text, false)
         }
     }
 
@@ -18,24 +18,24 @@ CallSheet {
         objectName: "dtmf-display"
         width: parent.width
         height: 36
-        text: sheet.screen.sentDigits
+        text: sheet.screen.sheets.sentDigits
         textStyle: "dialNumber"
         horizontalAlignment: Text.AlignHCenter
-        Accessible.name: sheet.screen.t("app.call.dtmf_sent") + " " + sheet.screen.sentDigits
+        Accessible.name: sheet.screen.t("app.call.dtmf_sent") + " " + sheet.screen.sheets.sentDigits
     }
     KeypadGrid {
         width: parent.width
         screen: sheet.screen
         keyPrefix: "dtmf"
         windowHeight: sheet.height
-        onDigit: (key) => sheet.screen.sendKey(key, false)
-        onLongPress: (key) => sheet.screen.sendKey(key, true)
+        onDigit: (key) => sheet.screen.sheets.sendKey(key, false)
+        onLongPress: (key) => sheet.screen.sheets.sendKey(key, true)
     }
     TarnButton {
         objectName: "dtmf-close"
         anchors.horizontalCenter: parent.horizontalCenter
         variant: "ghost"
         label: sheet.screen.t("app.call.close")
-        onClicked: sheet.screen.closeSheet()
+        onClicked: sheet.screen.sheets.closeSheet()
     }
 }

@@ -11,7 +11,7 @@ Column {
     property real windowHeight: 800
     signal digit(string key)
     signal longPress(string key)
-    readonly property var sizes: screen ? screen.keypadSizes(width, windowHeight) : ({ "key": 76, "sideGap": 12, "rowGap": 4 })
+    readonly property var sizes: screen ? screen.sheets.keypadSizes(width, windowHeight) : ({ "key": 76, "sideGap": 12, "rowGap": 4 })
     readonly property var rows: [["1", ""], ["2", "ABC"], ["3", "DEF"], ["4", "GHI"], ["5", "JKL"], ["6", "MNO"],
                                  ["7", "PQRS"], ["8", "TUV"], ["9", "WXYZ"], ["*", ""], ["0", "+"], ["#", ""]]
     Repeater {

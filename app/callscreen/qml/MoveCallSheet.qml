@@ -7,7 +7,7 @@ CallSheet {
     id: sheet
     sheetKey: "handover-sheet"
     maxHeightShare: 0.5625
-    readonly property var move: screen ? screen.moveSheet : null
+    readonly property var move: screen ? screen.sheets.moveSheet : null
     title: screen ? screen.text("app.handover.move_title") : ""
     TarnLabel {
         width: parent.width

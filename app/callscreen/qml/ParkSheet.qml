@@ -6,7 +6,7 @@ import Tarn.Design
 // from the add-call keypad): the orbits that hold a parked call, each with its pick-up code.
 CallSheet {
     id: sheet
-    readonly property bool unparking: screen ? screen.sheet === "unpark" : false
+    readonly property bool unparking: screen ? screen.sheets.sheet === "unpark" : false
     sheetKey: unparking ? "unpark-sheet" : "park-sheet"
     maxHeightShare: 1.0
     title: screen ? screen.t(unparking ? "app.call.unpark.title" : "app.call.park.title") : ""
@@ -20,7 +20,7 @@ CallSheet {
     TarnLabel {
         objectName: "unpark-none"
         width: parent.width
-        visible: sheet.unparking && sheet.screen.orbitsKnown && orbits.count === 0
+        visible: sheet.unparking && sheet.screen.sheets.orbitsKnown && orbits.count === 0
         text: sheet.screen.t("app.call.unpark.empty")
         horizontalAlignment: Text.AlignHCenter
         Accessible.role: Accessible.StaticText
@@ -31,14 +31,14 @@ CallSheet {
         spacing: 8
         Repeater {
             id: orbits
-            model: sheet.screen.sheetRows
+            model: sheet.screen.sheets.rows
             TarnButton {
                 id: orbit
                 required property string rowKey
                 required label
                 objectName: rowKey
                 variant: "secondary"
-                onClicked: sheet.screen.chooseRow(orbit.rowKey)
+                onClicked: sheet.screen.sheets.chooseRow(orbit.rowKey)
             }
         }
     }

@@ -15,10 +15,10 @@ CallSheet {
         label: sheet.screen.t("app.call.transfer.target")
         inputKey: "transfer-target"
         tabularFigures: true
-        text: sheet.screen.transferTarget
+        text: sheet.screen.sheets.transferTarget
         focus: true
-        onEdited: (value) => { text = sheet.screen.setTransferTarget(value) }
-        onSubmitted: sheet.screen.transferBlind()
+        onEdited: (value) => { text = sheet.screen.sheets.setTransferTarget(value) }
+        onSubmitted: sheet.screen.sheets.transferBlind()
         Component.onCompleted: if (input) input.forceActiveFocus()
     }
     TarnButton {
@@ -27,11 +27,11 @@ CallSheet {
         expand: true
         variant: "primary"
         label: sheet.screen.t("app.call.transfer.blind")
-        enabled: sheet.screen.blindAvailable
-        onClicked: sheet.screen.transferBlind()
+        enabled: sheet.screen.sheets.blindAvailable
+        onClicked: sheet.screen.sheets.transferBlind()
     }
     Repeater {
-        model: sheet.screen.sheetRows
+        model: sheet.screen.sheets.rows
         TarnButton {
             id: choice
             required property string rowKey
@@ -42,13 +42,13 @@ CallSheet {
             expand: true
             variant: "secondary"
             enabled: rowEnabled
-            onClicked: sheet.screen.chooseRow(choice.rowKey)
+            onClicked: sheet.screen.sheets.chooseRow(choice.rowKey)
         }
     }
     TarnLabel {
         objectName: "transfer-unavailable"
         width: parent.width
-        visible: sheet.screen.transferUnavailable
+        visible: sheet.screen.sheets.transferUnavailable
         text: sheet.screen.t("app.call.unavailable")
         horizontalAlignment: Text.AlignHCenter
         color: TarnTokens.textSecondary
