@@ -28,8 +28,7 @@ constexpr qint64 kRefreshAheadMs = 30'000;
 // the caller learns whether it ran. Texts here hold no secret (AuthException texts hold none).
 template <typename F>
 QCoro::Task<bool> bestEffort(F step, const char* failed) {
-  QCoro::Task<bool> running = platform::stepOrNote(std::move(step), "auth", failed);
-  co_return co_await std::move(running);
+  return platform::stepOrNote(std::move(step), "auth", failed);
 }
 
 // Detached work whose failure only gets a log line.

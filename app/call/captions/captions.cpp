@@ -52,21 +52,18 @@ bool requiredFlag(const QJsonObject& o, const char* key) {
 // failure gets a debug line.
 template <typename T, typename F>
 QCoro::Task<std::optional<T>> givenOrDebugNoted(F step, const char* what) {
-  QCoro::Task<platform::Outcome<T>> running = platform::outcomeOf(std::move(step));
-  platform::Outcome<T> got = co_await std::move(running);
-  if (!got) {
-    qCDebug(lcCaptions).noquote() << what << platform::describeError(got.failure());
-    co_return std::nullopt;
-  }
-  co_return std::optional<T>(std::move(got).value());
+  return platform::valueOrTell(std::move(step), [what](const std::exception_ptr& e) {
+    qCDebug(lcCaptions).noquote() << what << platform::describeError(e);
+  });
 }
 
 // A captions write or command the call goes on without; its failure gets a debug line.
 template <typename F>
 QCoro::Task<void> debugNoted(F step, const char* what) {
-  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf(std::move(step));
-  const platform::Outcome<void> done = co_await std::move(running);
-  if (!done) qCDebug(lcCaptions).noquote() << what << platform::describeError(done.failure());
+  QCoro::Task<bool> running = platform::stepOrTell(std::move(step), [what](const std::exception_ptr& e) {
+    qCDebug(lcCaptions).noquote() << what << platform::describeError(e);
+  });
+  co_await std::move(running);
 }
 
 // The status of a failed reply; none when no reply arrived.

@@ -43,8 +43,7 @@ bool isLocalFailurePhrase(const QString& reason) {
 // A step the call goes on past (or ends on) when it fails; the failure is noted once.
 template <typename F>
 QCoro::Task<bool> stepRan(F step, const char* outcome) {
-  QCoro::Task<bool> running = platform::stepOrNote(std::move(step), "call.engine", outcome);
-  co_return co_await std::move(running);
+  return platform::stepOrNote(std::move(step), "call.engine", outcome);
 }
 
 }  // namespace

@@ -22,10 +22,9 @@ namespace {
 // A step the engine goes on past when it fails, with a warning line that says which.
 template <typename F>
 QCoro::Task<bool> warnedStep(F step, const char* what) {
-  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf(std::move(step));
-  const platform::Outcome<void> done = co_await std::move(running);
-  if (!done) qWarning("call engine: %s: %s", what, qPrintable(platform::describeError(done.failure())));
-  co_return done.ok();
+  return platform::stepOrTell(std::move(step), [what](const std::exception_ptr& e) {
+    qWarning("call engine: %s: %s", what, qPrintable(platform::describeError(e)));
+  });
 }
 
 const QRegularExpression& sipUriPattern() {

@@ -16,9 +16,10 @@ namespace {
 // One failed job never stops the chain: its failure gets a warning line.
 template <typename F>
 QCoro::Task<void> warnedJob(F job, const char* what) {
-  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf(std::move(job));
-  const platform::Outcome<void> done = co_await std::move(running);
-  if (!done) qWarning("account lines: %s: %s", what, qPrintable(platform::describeError(done.failure())));
+  QCoro::Task<bool> running = platform::stepOrTell(std::move(job), [what](const std::exception_ptr& e) {
+    qWarning("account lines: %s: %s", what, qPrintable(platform::describeError(e)));
+  });
+  co_await std::move(running);
 }
 
 void cancelTimer(std::map<QString, platform::Timer>& timers, const QString& id) {

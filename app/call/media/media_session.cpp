@@ -42,10 +42,7 @@ bool ranOrSkipped(const char* step, F run) {
 // The same for a step that waits.
 template <typename F>
 QCoro::Task<bool> awaitedOrSkipped(const char* step, F run) {
-  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf(std::move(run));
-  const platform::Outcome<void> done = co_await std::move(running);
-  if (!done) skipped(step, done.failure());
-  co_return done.ok();
+  return platform::stepOrTell(std::move(run), [step](const std::exception_ptr& e) { skipped(step, e); });
 }
 
 // What the media engine gives for a device, its failure read as this device's `kind`.

@@ -41,10 +41,9 @@ namespace {
 // error only: a title or body may name a caller). Tells whether the step ran through.
 template <typename F>
 QCoro::Task<bool> orSaid(F step, QString failed) {
-  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf(std::move(step));
-  const platform::Outcome<void> done = co_await std::move(running);
-  if (!done) qInfo().noquote() << failed << platform::describeError(done.failure());
-  co_return done.ok();
+  return platform::stepOrTell(std::move(step), [failed = std::move(failed)](const std::exception_ptr& e) {
+    qInfo().noquote() << failed << platform::describeError(e);
+  });
 }
 
 constexpr platform::Millis kTick{1000};

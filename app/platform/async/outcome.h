@@ -119,28 +119,41 @@ QCoro::Task<T> valueOr(F action, T fallback, const char* area, const char* outco
   co_return fallback;
 }
 
-// The value of `action()`'s task, or nothing when it fails, the failure noted once as
-// "[area] outcome: what": for a read whose absence the caller shows (a failed or kept view).
-template <typename F, typename T = typename detail::TaskValue<std::invoke_result_t<F&>>::type>
-QCoro::Task<std::optional<T>> valueOrNothing(F action, const char* area, const char* outcome) {
+// The value of `action()`'s task, or nothing when it fails, the failure handed to `tell` (a
+// callable taking the exception_ptr: the part's own log line).
+template <typename F, typename Tell, typename T = typename detail::TaskValue<std::invoke_result_t<F&>>::type>
+QCoro::Task<std::optional<T>> valueOrTell(F action, Tell tell) {
   QCoro::Task<Outcome<T>> running = outcomeOf(std::move(action));
   Outcome<T> got = co_await std::move(running);
   if (!got) {
-    noteHandledFailure(area, outcome, got.failure());
+    tell(got.failure());
     co_return std::nullopt;
   }
   co_return std::optional<T>(std::move(got).value());
 }
 
-// A step a part goes on without (a catch-up, a mark, a command): its failure is noted once as
-// "[area] outcome: what", and the caller learns only whether it ran through (what it gave, if
-// anything, is not needed).
-template <typename F>
-QCoro::Task<bool> stepOrNote(F step, const char* area, const char* outcome) {
+// Whether a step a part goes on without ran through (what it gave, if anything, is not needed);
+// its failure is handed to `tell`.
+template <typename F, typename Tell>
+QCoro::Task<bool> stepOrTell(F step, Tell tell) {
   auto running = outcomeOf(std::move(step));
   const auto done = co_await std::move(running);
-  if (!done) noteHandledFailure(area, outcome, done.failure());
+  if (!done) tell(done.failure());
   co_return done.ok();
+}
+
+// The same two with the failure noted once as "[area] outcome: what": for a read whose absence
+// the caller shows (a failed or kept view), and for a catch-up, a mark or a command.
+template <typename F>
+auto valueOrNothing(F action, const char* area, const char* outcome) {
+  return valueOrTell(std::move(action), [area, outcome](const std::exception_ptr& failure) {
+    noteHandledFailure(area, outcome, failure);
+  });
+}
+template <typename F>
+QCoro::Task<bool> stepOrNote(F step, const char* area, const char* outcome) {
+  return stepOrTell(std::move(step),
+                    [area, outcome](const std::exception_ptr& failure) { noteHandledFailure(area, outcome, failure); });
 }
 
 }  // namespace tarn::platform

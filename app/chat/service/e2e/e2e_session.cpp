@@ -62,10 +62,9 @@ QString errorText(const std::exception_ptr& e) {
 // Runs a step the session goes on without; its failure is told at debug level.
 template <typename F>
 QCoro::Task<bool> stepDone(F step, const char* failed) {
-  QCoro::Task<platform::Outcome<void>> doneTask = platform::outcomeOf(std::move(step));
-  const platform::Outcome<void> done = co_await std::move(doneTask);
-  if (!done) qCDebug(lcE2e).noquote() << failed << platform::describeError(done.failure());
-  co_return done.ok();
+  return platform::stepOrTell(std::move(step), [failed](const std::exception_ptr& e) {
+    qCDebug(lcE2e).noquote() << failed << platform::describeError(e);
+  });
 }
 
 }  // namespace
