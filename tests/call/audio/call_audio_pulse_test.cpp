@@ -180,7 +180,7 @@ TEST_F(CallAudioOnTwoSinks, ChoosingTheOtherMicrophoneDuringACallSendsItsSound) 
   // The far end stays silent: what it sends would play here and come back through a monitor.
   pair.a->setMuted(true);
   pair.call();
-  ASSERT_TRUE(pair.connected());
+  ASSERT_TRUE(pair.connected()) << "the call's media did not connect";
   EXPECT_TRUE(tarn::test::hears(*pair.a, 440)) << "the far end does not hear the first microphone";
 
   AudioDevicesState::Deps deps;
@@ -189,9 +189,9 @@ TEST_F(CallAudioOnTwoSinks, ChoosingTheOtherMicrophoneDuringACallSendsItsSound) 
   AudioDevicesState devices(std::move(deps));
   devices.start();
   tarn::test::runTask(devices.openChooserFor(AudioDevicesState::Kind::input));
-  ASSERT_TRUE(devices.chooserOpen());
+  ASSERT_TRUE(devices.chooserOpen()) << "the microphone chooser did not open";
   const QString row = QStringLiteral("settings-audio-device-") + monitorTwo;
-  ASSERT_GE(devices.rows().indexOf(row), 0);
+  ASSERT_GE(devices.rows().indexOf(row), 0) << "the chooser does not list " << row.toStdString();
   tarn::test::runTask(devices.chooseRow(row));
   EXPECT_EQ(devices.settings().inputId, monitorTwo);
   EXPECT_EQ(tarn::test::runTask(store->load()).inputId, monitorTwo);

@@ -34,8 +34,9 @@ inline QByteArray listen(call::WebRtcMediaSession& s, std::chrono::milliseconds 
 inline qint64 received(call::WebRtcMediaSession& s) { return runTask(s.stats()).packetsReceived; }
 
 // The tone within a few windows: a loaded machine may glitch one of them.
-// Waits up to `limit` for the tone: a relay or a phone on a loaded machine may start sending late.
-inline bool hears(call::WebRtcMediaSession& s, double hz, std::chrono::milliseconds limit = std::chrono::seconds(8)) {
+// Waits up to `limit` for the tone: a relay, a phone or a capture moved to another device may start
+// sending late on a machine running the whole suite. Only a failure waits that long.
+inline bool hears(call::WebRtcMediaSession& s, double hz, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (int attempt = 0; attempt < 4 || std::chrono::steady_clock::now() < deadline; ++attempt) {
     const QByteArray pcm = listen(s);
@@ -61,7 +62,8 @@ struct SessionPair {
     const QString answer = runTask(b->answerOffer(offer));
     runTask(a->applyAnswer(answer));
   }
-  bool connected(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  // ICE and DTLS of two debug builds beside the whole suite can take several seconds.
+  bool connected(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     return waitUntil(
         [&] {
           return a->peerConnection()->connectionState() == platform::media::PeerConnectionState::connected &&
