@@ -444,8 +444,8 @@ Item {
                     icon: body.screen.video.share.icon
                     label: body.screen.video.share.label
                     selected: body.screen.video.share.selected
-                    usable: videoPane.video.canShare
-                    onPressed: videoPane.video.toggleScreenShare()
+                    usable: videoPane.video.share.canShare
+                    onPressed: videoPane.video.share.toggleScreenShare()
                 }
             }
         }

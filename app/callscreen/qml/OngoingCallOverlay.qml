@@ -50,13 +50,13 @@ Item {
                 }
                 // In a conference one participant's video fills the card (a presenter's uncropped);
                 // otherwise the two-party layout below.
-                readonly property bool conference: cardVideo.overlayFrames !== null
+                readonly property bool conference: cardVideo.grid.overlayFrames !== null
                 VideoView {
                     objectName: "call-overlay-participant"
                     anchors.fill: parent
                     visible: picture.conference
-                    stream: cardVideo.overlayFrames
-                    fit: cardVideo.overlayPresenting ? "contain" : "cover"
+                    stream: cardVideo.grid.overlayFrames
+                    fit: cardVideo.grid.overlayPresenting ? "contain" : "cover"
                 }
                 VideoView {
                     objectName: "call-overlay-remote"
@@ -80,7 +80,7 @@ Item {
                 // How many other participant videos there are, under the hang-up button.
                 Rectangle {
                     objectName: "call-overlay-others"
-                    visible: cardVideo.overlayOthers !== ""
+                    visible: cardVideo.grid.overlayOthers !== ""
                     anchors.right: parent.right
                     anchors.rightMargin: 6
                     y: 40
@@ -91,7 +91,7 @@ Item {
                     TarnLabel {
                         id: othersText
                         anchors.centerIn: parent
-                        text: cardVideo.overlayOthers
+                        text: cardVideo.grid.overlayOthers
                         textStyle: "labelSmall"
                         fontSize: 11
                         weightOverride: Font.DemiBold

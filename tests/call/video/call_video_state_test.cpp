@@ -103,10 +103,10 @@ TEST_F(VideoStateTest, RemoteSideControlsAndBadgesFollowTheCall) {
     EXPECT_TRUE(s.hasVideo()) << c.name;
     EXPECT_EQ(s.showRemote(), c.showRemote) << c.name;
     EXPECT_EQ(s.remoteCameraOff(), c.cameraOff) << c.name;
-    EXPECT_EQ(s.canSwitchCamera(), c.canSwitch) << c.name;
-    EXPECT_EQ(s.canShare(), c.canShare) << c.name;
-    EXPECT_EQ(s.cameraEnabled(), c.cameraEnabled) << c.name;
-    EXPECT_EQ(s.shareLabel(), QString::fromLatin1(c.shareLabel)) << c.name;
+    EXPECT_EQ(s.camera()->canSwitchCamera(), c.canSwitch) << c.name;
+    EXPECT_EQ(s.share()->canShare(), c.canShare) << c.name;
+    EXPECT_EQ(s.camera()->cameraEnabled(), c.cameraEnabled) << c.name;
+    EXPECT_EQ(s.share()->shareLabel(), QString::fromLatin1(c.shareLabel)) << c.name;
     EXPECT_EQ(s.sharingBadge(), QString::fromLatin1(c.badge)) << c.name;
   }
 }
@@ -118,16 +118,16 @@ TEST_F(VideoStateTest, AnExternalAudioCallOffersNoVideoAndACameraChangeInFlightC
   showCalls({call});
   CallVideoState& s = follow(QStringLiteral("a"));
   EXPECT_FALSE(s.hasVideo());
-  EXPECT_FALSE(s.canShare()) << "an outside number without video";
-  EXPECT_FALSE(s.cameraEnabled());
+  EXPECT_FALSE(s.share()->canShare()) << "an outside number without video";
+  EXPECT_FALSE(s.camera()->cameraEnabled());
   call.remoteNumber = QStringLiteral("201");  // internal: video is offered
   showCalls({call});
-  EXPECT_TRUE(waitUntil([&] { return s.canShare() && s.cameraEnabled(); }, std::chrono::seconds(1)));
+  EXPECT_TRUE(waitUntil([&] { return s.share()->canShare() && s.camera()->cameraEnabled(); }, std::chrono::seconds(1)));
   // A camera being turned on counts as on for the views.
   call.videoPending = true;
   showCalls({call});
-  EXPECT_TRUE(
-      waitUntil([&] { return s.localOn() && s.cameraLabel() == u"app.call.video.off"; }, std::chrono::seconds(1)));
+  EXPECT_TRUE(waitUntil([&] { return s.localOn() && s.camera()->cameraLabel() == u"app.call.video.off"; },
+                        std::chrono::seconds(1)));
 }
 
 TEST_F(VideoStateTest, PreviewCornerIsKeptPerCallUntilTheCallEnds) {
@@ -173,11 +173,11 @@ TEST_F(VideoStateTest, ADesktopWithoutAWayToShareSaysSo) {
   showCalls({videoCall("a")});
   CallVideoState& s = follow(QStringLiteral("a"));
   QSignalSpy notices(&s, &CallVideoState::notice);
-  s.toggleScreenShare();
+  s.share()->toggleScreenShare();
   ASSERT_TRUE(waitUntil([&] { return notices.size() == 1; }, std::chrono::seconds(2)));
   EXPECT_EQ(notices.front().value(0).toString(), QStringLiteral("call-share-unavailable"));
   EXPECT_EQ(notices.front().value(1).toString(), QStringLiteral("This desktop offers no way to share the screen"));
-  EXPECT_FALSE(s.pickerOpen());
+  EXPECT_FALSE(s.share()->pickerOpen());
   EXPECT_EQ(container->read(phoneControllerProvider).error, std::nullopt);
 }
 
@@ -191,7 +191,7 @@ TEST_F(VideoStateTest, TheCameraPromptNamesTheKeptNameAndGoesForNotNow) {
   audio.video = false;
   showCalls({audio, videoCall("b")});
   CallVideoState& s = follow(QStringLiteral("a"), true);
-  EXPECT_EQ(s.cameraPrompt(), QString());
+  EXPECT_EQ(s.camera()->cameraPrompt(), QString());
   const struct {
     const char* name;
     const char* shown;
@@ -200,20 +200,21 @@ TEST_F(VideoStateTest, TheCameraPromptNamesTheKeptNameAndGoesForNotNow) {
     CameraPrompts p;
     p.names = {{QStringLiteral("a"), QString::fromUtf8(c.name)}, {QStringLiteral("b"), QStringLiteral("Bo")}};
     container->readNotifier(cameraPromptsProvider).setState(p);
-    EXPECT_TRUE(waitUntil([&] { return s.cameraPrompt() == QString::fromLatin1(c.shown); }, std::chrono::seconds(2)))
-        << c.name << ": " << s.cameraPrompt().toStdString();
+    EXPECT_TRUE(
+        waitUntil([&] { return s.camera()->cameraPrompt() == QString::fromLatin1(c.shown); }, std::chrono::seconds(2)))
+        << c.name << ": " << s.camera()->cameraPrompt().toStdString();
   }
-  s.cameraPromptNotNow();
-  EXPECT_TRUE(waitUntil([&] { return s.cameraPrompt().isEmpty(); }, std::chrono::seconds(2)));
+  s.camera()->cameraPromptNotNow();
+  EXPECT_TRUE(waitUntil([&] { return s.camera()->cameraPrompt().isEmpty(); }, std::chrono::seconds(2)));
   EXPECT_EQ(container->read(cameraPromptsProvider).names.keys(), QList<QString>{QStringLiteral("b")});
-  s.cameraPromptNotNow();  // none waits: nothing changes
+  s.camera()->cameraPromptNotNow();  // none waits: nothing changes
   EXPECT_EQ(container->read(cameraPromptsProvider).names.size(), 1);
   // A call that is gone shows none even while the set still names it.
   CameraPrompts p;
   p.names = {{QStringLiteral("a"), QStringLiteral("Ada")}};
   container->readNotifier(cameraPromptsProvider).setState(p);
   showCalls({videoCall("b")});
-  EXPECT_EQ(s.cameraPrompt(), QString());
+  EXPECT_EQ(s.camera()->cameraPrompt(), QString());
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
   for (const auto& l : layouts) {
     participants(l.n);
     ASSERT_NE(item(QStringLiteral("call-video-grid-") + id), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return paneState()->gridMode() == QLatin1String(l.mode); }, 5s)) << l.n;
+    ASSERT_TRUE(waitUntil([&] { return paneState()->grid()->gridMode() == QLatin1String(l.mode); }, 5s)) << l.n;
     QList<QQuickItem*> tiles;
     for (int i = 0; i < l.n; ++i) {
       QQuickItem* tile = item(QStringLiteral("video-tile-p%1").arg(i));
@@ -85,7 +85,7 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
   }
   // A tap pins a tile: the spotlight, the others in the strip.
   click(item(QStringLiteral("video-tile-p2")));
-  ASSERT_TRUE(waitUntil([&] { return paneState()->gridMode() == QLatin1String("spotlight"); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return paneState()->grid()->gridMode() == QLatin1String("spotlight"); }, 5s));
   EXPECT_NE(item(QStringLiteral("video-grid-strip")), nullptr);
   EXPECT_NE(item(QStringLiteral("video-grid-focus")), nullptr);
   screenshots(QStringLiteral("grid-pinned"));

@@ -22,6 +22,7 @@
 #include "app/platform/state/view_model.h"
 #include "app/shell/app_entry.h"
 #include "tests/call/lines/line_peers.h"
+#include "tests/host/xvfb_display.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -59,27 +60,12 @@ inline void allVisible(QQuickItem* root, const QString& name, QList<QQuickItem*>
   for (QQuickItem* child : root->childItems()) allVisible(child, name, out);
 }
 
-// A private X display for the screen capture, gone with the test.
+// A private X display for the screen capture, gone with the test. Xvfb names the display it
+// took: two tests of this suite started at once could otherwise both take one number, and the
+// first to end would take the other's screen away.
 class XDisplay {
  public:
-  XDisplay() {
-    for (int n = 87; n < 99; ++n) {
-      if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-          QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-        continue;
-      process_.start(
-          QStringLiteral("Xvfb"),
-          {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
-           QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-      if (!process_.waitForStarted(5000)) return;
-      if (waitUntil([&] { return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 5s)) {
-        name_ = QStringLiteral(":%1").arg(n);
-        return;
-      }
-      process_.kill();
-      process_.waitForFinished(2000);
-    }
-  }
+  XDisplay() : name_(tarn::test::startXvfb(process_, QStringLiteral("640x480x24"))) {}
   ~XDisplay() {
     if (process_.state() == QProcess::NotRunning) return;
     process_.terminate();

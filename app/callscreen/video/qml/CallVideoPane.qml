@@ -78,21 +78,21 @@ Rectangle {
         spacing: 4
         TarnIconButton {
             objectName: "call-video-switch"
-            visible: state.canSwitchCamera
+            visible: state.camera.canSwitchCamera
             icon: 0xE17C
             hasColour: true
             colour: "white"
             tooltip: state.text("app.call.video.switch_camera")
-            onClicked: state.switchCamera()
+            onClicked: state.camera.switchCamera()
         }
         TarnIconButton {
             objectName: "call-video-share"
-            visible: state.canShare
+            visible: state.share.canShare
             icon: state.localSharing ? 0xE150 : 0xE14F
             hasColour: true
             colour: "white"
-            tooltip: state.shareLabel
-            onClicked: state.toggleScreenShare()
+            tooltip: state.share.shareLabel
+            onClicked: state.share.toggleScreenShare()
         }
         TarnIconButton {
             objectName: "call-video-fullscreen"

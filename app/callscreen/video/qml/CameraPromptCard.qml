@@ -6,7 +6,7 @@ import Tarn.Design
 Rectangle {
     id: card
     property var video: null
-    readonly property bool present: video !== null && video.cameraPrompt !== ""
+    readonly property bool present: video !== null && video.camera.cameraPrompt !== ""
     objectName: "video-prompt-banner-dark"
     visible: present
     implicitWidth: Math.max(message.implicitWidth, actions.implicitWidth) + 32
@@ -26,15 +26,15 @@ Rectangle {
             width: parent.width
             wrapMode: Text.Wrap
             color: "white"
-            text: card.video ? card.video.cameraPrompt : ""
+            text: card.video ? card.video.camera.cameraPrompt : ""
         }
         CameraPromptActions {
             id: actions
             width: parent.width
             turnOnLabel: card.video ? card.video.text("app.native.video_turn_on_camera") : ""
             notNowLabel: card.video ? card.video.text("app.call.video.not_now") : ""
-            onTurnOn: card.video.cameraPromptTurnOn()
-            onNotNow: card.video.cameraPromptNotNow()
+            onTurnOn: card.video.camera.cameraPromptTurnOn()
+            onNotNow: card.video.camera.cameraPromptNotNow()
         }
     }
 }

@@ -44,7 +44,7 @@ Popup {
             message: state.text("app.call.video.camera_denied")
             closeLabel: state.text("app.call.close")
             settingsLabel: state.text("app.onboarding.open_settings")
-            onSettingsChosen: state.openCameraSettings()
+            onSettingsChosen: state.camera.openCameraSettings()
         }
         CallVideoStage {
             id: stage
@@ -106,29 +106,29 @@ Popup {
                     TarnIconButton {
                         objectName: "call-fullscreen-camera"
                         icon: state.localOn ? 0xE1A5 : 0xE1A6
-                        enabled: state.cameraEnabled
+                        enabled: state.camera.cameraEnabled
                         hasColour: true
                         colour: "white"
-                        tooltip: state.cameraLabel
-                        onClicked: state.toggleCamera()
+                        tooltip: state.camera.cameraLabel
+                        onClicked: state.camera.toggleCamera()
                     }
                     TarnIconButton {
                         objectName: "call-fullscreen-switch"
-                        visible: state.canSwitchCamera
+                        visible: state.camera.canSwitchCamera
                         icon: 0xE17C
                         hasColour: true
                         colour: "white"
                         tooltip: state.text("app.call.video.switch_camera")
-                        onClicked: state.switchCamera()
+                        onClicked: state.camera.switchCamera()
                     }
                     TarnIconButton {
                         objectName: "call-fullscreen-share"
-                        visible: state.canShare
+                        visible: state.share.canShare
                         icon: state.localSharing ? 0xE150 : 0xE14F
                         hasColour: true
                         colour: "white"
-                        tooltip: state.shareLabel
-                        onClicked: state.toggleScreenShare()
+                        tooltip: state.share.shareLabel
+                        onClicked: state.share.toggleScreenShare()
                     }
                     TarnIconButton {
                         objectName: "call-fullscreen-captions"

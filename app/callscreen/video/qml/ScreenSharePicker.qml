@@ -12,9 +12,9 @@ Popup {
     modal: true
     closePolicy: Popup.CloseOnEscape
     // Opened and closed by the state; Escape closes it as "no choice".
-    readonly property bool wanted: video !== null && video.pickerOpen
+    readonly property bool wanted: video !== null && video.share.pickerOpen
     onWantedChanged: wanted ? open() : close()
-    onClosed: if (video && video.pickerOpen) video.closePicker()
+    onClosed: if (video && video.share.pickerOpen) video.share.closePicker()
     // Three source tiles a row.
     readonly property real cellWidth: (440 + 8) / 3
     readonly property real cellHeight: (cellWidth - 8) / 1.2 + 8
@@ -49,14 +49,14 @@ Popup {
             }
             Item { width: 1; height: 16 }
             TarnSegmented {
-                visible: picker.video !== null && picker.video.pickerTabs
+                visible: picker.video !== null && picker.video.share.pickerTabs
                 width: parent.width
                 options: picker.video ? [{ "key": "screens", "value": false, "label": picker.video.text("app.call.video.share_screens_tab") },
                                          { "key": "windows", "value": true, "label": picker.video.text("app.call.video.share_windows_tab") }] : []
-                selected: picker.video ? picker.video.pickerWindows : false
-                onChanged: (value) => picker.video.showPickerWindows(value)
+                selected: picker.video ? picker.video.share.pickerWindows : false
+                onChanged: (value) => picker.video.share.showPickerWindows(value)
             }
-            Item { width: 1; height: 12; visible: picker.video !== null && picker.video.pickerTabs }
+            Item { width: 1; height: 12; visible: picker.video !== null && picker.video.share.pickerTabs }
             GridView {
                 objectName: "screen-share-sources"
                 width: parent.width
@@ -64,7 +64,7 @@ Popup {
                 clip: true
                 cellWidth: picker.cellWidth
                 cellHeight: picker.cellHeight
-                model: picker.video ? picker.video.pickerSources : null
+                model: picker.video ? picker.video.share.pickerSources : null
                 delegate: Item {
                     id: source
                     required property string rowKey
@@ -80,7 +80,7 @@ Popup {
                         name: source.name
                         isWindow: source.isWindow
                         selected: source.selected
-                        onTapped: picker.video.selectSource(source.rowKey)
+                        onTapped: picker.video.share.selectSource(source.rowKey)
                     }
                 }
             }
@@ -92,14 +92,14 @@ Popup {
                     objectName: "screen-share-close"
                     variant: "secondary"
                     label: picker.video ? picker.video.text("app.call.close") : ""
-                    onClicked: picker.video.closePicker()
+                    onClicked: picker.video.share.closePicker()
                 }
                 TarnButton {
                     objectName: "screen-share-confirm"
                     variant: "primary"
-                    enabled: picker.video !== null && picker.video.pickerCanConfirm
+                    enabled: picker.video !== null && picker.video.share.pickerCanConfirm
                     label: picker.video ? picker.video.text("app.call.video.share_confirm") : ""
-                    onClicked: picker.video.confirmSource()
+                    onClicked: picker.video.share.confirmSource()
                 }
             }
         }

@@ -13,18 +13,18 @@ Rectangle {
     property real insetBottom: 0
     color: "black"
     Accessible.role: Accessible.Grouping
-    Accessible.name: video ? video.gridLabel : ""
-    Item { objectName: "video-grid-even"; anchors.fill: parent; visible: grid.video && grid.video.gridMode === "grid" }
+    Accessible.name: video ? video.grid.gridLabel : ""
+    Item { objectName: "video-grid-even"; anchors.fill: parent; visible: grid.video && grid.video.grid.gridMode === "grid" }
     Item {
         objectName: "video-grid-strip"
-        visible: grid.video && grid.video.gridMode === "spotlight"
-        x: grid.video && grid.video.stripRight > 0 ? grid.width - grid.video.stripRight : 0
-        y: grid.video && grid.video.stripBottom > 0 ? grid.height - grid.video.stripBottom : 0
-        width: grid.video && grid.video.stripRight > 0 ? grid.video.stripRight : grid.width
-        height: grid.video && grid.video.stripBottom > 0 ? grid.video.stripBottom : grid.height
+        visible: grid.video && grid.video.grid.gridMode === "spotlight"
+        x: grid.video && grid.video.grid.stripRight > 0 ? grid.width - grid.video.grid.stripRight : 0
+        y: grid.video && grid.video.grid.stripBottom > 0 ? grid.height - grid.video.grid.stripBottom : 0
+        width: grid.video && grid.video.grid.stripRight > 0 ? grid.video.grid.stripRight : grid.width
+        height: grid.video && grid.video.grid.stripBottom > 0 ? grid.video.grid.stripBottom : grid.height
     }
     Repeater {
-        model: grid.video ? grid.video.tiles : null
+        model: grid.video ? grid.video.grid.tiles : null
         VideoTile { video: grid.video }
     }
     readonly property string previewCorner: video ? video.previewCorner : "bottomRight"
@@ -35,8 +35,8 @@ Rectangle {
         visible: grid.video && grid.video.localFrames !== null && grid.video.localHasFrames
         tileSize: Qt.size(grid.video ? grid.video.previewWidth : 96, grid.video ? grid.video.previewHeight : 128)
         initialCorner: grid.video ? grid.video.previewCorner : "bottomRight"
-        insets: ({ "left": 0, "top": grid.insetTop, "right": grid.video ? grid.video.stripRight : 0,
-                   "bottom": grid.insetBottom + (grid.video ? grid.video.stripBottom : 0) })
+        insets: ({ "left": 0, "top": grid.insetTop, "right": grid.video ? grid.video.grid.stripRight : 0,
+                   "bottom": grid.insetBottom + (grid.video ? grid.video.grid.stripBottom : 0) })
         onCornerChanged: (corner) => grid.video.setPreviewCorner(corner)
         LocalVideoTile {
             width: grid.video ? grid.video.previewWidth : 96

@@ -56,7 +56,7 @@ Rectangle {
             }
         }
     }
-    Item { objectName: "video-grid-focus"; anchors.fill: parent; visible: tile.focusTile && tile.video && tile.video.gridMode === "spotlight" }
+    Item { objectName: "video-grid-focus"; anchors.fill: parent; visible: tile.focusTile && tile.video && tile.video.grid.gridMode === "spotlight" }
     TileBadges {
         x: tile.reserveLeft + 4
         y: tile.height - tile.reserveBottom - 4 - height
@@ -67,12 +67,12 @@ Rectangle {
         sharing: tile.presenting
         showName: tile.live
     }
-    TapHandler { onTapped: tile.video.tapTile(tile.rowKey) }
+    TapHandler { onTapped: tile.video.grid.tapTile(tile.rowKey) }
     activeFocusOnTab: hint !== ""
     Keys.onPressed: (e) => {
         if (TarnFocus.activates(e.key)) {
             e.accepted = true
-            tile.video.tapTile(tile.rowKey)
+            tile.video.grid.tapTile(tile.rowKey)
         }
     }
     TarnFocusRing { target: tile; offset: -2; radius: tile.radius }
