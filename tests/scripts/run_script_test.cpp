@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/host/xvfb_display.h"
 #include "tests/support/free_ports.h"
 #include "tests/support/qt_test_support.h"
 #include "tests/support/tone_share.h"
@@ -495,17 +496,8 @@ TEST_F(RunScript, TheDemoLinesCarrySoundInTheAppOfARun) {
 // and stops them, with everything else it started, when it ends.
 TEST_F(RunScript, WithADisplayButNoSessionBusNothingIsLeftRunning) {
   QProcess xvfb;
-  for (int n = 140; n < 160 && display.isEmpty(); ++n) {
-    if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-        QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-      continue;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                        QStringLiteral("1280x800x24"), QStringLiteral("-noreset"),
-                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (xvfb.waitForStarted(5000) &&
-        waitUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 5s))
-      display = QStringLiteral(":%1").arg(n);
-  }
+  // Xvfb names the display it took: a number chosen here could be one another test takes too.
+  display = tarn::test::startXvfb(xvfb, QStringLiteral("1280x800x24"));
   ASSERT_FALSE(display.isEmpty()) << "no Xvfb";
   QProcess* p = run(freePort());
   QByteArray out;
