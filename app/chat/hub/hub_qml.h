@@ -47,6 +47,13 @@ class ShareSheetStateQml : public ShareSheetState {
   explicit ShareSheetStateQml(QObject* parent = nullptr) : ShareSheetState(parent) {}
 };
 
+struct HubRoomActionsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::HubRoomActions)
+  QML_NAMED_ELEMENT(HubRoomActions)
+  QML_UNCREATABLE("given by the messages hub")
+};
+
 class MessagesHubStateQml : public MessagesHubState {
   Q_OBJECT
   QML_NAMED_ELEMENT(MessagesHubState)

@@ -118,6 +118,7 @@ MessagesHubState::MessagesHubState(QObject* parent)
               platform::listRole("channel", &HubRow::channel), platform::listRole("picture", &HubRow::picture),
               platform::listRole("peer", &HubRow::peer)})),
       hits_(std::make_unique<ChatFinderState>()),
+      roomActions_(new HubRoomActions(*this)),
       notices_(std::make_unique<platform::KeyedListModel<HubNotice>>(
           [](const HubNotice& n) { return n.source; },
           std::vector<platform::ListRole<HubNotice>>{platform::listRole("noticeSource", &HubNotice::source),
@@ -296,101 +297,6 @@ const ChatRoom* MessagesHubState::roomById(const QString& roomId) const {
   for (const ChatRoom& r : rooms_.rooms)
     if (r.id == roomId) return &r;
   return nullptr;
-}
-
-QVariantList MessagesHubState::roomMenu(const QString& roomId, int) const {
-  const ChatRoom* room = roomById(roomId);
-  if (!room) return {};
-  QVariantList out;
-  for (const RoomMenuEntry& e : roomRowMenu(*room, core::nowFor(*this).toUTC()))
-    out.append(QVariantMap{{QStringLiteral("value"), memberName(e.action)},
-                           {QStringLiteral("labelKey"), e.labelKey},
-                           {QStringLiteral("key"), e.key},
-                           {QStringLiteral("destructive"), e.destructive}});
-  return out;
-}
-
-RoomMuteLook MessagesHubState::muteState() const {
-  const ChatRoom* room = roomById(memory_.sheetRoomId);
-  if (!room) return {};
-  return {room->isMutedAt(core::nowFor(*this).toUTC()), room->myMentionsNotify.value_or(true)};
-}
-
-void MessagesHubState::runRoomTask(const QString& roomId, QCoro::Task<int> task) {
-  QPointer<MessagesHubState> self(this);
-  platform::detach(
-      [](QCoro::Task<int> task, QPointer<MessagesHubState> self, QString roomId) -> QCoro::Task<void> {
-        QString outcome = memberName(RoomOutcome::none);
-        QString key;
-        QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-          const int done = co_await std::move(task);
-          outcome = memberName(RoomOutcome(done));
-        });
-        const platform::Outcome<void> ran = co_await std::move(attempt);
-        if (const auto* e = platform::errorAs<ChatError>(ran.failure())) {
-          key = e->code == u"VELK-CHAT-PIN-LIMIT" ? QStringLiteral("app.chat_x.err_pin_limit")
-                                                  : QStringLiteral("app.chat_ctl.failed");
-        } else if (!ran) {
-          platform::noteHandledFailure("chat.hub", "the room action failed; the hub says so", ran.failure());
-          key = QStringLiteral("app.chat_ctl.failed");
-        }
-        if (self) emit self->roomActionDone(roomId, outcome, key);
-      }(std::move(task), self, roomId),
-      QStringLiteral("[chat] room action"));
-}
-
-void MessagesHubState::performRoomAction(const QString& roomId, const QString& action) {
-  const ChatRoom* room = roomById(roomId);
-  const std::optional<RoomAction> a = roomActionNamed(action);
-  if (!started_ || !room || !a) return;
-  runRoomTask(roomId, [](platform::ProviderContainer* c, RoomAction a, ChatRoom room) -> QCoro::Task<int> {
-    RoomListActions actions(*c);
-    QCoro::Task<RoomOutcome> running = actions.perform(a, std::move(room));
-    co_return int(co_await std::move(running));
-  }(&container(), *a, *room));
-}
-
-void MessagesHubState::chooseRoomAction(const QString& roomId, const QString& action) {
-  if (action == u"mute") return openRoomSheet(QStringLiteral("mute"), roomId);
-  if (action == u"clear" || action == u"deleteChat" || action == u"leave")
-    return openRoomSheet(QStringLiteral("confirm:") + action, roomId);
-  setSheet({});
-  performRoomAction(roomId, action);
-}
-
-void MessagesHubState::muteRoom(const QString& roomId, const QString& choice, bool mentionsNotify) {
-  const ChatRoom* room = roomById(roomId);
-  if (!started_ || !room) return;
-  MuteSelection selection;
-  selection.kind = muteChoiceNamed(choice);
-  selection.mentionsNotify = mentionsNotify;
-  if (!choice.isEmpty() && (!selection.kind || *selection.kind == MuteChoice::until)) return;
-  runRoomTask(roomId, [](platform::ProviderContainer* c, ChatRoom room, MuteSelection s) -> QCoro::Task<int> {
-    RoomListActions actions(*c);
-    QCoro::Task<RoomOutcome> running = actions.mute(std::move(room), s);
-    co_return int(co_await std::move(running));
-  }(&container(), *room, selection));
-}
-
-bool MessagesHubState::muteRoomUntil(const QString& roomId, int year, int month, int day, int hour, int minute,
-                                     double openedAtMs, bool mentionsNotify) {
-  const ChatRoom* room = roomById(roomId);
-  if (!started_ || !room) return false;
-  const QDateTime until(QDate(year, month, day), QTime(hour, minute), Qt::LocalTime);
-  if (!until.isValid() || until.toMSecsSinceEpoch() <= qint64(openedAtMs)) {
-    emit roomActionDone(roomId, {}, QStringLiteral("app.chat_x.mute_past"));
-    return false;
-  }
-  MuteSelection selection;
-  selection.kind = MuteChoice::until;
-  selection.until = until;
-  selection.mentionsNotify = mentionsNotify;
-  runRoomTask(roomId, [](platform::ProviderContainer* c, ChatRoom room, MuteSelection s) -> QCoro::Task<int> {
-    RoomListActions actions(*c);
-    QCoro::Task<RoomOutcome> running = actions.mute(std::move(room), s);
-    co_return int(co_await std::move(running));
-  }(&container(), *room, selection));
-  return true;
 }
 
 void MessagesHubState::setOpenRoom(const QString& roomId, const QString& title) {

@@ -12,6 +12,7 @@
 
 #include "app/chat/hub/chat_finder_state.h"
 #include "app/chat/hub/hub_items.h"
+#include "app/chat/hub/hub_room_actions.h"
 #include "app/chat/hub/hub_sources.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/platform/models/keyed_list_model.h"
@@ -76,18 +77,6 @@ struct HubMemory {
 };
 extern const platform::StateProvider<HubMemory> hubMemoryProvider;
 
-// The room the mute sheet is about, as the sheet starts from it.
-struct RoomMuteLook {
-  Q_GADGET
-  Q_PROPERTY(bool muted MEMBER muted)
-  Q_PROPERTY(bool mentionsNotify MEMBER mentionsNotify)
-
- public:
-  bool muted = false;
-  bool mentionsNotify = true;
-  bool operator==(const RoomMuteLook&) const = default;
-};
-
 // A failed source's notice above the list.
 struct HubNotice {
   QString source;  // "sms", "customer" or "team"
@@ -99,6 +88,7 @@ struct HubNotice {
 class MessagesHubState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
+  Q_PROPERTY(tarn::chat::hub::HubRoomActions* roomActions READ roomActions CONSTANT)
   Q_PROPERTY(QString filter READ filter NOTIFY changed)
   Q_PROPERTY(QString effectiveFilter READ effectiveFilterName NOTIFY changed)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
@@ -161,6 +151,10 @@ class MessagesHubState : public platform::ViewModel {
   bool offline() const { return offline_; }
   void setOffline(bool offline);
   ChatFinderState* hits() { return hits_.get(); }
+  HubRoomActions* roomActions() const { return roomActions_; }
+  // What the room actions read: whether the hub runs, and a listed room by its id.
+  bool started() const { return started_; }
+  const ChatRoom* roomById(const QString& roomId) const;
   QObject* hitsObject() { return hits_.get(); }
   bool hitsShown() const;
   // The full-screen page of a menu entry ("blocked", "settings", "archives"); "" for others.
@@ -174,21 +168,6 @@ class MessagesHubState : public platform::ViewModel {
   Q_INVOKABLE void openRoomSheet(const QString& sheet, const QString& roomId);
   // A direct room's row is shown: its colleague's photo is read (from the device, then the server).
   Q_INVOKABLE void ensurePhoto(const QString& userId);
-  // The row menu of a room: [{value: action, label key, key, destructive}]. `revision` is the
-  // row's state, so that a binding asks again when it changes.
-  Q_INVOKABLE QVariantList roomMenu(const QString& roomId, int revision = 0) const;
-  Q_INVOKABLE tarn::chat::hub::RoomMuteLook muteState() const;
-  // Carries out a menu action (clear, deleteChat and leave after their confirmation).
-  Q_INVOKABLE void performRoomAction(const QString& roomId, const QString& action);
-  // An action picked in a room's menu or uncovered on its row: mute asks how long, clear,
-  // deleteChat and leave ask first, the others run at once.
-  Q_INVOKABLE void chooseRoomAction(const QString& roomId, const QString& action);
-  // The mute sheet's choice ("8h", "1w", "always", "" to unmute).
-  Q_INVOKABLE void muteRoom(const QString& roomId, const QString& choice, bool mentionsNotify);
-  // Mutes until the local date and time picked; false (and the "past" notice) when that is not
-  // later than `openedAtMs`, the moment the sheet opened.
-  Q_INVOKABLE bool muteRoomUntil(const QString& roomId, int year, int month, int day, int hour, int minute,
-                                 double openedAtMs, bool mentionsNotify);
   // The room shown beside the list ("" closes it).
   Q_INVOKABLE void setOpenRoom(const QString& roomId, const QString& title);
   // A hit picked in the chat finder: the room's next view jumps to the message.
@@ -239,13 +218,12 @@ class MessagesHubState : public platform::ViewModel {
   QString text(const QString& key, const QMap<QString, QString>& args = {});
   QString titleOf(const ChatRoom& room);
   HubRow rowOf(const HubItem& item);
-  const ChatRoom* roomById(const QString& roomId) const;
-  void runRoomTask(const QString& roomId, QCoro::Task<int> task);
 
   void searchMessages();
 
   std::unique_ptr<platform::KeyedListModel<HubRow>> rows_;
   std::unique_ptr<ChatFinderState> hits_;
+  HubRoomActions* roomActions_ = nullptr;
   std::unique_ptr<platform::KeyedListModel<HubNotice>> notices_;
   bool started_ = false;
   HubMemory memory_;

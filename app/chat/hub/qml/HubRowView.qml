@@ -106,7 +106,7 @@ Item {
         trailing: row.kind === "row" ? row.swipeLooks(row.swipeEnd) : []
         onTriggered: (actionId) => {
             for (const e of swipeRow.leading.concat(swipeRow.trailing))
-                if (e.id === actionId) row.pane.hub.chooseRoomAction(row.itemId, e.action)
+                if (e.id === actionId) row.pane.hub.roomActions.chooseRoomAction(row.itemId, e.action)
         }
         Item {
             id: body

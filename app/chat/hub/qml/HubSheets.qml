@@ -121,7 +121,7 @@ Item {
             radius: 16
             color: TarnTokens.surfaceElevated
             implicitHeight: menuColumn.implicitHeight + 32
-            readonly property var entries: sheets.hub.roomMenu(sheets.hub.sheetRoomId, 0)
+            readonly property var entries: sheets.hub.roomActions.roomMenu(sheets.hub.sheetRoomId, 0)
             // Given the keyboard, the sheet hands it to its first entry; the arrows move on.
             onActiveFocusChanged: {
                 if (!activeFocus) return
@@ -144,7 +144,7 @@ Item {
                         title: Texts.t(modelData.labelKey)
                         destructive: modelData.destructive
                         tappable: true
-                        onTapped: sheets.hub.chooseRoomAction(sheets.hub.sheetRoomId, modelData.value)
+                        onTapped: sheets.hub.roomActions.chooseRoomAction(sheets.hub.sheetRoomId, modelData.value)
                     }
                 }
             }
@@ -159,7 +159,7 @@ Item {
             radius: 16
             color: TarnTokens.surfaceElevated
             implicitHeight: muteColumn.implicitHeight + 32
-            readonly property roomMuteLook start: sheets.hub.muteState()
+            readonly property roomMuteLook start: sheets.hub.roomActions.muteState()
             property bool mentions: start.mentionsNotify
             // The moment the sheet opened: a picked end must come after it.
             readonly property date openedAt: new Date()
@@ -179,14 +179,14 @@ Item {
                 d.setDate(d.getDate() + dayPicker.currentIndex)
                 const room = sheets.hub.sheetRoomId
                 // A moment not after the opening keeps the sheet open (the hub tells why).
-                if (sheets.hub.muteRoomUntil(room, d.getFullYear(), d.getMonth() + 1, d.getDate(), hourPicker.currentIndex,
+                if (sheets.hub.roomActions.muteRoomUntil(room, d.getFullYear(), d.getMonth() + 1, d.getDate(), hourPicker.currentIndex,
                                              minutePicker.currentIndex, mute.openedAt.getTime(), mute.mentions))
                     sheets.close()
             }
             function choose(choice) {
                 const room = sheets.hub.sheetRoomId
                 sheets.close()
-                sheets.hub.muteRoom(room, choice, mute.mentions)
+                sheets.hub.roomActions.muteRoom(room, choice, mute.mentions)
             }
             Column {
                 id: muteColumn
@@ -325,7 +325,7 @@ Item {
                             const room = sheets.hub.sheetRoomId
                             const action = confirmSheet.action
                             sheets.close()
-                            sheets.hub.performRoomAction(room, action)
+                            sheets.hub.roomActions.performRoomAction(room, action)
                         }
                     }
                 }
