@@ -12,6 +12,7 @@
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
@@ -36,13 +37,10 @@ QString newContactRoute(const QString& name, const QString& number) {
 }
 
 QCoro::Task<ContactSaveStep> contactSaveStep(std::shared_ptr<core::ApiClient> api, QString name, QString number) {
-  std::optional<BookContact> found;
-  try {
-    QCoro::Task<std::optional<BookContact>> finding = findByNumber(std::move(api), ContactBook::personal, number);
-    found = co_await std::move(finding);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("contacts", "not found as far as anyone can tell: a new contact is offered");
-  }
+  QCoro::Task<std::optional<BookContact>> finding = platform::valueOr(
+      [&] { return findByNumber(std::move(api), ContactBook::personal, number); }, std::optional<BookContact>(),
+      "contacts", "not found as far as anyone can tell: a new contact is offered");
+  const std::optional<BookContact> found = co_await std::move(finding);
   if (!found) co_return ContactSaveStep{newContactRoute(name, number), false};
   co_return ContactSaveStep{
       QStringLiteral("/contacts/personal/") + QString::fromLatin1(QUrl::toPercentEncoding(found->id)), true};
@@ -89,14 +87,14 @@ void ColleagueActions::message(const QString& userId) {
 
 QCoro::Task<void> ColleagueActions::openRoom(QString userId) {
   const std::shared_ptr<bool> alive = alive_;
-  QString roomId;
-  try {
-    std::shared_ptr<chat::ChatRoomsService> rooms = container().read(chat::roomServiceProvider);
-    QCoro::Task<chat::ChatRoomDetail> opening = rooms->openDirectRoom(userId);
-    roomId = (co_await std::move(opening)).room.id;
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("contacts", "the colleague's room was not opened");
-  }
+  QCoro::Task<QString> opening = platform::valueOr(
+      [&]() -> QCoro::Task<QString> {
+        std::shared_ptr<chat::ChatRoomsService> rooms = container().read(chat::roomServiceProvider);
+        QCoro::Task<chat::ChatRoomDetail> asking = rooms->openDirectRoom(userId);
+        co_return (co_await std::move(asking)).room.id;
+      },
+      QString(), "contacts", "the colleague's room was not opened");
+  const QString roomId = co_await std::move(opening);
   if (!*alive) co_return;
   if (roomId.isEmpty())
     emit notice(QStringLiteral("app.team.message_failed"));

@@ -8,12 +8,12 @@
 #include "app/core/offline/net_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/screens/app_lifecycle.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
-
-#include <QtCore/QDebug>
 
 #include <algorithm>
 
@@ -30,36 +30,46 @@ struct ContactRead {
   std::optional<ContactProblem> problem;  // set when there is no contact
 };
 
+// What a failed book call shows: the book's own problem, or the generic one, noted once.
+ContactProblem problemOf(const std::exception_ptr& failure, const char* outcome) {
+  if (const auto* e = platform::errorAs<ContactError>(failure)) return e->kind;
+  platform::noteHandledFailure("contacts", outcome, failure);
+  return ContactProblem::generic;
+}
+
 // One contact from its book; a contact that is not there reads as changed.
 QCoro::Task<ContactRead> readContact(std::shared_ptr<core::ApiClient> api, ContactBook book, QString id) {
   ContactRead out;
-  try {
-    QCoro::Task<std::optional<BookContact>> getting = getContact(api, book, id);
-    out.contact = co_await std::move(getting);
-    if (!out.contact) out.problem = ContactProblem::changed;
-  } catch (const ContactError& e) {
-    out.problem = e.kind;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] contact not read:" << e.what();
-    out.problem = ContactProblem::generic;
+  QCoro::Task<platform::Outcome<std::optional<BookContact>>> getting =
+      platform::outcomeOf([&] { return getContact(api, book, id); });
+  const platform::Outcome<std::optional<BookContact>> got = co_await std::move(getting);
+  if (!got) {
+    out.problem = problemOf(got.failure(), "contact not read");
+    co_return out;
   }
+  out.contact = got.value();
+  if (!out.contact) out.problem = ContactProblem::changed;
   co_return out;
 }
 
 // An address-book entry by its id, read again from the computer's books.
 QCoro::Task<ContactRead> readDeviceContact(std::shared_ptr<DeviceContactsSource> source, QString id) {
   ContactRead out;
-  try {
-    if (!source || !source->supported()) throw std::runtime_error("no address book");
-    QCoro::Task<QList<BookContact>> listing = source->listContacts();
-    const QList<BookContact> all = co_await std::move(listing);
-    for (const BookContact& c : all)
-      if (c.id == id) out.contact = c;
-    if (!out.contact) out.problem = ContactProblem::changed;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] address book entry not read:" << e.what();
+  QCoro::Task<std::optional<QList<BookContact>>> listing = platform::valueOrNothing(
+      [&]() -> QCoro::Task<QList<BookContact>> {
+        if (!source || !source->supported()) throw std::runtime_error("no address book");
+        QCoro::Task<QList<BookContact>> reading = source->listContacts();
+        co_return co_await std::move(reading);
+      },
+      "contacts", "address book entry not read");
+  const std::optional<QList<BookContact>> all = co_await std::move(listing);
+  if (!all) {
     out.problem = ContactProblem::generic;
+    co_return out;
   }
+  for (const BookContact& c : *all)
+    if (c.id == id) out.contact = c;
+  if (!out.contact) out.problem = ContactProblem::changed;
   co_return out;
 }
 
@@ -261,22 +271,19 @@ QCoro::Task<void> ContactBookListState::readDeviceContacts() {
   deviceLoading_ = true;
   deviceFailed_ = false;
   emit changed();
-  std::optional<QList<BookContact>> read;
-  bool missing = false;
-  try {
-    QCoro::Task<QList<BookContact>> listing = source->listContacts();
-    read = co_await std::move(listing);
-  } catch (const platform::AddressBookUnavailable& e) {
-    qInfo().noquote() << "[contacts] no address book on this computer:" << e.what();
-    missing = true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] the address book could not be read:" << e.what();
-  }
+  QCoro::Task<platform::Outcome<QList<BookContact>>> listing =
+      platform::outcomeOf([&] { return source->listContacts(); });
+  const platform::Outcome<QList<BookContact>> read = co_await std::move(listing);
+  const bool missing = platform::errorAs<platform::AddressBookUnavailable>(read.failure()) != nullptr;
+  if (!read)
+    platform::noteHandledFailure("contacts",
+                                 missing ? "no address book on this computer" : "the address book could not be read",
+                                 read.failure());
   if (!*alive || generation != deviceGeneration_) co_return;
   deviceLoading_ = false;
   deviceMissing_ = missing;
   deviceFailed_ = !read && !missing;
-  deviceContacts_ = read.value_or(QList<BookContact>{});
+  deviceContacts_ = read ? read.value() : QList<BookContact>{};
   showRows();
   emit changed();
 }
@@ -399,13 +406,9 @@ QCoro::Task<void> ContactBookListState::reloadInPlace() {
   const int generation = ++generation_;
   reloading_ = true;
   loadingMore_ = false;
-  std::optional<BookPage> page;
-  try {
-    QCoro::Task<BookPage> fetching = fetchBookPage(api, book_, query_, std::nullopt);
-    page = co_await std::move(fetching);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] book not read again:" << e.what();
-  }
+  QCoro::Task<std::optional<BookPage>> fetching = platform::valueOrNothing(
+      [&] { return fetchBookPage(api, book_, query_, std::nullopt); }, "contacts", "book not read again");
+  const std::optional<BookPage> page = co_await std::move(fetching);
   if (!*alive) co_return;
   reloading_ = false;
   // A restart meanwhile (another book or search) has the list; this answer is dropped.
@@ -431,18 +434,10 @@ QCoro::Task<void> ContactBookListState::loadPage(bool first) {
   (first ? loading_ : loadingMore_) = true;
   errorKey_.clear();
   emit changed();
-  std::optional<BookPage> page;
-  QString errorKey;
-  try {
-    QCoro::Task<BookPage> fetching = fetchBookPage(api, book_, query_, first ? std::nullopt : cursor_);
-    page = co_await std::move(fetching);
-  } catch (const ContactError& e) {
-    errorKey =
-        e.kind == ContactProblem::forbidden ? contactProblemText(e.kind) : QStringLiteral("app.polish.failed_people");
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] book page not loaded:" << e.what();
-    errorKey = QStringLiteral("app.polish.failed_people");
-  }
+  QCoro::Task<platform::Outcome<BookPage>> fetching =
+      platform::outcomeOf([&] { return fetchBookPage(api, book_, query_, first ? std::nullopt : cursor_); });
+  const platform::Outcome<BookPage> page = co_await std::move(fetching);
+  const ContactProblem problem = page ? ContactProblem::generic : problemOf(page.failure(), "book page not loaded");
   if (!*alive || generation != generation_) co_return;
   (first ? loading_ : loadingMore_) = false;
   if (page) {
@@ -450,10 +445,11 @@ QCoro::Task<void> ContactBookListState::loadPage(bool first) {
       items_.clear();
       loadedAt_ = container().read(core::clockProvider)->now();
     }
-    takePage(*page);
+    takePage(page.value());
   } else {
     // A failed page keeps the rows and the cursor.
-    errorKey_ = errorKey;
+    errorKey_ =
+        problem == ContactProblem::forbidden ? contactProblemText(problem) : QStringLiteral("app.polish.failed_people");
   }
   emit changed();
 }
@@ -548,22 +544,14 @@ QCoro::Task<void> ContactEditorState::write() {
   saving_ = true;
   problem_.reset();
   emit changed();
+  // A contact is changed in the book it came from.
+  QCoro::Task<platform::Outcome<BookContact>> writing = platform::outcomeOf([&] {
+    return contact_ ? updateContact(api, contact_->id, contact_->version, values(), contact_->book)
+                    : createContact(api, values(), book_);
+  });
+  const platform::Outcome<BookContact> written = co_await std::move(writing);
   std::optional<ContactProblem> problem;
-  try {
-    if (contact_) {
-      // A contact is changed in the book it came from.
-      QCoro::Task<BookContact> updating = updateContact(api, contact_->id, contact_->version, values(), contact_->book);
-      (void)co_await std::move(updating);
-    } else {
-      QCoro::Task<BookContact> creating = createContact(api, values(), book_);
-      (void)co_await std::move(creating);
-    }
-  } catch (const ContactError& e) {
-    problem = e.kind;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] contact not written:" << e.what();
-    problem = ContactProblem::generic;
-  }
+  if (!written) problem = problemOf(written.failure(), "contact not written");
   if (!problem) c->readNotifier(personalContactsProvider).bump();
   if (!*alive) co_return;
   if (!problem) {
@@ -688,16 +676,11 @@ QCoro::Task<void> ContactPageState::erase() {
   const BookContact contact = *contact_;
   deleting_ = true;
   emit changed();
+  QCoro::Task<platform::Outcome<void>> removing =
+      platform::outcomeOf([&] { return deleteContact(api, contact.id, contact.version, contact.book); });
+  const platform::Outcome<void> removed = co_await std::move(removing);
   std::optional<ContactProblem> problem;
-  try {
-    QCoro::Task<void> removing = deleteContact(api, contact.id, contact.version, contact.book);
-    co_await std::move(removing);
-  } catch (const ContactError& e) {
-    problem = e.kind;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] contact not deleted:" << e.what();
-    problem = ContactProblem::generic;
-  }
+  if (!removed) problem = problemOf(removed.failure(), "contact not deleted");
   if (!*alive) co_return;
   if (!problem) {
     // Still deleting: the page leaves, and the lists read their books again.

@@ -7,9 +7,9 @@
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/channels/channels.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
@@ -39,24 +39,16 @@ bool signedInWithUser(const auth::AuthState& state) {
 // A store step whose failure is ignored.
 QCoro::Task<void> removeKey(core::SecureStore* store, QString key) {
   if (!store) co_return;
-  try {
-    QCoro::Task<void> removing = store->remove(key);
-    co_await std::move(removing);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] a contact-sync key could not be removed:" << e.what();
-  }
+  QCoro::Task<bool> removing =
+      platform::stepOrNote([&] { return store->remove(key); }, "contacts", "a contact-sync key could not be removed");
+  co_await std::move(removing);
 }
 
 QCoro::Task<std::optional<QString>> readKey(core::SecureStore* store, QString key) {
-  std::optional<QString> value;
-  if (!store) co_return value;
-  try {
-    QCoro::Task<std::optional<QString>> reading = store->read(key);
-    value = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] a contact-sync key could not be read:" << e.what();
-  }
-  co_return value;
+  if (!store) co_return std::nullopt;
+  QCoro::Task<std::optional<QString>> reading = platform::valueOr(
+      [&] { return store->read(key); }, std::optional<QString>(), "contacts", "a contact-sync key could not be read");
+  co_return co_await std::move(reading);
 }
 
 }  // namespace
@@ -183,12 +175,9 @@ QCoro::Task<bool> ContactSyncController::setEnabled(bool on) {
   if (!alive) co_return true;
   setState(ContactSyncState{});
   const std::shared_ptr<platform::SerialQueue> queue = queue_;
-  try {
-    QCoro::Task<bool> clearing = queue->run([this] { return removeAll(); });
-    co_await std::move(clearing);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] the synced contacts were not removed:" << e.what();
-  }
+  QCoro::Task<bool> clearing = platform::stepOrNote([&] { return queue->run([this] { return removeAll(); }); },
+                                                    "contacts", "the synced contacts were not removed");
+  co_await std::move(clearing);
   co_return true;
 }
 
@@ -240,18 +229,16 @@ QCoro::Task<bool> AndroidContactSyncController::setEnabled(bool on) {
   co_await std::move(removing);
   if (alive) setState(ContactSyncState{});
   const std::shared_ptr<platform::SerialQueue> queue = queue_;
-  bool removed = false;
-  try {
-    QCoro::Task<QVariant> asking = queue->run([]() -> QCoro::Task<QVariant> {
-      const platform::MethodChannel channel(QString::fromLatin1(kContactSyncChannel));
-      QCoro::Task<QVariant> calling = channel.invoke(QStringLiteral("remove"));
-      co_return co_await std::move(calling);
-    });
-    co_await std::move(asking);
-    removed = true;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] the host did not remove the synced contacts:" << e.what();
-  }
+  QCoro::Task<bool> asking = platform::stepOrNote(
+      [&] {
+        return queue->run([]() -> QCoro::Task<QVariant> {
+          const platform::MethodChannel channel(QString::fromLatin1(kContactSyncChannel));
+          QCoro::Task<QVariant> calling = channel.invoke(QStringLiteral("remove"));
+          co_return co_await std::move(calling);
+        });
+      },
+      "contacts", "the host did not remove the synced contacts");
+  const bool removed = co_await std::move(asking);
   if (removed) {
     QCoro::Task<void> clearing = removeKey(store, QString::fromLatin1(kChannelSyncWrittenKey));
     co_await std::move(clearing);

@@ -5,6 +5,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/user_session_end.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/channels/host_map.h"
 
 #include <QtCore/QLoggingCategory>
@@ -54,14 +55,14 @@ QVariant deviceDndMemoToMap(const std::optional<DeviceDndMemo>& memo) {
 }
 
 QCoro::Task<DeviceDndConfig> readDeviceDndConfig(const DeviceDndBridge& bridge) {
-  DeviceDndConfig config;
-  try {
-    auto reading = bridge.read(QStringLiteral("config"));
-    config = deviceDndConfigFromMap(co_await std::move(reading));
-  } catch (const std::exception& e) {
-    qCWarning(lcDnd) << "The do-not-disturb settings could not be read, the defaults apply:" << e.what();
-  }
-  co_return config;
+  QCoro::Task<std::optional<QVariant>> reading =
+      platform::valueOrTell([&] { return bridge.read(QStringLiteral("config")); },
+                            [](const std::exception_ptr& failure) {
+                              qCWarning(lcDnd) << "The do-not-disturb settings could not be read, the defaults apply:"
+                                               << platform::describeError(failure);
+                            });
+  const std::optional<QVariant> read = co_await std::move(reading);
+  co_return read ? deviceDndConfigFromMap(*read) : DeviceDndConfig{};
 }
 
 QCoro::Task<void> saveDeviceDndConfig(const DeviceDndBridge& bridge, DeviceDndConfig config) {
@@ -81,32 +82,35 @@ QCoro::Task<bool> DeviceDndMirror::sync(bool on) {
   // Held for the run: the provider may let go of the mirror meanwhile.
   const std::shared_ptr<DeviceDndBridge> bridge = this->bridge();
   const Hooks hooks = hooks_;
-  bool set = false;
-  try {
-    if (!hooks.canRun()) co_return false;
-    auto readingConfig = readDeviceDndConfig(*bridge);
-    const DeviceDndConfig config = co_await std::move(readingConfig);
-    if (!config.enabled) co_return false;
-    auto readingMemo = bridge->read(QStringLiteral("memo"));
-    const std::optional<DeviceDndMemo> memo = deviceDndMemoFromMap(co_await std::move(readingMemo));
-    const std::shared_ptr<core::ApiClient> api = hooks.api();
-    if (!api) co_return false;
-    auto loading = loadMyStatus(api);
-    const StatusState status = co_await std::move(loading);
-    const DeviceDndDecision decision = decideDeviceDnd(config, memo, on, status);
-    if (decision.setStatusId) {
-      auto setting = setStatusId(api, *decision.setStatusId);
-      (void)co_await std::move(setting);
-      set = true;
-    }
-    if (decision.memo != memo) {
-      auto remembering = saveDeviceDndMemo(*bridge, decision.memo);
-      co_await std::move(remembering);
-    }
-  } catch (const std::exception& e) {
-    qCWarning(lcDnd) << "Your status could not follow the do-not-disturb mode:" << e.what();
-    co_return false;
-  }
+  QCoro::Task<std::optional<bool>> following = platform::valueOrTell(
+      [&]() -> QCoro::Task<bool> {
+        if (!hooks.canRun()) co_return false;
+        auto readingConfig = readDeviceDndConfig(*bridge);
+        const DeviceDndConfig config = co_await std::move(readingConfig);
+        if (!config.enabled) co_return false;
+        auto readingMemo = bridge->read(QStringLiteral("memo"));
+        const std::optional<DeviceDndMemo> memo = deviceDndMemoFromMap(co_await std::move(readingMemo));
+        const std::shared_ptr<core::ApiClient> api = hooks.api();
+        if (!api) co_return false;
+        auto loading = loadMyStatus(api);
+        const StatusState status = co_await std::move(loading);
+        const DeviceDndDecision decision = decideDeviceDnd(config, memo, on, status);
+        bool statusSet = false;
+        if (decision.setStatusId) {
+          auto setting = setStatusId(api, *decision.setStatusId);
+          (void)co_await std::move(setting);
+          statusSet = true;
+        }
+        if (decision.memo != memo) {
+          auto remembering = saveDeviceDndMemo(*bridge, decision.memo);
+          co_await std::move(remembering);
+        }
+        co_return statusSet;
+      },
+      [](const std::exception_ptr& failure) {
+        qCWarning(lcDnd) << "Your status could not follow the do-not-disturb mode:" << platform::describeError(failure);
+      });
+  const bool set = (co_await std::move(following)).value_or(false);
   if (set && hooks.afterChange) hooks.afterChange();
   co_return set;
 }

@@ -3,6 +3,7 @@
 #include "app/contacts/device_dnd_mirror.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -105,19 +106,21 @@ void DeviceDndSectionState::save(DeviceDndConfig next, bool forgetMemo) {
 QCoro::Task<void> DeviceDndSectionState::store(DeviceDndConfig next, DeviceDndConfig previous, bool forgetMemo) {
   const std::shared_ptr<bool> alive = alive_;
   const std::shared_ptr<DeviceDndBridge> bridge = bridge_;
-  bool saved = false;
-  try {
-    auto saving = saveDeviceDndConfig(*bridge, next);
-    co_await std::move(saving);
-    // Turned off, the mirror forgets what it changed: nothing is restored later.
-    if (forgetMemo) {
-      auto forgetting = saveDeviceDndMemo(*bridge, std::nullopt);
-      co_await std::move(forgetting);
-    }
-    saved = true;
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[status] The do-not-disturb settings were not saved:" << e.what();
-  }
+  QCoro::Task<bool> saving = platform::stepOrTell(
+      [&]() -> QCoro::Task<void> {
+        auto writing = saveDeviceDndConfig(*bridge, next);
+        co_await std::move(writing);
+        // Turned off, the mirror forgets what it changed: nothing is restored later.
+        if (forgetMemo) {
+          auto forgetting = saveDeviceDndMemo(*bridge, std::nullopt);
+          co_await std::move(forgetting);
+        }
+      },
+      [](const std::exception_ptr& failure) {
+        qWarning().noquote() << "[status] The do-not-disturb settings were not saved:"
+                             << platform::describeError(failure);
+      });
+  const bool saved = co_await std::move(saving);
   if (!*alive || saved || config_ != next) co_return;
   config_ = previous;
   emit changed();

@@ -8,6 +8,7 @@
 #include "app/core/records/record_io.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/timeout.h"
 
 #include <QtCore/QDebug>
@@ -75,16 +76,19 @@ const platform::Family<QString, platform::FutureProvider<ExternalSearchResult>> 
         if (!userSession) co_return ExternalSearchResult{};
         std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
         platform::TimerService* timers = ref.read(core::timersProvider);
-        try {
-          QCoro::Task<CrmSearchReply> asking = searchCrmContacts(api, query);
-          QCoro::Task<CrmSearchReply> bounded = platform::withTimeout(std::move(asking), kSearchWait, *timers);
-          const CrmSearchReply reply = co_await std::move(bounded);
-          co_return flattenCrmResults(reply);
-        } catch (const std::exception& e) {
-          // Nothing is shown for a failed search; the people list stands on its own.
-          qCDebug(lcExternal) << "integration search gave nothing:" << e.what();
-        }
-        co_return ExternalSearchResult{};
+        // Nothing is shown for a failed search; the people list stands on its own.
+        QCoro::Task<std::optional<ExternalSearchResult>> searching = platform::valueOrTell(
+            [&]() -> QCoro::Task<ExternalSearchResult> {
+              QCoro::Task<CrmSearchReply> asking = searchCrmContacts(api, query);
+              QCoro::Task<CrmSearchReply> bounded = platform::withTimeout(std::move(asking), kSearchWait, *timers);
+              const CrmSearchReply reply = co_await std::move(bounded);
+              co_return flattenCrmResults(reply);
+            },
+            [](const std::exception_ptr& failure) {
+              qCDebug(lcExternal) << "integration search gave nothing:" << platform::describeError(failure);
+            });
+        std::optional<ExternalSearchResult> found = co_await std::move(searching);
+        co_return found ? std::move(*found) : ExternalSearchResult{};
       };
     },
     platform::Retention::autoDispose);

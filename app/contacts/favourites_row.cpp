@@ -9,9 +9,9 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/history/starred.h"
 #include "app/core/http/api_client.h"
+#include "app/platform/async/outcome.h"
 #include "app/registry/feature_registry.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -65,13 +65,11 @@ const platform::Family<QString, platform::FutureProvider<std::optional<BookConta
         std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
         if (!api) co_return std::nullopt;
         for (const ContactBook book : {ContactBook::company, ContactBook::personal}) {
-          try {
-            QCoro::Task<std::optional<BookContact>> reading = getContact(api, book, id);
-            std::optional<BookContact> found = co_await std::move(reading);
-            if (found) co_return found;
-          } catch (const std::exception& e) {
-            qDebug().noquote() << "[contacts] starred contact not in" << bookName(book) << "book:" << e.what();
-          }
+          QCoro::Task<std::optional<BookContact>> reading =
+              platform::valueOr([&] { return getContact(api, book, id); }, std::optional<BookContact>(), "contacts",
+                                "starred contact not in this book");
+          std::optional<BookContact> found = co_await std::move(reading);
+          if (found) co_return found;
         }
         co_return std::nullopt;
       };

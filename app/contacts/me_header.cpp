@@ -8,10 +8,10 @@
 #include "app/core/http/api_client.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QBuffer>
-#include <QtCore/QDebug>
 
 namespace tarn::contacts {
 
@@ -125,16 +125,15 @@ void MyProfileHeaderState::runAvatarAction(
       [](MyProfileHeaderState* self, std::shared_ptr<bool> alive, platform::ProviderContainer* c,
          std::function<QCoro::Task<void>(std::shared_ptr<core::ApiClient>, QString)> request, QString id,
          QString successKey) -> QCoro::Task<void> {
-        bool ok = true;
-        try {
-          QCoro::Task<void> sending = request(c->read(core::apiClientProvider), id);
-          co_await std::move(sending);
-          QCoro::Task<void> refreshing = c->readNotifier(profilePhotoCacheProvider).forceRefresh(id);
-          co_await std::move(refreshing);
-        } catch (const std::exception& e) {
-          qInfo().noquote() << "[contacts] own photo not changed:" << e.what();
-          ok = false;
-        }
+        QCoro::Task<bool> changing = platform::stepOrNote(
+            [&]() -> QCoro::Task<void> {
+              QCoro::Task<void> sending = request(c->read(core::apiClientProvider), id);
+              co_await std::move(sending);
+              QCoro::Task<void> refreshing = c->readNotifier(profilePhotoCacheProvider).forceRefresh(id);
+              co_await std::move(refreshing);
+            },
+            "contacts", "own photo not changed");
+        const bool ok = co_await std::move(changing);
         if (!*alive) co_return;
         self->busy_ = false;
         self->noticeKey_ = ok ? successKey : QStringLiteral("app.avatar.failed");

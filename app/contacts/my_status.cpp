@@ -7,6 +7,7 @@
 #include "app/core/records/record_io.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonArray>
@@ -407,12 +408,10 @@ QCoro::Task<void> setPresenceFromTray(platform::ProviderContainer& container, St
   }
   QCoro::Task<void> reloading = status.reload();
   co_await std::move(reloading);
-  try {
-    QCoro::Task<void> mirroring = setPresenceMirror(api, std::move(definition), std::move(until));
-    co_await std::move(mirroring);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] presence not mirrored:" << e.what();
-  }
+  QCoro::Task<bool> mirroring =
+      platform::stepOrNote([&] { return setPresenceMirror(api, std::move(definition), std::move(until)); }, "contacts",
+                           "presence not mirrored");
+  co_await std::move(mirroring);
 }
 
 QCoro::Task<bool> setDndFromTray(platform::ProviderContainer& container, std::optional<QDateTime> until,

@@ -9,6 +9,7 @@
 #include "app/core/support/search_text.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/screens/app_lifecycle.h"
 
 #include <QtCore/QDebug>
@@ -381,17 +382,12 @@ void PeopleScreenState::refresh() {
         // The presence is asked at once and waited for after the directory, whatever its outcome.
         QCoro::Task<void> presence = c->readNotifier(directoryPresenceProvider).refreshPresence();
         QCoro::Task<bool> loading = c->readNotifier(colleagueDirectoryProvider).load();
-        bool ok = false;
-        try {
-          ok = co_await std::move(loading);
-        } catch (...) {
-          platform::noteHandledFailure("contacts.refresh", "directory not read");
-        }
-        try {
-          co_await std::move(presence);
-        } catch (...) {
-          platform::noteHandledFailure("contacts.refresh", "presence not read");
-        }
+        QCoro::Task<bool> reading =
+            platform::valueOr([&] { return std::move(loading); }, false, "contacts.refresh", "directory not read");
+        const bool ok = co_await std::move(reading);
+        QCoro::Task<bool> presenceRead =
+            platform::stepOrNote([&] { return std::move(presence); }, "contacts.refresh", "presence not read");
+        co_await std::move(presenceRead);
         if (self) emit self->refreshed(ok);
       }(&container(), QPointer<PeopleScreenState>(this)),
       QStringLiteral("[contacts] refresh"));

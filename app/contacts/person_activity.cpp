@@ -8,9 +8,9 @@
 #include "app/core/l10n/icu_formats.h"
 #include "app/core/l10n/localizer.h"
 #include "app/core/support/clock_providers.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/timeout.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
@@ -120,19 +120,19 @@ const platform::Family<QString, platform::FutureProvider<QList<recents::CallReco
         std::shared_ptr<recents::CallHistoryRepository> history = ref.watch(recents::callHistoryRepositoryProvider);
         platform::TimerService* timers = ref.read(core::timersProvider);
         if (!history || !timers) co_return {};
-        try {
-          QCoro::Task<recents::CallHistoryRepository::Me> asking = history->currentUser();
-          QCoro::Task<recents::CallHistoryRepository::Me> bounded =
-              platform::withTimeout(std::move(asking), std::chrono::milliseconds(30s), *timers);
-          const recents::CallHistoryRepository::Me me = co_await std::move(bounded);
-          QCoro::Task<recents::CallRecordPage> reading = history->fetchCallPage(me.userId);
-          const recents::CallRecordPage page = co_await std::move(reading);
-          co_return callsWithNumbers(page.items, numbers, me.extension);
-        } catch (const std::exception& e) {
-          // The section then says there were no calls; the page itself stands.
-          qInfo().noquote() << "[contacts] recent calls not read:" << e.what();
-        }
-        co_return {};
+        // A failure leaves the section saying there were no calls; the page itself stands.
+        QCoro::Task<QList<recents::CallRecord>> calls = platform::valueOr(
+            [&]() -> QCoro::Task<QList<recents::CallRecord>> {
+              QCoro::Task<recents::CallHistoryRepository::Me> asking = history->currentUser();
+              QCoro::Task<recents::CallHistoryRepository::Me> bounded =
+                  platform::withTimeout(std::move(asking), std::chrono::milliseconds(30s), *timers);
+              const recents::CallHistoryRepository::Me me = co_await std::move(bounded);
+              QCoro::Task<recents::CallRecordPage> reading = history->fetchCallPage(me.userId);
+              const recents::CallRecordPage page = co_await std::move(reading);
+              co_return callsWithNumbers(page.items, numbers, me.extension);
+            },
+            QList<recents::CallRecord>(), "contacts", "recent calls not read");
+        co_return co_await std::move(calls);
       };
     },
     platform::Retention::autoDispose);

@@ -5,6 +5,7 @@
 #include "app/core/directory/colleague_directory.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QUrl>
 
@@ -32,13 +33,10 @@ QCoro::Task<PersonFound> findPersonForRow(platform::ProviderContainer& container
   std::shared_ptr<core::ApiClient> api = container.read(core::apiClientProvider);
   if (!api) co_return found;
   for (const ContactBook book : {ContactBook::personal, ContactBook::company}) {
-    try {
-      QCoro::Task<std::optional<BookContact>> looking = findByNumber(api, book, n);
-      found.contact = co_await std::move(looking);
-    } catch (...) {
-      platform::noteHandledFailure("contacts", "this book cannot be searched: not found there");
-      found.contact.reset();  // this book cannot be searched: not found there
-    }
+    QCoro::Task<std::optional<BookContact>> looking =
+        platform::valueOr([&] { return findByNumber(api, book, n); }, std::optional<BookContact>(), "contacts",
+                          "this book cannot be searched: not found there");
+    found.contact = co_await std::move(looking);
     if (found.contact) break;
   }
   co_return found;

@@ -10,9 +10,9 @@
 #include "app/core/http/api_client.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
@@ -152,23 +152,18 @@ QCoro::Task<void> PhonebookToolsState::loadFeeds() {
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   feedsLoading_ = true;
   emit changed();
-  std::optional<QList<PhonebookFeed>> feeds;
-  bool forbidden = false;
-  try {
-    QCoro::Task<QList<PhonebookFeed>> loading = listFeeds(api);
-    feeds = co_await std::move(loading);
-  } catch (const PhonebookToolError& e) {
-    forbidden = e.problem == PhonebookProblem::forbidden;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[phonebook] feeds not loaded:" << e.what();
-  }
+  QCoro::Task<platform::Outcome<QList<PhonebookFeed>>> loading = platform::outcomeOf([&] { return listFeeds(api); });
+  const platform::Outcome<QList<PhonebookFeed>> feeds = co_await std::move(loading);
+  const PhonebookToolError* refused = platform::errorAs<PhonebookToolError>(feeds.failure());
+  const bool forbidden = refused && refused->problem == PhonebookProblem::forbidden;
+  if (!feeds && !refused) platform::noteHandledFailure("phonebook", "feeds not loaded", feeds.failure());
   if (!*alive) co_return;
   feedsLoading_ = false;
   unavailable_ = forbidden;
   feedsFailed_ = !feeds && !forbidden;
   if (feeds) {
     QList<FeedRow> rows;
-    for (const PhonebookFeed& f : *feeds)
+    for (const PhonebookFeed& f : feeds.value())
       rows.append({f.id, f.name, f.vendor, f.fetchCount, f.lastFetchAt.has_value()});
     feeds_->setItems(rows);
   }
@@ -184,14 +179,13 @@ QCoro::Task<void> PhonebookToolsState::runAction(
   exportedTo_.clear();
   lastImport_.reset();
   emit changed();
+  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf([&] { return action(api); });
+  const platform::Outcome<void> ran = co_await std::move(running);
   std::optional<PhonebookProblem> problem;
-  try {
-    QCoro::Task<void> running = action(api);
-    co_await std::move(running);
-  } catch (const PhonebookToolError& e) {
-    problem = e.problem;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[phonebook] action failed:" << e.what();
+  if (const PhonebookToolError* e = platform::errorAs<PhonebookToolError>(ran.failure())) {
+    problem = e->problem;
+  } else if (!ran) {
+    platform::noteHandledFailure("phonebook", "action failed", ran.failure());
     problem = PhonebookProblem::generic;
   }
   if (!*alive) co_return;
@@ -250,22 +244,19 @@ QCoro::Task<QList<std::pair<QString, QString>>> sharedRoomTitles(std::shared_ptr
 
 void PhonebookToolsState::exportPeopleTo(const QUrl& file) {
   if (colleaguesSaving_ || !file.isLocalFile()) return;
-  platform::detach(saveExport(file.toLocalFile(),
-                              [](platform::ProviderContainer& c,
-                                 QList<DirectoryEntry> colleagues) -> QCoro::Task<std::optional<QByteArray>> {
-                                std::optional<QList<std::pair<QString, QString>>> rooms;
-                                try {
-                                  QCoro::Task<QList<std::pair<QString, QString>>> reading =
-                                      sharedRoomTitles(c.read(chat::roomServiceProvider));
-                                  rooms = co_await std::move(reading);
-                                } catch (const std::exception& e) {
-                                  qWarning().noquote() << "[phonebook] people export: rooms not read:" << e.what();
-                                }
-                                if (!rooms || (colleagues.isEmpty() && rooms->isEmpty())) co_return std::nullopt;
-                                co_return QJsonDocument(buildPeopleJson(exportPeopleOf(colleagues), *rooms, {}))
-                                    .toJson(QJsonDocument::Compact);
-                              }),
-                   QStringLiteral("[phonebook] people export"));
+  platform::detach(
+      saveExport(file.toLocalFile(),
+                 [](platform::ProviderContainer& c,
+                    QList<DirectoryEntry> colleagues) -> QCoro::Task<std::optional<QByteArray>> {
+                   QCoro::Task<std::optional<QList<std::pair<QString, QString>>>> reading =
+                       platform::valueOrNothing([&] { return sharedRoomTitles(c.read(chat::roomServiceProvider)); },
+                                                "phonebook", "people export: rooms not read");
+                   const std::optional<QList<std::pair<QString, QString>>> rooms = co_await std::move(reading);
+                   if (!rooms || (colleagues.isEmpty() && rooms->isEmpty())) co_return std::nullopt;
+                   co_return QJsonDocument(buildPeopleJson(exportPeopleOf(colleagues), *rooms, {}))
+                       .toJson(QJsonDocument::Compact);
+                 }),
+      QStringLiteral("[phonebook] people export"));
 }
 
 QCoro::Task<void> PhonebookToolsState::saveExport(QString path, ExportBytes bytesOf) {
@@ -359,13 +350,10 @@ void PhonebookToolsState::addFeed(const QString& name, const QString& vendor) {
   platform::detach(
       [](PhonebookToolsState* self, std::shared_ptr<bool> alive, std::shared_ptr<core::ApiClient> api, QString name,
          QString vendor) -> QCoro::Task<void> {
-        std::optional<QString> path;
-        try {
-          QCoro::Task<QString> creating = createFeed(api, name, vendor);
-          path = co_await std::move(creating);
-        } catch (...) {
-          platform::noteHandledFailure("contacts", "the feed could not be created; the page says so");
-        }
+        QCoro::Task<std::optional<QString>> creating =
+            platform::valueOrNothing([&] { return createFeed(api, name, vendor); }, "contacts",
+                                     "the feed could not be created; the page says so");
+        const std::optional<QString> path = co_await std::move(creating);
         if (!*alive) co_return;
         self->feedSaving_ = false;
         self->feedFailed_ = !path;

@@ -2,6 +2,8 @@
 
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -216,12 +218,9 @@ QCoro::Task<void> MyStatusPanelState::setMyStatus(StatusDefinition definition, s
   if (ok) {
     platform::detach(c->readNotifier(myStatusProvider).reload(), QStringLiteral("[status] reload"));
     // The presence mirror is best effort: its failure leaves the change standing.
-    try {
-      QCoro::Task<void> mirroring = setPresenceMirror(api, definition, until);
-      co_await std::move(mirroring);
-    } catch (...) {
-      qInfo().noquote() << "[status] presence mirror not written";
-    }
+    QCoro::Task<bool> mirroring = platform::stepOrNote([&] { return setPresenceMirror(api, definition, until); },
+                                                       "status", "presence mirror not written");
+    co_await std::move(mirroring);
   }
   if (!*alive) co_return;
   (fromTile ? tileSaving_ : quickSaving_) = false;
@@ -351,15 +350,9 @@ QCoro::Task<void> StatusEditorState::run(std::function<QCoro::Task<void>(std::sh
   saving_ = true;
   serverError_.clear();
   emit changed();
-  bool ok = true;
-  try {
-    QCoro::Task<void> running = action(api);
-    co_await std::move(running);
-  } catch (const std::exception& e) {
-    // A version conflict, a refused value and no network read alike to the user.
-    qInfo().noquote() << "[status] editor write failed:" << e.what();
-    ok = false;
-  }
+  // A version conflict, a refused value and no network read alike to the user.
+  QCoro::Task<bool> running = platform::stepOrNote([&] { return action(api); }, "status", "editor write failed");
+  const bool ok = co_await std::move(running);
   if (ok) platform::detach(c->readNotifier(myStatusProvider).reload(), QStringLiteral("[status] reload"));
   if (!*alive) co_return;
   if (ok) {
@@ -392,24 +385,23 @@ QCoro::Task<void> PresencePrivacyState::load() {
   loadErrorKey_.clear();
   canRetry_ = false;
   emit changed();
-  std::optional<PresencePrivacy> value;
+  QCoro::Task<platform::Outcome<PresencePrivacy>> loading =
+      platform::outcomeOf([&] { return loadPresencePrivacy(api); });
+  const platform::Outcome<PresencePrivacy> value = co_await std::move(loading);
   QString errorKey = QStringLiteral("app.panels.load_failed");
   bool retry = true;
-  try {
-    QCoro::Task<PresencePrivacy> loading = loadPresencePrivacy(api);
-    value = co_await std::move(loading);
-  } catch (const PrivacyError& e) {
-    if (e.kind == PrivacyFailureKind::unavailable || e.kind == PrivacyFailureKind::forbidden) {
-      errorKey = privacyErrorTextKey(e.kind);
+  if (const PrivacyError* e = platform::errorAs<PrivacyError>(value.failure())) {
+    if (e->kind == PrivacyFailureKind::unavailable || e->kind == PrivacyFailureKind::forbidden) {
+      errorKey = privacyErrorTextKey(e->kind);
       retry = false;
     }
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[privacy] not loaded:" << e.what();
+  } else if (!value) {
+    platform::noteHandledFailure("privacy", "not loaded", value.failure());
   }
   if (!*alive) co_return;
   loading_ = false;
   if (value) {
-    choice_ = lastSaved_ = *value;
+    choice_ = lastSaved_ = value.value();
   } else {
     loadErrorKey_ = errorKey;
     canRetry_ = retry;
@@ -439,20 +431,18 @@ QCoro::Task<void> PresencePrivacyState::save() {
   saving_ = true;
   messageKey_.clear();
   emit changed();
-  std::optional<PresencePrivacy> stored;
+  QCoro::Task<platform::Outcome<PresencePrivacy>> saving =
+      platform::outcomeOf([&] { return savePresencePrivacy(api, choice_); });
+  const platform::Outcome<PresencePrivacy> stored = co_await std::move(saving);
   QString failure = QStringLiteral("app.panels.load_failed");
-  try {
-    QCoro::Task<PresencePrivacy> saving = savePresencePrivacy(api, choice_);
-    stored = co_await std::move(saving);
-  } catch (const PrivacyError& e) {
-    failure = privacyErrorTextKey(e.kind);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[privacy] not saved:" << e.what();
-  }
+  if (const PrivacyError* e = platform::errorAs<PrivacyError>(stored.failure()))
+    failure = privacyErrorTextKey(e->kind);
+  else if (!stored)
+    platform::noteHandledFailure("privacy", "not saved", stored.failure());
   if (!*alive) co_return;
   saving_ = false;
   if (stored) {
-    lastSaved_ = choice_ = *stored;
+    lastSaved_ = choice_ = stored.value();
     messageKey_ = QStringLiteral("app.panels.saved");
   } else {
     choice_ = lastSaved_;

@@ -4,11 +4,11 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/channels/channels.h"
 #include "app/registry/shell_services.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QtDebug>
 
 #include <chrono>
 
@@ -123,23 +123,24 @@ void StatusTray::push() {
 QCoro::Task<void> StatusTray::choose(QString key) {
   platform::ProviderContainer& container = container_;
   const QDateTime now = container.read(core::clockProvider)->now();
-  try {
-    if (key.startsWith(u"status.set:")) {
-      QCoro::Task<bool> setting = setStatusById(container, key.mid(11));
-      co_await std::move(setting);
-    } else if (key == u"status.dnd.1h") {
-      QCoro::Task<bool> setting = setDndFromTray(container, now.addSecs(kOneHourSecs), now);
-      co_await std::move(setting);
-    } else if (key == u"status.dnd.tomorrow") {
-      QCoro::Task<bool> setting = setDndFromTray(container, tomorrowAtEight(now), now);
-      co_await std::move(setting);
-    } else if (key == u"status.dnd.manual") {
-      QCoro::Task<bool> setting = setDndFromTray(container, std::nullopt, now);
-      co_await std::move(setting);
-    }
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[desktop] status not changed:" << e.what();
-  }
+  QCoro::Task<bool> choosing = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        if (key.startsWith(u"status.set:")) {
+          QCoro::Task<bool> setting = setStatusById(container, key.mid(11));
+          co_await std::move(setting);
+        } else if (key == u"status.dnd.1h") {
+          QCoro::Task<bool> setting = setDndFromTray(container, now.addSecs(kOneHourSecs), now);
+          co_await std::move(setting);
+        } else if (key == u"status.dnd.tomorrow") {
+          QCoro::Task<bool> setting = setDndFromTray(container, tomorrowAtEight(now), now);
+          co_await std::move(setting);
+        } else if (key == u"status.dnd.manual") {
+          QCoro::Task<bool> setting = setDndFromTray(container, std::nullopt, now);
+          co_await std::move(setting);
+        }
+      },
+      "desktop", "status not changed");
+  co_await std::move(choosing);
 }
 
 const platform::Provider<std::shared_ptr<StatusTray>> statusTrayProvider(

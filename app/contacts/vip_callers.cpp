@@ -2,8 +2,7 @@
 
 #include "app/core/history/starred.h"
 #include "app/platform/async/detach.h"
-
-#include <QtCore/QDebug>
+#include "app/platform/async/outcome.h"
 
 namespace tarn::contacts {
 
@@ -18,13 +17,9 @@ QCoro::Task<void> VipCallersNotifier::load() {
   const platform::AliveGuard alive = ref().alive();
   std::shared_ptr<recents::VipCallersStore> store = store_;
   if (!store) co_return;
-  std::optional<QStringList> callers;
-  try {
-    QCoro::Task<QStringList> loading = store->load();
-    callers = co_await std::move(loading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] vip callers not loaded:" << e.what();
-  }
+  QCoro::Task<std::optional<QStringList>> loading =
+      platform::valueOrNothing([&] { return store->load(); }, "contacts", "vip callers not loaded");
+  const std::optional<QStringList> callers = co_await std::move(loading);
   if (!alive || !hasState() || !callers) co_return;
   setStateIfChanged(VipCallersState{true, *callers});
 }
@@ -39,13 +34,9 @@ QCoro::Task<bool> VipCallersNotifier::toggle(QString number) {
   if (!next) co_return false;
   const quint64 change = ++changes_;
   setState(VipCallersState{true, *next});
-  std::optional<QStringList> stored;
-  try {
-    QCoro::Task<QStringList> saving = store->save(*next);
-    stored = co_await std::move(saving);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[contacts] vip callers not saved:" << e.what();
-  }
+  QCoro::Task<std::optional<QStringList>> saving =
+      platform::valueOrNothing([&] { return store->save(*next); }, "contacts", "vip callers not saved");
+  const std::optional<QStringList> stored = co_await std::move(saving);
   if (!alive || !hasState()) co_return false;
   // A later change is shown already; its save, queued behind this one, settles the list.
   if (change == changes_) setState(VipCallersState{true, stored.value_or(before)});

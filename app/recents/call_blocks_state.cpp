@@ -4,6 +4,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/history/recents_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/recents/call_block_form.h"
 #include "app/registry/shell_services.h"
 
@@ -112,14 +113,9 @@ void CallBlocksState::remove(const QString& id) {
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QString id, std::optional<int> version, platform::ProviderContainer* c,
          QPointer<CallBlocksState> self) -> QCoro::Task<void> {
-        bool removed = false;
-        try {
-          QCoro::Task<void> removing = api->group<CallBlocksApi>().remove(id, version);
-          co_await std::move(removing);
-          removed = true;
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("recents", "the block was not removed");
-        }
+        QCoro::Task<bool> removing = platform::stepOrNote(
+            [&] { return api->group<CallBlocksApi>().remove(id, version); }, "recents", "the block was not removed");
+        const bool removed = co_await std::move(removing);
         if (removed) c->invalidate(callBlocksProvider);
         if (self)
           emit self->notice(removed ? QStringLiteral("app.blocklist.removed")

@@ -4,6 +4,7 @@
 #include "app/core/history/recents_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
@@ -20,15 +21,10 @@ QString characterOf(const KeyMap& map, const QString& entry) {
 
 QCoro::Task<void> saveKeys(std::shared_ptr<core::ApiClient> api, KeyMap next, platform::ProviderContainer* c,
                            QPointer<CallKeysState> screen) {
-  bool saved = false;
-  try {
-    QCoro::Task<KeyMap> putting = api->group<ShortcutsApi>().putShortcuts(std::move(next));
-    co_await std::move(putting);
-    saved = true;
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("recents", "the call keys were not saved");
-    saved = false;
-  }
+  QCoro::Task<bool> putting =
+      platform::stepOrNote([&] { return api->group<ShortcutsApi>().putShortcuts(std::move(next)); }, "recents",
+                           "the call keys were not saved");
+  const bool saved = co_await std::move(putting);
   if (saved) {
     // An open call screen picks up the new keys with the effective maps.
     c->invalidate(storedCallKeysProvider);

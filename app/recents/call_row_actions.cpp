@@ -11,6 +11,7 @@
 #include "app/core/history/recents_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/router/router.h"
 #include "app/recents/public/jira_issues.h"
 #include "app/registry/feature_registry.h"
@@ -63,13 +64,10 @@ QCoro::Task<void> CallRowActions::findContactRoute(QString number) {
   const std::shared_ptr<core::ApiClient> api = hub_.container().read(core::apiClientProvider);
   QString route;
   for (const contacts::ContactBook book : {contacts::ContactBook::personal, contacts::ContactBook::company}) {
-    std::optional<contacts::BookContact> found;
-    try {
-      QCoro::Task<std::optional<contacts::BookContact>> finding = contacts::findByNumber(api, book, number);
-      found = co_await std::move(finding);
-    } catch (const std::exception&) {
-      platform::noteHandledFailure("recents", "a book that cannot be read counts as holding no contact");
-    }
+    QCoro::Task<std::optional<contacts::BookContact>> finding = platform::valueOr(
+        [&] { return contacts::findByNumber(api, book, number); }, std::optional<contacts::BookContact>(), "recents",
+        "a book that cannot be read counts as holding no contact");
+    const std::optional<contacts::BookContact> found = co_await std::move(finding);
     if (!self) co_return;
     if (found) {
       route = QStringLiteral("/contacts/") + contacts::bookName(book) + u'/' +
@@ -237,18 +235,20 @@ void CallRowActions::messageParty(const QString& rowKey) {
   platform::detach(
       [](std::shared_ptr<chat::ChatRoomsService> rooms, QString userId,
          QPointer<CallRowActions> self) -> QCoro::Task<void> {
-        QString roomId;
-        try {
-          QCoro::Task<chat::ChatRoomDetail> opening = rooms->openDirectRoom(userId);
-          roomId = (co_await std::move(opening)).room.id;
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("recents", "the direct room was not opened; the hub says it failed");
+        QCoro::Task<std::optional<QString>> opening = platform::valueOrNothing(
+            [&]() -> QCoro::Task<QString> {
+              QCoro::Task<chat::ChatRoomDetail> asking = rooms->openDirectRoom(userId);
+              co_return (co_await std::move(asking)).room.id;
+            },
+            "recents", "the direct room was not opened; the hub says it failed");
+        const std::optional<QString> roomId = co_await std::move(opening);
+        if (!roomId) {
           if (self) emit self->hub_.notice(QStringLiteral("app.hub.load_failed"));
           co_return;
         }
         shell::ShellServices* app = shell::shellServices();
-        if (!self || !app || roomId.isEmpty()) co_return;
-        app->router().push(QStringLiteral("/chat/") + QString::fromLatin1(QUrl::toPercentEncoding(roomId)));
+        if (!self || !app || roomId->isEmpty()) co_return;
+        app->router().push(QStringLiteral("/chat/") + QString::fromLatin1(QUrl::toPercentEncoding(*roomId)));
       }(hub_.container().read(chat::roomServiceProvider), userId, self),
       QStringLiteral("[recents] message the party"));
 }

@@ -1,5 +1,6 @@
 #include "app/recents/calls_hub.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -113,24 +114,24 @@ QCoro::Task<void> CallsHub::loadPage(std::optional<QString> cursor, int generati
   loading_ = true;
   emit changed();
   const bool missedOnly = segment_ == CallsSegment::missed;
-  std::optional<CallRecordPage> page;
-  QString failure;
-  try {
-    const std::shared_ptr<CallHistoryRepository> repo = sources_.repository();
-    if (!userId_) {
-      QCoro::Task<CallHistoryRepository::Me> asking = repo->currentUser();
-      const CallHistoryRepository::Me me = co_await std::move(asking);
-      if (!self) co_return;
-      userId_ = me.userId;
-      myExtension_ = me.extension;
-    }
-    QCoro::Task<CallRecordPage> fetching = repo->fetchCallPage(*userId_, cursor, missedOnly);
-    page = co_await std::move(fetching);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("recents", "the calls page was not read; the list shows the failure");
-    // ApiFailure or a reply that does not decode: the list shows the failed-calls view.
-    failure = QStringLiteral("app.polish.failed_calls");
-  }
+  // ApiFailure or a reply that does not decode: the list shows the failed-calls view.
+  QCoro::Task<std::optional<std::optional<CallRecordPage>>> reading = platform::valueOrNothing(
+      [&]() -> QCoro::Task<std::optional<CallRecordPage>> {
+        const std::shared_ptr<CallHistoryRepository> repo = sources_.repository();
+        if (!userId_) {
+          QCoro::Task<CallHistoryRepository::Me> asking = repo->currentUser();
+          const CallHistoryRepository::Me me = co_await std::move(asking);
+          if (!self) co_return std::nullopt;
+          userId_ = me.userId;
+          myExtension_ = me.extension;
+        }
+        QCoro::Task<CallRecordPage> fetching = repo->fetchCallPage(*userId_, cursor, missedOnly);
+        co_return co_await std::move(fetching);
+      },
+      "recents", "the calls page was not read; the list shows the failure");
+  const std::optional<std::optional<CallRecordPage>> read = co_await std::move(reading);
+  const std::optional<CallRecordPage> page = read ? *read : std::nullopt;
+  const QString failure = read ? QString() : QStringLiteral("app.polish.failed_calls");
   if (!self || generation != generation_) co_return;
   loading_ = false;
   if (page) {

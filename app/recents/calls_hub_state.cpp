@@ -23,6 +23,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/recents/favourite_contacts.h"
 #include "app/registry/shell_services.h"
 #include "app/types/enums/enum_traits.h"
@@ -36,16 +37,26 @@ namespace tarn::recents {
 
 using voicemail::VoicemailMessage;
 
+namespace {
+// What the list follows of the sign-in state: a list without one (a test's) goes on without it.
+template <typename Follow, typename Without>
+void followOrGoWithout(Follow follow, Without without, const char* outcome) {
+  try {
+    follow();
+  } catch (const std::exception&) {
+    platform::noteHandledFailure("recents", outcome);
+    without();
+  }
+}
+}  // namespace
+
 namespace detail {
 
 QCoro::Task<void> dialRow(std::shared_ptr<CallPlacer> placer, QString number, QPointer<CallsHubState> vm,
                           std::function<void(QString)> report, bool video) {
-  try {
-    QCoro::Task<void> dialling = placer->dial(number, video);
-    co_await std::move(dialling);
-  } catch (const std::exception& e) {
-    if (vm) report(QString::fromUtf8(e.what()));
-  }
+  QCoro::Task<platform::Outcome<void>> dialling = platform::outcomeOf([&] { return placer->dial(number, video); });
+  const platform::Outcome<void> dialled = co_await std::move(dialling);
+  if (!dialled && vm) report(platform::describeError(dialled.failure()));
 }
 
 QString textOf(const QString& key) {
@@ -117,34 +128,28 @@ void CallsHubState::start(const QString& segment) {
     emit changed();
   });
   // Parked calls are read for a signed-in user, and again at each refresh.
-  try {
-    watch(auth::authStateProvider, [this](const auth::AuthState& a) {
-      const bool user = auth::hasUserSession(a);
-      if (user == userSession_) return;
-      userSession_ = user;
-      if (user)
-        parked_->load();
-      else
-        parked_->clear();
-    });
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("recents", "no sign-in state: no parked calls");
-    userSession_ = false;  // a calls list without a sign-in state (a test's) has no parked calls
-  }
-  try {
-    voicemail_->followAgentMessages();
-    actions_->followJira();
-  } catch (const std::exception&) {
-    // A calls list without a sign-in state (a test's) offers no Jira issues and no agents' row.
-    platform::noteHandledFailure("recents", "no permissions: no Jira issues");
-  }
+  followOrGoWithout(
+      [this] {
+        watch(auth::authStateProvider, [this](const auth::AuthState& a) {
+          const bool user = auth::hasUserSession(a);
+          if (user == userSession_) return;
+          userSession_ = user;
+          if (user)
+            parked_->load();
+          else
+            parked_->clear();
+        });
+      },
+      [this] { userSession_ = false; }, "no sign-in state: no parked calls");
+  // Without it the list offers no Jira issues and no agents' row.
+  followOrGoWithout(
+      [this] {
+        voicemail_->followAgentMessages();
+        actions_->followJira();
+      },
+      [] {}, "no permissions: no Jira issues");
   // A call's detail tells whether this device kept captions of it; they are kept as calls end.
-  try {
-    details_->followCaptions();
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("recents", "no captions");
-    details_->dropCaptions();  // a calls list without a sign-in state (a test's) has no captions
-  }
+  followOrGoWithout([this] { details_->followCaptions(); }, [this] { details_->dropCaptions(); }, "no captions");
   // Rows are named after the user's contacts once the phone book is read.
   watch(callerNameIndexProvider, [this](const CallerNameIndex& index) {
     if (index.isEmpty() && !parties_.namedByBook) return;
@@ -191,13 +196,11 @@ void CallsHubState::refresh() {
     QPointer<CallsHubState> self(this);
     platform::detach(
         [](QCoro::Task<void> reading, QPointer<CallsHubState> self) -> QCoro::Task<void> {
-          try {
-            co_await std::move(reading);
-          } catch (...) {
-            if (self) emit self->refreshed();
-            throw;
-          }
+          QCoro::Task<platform::Outcome<void>> waiting = platform::outcomeOf(std::move(reading));
+          const platform::Outcome<void> read = co_await std::move(waiting);
           if (self) emit self->refreshed();
+          // A failed read still ends the pull to refresh, then goes on to the task runner.
+          if (!read) std::rethrow_exception(read.failure());
         }(hub_->refresh(), self),
         QStringLiteral("[recents] history"));
   }

@@ -13,6 +13,7 @@
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/registry/shell_services.h"
 #include "app/voicemail/public/recordings.h"
 #include "app/voicemail/public/voicemail_playback.h"
@@ -89,16 +90,15 @@ void CallsHubVoicemail::load() {
       [](std::shared_ptr<core::ApiClient> api, std::shared_ptr<CallHistoryRepository> repo,
          QPointer<CallsHubVoicemail> self, quint64 generation, platform::ProviderContainer* c) -> QCoro::Task<void> {
         OwnVoicemail own;
-        bool failed = false;
-        try {
-          QCoro::Task<QString> asking = repo->currentUserId();
-          const QString userId = co_await std::move(asking);
-          QCoro::Task<OwnVoicemail> fetching = fetchOwnVoicemail(api, userId);
-          own = co_await std::move(fetching);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("recents", "no user: the voicemail rows show as failed");
-          failed = true;
-        }
+        QCoro::Task<bool> reading = platform::stepOrNote(
+            [&]() -> QCoro::Task<void> {
+              QCoro::Task<QString> asking = repo->currentUserId();
+              const QString userId = co_await std::move(asking);
+              QCoro::Task<OwnVoicemail> fetching = fetchOwnVoicemail(api, userId);
+              own = co_await std::move(fetching);
+            },
+            "recents", "no user: the voicemail rows show as failed");
+        const bool failed = !co_await std::move(reading);
         // The rows go newest first, whatever folder a message is in.
         std::stable_sort(
             own.messages.begin(), own.messages.end(),
@@ -185,13 +185,10 @@ void CallsHubVoicemail::askSnippets() {
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QStringList ids, QPointer<CallsHubVoicemail> self) -> QCoro::Task<void> {
         for (const QString& id : ids) {
-          std::optional<VoicemailTranscript> t;
-          try {
-            QCoro::Task<std::optional<VoicemailTranscript>> fetching = api->group<VoicemailApi>().fetchTranscript(id);
-            t = co_await std::move(fetching);
-          } catch (const std::exception&) {
-            platform::noteHandledFailure("recents", "the voicemail row shows without its transcript line");
-          }
+          QCoro::Task<std::optional<VoicemailTranscript>> fetching = platform::valueOr(
+              [&] { return api->group<VoicemailApi>().fetchTranscript(id); }, std::optional<VoicemailTranscript>(),
+              "recents", "the voicemail row shows without its transcript line");
+          const std::optional<VoicemailTranscript> t = co_await std::move(fetching);
           if (!self) co_return;
           if (!t || t->status != u"done") continue;
           const std::optional<QString> snippet = voicemailSnippet(t->texts);
@@ -282,13 +279,9 @@ void CallsHubVoicemail::toggle(const QString& rowKey, bool fromRow) {
   platform::detach(
       [](QCoro::Task<bool> toggling, VoicemailMessage m, std::shared_ptr<core::ApiClient> api,
          QPointer<CallsHubVoicemail> self, bool fromRow) -> QCoro::Task<void> {
-        bool started = false;
-        std::exception_ptr error;
-        try {
-          started = co_await std::move(toggling);
-        } catch (...) {
-          error = std::current_exception();
-        }
+        QCoro::Task<platform::Outcome<bool>> playing = platform::outcomeOf(std::move(toggling));
+        const platform::Outcome<bool> played = co_await std::move(playing);
+        const std::exception_ptr& error = played.failure();
         if (!self) co_return;
         if (error) {
           const call::PlaybackText text = [](const QString& key, const QVariantMap& args) {
@@ -302,16 +295,12 @@ void CallsHubVoicemail::toggle(const QString& rowKey, bool fromRow) {
           if (fromRow) emit self->playFailed(self->playError_);
           co_return;
         }
-        if (!started || m.folder != u"new") co_return;
+        if (!played.value() || m.folder != u"new") co_return;
         // Heard: a failed move shows nothing, the list keeps the message as new.
-        try {
-          QCoro::Task<VoicemailMessage> moving = api->group<VoicemailApi>().moveToFolder(m.id, QStringLiteral("old"));
-          co_await std::move(moving);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("recents", "the played message was not moved to old");
-          co_return;
-        }
-        if (!self) co_return;
+        QCoro::Task<bool> moving =
+            platform::stepOrNote([&] { return api->group<VoicemailApi>().moveToFolder(m.id, QStringLiteral("old")); },
+                                 "recents", "the played message was not moved to old");
+        if (!co_await std::move(moving) || !self) co_return;
         noteVoicemailMoved(self->hub_.container());
         self->load();
       }(std::move(toggling), m, hub_.container().read(core::apiClientProvider), self, fromRow),
@@ -347,17 +336,16 @@ bool CallsHubVoicemail::action(const QString& rowKey, const QString& value) {
   if (value == u"transcript") {
     platform::detach(
         [](std::shared_ptr<core::ApiClient> api, QString id, QPointer<CallsHubVoicemail> self) -> QCoro::Task<void> {
-          std::optional<VoicemailTranscript> t;
-          try {
-            QCoro::Task<std::optional<VoicemailTranscript>> fetching = api->group<VoicemailApi>().fetchTranscript(id);
-            t = co_await std::move(fetching);
-          } catch (const std::exception&) {
-            platform::noteHandledFailure("recents", "the transcript was not read; the hub says it failed");
+          QCoro::Task<std::optional<std::optional<VoicemailTranscript>>> fetching =
+              platform::valueOrNothing([&] { return api->group<VoicemailApi>().fetchTranscript(id); }, "recents",
+                                       "the transcript was not read; the hub says it failed");
+          const std::optional<std::optional<VoicemailTranscript>> t = co_await std::move(fetching);
+          if (!t) {
             if (self) emit self->hub_.notice(QStringLiteral("app.hub.load_failed"));
             co_return;
           }
           if (!self) co_return;
-          self->transcripts_.insert(id, t ? t->texts : QStringList());
+          self->transcripts_.insert(id, *t ? (*t)->texts : QStringList());
           emit self->changed();
         }(api, m.id, self),
         QStringLiteral("[recents] voicemail transcript"));
@@ -369,19 +357,18 @@ bool CallsHubVoicemail::action(const QString& rowKey, const QString& value) {
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QString id, QString value,
          QPointer<CallsHubVoicemail> self) -> QCoro::Task<void> {
-        bool ok = true;
-        try {
-          if (value == u"delete") {
-            QCoro::Task<void> deleting = api->group<VoicemailApi>().deleteMessage(id);
-            co_await std::move(deleting);
-          } else {
-            QCoro::Task<VoicemailMessage> moving = api->group<VoicemailApi>().moveToFolder(id, value);
-            co_await std::move(moving);
-          }
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("recents", "the voicemail action failed");
-          ok = false;
-        }
+        QCoro::Task<bool> acting = platform::stepOrNote(
+            [&]() -> QCoro::Task<void> {
+              if (value == u"delete") {
+                QCoro::Task<void> deleting = api->group<VoicemailApi>().deleteMessage(id);
+                co_await std::move(deleting);
+              } else {
+                QCoro::Task<VoicemailMessage> moving = api->group<VoicemailApi>().moveToFolder(id, value);
+                co_await std::move(moving);
+              }
+            },
+            "recents", "the voicemail action failed");
+        const bool ok = co_await std::move(acting);
         if (!self) co_return;
         if (!ok) emit self->hub_.notice(QStringLiteral("app.hub.load_failed"));
         if (ok && value == u"delete") emit self->hub_.notice(QStringLiteral("app.vm.deleted"));

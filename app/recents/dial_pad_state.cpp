@@ -15,11 +15,11 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/screens/clipboard_check.h"
 #include "app/registry/line_refresh.h"
 #include "app/registry/shell_services.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QPointer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -34,14 +34,10 @@ int nonBlanksBefore(const QString& text, int position) {
   return n;
 }
 QCoro::Task<void> dialFromPad(std::shared_ptr<DialerInput> input, bool video, QPointer<DialPadState> pad) {
-  try {
-    QCoro::Task<void> dialling = input->call(video);
-    co_await std::move(dialling);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("recents", "the dial from the pad failed; the pad shows the dialler's state");
-    // The entry keeps the error (dialError) for the pad to show.
-    if (pad) emit pad->changed();
-  }
+  QCoro::Task<bool> dialling = platform::stepOrNote([&] { return input->call(video); }, "recents",
+                                                    "the dial from the pad failed; the pad shows the dialler's state");
+  // The entry keeps the error (dialError) for the pad to show.
+  if (!co_await std::move(dialling) && pad) emit pad->changed();
 }
 QCoro::Task<void> loadColleagues(platform::ProviderContainer& c, QPointer<DialPadState> pad);
 }  // namespace
@@ -144,15 +140,12 @@ void DialPadState::refreshLine() {
 QCoro::Task<void> DialPadState::runLineRefresh() {
   const std::shared_ptr<bool> alive = alive_;
   call::PhoneController& phone = container().readNotifier(call::phoneControllerProvider);
-  call::RegistrationStatus status;
-  try {
-    QCoro::Task<call::RegistrationStatus> refreshing = phone.refreshRegistration();
-    status = co_await std::move(refreshing);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[recents] line refresh failed:" << e.what();
-    status.state = call::RegistrationState::failed;
-    status.error = call::RegistrationError::server;
-  }
+  call::RegistrationStatus failed;
+  failed.state = call::RegistrationState::failed;
+  failed.error = call::RegistrationError::server;
+  QCoro::Task<call::RegistrationStatus> refreshing =
+      platform::valueOr([&] { return phone.refreshRegistration(); }, failed, "recents", "line refresh failed");
+  const call::RegistrationStatus status = co_await std::move(refreshing);
   if (!*alive) co_return;
   refreshingLine_ = false;
   shell::runLineRefreshedHooks(container());
@@ -218,16 +211,16 @@ QCoro::Task<void> DialPadState::refreshPullable() {
   if (!api) co_return;
   readingCalls_ = true;
   const std::shared_ptr<bool> alive = alive_;
-  std::optional<bool> next;
-  try {
-    QCoro::Task<std::optional<QString>> reading = c.future(call::storedSipDeviceId);
-    const std::optional<QString> thisDevice = co_await std::move(reading);
-    QCoro::Task<call::MyLiveCalls> fetching = api->group<call::LiveCallsApi>().myLiveCalls();
-    const call::MyLiveCalls live = co_await std::move(fetching);
-    next = call::handoverOfferOf(live, thisDevice).has_value();
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("recents", "the pullable call was not read; the last answer stays");
-  }
+  QCoro::Task<std::optional<bool>> reading = platform::valueOrNothing(
+      [&]() -> QCoro::Task<bool> {
+        QCoro::Task<std::optional<QString>> asking = c.future(call::storedSipDeviceId);
+        const std::optional<QString> thisDevice = co_await std::move(asking);
+        QCoro::Task<call::MyLiveCalls> fetching = api->group<call::LiveCallsApi>().myLiveCalls();
+        const call::MyLiveCalls live = co_await std::move(fetching);
+        co_return call::handoverOfferOf(live, thisDevice).has_value();
+      },
+      "recents", "the pullable call was not read; the last answer stays");
+  const std::optional<bool> next = co_await std::move(reading);
   if (!*alive) co_return;
   readingCalls_ = false;
   if (next && *next != canPull_) {

@@ -6,6 +6,7 @@
 #include "app/core/directory/favourites.h"
 #include "app/core/history/dial_helpers.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <algorithm>
 
@@ -55,14 +56,12 @@ QCoro::Task<QList<contacts::BookContact>> fetchFavouriteBookContacts(std::shared
   for (const contacts::ContactBook book : {contacts::ContactBook::company, contacts::ContactBook::personal}) {
     std::optional<QString> cursor;
     for (int page = 0; page < kFavouriteBookPages && found.size() < ids.size(); ++page) {
-      contacts::BookPage read;
-      try {
-        QCoro::Task<contacts::BookPage> fetching = contacts::fetchBookPage(api, book, QString(), cursor);
-        read = co_await std::move(fetching);
-      } catch (const std::exception&) {
-        platform::noteHandledFailure("recents", "this book ends here; the next one is still read");
-        break;  // this book ends here; the next one is still read
-      }
+      QCoro::Task<std::optional<contacts::BookPage>> fetching =
+          platform::valueOrNothing([&] { return contacts::fetchBookPage(api, book, QString(), cursor); }, "recents",
+                                   "this book ends here; the next one is still read");
+      const std::optional<contacts::BookPage> got = co_await std::move(fetching);
+      if (!got) break;  // this book ends here; the next one is still read
+      const contacts::BookPage& read = *got;
       for (const contacts::BookContact& c : read.items) {
         if (!ids.contains(c.id)) continue;
         const auto at = placeOf.constFind(c.id);
@@ -103,14 +102,12 @@ QCoro::Task<QList<FavouriteEntry>> loadFavouriteSummary(platform::ProviderContai
   const QList<contacts::DirectoryEntry> directory = co_await std::move(listing);
 
   QHash<QString, FavouritePresence> presence;
-  try {
-    QCoro::Task<contacts::PresenceSnapshot> reading = repo->fetchPresence();
-    const contacts::PresenceSnapshot snapshot = co_await std::move(reading);
-    for (const contacts::PresenceEntry& e : snapshot.items)
+  QCoro::Task<std::optional<contacts::PresenceSnapshot>> reading = platform::valueOrNothing(
+      [&] { return repo->fetchPresence(); }, "recents", "the colleagues are listed without presence");
+  const std::optional<contacts::PresenceSnapshot> snapshot = co_await std::move(reading);
+  if (snapshot)
+    for (const contacts::PresenceEntry& e : snapshot->items)
       presence.insert(e.userId, {trayPresenceOf(e.status), e.status == u"offline"});
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("recents", "the colleagues are listed without presence");
-  }
   co_return mergeFavourites(colleagueIds, directory, presence, bookContacts);
 }
 

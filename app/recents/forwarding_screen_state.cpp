@@ -7,9 +7,9 @@
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QLocale>
 #include <QtCore/QVariantMap>
 
@@ -110,19 +110,20 @@ QCoro::Task<void> ForwardingEditorScreenState::load() {
   std::optional<OfficeStatusLink> link;
   // Everything of this object is read before the first wait: the page may be gone after it.
   const bool withLink = withOfficeLink_;
-  try {
-    const std::shared_ptr<core::ApiClient> client = api();
-    const std::shared_ptr<status::StatusScheduleRepository> links =
-        withLink ? container().read(status::statusScheduleRepositoryProvider) : nullptr;
-    QCoro::Task<contacts::StatusState> reading = contacts::loadMyStatus(client);
-    state = co_await std::move(reading);
-    if (links && *alive) {
-      QCoro::Task<OfficeStatusLink> linking = links->load();
-      link = co_await std::move(linking);
-    }
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("recents", "the status was not read");
-  }
+  QCoro::Task<bool> reading = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        const std::shared_ptr<core::ApiClient> client = api();
+        const std::shared_ptr<status::StatusScheduleRepository> links =
+            withLink ? container().read(status::statusScheduleRepositoryProvider) : nullptr;
+        QCoro::Task<contacts::StatusState> loading = contacts::loadMyStatus(client);
+        state = co_await std::move(loading);
+        if (links && *alive) {
+          QCoro::Task<OfficeStatusLink> linking = links->load();
+          link = co_await std::move(linking);
+        }
+      },
+      "recents", "the status was not read");
+  co_await std::move(reading);
   if (!*alive || generation != generation_) co_return;
   loading_ = false;
   failed_ = !state || (withLink && !link);
@@ -260,13 +261,9 @@ template <typename R>
 QCoro::Task<void> ForwardingEditorScreenState::runSaveNow(
     std::function<QCoro::Task<R>(std::shared_ptr<core::ApiClient>)> call) {
   const std::shared_ptr<bool> alive = alive_;
-  std::exception_ptr error;
-  try {
-    QCoro::Task<R> running = call(api());
-    co_await std::move(running);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  QCoro::Task<platform::Outcome<R>> running = platform::outcomeOf([&] { return call(api()); });
+  const platform::Outcome<R> ran = co_await std::move(running);
+  const std::exception_ptr& error = ran.failure();
   if (!*alive || !editor_) co_return;
   saving_ = false;
   if (error) {
@@ -380,14 +377,9 @@ void ForwardingEditorScreenState::makeCurrent() {
   emit changed();
   platform::detach(
       [](ForwardingEditorScreenState* self, std::shared_ptr<bool> alive, QString id) -> QCoro::Task<void> {
-        bool ok = false;
-        try {
-          QCoro::Task<contacts::StatusState> setting = contacts::setStatusId(self->api(), id);
-          co_await std::move(setting);
-          ok = true;
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("recents", "the status was not made current");
-        }
+        QCoro::Task<bool> setting = platform::stepOrNote([&] { return contacts::setStatusId(self->api(), id); },
+                                                         "recents", "the status was not made current");
+        const bool ok = co_await std::move(setting);
         if (!*alive) co_return;
         self->saving_ = false;
         if (!ok) {
@@ -514,17 +506,11 @@ QCoro::Task<void> ForwardingEditorScreenState::saveOfficeNow() {
   const status::OfficeHoursLink body = status::OfficeHoursLink::of(*office_);
   const std::shared_ptr<status::StatusScheduleRepository> links =
       container().read(status::statusScheduleRepositoryProvider);
-  std::optional<OfficeStatusLink> saved;
-  std::exception_ptr error;
-  try {
-    QCoro::Task<OfficeStatusLink> saving = links->save(body);
-    saved = co_await std::move(saving);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  QCoro::Task<platform::Outcome<OfficeStatusLink>> saving = platform::outcomeOf([&] { return links->save(body); });
+  platform::Outcome<OfficeStatusLink> saved = co_await std::move(saving);
   if (!*alive) co_return;
-  if (saved && editor_) tookLink(std::move(*saved));
-  officeDone(error);
+  if (saved && editor_) tookLink(std::move(saved).value());
+  officeDone(saved.failure());
 }
 
 void ForwardingEditorScreenState::removeOffice() {
@@ -539,25 +525,18 @@ QCoro::Task<void> ForwardingEditorScreenState::removeOfficeNow() {
   const std::shared_ptr<bool> alive = alive_;
   const std::shared_ptr<status::StatusScheduleRepository> links =
       container().read(status::statusScheduleRepositoryProvider);
-  std::exception_ptr error;
-  try {
-    QCoro::Task<void> removing = links->remove();
-    co_await std::move(removing);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  QCoro::Task<platform::Outcome<void>> removing = platform::outcomeOf([&] { return links->remove(); });
+  const platform::Outcome<void> removed = co_await std::move(removing);
+  const std::exception_ptr& error = removed.failure();
   if (!*alive) co_return;
   if (!error && link_ && editor_) {
     // Nothing is linked any more. The offered schedules come with the link, so it is read again;
     // when that read fails the choices start afresh all the same.
     OfficeStatusLink next = *link_;
     next.schedule.reset();
-    try {
-      QCoro::Task<OfficeStatusLink> reading = links->load();
-      next = co_await std::move(reading);
-    } catch (const std::exception& e) {
-      qInfo().noquote() << "[forwarding] the office-hours link was not read again:" << e.what();
-    }
+    QCoro::Task<OfficeStatusLink> reading = platform::valueOr([&] { return links->load(); }, next, "forwarding",
+                                                              "the office-hours link was not read again");
+    next = co_await std::move(reading);
     if (!*alive || !editor_) co_return;
     tookLink(std::move(next));
   }

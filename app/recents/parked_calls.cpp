@@ -3,6 +3,7 @@
 #include "app/call/public/call_features_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/recents/calls_hub_state.h"
 
 #include <QtCore/QPointer>
@@ -26,13 +27,9 @@ void ParkedCalls::load() {
   QPointer<ParkedCalls> self(this);
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, int generation, QPointer<ParkedCalls> self) -> QCoro::Task<void> {
-        std::optional<call::ParkSlots> read;
-        try {
-          QCoro::Task<call::ParkSlots> reading = call::fetchParkSlots(api);
-          read = co_await std::move(reading);
-        } catch (const std::exception& e) {
-          qInfo().noquote() << "[recents] parked calls not read:" << e.what();
-        }
+        QCoro::Task<std::optional<call::ParkSlots>> reading =
+            platform::valueOrNothing([&] { return call::fetchParkSlots(api); }, "recents", "parked calls not read");
+        const std::optional<call::ParkSlots> read = co_await std::move(reading);
         if (!self || generation != self->generation_) co_return;
         // A failed read shows no banner rather than an old one.
         QList<ParkedCall> parked;

@@ -8,6 +8,7 @@
 #include "app/core/history/call_record.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/models/first_of_each_key.h"
 #include "app/registry/shell_services.h"
 
@@ -160,12 +161,9 @@ void StarredPanelState::refresh() {
   c->invalidate(starredProvider);
   platform::detach(
       [](platform::ProviderContainer* c, QPointer<StarredPanelState> self) -> QCoro::Task<void> {
-        try {
-          QCoro::Task<StarredState> reading = c->future(starredProvider);
-          (void)co_await std::move(reading);
-        } catch (...) {
-          platform::noteHandledFailure("recents.starred", "the refreshed panel shows its failure");
-        }
+        QCoro::Task<bool> reading = platform::stepOrNote([&] { return c->future(starredProvider); }, "recents.starred",
+                                                         "the refreshed panel shows its failure");
+        co_await std::move(reading);
         if (self) emit self->refreshed();
       }(c, QPointer<StarredPanelState>(this)),
       QStringLiteral("[recents] starred refresh"));

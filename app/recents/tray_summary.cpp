@@ -4,9 +4,8 @@
 #include "app/core/history/history_api.h"
 #include "app/core/history/recents_providers.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/voicemail/public/voicemail.h"
-
-#include <QtCore/QDebug>
 
 namespace tarn::recents {
 
@@ -45,53 +44,51 @@ QCoro::Task<void> TrayRecentsNotifier::loadOnce() {
   platform::ProviderContainer* c = &ref().container();
   const std::shared_ptr<CallHistoryRepository> repo = c->read(callHistoryRepositoryProvider);
   const std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
-  QString user;
-  try {
-    QCoro::Task<QString> reading = repo->currentUserId();
-    user = co_await std::move(reading);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("recents", "no user: the tray's recents stay as they were");
-    co_return;  // no user: nothing changes
-  }
+  QCoro::Task<std::optional<QString>> asking = platform::valueOrNothing(
+      [&] { return repo->currentUserId(); }, "recents", "no user: the tray's recents stay as they were");
+  const std::optional<QString> me = co_await std::move(asking);
+  if (!me) co_return;  // no user: nothing changes
+  const QString user = *me;
   if (!guard || !build) co_return;
-  try {
-    QCoro::Task<CallRecordPage> fetching = repo->fetchCallPage(user);
-    next.recentCalls = trayRecentCalls((co_await std::move(fetching)).items);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("recents", "the tray shows no recent calls");
-  }
-  std::optional<QDateTime> seen;
-  try {
-    QCoro::Task<std::optional<QDateTime>> reading = api->group<DashboardApi>().getCallsSeen();
-    seen = co_await std::move(reading);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("recents", "no seen mark: every missed call on the page counts");
-    seen = std::nullopt;  // every missed call on the page counts
-  }
-  try {
-    QCoro::Task<CallRecordPage> fetching = repo->fetchCallPage(user, std::nullopt, true);
-    next.missedCount = unseenMissedCount((co_await std::move(fetching)).items, seen);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("recents", "no missed calls counted");
-  }
-  try {
-    QCoro::Task<QList<voicemail::VoicemailBox>> listing = api->group<voicemail::VoicemailApi>().listMailboxes();
-    const QList<voicemail::VoicemailBox> boxes = co_await std::move(listing);
-    int count = 0;
-    for (const voicemail::VoicemailBox& b : boxes)
-      if (!b.shared && b.ownerUserId == user) count += b.newMessages.value_or(0);
-    next.voicemailCount = count;
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("recents", "no voicemail counted");
-  }
+  // Each count the tray goes on without keeps what it showed.
+  QCoro::Task<bool> recent = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<CallRecordPage> fetching = repo->fetchCallPage(user);
+        next.recentCalls = trayRecentCalls((co_await std::move(fetching)).items);
+      },
+      "recents", "the tray shows no recent calls");
+  co_await std::move(recent);
+  QCoro::Task<std::optional<QDateTime>> seenMark =
+      platform::valueOr([&] { return api->group<DashboardApi>().getCallsSeen(); }, std::optional<QDateTime>(),
+                        "recents", "no seen mark: every missed call on the page counts");
+  const std::optional<QDateTime> seen = co_await std::move(seenMark);
+  QCoro::Task<bool> missed = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<CallRecordPage> fetching = repo->fetchCallPage(user, std::nullopt, true);
+        next.missedCount = unseenMissedCount((co_await std::move(fetching)).items, seen);
+      },
+      "recents", "no missed calls counted");
+  co_await std::move(missed);
+  QCoro::Task<bool> voicemails = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<QList<voicemail::VoicemailBox>> listing = api->group<voicemail::VoicemailApi>().listMailboxes();
+        const QList<voicemail::VoicemailBox> boxes = co_await std::move(listing);
+        int count = 0;
+        for (const voicemail::VoicemailBox& b : boxes)
+          if (!b.shared && b.ownerUserId == user) count += b.newMessages.value_or(0);
+        next.voicemailCount = count;
+      },
+      "recents", "no voicemail counted");
+  co_await std::move(voicemails);
   // The container is read again below: gone with the notifier meanwhile, nothing is read.
   if (!guard || !build) co_return;
-  try {
-    QCoro::Task<QList<FavouriteEntry>> loading = loadFavouriteSummary(*c);
-    next.favourites = co_await std::move(loading);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[desktop] tray favourites not read:" << e.what();
-  }
+  QCoro::Task<bool> favourites = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<QList<FavouriteEntry>> loading = loadFavouriteSummary(*c);
+        next.favourites = co_await std::move(loading);
+      },
+      "desktop", "tray favourites not read");
+  co_await std::move(favourites);
   if (guard && build) setState(std::move(next));
 }
 

@@ -4,6 +4,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/voicemail/public/greeting_recorder.h"
 #include "app/voicemail/public/voicemail_playback.h"
 
@@ -148,22 +149,19 @@ void GreetingsState::load(bool showLoading) {
   platform::detach(
       [](QPointer<GreetingsState> self, std::shared_ptr<core::ApiClient> client, QString id,
          quint64 generation) -> QCoro::Task<void> {
-        std::optional<QList<Greeting>> list;
-        bool forbidden = false;
-        try {
-          QCoro::Task<QList<Greeting>> reading = core::runApiCall<QList<Greeting>>(
+        QCoro::Task<platform::Outcome<QList<Greeting>>> reading = platform::outcomeOf([&] {
+          return core::runApiCall<QList<Greeting>>(
               [client, id] { return client->group<VoicemailApi>().listGreetings(id); });
-          list = co_await std::move(reading);
-        } catch (const core::ApiFailure& e) {
-          forbidden = e.forbidden;
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("voicemail", "the greetings were not read");
-        }
+        });
+        const platform::Outcome<QList<Greeting>> list = co_await std::move(reading);
+        const auto* refused = platform::errorAs<core::ApiFailure>(list.failure());
+        const bool forbidden = refused && refused->forbidden;
+        if (!list && !refused) platform::noteHandledFailure("voicemail", "the greetings were not read", list.failure());
         if (!self || generation != self->loadGeneration_) co_return;
         self->loaded_ = true;
         if (list) {
           self->greetings_.clear();
-          for (const Greeting& g : *list) self->greetings_.insert(g.kind, g);  // a later one wins
+          for (const Greeting& g : list.value()) self->greetings_.insert(g.kind, g);  // a later one wins
           self->loadError_.clear();
         } else {
           self->loadError_ = forbidden ? QStringLiteral("vm.greet.forbidden") : QStringLiteral("vm.greet.failed");
@@ -254,15 +252,10 @@ void GreetingsState::togglePlay(const QString& kind) {
   emit changed();
   platform::detach(
       [](QPointer<GreetingsState> self, QString kind) -> QCoro::Task<void> {
-        bool failed = false;
-        try {
-          QCoro::Task<bool> playing = self->player().toggle(kind);
-          co_await std::move(playing);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("voicemail", "the greeting did not play; the page says so");
-          failed = true;
-        }
-        if (!self || !failed) co_return;
+        QCoro::Task<bool> playing = platform::stepOrNote([&] { return self->player().toggle(kind); }, "voicemail",
+                                                         "the greeting did not play; the page says so");
+        const bool played = co_await std::move(playing);
+        if (!self || played) co_return;
         if (self->playingKind_ == kind) self->playingKind_.clear();
         self->message_ = QStringLiteral("vm.greet.failed");
         emit self->changed();
@@ -282,15 +275,13 @@ void GreetingsState::store(const QString& kind, const QByteArray& bytes) {
   platform::detach(
       [](QPointer<GreetingsState> self, std::shared_ptr<core::ApiClient> client, QString id, QString kind,
          QByteArray bytes) -> QCoro::Task<void> {
-        bool ok = false;
-        try {
-          QCoro::Task<Greeting> saving = core::runApiCall<Greeting>(
-              [client, id, kind, bytes] { return client->group<VoicemailApi>().putGreeting(id, kind, bytes); });
-          co_await std::move(saving);
-          ok = true;
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("voicemail", "the greeting was not stored");
-        }
+        QCoro::Task<bool> saving = platform::stepOrNote(
+            [&] {
+              return core::runApiCall<Greeting>(
+                  [client, id, kind, bytes] { return client->group<VoicemailApi>().putGreeting(id, kind, bytes); });
+            },
+            "voicemail", "the greeting was not stored");
+        const bool ok = co_await std::move(saving);
         if (!self) co_return;
         if (ok) {
           if (self->pendingKind_ == kind) {
@@ -337,15 +328,13 @@ void GreetingsState::reset(const QString& kind) {
   platform::detach(
       [](QPointer<GreetingsState> self, std::shared_ptr<core::ApiClient> client, QString id,
          QString kind) -> QCoro::Task<void> {
-        bool ok = false;
-        try {
-          QCoro::Task<void> removing = core::runApiCall<void>(
-              [client, id, kind] { return client->group<VoicemailApi>().deleteGreeting(id, kind); });
-          co_await std::move(removing);
-          ok = true;
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("voicemail", "the greeting was not reset");
-        }
+        QCoro::Task<bool> removing = platform::stepOrNote(
+            [&] {
+              return core::runApiCall<void>(
+                  [client, id, kind] { return client->group<VoicemailApi>().deleteGreeting(id, kind); });
+            },
+            "voicemail", "the greeting was not reset");
+        const bool ok = co_await std::move(removing);
         if (!self) co_return;
         self->message_ = ok ? QStringLiteral("vm.greet.reset_done") : QStringLiteral("vm.greet.save_failed");
         if (ok) {

@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
@@ -75,14 +76,12 @@ QCoro::Task<bool> MailboxSettingsState::load() {
   QPointer<MailboxSettingsState> self(this);
   std::shared_ptr<core::ApiClient> client = api();
   const QString id = mailboxId_;
-  std::optional<VoicemailBox> box;
-  try {
-    QCoro::Task<VoicemailBox> reading =
-        runMailboxCall<VoicemailBox>([client, id] { return client->group<VoicemailApi>().getMailbox(id); });
-    box = co_await std::move(reading);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("voicemail", "the mailbox was not read");
-  }
+  QCoro::Task<std::optional<VoicemailBox>> reading = platform::valueOrNothing(
+      [&] {
+        return runMailboxCall<VoicemailBox>([client, id] { return client->group<VoicemailApi>().getMailbox(id); });
+      },
+      "voicemail", "the mailbox was not read");
+  const std::optional<VoicemailBox> box = co_await std::move(reading);
   if (!self) co_return false;
   loadFailed_ = !box;
   if (box) take(*box);  // a failed reload keeps what is shown
@@ -107,18 +106,15 @@ void MailboxSettingsState::saveEmail(const QString& mode) {
   platform::detach(
       [](QPointer<MailboxSettingsState> self, std::shared_ptr<core::ApiClient> client, QString id, MailboxPatch patch,
          qint64 version) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        std::optional<VoicemailBox> changedBox;
-        try {
-          QCoro::Task<VoicemailBox> saving = runMailboxCall<VoicemailBox>(
+        QCoro::Task<platform::Outcome<VoicemailBox>> saving = platform::outcomeOf([&] {
+          return runMailboxCall<VoicemailBox>(
               [client, id, patch, version] { return client->group<VoicemailApi>().patchMailbox(id, patch, version); });
-          changedBox = co_await std::move(saving);
-        } catch (...) {
-          failure = std::current_exception();
-        }
+        });
+        const platform::Outcome<VoicemailBox> changedBox = co_await std::move(saving);
+        const std::exception_ptr& failure = changedBox.failure();
         if (!self) co_return;
         if (changedBox) {
-          self->take(*changedBox);
+          self->take(changedBox.value());
           self->emailMessage_ = QStringLiteral("vm.settings.saved");
           self->emailSuccess_ = true;
         } else {
@@ -154,14 +150,12 @@ void MailboxSettingsState::changePin(const QString& currentPin, const QString& n
   platform::detach(
       [](QPointer<MailboxSettingsState> self, std::shared_ptr<core::ApiClient> client, QString id,
          PinChangeRequest request) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-          QCoro::Task<void> setting =
-              runMailboxCall<void>([client, id, request] { return client->group<VoicemailApi>().setPin(id, request); });
-          co_await std::move(setting);
-        } catch (...) {
-          failure = std::current_exception();
-        }
+        QCoro::Task<platform::Outcome<void>> setting = platform::outcomeOf([&] {
+          return runMailboxCall<void>(
+              [client, id, request] { return client->group<VoicemailApi>().setPin(id, request); });
+        });
+        const platform::Outcome<void> set = co_await std::move(setting);
+        const std::exception_ptr& failure = set.failure();
         if (!self) co_return;
         bool again = !failure;
         if (!failure) {

@@ -4,6 +4,7 @@
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QPointer>
 
@@ -30,14 +31,10 @@ void MailboxSetupState::turnOn() {
   emit changed();
   platform::detach(
       [](QPointer<MailboxSetupState> self, std::shared_ptr<core::ApiClient> api) -> QCoro::Task<void> {
-        std::optional<VoicemailBox> box;
-        std::exception_ptr failure;
-        try {
-          QCoro::Task<VoicemailBox> creating = createOwnMailbox(api);
-          box = co_await std::move(creating);
-        } catch (...) {
-          failure = std::current_exception();
-        }
+        QCoro::Task<platform::Outcome<VoicemailBox>> creating =
+            platform::outcomeOf([&] { return createOwnMailbox(api); });
+        const platform::Outcome<VoicemailBox> box = co_await std::move(creating);
+        const std::exception_ptr& failure = box.failure();
         if (!self) co_return;
         self->creating_ = false;
         if (box) {

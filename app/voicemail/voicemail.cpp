@@ -4,6 +4,7 @@
 #include "app/core/http/my_devices_api.h"
 #include "app/core/numbers/number_format.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 #include "app/types/enums/date_time.h"
 #include "app/voicemail/record_fields.h"
@@ -433,29 +434,18 @@ QCoro::Task<OwnVoicemail> fetchOwnVoicemail(std::shared_ptr<core::ApiClient> api
   if (own == boxes.cend()) co_return out;
   out.mailboxId = own->id;
   // Each read keeps its failure so that all three end before one is thrown.
-  struct Read {
-    QList<VoicemailMessage> items;
-    std::exception_ptr failure;
-  };
-  const auto readFolder = [](const VoicemailApi& vm, QString box, QString folder) -> QCoro::Task<Read> {
-    Read r;
-    try {
-      QCoro::Task<core::CursorPage<VoicemailMessage>> reading = vm.listMessagePage(box, folder, std::nullopt);
-      r.items = (co_await std::move(reading)).items;
-    } catch (...) {
-      r.failure = std::current_exception();
-    }
-    co_return r;
-  };
+  using Read = platform::Outcome<core::CursorPage<VoicemailMessage>>;
   const QStringList folders{QStringLiteral("new"), QStringLiteral("old"), QStringLiteral("saved")};
   std::vector<QCoro::Task<Read>> reads;
-  for (const QString& folder : folders) reads.push_back(readFolder(vm, own->id, folder));
+  for (const QString& folder : folders)
+    reads.push_back(
+        platform::outcomeOf([&vm, box = own->id, folder] { return vm.listMessagePage(box, folder, std::nullopt); }));
   std::vector<Read> pages;
   for (QCoro::Task<Read>& r : reads) pages.push_back(co_await std::move(r));
   for (const Read& page : pages)
-    if (page.failure) std::rethrow_exception(page.failure);
-  for (const Read& page : pages) out.messages.append(page.items);
-  out.newCount = own->newMessages.value_or(int(pages.front().items.size()));
+    if (!page) std::rethrow_exception(page.failure());
+  for (const Read& page : pages) out.messages.append(page.value().items);
+  out.newCount = own->newMessages.value_or(int(pages.front().value().items.size()));
   co_return out;
 }
 

@@ -8,6 +8,7 @@
 #include "app/core/realtime/shared_voicemail_stream.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/portal/file_chooser.h"
 #include "app/registry/shell_services.h"
 #include "app/voicemail/public/voicemail_playback.h"
@@ -260,16 +261,15 @@ void VoicemailScreenState::loadMailboxes() {
          quint64 generation) -> QCoro::Task<void> {
         QList<VoicemailBox> boxes;
         QString userId;
-        bool failed = false;
-        try {
-          QCoro::Task<QString> asking = currentUserId(api);
-          userId = co_await std::move(asking);
-          QCoro::Task<QList<VoicemailBox>> listing = loadListedMailboxes(api, userId);
-          boxes = co_await std::move(listing);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("voicemail", "no user: the mailboxes show as failed");
-          failed = true;
-        }
+        QCoro::Task<bool> reading = platform::stepOrNote(
+            [&]() -> QCoro::Task<void> {
+              QCoro::Task<QString> asking = currentUserId(api);
+              userId = co_await std::move(asking);
+              QCoro::Task<QList<VoicemailBox>> listing = loadListedMailboxes(api, userId);
+              boxes = co_await std::move(listing);
+            },
+            "voicemail", "no user: the mailboxes show as failed");
+        const bool failed = !co_await std::move(reading);
         if (!self || generation != self->loadGeneration_) co_return;
         self->myUserId_ = userId;
         if (failed) {
@@ -358,17 +358,13 @@ void VoicemailScreenState::loadMemberNames() {
   QPointer<VoicemailScreenState> self(this);
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QString id, QPointer<VoicemailScreenState> self) -> QCoro::Task<void> {
-        QList<MailboxMember> members;
-        try {
-          QCoro::Task<QList<MailboxMember>> fetching = fetchMailboxMembers(api, id);
-          members = co_await std::move(fetching);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("voicemail", "the mailbox members were not read; the names stay as they were");
-          co_return;  // the names stay as they were
-        }
-        if (!self || self->selectedBoxId_ != id) co_return;
+        QCoro::Task<std::optional<QList<MailboxMember>>> fetching =
+            platform::valueOrNothing([&] { return fetchMailboxMembers(api, id); }, "voicemail",
+                                     "the mailbox members were not read; the names stay as they were");
+        const std::optional<QList<MailboxMember>> members = co_await std::move(fetching);
+        if (!members || !self || self->selectedBoxId_ != id) co_return;
         self->memberNames_.clear();
-        for (const MailboxMember& m : members) self->memberNames_.insert(m.userId, m.displayName);
+        for (const MailboxMember& m : *members) self->memberNames_.insert(m.userId, m.displayName);
         self->rebuildRows();
       }(api(), box->id, self),
       QStringLiteral("[vm] members"));
@@ -454,13 +450,10 @@ void VoicemailScreenState::togglePlay(const QString& messageId) {
   const bool markHeard = m->folder == u"new" && (rights().owns || rights().sharedRole);
   platform::detach(
       [](QPointer<VoicemailScreenState> self, VoicemailMessage m, bool markHeard) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-          QCoro::Task<bool> starting = self->playback().toggle(m.id);
-          co_await std::move(starting);
-        } catch (...) {
-          failure = std::current_exception();
-        }
+        QCoro::Task<platform::Outcome<bool>> starting =
+            platform::outcomeOf([&] { return self->playback().toggle(m.id); });
+        const platform::Outcome<bool> started = co_await std::move(starting);
+        const std::exception_ptr& failure = started.failure();
         if (!self) co_return;
         if (failure) {
           const std::optional<QString> text = playbackFailureText(shellText, failure);
@@ -510,13 +503,10 @@ void VoicemailScreenState::moveTo(const VoicemailMessage& m, const QString& fold
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self, VoicemailMessage m, QString folder,
          bool quiet) -> QCoro::Task<void> {
-        std::optional<VoicemailMessage> moved;
-        try {
-          QCoro::Task<VoicemailMessage> moving = api->group<VoicemailApi>().moveToFolder(m.id, folder);
-          moved = co_await std::move(moving);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("voicemail", "the message was not moved");
-        }
+        QCoro::Task<std::optional<VoicemailMessage>> moving =
+            platform::valueOrNothing([&] { return api->group<VoicemailApi>().moveToFolder(m.id, folder); }, "voicemail",
+                                     "the message was not moved");
+        const std::optional<VoicemailMessage> moved = co_await std::move(moving);
         if (!self || !self->list_) co_return;
         if (!moved) {
           if (!quiet) emit self->toast(QStringLiteral("app.hub.load_failed"), {});
@@ -544,24 +534,21 @@ void VoicemailScreenState::claimOrRelease(const VoicemailMessage& m, bool claim)
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self, VoicemailMessage m,
          bool claim) -> QCoro::Task<void> {
-        std::optional<VoicemailMessage> updated;
-        std::optional<core::ApiFailure> failure;
-        try {
-          QCoro::Task<VoicemailMessage> calling = core::runApiCall<VoicemailMessage>([api, m, claim]() {
+        QCoro::Task<platform::Outcome<VoicemailMessage>> calling = platform::outcomeOf([&] {
+          return core::runApiCall<VoicemailMessage>([api, m, claim]() {
             const VoicemailApi& vm = api->group<VoicemailApi>();
             return claim ? vm.claim(m.id) : vm.release(m.id);
           });
-          updated = co_await std::move(calling);
-        } catch (const core::ApiFailure& f) {
-          failure = f;
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("voicemail", "the message was not claimed or released");
-        }
+        });
+        const platform::Outcome<VoicemailMessage> updated = co_await std::move(calling);
+        const core::ApiFailure* failure = platform::errorAs<core::ApiFailure>(updated.failure());
+        if (!updated && !failure)
+          platform::noteHandledFailure("voicemail", "the message was not claimed or released", updated.failure());
         if (!self || !self->list_) co_return;
         if (updated) {
           const QList<VoicemailMessage>& items = self->list_->items();
           for (qsizetype i = 0; i < items.size(); ++i)
-            if (items[i].id == m.id) self->list_->replaceAt(i, *updated);
+            if (items[i].id == m.id) self->list_->replaceAt(i, updated.value());
           emit self->toast(claim ? QStringLiteral("app.vm.claimed") : QStringLiteral("app.vm.released"), {});
           co_return;
         }
@@ -579,14 +566,9 @@ void VoicemailScreenState::deleteMessage(const VoicemailMessage& m) {
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self,
          VoicemailMessage m) -> QCoro::Task<void> {
-        bool deleted = false;
-        try {
-          QCoro::Task<void> deleting = api->group<VoicemailApi>().deleteMessage(m.id);
-          co_await std::move(deleting);
-          deleted = true;
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("voicemail", "the message was not deleted");
-        }
+        QCoro::Task<bool> deleting = platform::stepOrNote(
+            [&] { return api->group<VoicemailApi>().deleteMessage(m.id); }, "voicemail", "the message was not deleted");
+        const bool deleted = co_await std::move(deleting);
         if (!self || !self->list_) co_return;
         if (!deleted) {
           emit self->toast(QStringLiteral("app.hub.load_failed"), {});
@@ -607,15 +589,12 @@ void VoicemailScreenState::showTranscript(const VoicemailMessage& m) {
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self,
          VoicemailMessage m) -> QCoro::Task<void> {
-        std::optional<TranscriptRecord> record;
-        bool failed = false;
-        try {
-          QCoro::Task<std::optional<TranscriptRecord>> reading = fetchVoicemailTranscript(api, m.id);
-          record = co_await std::move(reading);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("voicemail", "the transcript was not read; the sheet says so");
-          failed = true;
-        }
+        QCoro::Task<std::optional<std::optional<TranscriptRecord>>> reading =
+            platform::valueOrNothing([&] { return fetchVoicemailTranscript(api, m.id); }, "voicemail",
+                                     "the transcript was not read; the sheet says so");
+        const std::optional<std::optional<TranscriptRecord>> read = co_await std::move(reading);
+        bool failed = !read;
+        std::optional<TranscriptRecord> record = read ? *read : std::nullopt;
         if (!self) co_return;
         // The message says how its transcript went: a route that has none to give, or fails,
         // does not make a failed or unfinished transcript read as a load failure or as none.
@@ -653,13 +632,13 @@ void VoicemailScreenState::exportMessage(const VoicemailMessage& m) {
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self,
          VoicemailMessage m) -> QCoro::Task<void> {
-        std::optional<ExportedAudio> audio;
-        try {
-          QCoro::Task<QByteArray> fetching = api->group<VoicemailApi>().getAudio(m.id);
-          audio = exportedAudio(co_await std::move(fetching));
-        } catch (...) {
-          platform::noteHandledFailure("voicemail", "the message's audio was not exported");
-        }
+        QCoro::Task<std::optional<ExportedAudio>> fetching = platform::valueOrNothing(
+            [&]() -> QCoro::Task<ExportedAudio> {
+              QCoro::Task<QByteArray> getting = api->group<VoicemailApi>().getAudio(m.id);
+              co_return exportedAudio(co_await std::move(getting));
+            },
+            "voicemail", "the message's audio was not exported");
+        const std::optional<ExportedAudio> audio = co_await std::move(fetching);
         if (!self) co_return;
         if (!audio) {
           emit self->toast(QStringLiteral("app.export.failed"), {});
@@ -701,12 +680,9 @@ void VoicemailScreenState::dial(const QString& number) {
   if (!target) return;
   platform::detach(
       [](std::shared_ptr<recents::CallPlacer> placer, QString number) -> QCoro::Task<void> {
-        try {
-          QCoro::Task<void> dialling = placer->dial(number, false);
-          co_await std::move(dialling);
-        } catch (const std::exception&) {
-          platform::noteHandledFailure("voicemail", "the call did not start; the phone's own state says why");
-        }
+        QCoro::Task<bool> dialling = platform::stepOrNote([&] { return placer->dial(number, false); }, "voicemail",
+                                                          "the call did not start; the phone's own state says why");
+        co_await std::move(dialling);
       }(container().read(recents::callPlacerProvider), *target),
       QStringLiteral("[vm] call back"));
 }
