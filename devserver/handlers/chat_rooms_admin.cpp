@@ -1,5 +1,6 @@
 // The room webhooks, the can-create answer and the chat rooms' test controls of the stand-in
-// server, over the rooms that chat.cpp keeps (chat_actions.cpp answers the other room routes).
+// server, over the rooms that chat.cpp keeps (chat_actions.cpp, chat_room_manage.cpp and
+// chat_across_rooms.cpp answer the other room routes).
 //
 //   GET  /api/v1/chat/can-create     {can_create} (state "chat.can_create", default true)
 //   GET  /api/v1/chat/rooms/:room/webhooks           {items}

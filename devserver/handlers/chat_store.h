@@ -1,6 +1,7 @@
 #pragma once
 // The stand-in server's chat data in memory, shared by the chat handlers (chat.cpp keeps rooms
-// and messages, chat_actions.cpp what users do with them). Messages are kept as the server
+// and messages, chat_actions.cpp, chat_room_manage.cpp and chat_across_rooms.cpp what users do
+// with them, chat_e2e_relay.cpp the devices' inboxes). Messages are kept as the server
 // would store them; what depends on the caller (own reactions, saved, hidden) is kept beside
 // them and put over a message when one user is shown it (messageFor).
 

@@ -554,34 +554,34 @@ TEST_F(SmsServerTest, AFileIsUploadedOncePerMessageAndARetrySendsItAgain) {
   SmsListRig rig{server, repo};
   SmsConversationScreenState screen;
   screen.setContainer(&rig.c);
-  screen.setTimers(&rig.clock);
+  screen.ticks().setTimers(&rig.clock);
   screen.start("s-2");
   ASSERT_TRUE(waitUntil([&] { return screen.loaded() && screen.canCompose(); }));
   auto uploads = [&] { return server.state().value("sms.uploads").toInt(); };
   // The send fails after the upload: pressed again, the same URL and the same key.
   server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/sms/messages"}, {"mode", "fail"}, {"status", 500}});
-  screen.attach("photo.jpg", QByteArray(2048, 'p'));
-  screen.send("");
+  screen.composer()->attach("photo.jpg", QByteArray(2048, 'p'));
+  screen.composer()->send("");
   ASSERT_TRUE(waitUntil([&] { return !screen.sending() && !screen.sendErrorKey().isEmpty(); }));
   EXPECT_EQ(screen.sendErrorKey(), "app.sms.err.generic");
   EXPECT_EQ(uploads(), 1);
   server.setState(QJsonObject{{"sms.fail_sends", true}});
-  screen.send("");
-  ASSERT_TRUE(waitUntil([&] { return screen.messageList().first().outbound(); }));
+  screen.composer()->send("");
+  ASSERT_TRUE(waitUntil([&] { return screen.timeline()->messageList().first().outbound(); }));
   EXPECT_EQ(uploads(), 1);
   const QJsonArray posts = requestsTo("/api/v1/sms/messages");
   ASSERT_EQ(posts.size(), 2);
   EXPECT_EQ(header(posts.at(0), "Idempotency-Key"), header(posts.at(1), "Idempotency-Key"));
   EXPECT_EQ(posts.at(0).toObject().value("body_text"), posts.at(1).toObject().value("body_text"));
   // The provider failed it: a retry fetches and uploads its media anew, never the text alone.
-  const SmsMessage failed = screen.messageList().first();
+  const SmsMessage failed = screen.timeline()->messageList().first();
   ASSERT_EQ(failed.status, "failed");
   ASSERT_EQ(failed.mediaCount, 1);
   server.setState(QJsonObject{{"sms.fail_sends", false}});
-  screen.retry(failed.id);
-  screen.retry(failed.id);  // twice at once: sent once
-  ASSERT_TRUE(waitUntil([&] { return screen.messageList().first().status == u"sent"; }));
-  EXPECT_EQ(screen.messageList().first().mediaCount, 1);
+  screen.timeline()->retry(failed.id);
+  screen.timeline()->retry(failed.id);  // twice at once: sent once
+  ASSERT_TRUE(waitUntil([&] { return screen.timeline()->messageList().first().status == u"sent"; }));
+  EXPECT_EQ(screen.timeline()->messageList().first().mediaCount, 1);
   EXPECT_EQ(uploads(), 2);
   EXPECT_EQ(requestsTo("/api/v1/sms/messages").size(), 3);
   screen.end();

@@ -113,8 +113,8 @@ TEST_F(SmsMediaWindow, AnMmsShowsItsPictureVideoAudioAndFile) {
                                                   part("video/mp4", video), part("audio/wav", audio),
                                                   part("application/pdf", QByteArray("%PDF-1.4 menu"))}}});
   ASSERT_NO_FATAL_FAILURE(openThread("s-1"));
-  const QString mms = screen()->messageList().first().id;
-  ASSERT_EQ(screen()->messageList().first().mediaCount, 4);
+  const QString mms = screen()->timeline()->messageList().first().id;
+  ASSERT_EQ(screen()->timeline()->messageList().first().mediaCount, 4);
   ASSERT_TRUE(waitUntil([&] { return mediaOf(mms) && mediaOf(mms)->count() == 4; }));
   MmsPartsState* media = mediaOf(mms);
   const QString image = partOf(media, "image/png");
@@ -202,7 +202,7 @@ TEST_F(SmsMediaWindow, AHugePictureIsDecodedSmallAndAProgramIsKeptNotOpened) {
                   {"body", "Look"},
                   {"media", QJsonArray{part("image/png", picture), part("application/octet-stream", program)}}});
   ASSERT_NO_FATAL_FAILURE(openThread("s-1"));
-  const QString mms = screen()->messageList().first().id;
+  const QString mms = screen()->timeline()->messageList().first().id;
   ASSERT_TRUE(waitUntil([&] { return mediaOf(mms) && mediaOf(mms)->count() == 2; }));
   MmsPartsState* media = mediaOf(mms);
   const QString image = partOf(media, "image/png");
@@ -251,23 +251,26 @@ TEST_F(SmsMediaWindow, AVoiceNoteGoesAsMmsAudioAndTheHeaderBlocksTheNumber) {
   ASSERT_NO_FATAL_FAILURE(openThread("s-2"));
   ASSERT_TRUE(shown("sms-voice-record"));
   click("sms-voice-record");
-  ASSERT_TRUE(waitUntil([&] { return screen()->recordingVoice(); }));
+  ASSERT_TRUE(waitUntil([&] { return screen()->voice()->recording(); }));
   ASSERT_TRUE(shown("sms-voice-row"));
   ASSERT_NO_FATAL_FAILURE(screenshots("recording"));
   // At least a second and a half of sound, then send (the screenshots may have taken longer).
   const auto recordedSeconds = [&] {
-    const QStringList clock = screen()->voiceElapsed().split(u':');
+    const QStringList clock = screen()->voice()->elapsed().split(u':');
     return clock.size() == 2 ? clock[0].toInt() * 60 + clock[1].toInt() : 0;
   };
   ASSERT_TRUE(waitUntil([&] { return recordedSeconds() >= 2; }, std::chrono::seconds(20)))
-      << screen()->voiceElapsed().toStdString();
+      << screen()->voice()->elapsed().toStdString();
   click("sms-voice-send");
   ASSERT_TRUE(waitUntil(
-      [&] { return screen()->messageList().first().outbound() && screen()->messageList().first().mediaCount == 1; },
+      [&] {
+        return screen()->timeline()->messageList().first().outbound() &&
+               screen()->timeline()->messageList().first().mediaCount == 1;
+      },
       std::chrono::seconds(20)));
-  EXPECT_TRUE(screen()->voiceErrorKey().isEmpty());
+  EXPECT_TRUE(screen()->voice()->errorKey().isEmpty());
   EXPECT_EQ(server.state().value("sms.uploads").toInt(), 1);
-  const QString note = screen()->messageList().first().id;
+  const QString note = screen()->timeline()->messageList().first().id;
   ASSERT_TRUE(waitUntil([&] { return mediaOf(note) && mediaOf(note)->count() == 1; }));
   MmsPartsState* media = mediaOf(note);
   const QString part = media->partList().first().id;
@@ -282,7 +285,7 @@ TEST_F(SmsMediaWindow, AVoiceNoteGoesAsMmsAudioAndTheHeaderBlocksTheNumber) {
   EXPECT_EQ(requestsTo("/api/v1/sms/media/" + part).size(), 1);
   // A part of a type nobody knows is a file row.
   QString odd;
-  for (const auto& m : screen()->messageList())
+  for (const auto& m : screen()->timeline()->messageList())
     if (m.body == u"Odd attachment") odd = m.id;
   ASSERT_FALSE(odd.isEmpty());
   QQuickItem* list = item("sms-messages");
@@ -313,5 +316,5 @@ TEST_F(SmsMediaWindow, AVoiceNoteGoesAsMmsAudioAndTheHeaderBlocksTheNumber) {
   EXPECT_EQ(rule["pattern"].toString(), "+447700900123");
   EXPECT_EQ(rule["source"].toString(), "sms");
   EXPECT_TRUE(rule["sms"].toBool());
-  ASSERT_TRUE(waitUntil([&] { return !screen()->blocking(); }));
+  ASSERT_TRUE(waitUntil([&] { return !screen()->actions()->blocking(); }));
 }

@@ -79,10 +79,10 @@ TEST_F(SmsWindow, TheHubListsThreadsAndOpensThemBesideTheListOrAsAPage) {
 TEST_F(SmsWindow, AThreadShowsDaysMarksAndOlderPages) {
   server.control("POST", "sms/messages", QJsonObject{{"conversation_id", "s-1"}, {"count", 60}});
   ASSERT_NO_FATAL_FAILURE(openThread("s-1"));
-  EXPECT_EQ(screen()->messageCount(), 50);
-  EXPECT_TRUE(screen()->hasOlder());
+  EXPECT_EQ(screen()->timeline()->messageCount(), 50);
+  EXPECT_TRUE(screen()->timeline()->hasOlder());
   // Delivery marks on outbound messages only: the failed one shows its mark.
-  const QString failed = screen()->messageList().first().id;
+  const QString failed = screen()->timeline()->messageList().first().id;
   EXPECT_TRUE(shown("sms-mark-" + failed));
   ASSERT_NO_FATAL_FAILURE(screenshots("thread"));
   // Older pages: scroll to the top and press the button.
@@ -93,29 +93,30 @@ TEST_F(SmsWindow, AThreadShowsDaysMarksAndOlderPages) {
   }
   ASSERT_TRUE(shown("sms-older"));
   click("sms-older");
-  ASSERT_TRUE(waitUntil([&] { return screen()->messageCount() == 64 && !screen()->hasOlder(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return screen()->timeline()->messageCount() == 64 && !screen()->timeline()->hasOlder(); }));
   // The oldest message opens a day.
   QQuickItem* list = item("sms-messages");
   QMetaObject::invokeMethod(list, "positionViewAtEnd");
-  ASSERT_TRUE(shown("sms-day-" + screen()->messageList().last().id));
+  ASSERT_TRUE(shown("sms-day-" + screen()->timeline()->messageList().last().id));
 }
 
 TEST_F(SmsWindow, AFailedMessageShowsItsDetailsAndIsSentAgain) {
   ASSERT_NO_FATAL_FAILURE(openThread("s-1"));
-  const QString failed = screen()->messageList().first().id;
-  ASSERT_EQ(screen()->messageList().first().status, "failed");
+  const QString failed = screen()->timeline()->messageList().first().id;
+  ASSERT_EQ(screen()->timeline()->messageList().first().status, "failed");
   // A press on a failed message sends it again.
   clickOn("sms-msg-" + failed, Qt::LeftButton, {});
   ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/sms/messages") == 1; }));
-  ASSERT_TRUE(waitUntil([&] { return screen()->messageList().first().status == u"sent"; }));
+  ASSERT_TRUE(waitUntil([&] { return screen()->timeline()->messageList().first().status == u"sent"; }));
   // The next failure by the server, opened by the keyboard (the menu key on the row).
   server.setState(QJsonObject{{"sms.fail_sends", true}});
   click("sms-reply");
   setComposer("Running late");
   key(Qt::Key_Return);
-  ASSERT_TRUE(
-      waitUntil([&] { return screen()->messageList().first().status == u"failed" && composerText().isEmpty(); }));
-  const QString second = screen()->messageList().first().id;
+  ASSERT_TRUE(waitUntil(
+      [&] { return screen()->timeline()->messageList().first().status == u"failed" && composerText().isEmpty(); }));
+  const QString second = screen()->timeline()->messageList().first().id;
   QMetaObject::invokeMethod(page(), "openDetails", Q_ARG(QVariant, second));
   ASSERT_TRUE(shown("sms-failed-sheet"));
   EXPECT_EQ(textOf("sms-failed-details"), "Error code: 30007");
@@ -123,8 +124,8 @@ TEST_F(SmsWindow, AFailedMessageShowsItsDetailsAndIsSentAgain) {
   server.setState(QJsonObject{{"sms.fail_sends", false}});
   click("sms-failed-retry");
   ASSERT_TRUE(gone("sms-failed-sheet"));
-  ASSERT_TRUE(waitUntil([&] { return screen()->messageList().first().status == u"sent"; }));
-  EXPECT_EQ(screen()->messageList().first().body, "Running late");
+  ASSERT_TRUE(waitUntil([&] { return screen()->timeline()->messageList().first().status == u"sent"; }));
+  EXPECT_EQ(screen()->timeline()->messageList().first().body, "Running late");
   // The focus went back to the field.
   EXPECT_TRUE(waitUntil([&] { return focused("sms-reply"); }));
 }
@@ -139,14 +140,14 @@ TEST_F(SmsWindow, TheComposerCountsSegmentsAndTakesOneFileUpTo5MiB) {
   EXPECT_EQ(item("sms-composer")->property("counter").toString(), "10 SMS · 1500 / 1600");
   ASSERT_NO_FATAL_FAILURE(screenshots("counter"));
   setComposer(QString(1601, u'a'));
-  EXPECT_FALSE(screen()->composerInfo(composerText()).value("canSend").toBool());
+  EXPECT_FALSE(screen()->composer()->composerInfo(composerText()).value("canSend").toBool());
 
   QTemporaryDir dir;
   QFile big(dir.filePath("big.pdf"));
   ASSERT_TRUE(big.open(QIODevice::WriteOnly));
   big.write(QByteArray(5242881, 'x'));
   big.close();
-  screen()->attachUrl(QUrl::fromLocalFile(big.fileName()));
+  screen()->composer()->attachUrl(QUrl::fromLocalFile(big.fileName()));
   ASSERT_TRUE(shown("sms-file-too-large"));
   EXPECT_EQ(textOf("sms-file-too-large"), "The file is larger than 5 MB.");
   QFile fits(dir.filePath("menu.pdf"));
@@ -154,7 +155,7 @@ TEST_F(SmsWindow, TheComposerCountsSegmentsAndTakesOneFileUpTo5MiB) {
   fits.write(QByteArray(5242880, 'x'));
   fits.close();
   server.setState(QJsonObject{{"sms.link_lines", QJsonObject{{"+14155550101", 3}}}});
-  screen()->attachUrl(QUrl::fromLocalFile(fits.fileName()));
+  screen()->composer()->attachUrl(QUrl::fromLocalFile(fits.fileName()));
   ASSERT_TRUE(shown("sms-attachment"));
   EXPECT_TRUE(gone("sms-file-too-large"));
   ASSERT_TRUE(shown("sms-link-notice"));
@@ -162,8 +163,10 @@ TEST_F(SmsWindow, TheComposerCountsSegmentsAndTakesOneFileUpTo5MiB) {
   ASSERT_NO_FATAL_FAILURE(screenshots("attachment"));
   // Media alone goes: one upload, one message.
   click("sms-reply-send");
-  ASSERT_TRUE(waitUntil(
-      [&] { return screen()->messageList().first().outbound() && screen()->messageList().first().mediaCount == 1; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return screen()->timeline()->messageList().first().outbound() &&
+           screen()->timeline()->messageList().first().mediaCount == 1;
+  }));
   EXPECT_EQ(server.state().value("sms.uploads").toInt(), 1);
   EXPECT_TRUE(gone("sms-attachment"));
 }
@@ -203,7 +206,7 @@ TEST_F(SmsWindow, ANewTextFromTheHubOpensItsThread) {
   ASSERT_TRUE(gone("sms-new-sheet"));
   ASSERT_TRUE(waitUntil([&] { return location().startsWith("/sms/s-"); })) << location().toStdString();
   ASSERT_TRUE(waitUntil([&] { return screen() && screen()->loaded(); }));
-  EXPECT_EQ(screen()->messageList().first().body, "Your order is ready");
+  EXPECT_EQ(screen()->timeline()->messageList().first().body, "Your order is ready");
   EXPECT_EQ(textOf("sms-thread-title"), "+14155550123");
 }
 

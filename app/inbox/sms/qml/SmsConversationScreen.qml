@@ -21,14 +21,17 @@ Item {
 
     SmsConversationScreenState {
         id: thread
-        onComposerCleared: composerBar.text = ""
         onToast: (key) => TarnItems.showToast(page, Texts.t(key), {})
+    }
+    Connections {
+        target: thread.composer
+        function onComposerCleared() { composerBar.text = "" }
     }
     Component.onCompleted: thread.start(page.conversationId)
     Component.onDestruction: thread.end()
     function back() { if (ShellServices.router.canPop) ShellServices.router.pop(); else ShellServices.go("/home") }
-    readonly property var info: thread.canCompose === thread.canCompose && thread.attachmentName !== null && !thread.sending === !thread.sending
-                                ? thread.composerInfo(composerBar.text) : ({ canSend: false, parts: [] })
+    readonly property var info: thread.canCompose === thread.canCompose && thread.composer.attachmentName !== null && !thread.sending === !thread.sending
+                                ? thread.composer.composerInfo(composerBar.text) : ({ canSend: false, parts: [] })
     readonly property string infoLine: page.info.parts.map(p => Texts.t(p.key, { count: p.count, max: p.max })).join(" · ")
 
     Item {
@@ -63,15 +66,15 @@ Item {
                 objectName: "sms-thread-call"
                 icon: TarnIcons.phone
                 tooltip: Texts.t("app.sms.call", { number: thread.peer })
-                onClicked: thread.call()
+                onClicked: thread.actions.call()
             }
             TarnIconButton {
                 objectName: "sms-thread-block"
                 icon: TarnIcons.phoneOff
-                loading: thread.blocking
-                enabled: !thread.blocking
+                loading: thread.actions.blocking
+                enabled: !thread.actions.blocking
                 tooltip: Texts.t("app.sms.block", { number: thread.peer })
-                onClicked: thread.block()
+                onClicked: thread.actions.block()
             }
         }
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: TarnTokens.border }
@@ -93,7 +96,7 @@ Item {
         TarnSpinner { anchors.centerIn: parent; visible: !thread.loaded && !thread.loadFailed }
         TarnEmptyState {
             objectName: "sms-empty"
-            visible: thread.loaded && thread.messageCount === 0 && !thread.loadFailed
+            visible: thread.loaded && thread.timeline.messageCount === 0 && !thread.loadFailed
             anchors.fill: parent
             icon: TarnIcons.message
             title: Texts.t("app.sms.thread.empty")
@@ -102,43 +105,43 @@ Item {
             id: list
             objectName: "sms-messages"
             anchors.fill: parent
-            visible: thread.loaded && thread.messageCount > 0
+            visible: thread.loaded && thread.timeline.messageCount > 0
             clip: true
             verticalLayoutDirection: ListView.BottomToTop
-            model: thread.messages
+            model: thread.timeline.messages
             keyNavigationEnabled: true
             activeFocusOnTab: true
             currentIndex: -1
             Accessible.role: Accessible.List
             Accessible.name: Texts.t("app.sms.messages")
             readonly property real fromLatest: Math.max(0, (1 - list.visibleArea.yPosition - list.visibleArea.heightRatio) * list.contentHeight)
-            Keys.onReturnPressed: if (list.currentItem && (list.currentItem as SmsMessageRow).retryable) thread.retry((list.currentItem as SmsMessageRow).messageId)
+            Keys.onReturnPressed: if (list.currentItem && (list.currentItem as SmsMessageRow).retryable) thread.timeline.retry((list.currentItem as SmsMessageRow).messageId)
             Keys.onMenuPressed: {
                 const current = list.currentItem as SmsMessageRow
                 if (!current) return
                 if (current.retryable) page.openDetails(current.messageId)
-                else if (!current.failed) thread.copyBody(current.messageId)
+                else if (!current.failed) thread.timeline.copyBody(current.messageId)
             }
             delegate: SmsMessageRow {
                 current: ListView.isCurrentItem && list.activeFocus
-                onRetryAsked: (id) => thread.retry(id)
+                onRetryAsked: (id) => thread.timeline.retry(id)
                 onDetailsAsked: (id) => page.openDetails(id)
-                onCopyAsked: (id) => thread.copyBody(id)
+                onCopyAsked: (id) => thread.timeline.copyBody(id)
             }
         }
         // The older messages: offered when the list is scrolled to its oldest end.
         Item {
             anchors { top: parent.top; left: parent.left; right: parent.right }
             height: 48
-            visible: list.visible && thread.hasOlder && (list.atYBeginning || list.contentHeight <= list.height)
-            TarnSpinner { anchors.centerIn: parent; visible: thread.loading }
+            visible: list.visible && thread.timeline.hasOlder && (list.atYBeginning || list.contentHeight <= list.height)
+            TarnSpinner { anchors.centerIn: parent; visible: thread.timeline.loading }
             TarnButton {
                 objectName: "sms-older"
                 anchors.centerIn: parent
-                visible: !thread.loading
+                visible: !thread.timeline.loading
                 variant: "secondary"; size: "small"
                 label: Texts.t("app.sms.thread.older")
-                onClicked: thread.loadOlder()
+                onClicked: thread.timeline.loadOlder()
             }
         }
         ScrollToLatestButton {
@@ -170,21 +173,21 @@ Item {
             canSend: page.info.canSend
             busy: thread.sending
             hasAttach: !thread.sending
-            hasAttachment: thread.attachmentName !== ""
+            hasAttachment: thread.composer.attachmentName !== ""
             counter: page.infoLine
-            micButton: thread.canCompose && !thread.sending && !thread.recordingVoice && thread.attachmentName === "" ? voiceButton : null
-            recorderView: thread.recordingVoice ? voiceRow : null
-            onSend: thread.send(composerBar.text)
+            micButton: thread.canCompose && !thread.sending && !thread.voice.recording && thread.composer.attachmentName === "" ? voiceButton : null
+            recorderView: thread.voice.recording ? voiceRow : null
+            onSend: thread.composer.send(composerBar.text)
             onAttach: picker.open()
             onFieldKeyPressed: (event) => {
                 if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !(event.modifiers & Qt.ShiftModifier)) {
                     event.accepted = true
-                    if (page.info.canSend) thread.send(composerBar.text)
+                    if (page.info.canSend) thread.composer.send(composerBar.text)
                 }
             }
             TarnLabel {
                 objectName: "sms-file-too-large"
-                visible: thread.fileTooLarge
+                visible: thread.composer.fileTooLarge
                 x: 12; width: composerBar.width - 24
                 wrapMode: Text.Wrap
                 color: TarnTokens.danger
@@ -192,7 +195,7 @@ Item {
                 Accessible.role: Accessible.AlertMessage
             }
             Row {
-                visible: thread.attachmentName !== ""
+                visible: thread.composer.attachmentName !== ""
                 x: 12; width: composerBar.width - 24
                 spacing: 6
                 TarnLabel {
@@ -201,31 +204,31 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     elide: Text.ElideMiddle
                     textFormat: Text.PlainText
-                    text: thread.attachmentName
+                    text: thread.composer.attachmentName
                 }
                 TarnIconButton {
                     id: removeButton
                     objectName: "sms-attachment-remove"
                     icon: TarnIcons.close
                     tooltip: Texts.t("app.smslink.remove")
-                    onClicked: thread.removeAttachment()
+                    onClicked: thread.composer.removeAttachment()
                 }
             }
             TarnLabel {
                 objectName: "sms-link-notice"
-                visible: thread.attachmentName !== "" && thread.linkDays >= 0
+                visible: thread.composer.attachmentName !== "" && thread.composer.linkDays >= 0
                 x: 12; width: composerBar.width - 24
                 wrapMode: Text.Wrap
                 color: TarnTokens.textSecondary
-                text: Texts.t("app.smslink.notice", { days: thread.linkDays })
+                text: Texts.t("app.smslink.notice", { days: thread.composer.linkDays })
             }
             TarnLabel {
                 objectName: "sms-voice-error"
-                visible: thread.voiceErrorKey !== ""
+                visible: thread.voice.errorKey !== ""
                 x: 12; width: composerBar.width - 24
                 wrapMode: Text.Wrap
                 color: TarnTokens.danger
-                text: thread.voiceErrorKey !== "" ? Texts.t(thread.voiceErrorKey) : ""
+                text: thread.voice.errorKey !== "" ? Texts.t(thread.voice.errorKey) : ""
                 Accessible.role: Accessible.AlertMessage
             }
             TarnLabel {
@@ -249,7 +252,7 @@ Item {
         objectName: "sms-voice-record"
         icon: TarnIcons.mic
         tooltip: Texts.t("app.sms.voice.record")
-        onClicked: thread.startVoice()
+        onClicked: thread.voice.start()
     }
     // While a voice note records: its time, discard and send.
     Row {
@@ -260,19 +263,19 @@ Item {
             objectName: "sms-voice-cancel"
             icon: TarnIcons.trash
             tooltip: Texts.t("app.sms.voice.cancel")
-            onClicked: thread.cancelVoice()
+            onClicked: thread.voice.cancel()
         }
         TarnLabel {
             anchors.verticalCenter: parent.verticalCenter
             color: TarnTokens.danger
-            text: Texts.t("app.sms.voice.recording", { time: thread.voiceElapsed })
+            text: Texts.t("app.sms.voice.recording", { time: thread.voice.elapsed })
             Accessible.role: Accessible.StaticText
         }
         TarnIconButton {
             objectName: "sms-voice-send"
             icon: TarnIcons.send
             tooltip: Texts.t("app.sms.voice.send")
-            onClicked: thread.finishVoice()
+            onClicked: thread.voice.finish()
         }
     }
     }
@@ -280,7 +283,7 @@ Item {
     FileDialog {
         id: picker
         nameFilters: ["Media (*.jpg *.jpeg *.png *.gif *.mp4 *.mp3 *.amr *.pdf)"]
-        onAccepted: thread.attachUrl(picker.selectedFile)
+        onAccepted: thread.composer.attachUrl(picker.selectedFile)
     }
 
     // The details of a failed message, with its retry.
@@ -304,13 +307,13 @@ Item {
                 width: parent.width
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                text: thread.errorCodeOf(page.detailsId) !== "" ? Texts.t("app.sms.status.details_code", { code: thread.errorCodeOf(page.detailsId) })
+                text: thread.timeline.errorCodeOf(page.detailsId) !== "" ? Texts.t("app.sms.status.details_code", { code: thread.timeline.errorCodeOf(page.detailsId) })
                                                                  : Texts.t("app.sms.status.details_none")
             }
             TarnButton {
                 objectName: "sms-failed-retry"
                 label: Texts.t("app.sms.status.retry")
-                onClicked: { details.finish(true); thread.retry(page.detailsId) }
+                onClicked: { details.finish(true); thread.timeline.retry(page.detailsId) }
             }
         }
     }
