@@ -4,8 +4,8 @@
 // camera is told through the views' cameraDenied.
 // Threading: event loop only.
 
-#include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QtCore/QObject>
 #include <QtCore/QString>
 
 #include <functional>

@@ -7,8 +7,8 @@
 #include "app/callscreen/video/video_rules.h"
 #include "app/platform/models/keyed_list_model.h"
 
-#include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QtCore/QObject>
 
 #include <optional>
 

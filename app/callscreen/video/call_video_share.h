@@ -8,8 +8,8 @@
 #include "app/platform/async/promise.h"
 #include "app/platform/models/keyed_list_model.h"
 
-#include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QtCore/QObject>
 
 #include <optional>
 
