@@ -534,6 +534,31 @@ class Ref {
   std::weak_ptr<bool> exists_;
 };
 
+// The side every provider kind shares: its element E made from its build B (a build step, or a
+// notifier's factory), an override with another one, or a fresh one in a scope.
+template <typename E, typename B>
+class BuiltProvider : public ProviderBase {
+ public:
+  using Build = B;
+  static std::unique_ptr<ElementBase> makeElement(const ProviderBase& id, ProviderContainer& owner, Build b) {
+    return std::make_unique<E>(id, owner, std::move(b));
+  }
+  std::unique_ptr<ElementBase> createElement(ProviderContainer& owner) const override {
+    return makeElement(*this, owner, build_);
+  }
+  Override overrideWith(Build b) const {
+    return Override(this, [b](const ProviderBase& id, ProviderContainer& o) { return makeElement(id, o, b); });
+  }
+  Override fresh() const { return overrideWith(build_); }
+
+ protected:
+  BuiltProvider(QString name, Build build, Retention retention)
+      : ProviderBase(std::move(name), retention), build_(std::move(build)) {}
+
+ private:
+  Build build_;
+};
+
 // ---- value providers ----
 
 template <typename T>
@@ -551,35 +576,46 @@ class ValueElement final : public Element<T> {
 };
 
 template <typename T>
-class Provider final : public ProviderBase {
+class Provider final : public BuiltProvider<ValueElement<T>, std::function<T(Ref&)>> {
+  using Base = BuiltProvider<ValueElement<T>, std::function<T(Ref&)>>;
+
  public:
   using Value = T;
-  using Build = std::function<T(Ref&)>;
+  using typename Base::Build;
   Provider(QString name, Build build, Retention retention = Retention::kept)
-      : ProviderBase(std::move(name), retention), build_(std::move(build)) {}
-
-  static std::unique_ptr<ElementBase> makeElement(const ProviderBase& id, ProviderContainer& owner, Build b) {
-    return std::make_unique<ValueElement<T>>(id, owner, std::move(b));
-  }
-  std::unique_ptr<ElementBase> createElement(ProviderContainer& owner) const override {
-    return makeElement(*this, owner, build_);
-  }
-  Override overrideWith(Build b) const {
-    return Override(this, [b](const ProviderBase& id, ProviderContainer& o) { return makeElement(id, o, b); });
-  }
+      : Base(std::move(name), std::move(build), retention) {}
   Override overrideWithValue(T v) const {
-    return overrideWith([v](Ref&) { return v; });
+    return this->overrideWith([v](Ref&) { return v; });
   }
-  Override fresh() const { return overrideWith(build_); }
-
- private:
-  Build build_;
 };
 
 // ---- notifiers ----
 
-template <typename N>
-class NotifierElement;
+// The notifier an element of kind Base holds: made by the factory at the first build, kept
+// across rebuilds.
+template <typename Base, typename N>
+class NotifierHolder : public Base {
+ public:
+  using Factory = std::function<std::unique_ptr<N>()>;
+  NotifierHolder(const ProviderBase& p, ProviderContainer& owner, Factory f) : Base(p, owner), factory_(std::move(f)) {}
+  N& notifier() {
+    this->ensureFresh();
+    return *notifier_;
+  }
+
+ protected:
+  N& builtNotifier() {
+    if (!notifier_) {
+      notifier_ = factory_();
+      notifier_->element_ = this;
+    }
+    return *notifier_;
+  }
+
+ private:
+  Factory factory_;
+  std::unique_ptr<N> notifier_;
+};
 
 template <typename S>
 class Notifier {
@@ -617,8 +653,8 @@ class Notifier {
   AliveGuard alive() const { return lifetime_.guard(); }
 
  private:
-  template <typename>
-  friend class NotifierElement;
+  template <typename, typename>
+  friend class NotifierHolder;
   Lifetime lifetime_;
   void guardSet() {
     if (!element_) throw ProviderError("notifier is not attached to a container");
@@ -628,57 +664,29 @@ class Notifier {
 };
 
 template <typename N>
-class NotifierElement final : public Element<typename N::State> {
+class NotifierElement final : public NotifierHolder<Element<typename N::State>, N> {
  public:
-  using Factory = std::function<std::unique_ptr<N>()>;
-  NotifierElement(const ProviderBase& p, ProviderContainer& owner, Factory f)
-      : Element<typename N::State>(p, owner), factory_(std::move(f)) {}
-  N& notifier() {
-    this->ensureFresh();
-    return *notifier_;
-  }
+  using NotifierHolder<Element<typename N::State>, N>::NotifierHolder;
 
  protected:
-  void performBuild(Ref& ref) override {
-    if (!notifier_) {
-      notifier_ = factory_();
-      notifier_->element_ = this;
-    }
-    this->stage(notifier_->build(ref));
-  }
-
- private:
-  Factory factory_;
-  std::unique_ptr<N> notifier_;
+  void performBuild(Ref& ref) override { this->stage(this->builtNotifier().build(ref)); }
 };
 
+// Build is the notifier factory.
 template <typename N>
-class NotifierProvider : public ProviderBase {
+class NotifierProvider : public BuiltProvider<NotifierElement<N>, std::function<std::unique_ptr<N>()>> {
+  using Base = BuiltProvider<NotifierElement<N>, std::function<std::unique_ptr<N>()>>;
+
  public:
   using NotifierType = N;
   using Value = typename N::State;
   using ElementType = NotifierElement<N>;
-  using Build = std::function<std::unique_ptr<N>()>;  // the notifier factory
+  using typename Base::Build;
   explicit NotifierProvider(QString name, Retention retention = Retention::kept) requires std::default_initializable<N>
       : NotifierProvider(
             std::move(name), [] { return std::make_unique<N>(); }, retention) {}
   NotifierProvider(QString name, Build factory, Retention retention = Retention::kept)
-      : ProviderBase(std::move(name), retention), factory_(std::move(factory)) {}
-
-  static std::unique_ptr<ElementBase> makeElement(const ProviderBase& id, ProviderContainer& owner, Build f) {
-    return std::make_unique<ElementType>(id, owner, std::move(f));
-  }
-  std::unique_ptr<ElementBase> createElement(ProviderContainer& owner) const override {
-    return makeElement(*this, owner, factory_);
-  }
-  Override overrideWith(Build factory) const {
-    return Override(this,
-                    [factory](const ProviderBase& id, ProviderContainer& o) { return makeElement(id, o, factory); });
-  }
-  Override fresh() const { return overrideWith(factory_); }
-
- private:
-  Build factory_;
+      : Base(std::move(name), std::move(factory), retention) {}
 };
 
 // A notifier whose build gives the initial value; others set it through setState().
@@ -717,286 +725,6 @@ class StateProvider final : public NotifierProvider<StateHolder<T>> {
 
  private:
   Build initial_;
-};
-
-// ---- asynchronous providers ----
-
-// Shared by FutureProvider, AsyncNotifierProvider and StreamProvider elements.
-template <typename T>
-class AsyncElementBase : public Element<AsyncValue<T>> {
- public:
-  using Element<AsyncValue<T>>::Element;
-
-  QCoro::Task<T> settled() {
-    while (true) {
-      this->ensureFresh();
-      const AsyncValue<T>* v = this->peek();
-      if (v && !v->isLoading()) {
-        if (v->hasError()) std::rethrow_exception(v->error());
-        co_return v->value();
-      }
-      Promise<void> waiting = waiters_;
-      co_await waiting;  // rejected when the holder is disposed
-    }
-  }
-
-  // Applies a result of the build that the guard belongs to (dropped when that build ended).
-  void complete(const AliveGuard& guard, AsyncValue<T> next) {
-    if (!guard) return;
-    const AsyncValue<T>* cur = this->peek();
-    if (cur) next = next.withPrevious(*cur);
-    this->setValue(std::move(next), false);
-  }
-  void setExternally(AsyncValue<T> next) {
-    ++this->futureSerial_;
-    this->setValue(std::move(next), false);
-  }
-
- protected:
-  void stageLoading() {
-    const AsyncValue<T>* cur = this->peek();
-    auto l = AsyncValue<T>::loading();
-    this->stage(cur ? l.withPrevious(*cur) : l);
-  }
-  // A build that throws before it returns its task: an error value, previous data kept.
-  void stageAsyncError(std::exception_ptr e) {
-    const AsyncValue<T>* cur = this->peek();
-    auto err = AsyncValue<T>::error(std::move(e));
-    this->stage(cur ? err.withPrevious(*cur) : err);
-  }
-  void drive(QCoro::Task<T> task) {
-    auto guard = this->buildGuard();
-    auto* self = this;
-    [](QCoro::Task<T> t, AliveGuard g, AsyncElementBase* e) -> QCoro::Task<void> {
-      std::optional<AsyncValue<T>> result;
-      try {
-        result = AsyncValue<T>::data(co_await std::move(t));
-      } catch (...) {
-        result = AsyncValue<T>::error(std::current_exception());
-      }
-      if (g) e->complete(g, std::move(*result));  // e is gone when the guard is dead
-    }(std::move(task), guard, self);
-  }
-  void afterChange() override {
-    const AsyncValue<T>* v = this->peek();
-    if (v && !v->isLoading()) {
-      auto p = std::exchange(waiters_, Promise<void>());
-      p.resolve();
-    }
-  }
-  void onDisposed() override {
-    auto p = std::exchange(waiters_, Promise<void>());
-    p.reject(std::make_exception_ptr(ProviderError("provider disposed: " + this->provider().name().toStdString())));
-  }
-
- private:
-  Promise<void> waiters_;
-};
-
-template <typename T>
-class FutureElement final : public AsyncElementBase<T> {
- public:
-  using Build = std::function<QCoro::Task<T>(Ref&)>;
-  FutureElement(const ProviderBase& p, ProviderContainer& owner, Build b)
-      : AsyncElementBase<T>(p, owner), build_(std::move(b)) {}
-
- protected:
-  void performBuild(Ref& ref) override {
-    ++this->futureSerial_;
-    this->stageLoading();
-    this->drive(runBuild(build_, this->sharedRef()));
-  }
-
- private:
-  // The frame keeps the closure and the Ref alive while the build runs, even past disposal.
-  static QCoro::Task<T> runBuild(Build build, std::shared_ptr<Ref> ref) { co_return co_await build(*ref); }
-  Build build_;
-};
-
-template <typename T>
-class FutureProvider final : public ProviderBase {
- public:
-  using Value = AsyncValue<T>;
-  using Data = T;
-  using ElementType = AsyncElementBase<T>;
-  using Build = std::function<QCoro::Task<T>(Ref&)>;
-  FutureProvider(QString name, Build build, Retention retention = Retention::kept)
-      : ProviderBase(std::move(name), retention), build_(std::move(build)) {}
-  static std::unique_ptr<ElementBase> makeElement(const ProviderBase& id, ProviderContainer& owner, Build b) {
-    return std::make_unique<FutureElement<T>>(id, owner, std::move(b));
-  }
-  std::unique_ptr<ElementBase> createElement(ProviderContainer& owner) const override {
-    return makeElement(*this, owner, build_);
-  }
-  Override overrideWith(Build b) const {
-    return Override(this, [b](const ProviderBase& id, ProviderContainer& o) { return makeElement(id, o, b); });
-  }
-  Override overrideWithValue(T v) const {
-    return overrideWith([v](Ref&) -> QCoro::Task<T> { co_return v; });
-  }
-  Override fresh() const { return overrideWith(build_); }
-
- private:
-  Build build_;
-};
-
-template <typename N>
-class AsyncNotifierElement;
-
-template <typename S>
-class AsyncNotifier {
- public:
-  using State = S;
-  AsyncNotifier() = default;
-  AsyncNotifier(const AsyncNotifier&) = delete;
-  AsyncNotifier& operator=(const AsyncNotifier&) = delete;
-  virtual ~AsyncNotifier() = default;
-  // The state is loading (with the previous data) until this task completes.
-  virtual QCoro::Task<S> build(Ref& ref) = 0;
-
-  AsyncValue<S> state() const {
-    auto* v = element_ ? element_->peek() : nullptr;
-    return v ? *v : AsyncValue<S>::loading();
-  }
-  // Replaces the state and notifies (always). setError keeps the previous data.
-  void setState(AsyncValue<S> s) { element_->setExternally(std::move(s)); }
-  void setData(S s) { setState(AsyncValue<S>::data(std::move(s))); }
-  void setError(std::exception_ptr e) {
-    auto cur = state();
-    setState(AsyncValue<S>::error(std::move(e)).withPrevious(cur));
-  }
-  void setLoading() { setState(AsyncValue<S>::loading().withPrevious(state())); }
-  Ref& ref() const { return element_->ref(); }
-  // As Notifier::alive().
-  AliveGuard alive() const { return lifetime_.guard(); }
-
- private:
-  template <typename>
-  friend class AsyncNotifierElement;
-  Lifetime lifetime_;
-  AsyncElementBase<S>* element_ = nullptr;
-};
-
-template <typename N>
-class AsyncNotifierElement final : public AsyncElementBase<typename N::State> {
- public:
-  using S = typename N::State;
-  using Factory = std::function<std::unique_ptr<N>()>;
-  AsyncNotifierElement(const ProviderBase& p, ProviderContainer& owner, Factory f)
-      : AsyncElementBase<S>(p, owner), factory_(std::move(f)) {}
-  N& notifier() {
-    this->ensureFresh();
-    return *notifier_;
-  }
-
- protected:
-  void performBuild(Ref& ref) override {
-    if (!notifier_) {
-      notifier_ = factory_();
-      notifier_->element_ = this;
-    }
-    ++this->futureSerial_;
-    this->stageLoading();
-    try {
-      this->drive(notifier_->build(ref));
-    } catch (...) {
-      this->stageAsyncError(std::current_exception());
-    }
-  }
-
- private:
-  Factory factory_;
-  std::unique_ptr<N> notifier_;
-};
-
-template <typename N>
-class AsyncNotifierProvider final : public ProviderBase {
- public:
-  using NotifierType = N;
-  using Data = typename N::State;
-  using Value = AsyncValue<Data>;
-  using ElementType = AsyncNotifierElement<N>;
-  using Build = std::function<std::unique_ptr<N>()>;
-  explicit AsyncNotifierProvider(QString name,
-                                 Retention retention = Retention::kept) requires std::default_initializable<N>
-      : AsyncNotifierProvider(
-            std::move(name), [] { return std::make_unique<N>(); }, retention) {}
-  AsyncNotifierProvider(QString name, Build factory, Retention retention = Retention::kept)
-      : ProviderBase(std::move(name), retention), factory_(std::move(factory)) {}
-  static std::unique_ptr<ElementBase> makeElement(const ProviderBase& id, ProviderContainer& owner, Build f) {
-    return std::make_unique<ElementType>(id, owner, std::move(f));
-  }
-  std::unique_ptr<ElementBase> createElement(ProviderContainer& owner) const override {
-    return makeElement(*this, owner, factory_);
-  }
-  Override overrideWith(Build factory) const {
-    return Override(this,
-                    [factory](const ProviderBase& id, ProviderContainer& o) { return makeElement(id, o, factory); });
-  }
-  Override fresh() const { return overrideWith(factory_); }
-
- private:
-  Build factory_;
-};
-
-// Feeds a StreamProvider; events after the build was released are dropped.
-template <typename T>
-class StreamSink {
- public:
-  StreamSink(AsyncElementBase<T>* e, AliveGuard g) : element_(e), guard_(std::move(g)) {}
-  void add(T v) const { element_->complete(guard_, AsyncValue<T>::data(std::move(v))); }
-  void addError(std::exception_ptr e) const { element_->complete(guard_, AsyncValue<T>::error(std::move(e))); }
-  bool isAlive() const { return guard_.isAlive(); }
-
- private:
-  AsyncElementBase<T>* element_;
-  AliveGuard guard_;
-};
-
-template <typename T>
-class StreamElement final : public AsyncElementBase<T> {
- public:
-  using Build = std::function<void(Ref&, StreamSink<T>)>;
-  StreamElement(const ProviderBase& p, ProviderContainer& owner, Build b)
-      : AsyncElementBase<T>(p, owner), build_(std::move(b)) {}
-
- protected:
-  void performBuild(Ref& ref) override {
-    ++this->futureSerial_;
-    this->stageLoading();
-    try {
-      build_(ref, StreamSink<T>(this, this->buildGuard()));
-    } catch (...) {
-      this->stageAsyncError(std::current_exception());
-    }
-  }
-
- private:
-  Build build_;
-};
-
-template <typename T>
-class StreamProvider final : public ProviderBase {
- public:
-  using Value = AsyncValue<T>;
-  using Data = T;
-  using ElementType = AsyncElementBase<T>;
-  using Build = std::function<void(Ref&, StreamSink<T>)>;
-  StreamProvider(QString name, Build build, Retention retention = Retention::kept)
-      : ProviderBase(std::move(name), retention), build_(std::move(build)) {}
-  static std::unique_ptr<ElementBase> makeElement(const ProviderBase& id, ProviderContainer& owner, Build b) {
-    return std::make_unique<StreamElement<T>>(id, owner, std::move(b));
-  }
-  std::unique_ptr<ElementBase> createElement(ProviderContainer& owner) const override {
-    return makeElement(*this, owner, build_);
-  }
-  Override overrideWith(Build b) const {
-    return Override(this, [b](const ProviderBase& id, ProviderContainer& o) { return makeElement(id, o, b); });
-  }
-  Override fresh() const { return overrideWith(build_); }
-
- private:
-  Build build_;
 };
 
 // ---- families ----
@@ -1150,3 +878,6 @@ auto Ref::watchFuture(const P& p) {
 }
 
 }  // namespace tarn::platform
+
+// The asynchronous kinds (FutureProvider, AsyncNotifierProvider, StreamProvider).
+#include "app/platform/state/async_providers.h"
