@@ -62,8 +62,8 @@ TEST_F(ForwardingReads, AChangedRuleIsThatOneRowOfItsCallersList) {
   vm.setContainer(&container);
   vm.start();
   ASSERT_TRUE(waitUntil([&] { return vm.ready(); }));
-  const auto& internal = vm.rulesOf(QStringLiteral("internal"));
-  const auto& external = vm.rulesOf(QStringLiteral("external"));
+  const auto& internal = vm.form()->rulesOf(QStringLiteral("internal"));
+  const auto& external = vm.form()->rulesOf(QStringLiteral("external"));
   ASSERT_EQ(internal.size() + external.size(), 8);
   const int row = internal.indexOf(QStringLiteral("internal.busy"));
   ASSERT_GE(row, 0);
@@ -72,7 +72,7 @@ TEST_F(ForwardingReads, AChangedRuleIsThatOneRowOfItsCallersList) {
   QSignalSpy reset(&internal, &QAbstractItemModel::modelReset);
   QSignalSpy otherChanged(&external, &QAbstractItemModel::dataChanged);
 
-  vm.setRuleKind(QStringLiteral("internal.busy"), QStringLiteral("external"));
+  vm.form()->setRuleKind(QStringLiteral("internal.busy"), QStringLiteral("external"));
   EXPECT_EQ(internal.at(row).kind, "external");
   EXPECT_TRUE(internal.at(row).takesNumber);
   ASSERT_EQ(changed.size(), 1);

@@ -54,7 +54,7 @@ SimplePage {
         ForwardingPreviewPanel {
             width: parent ? parent.width : 0
             statusId: fwd.selectedStatusId
-            hasUnsavedChanges: fwd.dirty
+            hasUnsavedChanges: fwd.form.dirty
         }
     }
 
@@ -103,10 +103,10 @@ SimplePage {
         header: Texts.t("app.fwd.preset_title")
         Repeater {
             model: [
-                { key: "mobile", shown: true, on: fwd.presetMobileOn, subtitle: "" },
-                { key: "voicemail", shown: fwd.offersVoicemail, on: fwd.presetVoicemailOn, subtitle: "" },
-                { key: "forward", shown: fwd.offersExternal, on: fwd.presetForwardOn,
-                  subtitle: fwd.presetForwardOn ? fwd.presetForwardNumber : "" }
+                { key: "mobile", shown: true, on: fwd.presets.mobileOn, subtitle: "" },
+                { key: "voicemail", shown: fwd.presets.offersVoicemail, on: fwd.presets.voicemailOn, subtitle: "" },
+                { key: "forward", shown: fwd.presets.offersExternal, on: fwd.presets.forwardOn,
+                  subtitle: fwd.presets.forwardOn ? fwd.presets.forwardNumber : "" }
             ]
             TarnListTile {
                 required property var modelData
@@ -121,9 +121,9 @@ SimplePage {
                 Accessible.checked: modelData.on
                 trailing: modelData.on ? checkMark : null
                 onTapped: {
-                    if (modelData.key === "mobile") fwd.togglePresetMobile()
-                    else if (modelData.key === "voicemail") fwd.togglePresetVoicemail()
-                    else fwd.togglePresetForward()
+                    if (modelData.key === "mobile") fwd.presets.toggleMobile()
+                    else if (modelData.key === "voicemail") fwd.presets.toggleVoicemail()
+                    else fwd.presets.toggleForward()
                 }
             }
         }
@@ -182,20 +182,20 @@ SimplePage {
         title: Texts.t("app.fwd.mobile_edit")
         TarnLabel {
             objectName: "fwd-mobile"
-            visible: fwd.offersMobile
+            visible: fwd.presets.offersMobile
             width: parent ? parent.width : 0
             color: TarnTokens.textSecondary
             text: Texts.t("app.fwd.mobile_number",
-                          { number: fwd.mobileOnFile !== "" ? fwd.mobileOnFile : Texts.t("app.fwd.mobile_missing") })
+                          { number: fwd.presets.mobileOnFile !== "" ? fwd.presets.mobileOnFile : Texts.t("app.fwd.mobile_missing") })
         }
         TarnTextField {
             width: parent ? parent.width : 0
             inputKey: "fwd-mobile-number"
             label: Texts.t("app.fwd.mobile_edit")
             tabularFigures: true
-            text: fwd.mobileNumber
-            error: fwd.mobileInvalid ? Texts.t("app.fwd.err.external") : ""
-            onEdited: (text) => fwd.setText("mobileNumber", text)
+            text: fwd.presets.mobileNumber
+            error: fwd.presets.mobileInvalid ? Texts.t("app.fwd.err.external") : ""
+            onEdited: (text) => fwd.presets.setMobileNumber(text)
         }
         TarnButton {
             objectName: "fwd-mobile-save"
@@ -203,7 +203,7 @@ SimplePage {
             size: "small"
             label: Texts.t("app.fwd.mobile_save")
             enabled: !fwd.saving
-            onClicked: fwd.saveMobileNumber()
+            onClicked: fwd.presets.saveMobileNumber()
         }
     }
 
@@ -221,23 +221,23 @@ SimplePage {
             spacing: 8
             TarnLabel {
                 objectName: "fwd-temp-active"
-                visible: fwd.temporaryActive
+                visible: fwd.temporary.active
                 width: parent.width
-                text: Texts.t("app.fwd.temp_active", { name: fwd.temporaryStatusName, time: fwd.temporaryUntil })
+                text: Texts.t("app.fwd.temp_active", { name: fwd.temporary.statusName, time: fwd.temporary.until })
             }
             TarnButton {
                 objectName: "fwd-temp-end"
-                visible: fwd.temporaryActive
+                visible: fwd.temporary.active
                 variant: "secondary"
                 size: "small"
                 label: Texts.t("app.fwd.temp_end")
                 enabled: !fwd.saving
-                onClicked: fwd.endTemporary()
+                onClicked: fwd.temporary.end()
             }
-            TarnLabel { visible: !fwd.temporaryActive; text: Texts.t("app.fwd.temp_status") }
+            TarnLabel { visible: !fwd.temporary.active; text: Texts.t("app.fwd.temp_status") }
             Flow {
                 objectName: "fwd-temp-status"
-                visible: !fwd.temporaryActive
+                visible: !fwd.temporary.active
                 width: parent.width
                 spacing: 8
                 Repeater {
@@ -248,40 +248,40 @@ SimplePage {
                         objectName: "fwd-temp-status-" + choiceId
                         dense: true
                         label: choiceName
-                        selected: fwd.tempStatusId === choiceId
+                        selected: fwd.temporary.statusId === choiceId
                         enabled: !fwd.saving
-                        onTapped: fwd.setTempStatus(choiceId)
+                        onTapped: fwd.temporary.setStatus(choiceId)
                     }
                 }
             }
-            TarnLabel { visible: !fwd.temporaryActive; text: Texts.t("app.fwd.temp_duration") }
+            TarnLabel { visible: !fwd.temporary.active; text: Texts.t("app.fwd.temp_duration") }
             Flow {
                 objectName: "fwd-temp-duration"
-                visible: !fwd.temporaryActive
+                visible: !fwd.temporary.active
                 width: parent.width
                 spacing: 8
                 Repeater {
-                    model: fwd.tempDurations
+                    model: fwd.temporary.durations
                     TarnChip {
                         required property var modelData
                         objectName: "fwd-temp-duration-" + modelData.minutes
                         dense: true
                         label: modelData.hours > 0 ? Texts.t("app.fwd.dur_hours", { n: modelData.hours })
                                                    : Texts.t("app.fwd.dur_minutes", { n: modelData.minutes })
-                        selected: fwd.tempMinutes === modelData.minutes
+                        selected: fwd.temporary.minutes === modelData.minutes
                         enabled: !fwd.saving
-                        onTapped: fwd.setTempMinutes(modelData.minutes)
+                        onTapped: fwd.temporary.setMinutes(modelData.minutes)
                     }
                 }
             }
             TarnButton {
                 objectName: "fwd-temp-start"
-                visible: !fwd.temporaryActive
+                visible: !fwd.temporary.active
                 variant: "secondary"
                 size: "small"
                 label: Texts.t("app.fwd.temp_start")
                 enabled: !fwd.saving
-                onClicked: fwd.startTemporary()
+                onClicked: fwd.temporary.start()
             }
         }
     }
@@ -294,9 +294,9 @@ SimplePage {
             width: parent ? parent.width : 0
             inputKey: "fwd-name"
             label: Texts.t("app.fwd.name")
-            text: fwd.name
-            error: fwd.nameError !== "" ? Texts.t(fwd.nameError) : ""
-            onEdited: (text) => fwd.setText("name", text)
+            text: fwd.form.name
+            error: fwd.form.nameError !== "" ? Texts.t(fwd.form.nameError) : ""
+            onEdited: (text) => fwd.form.setText("name", text)
         }
         TarnTextField {
             width: parent ? parent.width : 0
@@ -304,42 +304,42 @@ SimplePage {
             label: Texts.t("app.fwd.ring_timeout")
             help: Texts.t("app.fwd.ring_timeout_hint")
             tabularFigures: true
-            text: fwd.ringTimeout
-            error: fwd.ringTimeoutError !== "" ? Texts.t(fwd.ringTimeoutError) : ""
-            onEdited: (text) => fwd.setText("ringTimeout", text)
+            text: fwd.form.ringTimeout
+            error: fwd.form.ringTimeoutError !== "" ? Texts.t(fwd.form.ringTimeoutError) : ""
+            onEdited: (text) => fwd.form.setText("ringTimeout", text)
         }
         TarnSwitchRow {
             objectName: "fwd-multiple"
             width: parent ? parent.width : 0
             title: Texts.t("app.fwd.accept_multiple")
-            value: fwd.acceptMultipleCalls
-            onChanged: (value) => fwd.setFlag("acceptMultipleCalls", value)
+            value: fwd.form.acceptMultipleCalls
+            onChanged: (value) => fwd.form.setFlag("acceptMultipleCalls", value)
         }
         TarnSwitchRow {
             objectName: "fwd-ring-mobile"
             width: parent ? parent.width : 0
             title: Texts.t("app.fwd.also_ring_mobile")
-            subtitle: fwd.mobileOnFile
-            value: fwd.alsoRingMobile
-            onChanged: (value) => fwd.setFlag("alsoRingMobile", value)
+            subtitle: fwd.presets.mobileOnFile
+            value: fwd.form.alsoRingMobile
+            onChanged: (value) => fwd.form.setFlag("alsoRingMobile", value)
         }
         TarnSwitchRow {
             objectName: "fwd-mobile-confirm"
-            visible: fwd.alsoRingMobile
+            visible: fwd.form.alsoRingMobile
             width: parent ? parent.width : 0
             title: Texts.t("app.fwd.mobile_confirm")
-            value: fwd.mobileConfirm
-            onChanged: (value) => fwd.setFlag("mobileConfirm", value)
+            value: fwd.form.mobileConfirm
+            onChanged: (value) => fwd.form.setFlag("mobileConfirm", value)
         }
         TarnTextField {
-            visible: fwd.alsoRingMobile
+            visible: fwd.form.alsoRingMobile
             width: parent ? parent.width : 0
             inputKey: "fwd-mobile-delay"
             label: Texts.t("app.fwd.mobile_delay")
             tabularFigures: true
-            text: fwd.mobileDelay
-            error: fwd.mobileDelayError !== "" ? Texts.t(fwd.mobileDelayError) : ""
-            onEdited: (text) => fwd.setText("mobileDelay", text)
+            text: fwd.form.mobileDelay
+            error: fwd.form.mobileDelayError !== "" ? Texts.t(fwd.form.mobileDelayError) : ""
+            onEdited: (text) => fwd.form.setText("mobileDelay", text)
         }
         TarnLabel { text: Texts.t("app.fwd.greeting") }
         Flow {
@@ -347,15 +347,15 @@ SimplePage {
             width: parent ? parent.width : 0
             spacing: 8
             Repeater {
-                model: fwd.greetings
+                model: fwd.form.greetings
                 TarnChip {
                     required property string modelData
                     objectName: "fwd-greeting-" + (modelData || "auto")
                     dense: true
                     label: Texts.t("app.fwd.greeting_" + (modelData || "auto"))
-                    selected: fwd.voicemailGreeting === modelData
+                    selected: fwd.form.voicemailGreeting === modelData
                     enabled: !fwd.saving
-                    onTapped: fwd.setGreeting(modelData)
+                    onTapped: fwd.form.setGreeting(modelData)
                 }
             }
         }
@@ -372,7 +372,7 @@ SimplePage {
             width: parent ? parent.width : 0
             header: Texts.t("app.fwd.caller." + modelData)
             Repeater {
-                model: callerSection.modelData === "internal" ? fwd.internalRules : fwd.externalRules
+                model: callerSection.modelData === "internal" ? fwd.form.internalRules : fwd.form.externalRules
                 Column {
                     id: ruleRow
                     required property string ruleKey
@@ -395,14 +395,14 @@ SimplePage {
                         width: parent.width - 32
                         spacing: 8
                         Repeater {
-                            model: fwd.targetKinds
+                            model: fwd.form.targetKinds
                             TarnChip {
                                 required property string modelData
                                 objectName: "fwd-kind-" + ruleRow.ruleKey + "-" + (modelData || "none")
                                 dense: true
                                 label: Texts.t("app.fwd.target." + (modelData || "none"))
                                 selected: ruleRow.kind === modelData
-                                onTapped: fwd.setRuleKind(ruleRow.ruleKey, modelData)
+                                onTapped: fwd.form.setRuleKind(ruleRow.ruleKey, modelData)
                             }
                         }
                     }
@@ -415,7 +415,7 @@ SimplePage {
                         tabularFigures: true
                         text: ruleRow.number
                         error: ruleRow.error !== "" ? Texts.t(ruleRow.error) : ""
-                        onEdited: (text) => fwd.setRuleNumber(ruleRow.ruleKey, text)
+                        onEdited: (text) => fwd.form.setRuleNumber(ruleRow.ruleKey, text)
                     }
                 }
             }
@@ -427,15 +427,15 @@ SimplePage {
         TarnButton {
             objectName: "fwd-save"
             label: Texts.t("app.fwd.save")
-            enabled: fwd.dirty && !fwd.saving
-            onClicked: fwd.save()
+            enabled: fwd.form.dirty && !fwd.saving
+            onClicked: fwd.form.save()
         }
         TarnButton {
             objectName: "fwd-discard"
             variant: "ghost"
             label: Texts.t("app.fwd.discard")
-            enabled: fwd.dirty && !fwd.saving
-            onClicked: fwd.discard()
+            enabled: fwd.form.dirty && !fwd.saving
+            onClicked: fwd.form.discard()
         }
     }
 
@@ -449,9 +449,9 @@ SimplePage {
             open()
         }
         function accept() {
-            if (!fwd.isExternalNumber(typed)) return
+            if (!fwd.presets.isExternalNumber(typed)) return
             close()
-            fwd.forwardTo(typed)
+            fwd.presets.forwardTo(typed)
         }
         parent: T.Overlay.overlay
         width: parent ? parent.width : 440
@@ -474,7 +474,7 @@ SimplePage {
                     label: Texts.t("app.fwd.number")
                     tabularFigures: true
                     text: numberDialog.typed
-                    error: numberDialog.typed !== "" && !fwd.isExternalNumber(numberDialog.typed)
+                    error: numberDialog.typed !== "" && !fwd.presets.isExternalNumber(numberDialog.typed)
                            ? Texts.t("app.fwd.err.external") : ""
                     onEdited: (text) => numberDialog.typed = text
                     onSubmitted: numberDialog.accept()
@@ -493,7 +493,7 @@ SimplePage {
                     objectName: "fwd-preset-number-ok"
                     size: "small"
                     label: Texts.t("app.fwd.save")
-                    enabled: fwd.isExternalNumber(numberDialog.typed)
+                    enabled: fwd.presets.isExternalNumber(numberDialog.typed)
                     onClicked: numberDialog.accept()
                 }
             ]

@@ -60,7 +60,7 @@ SimplePage {
     }
     TarnLabel {
         objectName: "sched-none"
-        visible: fwd.ready && !fwd.officeLinked
+        visible: fwd.ready && !fwd.office.linked
         x: 16
         width: parent ? parent.width - 32 : 0
         maximumLineCount: 4
@@ -75,10 +75,10 @@ SimplePage {
         TarnSwitchRow {
             objectName: "sched-enabled"
             width: parent ? parent.width : 0
-            enabled: !fwd.officeSaving
+            enabled: !fwd.office.saving
             title: Texts.t("app.fwdsched.enabled")
-            value: fwd.officeEnabled
-            onChanged: (value) => fwd.setOfficeEnabled(value)
+            value: fwd.office.enabled
+            onChanged: (value) => fwd.office.setEnabled(value)
         }
         // The schedule, none first (the server's automatic choice), then one field per office state.
         Column {
@@ -92,28 +92,28 @@ SimplePage {
                 width: parent.width - 32
                 spacing: 8
                 Repeater {
-                    model: fwd.schedules
+                    model: fwd.office.schedules
                     TarnChip {
                         required property string choiceId
                         required property string choiceName
                         objectName: "sched-office-" + (choiceId || "none")
                         dense: true
-                        enabled: !fwd.officeSaving
+                        enabled: !fwd.office.saving
                         label: choiceId !== "" ? choiceName : Texts.t("app.fwdsched.office_auto")
-                        selected: fwd.scheduleId === choiceId
+                        selected: fwd.office.scheduleId === choiceId
                         Accessible.name: Texts.t("app.fwdsched.office") + ": " + label
-                        onTapped: fwd.setSchedule(choiceId)
+                        onTapped: fwd.office.setSchedule(choiceId)
                     }
                 }
             }
         }
         Repeater {
-            model: fwd.officeStates
+            model: fwd.office.officeStates
             Column {
                 id: officeRow
                 required property string modelData
                 // The choice of this office state, read again on each change.
-                readonly property string chosen: { fwd.officeDirty; fwd.scheduleId; return fwd.officeStatus(officeRow.modelData) }
+                readonly property string chosen: { fwd.office.dirty; fwd.office.scheduleId; return fwd.office.officeStatus(officeRow.modelData) }
                 readonly property string heading: Texts.t("app.fwdsched." + officeRow.modelData)
                 width: parent ? parent.width : 0
                 topPadding: 12
@@ -125,17 +125,17 @@ SimplePage {
                     width: parent.width - 32
                     spacing: 8
                     Repeater {
-                        model: fwd.statusChoices
+                        model: fwd.office.statusChoices
                         TarnChip {
                             required property string choiceId
                             required property string choiceName
                             objectName: "sched-" + officeRow.modelData + "-" + (choiceId || "none")
                             dense: true
-                            enabled: !fwd.officeSaving
+                            enabled: !fwd.office.saving
                             label: choiceId !== "" ? choiceName : Texts.t("app.fwdsched.keep")
                             selected: officeRow.chosen === choiceId
                             Accessible.name: officeRow.heading + ": " + label
-                            onTapped: fwd.setOfficeStatus(officeRow.modelData, choiceId)
+                            onTapped: fwd.office.setOfficeStatus(officeRow.modelData, choiceId)
                         }
                     }
                 }
@@ -144,10 +144,10 @@ SimplePage {
     }
     TarnNotice {
         objectName: "sched-message"
-        visible: fwd.ready && fwd.officeMessage !== ""
+        visible: fwd.ready && fwd.office.message !== ""
         width: parent ? parent.width : 0
-        tone: fwd.officeMessageOk ? "success" : "danger"
-        message: Texts.t(fwd.officeMessage)
+        tone: fwd.office.messageOk ? "success" : "danger"
+        message: Texts.t(fwd.office.message)
     }
     Flow {
         visible: fwd.ready
@@ -157,17 +157,17 @@ SimplePage {
         TarnButton {
             objectName: "sched-save"
             label: Texts.t("app.panels.save")
-            loading: fwd.officeSaving
-            enabled: !fwd.officeSaving
-            onClicked: fwd.saveOffice()
+            loading: fwd.office.saving
+            enabled: !fwd.office.saving
+            onClicked: fwd.office.save()
         }
         TarnButton {
             objectName: "sched-remove"
-            visible: fwd.officeLinked
+            visible: fwd.office.linked
             variant: "secondary"
             label: Texts.t("app.fwdsched.remove")
-            enabled: !fwd.officeSaving
-            onClicked: fwd.removeOffice()
+            enabled: !fwd.office.saving
+            onClicked: fwd.office.remove()
         }
     }
 }
