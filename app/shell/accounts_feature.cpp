@@ -6,6 +6,7 @@
 #include "app/platform/screens/screen_states.h"
 #include "app/registry/feature_registry.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_texts.h"
 
 namespace {
 
@@ -19,7 +20,9 @@ tarn::platform::ScreenState* makeAccountsState() {
   deps.activeId = [guard]() -> std::optional<QString> {
     return guard ? guard->accountServices().activeAccountId() : std::nullopt;
   };
-  deps.text = [guard](const QString& key, const QVariantMap& args) { return guard ? guard->text(key, 0, args) : key; };
+  deps.text = [guard](const QString& key, const QVariantMap& args) {
+    return guard ? guard->texts()->text(key, 0, args) : key;
+  };
   deps.calls = tarn::core::accountCallsSource();
   deps.unread = [guard] { return guard ? guard->otherAccountsUnread() : QHash<QString, int>(); };
   deps.startAddAccount = [guard] {

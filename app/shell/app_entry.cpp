@@ -52,6 +52,7 @@
 #include "app/shell/gl_warmup.h"
 #include "app/shell/idle_pages.h"
 #include "app/shell/links.h"
+#include "app/shell/shell_texts.h"
 #include "app/shell/single_instance.h"
 
 #include <functional>
@@ -376,7 +377,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   shellOptions.flavor = flavor;
   auto* shell = new AppShell(std::move(shellOptions), &engine);
   serveRootTypes();
-  QGuiApplication::setApplicationDisplayName(shell->windowTitle());
+  QGuiApplication::setApplicationDisplayName(shell->texts()->windowTitle());
   const std::optional<QUrl> launchLink = launch.initialLink ? parseLink(*launch.initialLink) : std::nullopt;
   // The features' session parts start with the container (the desktop push registrar among
   // them, started and not awaited).
@@ -387,7 +388,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   shell->attachContainer(run->container, services);
   serveRootTypes();
   QObject::connect(shell, &AppShell::textsChanged, shell,
-                   [shell] { QGuiApplication::setApplicationDisplayName(shell->windowTitle()); });
+                   [shell] { QGuiApplication::setApplicationDisplayName(shell->texts()->windowTitle()); });
   QObject::connect(&shell->links(), &LinkHub::showWindowRequested, &engine, [&engine] { showMainWindow(engine); });
 
   // 4. The launch link joins the queues (a sign-in or onboarding link is the container's launch

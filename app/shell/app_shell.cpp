@@ -47,6 +47,7 @@
 #include "app/shell/permissions_panel.h"
 #include "app/shell/routes.h"
 #include "app/shell/shell_actions.h"
+#include "app/shell/shell_texts.h"
 
 #include <utility>
 
@@ -191,7 +192,9 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   links_ = std::make_unique<LinkHub>();
   tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
   actions_ = std::make_unique<ShellActionRequests>();
-  l10n_ = std::make_unique<core::RootL10nState>();
+  texts_ = new ShellTexts(*this);
+  connect(texts_, &ShellTexts::changed, this, &AppShell::textsChanged);
+  connect(texts_, &ShellTexts::brandingChanged, this, &AppShell::brandingChanged);
   net_ = std::make_unique<NetStateController>(
       [services = services_] { return core::probeServer(services->serverBaseUrl()); }, platform::systemTimers());
   connect(net_.get(), &NetStateController::stateChanged, this, &AppShell::netStateChanged);
@@ -257,6 +260,7 @@ AppShell::~AppShell() {
   auth_->setProviderContainer(nullptr);
   links_->closeStream();
   platform::Router::setAppRouter(nullptr);
+  delete std::exchange(texts_, nullptr);
   if (gInstance == this) gInstance = nullptr;
 }
 
@@ -280,7 +284,7 @@ AppShell* AppShell::create(QQmlEngine* engine, QJSEngine*) {
     options.keyStore = std::make_shared<core::MemoryKeyStore>();
     auto* shell = new AppShell(std::move(options), engine);
     shell->setWindowShown();  // no entry point waits for a first frame here
-    platform::detach(shell->loadTexts(), QStringLiteral("[shell] texts"));
+    platform::detach(shell->texts()->load(), QStringLiteral("[shell] texts"));
   }
   QQmlEngine::setObjectOwnership(gInstance, QQmlEngine::CppOwnership);
   return gInstance;
@@ -300,7 +304,7 @@ auth::AccountActions* AppShell::accountActionsObject() const { return accountAct
 QCoro::Task<void> AppShell::start() {
   QPointer<AppShell> self(this);
   const std::shared_ptr<Core> keep = core_;
-  co_await loadTexts();
+  co_await texts_->load();
   if (!self) co_return;
   co_await auth_->start();
   if (!self) co_return;
@@ -419,19 +423,7 @@ void AppShell::attachContainer(platform::ProviderContainer& container, const Run
       container.listen(core::otherAccountsActivityProvider,
                        [this](const core::AccountActivities&) { emit otherAccountsActivityChanged(); });
   // The texts from now on come with the server's layers, languages, revision and profile.
-  l10n_ = std::make_unique<core::RootL10nState>(container.read(core::textCatalogueStore),
-                                                core::serverTextsFetcher(container.read(core::i18nApiProvider)));
-  textInputsSubscription_ = container.listen(
-      core::rootTextsInputsProvider, [this](const core::RootTextsInputs& inputs) { followTextInputs(inputs); },
-      platform::ListenOptions{true});
-  using Value = platform::AsyncValue<std::optional<ServerBranding>>;
-  brandingSubscription_ = container.listen(
-      serverBrandingProvider,
-      [this](const Value& value) {
-        // While a new address loads, the previous server's branding no longer applies.
-        setBranding(value.isData() ? value.value() : std::nullopt);
-      },
-      platform::ListenOptions{true, [this](std::exception_ptr) { setBranding(std::nullopt); }});
+  texts_->follow(container);
 }
 
 HomeShellState* AppShell::newHomeShellState() {

@@ -9,7 +9,6 @@
 
 #include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"
-#include "app/shell/branding.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -35,14 +34,10 @@ class QQuickItem;
 namespace tarn::core {
 class AccountServices;
 class KeyStoreBackend;
-class Localizer;
 class ConnectivityWatcher;
 class NetStateController;
 class OfflineServices;
 class OutboxStatus;
-class RootL10nState;
-struct LocaleId;
-struct RootTextsInputs;
 class SecureStore;
 }  // namespace tarn::core
 namespace tarn::platform {
@@ -77,6 +72,7 @@ class LinkHub;
 using core::NetStateController;
 class PendingOnboardingLinks;
 class ShellActionRequests;
+class ShellTexts;
 
 // A saved account as the account chips show it (roles accountId, server, login, active).
 struct AccountRow {
@@ -125,11 +121,9 @@ class AppShell : public QObject {
   Q_PROPERTY(tarn::shell::AdaptiveSheets* sheets READ sheetsObject CONSTANT)
   // Account removal, sign-out of all accounts and the device-only note (AccountActions).
   Q_PROPERTY(tarn::auth::AccountActions* accountActions READ accountActionsObject CONSTANT)
-  Q_PROPERTY(int textRevision READ textRevision NOTIFY textsChanged)
-  Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY textsChanged)
-  Q_PROPERTY(QString productName READ productName NOTIFY textsChanged)
-  Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
-  Q_PROPERTY(QString flavourLabel READ flavourLabelText CONSTANT)
+  Q_MOC_INCLUDE("app/shell/shell_texts.h")
+  // The texts, the window's title, the product name and the brand logo.
+  Q_PROPERTY(tarn::shell::ShellTexts* texts READ texts CONSTANT)
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY authChanged)
   Q_PROPERTY(QString loginName READ loginName NOTIFY authChanged)
   Q_PROPERTY(QString serverDisplay READ serverDisplay NOTIFY accountsChanged)
@@ -137,9 +131,6 @@ class AppShell : public QObject {
   Q_PROPERTY(QAbstractListModel* settingsEntries READ settingsEntriesModel CONSTANT)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(bool addingAccount READ addingAccount NOTIFY authChanged)
-  // BrandLogo: the logo's image source (empty: the product mark) and its label.
-  Q_PROPERTY(QString brandLogoSource READ brandLogoSource NOTIFY brandingChanged)
-  Q_PROPERTY(QString brandLogoLabel READ brandLogoLabel NOTIFY brandingChanged)
   // Whether the account's server can be reached: "online", "reconnecting" or "offline".
   Q_PROPERTY(QString netState READ netStateName NOTIFY netStateChanged)
   // The text key of why this run keeps its sign-in in memory only; empty while the key store works.
@@ -198,10 +189,8 @@ class AppShell : public QObject {
   void attachContainer(platform::ProviderContainer& container, const RunServices& run);
   // What the session parts ask the start-up to wait for before the window shows.
   std::vector<platform::Promise<void>> startupWaits() const;
-  const std::optional<ServerBranding>& branding() const { return branding_; }
-  // One build of the root view: the product-name override follows the branding (titles and
-  // {product} texts follow it).
-  void setBranding(std::optional<ServerBranding> branding);
+  const Options& options() const { return options_; }
+  ShellTexts* texts() const { return texts_; }
 
   platform::Router* routerObject() const;
   auth::SignInScreenState* signInObject() const;
@@ -211,11 +200,6 @@ class AppShell : public QObject {
   auth::StepUpPrompter* stepUpObject() const;
   AdaptiveSheets* sheetsObject() const { return sheets_; }
   auth::AccountActions* accountActionsObject() const;
-  int textRevision() const { return textRevision_; }
-  QString windowTitle() const;
-  QString productName() const;
-  QString appVersion() const { return options_.version; }
-  QString flavourLabelText() const { return flavourLabel(options_.flavor); }
   bool signedIn() const;
   QString loginName() const;
   QString serverDisplay() const;
@@ -225,8 +209,6 @@ class AppShell : public QObject {
   QAbstractListModel* settingsEntriesModel() const { return settingsEntries_; }
   bool busy() const { return busy_; }
   bool addingAccount() const;
-  QString brandLogoSource() const { return brandLogoView(branding_).imageSource; }
-  QString brandLogoLabel() const { return brandLogoView(branding_).label.value_or(QString()); }
   QString netStateName() const;
   QString storeNotice() const { return storeNotice_; }
   bool mandatoryUpdate() const { return mandatoryUpdate_; }
@@ -240,8 +222,6 @@ class AppShell : public QObject {
   // The other signed-in accounts' new voicemails and messages, summed per account.
   QHash<QString, int> otherAccountsUnread() const;
 
-  // A text key looked up in the current catalogue; `revision` only makes bindings follow.
-  Q_INVOKABLE QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const;
   // A new, unstarted state object for the home screen (ScreenStateHost "HomeShell").
   HomeShellState* newHomeShellState();
   // A new state object for the diagnostics page (owned by the page that asked).
@@ -329,12 +309,6 @@ class AppShell : public QObject {
   // Tells the session parts of a session that began, moved to another account or ended.
   void tellSession();
   void refreshAccounts();
-  QCoro::Task<void> loadTexts();
-  // The texts follow the container's inputs (server texts, languages, revision, profile).
-  void followTextInputs(const core::RootTextsInputs& inputs);
-  bool buildTexts();
-  core::LocaleId textsLocale() const;
-  QString textsKey(const core::LocaleId& locale) const;
   void runBusy(QCoro::Task<void> task, const char* what);
 
   Options options_;
@@ -366,14 +340,7 @@ class AppShell : public QObject {
   platform::Subscription recoverySubscription_;
   QString storeNotice_;
   bool hadUserSession_ = false;
-  std::optional<ServerBranding> branding_;
-  platform::Subscription brandingSubscription_;
-  std::unique_ptr<core::RootL10nState> l10n_;
-  std::shared_ptr<const core::Localizer> localizer_;
-  std::shared_ptr<const core::RootTextsInputs> textInputs_;  // none before a container is attached
-  platform::Subscription textInputsSubscription_;
-  QString loadedTexts_;  // textsKey of the newest load
-  int textLoads_ = 0;
+  ShellTexts* texts_ = nullptr;  // a child, ended last
   // Kept observed while the container lives: the permission state (with its "config" stream
   // while signed in) and the update check with the call state for the gate.
   platform::Subscription permissionsSubscription_;
@@ -391,7 +358,6 @@ class AppShell : public QObject {
   QStringList pendingNavigation_;
   QStringList deepLinks_;
   bool openingDeepLinks_ = false;
-  int textRevision_ = 0;
   bool busy_ = false;
   bool onboardingDue_ = false;
   // The features' session parts in start order, and the account of the session they were

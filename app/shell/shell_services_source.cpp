@@ -7,6 +7,7 @@
 #include "app/shell/app_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/routes.h"
+#include "app/shell/shell_texts.h"
 
 namespace tarn::shell {
 
@@ -15,7 +16,7 @@ namespace {
 class AppShellServices final : public ShellServices {
  public:
   QString text(const QString& key, int revision, const QVariantMap& args) const override {
-    return AppShell::instance()->text(key, revision, args);
+    return AppShell::instance()->texts()->text(key, revision, args);
   }
   platform::Router& router() const override { return AppShell::instance()->router(); }
   void openDeepLink(const QString& location) override { AppShell::instance()->openDeepLink(location); }
@@ -50,15 +51,15 @@ class AppShellQmlServices final : public QmlShellServices {
 
   platform::Router* router() const override { return shell_.routerObject(); }
   AdaptiveSheets* sheets() const override { return shell_.sheetsObject(); }
-  int textRevision() const override { return shell_.textRevision(); }
+  int textRevision() const override { return shell_.texts()->textRevision(); }
   QString netState() const override { return shell_.netStateName(); }
   QString loginName() const override { return shell_.loginName(); }
   bool addingAccount() const override { return shell_.addingAccount(); }
   bool busy() const override { return shell_.busy(); }
-  QString brandLogoSource() const override { return shell_.brandLogoSource(); }
-  QString brandLogoLabel() const override { return shell_.brandLogoLabel(); }
+  QString brandLogoSource() const override { return shell_.texts()->brandLogoSource(); }
+  QString brandLogoLabel() const override { return shell_.texts()->brandLogoLabel(); }
   QString text(const QString& key, int revision, const QVariantMap& args) const override {
-    return shell_.text(key, revision, args);
+    return shell_.texts()->text(key, revision, args);
   }
   bool go(const QString& location) override { return shell_.go(location); }
   bool push(const QString& location) override { return shell_.push(location); }

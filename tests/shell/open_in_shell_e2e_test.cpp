@@ -7,6 +7,7 @@
 #include <QtQml/QJSValue>
 
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_texts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 namespace {
@@ -151,8 +152,8 @@ TEST_F(OpenInShellEndToEnd, APagePushedFromTheWideHubsDetailPaneStaysThereAndEac
   const auto nameOf = [&](const QString& objectName) {
     return tarn::test::accessibleName(item(objectName)).toStdString();
   };
-  const std::string forwardingTitle = shell->text("app.panels.forwarding").toStdString();
-  const std::string hoursTitle = shell->text("app.fwdsched.title").toStdString();
+  const std::string forwardingTitle = shell->texts()->text("app.panels.forwarding").toStdString();
+  const std::string hoursTitle = shell->texts()->text("app.fwdsched.title").toStdString();
 
   struct Way {
     const char* name;
@@ -175,7 +176,7 @@ TEST_F(OpenInShellEndToEnd, APagePushedFromTheWideHubsDetailPaneStaysThereAndEac
     if (way.key == Qt::Key_unknown) {
       ASSERT_TRUE(keyboardTo(QStringLiteral("page-back"))) << focusName().toStdString();
       EXPECT_EQ(tarn::test::accessibleName(window->activeFocusItem()).toStdString(),
-                shell->text("app.shell.back").toStdString());
+                shell->texts()->text("app.shell.back").toStdString());
       key(Qt::Key_Space);
     } else {
       key(way.key, way.modifiers);

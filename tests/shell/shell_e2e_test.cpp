@@ -40,6 +40,7 @@
 #include "app/shell/branding.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
+#include "app/shell/shell_texts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 using tarn::test::visibleItem;
@@ -524,11 +525,11 @@ TEST_F(ShellEndToEnd, TheServersBrandingNamesTheWindowAndShowsItsLogo) {
   ASSERT_TRUE(at("/login"));
   ASSERT_TRUE(waitUntil([&] { return window->title() == "Velk Demo"; })) << window->title().toStdString();
   EXPECT_EQ(tarn::core::productNameOverride(), QStringLiteral("Velk Demo"));
-  EXPECT_TRUE(shell->text("app.shell.section_unavailable").contains("Velk Demo"));
+  EXPECT_TRUE(shell->texts()->text("app.shell.section_unavailable").contains("Velk Demo"));
   QQuickItem* logo = item("brand-logo");
   ASSERT_NE(logo, nullptr);
   EXPECT_TRUE(waitUntil([&] { return logo->property("status").toInt() == 1; }));  // Image.Ready
-  EXPECT_EQ(shell->brandLogoLabel(), "Velk Demo");
+  EXPECT_EQ(shell->texts()->brandLogoLabel(), "Velk Demo");
   screenshot("signin-branded");
 
   // A server without branding: the built-in name and the product mark again.
@@ -537,13 +538,13 @@ TEST_F(ShellEndToEnd, TheServersBrandingNamesTheWindowAndShowsItsLogo) {
   EXPECT_TRUE(waitUntil([&] { return window->title() == "TarnPhone"; })) << window->title().toStdString();
   EXPECT_EQ(tarn::core::productNameOverride(), std::nullopt);
   EXPECT_NE(item("brand-mark"), nullptr);
-  EXPECT_TRUE(shell->text("app.shell.section_unavailable").contains("TarnPhone"));
+  EXPECT_TRUE(shell->texts()->text("app.shell.section_unavailable").contains("TarnPhone"));
 
   // A logo address that cannot be loaded: the image is tried, then the mark takes its place.
   tarn::shell::ServerBranding broken;
   broken.productName = QStringLiteral("Broken");
   broken.logoUrl = server.baseUrl() + QStringLiteral("/missing-logo.png");
-  shell->setBranding(broken);
+  shell->texts()->setBranding(broken);
   EXPECT_EQ(window->title(), "Broken");
   EXPECT_EQ(visibleItem(window->contentItem(), "brand-mark"), nullptr);
   EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "brand-mark") != nullptr; }));
@@ -806,7 +807,7 @@ TEST_F(ShellEndToEnd, AboutShowsTheProductAndGoesBackByKeyboard) {
     key(Qt::Key_Space);
     ASSERT_TRUE(at("/about"));
     EXPECT_EQ(textOf("about-product"), "Velk Demo");
-    EXPECT_EQ(textOf("about-version"), "Version " + shell->appVersion());
+    EXPECT_EQ(textOf("about-version"), "Version " + shell->texts()->appVersion());
     QQuickItem* icon = item("about-icon");
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(waitUntil([&] { return icon->property("status").toInt() == 1; }));  // Image.Ready
@@ -1595,7 +1596,7 @@ TEST_F(ShellEndToEnd, TheSignedInAppOpensItsEventsSocketAndAMandatoryUpdateCover
   ASSERT_NE(gate, nullptr);
   EXPECT_TRUE(shell->mandatoryUpdate());
   EXPECT_EQ(shell->updateVersion(), QStringLiteral("999.0"));
-  EXPECT_TRUE(shell->text("app.update.required_message", 0, {{"version", "999.0"}}).contains("999.0"));
+  EXPECT_TRUE(shell->texts()->text("app.update.required_message", 0, {{"version", "999.0"}}).contains("999.0"));
   screenshot("mandatory-update");
   // Signing out closes the socket.
   tarn::test::runTask(tarn::platform::ViewModel::defaultContainer()

@@ -15,8 +15,8 @@ SimplePage {
         TarnListTile {
             objectName: "help-version"
             width: parent ? parent.width : 0
-            title: (Shell.productName + " " + Shell.flavourLabel).trim()
-            subtitle: Texts.t("app.shell.version", { "version": Shell.appVersion })
+            title: (Shell.texts.productName + " " + Shell.texts.flavourLabel).trim()
+            subtitle: Texts.t("app.shell.version", { "version": Shell.texts.appVersion })
         }
         TarnListTile {
             objectName: "open-diagnostics"

@@ -10,7 +10,7 @@ Window {
     minimumWidth: 360
     minimumHeight: 480
     visible: true
-    title: Shell.windowTitle
+    title: Shell.texts.windowTitle
     color: TarnTokens.background
     onWidthChanged: TarnTheme.windowWidth = width
     Component.onCompleted: TarnTheme.windowWidth = width
@@ -40,7 +40,7 @@ Window {
             width: parent ? parent.width : 0
             severity: "warning"
             wraps: true
-            message: Shell.text(Shell.storeNotice, Shell.textRevision)
+            message: Shell.texts.text(Shell.storeNotice, Shell.texts.textRevision)
         }
     }
     // Files dropped on the window (outside a room, whose own zone takes them) go to the share

@@ -21,17 +21,17 @@ Item {
                 anchors.fill: parent
                 titleKey: "mandatory-update"
                 icon: TarnIcons.warning
-                title: Shell.text("app.update.required_title", Shell.textRevision)
+                title: Shell.texts.text("app.update.required_title", Shell.texts.textRevision)
                 message: Shell.updateVersion !== ""
-                         ? Shell.text("app.update.required_message", Shell.textRevision, { version: Shell.updateVersion })
-                         : Shell.text("app.update.required_message_any", Shell.textRevision)
+                         ? Shell.texts.text("app.update.required_message", Shell.texts.textRevision, { version: Shell.updateVersion })
+                         : Shell.texts.text("app.update.required_message_any", Shell.texts.textRevision)
                 action: Shell.updateUrl !== "" ? getButton : null
             }
             Component {
                 id: getButton
                 TarnButton {
                     objectName: "mandatory-update-get"
-                    label: Shell.text("app.update.required_get", Shell.textRevision)
+                    label: Shell.texts.text("app.update.required_get", Shell.texts.textRevision)
                     onClicked: Shell.openUpdateLink()
                 }
             }

@@ -16,7 +16,7 @@ Item {
     id: page
     objectName: "settings-hub"
     property var route
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: Shell.texts.textRevision
     readonly property var hub: host.state
     readonly property real shortSide: Window.window ? Math.min(Window.window.width, Window.window.height) : 0
     RouterPage.onActivated: { Shell.refreshSettings(); if (page.hub) page.hub.refresh(page.shortSide) }
@@ -114,8 +114,8 @@ Item {
         defaultId: "/settings/forwarding"
         defaultBuilder: page.hub && page.hub.detailPage("/settings/forwarding") !== "" ? forwardingDetail : null
         emptyIcon: TarnIcons.settings
-        emptyTitle: Shell.text("app.nav.select_setting", page.rev)
-        emptyHint: Shell.text("app.nav.select_setting_hint", page.rev)
+        emptyTitle: Shell.texts.text("app.nav.select_setting", page.rev)
+        emptyHint: Shell.texts.text("app.nav.select_setting_hint", page.rev)
     }
 
     Component {
@@ -129,14 +129,14 @@ Item {
                     objectName: "me-close"
                     x: 8; anchors.verticalCenter: parent.verticalCenter
                     icon: TarnIcons.close
-                    tooltip: Shell.text("app.me.close", page.rev)
+                    tooltip: Shell.texts.text("app.me.close", page.rev)
                     visible: Shell.router.canPop
                     onClicked: Shell.router.pop()
                 }
                 TarnLabel {
                     objectName: "page-title"
                     anchors.centerIn: parent
-                    text: Shell.text("app.me.title", page.rev)
+                    text: Shell.texts.text("app.me.title", page.rev)
                     textStyle: "headline"
                 }
                 TarnIconButton {
@@ -144,7 +144,7 @@ Item {
                     anchors.right: parent.right; anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     icon: TarnIcons.search
-                    tooltip: Shell.text("app.settings.search_hint", page.rev)
+                    tooltip: Shell.texts.text("app.settings.search_hint", page.rev)
                     selected: page.hub !== null && page.hub.searchOpen
                     onClicked: {
                         if (!page.hub) return
@@ -185,8 +185,8 @@ Item {
                         objectName: "settings-search"
                         visible: page.hub !== null && page.hub.searchOpen
                         width: parent.width
-                        hint: Shell.text("app.settings.search_hint", page.rev)
-                        clearTooltip: Shell.text("app.settings.clear", page.rev)
+                        hint: Shell.texts.text("app.settings.search_hint", page.rev)
+                        clearTooltip: Shell.texts.text("app.settings.clear", page.rev)
                         fieldKey: "settings-search-field"
                         onChanged: (t) => { if (page.hub) page.hub.query = t }
                         Connections {
@@ -275,7 +275,7 @@ Item {
                                 objectName: visible ? "settings-advanced" : ""
                                 width: parent.width
                                 title: row.title
-                                subtitle: Shell.text("app.settings.advanced_hint", page.rev)
+                                subtitle: Shell.texts.text("app.settings.advanced_hint", page.rev)
                                 tappable: visible
                                 leading: Component { TarnSettingsIcon {} }
                                 trailing: Component {
@@ -295,15 +295,15 @@ Item {
                                 width: parent.width
                                 height: visible ? 240 : 0
                                 icon: TarnIcons.search
-                                title: Shell.text("app.settings.empty_title", page.rev)
-                                message: Shell.text("app.settings.empty_hint", page.rev)
+                                title: Shell.texts.text("app.settings.empty_title", page.rev)
+                                message: Shell.texts.text("app.settings.empty_hint", page.rev)
                             }
                             TarnListTile {
                                 id: accTile
                                 visible: row.kind === "accounts"
                                 objectName: visible ? "settings-accounts-panel" : ""
                                 width: parent.width
-                                title: Shell.text("app.accounts.title", page.rev)
+                                title: Shell.texts.text("app.accounts.title", page.rev)
                                 subtitle: Shell.loginName
                                 tappable: visible
                                 chevron: true

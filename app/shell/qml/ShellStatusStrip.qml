@@ -11,7 +11,7 @@ Item {
     id: strip
     objectName: "shell-status-strip"
     property string place: ""
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: Shell.texts.textRevision
     ScreenStateHost { id: host; screen: "StatusStrip"; config: ({place: strip.place}) }
     readonly property var item: host.state
     readonly property string itemId: item ? item.itemId : ""
@@ -47,8 +47,8 @@ Item {
         messageId: "all"
         failed: strip.outbox !== null && strip.outbox.failed > 0
         text: !strip.outbox ? ""
-            : failed ? Shell.text("app.netstate.outbox_failed", strip.rev, {count: strip.outbox.failed})
-            : Shell.text("app.netstate.outbox_waiting", strip.rev, {count: strip.outbox.waiting})
+            : failed ? Shell.texts.text("app.netstate.outbox_failed", strip.rev, {count: strip.outbox.failed})
+            : Shell.texts.text("app.netstate.outbox_waiting", strip.rev, {count: strip.outbox.waiting})
         onRetry: strip.outbox.retryFailed()
     }
 }

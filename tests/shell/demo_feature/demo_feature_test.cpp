@@ -12,6 +12,7 @@
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/routes.h"
+#include "app/shell/shell_texts.h"
 #include "tests/shell/demo_feature/demo_api.h"
 #include "tests/shell/demo_feature/demo_session.h"
 #include "tests/support/devserver_process.h"
@@ -200,7 +201,7 @@ TEST_F(DemoFeature, TheShellShowsItsTabAndRoutesToItsPage) {
   ASSERT_NE(item("demo-section"), nullptr);
   EXPECT_EQ(item("shell-title")->property("text").toString(), "Demo");
   // The feature's own texts render like the catalogue's ({product} filled in).
-  EXPECT_EQ(item("demo-open")->property("label").toString(), "Open the " + shell->productName() + " demo");
+  EXPECT_EQ(item("demo-open")->property("label").toString(), "Open the " + shell->texts()->productName() + " demo");
   click("demo-open");
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/demo"; }));
   QQuickItem* page = item("demo-page");

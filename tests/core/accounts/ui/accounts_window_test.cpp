@@ -3,6 +3,7 @@
 // picker, an account removed from its settings page (after its question) and a sign-out of
 // all accounts — by pointer and by keyboard. Screenshots: tarn-account-screens-<step>-*.png.
 #include "app/core/accounts/account_services.h"
+#include "app/shell/shell_texts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -93,10 +94,11 @@ TEST_F(AccountScreensWindow, AddSwitchAndRemoveAccountsByPointerAndKeyboard) {
   EXPECT_TRUE(item("account-row-" + second)->property("subtitle").toString().endsWith(" · Default"))
       << item("account-row-" + second)->property("subtitle").toString().toStdString();
   // Once its line was provisioned the subtitle leads with the account's extension.
-  EXPECT_TRUE(item("account-row-" + first)
-                  ->property("subtitle")
-                  .toString()
-                  .endsWith(QStringLiteral("127.0.0.1 · ") + shell->text(QStringLiteral("app.accounts.standby"))))
+  EXPECT_TRUE(
+      item("account-row-" + first)
+          ->property("subtitle")
+          .toString()
+          .endsWith(QStringLiteral("127.0.0.1 · ") + shell->texts()->text(QStringLiteral("app.accounts.standby"))))
       << item("account-row-" + first)->property("subtitle").toString().toStdString();
   EXPECT_EQ(textOf("account-scope"), "Showing demo@example.com");
   screenshots("two-accounts");
