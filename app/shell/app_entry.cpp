@@ -52,6 +52,7 @@
 #include "app/shell/gl_warmup.h"
 #include "app/shell/idle_pages.h"
 #include "app/shell/links.h"
+#include "app/shell/shell_status.h"
 #include "app/shell/shell_texts.h"
 #include "app/shell/single_instance.h"
 
@@ -498,7 +499,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   const auto watchConnectivity = [shellGuard] {
     if (!shellGuard) return;
     shellGuard->setWindowShown();
-    shellGuard->watchConnectivity();
+    shellGuard->status()->watchConnectivity();
   };
   if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
     platform::installWindowFrameScheduler(window);

@@ -9,6 +9,7 @@
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/state/view_model.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_status.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
@@ -94,8 +95,8 @@ AppLockView::AppLockView(AppShell& shell, QObject* parent) : QObject(parent), ke
   connect(&platform::AppLifecycleHub::instance(), &platform::AppLifecycleHub::changed, this,
           [this](platform::AppLifecycle s) { controller_->onLifecycle(s); });
   // A call that rings or runs while locked gets the window for its own panel.
-  connect(&shell, &AppShell::callUnderWayChanged, this, [this] { setCallActivity(shell_->callUnderWay()); });
-  callActivity_ = shell.callUnderWay();
+  connect(&shell, &AppShell::callUnderWayChanged, this, [this] { setCallActivity(shell_->status()->callUnderWay()); });
+  callActivity_ = shell.status()->callUnderWay();
   platform::detach(controller_->build(auth->state()), QStringLiteral("[app-lock] start"));
   gInstance = this;
 }

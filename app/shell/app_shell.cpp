@@ -47,6 +47,7 @@
 #include "app/shell/permissions_panel.h"
 #include "app/shell/routes.h"
 #include "app/shell/shell_actions.h"
+#include "app/shell/shell_status.h"
 #include "app/shell/shell_texts.h"
 
 #include <utility>
@@ -94,20 +95,6 @@ QCoro::Task<std::optional<QString>> readValue(std::shared_ptr<void> keep, core::
   co_return co_await store->read(key);
 }
 
-QString storeNoticeKey(core::SecureStore::MemoryOnlyCause cause) {
-  switch (cause) {
-    case core::SecureStore::MemoryOnlyCause::unreadable:
-      return QStringLiteral("app.vault.unreadable");
-    case core::SecureStore::MemoryOnlyCause::writeFailed:
-      return QStringLiteral("app.vault.not_saved");
-    case core::SecureStore::MemoryOnlyCause::damaged:
-      return QStringLiteral("app.vault.damaged");
-    case core::SecureStore::MemoryOnlyCause::none:
-      break;
-  }
-  return {};
-}
-
 }  // namespace
 
 QString flavourLabel(types::AppFlavor flavor) {
@@ -133,34 +120,8 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   core_->store = std::make_shared<core::SecureStore>(std::move(backend));
   // A key store that refuses or does not answer a write (a keyring prompt not answered yet)
   // keeps the sign-in in memory rather than failing it, and saves it once the store answers;
-  // the user is told meanwhile.
+  // the status tells the user meanwhile.
   core_->store->setKeepForRunOnWriteFailure(true);
-  core_->store->setOnMemoryOnly([self = QPointer<AppShell>(this)](core::SecureStore::MemoryOnlyCause cause) {
-    if (!self) return;
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, cause] {
-          if (!self || self->storeNotice_ == storeNoticeKey(cause)) return;
-          self->storeNotice_ = storeNoticeKey(cause);
-          emit self->storeNoticeChanged();
-        },
-        Qt::QueuedConnection);
-  });
-  core_->store->setOnStored([self = QPointer<AppShell>(this)] {
-    if (!self || self->storeNotice_.isEmpty()) return;
-    const bool wasUnread = self->storeNotice_ == storeNoticeKey(core::SecureStore::MemoryOnlyCause::unreadable);
-    self->storeNotice_.clear();
-    emit self->storeNoticeChanged();
-    // What waits to be sent could not be sealed without the store's key: it is written now.
-    if (const std::shared_ptr<core::Outbox> outbox = self->offline_ ? self->offline_->outbox() : nullptr)
-      outbox->setEntries(outbox->entries());
-    // The saved accounts were out of reach at the start: their session is looked at now, unless
-    // the user signed in meanwhile.
-    const auto* out = std::get_if<auth::AuthSignedOut>(&self->auth_->state());
-    if (wasUnread && out && !out->signingIn && !self->auth_->isAdding() &&
-        self->services_->accountList().accounts.isEmpty())
-      platform::detach(self->auth_->start(), QStringLiteral("[auth] the saved session"));
-  });
   core_->services = std::make_unique<core::AccountServices>(core_->store);
   core_->recovery = std::make_unique<auth::RecoveryCodesHolder>();
   auth::AuthController::Hooks hooks;
@@ -195,12 +156,9 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   texts_ = new ShellTexts(*this);
   connect(texts_, &ShellTexts::changed, this, &AppShell::textsChanged);
   connect(texts_, &ShellTexts::brandingChanged, this, &AppShell::brandingChanged);
-  net_ = std::make_unique<NetStateController>(
-      [services = services_] { return core::probeServer(services->serverBaseUrl()); }, platform::systemTimers());
-  connect(net_.get(), &NetStateController::stateChanged, this, &AppShell::netStateChanged);
-  connect(net_.get(), &NetStateController::backOnline, this, [this](int returns) {
-    if (codesContainer_) codesContainer_->readNotifier(core::backOnlineProvider).setState(returns);
-  });
+  status_ = new ShellStatus(*this);
+  connect(status_, &ShellStatus::changed, this, &AppShell::netStateChanged);
+  connect(status_, &ShellStatus::callUnderWayChanged, this, &AppShell::callUnderWayChanged);
   accountActions_ = std::make_unique<auth::AccountActions>(
       *auth_, *services_, [this](const std::function<QCoro::Task<void>()>& start, const char* what) {
         if (busy_) return false;
@@ -208,10 +166,6 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
         return true;
       });
   QQmlEngine::setObjectOwnership(accountActions_.get(), QQmlEngine::CppOwnership);
-  offline_ =
-      std::make_shared<core::OfflineServices>(*services_, *net_, core::defaultOfflineRoot(), platform::systemClock());
-  services_->setOfflineLayer(offline_);
-  outboxStatus_ = new core::OutboxStatus(*offline_, this);
 
   platform::Router::Options ro;
   ro.routes = appRoutes();
@@ -240,9 +194,6 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   connect(this, &AppShell::accountsChanged, this, &AppShell::refreshAccounts);
   connect(services_, &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
   connect(services_, &core::AccountServices::activeAccountIdChanged, this, &AppShell::accountsChanged);
-  connect(services_, &core::AccountServices::serverBaseUrlChanged, this, [this] {
-    if (auth::hasUserSession(auth_->state())) net_->startProbe();
-  });
   connect(links_.get(), &LinkHub::appLink, this, &AppShell::handleAppLink);
 }
 
@@ -251,24 +202,18 @@ AppShell::~AppShell() {
   // The container may go before the sign-in objects that tasks keep alive.
   recoverySubscription_ = {};
   permissionsSubscription_ = {};
-  updateSubscription_ = {};
-  callLiveSubscription_ = {};
-  callUnderWay_ = false;
-  updateForeground_ = {};
+  status_->forget();
   otherActivitySubscription_ = {};
   codesContainer_ = nullptr;
   auth_->setProviderContainer(nullptr);
   links_->closeStream();
   platform::Router::setAppRouter(nullptr);
+  delete std::exchange(status_, nullptr);
   delete std::exchange(texts_, nullptr);
   if (gInstance == this) gInstance = nullptr;
 }
 
 AppShell* AppShell::instance() { return gInstance; }
-
-void AppShell::watchConnectivity() {
-  if (!connectivity_) connectivity_ = std::make_unique<core::ConnectivityWatcher>(*net_);
-}
 
 void AppShell::setWindowShown() {
   if (std::exchange(windowShown_, true)) return;
@@ -297,7 +242,6 @@ platform::Router* AppShell::routerObject() const { return router_.get(); }
 auth::SignInScreenState* AppShell::signInObject() const { return signIn_; }
 auth::RecoveryCodesHolder* AppShell::recoveryObject() const { return recovery_; }
 
-core::OutboxStatus* AppShell::outboxObject() const { return outboxStatus_; }
 auth::StepUpPrompter* AppShell::stepUpObject() const { return stepUp_; }
 auth::AccountActions* AppShell::accountActionsObject() const { return accountActions_.get(); }
 
@@ -316,7 +260,7 @@ QCoro::Task<void> AppShell::start() {
 RunServices AppShell::runServices(std::optional<QUrl> launchLink) const {
   RunServices run;
   run.accounts = services_;
-  run.offline = offline_.get();
+  run.offline = &status_->offline();
   run.auth = auth_;
   run.signIn = signIn_;
   run.keepAlive = core_;
@@ -404,17 +348,7 @@ void AppShell::attachContainer(platform::ProviderContainer& container, const Run
       codesContainer_->readNotifier(auth::recoveryCodesProvider).setCodes({});
   });
   permissionsSubscription_ = container.listen(types::permissionsProvider, [](const types::PermissionState&) {});
-  updateSubscription_ =
-      container.listen(core::updateCheckProvider, [this](const core::UpdateCheckState&) { followUpdateGate(); });
-  callLiveSubscription_ = container.listen(types::anyCallLiveProvider, [this](bool live) {
-    followUpdateGate();
-    setCallUnderWay(live);
-  });
-  followUpdateGate();
-  setCallUnderWay(container.read(types::anyCallLiveProvider));
-  updateForeground_ = platform::AppLifecycleHub::instance().observe([&container](platform::AppLifecycle state) {
-    if (state == platform::AppLifecycle::resumed) container.readNotifier(core::updateCheckProvider).foregrounded();
-  });
+  status_->follow(container);
   // The features' services for the run, in their registered order (session_part.h).
   startSessionParts(container, run);
   // The other signed-in accounts' activity, counted for the accounts whose lines the phone's

@@ -34,10 +34,6 @@ class QQuickItem;
 namespace tarn::core {
 class AccountServices;
 class KeyStoreBackend;
-class ConnectivityWatcher;
-class NetStateController;
-class OfflineServices;
-class OutboxStatus;
 class SecureStore;
 }  // namespace tarn::core
 namespace tarn::platform {
@@ -69,9 +65,9 @@ class HomeShellState;
 class PermissionsPanelState;
 class HomeTabRequestNotifier;
 class LinkHub;
-using core::NetStateController;
 class PendingOnboardingLinks;
 class ShellActionRequests;
+class ShellStatus;
 class ShellTexts;
 
 // A saved account as the account chips show it (roles accountId, server, login, active).
@@ -106,15 +102,12 @@ class AppShell : public QObject {
   // Typed so that QML (and its linter) see their members; only the moc file includes them.
   Q_MOC_INCLUDE("app/platform/router/router.h")
   Q_MOC_INCLUDE("app/auth/ui/sign_in_screen_state.h")
-  Q_MOC_INCLUDE("app/core/offline/outbox_status.h")
   Q_MOC_INCLUDE("app/auth/ui/step_up_prompter.h")
   Q_MOC_INCLUDE("app/auth/ui/account_actions.h")
   Q_MOC_INCLUDE("app/registry/adaptive_sheet.h")
   Q_PROPERTY(tarn::platform::Router* router READ routerObject CONSTANT)
   Q_PROPERTY(tarn::auth::SignInScreenState* signIn READ signInObject CONSTANT)
   Q_PROPERTY(tarn::auth::RecoveryCodesHolder* recovery READ recoveryObject CONSTANT)
-  // The outbox's counts and retry (OutboxStatus: waiting, failed, retry(id), retryFailed()).
-  Q_PROPERTY(tarn::core::OutboxStatus* outbox READ outboxObject CONSTANT)
   // Step-up re-authentication before a protected action: Shell.stepUp.ensureStepUp(page, forced, done).
   Q_PROPERTY(tarn::auth::StepUpPrompter* stepUp READ stepUpObject CONSTANT)
   // The action sheet: Shell.sheets.showAdaptiveSheet({title, message, items}, done).
@@ -122,8 +115,11 @@ class AppShell : public QObject {
   // Account removal, sign-out of all accounts and the device-only note (AccountActions).
   Q_PROPERTY(tarn::auth::AccountActions* accountActions READ accountActionsObject CONSTANT)
   Q_MOC_INCLUDE("app/shell/shell_texts.h")
+  Q_MOC_INCLUDE("app/shell/shell_status.h")
   // The texts, the window's title, the product name and the brand logo.
   Q_PROPERTY(tarn::shell::ShellTexts* texts READ texts CONSTANT)
+  // The status strip's and the gates' state: the network, the outbox, the key store, updates.
+  Q_PROPERTY(tarn::shell::ShellStatus* status READ status CONSTANT)
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY authChanged)
   Q_PROPERTY(QString loginName READ loginName NOTIFY authChanged)
   Q_PROPERTY(QString serverDisplay READ serverDisplay NOTIFY accountsChanged)
@@ -131,14 +127,6 @@ class AppShell : public QObject {
   Q_PROPERTY(QAbstractListModel* settingsEntries READ settingsEntriesModel CONSTANT)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(bool addingAccount READ addingAccount NOTIFY authChanged)
-  // Whether the account's server can be reached: "online", "reconnecting" or "offline".
-  Q_PROPERTY(QString netState READ netStateName NOTIFY netStateChanged)
-  // The text key of why this run keeps its sign-in in memory only; empty while the key store works.
-  Q_PROPERTY(QString storeNotice READ storeNotice NOTIFY storeNoticeChanged)
-  // A mandatory update offer while no call is live: the gate covers the app.
-  Q_PROPERTY(bool mandatoryUpdate READ mandatoryUpdate NOTIFY updateOfferChanged)
-  Q_PROPERTY(QString updateVersion READ updateVersion NOTIFY updateOfferChanged)
-  Q_PROPERTY(QString updateUrl READ updateUrl NOTIFY updateOfferChanged)
   // The window has drawn its first frame (or started hidden): what no one sees before that is
   // made from then on.
   Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
@@ -176,10 +164,6 @@ class AppShell : public QObject {
   LinkHub& links() const { return *links_; }
   HomeTabRequestNotifier& tabRequests() const { return *tabRequests_; }
   ShellActionRequests& shellActions() const { return *actions_; }
-  NetStateController& netState() const { return *net_; }
-  // Follows the system's network reachability from now on (loading its backend asks the system
-  // bus, so the entry point calls this once the window is up). Later calls do nothing.
-  void watchConnectivity();
 
   // What the shell hands the features' session parts for this run (session_part.h).
   RunServices runServices(std::optional<QUrl> launchLink) const;
@@ -191,12 +175,11 @@ class AppShell : public QObject {
   std::vector<platform::Promise<void>> startupWaits() const;
   const Options& options() const { return options_; }
   ShellTexts* texts() const { return texts_; }
+  ShellStatus* status() const { return status_; }
 
   platform::Router* routerObject() const;
   auth::SignInScreenState* signInObject() const;
   auth::RecoveryCodesHolder* recoveryObject() const;
-  core::OutboxStatus* outboxObject() const;
-  core::OfflineServices& offline() const { return *offline_; }
   auth::StepUpPrompter* stepUpObject() const;
   AdaptiveSheets* sheetsObject() const { return sheets_; }
   auth::AccountActions* accountActionsObject() const;
@@ -209,14 +192,6 @@ class AppShell : public QObject {
   QAbstractListModel* settingsEntriesModel() const { return settingsEntries_; }
   bool busy() const { return busy_; }
   bool addingAccount() const;
-  QString netStateName() const;
-  QString storeNotice() const { return storeNotice_; }
-  bool mandatoryUpdate() const { return mandatoryUpdate_; }
-  QString updateVersion() const { return updateVersion_; }
-  QString updateUrl() const { return updateUrl_; }
-  Q_INVOKABLE void openUpdateLink() const;
-  // "Later" on an optional offer: it is not offered again for a while.
-  Q_INVOKABLE void snoozeUpdate();
   // Lists the settings entries again (an entry may be listed only for some users).
   Q_INVOKABLE void refreshSettings();
   // The other signed-in accounts' new voicemails and messages, summed per account.
@@ -282,8 +257,6 @@ class AppShell : public QObject {
   void openDeepLink(const QString& location);
   // Navigation waiting for a sign-in, in arrival order.
   const QStringList& pendingNavigation() const { return pendingNavigation_; }
-  // Whether a call of the phone rings or runs (the app lock leaves the window to it).
-  bool callUnderWay() const { return callUnderWay_; }
   bool windowShown() const { return windowShown_; }
   // Called by the entry point once the window's first frame is on the screen; later calls do
   // nothing.
@@ -296,8 +269,6 @@ class AppShell : public QObject {
   void busyChanged();
   void brandingChanged();
   void netStateChanged();
-  void storeNoticeChanged();
-  void updateOfferChanged();
   void otherAccountsActivityChanged();
   void callUnderWayChanged();
   void windowShownChanged();
@@ -331,30 +302,17 @@ class AppShell : public QObject {
   QPointer<HomeShellState> home_;                 // the home screen's state while it exists
   AccountListModel* accounts_ = nullptr;          // a child
   SettingsListModel* settingsEntries_ = nullptr;  // a child
-  std::unique_ptr<NetStateController> net_;
-  std::unique_ptr<core::ConnectivityWatcher> connectivity_;
-  std::shared_ptr<core::OfflineServices> offline_;  // the account services keep it too
-  core::OutboxStatus* outboxStatus_ = nullptr;      // a child
   std::unique_ptr<auth::AccountActions> accountActions_;
   platform::ProviderContainer* codesContainer_ = nullptr;
   platform::Subscription recoverySubscription_;
-  QString storeNotice_;
   bool hadUserSession_ = false;
-  ShellTexts* texts_ = nullptr;  // a child, ended last
+  ShellTexts* texts_ = nullptr;    // a child, ended last
+  ShellStatus* status_ = nullptr;  // a child
   // Kept observed while the container lives: the permission state (with its "config" stream
-  // while signed in) and the update check with the call state for the gate.
+  // while signed in).
   platform::Subscription permissionsSubscription_;
-  platform::Subscription updateSubscription_;
-  platform::Subscription callLiveSubscription_;
-  bool callUnderWay_ = false;
   bool windowShown_ = false;
-  void followUpdateGate();
-  void setCallUnderWay(bool live);
-  bool mandatoryUpdate_ = false;
-  platform::Subscription updateForeground_;
   platform::Subscription otherActivitySubscription_;
-  QString updateVersion_;
-  QString updateUrl_;
   QStringList pendingNavigation_;
   QStringList deepLinks_;
   bool openingDeepLinks_ = false;

@@ -18,12 +18,11 @@
 #include "app/core/offline/net_state.h"
 #include "app/core/offline/outbox_status.h"
 #include "app/platform/router/router.h"
+#include "app/shell/shell_status.h"
 
 namespace tarn::shell {
 
 bool AppShell::addingAccount() const { return auth_->isAdding(); }
-
-QString AppShell::netStateName() const { return types::memberName(net_->state()); }
 
 bool AppShell::signedIn() const { return auth::isSignedIn(auth_->state()); }
 
@@ -70,7 +69,8 @@ void AppShell::runBusy(QCoro::Task<void> task, const char* what) {
 void AppShell::signOut() {
   if (busy_) return;
   // The account's outbox goes with it: the user is asked first while anything waits in it.
-  accountActions_->askSignOut(outboxStatus_->waiting() + outboxStatus_->failed());
+  const core::OutboxStatus& outbox = *status_->outbox();
+  accountActions_->askSignOut(outbox.waiting() + outbox.failed());
 }
 
 void AppShell::switchAccount(const QString& accountId) {
@@ -116,8 +116,8 @@ void AppShell::onAuthChanged() {
   router_->refresh();
   // A session that starts (restored or new) checks that its server is there.
   const bool session = auth::hasUserSession(state);
-  if (session && !hadUserSession_) net_->startProbe();
-  if (!session) net_->reset();
+  if (session && !hadUserSession_) status_->netState().startProbe();
+  if (!session) status_->netState().reset();
   hadUserSession_ = session;
   tellSession();
   if (session) {

@@ -1,4 +1,4 @@
-// The diagnostics page, the permission onboarding, the update gate and the settings the shell reads.
+// The diagnostics page, the permission onboarding and the settings the shell reads.
 #include "app/shell/app_shell.h"
 #include "app/shell/app_shell_core.h"
 
@@ -16,10 +16,8 @@
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/server_address.h"
-#include "app/core/accounts/update_check.h"
 #include "app/core/http/api_path.h"
 #include "app/core/realtime/other_accounts_activity.h"
-#include "app/core/state/call_presence.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/registry/feature_registry.h"
@@ -113,34 +111,6 @@ void AppShell::endPermissionOnboarding() {
   router_->go(QStringLiteral("/home"));
 }
 
-void AppShell::setCallUnderWay(bool live) {
-  if (live == callUnderWay_) return;
-  callUnderWay_ = live;
-  emit callUnderWayChanged();
-}
-
-void AppShell::followUpdateGate() {
-  if (!codesContainer_) return;
-  const core::UpdateCheckState update = codesContainer_->read(core::updateCheckProvider);
-  const bool live = codesContainer_->read(types::anyCallLiveProvider);
-  const bool mandatory = update.hasMandatoryOffer() && !live;
-  const QString version = update.offer ? update.offer->version.value_or(QString()) : QString();
-  const std::optional<QUrl> link = update.offer ? core::updateLinkToOpen(*update.offer) : std::nullopt;
-  const QString url = link ? link->toString() : QString();
-  if (mandatory == mandatoryUpdate_ && version == updateVersion_ && url == updateUrl_) return;
-  mandatoryUpdate_ = mandatory;
-  updateVersion_ = version;
-  updateUrl_ = url;
-  emit updateOfferChanged();
-}
-
-void AppShell::openUpdateLink() const {
-  if (!codesContainer_) return;
-  // Only a web page: the address comes from the server or the store.
-  if (const std::optional<QUrl> url = codesContainer_->readNotifier(core::updateCheckProvider).updateLink())
-    QDesktopServices::openUrl(*url);
-}
-
 QHash<QString, int> AppShell::otherAccountsUnread() const {
   if (!codesContainer_) return {};
   return core::unreadByAccount(codesContainer_->read(core::otherAccountsActivityProvider));
@@ -158,12 +128,6 @@ void AppShell::refreshSettings() {
       rows.append({e.id, e.titleKey, e.route, e.subtitleKey && c ? e.subtitleKey(*c) : QString()});
   }
   settingsEntries_->setItems(std::move(rows));
-}
-
-void AppShell::snoozeUpdate() {
-  if (!codesContainer_) return;
-  platform::detach(codesContainer_->readNotifier(core::updateCheckProvider).snooze(),
-                   QStringLiteral("[shell] snoozing the update offer"));
 }
 
 }  // namespace tarn::shell

@@ -7,6 +7,7 @@
 #include "app/shell/app_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/routes.h"
+#include "app/shell/shell_status.h"
 #include "app/shell/shell_texts.h"
 
 namespace tarn::shell {
@@ -31,7 +32,7 @@ class AppShellServices final : public ShellServices {
                             std::move(changed));
   }
   void showWindow() override { emit AppShell::instance()->links().showWindowRequested(); }
-  core::NetStateController& netState() const override { return AppShell::instance()->netState(); }
+  core::NetStateController& netState() const override { return AppShell::instance()->status()->netState(); }
   void postShellAction(const QString& action) override { AppShell::instance()->postShellAction(action); }
   QString builtPageFor(const QString& path) const override {
     return shell::builtPageFor(FeatureRegistry::instance(), path);
@@ -52,7 +53,7 @@ class AppShellQmlServices final : public QmlShellServices {
   platform::Router* router() const override { return shell_.routerObject(); }
   AdaptiveSheets* sheets() const override { return shell_.sheetsObject(); }
   int textRevision() const override { return shell_.texts()->textRevision(); }
-  QString netState() const override { return shell_.netStateName(); }
+  QString netState() const override { return shell_.status()->netStateName(); }
   QString loginName() const override { return shell_.loginName(); }
   bool addingAccount() const override { return shell_.addingAccount(); }
   bool busy() const override { return shell_.busy(); }
@@ -88,7 +89,7 @@ class AppShellAuthServices final : public auth::QmlAuthServices {
   auth::RecoveryCodesHolder* recovery() const override { return shell_.recoveryObject(); }
   auth::StepUpPrompter* stepUp() const override { return shell_.stepUpObject(); }
   auth::AccountActions* accountActions() const override { return shell_.accountActionsObject(); }
-  core::OutboxStatus* outbox() const override { return shell_.outboxObject(); }
+  core::OutboxStatus* outbox() const override { return shell_.status()->outbox(); }
 
  private:
   AppShell& shell_;

@@ -34,6 +34,7 @@
 #include "app/platform/http/requests_in_flight.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_status.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/core/accounts/private_session.h"
 #include "tests/support/devserver_process.h"
@@ -248,7 +249,7 @@ TEST(HostRestartChild, QueuesAMessageAndWaitsToBeKilled) {
   }));
   for (const QChar c : kQueuedText) QTest::keyClick(window, c.toLatin1());
   QTest::keyClick(window, Qt::Key_Return);
-  const auto outbox = [&] { return shell->offline().outbox(); };
+  const auto outbox = [&] { return shell->status()->offline().outbox(); };
   ASSERT_TRUE(waitUntil(
       [&] {
         return outbox() && std::any_of(outbox()->entries().begin(), outbox()->entries().end(),

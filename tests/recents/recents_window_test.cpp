@@ -5,6 +5,7 @@
 // after the confirmation comes back with undo. The call engine's side is a recording CallPlacer
 // installed where the engine installs its own. Screenshots: tarn-recents-*.png in every look.
 #include "tests/recents/recents_window.h"
+#include "app/shell/shell_status.h"
 
 using tarn::recents::test::RecentsWindow;
 using tarn::test::waitUntil;
@@ -81,8 +82,8 @@ TEST_F(RecentsWindow, ACallStartedOfflineSaysSoAndOffersTheReadinessCheck) {
   signIn();
   placer->failing = true;
   ASSERT_NO_FATAL_FAILURE(takeServerAway());
-  shell->netState().startProbe();
-  ASSERT_TRUE(waitUntil([&] { return shell->netState().state() != tarn::types::NetState::online; }, 20s));
+  shell->status()->netState().startProbe();
+  ASSERT_TRUE(waitUntil([&] { return shell->status()->netState().state() != tarn::types::NetState::online; }, 20s));
   click("shell-tab-keypad");
   ASSERT_TRUE(focused("dialer-number")) << focusName().toStdString();
   typeKeys(QStringLiteral("600"));
@@ -97,8 +98,8 @@ TEST_F(RecentsWindow, ACallStartedOfflineSaysSoAndOffersTheReadinessCheck) {
       << shell->router().location().toStdString();
 
   server.setAvailable(true);
-  shell->netState().startProbe();
-  ASSERT_TRUE(waitUntil([&] { return shell->netState().state() == tarn::types::NetState::online; }, 20s));
+  shell->status()->netState().startProbe();
+  ASSERT_TRUE(waitUntil([&] { return shell->status()->netState().state() == tarn::types::NetState::online; }, 20s));
   ASSERT_TRUE(shell->router().go(QStringLiteral("/home")));
   click("shell-tab-keypad");
   ASSERT_TRUE(focused("dialer-number")) << focusName().toStdString();

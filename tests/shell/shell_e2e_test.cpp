@@ -40,6 +40,7 @@
 #include "app/shell/branding.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
+#include "app/shell/shell_status.h"
 #include "app/shell/shell_texts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
@@ -635,7 +636,7 @@ TEST_F(ShellEndToEnd, AServerGoneWhileSignedInShowsInTheStatusStrip) {
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home"));
   ASSERT_TRUE(settle());
-  EXPECT_EQ(shell->property("netState").toString(), "online");
+  EXPECT_EQ(shell->status()->property("netState").toString(), "online");
   EXPECT_EQ(visibleItem(window->contentItem(), "status-strip-reconnecting"), nullptr);
 
   // Gone while running: the next request of the account meets no server.
@@ -1594,8 +1595,8 @@ TEST_F(ShellEndToEnd, TheSignedInAppOpensItsEventsSocketAndAMandatoryUpdateCover
   // The server demands a newer version: the gate covers the app, and says which.
   QQuickItem* gate = item("mandatory-update-screen");
   ASSERT_NE(gate, nullptr);
-  EXPECT_TRUE(shell->mandatoryUpdate());
-  EXPECT_EQ(shell->updateVersion(), QStringLiteral("999.0"));
+  EXPECT_TRUE(shell->status()->mandatoryUpdate());
+  EXPECT_EQ(shell->status()->updateVersion(), QStringLiteral("999.0"));
   EXPECT_TRUE(shell->texts()->text("app.update.required_message", 0, {{"version", "999.0"}}).contains("999.0"));
   screenshot("mandatory-update");
   // Signing out closes the socket.
@@ -1617,7 +1618,7 @@ TEST_F(ShellEndToEnd, AnOptionalUpdateShowsOnTheStripUntilLater) {
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home")) << location().toStdString();
   ASSERT_TRUE(shown("status-strip-update"));
-  EXPECT_FALSE(shell->mandatoryUpdate());
+  EXPECT_FALSE(shell->status()->mandatoryUpdate());
   EXPECT_EQ(visibleItem(window->contentItem(), QStringLiteral("mandatory-update-screen")), nullptr);
   click("status-strip-update");
   ASSERT_TRUE(shown("update-card"));

@@ -3,6 +3,7 @@
 // refused the replay, retried by pointer (refused again) and by keyboard (sent; the line goes).
 // Screenshots: tarn-outbox-row-*.png.
 #include "app/core/offline/outbox_status.h"
+#include "app/shell/shell_status.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtTest/QTest>
@@ -108,7 +109,7 @@ TEST_F(OutboxRowWindow, SigningOutWhileAMessageWaitsAsksFirstAndNamesIt) {
   ASSERT_TRUE(shell->push(QStringLiteral("/home")));
 
   // The message and the room's read marker, say: the question names how many wait.
-  const int waiting = shell->outboxObject()->waiting();
+  const int waiting = shell->status()->outbox()->waiting();
   ASSERT_GE(waiting, 1);
   click(QStringLiteral("shell-sign-out"));
   ASSERT_TRUE(shown(QStringLiteral("account-confirm-message")));
@@ -121,13 +122,13 @@ TEST_F(OutboxRowWindow, SigningOutWhileAMessageWaitsAsksFirstAndNamesIt) {
   click(QStringLiteral("account-confirm-cancel"));
   ASSERT_TRUE(gone(QStringLiteral("account-confirm-message")));
   EXPECT_EQ(location(), "/home");
-  EXPECT_EQ(shell->outboxObject()->waiting(), waiting);
+  EXPECT_EQ(shell->status()->outbox()->waiting(), waiting);
 
   click(QStringLiteral("shell-sign-out"));
   ASSERT_TRUE(shown(QStringLiteral("account-confirm-ok")));
   click(QStringLiteral("account-confirm-ok"));
   ASSERT_TRUE(at("/login")) << location().toStdString();
-  EXPECT_TRUE(waitUntil([&] { return shell->outboxObject()->waiting() == 0; }));
+  EXPECT_TRUE(waitUntil([&] { return shell->status()->outbox()->waiting() == 0; }));
 }
 
 }  // namespace

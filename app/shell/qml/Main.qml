@@ -31,7 +31,7 @@ Window {
     Loader {
         id: storeNotice
         z: 1
-        active: Shell.storeNotice !== ""
+        active: Shell.status.storeNotice !== ""
         width: window.width
         height: active && item ? implicitHeight : 0
         HoverHandler { id: noticeHover }
@@ -40,7 +40,7 @@ Window {
             width: parent ? parent.width : 0
             severity: "warning"
             wraps: true
-            message: Shell.texts.text(Shell.storeNotice, Shell.texts.textRevision)
+            message: Shell.texts.text(Shell.status.storeNotice, Shell.texts.textRevision)
         }
     }
     // Files dropped on the window (outside a room, whose own zone takes them) go to the share

@@ -11,7 +11,7 @@ Item {
     Item { id: holder; anchors.fill: parent }
     Loader {
         anchors.fill: parent
-        active: Shell.mandatoryUpdate
+        active: Shell.status.mandatoryUpdate
         sourceComponent: Rectangle {
             objectName: "mandatory-update-screen"
             color: TarnTokens.background
@@ -22,17 +22,17 @@ Item {
                 titleKey: "mandatory-update"
                 icon: TarnIcons.warning
                 title: Shell.texts.text("app.update.required_title", Shell.texts.textRevision)
-                message: Shell.updateVersion !== ""
-                         ? Shell.texts.text("app.update.required_message", Shell.texts.textRevision, { version: Shell.updateVersion })
+                message: Shell.status.updateVersion !== ""
+                         ? Shell.texts.text("app.update.required_message", Shell.texts.textRevision, { version: Shell.status.updateVersion })
                          : Shell.texts.text("app.update.required_message_any", Shell.texts.textRevision)
-                action: Shell.updateUrl !== "" ? getButton : null
+                action: Shell.status.updateUrl !== "" ? getButton : null
             }
             Component {
                 id: getButton
                 TarnButton {
                     objectName: "mandatory-update-get"
                     label: Shell.texts.text("app.update.required_get", Shell.texts.textRevision)
-                    onClicked: Shell.openUpdateLink()
+                    onClicked: Shell.status.openUpdateLink()
                 }
             }
         }

@@ -15,7 +15,7 @@ Item {
     ScreenStateHost { id: host; screen: "StatusStrip"; config: ({place: strip.place}) }
     readonly property var item: host.state
     readonly property string itemId: item ? item.itemId : ""
-    readonly property var outbox: Shell.outbox
+    readonly property var outbox: Shell.status.outbox
     readonly property int outboxCount: outbox ? outbox.waiting + outbox.failed : 0
     visible: itemId !== "" || outboxCount > 0
     height: (itemId !== "" ? line.height : 0) + (outboxCount > 0 ? outboxLine.height + 8 : 0)

@@ -64,7 +64,7 @@ B.Popup {
                 label: Texts.t("app.appupdate.later")
                 // Not offered again for a while (the check remembers it).
                 onClicked: {
-                    Shell.snoozeUpdate()
+                    Shell.status.snoozeUpdate()
                     popup.close()
                 }
             },

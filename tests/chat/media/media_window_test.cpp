@@ -18,6 +18,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/media/video_frame_source.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_status.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/chat/media/media_fixtures.h"
 #include "tests/chat/room/pulse_null_sink.h"
@@ -429,7 +430,7 @@ TEST_F(MediaWindow, APictureSentWhileTheServerIsAwayShowsItsThumbnailAtOnce) {
   ASSERT_NO_FATAL_FAILURE(takeServerAway());
   ASSERT_TRUE(waitUntil(
       [&] {
-        if (shell->netState().state() != tarn::types::NetState::online) return true;
+        if (shell->status()->netState().state() != tarn::types::NetState::online) return true;
         tarn::platform::detach(screen->room()->loadDetail(), QStringLiteral("test read"));
         return false;
       },
@@ -468,7 +469,7 @@ TEST_F(MediaWindow, APictureSentWhileTheServerIsAwayShowsItsThumbnailAtOnce) {
   screenshots(QStringLiteral("queued-picture"));
 
   // The upload waits in the outbox; nothing about the stand-in was asked of the server.
-  const QList<tarn::core::OutboxEntry> entries = shell->offline().outbox()->entries();
+  const QList<tarn::core::OutboxEntry> entries = shell->status()->offline().outbox()->entries();
   EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
                           [&](const tarn::core::OutboxEntry& e) { return e.placeholder == pendingId; }));
   for (const QJsonValue& v : server.requests())
