@@ -47,6 +47,7 @@
 #include "app/shell/permissions_panel.h"
 #include "app/shell/routes.h"
 #include "app/shell/shell_actions.h"
+#include "app/shell/shell_pages.h"
 #include "app/shell/shell_status.h"
 #include "app/shell/shell_texts.h"
 
@@ -159,6 +160,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   status_ = new ShellStatus(*this);
   connect(status_, &ShellStatus::changed, this, &AppShell::netStateChanged);
   connect(status_, &ShellStatus::callUnderWayChanged, this, &AppShell::callUnderWayChanged);
+  pages_ = new ShellPages(*this);
   accountActions_ = std::make_unique<auth::AccountActions>(
       *auth_, *services_, [this](const std::function<QCoro::Task<void>()>& start, const char* what) {
         if (busy_) return false;
@@ -172,7 +174,8 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   ro.initialLocation = QStringLiteral("/");
   ro.notFoundPage = QString::fromLatin1(kPageBase) + QStringLiteral("PlaceholderPage.qml");
   ro.redirect = [this](platform::RedirectContext&, const platform::RouteMatch& target) {
-    return shellRedirect(RedirectInputs{auth_->state(), recovery_->pending(), onboardingDue_}, target.location);
+    return shellRedirect(RedirectInputs{auth_->state(), recovery_->pending(), pages_->permissionOnboardingDue()},
+                         target.location);
   };
   router_ = std::make_unique<platform::Router>(std::move(ro));
   platform::Router::setAppRouter(router_.get());
@@ -185,12 +188,6 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
        platform::listRole("login", &AccountRow::login), platform::listRole("active", &AccountRow::active)},
       this);
   refreshAccounts();
-  settingsEntries_ = new SettingsListModel(
-      [](const SettingsRow& e) { return e.entryId; },
-      {platform::listRole("entryId", &SettingsRow::entryId), platform::listRole("titleKey", &SettingsRow::titleKey),
-       platform::listRole("route", &SettingsRow::route), platform::listRole("subtitleKey", &SettingsRow::subtitleKey)},
-      this);
-  refreshSettings();
   connect(this, &AppShell::accountsChanged, this, &AppShell::refreshAccounts);
   connect(services_, &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
   connect(services_, &core::AccountServices::activeAccountIdChanged, this, &AppShell::accountsChanged);
@@ -201,13 +198,14 @@ AppShell::~AppShell() {
   stopSessionParts();
   // The container may go before the sign-in objects that tasks keep alive.
   recoverySubscription_ = {};
-  permissionsSubscription_ = {};
+  pages_->forget();
   status_->forget();
   otherActivitySubscription_ = {};
   codesContainer_ = nullptr;
   auth_->setProviderContainer(nullptr);
   links_->closeStream();
   platform::Router::setAppRouter(nullptr);
+  delete std::exchange(pages_, nullptr);
   delete std::exchange(status_, nullptr);
   delete std::exchange(texts_, nullptr);
   if (gInstance == this) gInstance = nullptr;
@@ -347,7 +345,7 @@ void AppShell::attachContainer(platform::ProviderContainer& container, const Run
         !codesContainer_->read(auth::recoveryCodesProvider).isEmpty())
       codesContainer_->readNotifier(auth::recoveryCodesProvider).setCodes({});
   });
-  permissionsSubscription_ = container.listen(types::permissionsProvider, [](const types::PermissionState&) {});
+  pages_->follow(container);
   status_->follow(container);
   // The features' services for the run, in their registered order (session_part.h).
   startSessionParts(container, run);
@@ -535,15 +533,4 @@ void AppShell::handleAppLink(const QUrl& link) {
 TARN_SCREEN_STATE(HomeShell) {
   auto* shell = tarn::shell::AppShell::instance();
   return shell ? shell->newHomeShellState() : nullptr;
-}
-
-// Seeded from the sign-in form (none without a shell: a plain state with the kept values).
-TARN_SCREEN_STATE(ForgotPasswordScreen) {
-  auto* shell = tarn::shell::AppShell::instance();
-  return shell ? shell->newForgotPasswordState() : nullptr;
-}
-
-TARN_SCREEN_STATE(PermissionsPanel) {
-  auto* shell = tarn::shell::AppShell::instance();
-  return shell ? shell->newPermissionsState() : nullptr;
 }

@@ -51,7 +51,6 @@ struct RunServices;
 }  // namespace tarn::shell
 namespace tarn::auth {
 class AccountActions;
-class ForgotPasswordScreenState;
 class AuthController;
 class ExternalSignIn;
 class RecoveryCodesHolder;
@@ -62,11 +61,11 @@ class StepUpPrompter;
 namespace tarn::shell {
 
 class HomeShellState;
-class PermissionsPanelState;
 class HomeTabRequestNotifier;
 class LinkHub;
 class PendingOnboardingLinks;
 class ShellActionRequests;
+class ShellPages;
 class ShellStatus;
 class ShellTexts;
 
@@ -79,17 +78,6 @@ struct AccountRow {
   bool operator==(const AccountRow&) const = default;
 };
 using AccountListModel = platform::KeyedListModel<AccountRow>;
-
-// A settings entry the features registered, as the shell's menus list it (roles entryId,
-// titleKey, route), in the registry's order.
-struct SettingsRow {
-  QString entryId;
-  QString titleKey;
-  QString route;
-  QString subtitleKey;
-  bool operator==(const SettingsRow&) const = default;
-};
-using SettingsListModel = platform::KeyedListModel<SettingsRow>;
 
 // "Dev" and "Staging" for those flavours; the production flavour has no label.
 QString flavourLabel(types::AppFlavor flavor);
@@ -116,15 +104,17 @@ class AppShell : public QObject {
   Q_PROPERTY(tarn::auth::AccountActions* accountActions READ accountActionsObject CONSTANT)
   Q_MOC_INCLUDE("app/shell/shell_texts.h")
   Q_MOC_INCLUDE("app/shell/shell_status.h")
+  Q_MOC_INCLUDE("app/shell/shell_pages.h")
   // The texts, the window's title, the product name and the brand logo.
   Q_PROPERTY(tarn::shell::ShellTexts* texts READ texts CONSTANT)
   // The status strip's and the gates' state: the network, the outbox, the key store, updates.
   Q_PROPERTY(tarn::shell::ShellStatus* status READ status CONSTANT)
+  // The shell's own pages' state objects and the settings entries.
+  Q_PROPERTY(tarn::shell::ShellPages* pages READ pages CONSTANT)
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY authChanged)
   Q_PROPERTY(QString loginName READ loginName NOTIFY authChanged)
   Q_PROPERTY(QString serverDisplay READ serverDisplay NOTIFY accountsChanged)
   Q_PROPERTY(QAbstractListModel* accounts READ accountsModel CONSTANT)
-  Q_PROPERTY(QAbstractListModel* settingsEntries READ settingsEntriesModel CONSTANT)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(bool addingAccount READ addingAccount NOTIFY authChanged)
   // The window has drawn its first frame (or started hidden): what no one sees before that is
@@ -176,6 +166,7 @@ class AppShell : public QObject {
   const Options& options() const { return options_; }
   ShellTexts* texts() const { return texts_; }
   ShellStatus* status() const { return status_; }
+  ShellPages* pages() const { return pages_; }
 
   platform::Router* routerObject() const;
   auth::SignInScreenState* signInObject() const;
@@ -189,28 +180,13 @@ class AppShell : public QObject {
   // The saved accounts in order of addition, keyed by account id.
   const AccountListModel& accounts() const { return *accounts_; }
   QAbstractListModel* accountsModel() const { return accounts_; }
-  QAbstractListModel* settingsEntriesModel() const { return settingsEntries_; }
   bool busy() const { return busy_; }
   bool addingAccount() const;
-  // Lists the settings entries again (an entry may be listed only for some users).
-  Q_INVOKABLE void refreshSettings();
   // The other signed-in accounts' new voicemails and messages, summed per account.
   QHash<QString, int> otherAccountsUnread() const;
 
   // A new, unstarted state object for the home screen (ScreenStateHost "HomeShell").
   HomeShellState* newHomeShellState();
-  // A new state object for the diagnostics page (owned by the page that asked).
-  Q_INVOKABLE QObject* newDiagnostics();
-  // A new, unstarted state object for the permissions page (ScreenStateHost "PermissionsPanel").
-  PermissionsPanelState* newPermissionsState();
-  // A new, unstarted state object for the password reset (ScreenStateHost "ForgotPasswordScreen").
-  auth::ForgotPasswordScreenState* newForgotPasswordState();
-  // The permission onboarding is over: it is no longer due, the done flag is stored, and the
-  // user goes home.
-  Q_INVOKABLE void endPermissionOnboarding();
-  bool permissionOnboardingDue() const { return onboardingDue_; }
-  // Never set by this desktop host's start; tests and a host that asks permissions set it.
-  void setPermissionOnboardingDue(bool due);
   Q_INVOKABLE void requestTab(const QString& tab, const QString& filter = {});
   // Posts a shell action by its member name ("newMessage"); an unknown name is ignored.
   Q_INVOKABLE void postShellAction(const QString& action);
@@ -299,25 +275,21 @@ class AppShell : public QObject {
   std::unique_ptr<LinkHub> links_;
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
   std::unique_ptr<ShellActionRequests> actions_;
-  QPointer<HomeShellState> home_;                 // the home screen's state while it exists
-  AccountListModel* accounts_ = nullptr;          // a child
-  SettingsListModel* settingsEntries_ = nullptr;  // a child
+  QPointer<HomeShellState> home_;         // the home screen's state while it exists
+  AccountListModel* accounts_ = nullptr;  // a child
   std::unique_ptr<auth::AccountActions> accountActions_;
   platform::ProviderContainer* codesContainer_ = nullptr;
   platform::Subscription recoverySubscription_;
   bool hadUserSession_ = false;
   ShellTexts* texts_ = nullptr;    // a child, ended last
   ShellStatus* status_ = nullptr;  // a child
-  // Kept observed while the container lives: the permission state (with its "config" stream
-  // while signed in).
-  platform::Subscription permissionsSubscription_;
+  ShellPages* pages_ = nullptr;    // a child
   bool windowShown_ = false;
   platform::Subscription otherActivitySubscription_;
   QStringList pendingNavigation_;
   QStringList deepLinks_;
   bool openingDeepLinks_ = false;
   bool busy_ = false;
-  bool onboardingDue_ = false;
   // The features' session parts in start order, and the account of the session they were
   // last told of (none: signed out).
   std::vector<std::unique_ptr<SessionPart>> sessionParts_;

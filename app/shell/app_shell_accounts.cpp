@@ -17,7 +17,9 @@
 #include "app/core/accounts/server_address.h"
 #include "app/core/offline/net_state.h"
 #include "app/core/offline/outbox_status.h"
+#include "app/core/realtime/other_accounts_activity.h"
 #include "app/platform/router/router.h"
+#include "app/platform/state/provider.h"
 #include "app/shell/shell_status.h"
 
 namespace tarn::shell {
@@ -124,6 +126,11 @@ void AppShell::onAuthChanged() {
     const QStringList waiting = std::exchange(pendingNavigation_, {});
     for (const QString& location : waiting) openDeepLink(location);
   }
+}
+
+QHash<QString, int> AppShell::otherAccountsUnread() const {
+  if (!codesContainer_) return {};
+  return core::unreadByAccount(codesContainer_->read(core::otherAccountsActivityProvider));
 }
 
 }  // namespace tarn::shell

@@ -7,6 +7,7 @@
 #include "app/shell/app_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/routes.h"
+#include "app/shell/shell_pages.h"
 #include "app/shell/shell_status.h"
 #include "app/shell/shell_texts.h"
 
@@ -72,7 +73,7 @@ class AppShellQmlServices final : public QmlShellServices {
   }
   bool openExternalLink(const QString& url) override { return shell_.openExternalLink(url); }
   QString featurePage(const QString& id) const override { return shell_.featurePage(id); }
-  QObject* newDiagnostics() override { return shell_.newDiagnostics(); }
+  QObject* newDiagnostics() override { return shell_.pages()->newDiagnostics(); }
   void signOut() override { shell_.signOut(); }
   void cancelAddAccount() override { shell_.cancelAddAccount(); }
 

@@ -19,7 +19,7 @@ Item {
     readonly property int rev: Shell.texts.textRevision
     readonly property var hub: host.state
     readonly property real shortSide: Window.window ? Math.min(Window.window.width, Window.window.height) : 0
-    RouterPage.onActivated: { Shell.refreshSettings(); if (page.hub) page.hub.refresh(page.shortSide) }
+    RouterPage.onActivated: { Shell.pages.refreshSettings(); if (page.hub) page.hub.refresh(page.shortSide) }
     onShortSideChanged: if (page.hub) page.hub.refresh(page.shortSide)
 
     ScreenStateHost { id: host; screen: "SettingsHub" }

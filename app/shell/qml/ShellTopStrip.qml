@@ -149,7 +149,7 @@ Item {
                     property bool refocus: false
                     onAboutToShow: {
                         refocus = settingsButton.activeFocus
-                        Shell.refreshSettings()
+                        Shell.pages.refreshSettings()
                     }
                     onClosed: if (refocus && settingsButton.visible) settingsButton.forceActiveFocus()
                     background: Rectangle {
@@ -161,7 +161,7 @@ Item {
                     }
                     Instantiator {
                         id: settingsItems
-                        model: Shell.settingsEntries
+                        model: Shell.pages.settingsEntries
                         delegate: OverflowItem {
                             id: setting
                             required property string entryId

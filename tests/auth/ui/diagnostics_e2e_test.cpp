@@ -24,6 +24,7 @@
 #include "app/platform/state/view_model.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_pages.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -104,7 +105,7 @@ TEST_F(DiagnosticsEndToEnd, PointerOpensDiagnosticsThenTheOnboardingEndsOnContin
   shell->go(QStringLiteral("/login"));
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
 
-  shell->setPermissionOnboardingDue(true);
+  shell->pages()->setPermissionOnboardingDue(true);
   signIn();
   ASSERT_TRUE(
       waitUntil([&] { return shell->router().location() == "/onboarding/permissions"; }, std::chrono::seconds(15)));
@@ -116,7 +117,7 @@ TEST_F(DiagnosticsEndToEnd, PointerOpensDiagnosticsThenTheOnboardingEndsOnContin
   EXPECT_FALSE(shell->go(QStringLiteral("/home")) && shell->router().location() == "/home");  // kept here while due
   click("permissions-continue");
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }));
-  EXPECT_FALSE(shell->permissionOnboardingDue());
+  EXPECT_FALSE(shell->pages()->permissionOnboardingDue());
   EXPECT_TRUE(waitUntil([&] {
     return tarn::test::runTask(shell->secureStore().read(QStringLiteral("velk.onboarding.wizard_done"))) ==
            QStringLiteral("1");
@@ -132,7 +133,7 @@ TEST_F(DiagnosticsEndToEnd, PointerOpensDiagnosticsThenTheOnboardingEndsOnContin
 
 TEST_F(DiagnosticsEndToEnd, ThePermissionOnboardingPassesByKeyboard) {
   start();
-  shell->setPermissionOnboardingDue(true);
+  shell->pages()->setPermissionOnboardingDue(true);
   signIn();
   ASSERT_TRUE(
       waitUntil([&] { return shell->router().location() == "/onboarding/permissions"; }, std::chrono::seconds(15)));
