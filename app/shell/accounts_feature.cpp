@@ -6,6 +6,7 @@
 #include "app/platform/screens/screen_states.h"
 #include "app/registry/feature_registry.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_accounts.h"
 #include "app/shell/shell_texts.h"
 
 namespace {
@@ -24,18 +25,18 @@ tarn::platform::ScreenState* makeAccountsState() {
     return guard ? guard->texts()->text(key, 0, args) : key;
   };
   deps.calls = tarn::core::accountCallsSource();
-  deps.unread = [guard] { return guard ? guard->otherAccountsUnread() : QHash<QString, int>(); };
+  deps.unread = [guard] { return guard ? guard->accounts()->otherAccountsUnread() : QHash<QString, int>(); };
   deps.startAddAccount = [guard] {
-    if (guard) guard->addAccount();
+    if (guard) guard->accounts()->addAccount();
   };
   deps.switchAccount = [guard](const QString& id) {
-    if (guard) guard->switchAccount(id);
+    if (guard) guard->accounts()->switchAccount(id);
   };
   deps.removeAccount = [guard](const QString& id) {
-    if (guard) guard->removeAccount(id);
+    if (guard) guard->accounts()->removeAccount(id);
   };
   deps.signOutAll = [guard] {
-    if (guard) guard->signOutAllAccounts();
+    if (guard) guard->accounts()->signOutAllAccounts();
   };
   auto* state = new AccountsScreenState(std::move(deps));
   QObject::connect(shell, &tarn::shell::AppShell::accountsChanged, state, &AccountsScreenState::refresh);

@@ -52,6 +52,7 @@
 #include "app/shell/gl_warmup.h"
 #include "app/shell/idle_pages.h"
 #include "app/shell/links.h"
+#include "app/shell/shell_accounts.h"
 #include "app/shell/shell_status.h"
 #include "app/shell/shell_texts.h"
 #include "app/shell/single_instance.h"
@@ -439,7 +440,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   // or the next account's would be laid out between its freed pieces. The code it ran through
   // goes once the app is quiet again, as after a change of screen.
   QObject::connect(shell, &AppShell::busyChanged, trim, [shell, trim] {
-    if (shell->busy()) return;
+    if (shell->accounts()->busy()) return;
     QMetaObject::invokeMethod(
         trim, [] { malloc_trim(0); }, Qt::QueuedConnection);
     trim->start();

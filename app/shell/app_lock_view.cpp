@@ -9,6 +9,7 @@
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/state/view_model.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_accounts.h"
 #include "app/shell/shell_status.h"
 
 #include <QtCore/QDebug>
@@ -65,7 +66,8 @@ AppLockView::AppLockView(AppShell& shell, QObject* parent) : QObject(parent), ke
   deps.policy = [keep, services] { return fetchPolicy(keep, services); };
   // A session restored at start may carry no login name; the saved account has it.
   deps.checkPassword = [&shell, services](QString password, std::optional<QString> code) {
-    return auth::checkAccountPassword(services->authApi(), shell.loginName(), std::move(password), std::move(code));
+    return auth::checkAccountPassword(services->authApi(), shell.accounts()->loginName(), std::move(password),
+                                      std::move(code));
   };
   conversation_ = std::make_unique<platform::DeviceOwnerConversation>();
   platform::DeviceOwnerConversation* conversation = conversation_.get();
@@ -116,7 +118,7 @@ AppLockView* AppLockView::instance() { return gInstance; }
 QString AppLockView::timeout() const { return types::memberName(controller_->state().timeout); }
 
 QString AppLockView::loginName() const {
-  return auth::isSignedIn(controller_->authState()) ? shell_->loginName() : QString();
+  return auth::isSignedIn(controller_->authState()) ? shell_->accounts()->loginName() : QString();
 }
 
 void AppLockView::setCallActivity(bool active) {

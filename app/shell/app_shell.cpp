@@ -46,6 +46,7 @@
 #include "app/shell/page_transition.h"
 #include "app/shell/permissions_panel.h"
 #include "app/shell/routes.h"
+#include "app/shell/shell_accounts.h"
 #include "app/shell/shell_actions.h"
 #include "app/shell/shell_pages.h"
 #include "app/shell/shell_status.h"
@@ -161,13 +162,6 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   connect(status_, &ShellStatus::changed, this, &AppShell::netStateChanged);
   connect(status_, &ShellStatus::callUnderWayChanged, this, &AppShell::callUnderWayChanged);
   pages_ = new ShellPages(*this);
-  accountActions_ = std::make_unique<auth::AccountActions>(
-      *auth_, *services_, [this](const std::function<QCoro::Task<void>()>& start, const char* what) {
-        if (busy_) return false;
-        runBusy(start(), what);
-        return true;
-      });
-  QQmlEngine::setObjectOwnership(accountActions_.get(), QQmlEngine::CppOwnership);
 
   platform::Router::Options ro;
   ro.routes = appRoutes();
@@ -180,17 +174,14 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   router_ = std::make_unique<platform::Router>(std::move(ro));
   platform::Router::setAppRouter(router_.get());
 
+  // Made before the shell follows the sign-in: what shows who is signed in changes first.
+  accounts_ = new ShellAccounts(*this);
+  connect(accounts_, &ShellAccounts::changed, this, &AppShell::authChanged);
+  connect(accounts_, &ShellAccounts::accountsChanged, this, &AppShell::accountsChanged);
+  connect(accounts_, &ShellAccounts::busyChanged, this, &AppShell::busyChanged);
+  connect(accounts_, &ShellAccounts::otherActivityChanged, this, &AppShell::otherAccountsActivityChanged);
   connect(auth_, &auth::AuthController::stateChanged, this, &AppShell::onAuthChanged);
   connect(recovery_, &auth::RecoveryCodesHolder::codesChanged, this, [this] { router_->refresh(); });
-  accounts_ = new AccountListModel(
-      [](const AccountRow& a) { return a.accountId; },
-      {platform::listRole("accountId", &AccountRow::accountId), platform::listRole("server", &AccountRow::server),
-       platform::listRole("login", &AccountRow::login), platform::listRole("active", &AccountRow::active)},
-      this);
-  refreshAccounts();
-  connect(this, &AppShell::accountsChanged, this, &AppShell::refreshAccounts);
-  connect(services_, &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
-  connect(services_, &core::AccountServices::activeAccountIdChanged, this, &AppShell::accountsChanged);
   connect(links_.get(), &LinkHub::appLink, this, &AppShell::handleAppLink);
 }
 
@@ -200,11 +191,12 @@ AppShell::~AppShell() {
   recoverySubscription_ = {};
   pages_->forget();
   status_->forget();
-  otherActivitySubscription_ = {};
+  accounts_->forget();
   codesContainer_ = nullptr;
   auth_->setProviderContainer(nullptr);
   links_->closeStream();
   platform::Router::setAppRouter(nullptr);
+  delete std::exchange(accounts_, nullptr);
   delete std::exchange(pages_, nullptr);
   delete std::exchange(status_, nullptr);
   delete std::exchange(texts_, nullptr);
@@ -241,7 +233,6 @@ auth::SignInScreenState* AppShell::signInObject() const { return signIn_; }
 auth::RecoveryCodesHolder* AppShell::recoveryObject() const { return recovery_; }
 
 auth::StepUpPrompter* AppShell::stepUpObject() const { return stepUp_; }
-auth::AccountActions* AppShell::accountActionsObject() const { return accountActions_.get(); }
 
 QCoro::Task<void> AppShell::start() {
   QPointer<AppShell> self(this);
@@ -331,6 +322,26 @@ void AppShell::tellSession() {
   }
 }
 
+void AppShell::onAuthChanged() {
+  const auth::AuthState& state = auth_->state();
+  if (const auto* out = std::get_if<auth::AuthSignedOut>(&state)) {
+    signIn_->clearCredentials();
+    if (!signIn_->invited()) signIn_->resetServerFromCurrent();
+    if (out->error) signIn_->showNotice(out->error->kind);
+  }
+  router_->refresh();
+  // A session that starts (restored or new) checks that its server is there.
+  const bool session = auth::hasUserSession(state);
+  if (session && !hadUserSession_) status_->netState().startProbe();
+  if (!session) status_->netState().reset();
+  hadUserSession_ = session;
+  tellSession();
+  if (session) {
+    const QStringList waiting = std::exchange(pendingNavigation_, {});
+    for (const QString& location : waiting) openDeepLink(location);
+  }
+}
+
 void AppShell::attachContainer(platform::ProviderContainer& container, const RunServices& run) {
   stepUp_->setContainer(&container);
   // A sign-in's recovery codes go to the container's provider; the recovery-codes page follows
@@ -349,11 +360,7 @@ void AppShell::attachContainer(platform::ProviderContainer& container, const Run
   status_->follow(container);
   // The features' services for the run, in their registered order (session_part.h).
   startSessionParts(container, run);
-  // The other signed-in accounts' activity, counted for the accounts whose lines the phone's
-  // part names.
-  otherActivitySubscription_ =
-      container.listen(core::otherAccountsActivityProvider,
-                       [this](const core::AccountActivities&) { emit otherAccountsActivityChanged(); });
+  accounts_->follow(container);
   // The texts from now on come with the server's layers, languages, revision and profile.
   texts_->follow(container);
 }

@@ -50,7 +50,6 @@ class SessionPart;
 struct RunServices;
 }  // namespace tarn::shell
 namespace tarn::auth {
-class AccountActions;
 class AuthController;
 class ExternalSignIn;
 class RecoveryCodesHolder;
@@ -65,19 +64,10 @@ class HomeTabRequestNotifier;
 class LinkHub;
 class PendingOnboardingLinks;
 class ShellActionRequests;
+class ShellAccounts;
 class ShellPages;
 class ShellStatus;
 class ShellTexts;
-
-// A saved account as the account chips show it (roles accountId, server, login, active).
-struct AccountRow {
-  QString accountId;
-  QString server;  // host:port
-  QString login;
-  bool active = false;
-  bool operator==(const AccountRow&) const = default;
-};
-using AccountListModel = platform::KeyedListModel<AccountRow>;
 
 // "Dev" and "Staging" for those flavours; the production flavour has no label.
 QString flavourLabel(types::AppFlavor flavor);
@@ -91,7 +81,6 @@ class AppShell : public QObject {
   Q_MOC_INCLUDE("app/platform/router/router.h")
   Q_MOC_INCLUDE("app/auth/ui/sign_in_screen_state.h")
   Q_MOC_INCLUDE("app/auth/ui/step_up_prompter.h")
-  Q_MOC_INCLUDE("app/auth/ui/account_actions.h")
   Q_MOC_INCLUDE("app/registry/adaptive_sheet.h")
   Q_PROPERTY(tarn::platform::Router* router READ routerObject CONSTANT)
   Q_PROPERTY(tarn::auth::SignInScreenState* signIn READ signInObject CONSTANT)
@@ -100,23 +89,18 @@ class AppShell : public QObject {
   Q_PROPERTY(tarn::auth::StepUpPrompter* stepUp READ stepUpObject CONSTANT)
   // The action sheet: Shell.sheets.showAdaptiveSheet({title, message, items}, done).
   Q_PROPERTY(tarn::shell::AdaptiveSheets* sheets READ sheetsObject CONSTANT)
-  // Account removal, sign-out of all accounts and the device-only note (AccountActions).
-  Q_PROPERTY(tarn::auth::AccountActions* accountActions READ accountActionsObject CONSTANT)
   Q_MOC_INCLUDE("app/shell/shell_texts.h")
   Q_MOC_INCLUDE("app/shell/shell_status.h")
   Q_MOC_INCLUDE("app/shell/shell_pages.h")
+  Q_MOC_INCLUDE("app/shell/shell_accounts.h")
   // The texts, the window's title, the product name and the brand logo.
   Q_PROPERTY(tarn::shell::ShellTexts* texts READ texts CONSTANT)
   // The status strip's and the gates' state: the network, the outbox, the key store, updates.
   Q_PROPERTY(tarn::shell::ShellStatus* status READ status CONSTANT)
   // The shell's own pages' state objects and the settings entries.
   Q_PROPERTY(tarn::shell::ShellPages* pages READ pages CONSTANT)
-  Q_PROPERTY(bool signedIn READ signedIn NOTIFY authChanged)
-  Q_PROPERTY(QString loginName READ loginName NOTIFY authChanged)
-  Q_PROPERTY(QString serverDisplay READ serverDisplay NOTIFY accountsChanged)
-  Q_PROPERTY(QAbstractListModel* accounts READ accountsModel CONSTANT)
-  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-  Q_PROPERTY(bool addingAccount READ addingAccount NOTIFY authChanged)
+  // Who is signed in, the saved accounts and the account actions.
+  Q_PROPERTY(tarn::shell::ShellAccounts* accounts READ accounts CONSTANT)
   // The window has drawn its first frame (or started hidden): what no one sees before that is
   // made from then on.
   Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
@@ -167,23 +151,13 @@ class AppShell : public QObject {
   ShellTexts* texts() const { return texts_; }
   ShellStatus* status() const { return status_; }
   ShellPages* pages() const { return pages_; }
+  ShellAccounts* accounts() const { return accounts_; }
 
   platform::Router* routerObject() const;
   auth::SignInScreenState* signInObject() const;
   auth::RecoveryCodesHolder* recoveryObject() const;
   auth::StepUpPrompter* stepUpObject() const;
   AdaptiveSheets* sheetsObject() const { return sheets_; }
-  auth::AccountActions* accountActionsObject() const;
-  bool signedIn() const;
-  QString loginName() const;
-  QString serverDisplay() const;
-  // The saved accounts in order of addition, keyed by account id.
-  const AccountListModel& accounts() const { return *accounts_; }
-  QAbstractListModel* accountsModel() const { return accounts_; }
-  bool busy() const { return busy_; }
-  bool addingAccount() const;
-  // The other signed-in accounts' new voicemails and messages, summed per account.
-  QHash<QString, int> otherAccountsUnread() const;
 
   // A new, unstarted state object for the home screen (ScreenStateHost "HomeShell").
   HomeShellState* newHomeShellState();
@@ -202,13 +176,6 @@ class AppShell : public QObject {
   // The transition of a page that the router view just showed: {animate, fromPress, originX,
   // originY (in the view), alignX, alignY (-1..1), fromScale, duration}.
   Q_INVOKABLE QVariantMap pageTransition(QQuickItem* view, bool reduceMotion) const;
-  Q_INVOKABLE void signOut();
-  Q_INVOKABLE void switchAccount(const QString& accountId);
-  Q_INVOKABLE void addAccount();
-  Q_INVOKABLE void cancelAddAccount();
-  // Removes a saved account (the active one too: it is signed out, keeping the others).
-  Q_INVOKABLE void removeAccount(const QString& accountId);
-  Q_INVOKABLE void signOutAllAccounts();
   Q_INVOKABLE bool go(const QString& location);
   Q_INVOKABLE bool push(const QString& location);
   // Pushes `location` where `from` is: inside the detail pane's own navigator around it
@@ -255,8 +222,6 @@ class AppShell : public QObject {
   void stopSessionParts();
   // Tells the session parts of a session that began, moved to another account or ended.
   void tellSession();
-  void refreshAccounts();
-  void runBusy(QCoro::Task<void> task, const char* what);
 
   Options options_;
   // The store, the account services and the sign-in objects: shared with the tasks that use
@@ -275,21 +240,18 @@ class AppShell : public QObject {
   std::unique_ptr<LinkHub> links_;
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
   std::unique_ptr<ShellActionRequests> actions_;
-  QPointer<HomeShellState> home_;         // the home screen's state while it exists
-  AccountListModel* accounts_ = nullptr;  // a child
-  std::unique_ptr<auth::AccountActions> accountActions_;
+  QPointer<HomeShellState> home_;  // the home screen's state while it exists
   platform::ProviderContainer* codesContainer_ = nullptr;
   platform::Subscription recoverySubscription_;
   bool hadUserSession_ = false;
-  ShellTexts* texts_ = nullptr;    // a child, ended last
-  ShellStatus* status_ = nullptr;  // a child
-  ShellPages* pages_ = nullptr;    // a child
+  ShellTexts* texts_ = nullptr;        // a child, ended last
+  ShellStatus* status_ = nullptr;      // a child
+  ShellPages* pages_ = nullptr;        // a child
+  ShellAccounts* accounts_ = nullptr;  // a child
   bool windowShown_ = false;
-  platform::Subscription otherActivitySubscription_;
   QStringList pendingNavigation_;
   QStringList deepLinks_;
   bool openingDeepLinks_ = false;
-  bool busy_ = false;
   // The features' session parts in start order, and the account of the session they were
   // last told of (none: signed out).
   std::vector<std::unique_ptr<SessionPart>> sessionParts_;

@@ -7,6 +7,7 @@
 #include "app/shell/app_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/routes.h"
+#include "app/shell/shell_accounts.h"
 #include "app/shell/shell_pages.h"
 #include "app/shell/shell_status.h"
 #include "app/shell/shell_texts.h"
@@ -55,9 +56,9 @@ class AppShellQmlServices final : public QmlShellServices {
   AdaptiveSheets* sheets() const override { return shell_.sheetsObject(); }
   int textRevision() const override { return shell_.texts()->textRevision(); }
   QString netState() const override { return shell_.status()->netStateName(); }
-  QString loginName() const override { return shell_.loginName(); }
-  bool addingAccount() const override { return shell_.addingAccount(); }
-  bool busy() const override { return shell_.busy(); }
+  QString loginName() const override { return shell_.accounts()->loginName(); }
+  bool addingAccount() const override { return shell_.accounts()->addingAccount(); }
+  bool busy() const override { return shell_.accounts()->busy(); }
   QString brandLogoSource() const override { return shell_.texts()->brandLogoSource(); }
   QString brandLogoLabel() const override { return shell_.texts()->brandLogoLabel(); }
   QString text(const QString& key, int revision, const QVariantMap& args) const override {
@@ -74,8 +75,8 @@ class AppShellQmlServices final : public QmlShellServices {
   bool openExternalLink(const QString& url) override { return shell_.openExternalLink(url); }
   QString featurePage(const QString& id) const override { return shell_.featurePage(id); }
   QObject* newDiagnostics() override { return shell_.pages()->newDiagnostics(); }
-  void signOut() override { shell_.signOut(); }
-  void cancelAddAccount() override { shell_.cancelAddAccount(); }
+  void signOut() override { shell_.accounts()->signOut(); }
+  void cancelAddAccount() override { shell_.accounts()->cancelAddAccount(); }
 
  private:
   AppShell& shell_;
@@ -89,7 +90,7 @@ class AppShellAuthServices final : public auth::QmlAuthServices {
   auth::SignInScreenState* signIn() const override { return shell_.signInObject(); }
   auth::RecoveryCodesHolder* recovery() const override { return shell_.recoveryObject(); }
   auth::StepUpPrompter* stepUp() const override { return shell_.stepUpObject(); }
-  auth::AccountActions* accountActions() const override { return shell_.accountActionsObject(); }
+  auth::AccountActions* accountActions() const override { return shell_.accounts()->accountActions(); }
   core::OutboxStatus* outbox() const override { return shell_.status()->outbox(); }
 
  private:

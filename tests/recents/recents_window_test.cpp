@@ -5,6 +5,7 @@
 // after the confirmation comes back with undo. The call engine's side is a recording CallPlacer
 // installed where the engine installs its own. Screenshots: tarn-recents-*.png in every look.
 #include "tests/recents/recents_window.h"
+#include "app/shell/shell_accounts.h"
 #include "app/shell/shell_status.h"
 
 using tarn::recents::test::RecentsWindow;
@@ -700,7 +701,7 @@ TEST_F(RecentsWindow, TheTrayShowsTheLatestCallsAndCountsAndActsOnThem) {
   EXPECT_EQ(trayDialled[1], QStringLiteral("204"));
 
   // Signed out, the tray shows none of it.
-  shell->signOut();
+  shell->accounts()->signOut();
   ASSERT_TRUE(waitUntil([&] { return menus.last().isEmpty(); }, std::chrono::seconds(15)));
 }
 

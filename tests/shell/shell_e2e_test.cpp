@@ -40,6 +40,7 @@
 #include "app/shell/branding.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
+#include "app/shell/shell_accounts.h"
 #include "app/shell/shell_status.h"
 #include "app/shell/shell_texts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -415,14 +416,14 @@ TEST_F(ShellEndToEnd, AddingASecondAccountAndSwitchingBetweenThem) {
   ASSERT_TRUE(at("/login"));
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home"));
-  EXPECT_EQ(shell->accounts().size(), 1);
+  EXPECT_EQ(shell->accounts()->list().size(), 1);
 
   click("shell-add-account");
   ASSERT_TRUE(at("/login")) << location().toStdString();
   // Cancelling goes back to the signed-in account; adding again continues.
   click("signin-cancel-add");
   ASSERT_TRUE(at("/home")) << location().toStdString();
-  EXPECT_EQ(shell->accounts().size(), 1);
+  EXPECT_EQ(shell->accounts()->list().size(), 1);
   click("shell-add-account");
   ASSERT_TRUE(at("/login")) << location().toStdString();
   // The same account through another name of the same server counts as a second account.
@@ -430,34 +431,34 @@ TEST_F(ShellEndToEnd, AddingASecondAccountAndSwitchingBetweenThem) {
   type("signin-server", other);
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home")) << location().toStdString();
-  ASSERT_EQ(shell->accounts().size(), 2);
-  EXPECT_TRUE(shell->accounts().at(1).active);
+  ASSERT_EQ(shell->accounts()->list().size(), 2);
+  EXPECT_TRUE(shell->accounts()->list().at(1).active);
   screenshot("home-two-accounts");
 
-  const QString firstId = shell->accounts().at(0).accountId;
-  const QString secondId = shell->accounts().at(1).accountId;
+  const QString firstId = shell->accounts()->list().at(0).accountId;
+  const QString secondId = shell->accounts()->list().at(1).accountId;
   // The chips read the model's roles: the selection follows the active account.
   ASSERT_NE(item("shell-account-" + firstId), nullptr);
   EXPECT_FALSE(item("shell-account-" + firstId)->property("selected").toBool());
   EXPECT_TRUE(item("shell-account-" + secondId)->property("selected").toBool());
   click("shell-account-" + firstId);
-  ASSERT_TRUE(waitUntil([&] { return shell->accounts().at(0).active; }));
+  ASSERT_TRUE(waitUntil([&] { return shell->accounts()->list().at(0).active; }));
   ASSERT_TRUE(waitUntil([&] {
     QQuickItem* first = item("shell-account-" + firstId);
     QQuickItem* second = item("shell-account-" + secondId);
     return first && second && first->property("selected").toBool() && !second->property("selected").toBool();
   }));
   ASSERT_TRUE(at("/home")) << location().toStdString();
-  EXPECT_EQ(shell->serverDisplay(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
+  EXPECT_EQ(shell->accounts()->serverDisplay(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
 
   // Signing out of one account keeps the other one signed in.
   click("shell-sign-out");
-  ASSERT_TRUE(waitUntil([&] { return shell->accounts().size() == 1 && shell->signedIn(); }));
+  ASSERT_TRUE(waitUntil([&] { return shell->accounts()->list().size() == 1 && shell->accounts()->signedIn(); }));
   EXPECT_EQ(location(), "/home");
-  EXPECT_EQ(shell->serverDisplay(), QStringLiteral("localhost:%1").arg(server.port()));
+  EXPECT_EQ(shell->accounts()->serverDisplay(), QStringLiteral("localhost:%1").arg(server.port()));
   click("shell-sign-out");
   ASSERT_TRUE(at("/login"));
-  EXPECT_EQ(shell->accounts().size(), 0);
+  EXPECT_EQ(shell->accounts()->list().size(), 0);
 }
 
 TEST(LaunchArguments, TheFirstDialOrAppLinkAndTheAutostartFlag) {
@@ -908,7 +909,7 @@ TEST_F(ShellEndToEnd, ANarrowHeaderKeepsItsActionsInTheOverflowMenu) {
   QQuickItem* account = item("shell-overflow-account");
   ASSERT_NE(account, nullptr);
   EXPECT_EQ(account->property("text").toString(), "demo@example.com");
-  EXPECT_EQ(account->property("text").toString(), shell->loginName());
+  EXPECT_EQ(account->property("text").toString(), shell->accounts()->loginName());
   EXPECT_EQ(textOf("shell-overflow-about"), "About");
   EXPECT_EQ(textOf("shell-overflow-add-account"), "Add account");
   for (const char* entry : {"shell-overflow-about", "shell-overflow-add-account"}) {
@@ -938,7 +939,7 @@ TEST_F(ShellEndToEnd, ANarrowHeaderKeepsItsActionsInTheOverflowMenu) {
   ASSERT_TRUE(add->property("highlighted").toBool());
   key(Qt::Key_Return);
   ASSERT_TRUE(at("/login")) << location().toStdString();
-  EXPECT_TRUE(shell->addingAccount());
+  EXPECT_TRUE(shell->accounts()->addingAccount());
 }
 
 // The section's header: its actions in a 48 px row, the title below them in the large style,

@@ -149,7 +149,7 @@ FocusScope {
             size: "small"
             label: Texts.t("app.auth.sign_out")
             enabled: !AppLock.busy
-            onClicked: Shell.signOut()
+            onClicked: Shell.accounts.signOut()
         }
     }
 }

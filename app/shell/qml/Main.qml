@@ -88,7 +88,7 @@ Window {
     // made while one waits (it closes at once); not part of the first frame.
     Loader {
         objectName: "account-confirm-host"
-        active: Shell.accountActions.confirming !== ""
+        active: Shell.accounts.accountActions.confirming !== ""
         source: "qrc:/Tarn/Auth/AccountConfirmDialog.qml"
     }
 }

@@ -80,7 +80,7 @@ Item {
     // The router view asks before its top page goes: a rising page sinks back, any other (and
     // every page under reduced motion or without a signed-in user) goes at once.
     function exitFor(page) {
-        if (!grow.started || !grow.rises(page) || TarnTheme.reduceMotion || !Shell.signedIn) return null
+        if (!grow.started || !grow.rises(page) || TarnTheme.reduceMotion || !Shell.accounts.signedIn) return null
         // A rise still under way ends where it is going; the sink starts from the page in place.
         grow.settle()
         grow.kind = "close"

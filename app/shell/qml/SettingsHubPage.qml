@@ -200,8 +200,8 @@ Item {
                         TarnListTile {
                             objectName: "settings-hub-account"
                             width: parent ? parent.width : 0
-                            title: Shell.loginName
-                            subtitle: Shell.serverDisplay
+                            title: Shell.accounts.loginName
+                            subtitle: Shell.accounts.serverDisplay
                         }
                     }
                     Repeater {
@@ -304,7 +304,7 @@ Item {
                                 objectName: visible ? "settings-accounts-panel" : ""
                                 width: parent.width
                                 title: Shell.texts.text("app.accounts.title", page.rev)
-                                subtitle: Shell.loginName
+                                subtitle: Shell.accounts.loginName
                                 tappable: visible
                                 chevron: true
                                 onTapped: Shell.push("/settings/accounts")

@@ -4,6 +4,7 @@
 // and the proposals card opening the server's copilot page in the system browser (or saying that
 // it could not).
 // Screenshots: tarn-copilot-*.png.
+#include "app/shell/shell_accounts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/ai/copilot/copilot_turns.h"
@@ -283,7 +284,7 @@ TEST_F(CopilotWindow, TheChatSinksBackWhateverTakesItAwayAndASignOutTakesItAtOnc
       // "/" while signed in redirects to the home screen, a new one in place of the whole stack.
       {"a redirect", false, [&] { shell->go("/"); }, "/home", true, "grow"},
       {"a pop under reduced motion", true, [&] { shell->router().pop(); }, "/home", false, ""},
-      {"a sign-out", false, [&] { shell->signOut(); }, "/login", false, ""},
+      {"a sign-out", false, [&] { shell->accounts()->signOut(); }, "/login", false, ""},
   };
   const auto leaving = [&] { return transition->property("leaving").value<QQuickItem*>(); };
   for (const Way& w : ways) {
@@ -370,9 +371,10 @@ TEST_F(CopilotTwoAccounts, AnAccountSwitchLeavesTheConversationWithItsAccount) {
   const QMetaObject::Connection watching =
       QObject::connect(&shell->router(), &tarn::platform::Router::stackChanged,
                        [&] { chatAtTheChange = chatAtTheChange && showsNow("copilot-chat"); });
-  shell->switchAccount(demo);
-  ASSERT_TRUE(waitUntil([&] { return shell->accountServices().activeAccountId() == demo && shell->signedIn(); },
-                        std::chrono::seconds(20)));
+  shell->accounts()->switchAccount(demo);
+  ASSERT_TRUE(
+      waitUntil([&] { return shell->accountServices().activeAccountId() == demo && shell->accounts()->signedIn(); },
+                std::chrono::seconds(20)));
   ASSERT_TRUE(at("/home"));
   QObject::disconnect(watching);
   EXPECT_FALSE(chatAtTheChange);

@@ -15,6 +15,7 @@
 #include "app/platform/router/root_view.h"
 #include "app/platform/state/view_model.h"
 #include "app/shell/links.h"
+#include "app/shell/shell_accounts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 using tarn::test::visibleItem;
@@ -90,7 +91,7 @@ TEST_F(SignInLinksEndToEnd, ARefusedLinkShowsItsFailureUntilDismissed) {
   EXPECT_TRUE(textOf(text).contains(QStringLiteral("The link did not work")));
   EXPECT_TRUE(textOf(text).contains(QStringLiteral("already been used")));
   EXPECT_EQ(shell->router().location(), "/login");
-  EXPECT_FALSE(shell->signedIn());
+  EXPECT_FALSE(shell->accounts()->signedIn());
   screenshot("link-failed");
   click("link-signin-dismiss");
   EXPECT_TRUE(gone("link-signin-failed"));
@@ -117,8 +118,8 @@ TEST_F(SignInLinksEndToEnd, AGoodLinkShowsItsProgressThenHome) {
   screenshot("link-progress");
   EXPECT_TRUE(waitUntil([&] { return shell->router().location().startsWith(QStringLiteral("/home")); },
                         std::chrono::seconds(15)));
-  EXPECT_TRUE(shell->signedIn());
-  EXPECT_EQ(shell->loginName(), "demo@example.com");
+  EXPECT_TRUE(shell->accounts()->signedIn());
+  EXPECT_EQ(shell->accounts()->loginName(), "demo@example.com");
 }
 
 TEST_F(SignInLinksEndToEnd, ALinkFromTheLaunchAsksOnTheWindowAndIsAnsweredByKeyboard) {
@@ -133,7 +134,7 @@ TEST_F(SignInLinksEndToEnd, ALinkFromTheLaunchAsksOnTheWindowAndIsAnsweredByKeyb
   EXPECT_TRUE(gone("link-signin-question"));
   EXPECT_TRUE(waitUntil([&] { return shell->router().location().startsWith(QStringLiteral("/home")); },
                         std::chrono::seconds(15)));
-  EXPECT_TRUE(shell->signedIn());
+  EXPECT_TRUE(shell->accounts()->signedIn());
   EXPECT_EQ(exchangesSent(), 1);
 }
 
@@ -156,7 +157,7 @@ TEST_F(SignInLinksEndToEnd, AFormSignInAfterARefusedLinkShowsNoLinkProgress) {
   form.setEmail(QStringLiteral("demo@example.com"));
   form.setPassword(QStringLiteral("demo"));
   ASSERT_TRUE(tarn::test::runTask(form.signIn()));
-  ASSERT_TRUE(shell->signedIn());
+  ASSERT_TRUE(shell->accounts()->signedIn());
   EXPECT_FALSE(links.progressShown());
 }
 
@@ -188,7 +189,7 @@ TEST_F(SignInLinksEndToEnd, CancellingTheQuestionByPointerOrKeyboardLeavesTheFor
   QTest::keyClick(window, Qt::Key_Space);
   ASSERT_NE(item("signin-submit"), nullptr);
   tarn::test::drainEvents();  // what the key set off has run
-  EXPECT_FALSE(shell->signedIn());
+  EXPECT_FALSE(shell->accounts()->signedIn());
   EXPECT_EQ(shell->router().location(), "/login");
   EXPECT_EQ(exchangesSent(), 0);
 }

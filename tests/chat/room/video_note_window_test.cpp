@@ -9,6 +9,7 @@
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/camera/camera.h"
+#include "app/shell/shell_accounts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST_F(VideoNoteWindow, ANoteFromTheTestCameraIsSentAndPlayedByTheOtherAccount) 
       20s));
 
   // The other account.
-  shell->signOut();
+  shell->accounts()->signOut();
   ASSERT_TRUE(waitUntil([&] { return location() == "/login"; }, 15s));
   ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("alex@example.com"), QStringLiteral("alex")));
   ASSERT_NO_FATAL_FAILURE(openRoom());
