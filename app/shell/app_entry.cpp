@@ -53,6 +53,7 @@
 #include "app/shell/idle_pages.h"
 #include "app/shell/links.h"
 #include "app/shell/shell_accounts.h"
+#include "app/shell/shell_navigation.h"
 #include "app/shell/shell_status.h"
 #include "app/shell/shell_texts.h"
 #include "app/shell/single_instance.h"
@@ -352,14 +353,14 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
         socketPath,
         [](const QString& link) {
           qInfo().noquote() << "[link] handed over by a second instance";
-          if (AppShell* shell = AppShell::instance()) shell->links().handleIncoming(link);
+          if (AppShell* shell = AppShell::instance()) shell->navigation()->links().handleIncoming(link);
         },
         [&engine] { showMainWindow(engine); }, &engine);
     server->setShareHandler([](const HandedShare& handed) {
       qInfo().noquote() << "[share] handed over by a second instance:" << handed.files.size() << "files";
       IncomingShare share = shareFromLocations(handed.files, QStringLiteral("/"));
       if (!handed.text.trimmed().isEmpty()) share.text = share.text ? handed.text + u'\n' + *share.text : handed.text;
-      if (AppShell* shell = AppShell::instance()) shell->shareIntoApp(std::move(share));
+      if (AppShell* shell = AppShell::instance()) shell->navigation()->shareIntoApp(std::move(share));
     });
     server->start();
   }
@@ -391,17 +392,18 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   serveRootTypes();
   QObject::connect(shell, &AppShell::textsChanged, shell,
                    [shell] { QGuiApplication::setApplicationDisplayName(shell->texts()->windowTitle()); });
-  QObject::connect(&shell->links(), &LinkHub::showWindowRequested, &engine, [&engine] { showMainWindow(engine); });
+  QObject::connect(&shell->navigation()->links(), &LinkHub::showWindowRequested, &engine,
+                   [&engine] { showMainWindow(engine); });
 
   // 4. The launch link joins the queues (a sign-in or onboarding link is the container's launch
   // link); start-up waits for it at most 2 s.
   if (launch.initialLink) {
     if (launchLink && isAppLink(*launchLink))
-      shell->handleAppLink(*launchLink);
+      shell->navigation()->handleAppLink(*launchLink);
     else
-      shell->links().handleIncoming(*launch.initialLink);
+      shell->navigation()->links().handleIncoming(*launch.initialLink);
   }
-  if (!launchShare.isEmpty()) shell->shareIntoApp(launchShare);
+  if (!launchShare.isEmpty()) shell->navigation()->shareIntoApp(launchShare);
   waitBeforeWindow(shell->startupWaits());
 
   // 5. The crash reporter and the error hooks: every error is logged; it reaches the reporter

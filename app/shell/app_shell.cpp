@@ -1,13 +1,9 @@
 #include "app/shell/app_shell.h"
 #include "app/shell/app_shell_core.h"
 
-#include <algorithm>
-
 #include "app/auth/auth_controller.h"
 #include "app/auth/recovery_codes.h"
-#include "app/auth/ui/account_actions.h"
 #include "app/auth/ui/external_sign_in.h"
-#include "app/auth/ui/forgot_password_screen_state.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/auth/ui/step_up_prompter.h"
 #include "app/core/accounts/account_services.h"
@@ -15,39 +11,20 @@
 #include "app/core/accounts/offline_folder.h"
 #include "app/core/accounts/secret_service_store.h"
 #include "app/core/accounts/secure_store.h"
-#include "app/core/accounts/update_check.h"
-#include "app/core/l10n/catalogues.h"
-#include "app/core/l10n/l10n_providers.h"
 #include "app/core/offline/blob_store.h"
 #include "app/core/offline/media_cache.h"
-#include "app/core/offline/net_providers.h"
 #include "app/core/offline/net_state.h"
-#include "app/core/offline/offline_services.h"
-#include "app/core/offline/outbox.h"
-#include "app/core/offline/outbox_status.h"
-#include "app/core/realtime/other_accounts_activity.h"
-#include "app/core/state/call_presence.h"
 #include "app/core/state/permission_state.h"
-#include "app/core/support/clock_providers.h"
-#include "app/design/qml/overlay_objects.h"
-#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
 #include "app/platform/screens/app_lifecycle.h"
-#include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
 #include "app/registry/adaptive_sheet.h"
 #include "app/registry/feature_registry.h"
-#include "app/registry/incoming_share.h"
 #include "app/registry/session_part.h"
-#include "app/shell/home_shell.h"
 #include "app/shell/links.h"
-#include "app/shell/navigation.h"
-#include "app/shell/page_transition.h"
-#include "app/shell/permissions_panel.h"
-#include "app/shell/routes.h"
 #include "app/shell/shell_accounts.h"
-#include "app/shell/shell_actions.h"
+#include "app/shell/shell_navigation.h"
 #include "app/shell/shell_pages.h"
 #include "app/shell/shell_status.h"
 #include "app/shell/shell_texts.h"
@@ -55,23 +32,15 @@
 #include <utility>
 
 #include <QtCore/QDebug>
-#include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
-#include <QtCore/QSet>
 #include <QtGui/QDesktopServices>
-#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickItem>
 
 namespace tarn::shell {
 
 namespace {
 
 AppShell* gInstance = nullptr;
-
-QString describeLink(const QUrl& link) {
-  return link.scheme().toLower() + QStringLiteral("://") + link.host().toLower();
-}
 
 }  // namespace
 
@@ -91,10 +60,6 @@ QCoro::Task<void> runAccountRemovals(core::AccountServices* services, QString ac
     QCoro::Task<void> removing = removal(*services, accountId);
     co_await std::move(removing);
   }
-}
-
-QCoro::Task<std::optional<QString>> readValue(std::shared_ptr<void> keep, core::SecureStore* store, QString key) {
-  co_return co_await store->read(key);
 }
 
 }  // namespace
@@ -152,9 +117,6 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   signIn_ = core_->signIn.get();
   stepUp_ = new auth::StepUpPrompter(this);
   sheets_ = new AdaptiveSheets(this);
-  links_ = std::make_unique<LinkHub>();
-  tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
-  actions_ = std::make_unique<ShellActionRequests>();
   texts_ = new ShellTexts(*this);
   connect(texts_, &ShellTexts::changed, this, &AppShell::textsChanged);
   connect(texts_, &ShellTexts::brandingChanged, this, &AppShell::brandingChanged);
@@ -163,16 +125,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   connect(status_, &ShellStatus::callUnderWayChanged, this, &AppShell::callUnderWayChanged);
   pages_ = new ShellPages(*this);
 
-  platform::Router::Options ro;
-  ro.routes = appRoutes();
-  ro.initialLocation = QStringLiteral("/");
-  ro.notFoundPage = QString::fromLatin1(kPageBase) + QStringLiteral("PlaceholderPage.qml");
-  ro.redirect = [this](platform::RedirectContext&, const platform::RouteMatch& target) {
-    return shellRedirect(RedirectInputs{auth_->state(), recovery_->pending(), pages_->permissionOnboardingDue()},
-                         target.location);
-  };
-  router_ = std::make_unique<platform::Router>(std::move(ro));
-  platform::Router::setAppRouter(router_.get());
+  navigation_ = new ShellNavigation(*this);
 
   // Made before the shell follows the sign-in: what shows who is signed in changes first.
   accounts_ = new ShellAccounts(*this);
@@ -181,8 +134,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   connect(accounts_, &ShellAccounts::busyChanged, this, &AppShell::busyChanged);
   connect(accounts_, &ShellAccounts::otherActivityChanged, this, &AppShell::otherAccountsActivityChanged);
   connect(auth_, &auth::AuthController::stateChanged, this, &AppShell::onAuthChanged);
-  connect(recovery_, &auth::RecoveryCodesHolder::codesChanged, this, [this] { router_->refresh(); });
-  connect(links_.get(), &LinkHub::appLink, this, &AppShell::handleAppLink);
+  connect(recovery_, &auth::RecoveryCodesHolder::codesChanged, this, [this] { router().refresh(); });
 }
 
 AppShell::~AppShell() {
@@ -192,11 +144,11 @@ AppShell::~AppShell() {
   pages_->forget();
   status_->forget();
   accounts_->forget();
+  navigation_->forget();
   codesContainer_ = nullptr;
   auth_->setProviderContainer(nullptr);
-  links_->closeStream();
-  platform::Router::setAppRouter(nullptr);
   delete std::exchange(accounts_, nullptr);
+  delete std::exchange(navigation_, nullptr);
   delete std::exchange(pages_, nullptr);
   delete std::exchange(status_, nullptr);
   delete std::exchange(texts_, nullptr);
@@ -228,7 +180,7 @@ AppShell* AppShell::create(QQmlEngine* engine, QJSEngine*) {
 auth::ExternalSignIn& AppShell::externalSignIn() const { return *core_->external; }
 std::shared_ptr<void> AppShell::keepAlive() const { return core_; }
 
-platform::Router* AppShell::routerObject() const { return router_.get(); }
+platform::Router& AppShell::router() const { return navigation_->router(); }
 auth::SignInScreenState* AppShell::signInObject() const { return signIn_; }
 auth::RecoveryCodesHolder* AppShell::recoveryObject() const { return recovery_; }
 
@@ -243,7 +195,7 @@ QCoro::Task<void> AppShell::start() {
   if (!self) co_return;
   // The link sign-in may have named a server before the saved one was read.
   if (!signIn_->invited()) signIn_->resetServerFromCurrent();
-  router_->refresh();
+  router().refresh();
 }
 
 RunServices AppShell::runServices(std::optional<QUrl> launchLink) const {
@@ -254,7 +206,7 @@ RunServices AppShell::runServices(std::optional<QUrl> launchLink) const {
   run.signIn = signIn_;
   run.keepAlive = core_;
   run.launchLink = std::move(launchLink);
-  const QPointer<LinkHub> hub(links_.get());
+  const QPointer<LinkHub> hub(&navigation_->links());
   run.listenAppLinks = [hub](std::function<void(const QUrl&)> listener) -> std::function<void()> {
     if (!hub) return [] {};
     const QMetaObject::Connection c = QObject::connect(hub.data(), &LinkHub::appLink, hub.data(), listener);
@@ -329,17 +281,14 @@ void AppShell::onAuthChanged() {
     if (!signIn_->invited()) signIn_->resetServerFromCurrent();
     if (out->error) signIn_->showNotice(out->error->kind);
   }
-  router_->refresh();
+  router().refresh();
   // A session that starts (restored or new) checks that its server is there.
   const bool session = auth::hasUserSession(state);
   if (session && !hadUserSession_) status_->netState().startProbe();
   if (!session) status_->netState().reset();
   hadUserSession_ = session;
   tellSession();
-  if (session) {
-    const QStringList waiting = std::exchange(pendingNavigation_, {});
-    for (const QString& location : waiting) openDeepLink(location);
-  }
+  if (session) navigation_->openPending();
 }
 
 void AppShell::attachContainer(platform::ProviderContainer& container, const RunServices& run) {
@@ -348,6 +297,7 @@ void AppShell::attachContainer(platform::ProviderContainer& container, const Run
   // it, and keeping them clears it.
   auth_->setProviderContainer(&container);
   codesContainer_ = &container;
+  navigation_->follow(container);
   recoverySubscription_ = container.listen(
       auth::recoveryCodesProvider, [this](const QStringList& codes) { recovery_->setCodes(codes); },
       platform::ListenOptions{true});
@@ -365,179 +315,4 @@ void AppShell::attachContainer(platform::ProviderContainer& container, const Run
   texts_->follow(container);
 }
 
-HomeShellState* AppShell::newHomeShellState() {
-  auto load = [core = core_, store = store_] { return readValue(core, store, QString::fromLatin1(kLastShellTabKey)); };
-  auto save = [core = core_, store = store_](const QString& value) {
-    platform::detach(keepWhile(core, store->write(QString::fromLatin1(kLastShellTabKey), value)),
-                     QStringLiteral("[shell] saving the last tab"));
-  };
-  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), FeatureRegistry::instance());
-  state->followActions(*actions_);
-  home_ = state;
-  return state;
-}
-
-bool AppShell::openInShell(const QString& location, const QString& pageUrl, const QVariantMap& props, QObject* detail,
-                           QQmlComponent* builder) {
-  // The scope is the design system's, reached by its method so the shell needs no part of it.
-  if (detail && builder &&
-      QMetaObject::invokeMethod(detail, "openDetail", Q_ARG(QString, location), Q_ARG(QQmlComponent*, builder)))
-    return true;
-  // Without a page for the section, the location is its own page over the home shell.
-  if (!pageUrl.isEmpty() && home_ && home_->isShown() && QUrl(router_->location()).path() == u"/home") {
-    home_->openPage(location, pageUrl, props);
-    return true;
-  }
-  return router_->push(location);
-}
-
-bool AppShell::insideShellSection(QQuickItem* item) const {
-  for (const QQuickItem* p = item; p; p = p->parentItem())
-    if (p->property("shellSectionMarker").toBool()) return true;
-  return false;
-}
-
-void AppShell::requestTab(const QString& tab, const QString& filter) {
-  const auto request = homeTabRequestFromQuery(tab, filter);
-  if (!request) return;
-  if (home_ && home_->isShown() && QUrl(router_->location()).path() == u"/home") {
-    tabRequests_->request(*request);
-    return;
-  }
-  // A home screen under other pages goes with them (go builds a new one, which takes the
-  // request as it starts): it must not take the request first.
-  tabRequests_->keepForNext(*request);
-  router_->go(QStringLiteral("/home"));
-}
-
-void AppShell::postShellAction(const QString& action) {
-  if (FeatureRegistry::instance().findAction(action)) actions_->post(action);
-}
-
-QVariantMap AppShell::pageTransition(QQuickItem* view, bool reduceMotion) const {
-  const QSizeF size = view ? view->size() : QSizeF();
-  std::optional<QPointF> press;
-  // The design system's record keeps the last press for 4 s, in screen coordinates.
-  if (const QVariant origin = design::PointerRecordQml::instance().tapOrigin(); view && origin.isValid())
-    press = view->mapFromGlobal(origin.toPointF());
-  const PageTransition t = pageGrowTransition(press, size, reduceMotion);
-  const QPointF at = t.originIn(size);
-  return {{QStringLiteral("animate"), t.animate},
-          {QStringLiteral("fromPress"), t.fromPress},
-          {QStringLiteral("originX"), at.x()},
-          {QStringLiteral("originY"), at.y()},
-          {QStringLiteral("alignX"), t.alignment.x()},
-          {QStringLiteral("alignY"), t.alignment.y()},
-          {QStringLiteral("fromScale"), kPageGrowFromScale},
-          {QStringLiteral("duration"), kPageGrowMs}};
-}
-
-bool AppShell::go(const QString& location) { return router_->go(location); }
-bool AppShell::push(const QString& location) { return router_->push(location); }
-
-bool AppShell::pushFrom(QQuickItem* from, const QString& location) {
-  for (QQuickItem* p = from; p; p = p->parentItem()) {
-    if (!p->property("detailNavigatorMarker").toBool()) continue;
-    const QVariantMap entry = router_->entryFor(location);
-    // A location the router refuses fails there, as a push would.
-    if (entry.isEmpty()) break;
-    QVariant pushed;
-    QMetaObject::invokeMethod(p, "pushEntry", Q_RETURN_ARG(QVariant, pushed), Q_ARG(QVariant, entry));
-    return pushed.toBool();
-  }
-  return router_->push(location);
-}
-
-QString AppShell::featurePage(const QString& id) const { return FeatureRegistry::instance().sheet(id); }
-
-bool AppShell::openExternalLink(const QString& url) {
-  QString refusal;
-  const std::optional<QUrl> target = externalLinkTarget(url, &refusal);
-  if (!target) {
-    qInfo().noquote() << "[link] not opened:" << refusal;
-    return false;
-  }
-  if (!QDesktopServices::openUrl(*target)) {
-    qInfo().noquote() << "[link] not opened: no application accepted" << target->scheme();
-    return false;
-  }
-  return true;
-}
-
-void AppShell::shareIntoApp(IncomingShare share) {
-  // The run's container (the one the recovery codes follow) holds the waiting share.
-  if (!codesContainer_ || !offerShare(*codesContainer_, std::move(share))) return;
-  qInfo().noquote() << "[share] content handed to the app waits for the share screen";
-  const QString location = QStringLiteral("/share");
-  if (!auth::hasUserSession(auth_->state())) {
-    if (!pendingNavigation_.contains(location)) pendingNavigation_.append(location);
-    return;
-  }
-  // An open share screen takes the new share itself.
-  if (router_->location() != location) router_->push(location);
-}
-
-void AppShell::openDeepLink(const QString& location) {
-  deepLinks_.append(location);
-  if (std::exchange(openingDeepLinks_, true)) return;
-  platform::detach(
-      [](QPointer<AppShell> self) -> QCoro::Task<void> {
-        while (self && !self->deepLinks_.isEmpty()) {
-          const QString next = self->deepLinks_.takeFirst();
-          platform::TimerService& timers =
-              self->codesContainer_ ? *self->codesContainer_->read(core::timersProvider) : platform::systemTimers();
-          QCoro::Task<bool> opening = navigateSequence(*self->router_, next, timers);
-          if (!co_await std::move(opening)) qInfo().noquote() << "[link] a step on the way to a place did not arrive";
-        }
-        if (self) self->openingDeepLinks_ = false;
-      }(this),
-      QStringLiteral("[link] open a place"));
-}
-
-void AppShell::shareDroppedUrls(const QList<QUrl>& urls) { shareIntoApp(shareFromUrls(urls)); }
-
-void AppShell::handleAppLink(const QUrl& link) {
-  const auto kind = appLinkKind(link);
-  if (!kind) return;
-  switch (*kind) {
-    case AppLinkKind::signIn:
-    case AppLinkKind::onboard:
-      // The link queue hears these itself, through the links stream the entry point gives the
-      // container (incomingLinksProvider).
-      return;
-    case AppLinkKind::sso:
-    case AppLinkKind::duo: {
-      // A return link only counts while its sign-in is waiting for it.
-      auto handle = [](std::shared_ptr<Core> core, QUrl link, bool sso) -> QCoro::Task<void> {
-        const bool taken =
-            sso ? co_await core->external->handleSsoReturn(link) : co_await core->external->handleDuoReturn(link);
-        if (!taken) qInfo().noquote() << "[link] ignored: no sign-in waits for" << describeLink(link);
-      };
-      platform::detach(handle(core_, link, *kind == AppLinkKind::sso), QStringLiteral("[auth] sign-in return"));
-      return;
-    }
-    case AppLinkKind::passkey:
-      // Passkeys here are security keys, asked from the sign-in screen and the step-up dialog.
-      qInfo().noquote() << "[link] ignored: no passkey prompt comes from a link on this computer";
-      return;
-    case AppLinkKind::navigation: {
-      const auto location = navigationLocation(link);
-      if (!location) return;
-      if (!auth::hasUserSession(auth_->state())) {
-        pendingNavigation_.append(*location);
-        return;
-      }
-      openDeepLink(*location);
-      return;
-    }
-  }
-}
-
 }  // namespace tarn::shell
-
-// The home screen's state object, for ScreenStateHost "HomeShell" (none without a shell: a
-// plain state with the kept values).
-TARN_SCREEN_STATE(HomeShell) {
-  auto* shell = tarn::shell::AppShell::instance();
-  return shell ? shell->newHomeShellState() : nullptr;
-}

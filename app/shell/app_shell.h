@@ -1,35 +1,31 @@
 #pragma once
 // AppShell: what the entry point builds once per run and the root view reads — the secure
-// store, the account services, the sign-in controller, the router with its redirects, the
-// link queues, the tab requests and the texts. The shell's own QML sees it as the singleton `Shell`
-// (features see ShellServices and AuthServices, which it implements); screens bind to its
-// properties and to the state objects it hands out, and call its methods.
+// store, the account services and the sign-in objects, and the parts that each keep one concern:
+// the texts (ShellTexts), where the user goes (ShellNavigation), who is signed in (ShellAccounts),
+// the status strip and gates (ShellStatus) and the shell's own pages (ShellPages). The shell's
+// own QML sees it as the singleton `Shell` and its parts as Shell.texts, Shell.navigation, ...
+// (features see ShellServices and AuthServices, which it implements). The shell ties the parts
+// together: a sign-in that changes moves the router, the network probe, the features' session
+// parts and the places that waited for it.
 // Owns everything it creates; one instance per run (instance()).
 // Threading: event loop only.
 
 #include "app/platform/async/subscription.h"
-#include "app/platform/models/keyed_list_model.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
 #include <QtCore/QString>
-#include <QtCore/QStringList>
 #include <QtCore/QUrl>
-#include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QQmlComponent;
 class QQmlEngine;
 class QJSEngine;
-class QQuickItem;
 
 namespace tarn::core {
 class AccountServices;
@@ -45,7 +41,6 @@ class Promise;
 }  // namespace tarn::platform
 namespace tarn::shell {
 class AdaptiveSheets;
-struct IncomingShare;
 class SessionPart;
 struct RunServices;
 }  // namespace tarn::shell
@@ -59,12 +54,8 @@ class StepUpPrompter;
 
 namespace tarn::shell {
 
-class HomeShellState;
-class HomeTabRequestNotifier;
-class LinkHub;
-class PendingOnboardingLinks;
-class ShellActionRequests;
 class ShellAccounts;
+class ShellNavigation;
 class ShellPages;
 class ShellStatus;
 class ShellTexts;
@@ -78,11 +69,9 @@ class AppShell : public QObject {
   QML_NAMED_ELEMENT(Shell)
   QML_SINGLETON
   // Typed so that QML (and its linter) see their members; only the moc file includes them.
-  Q_MOC_INCLUDE("app/platform/router/router.h")
   Q_MOC_INCLUDE("app/auth/ui/sign_in_screen_state.h")
   Q_MOC_INCLUDE("app/auth/ui/step_up_prompter.h")
   Q_MOC_INCLUDE("app/registry/adaptive_sheet.h")
-  Q_PROPERTY(tarn::platform::Router* router READ routerObject CONSTANT)
   Q_PROPERTY(tarn::auth::SignInScreenState* signIn READ signInObject CONSTANT)
   Q_PROPERTY(tarn::auth::RecoveryCodesHolder* recovery READ recoveryObject CONSTANT)
   // Step-up re-authentication before a protected action: Shell.stepUp.ensureStepUp(page, forced, done).
@@ -93,6 +82,9 @@ class AppShell : public QObject {
   Q_MOC_INCLUDE("app/shell/shell_status.h")
   Q_MOC_INCLUDE("app/shell/shell_pages.h")
   Q_MOC_INCLUDE("app/shell/shell_accounts.h")
+  Q_MOC_INCLUDE("app/shell/shell_navigation.h")
+  // Where the user goes: the router, the home shell's tabs and actions, links from outside.
+  Q_PROPERTY(tarn::shell::ShellNavigation* navigation READ navigation CONSTANT)
   // The texts, the window's title, the product name and the brand logo.
   Q_PROPERTY(tarn::shell::ShellTexts* texts READ texts CONSTANT)
   // The status strip's and the gates' state: the network, the outbox, the key store, updates.
@@ -134,10 +126,8 @@ class AppShell : public QObject {
   AdaptiveSheets& sheets() const { return *sheets_; }
   // Keeps the store, the account services and the sign-in objects alive while held.
   std::shared_ptr<void> keepAlive() const;
-  platform::Router& router() const { return *router_; }
-  LinkHub& links() const { return *links_; }
-  HomeTabRequestNotifier& tabRequests() const { return *tabRequests_; }
-  ShellActionRequests& shellActions() const { return *actions_; }
+  // The router, as navigation() holds it.
+  platform::Router& router() const;
 
   // What the shell hands the features' session parts for this run (session_part.h).
   RunServices runServices(std::optional<QUrl> launchLink) const;
@@ -148,58 +138,17 @@ class AppShell : public QObject {
   // What the session parts ask the start-up to wait for before the window shows.
   std::vector<platform::Promise<void>> startupWaits() const;
   const Options& options() const { return options_; }
+  ShellNavigation* navigation() const { return navigation_; }
   ShellTexts* texts() const { return texts_; }
   ShellStatus* status() const { return status_; }
   ShellPages* pages() const { return pages_; }
   ShellAccounts* accounts() const { return accounts_; }
 
-  platform::Router* routerObject() const;
   auth::SignInScreenState* signInObject() const;
   auth::RecoveryCodesHolder* recoveryObject() const;
   auth::StepUpPrompter* stepUpObject() const;
   AdaptiveSheets* sheetsObject() const { return sheets_; }
 
-  // A new, unstarted state object for the home screen (ScreenStateHost "HomeShell").
-  HomeShellState* newHomeShellState();
-  Q_INVOKABLE void requestTab(const QString& tab, const QString& filter = {});
-  // Posts a shell action by its member name ("newMessage"); an unknown name is ignored.
-  Q_INVOKABLE void postShellAction(const QString& action);
-  // Opens `location` where the user is: in a split layout's detail pane when `detail` (the
-  // layout's scope, present only while it is wide) and `builder` are given, keyed by the
-  // location so another location gets a page of its own; else inside the home shell's current
-  // section when the home shell is on screen (pageUrl with props takes the section's place);
-  // else, or without a pageUrl, the location is pushed on the router.
-  Q_INVOKABLE bool openInShell(const QString& location, const QString& pageUrl, const QVariantMap& props = {},
-                               QObject* detail = nullptr, QQmlComponent* builder = nullptr);
-  // Whether `item` sits inside the frame the home shell puts around each section's page.
-  Q_INVOKABLE bool insideShellSection(QQuickItem* item) const;
-  // The transition of a page that the router view just showed: {animate, fromPress, originX,
-  // originY (in the view), alignX, alignY (-1..1), fromScale, duration}.
-  Q_INVOKABLE QVariantMap pageTransition(QQuickItem* view, bool reduceMotion) const;
-  Q_INVOKABLE bool go(const QString& location);
-  Q_INVOKABLE bool push(const QString& location);
-  // Pushes `location` where `from` is: inside the detail pane's own navigator around it
-  // (TarnDetailNavigator) when there is one, so the pane keeps its hub; else on the router.
-  Q_INVOKABLE bool pushFrom(QQuickItem* from, const QString& location);
-  // Opens a web address in the browser, or a link of the app's own schemes; anything else is
-  // refused. False (with a log line) when refused or when no application took the link.
-  Q_INVOKABLE bool openExternalLink(const QString& url);
-  // The page (full URL) a feature brings for another's place by id; "" while none does.
-  Q_INVOKABLE QString featurePage(const QString& id) const;
-
-  // A velk link from the app-link stream: sign-in and onboarding links are queued for the
-  // container's link handler (held until a container is attached), navigation links open
-  // their place once signed in.
-  void handleAppLink(const QUrl& link);
-  // What the desktop shared into the app (a start with files, or a drop on the window) waits in
-  // the container and the share screen opens (once signed in).
-  void shareIntoApp(IncomingShare share);
-  Q_INVOKABLE void shareDroppedUrls(const QList<QUrl>& urls);
-  // Opens a place from outside (a link, a notification) above the pages a user would have
-  // walked through to it (navigateSequence); places asked for while one opens follow in order.
-  void openDeepLink(const QString& location);
-  // Navigation waiting for a sign-in, in arrival order.
-  const QStringList& pendingNavigation() const { return pendingNavigation_; }
   bool windowShown() const { return windowShown_; }
   // Called by the entry point once the window's first frame is on the screen; later calls do
   // nothing.
@@ -236,22 +185,15 @@ class AppShell : public QObject {
   auth::SignInScreenState* signIn_ = nullptr;
   auth::StepUpPrompter* stepUp_ = nullptr;  // a child
   AdaptiveSheets* sheets_ = nullptr;        // a child
-  std::unique_ptr<platform::Router> router_;
-  std::unique_ptr<LinkHub> links_;
-  std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
-  std::unique_ptr<ShellActionRequests> actions_;
-  QPointer<HomeShellState> home_;  // the home screen's state while it exists
   platform::ProviderContainer* codesContainer_ = nullptr;
   platform::Subscription recoverySubscription_;
   bool hadUserSession_ = false;
-  ShellTexts* texts_ = nullptr;        // a child, ended last
-  ShellStatus* status_ = nullptr;      // a child
-  ShellPages* pages_ = nullptr;        // a child
-  ShellAccounts* accounts_ = nullptr;  // a child
+  ShellTexts* texts_ = nullptr;            // a child, ended last
+  ShellStatus* status_ = nullptr;          // a child
+  ShellPages* pages_ = nullptr;            // a child
+  ShellNavigation* navigation_ = nullptr;  // a child
+  ShellAccounts* accounts_ = nullptr;      // a child
   bool windowShown_ = false;
-  QStringList pendingNavigation_;
-  QStringList deepLinks_;
-  bool openingDeepLinks_ = false;
   // The features' session parts in start order, and the account of the session they were
   // last told of (none: signed out).
   std::vector<std::unique_ptr<SessionPart>> sessionParts_;

@@ -8,6 +8,7 @@
 #include "app/shell/links.h"
 #include "app/shell/routes.h"
 #include "app/shell/shell_accounts.h"
+#include "app/shell/shell_navigation.h"
 #include "app/shell/shell_pages.h"
 #include "app/shell/shell_status.h"
 #include "app/shell/shell_texts.h"
@@ -22,23 +23,27 @@ class AppShellServices final : public ShellServices {
     return AppShell::instance()->texts()->text(key, revision, args);
   }
   platform::Router& router() const override { return AppShell::instance()->router(); }
-  void openDeepLink(const QString& location) override { AppShell::instance()->openDeepLink(location); }
-  void requestTab(const QString& tab, const QString& filter) override { AppShell::instance()->requestTab(tab, filter); }
-  std::optional<QString> takePendingDial() override { return AppShell::instance()->links().takePendingDial(); }
+  void openDeepLink(const QString& location) override { AppShell::instance()->navigation()->openDeepLink(location); }
+  void requestTab(const QString& tab, const QString& filter) override {
+    AppShell::instance()->navigation()->requestTab(tab, filter);
+  }
+  std::optional<QString> takePendingDial() override { return links().takePendingDial(); }
   QMetaObject::Connection onPendingDials(QObject* context, std::function<void()> changed) override {
-    return QObject::connect(&AppShell::instance()->links(), &LinkHub::pendingDialsChanged, context, std::move(changed));
+    return QObject::connect(&links(), &LinkHub::pendingDialsChanged, context, std::move(changed));
   }
-  std::optional<QString> takePendingMessage() override { return AppShell::instance()->links().takePendingMessage(); }
+  std::optional<QString> takePendingMessage() override { return links().takePendingMessage(); }
   QMetaObject::Connection onPendingMessages(QObject* context, std::function<void()> changed) override {
-    return QObject::connect(&AppShell::instance()->links(), &LinkHub::pendingMessagesChanged, context,
-                            std::move(changed));
+    return QObject::connect(&links(), &LinkHub::pendingMessagesChanged, context, std::move(changed));
   }
-  void showWindow() override { emit AppShell::instance()->links().showWindowRequested(); }
+  void showWindow() override { emit links().showWindowRequested(); }
   core::NetStateController& netState() const override { return AppShell::instance()->status()->netState(); }
-  void postShellAction(const QString& action) override { AppShell::instance()->postShellAction(action); }
+  void postShellAction(const QString& action) override { AppShell::instance()->navigation()->postShellAction(action); }
   QString builtPageFor(const QString& path) const override {
     return shell::builtPageFor(FeatureRegistry::instance(), path);
   }
+
+ private:
+  static LinkHub& links() { return AppShell::instance()->navigation()->links(); }
 };
 
 // What QML screens reach as ShellServices: the shell's own members, its signals passed on.
@@ -52,7 +57,7 @@ class AppShellQmlServices final : public QmlShellServices {
     connect(&shell, &AppShell::brandingChanged, this, &QmlShellServices::brandingChanged);
   }
 
-  platform::Router* router() const override { return shell_.routerObject(); }
+  platform::Router* router() const override { return shell_.navigation()->routerObject(); }
   AdaptiveSheets* sheets() const override { return shell_.sheetsObject(); }
   int textRevision() const override { return shell_.texts()->textRevision(); }
   QString netState() const override { return shell_.status()->netStateName(); }
@@ -64,16 +69,18 @@ class AppShellQmlServices final : public QmlShellServices {
   QString text(const QString& key, int revision, const QVariantMap& args) const override {
     return shell_.texts()->text(key, revision, args);
   }
-  bool go(const QString& location) override { return shell_.go(location); }
-  bool push(const QString& location) override { return shell_.push(location); }
-  bool pushFrom(QQuickItem* from, const QString& location) override { return shell_.pushFrom(from, location); }
-  void requestTab(const QString& tab, const QString& filter) override { shell_.requestTab(tab, filter); }
+  bool go(const QString& location) override { return shell_.navigation()->go(location); }
+  bool push(const QString& location) override { return shell_.navigation()->push(location); }
+  bool pushFrom(QQuickItem* from, const QString& location) override {
+    return shell_.navigation()->pushFrom(from, location);
+  }
+  void requestTab(const QString& tab, const QString& filter) override { shell_.navigation()->requestTab(tab, filter); }
   bool openInShell(const QString& location, const QString& pageUrl, const QVariantMap& props, QObject* detail,
                    QQmlComponent* builder) override {
-    return shell_.openInShell(location, pageUrl, props, detail, builder);
+    return shell_.navigation()->openInShell(location, pageUrl, props, detail, builder);
   }
-  bool openExternalLink(const QString& url) override { return shell_.openExternalLink(url); }
-  QString featurePage(const QString& id) const override { return shell_.featurePage(id); }
+  bool openExternalLink(const QString& url) override { return shell_.navigation()->openExternalLink(url); }
+  QString featurePage(const QString& id) const override { return shell_.navigation()->featurePage(id); }
   QObject* newDiagnostics() override { return shell_.pages()->newDiagnostics(); }
   void signOut() override { shell_.accounts()->signOut(); }
   void cancelAddAccount() override { shell_.accounts()->cancelAddAccount(); }

@@ -34,6 +34,7 @@
 #include "app/platform/http/requests_in_flight.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_navigation.h"
 #include "app/shell/shell_status.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/core/accounts/private_session.h"
@@ -236,7 +237,7 @@ TEST(HostRestartChild, QueuesAMessageAndWaitsToBeKilled) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   window->requestActivate();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-ops")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/room-ops")));
   QQuickItem* input = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (input = tarn::test::visibleItem(window->contentItem(), "chat-composer-input")); },
                         std::chrono::seconds(20)));

@@ -6,6 +6,7 @@
 // installed where the engine installs its own. Screenshots: tarn-recents-*.png in every look.
 #include "tests/recents/recents_window.h"
 #include "app/shell/shell_accounts.h"
+#include "app/shell/shell_navigation.h"
 #include "app/shell/shell_status.h"
 
 using tarn::recents::test::RecentsWindow;
@@ -168,7 +169,7 @@ TEST_F(RecentsWindow, ADialLinkFromOutsideFillsTheEntryAndAsks) {
   signIn();
   click("shell-tab-keypad");
   ASSERT_NE(item("dialer-number"), nullptr);
-  shell->links().handleIncoming(QStringLiteral("tel:+49-30-123456"));
+  shell->navigation()->links().handleIncoming(QStringLiteral("tel:+49-30-123456"));
   ASSERT_TRUE(shown("dialer-link-confirm"));
   EXPECT_EQ(display().remove(u' '), QStringLiteral("+4930123456"));
   // A call without the yes would come before the dismissal, after which the list is read again.
@@ -178,7 +179,7 @@ TEST_F(RecentsWindow, ADialLinkFromOutsideFillsTheEntryAndAsks) {
   EXPECT_TRUE(gone("dialer-link-confirm"));
   EXPECT_TRUE(placer->dialled.isEmpty());
 
-  shell->links().handleIncoming(QStringLiteral("sip:204@pbx.example"));
+  shell->navigation()->links().handleIncoming(QStringLiteral("sip:204@pbx.example"));
   ASSERT_TRUE(shown("dialer-link-confirm"));
   click("dialer-link-call");
   EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"204"}; }));
@@ -204,11 +205,11 @@ TEST_F(RecentsWindow, ALinkConfirmedBeforeTheLineIsReadyIsDialledOnceItIs) {
   click("shell-tab-keypad");
   ASSERT_NE(item("dialer-number"), nullptr);
   placer->readyNow = false;
-  shell->links().handleIncoming(QStringLiteral("tel:+49-30-123456"));
+  shell->navigation()->links().handleIncoming(QStringLiteral("tel:+49-30-123456"));
   ASSERT_TRUE(shown("dialer-link-confirm"));
   click("dialer-link-call");
   ASSERT_TRUE(gone("dialer-link-confirm"));
-  shell->links().handleIncoming(QStringLiteral("sip:204@pbx.example"));
+  shell->navigation()->links().handleIncoming(QStringLiteral("sip:204@pbx.example"));
   ASSERT_TRUE(shown("dialer-link-confirm"));
   pressOnFocused("dialer-link-call");  // the second one by keyboard
   ASSERT_TRUE(gone("dialer-link-confirm"));
@@ -329,7 +330,7 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   EXPECT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
 
   // The shell's search action shows the field; typing narrows the list; again hides and clears.
-  shell->postShellAction(QStringLiteral("callsSearch"));
+  shell->navigation()->postShellAction(QStringLiteral("callsSearch"));
   ASSERT_TRUE(shown("calls-search"));
   click("calls-search-input");
   ASSERT_TRUE(focused("calls-search-input"));
@@ -338,7 +339,7 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   // Alone in the list, the day's second row is its first shown: the heading moves to it.
   EXPECT_TRUE(textOf("calls-vm-day-vm-1").contains(QStringLiteral("1 Dec")));
   screenshot(QStringLiteral("calls-search-light-1440"));
-  shell->postShellAction(QStringLiteral("callsSearch"));
+  shell->navigation()->postShellAction(QStringLiteral("callsSearch"));
   EXPECT_TRUE(gone("calls-search"));
   EXPECT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
 

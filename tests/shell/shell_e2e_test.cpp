@@ -41,6 +41,7 @@
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/shell_accounts.h"
+#include "app/shell/shell_navigation.h"
 #include "app/shell/shell_status.h"
 #include "app/shell/shell_texts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -276,16 +277,16 @@ TEST_F(ShellEndToEnd, LinksWhileRunning) {
   start({});
   ASSERT_TRUE(at("/login"));
   // A sign-in link handed over later fills the server field; a malformed one changes nothing.
-  shell->links().handleIncoming(signInLink(server.baseUrl()));
+  shell->navigation()->links().handleIncoming(signInLink(server.baseUrl()));
   ASSERT_NO_FATAL_FAILURE(confirmLinkQuestion());
   EXPECT_TRUE(waitUntil([&] { return textOf("signin-server") == QStringLiteral("127.0.0.1:%1").arg(server.port()); }));
-  shell->links().handleIncoming(QStringLiteral("velk://signin?server=bad%20host"));
+  shell->navigation()->links().handleIncoming(QStringLiteral("velk://signin?server=bad%20host"));
   tarn::test::drainEvents();
   EXPECT_EQ(textOf("signin-server"), QStringLiteral("127.0.0.1:%1").arg(server.port()));
   // A dial link waits for the phone; a navigation link waits for the sign-in, then opens.
-  shell->links().handleIncoming(QStringLiteral("tel:+15550100"));
-  EXPECT_EQ(shell->links().pendingDials(), QStringList{"tel:+15550100"});
-  shell->links().handleIncoming(QStringLiteral("velk://about"));
+  shell->navigation()->links().handleIncoming(QStringLiteral("tel:+15550100"));
+  EXPECT_EQ(shell->navigation()->links().pendingDials(), QStringList{"tel:+15550100"});
+  shell->navigation()->links().handleIncoming(QStringLiteral("velk://about"));
   EXPECT_EQ(location(), "/login");
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/about")) << location().toStdString();
@@ -301,14 +302,14 @@ TEST_F(ShellEndToEnd, ALinkOpensItsPlaceAboveItsNaturalParents) {
   ASSERT_TRUE(at("/login"));
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home"));
-  ASSERT_TRUE(shell->push("/about"));
+  ASSERT_TRUE(shell->navigation()->push("/about"));
   ASSERT_TRUE(at("/about"));
   const auto stack = [&] {
     QStringList paths;
     for (const tarn::platform::RouteMatch& m : shell->router().stack()) paths.append(m.location.path);
     return paths;
   };
-  shell->handleAppLink(QUrl(QStringLiteral("velk://readiness")));
+  shell->navigation()->handleAppLink(QUrl(QStringLiteral("velk://readiness")));
   ASSERT_TRUE(at("/readiness"));
   EXPECT_EQ(stack(), (QStringList{"/home", "/settings", "/readiness"}));
   key(Qt::Key_Escape);
@@ -354,7 +355,7 @@ TEST_F(ShellEndToEnd, OnlyWebAddressesAndTheAppsOwnLinksAreOpenedOutside) {
   for (const char* scheme : schemes) QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &desktop, "open");
   for (const auto& c : cases) {
     const qsizetype before = desktop.links.size();
-    EXPECT_EQ(shell->openExternalLink(QString::fromUtf8(c.text)), c.opened) << c.text;
+    EXPECT_EQ(shell->navigation()->openExternalLink(QString::fromUtf8(c.text)), c.opened) << c.text;
     EXPECT_EQ(desktop.links.size(), before + (c.opened ? 1 : 0)) << c.text;
   }
   for (const char* scheme : schemes) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
@@ -405,7 +406,7 @@ TEST_F(ShellEndToEnd, RecoveryCodesFromTheTokenReplyAreShownOnceBeforeHome) {
   EXPECT_EQ(textOf("recovery-code-0"), "1111-2222");
   EXPECT_EQ(textOf("recovery-code-1"), "3333-4444");
   screenshot("recovery");
-  shell->go("/home");  // the codes come first
+  shell->navigation()->go("/home");  // the codes come first
   EXPECT_EQ(location(), "/recovery");
   click("recovery-done");
   ASSERT_TRUE(at("/home")) << location().toStdString();
@@ -569,7 +570,7 @@ TEST_F(ShellEndToEnd, ANewPageGrowsFromAPressOfTheLastFourSeconds) {
   ASSERT_TRUE(at("/about"));
   EXPECT_TRUE(grow->property("running").toBool());
   screenshot("about-growing", std::chrono::milliseconds(60));
-  QVariantMap t = shell->pageTransition(view, false);
+  QVariantMap t = shell->navigation()->pageTransition(view, false);
   EXPECT_TRUE(t.value("animate").toBool());
   EXPECT_TRUE(t.value("fromPress").toBool());
   EXPECT_NEAR(t.value("originX").toDouble(), view->width() / 2, 1.0);  // the centred button
@@ -577,10 +578,10 @@ TEST_F(ShellEndToEnd, ANewPageGrowsFromAPressOfTheLastFourSeconds) {
   EXPECT_TRUE(waitUntil([&] { return !grow->property("running").toBool(); }));
 
   clock.advance(std::chrono::milliseconds(4001));
-  t = shell->pageTransition(view, false);
+  t = shell->navigation()->pageTransition(view, false);
   EXPECT_FALSE(t.value("fromPress").toBool());
   EXPECT_DOUBLE_EQ(t.value("originY").toDouble(), view->height());  // the bottom centre
-  EXPECT_FALSE(shell->pageTransition(view, true).value("animate").toBool());
+  EXPECT_FALSE(shell->navigation()->pageTransition(view, true).value("animate").toBool());
 }
 
 // The first page after the start-up splash is drawn as it is: no grow-in from a bare background.
@@ -1168,7 +1169,7 @@ TEST_F(ShellEndToEnd, AppLockTurnedOnLocksAndUnlocksByPointerAndByKeyboard) {
   ASSERT_TRUE(at("/login"));
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home"));
-  ASSERT_TRUE(shell->push("/settings/app-lock"));
+  ASSERT_TRUE(shell->navigation()->push("/settings/app-lock"));
   ASSERT_TRUE(at("/settings/app-lock"));
   ASSERT_NE(item("app-lock-settings-page"), nullptr);
   EXPECT_EQ(visibleItem(window->contentItem(), "placeholder-page"), nullptr);
@@ -1350,7 +1351,7 @@ TEST_F(ShellEndToEnd, AppLockSettingsByKeyboardTheNextRunStartsLockedAndThePolic
   ASSERT_TRUE(at("/login"));
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home"));
-  ASSERT_TRUE(shell->push("/settings/app-lock"));
+  ASSERT_TRUE(shell->navigation()->push("/settings/app-lock"));
   ASSERT_NE(item("app-lock-settings-page"), nullptr);
   ASSERT_TRUE(focused("app-lock-enabled")) << focusName().toStdString();
   key(Qt::Key_Space);
@@ -1382,7 +1383,7 @@ TEST_F(ShellEndToEnd, AppLockSettingsByKeyboardTheNextRunStartsLockedAndThePolic
   ASSERT_NE(item("home-screen"), nullptr);
 
   // Setting off, policy on: the sign-in locks.
-  ASSERT_TRUE(shell->push("/settings/app-lock"));
+  ASSERT_TRUE(shell->navigation()->push("/settings/app-lock"));
   ASSERT_TRUE(focused("app-lock-enabled"));
   key(Qt::Key_Space);
   EXPECT_TRUE(waitUntil([&] { return stored("velk.app_lock.enabled") == QStringLiteral("false"); }));
@@ -1398,7 +1399,7 @@ TEST_F(ShellEndToEnd, AppLockSettingsByKeyboardTheNextRunStartsLockedAndThePolic
   type("app-lock-password", "demo");
   click("app-lock-unlock");
   ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "app-lock-screen") == nullptr; }));
-  ASSERT_TRUE(shell->push("/settings/app-lock"));
+  ASSERT_TRUE(shell->navigation()->push("/settings/app-lock"));
   QQuickItem* toggle = item("app-lock-enabled");
   ASSERT_NE(toggle, nullptr);
   EXPECT_TRUE(toggle->property("value").toBool());
@@ -1527,12 +1528,12 @@ TEST_F(ShellEndToEnd, TheContainerCarriesTheRunsLinks) {
       container->read(tarn::admin::incomingLinksProvider)([&heard](const QUrl& link) { heard.append(link); });
   const QString onboard = QStringLiteral("velk://onboard?server=%1&token=velka_DemoOnboardGood0000001f627")
                               .arg(QString::fromLatin1(QUrl::toPercentEncoding(server.baseUrl())));
-  shell->links().handleIncoming(onboard);
-  shell->links().handleIncoming(QStringLiteral("velk://about"));
+  shell->navigation()->links().handleIncoming(onboard);
+  shell->navigation()->links().handleIncoming(QStringLiteral("velk://about"));
   ASSERT_EQ(heard.size(), 1);
   EXPECT_EQ(heard.first(), QUrl(onboard));
   unsubscribe();
-  shell->links().handleIncoming(launchLink);
+  shell->navigation()->links().handleIncoming(launchLink);
   EXPECT_EQ(heard.size(), 1);
 }
 

@@ -40,13 +40,13 @@ SimplePage {
         readonly property var part: item
         width: parent.width
         height: updateCheck.part ? updateCheck.part.implicitHeight : 0
-        source: Shell.featurePage("about-update-check")
+        source: Shell.navigation.featurePage("about-update-check")
     }
     TarnButton {
         objectName: "open-licences"
         anchors.horizontalCenter: parent.horizontalCenter
         variant: "secondary"
         label: Texts.t("app.settings.about.licences")
-        onClicked: Shell.pushFrom(page, "/settings/licences")
+        onClicked: Shell.navigation.pushFrom(page, "/settings/licences")
     }
 }

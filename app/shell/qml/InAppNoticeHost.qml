@@ -37,8 +37,8 @@ Item {
                 "key": key, "avatarName": layer.textOf(notice.avatar), "duration": 5000,
                 "onTap": () => {
                     if (layer.state) layer.state.tapped(key)
-                    if (key === "calls:missed") Shell.go("/home?tab=calls&filter=missed")
-                    else Shell.push("/chat/" + encodeURIComponent(roomId))
+                    if (key === "calls:missed") Shell.navigation.go("/home?tab=calls&filter=missed")
+                    else Shell.navigation.push("/chat/" + encodeURIComponent(roomId))
                 }
             })
         }

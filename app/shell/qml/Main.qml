@@ -52,7 +52,7 @@ Window {
         onEntered: (drag) => drag.accepted = drag.hasUrls
         onDropped: (drop) => {
             if (!drop.hasUrls) return
-            Shell.shareDroppedUrls(drop.urls)
+            Shell.navigation.shareDroppedUrls(drop.urls)
             drop.acceptProposedAction()
         }
     }
@@ -60,7 +60,7 @@ Window {
         id: root
         objectName: "app-root"
         anchors { top: parent.top; topMargin: window.storeRoom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        router: Shell.router
+        router: Shell.navigation.router
         visible: AppLock.shellShown
         HoverHandler { id: pageHover }
     }
@@ -81,7 +81,7 @@ Window {
         objectName: "app-lock-call"
         anchors.fill: root
         active: AppLock.callScreenShown
-        source: Shell.featurePage("locked-call")
+        source: Shell.navigation.featurePage("locked-call")
         onLoaded: (lockedCall.item as Item).forceActiveFocus()
     }
     // The question before an account is removed or every account signed out (one per window),

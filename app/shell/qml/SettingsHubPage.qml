@@ -25,7 +25,7 @@ Item {
     ScreenStateHost { id: host; screen: "SettingsHub" }
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
-        enabled: Shell.router.canPop && page.RouterPage.current && !Shell.sheets.open
+        enabled: Shell.navigation.router.canPop && page.RouterPage.current && !Shell.sheets.open
         onActivated: page.back()
         // The detail pane's page has the same way back (SimplePage): either takes the key.
         onActivatedAmbiguously: page.back()
@@ -34,7 +34,7 @@ Item {
     property TarnDetailNavigator detailNavigator: null
     function back() {
         if (page.detailNavigator && page.detailNavigator.depth > 1) page.detailNavigator.pop()
-        else Shell.router.pop()
+        else Shell.navigation.router.pop()
     }
 
     function tintColour(tint) {
@@ -47,12 +47,12 @@ Item {
     function openEntry(row) {
         if (row.rowKind === "page") {
             if (split.scope) split.scope.openDetail("me/" + row.entryId, detailFor(row.route, true))
-            else Shell.push(row.route)
+            else Shell.navigation.push(row.route)
             return
         }
         const pageUrl = page.hub ? page.hub.detailPage(row.route) : ""
-        if (pageUrl === "") Shell.push(row.route)
-        else Shell.openInShell(row.route, pageUrl, {}, split.scope, split.scope ? detailFor(row.route) : null)
+        if (pageUrl === "") Shell.navigation.push(row.route)
+        else Shell.navigation.openInShell(row.route, pageUrl, {}, split.scope, split.scope ? detailFor(row.route) : null)
     }
     function detailFor(route, subPage) {
         const url = !page.hub ? "" : subPage ? page.hub.subPage(route) : page.hub.detailPage(route)
@@ -130,8 +130,8 @@ Item {
                     x: 8; anchors.verticalCenter: parent.verticalCenter
                     icon: TarnIcons.close
                     tooltip: Shell.texts.text("app.me.close", page.rev)
-                    visible: Shell.router.canPop
-                    onClicked: Shell.router.pop()
+                    visible: Shell.navigation.router.canPop
+                    onClicked: Shell.navigation.router.pop()
                 }
                 TarnLabel {
                     objectName: "page-title"
@@ -307,7 +307,7 @@ Item {
                                 subtitle: Shell.accounts.loginName
                                 tappable: visible
                                 chevron: true
-                                onTapped: Shell.push("/settings/accounts")
+                                onTapped: Shell.navigation.push("/settings/accounts")
                             }
                             SignOutAllButton {
                                 id: signOut

@@ -32,7 +32,7 @@ Item {
         tappable: strip.item !== null && strip.item.tapRoute !== ""
         onTapped: {
             if (strip.item.tapRoute === "sheet:update") updateSheet.open()
-            else Shell.push(strip.item.tapRoute)
+            else Shell.navigation.push(strip.item.tapRoute)
         }
     }
 

@@ -44,7 +44,7 @@ Item {
                 visible: strip.actionsShown
                 variant: "ghost"; size: "small"
                 label: Texts.t("app.shell.about")
-                onClicked: Shell.push("/about")
+                onClicked: Shell.navigation.push("/about")
             }
             TarnButton {
                 objectName: "shell-add-account"
@@ -61,7 +61,7 @@ Item {
                 visible: strip.actionsShown
                 variant: "ghost"; size: "small"
                 label: Texts.t("app.accounts.title")
-                onClicked: Shell.push("/settings/accounts")
+                onClicked: Shell.navigation.push("/settings/accounts")
             }
             SignOutAllButton {
                 anchors.verticalCenter: parent.verticalCenter
@@ -121,7 +121,7 @@ Item {
                             text: Texts.t(actionItem.modelData.titleKey)
                             keys: actionItem.modelData.shortcut
                             // Posted once the menu has closed, so the section it opens takes the focus.
-                            onTriggered: Qt.callLater(Shell.postShellAction, actionItem.modelData.id)
+                            onTriggered: Qt.callLater(Shell.navigation.postShellAction, actionItem.modelData.id)
                         }
                         onObjectAdded: (index, object) => actionsMenu.insertItem(index, object)
                         onObjectRemoved: (index, object) => actionsMenu.takeItem(index)
@@ -169,7 +169,7 @@ Item {
                             required property string route
                             objectName: "shell-settings-" + setting.entryId
                             text: Texts.t(setting.titleKey)
-                            onTriggered: Shell.push(setting.route)
+                            onTriggered: Shell.navigation.push(setting.route)
                         }
                         onObjectAdded: (index, object) => settingsMenu.insertItem(index, object)
                         onObjectRemoved: (index, object) => settingsMenu.takeItem(index)
@@ -180,7 +180,7 @@ Item {
             Loader {
                 objectName: "shell-me-slot"
                 anchors.verticalCenter: parent.verticalCenter
-                source: Shell.featurePage("header-me")
+                source: Shell.navigation.featurePage("header-me")
             }
         }
         action: TarnIconButton {
@@ -236,7 +236,7 @@ Item {
                     enabled: !strip.actionsShown
                     height: visible ? implicitHeight : 0
                     text: Texts.t("app.shell.about")
-                    onTriggered: Shell.push("/about")
+                    onTriggered: Shell.navigation.push("/about")
                 }
                 OverflowItem {
                     objectName: "shell-overflow-add-account"
@@ -252,7 +252,7 @@ Item {
                     enabled: !strip.actionsShown
                     height: visible ? implicitHeight : 0
                     text: Texts.t("app.accounts.title")
-                    onTriggered: Shell.push("/settings/accounts")
+                    onTriggered: Shell.navigation.push("/settings/accounts")
                 }
                 // One removal per saved account other than the active one (inserted here).
                 Instantiator {

@@ -1,6 +1,7 @@
 // The phrases editor: the own texts a save sends after one phrase is edited or reset (table),
 // then the screen in the whole app against the stand-in server: an own text saved by pointer, a
 // reset by keyboard, and a stale version told as such. Screenshots: tarn-phrases-*.png.
+#include "app/shell/shell_navigation.h"
 #include "app/shell/shell_texts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
@@ -69,7 +70,7 @@ class PhrasesWindow : public tarn::test::SignInWindowTest {
 TEST_F(PhrasesWindow, AnOwnTextIsSavedResetAndAStaleSaveIsTold) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 860);
-  ASSERT_TRUE(shell->push(QStringLiteral("/assistant/customise")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/assistant/customise")));
   ASSERT_TRUE(shown("assistant-phrases-row"));
   click("assistant-phrases-row");
   ASSERT_TRUE(shown("assistant-phrase-greeting"));

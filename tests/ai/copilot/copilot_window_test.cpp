@@ -5,6 +5,7 @@
 // it could not).
 // Screenshots: tarn-copilot-*.png.
 #include "app/shell/shell_accounts.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/ai/copilot/copilot_turns.h"
@@ -252,7 +253,7 @@ TEST_F(CopilotWindow, TheChatRisesIntoPlaceAndSinksBackWhenClosed) {
   ASSERT_NO_FATAL_FAILURE(closedBy([&] { key(Qt::Key_Escape); }));
   ASSERT_NO_FATAL_FAILURE(closedBy([&] { click("page-back"); }));
   // Another route still grows.
-  ASSERT_TRUE(shell->push("/about"));
+  ASSERT_TRUE(shell->navigation()->push("/about"));
   ASSERT_TRUE(at("/about"));
   EXPECT_EQ(transition->property("kind").toString(), "grow");
 }
@@ -282,7 +283,7 @@ TEST_F(CopilotWindow, TheChatSinksBackWhateverTakesItAwayAndASignOutTakesItAtOnc
   } ways[] = {
       {"a pop from elsewhere", false, [&] { shell->router().pop(); }, "/home", true, "close"},
       // "/" while signed in redirects to the home screen, a new one in place of the whole stack.
-      {"a redirect", false, [&] { shell->go("/"); }, "/home", true, "grow"},
+      {"a redirect", false, [&] { shell->navigation()->go("/"); }, "/home", true, "grow"},
       {"a pop under reduced motion", true, [&] { shell->router().pop(); }, "/home", false, ""},
       {"a sign-out", false, [&] { shell->accounts()->signOut(); }, "/login", false, ""},
   };

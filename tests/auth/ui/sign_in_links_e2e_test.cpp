@@ -16,6 +16,7 @@
 #include "app/platform/state/view_model.h"
 #include "app/shell/links.h"
 #include "app/shell/shell_accounts.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 using tarn::test::visibleItem;
@@ -170,17 +171,17 @@ TEST_F(SignInLinksEndToEnd, CancellingTheQuestionByPointerOrKeyboardLeavesTheFor
   EXPECT_TRUE(gone("link-signin-progress"));
   EXPECT_EQ(visibleItem(window->contentItem(), "link-signin-failed"), nullptr);
   // The same link again: asked again, and Escape cancels it.
-  shell->links().handleIncoming(link + "&again=1");
+  shell->navigation()->links().handleIncoming(link + "&again=1");
   expectTheQuestion();
   QTest::keyClick(window, Qt::Key_Escape);
   ASSERT_NE(item("signin-submit"), nullptr);
   // Return right away presses the cancel button, which has the focus; so does Space after
   // going to the confirm button and back.
-  shell->links().handleIncoming(link + "&again=2");
+  shell->navigation()->links().handleIncoming(link + "&again=2");
   expectTheQuestion();
   QTest::keyClick(window, Qt::Key_Return);
   ASSERT_NE(item("signin-submit"), nullptr);
-  shell->links().handleIncoming(link + "&again=3");
+  shell->navigation()->links().handleIncoming(link + "&again=3");
   expectTheQuestion();
   QTest::keyClick(window, Qt::Key_Tab);
   ASSERT_TRUE(waitUntil([&] { return item("link-signin-confirm")->hasActiveFocus(); }));
