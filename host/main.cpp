@@ -17,6 +17,7 @@
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/gl_warmup.h"
+#include "app/shell/shell_navigation.h"
 #include "host/app_icon.h"
 #include "host/device_dnd_channel.h"
 #include "host/headset_channel.h"
@@ -83,7 +84,7 @@ int main(int argc, char* argv[]) {
   channels.executable = QGuiApplication::applicationFilePath();
   channels.launchedAtLogin = autostart;
   channels.showAbout = [] {
-    if (auto* shell = tarn::shell::AppShell::instance()) shell->push(QStringLiteral("/about"));
+    if (auto* shell = tarn::shell::AppShell::instance()) shell->navigation()->push(QStringLiteral("/about"));
   };
   tarn::host::registerHostChannels(tarn::platform::ChannelHub::instance(), channels);
   tarn::host::registerPasskeyChannel(tarn::platform::ChannelHub::instance(), tarn::host::hidSecurityKeys());

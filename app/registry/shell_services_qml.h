@@ -59,10 +59,10 @@ class QmlShellServices : public QObject {
   Q_INVOKABLE virtual bool go(const QString& location) = 0;
   Q_INVOKABLE virtual bool push(const QString& location) = 0;
   // Opens `location` in the detail pane's navigator `from` sits in, else as push() does
-  // (AppShell::pushFrom): a page that can stand in a hub's detail pane goes deeper this way.
+  // (ShellNavigation::pushFrom): a page that can stand in a hub's detail pane goes deeper this way.
   Q_INVOKABLE virtual bool pushFrom(QQuickItem* from, const QString& location) = 0;
   Q_INVOKABLE virtual void requestTab(const QString& tab, const QString& filter = {}) = 0;
-  // Opens `location` where the user is (AppShell::openInShell).
+  // Opens `location` where the user is (ShellNavigation::openInShell).
   Q_INVOKABLE virtual bool openInShell(const QString& location, const QString& pageUrl, const QVariantMap& props = {},
                                        QObject* detail = nullptr, QQmlComponent* builder = nullptr) = 0;
   // A web address in the browser or a link of the app's own schemes; false when refused.

@@ -6,6 +6,8 @@
 #include "app/platform/screens/screen_states.h"
 #include "app/registry/feature_registry.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_accounts.h"
+#include "app/shell/shell_texts.h"
 
 namespace {
 
@@ -19,20 +21,22 @@ tarn::platform::ScreenState* makeAccountsState() {
   deps.activeId = [guard]() -> std::optional<QString> {
     return guard ? guard->accountServices().activeAccountId() : std::nullopt;
   };
-  deps.text = [guard](const QString& key, const QVariantMap& args) { return guard ? guard->text(key, 0, args) : key; };
+  deps.text = [guard](const QString& key, const QVariantMap& args) {
+    return guard ? guard->texts()->text(key, 0, args) : key;
+  };
   deps.calls = tarn::core::accountCallsSource();
-  deps.unread = [guard] { return guard ? guard->otherAccountsUnread() : QHash<QString, int>(); };
+  deps.unread = [guard] { return guard ? guard->accounts()->otherAccountsUnread() : QHash<QString, int>(); };
   deps.startAddAccount = [guard] {
-    if (guard) guard->addAccount();
+    if (guard) guard->accounts()->addAccount();
   };
   deps.switchAccount = [guard](const QString& id) {
-    if (guard) guard->switchAccount(id);
+    if (guard) guard->accounts()->switchAccount(id);
   };
   deps.removeAccount = [guard](const QString& id) {
-    if (guard) guard->removeAccount(id);
+    if (guard) guard->accounts()->removeAccount(id);
   };
   deps.signOutAll = [guard] {
-    if (guard) guard->signOutAllAccounts();
+    if (guard) guard->accounts()->signOutAllAccounts();
   };
   auto* state = new AccountsScreenState(std::move(deps));
   QObject::connect(shell, &tarn::shell::AppShell::accountsChanged, state, &AccountsScreenState::refresh);

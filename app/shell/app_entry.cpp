@@ -52,6 +52,10 @@
 #include "app/shell/gl_warmup.h"
 #include "app/shell/idle_pages.h"
 #include "app/shell/links.h"
+#include "app/shell/shell_accounts.h"
+#include "app/shell/shell_navigation.h"
+#include "app/shell/shell_status.h"
+#include "app/shell/shell_texts.h"
 #include "app/shell/single_instance.h"
 
 #include <functional>
@@ -349,14 +353,14 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
         socketPath,
         [](const QString& link) {
           qInfo().noquote() << "[link] handed over by a second instance";
-          if (AppShell* shell = AppShell::instance()) shell->links().handleIncoming(link);
+          if (AppShell* shell = AppShell::instance()) shell->navigation()->links().handleIncoming(link);
         },
         [&engine] { showMainWindow(engine); }, &engine);
     server->setShareHandler([](const HandedShare& handed) {
       qInfo().noquote() << "[share] handed over by a second instance:" << handed.files.size() << "files";
       IncomingShare share = shareFromLocations(handed.files, QStringLiteral("/"));
       if (!handed.text.trimmed().isEmpty()) share.text = share.text ? handed.text + u'\n' + *share.text : handed.text;
-      if (AppShell* shell = AppShell::instance()) shell->shareIntoApp(std::move(share));
+      if (AppShell* shell = AppShell::instance()) shell->navigation()->shareIntoApp(std::move(share));
     });
     server->start();
   }
@@ -376,7 +380,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   shellOptions.flavor = flavor;
   auto* shell = new AppShell(std::move(shellOptions), &engine);
   serveRootTypes();
-  QGuiApplication::setApplicationDisplayName(shell->windowTitle());
+  QGuiApplication::setApplicationDisplayName(shell->texts()->windowTitle());
   const std::optional<QUrl> launchLink = launch.initialLink ? parseLink(*launch.initialLink) : std::nullopt;
   // The features' session parts start with the container (the desktop push registrar among
   // them, started and not awaited).
@@ -387,18 +391,19 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   shell->attachContainer(run->container, services);
   serveRootTypes();
   QObject::connect(shell, &AppShell::textsChanged, shell,
-                   [shell] { QGuiApplication::setApplicationDisplayName(shell->windowTitle()); });
-  QObject::connect(&shell->links(), &LinkHub::showWindowRequested, &engine, [&engine] { showMainWindow(engine); });
+                   [shell] { QGuiApplication::setApplicationDisplayName(shell->texts()->windowTitle()); });
+  QObject::connect(&shell->navigation()->links(), &LinkHub::showWindowRequested, &engine,
+                   [&engine] { showMainWindow(engine); });
 
   // 4. The launch link joins the queues (a sign-in or onboarding link is the container's launch
   // link); start-up waits for it at most 2 s.
   if (launch.initialLink) {
     if (launchLink && isAppLink(*launchLink))
-      shell->handleAppLink(*launchLink);
+      shell->navigation()->handleAppLink(*launchLink);
     else
-      shell->links().handleIncoming(*launch.initialLink);
+      shell->navigation()->links().handleIncoming(*launch.initialLink);
   }
-  if (!launchShare.isEmpty()) shell->shareIntoApp(launchShare);
+  if (!launchShare.isEmpty()) shell->navigation()->shareIntoApp(launchShare);
   waitBeforeWindow(shell->startupWaits());
 
   // 5. The crash reporter and the error hooks: every error is logged; it reaches the reporter
@@ -437,7 +442,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   // or the next account's would be laid out between its freed pieces. The code it ran through
   // goes once the app is quiet again, as after a change of screen.
   QObject::connect(shell, &AppShell::busyChanged, trim, [shell, trim] {
-    if (shell->busy()) return;
+    if (shell->accounts()->busy()) return;
     QMetaObject::invokeMethod(
         trim, [] { malloc_trim(0); }, Qt::QueuedConnection);
     trim->start();
@@ -497,7 +502,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   const auto watchConnectivity = [shellGuard] {
     if (!shellGuard) return;
     shellGuard->setWindowShown();
-    shellGuard->watchConnectivity();
+    shellGuard->status()->watchConnectivity();
   };
   if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
     platform::installWindowFrameScheduler(window);

@@ -9,6 +9,8 @@
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/state/view_model.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_accounts.h"
+#include "app/shell/shell_status.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
@@ -64,7 +66,8 @@ AppLockView::AppLockView(AppShell& shell, QObject* parent) : QObject(parent), ke
   deps.policy = [keep, services] { return fetchPolicy(keep, services); };
   // A session restored at start may carry no login name; the saved account has it.
   deps.checkPassword = [&shell, services](QString password, std::optional<QString> code) {
-    return auth::checkAccountPassword(services->authApi(), shell.loginName(), std::move(password), std::move(code));
+    return auth::checkAccountPassword(services->authApi(), shell.accounts()->loginName(), std::move(password),
+                                      std::move(code));
   };
   conversation_ = std::make_unique<platform::DeviceOwnerConversation>();
   platform::DeviceOwnerConversation* conversation = conversation_.get();
@@ -94,8 +97,8 @@ AppLockView::AppLockView(AppShell& shell, QObject* parent) : QObject(parent), ke
   connect(&platform::AppLifecycleHub::instance(), &platform::AppLifecycleHub::changed, this,
           [this](platform::AppLifecycle s) { controller_->onLifecycle(s); });
   // A call that rings or runs while locked gets the window for its own panel.
-  connect(&shell, &AppShell::callUnderWayChanged, this, [this] { setCallActivity(shell_->callUnderWay()); });
-  callActivity_ = shell.callUnderWay();
+  connect(&shell, &AppShell::callUnderWayChanged, this, [this] { setCallActivity(shell_->status()->callUnderWay()); });
+  callActivity_ = shell.status()->callUnderWay();
   platform::detach(controller_->build(auth->state()), QStringLiteral("[app-lock] start"));
   gInstance = this;
 }
@@ -115,7 +118,7 @@ AppLockView* AppLockView::instance() { return gInstance; }
 QString AppLockView::timeout() const { return types::memberName(controller_->state().timeout); }
 
 QString AppLockView::loginName() const {
-  return auth::isSignedIn(controller_->authState()) ? shell_->loginName() : QString();
+  return auth::isSignedIn(controller_->authState()) ? shell_->accounts()->loginName() : QString();
 }
 
 void AppLockView::setCallActivity(bool active) {

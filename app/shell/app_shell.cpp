@@ -1,13 +1,9 @@
 #include "app/shell/app_shell.h"
 #include "app/shell/app_shell_core.h"
 
-#include <algorithm>
-
 #include "app/auth/auth_controller.h"
 #include "app/auth/recovery_codes.h"
-#include "app/auth/ui/account_actions.h"
 #include "app/auth/ui/external_sign_in.h"
-#include "app/auth/ui/forgot_password_screen_state.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/auth/ui/step_up_prompter.h"
 #include "app/core/accounts/account_services.h"
@@ -15,59 +11,36 @@
 #include "app/core/accounts/offline_folder.h"
 #include "app/core/accounts/secret_service_store.h"
 #include "app/core/accounts/secure_store.h"
-#include "app/core/accounts/update_check.h"
-#include "app/core/l10n/catalogues.h"
-#include "app/core/l10n/l10n_providers.h"
 #include "app/core/offline/blob_store.h"
 #include "app/core/offline/media_cache.h"
-#include "app/core/offline/net_providers.h"
 #include "app/core/offline/net_state.h"
-#include "app/core/offline/offline_services.h"
-#include "app/core/offline/outbox.h"
-#include "app/core/offline/outbox_status.h"
-#include "app/core/realtime/other_accounts_activity.h"
-#include "app/core/state/call_presence.h"
 #include "app/core/state/permission_state.h"
-#include "app/core/support/clock_providers.h"
-#include "app/design/qml/overlay_objects.h"
-#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
 #include "app/platform/screens/app_lifecycle.h"
-#include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
 #include "app/registry/adaptive_sheet.h"
 #include "app/registry/feature_registry.h"
-#include "app/registry/incoming_share.h"
 #include "app/registry/session_part.h"
-#include "app/shell/home_shell.h"
 #include "app/shell/links.h"
-#include "app/shell/navigation.h"
-#include "app/shell/page_transition.h"
-#include "app/shell/permissions_panel.h"
-#include "app/shell/routes.h"
-#include "app/shell/shell_actions.h"
+#include "app/shell/shell_accounts.h"
+#include "app/shell/shell_navigation.h"
+#include "app/shell/shell_pages.h"
+#include "app/shell/shell_status.h"
+#include "app/shell/shell_texts.h"
 
 #include <utility>
 
 #include <QtCore/QDebug>
-#include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
-#include <QtCore/QSet>
 #include <QtGui/QDesktopServices>
-#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickItem>
 
 namespace tarn::shell {
 
 namespace {
 
 AppShell* gInstance = nullptr;
-
-QString describeLink(const QUrl& link) {
-  return link.scheme().toLower() + QStringLiteral("://") + link.host().toLower();
-}
 
 }  // namespace
 
@@ -87,24 +60,6 @@ QCoro::Task<void> runAccountRemovals(core::AccountServices* services, QString ac
     QCoro::Task<void> removing = removal(*services, accountId);
     co_await std::move(removing);
   }
-}
-
-QCoro::Task<std::optional<QString>> readValue(std::shared_ptr<void> keep, core::SecureStore* store, QString key) {
-  co_return co_await store->read(key);
-}
-
-QString storeNoticeKey(core::SecureStore::MemoryOnlyCause cause) {
-  switch (cause) {
-    case core::SecureStore::MemoryOnlyCause::unreadable:
-      return QStringLiteral("app.vault.unreadable");
-    case core::SecureStore::MemoryOnlyCause::writeFailed:
-      return QStringLiteral("app.vault.not_saved");
-    case core::SecureStore::MemoryOnlyCause::damaged:
-      return QStringLiteral("app.vault.damaged");
-    case core::SecureStore::MemoryOnlyCause::none:
-      break;
-  }
-  return {};
 }
 
 }  // namespace
@@ -132,34 +87,8 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   core_->store = std::make_shared<core::SecureStore>(std::move(backend));
   // A key store that refuses or does not answer a write (a keyring prompt not answered yet)
   // keeps the sign-in in memory rather than failing it, and saves it once the store answers;
-  // the user is told meanwhile.
+  // the status tells the user meanwhile.
   core_->store->setKeepForRunOnWriteFailure(true);
-  core_->store->setOnMemoryOnly([self = QPointer<AppShell>(this)](core::SecureStore::MemoryOnlyCause cause) {
-    if (!self) return;
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, cause] {
-          if (!self || self->storeNotice_ == storeNoticeKey(cause)) return;
-          self->storeNotice_ = storeNoticeKey(cause);
-          emit self->storeNoticeChanged();
-        },
-        Qt::QueuedConnection);
-  });
-  core_->store->setOnStored([self = QPointer<AppShell>(this)] {
-    if (!self || self->storeNotice_.isEmpty()) return;
-    const bool wasUnread = self->storeNotice_ == storeNoticeKey(core::SecureStore::MemoryOnlyCause::unreadable);
-    self->storeNotice_.clear();
-    emit self->storeNoticeChanged();
-    // What waits to be sent could not be sealed without the store's key: it is written now.
-    if (const std::shared_ptr<core::Outbox> outbox = self->offline_ ? self->offline_->outbox() : nullptr)
-      outbox->setEntries(outbox->entries());
-    // The saved accounts were out of reach at the start: their session is looked at now, unless
-    // the user signed in meanwhile.
-    const auto* out = std::get_if<auth::AuthSignedOut>(&self->auth_->state());
-    if (wasUnread && out && !out->signingIn && !self->auth_->isAdding() &&
-        self->services_->accountList().accounts.isEmpty())
-      platform::detach(self->auth_->start(), QStringLiteral("[auth] the saved session"));
-  });
   core_->services = std::make_unique<core::AccountServices>(core_->store);
   core_->recovery = std::make_unique<auth::RecoveryCodesHolder>();
   auth::AuthController::Hooks hooks;
@@ -188,83 +117,45 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   signIn_ = core_->signIn.get();
   stepUp_ = new auth::StepUpPrompter(this);
   sheets_ = new AdaptiveSheets(this);
-  links_ = std::make_unique<LinkHub>();
-  tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
-  actions_ = std::make_unique<ShellActionRequests>();
-  l10n_ = std::make_unique<core::RootL10nState>();
-  net_ = std::make_unique<NetStateController>(
-      [services = services_] { return core::probeServer(services->serverBaseUrl()); }, platform::systemTimers());
-  connect(net_.get(), &NetStateController::stateChanged, this, &AppShell::netStateChanged);
-  connect(net_.get(), &NetStateController::backOnline, this, [this](int returns) {
-    if (codesContainer_) codesContainer_->readNotifier(core::backOnlineProvider).setState(returns);
-  });
-  accountActions_ = std::make_unique<auth::AccountActions>(
-      *auth_, *services_, [this](const std::function<QCoro::Task<void>()>& start, const char* what) {
-        if (busy_) return false;
-        runBusy(start(), what);
-        return true;
-      });
-  QQmlEngine::setObjectOwnership(accountActions_.get(), QQmlEngine::CppOwnership);
-  offline_ =
-      std::make_shared<core::OfflineServices>(*services_, *net_, core::defaultOfflineRoot(), platform::systemClock());
-  services_->setOfflineLayer(offline_);
-  outboxStatus_ = new core::OutboxStatus(*offline_, this);
+  texts_ = new ShellTexts(*this);
+  connect(texts_, &ShellTexts::changed, this, &AppShell::textsChanged);
+  connect(texts_, &ShellTexts::brandingChanged, this, &AppShell::brandingChanged);
+  status_ = new ShellStatus(*this);
+  connect(status_, &ShellStatus::changed, this, &AppShell::netStateChanged);
+  connect(status_, &ShellStatus::callUnderWayChanged, this, &AppShell::callUnderWayChanged);
+  pages_ = new ShellPages(*this);
 
-  platform::Router::Options ro;
-  ro.routes = appRoutes();
-  ro.initialLocation = QStringLiteral("/");
-  ro.notFoundPage = QString::fromLatin1(kPageBase) + QStringLiteral("PlaceholderPage.qml");
-  ro.redirect = [this](platform::RedirectContext&, const platform::RouteMatch& target) {
-    return shellRedirect(RedirectInputs{auth_->state(), recovery_->pending(), onboardingDue_}, target.location);
-  };
-  router_ = std::make_unique<platform::Router>(std::move(ro));
-  platform::Router::setAppRouter(router_.get());
+  navigation_ = new ShellNavigation(*this);
 
+  // Made before the shell follows the sign-in: what shows who is signed in changes first.
+  accounts_ = new ShellAccounts(*this);
+  connect(accounts_, &ShellAccounts::changed, this, &AppShell::authChanged);
+  connect(accounts_, &ShellAccounts::accountsChanged, this, &AppShell::accountsChanged);
+  connect(accounts_, &ShellAccounts::busyChanged, this, &AppShell::busyChanged);
+  connect(accounts_, &ShellAccounts::otherActivityChanged, this, &AppShell::otherAccountsActivityChanged);
   connect(auth_, &auth::AuthController::stateChanged, this, &AppShell::onAuthChanged);
-  connect(recovery_, &auth::RecoveryCodesHolder::codesChanged, this, [this] { router_->refresh(); });
-  accounts_ = new AccountListModel(
-      [](const AccountRow& a) { return a.accountId; },
-      {platform::listRole("accountId", &AccountRow::accountId), platform::listRole("server", &AccountRow::server),
-       platform::listRole("login", &AccountRow::login), platform::listRole("active", &AccountRow::active)},
-      this);
-  refreshAccounts();
-  settingsEntries_ = new SettingsListModel(
-      [](const SettingsRow& e) { return e.entryId; },
-      {platform::listRole("entryId", &SettingsRow::entryId), platform::listRole("titleKey", &SettingsRow::titleKey),
-       platform::listRole("route", &SettingsRow::route), platform::listRole("subtitleKey", &SettingsRow::subtitleKey)},
-      this);
-  refreshSettings();
-  connect(this, &AppShell::accountsChanged, this, &AppShell::refreshAccounts);
-  connect(services_, &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
-  connect(services_, &core::AccountServices::activeAccountIdChanged, this, &AppShell::accountsChanged);
-  connect(services_, &core::AccountServices::serverBaseUrlChanged, this, [this] {
-    if (auth::hasUserSession(auth_->state())) net_->startProbe();
-  });
-  connect(links_.get(), &LinkHub::appLink, this, &AppShell::handleAppLink);
+  connect(recovery_, &auth::RecoveryCodesHolder::codesChanged, this, [this] { router().refresh(); });
 }
 
 AppShell::~AppShell() {
   stopSessionParts();
   // The container may go before the sign-in objects that tasks keep alive.
   recoverySubscription_ = {};
-  permissionsSubscription_ = {};
-  updateSubscription_ = {};
-  callLiveSubscription_ = {};
-  callUnderWay_ = false;
-  updateForeground_ = {};
-  otherActivitySubscription_ = {};
+  pages_->forget();
+  status_->forget();
+  accounts_->forget();
+  navigation_->forget();
   codesContainer_ = nullptr;
   auth_->setProviderContainer(nullptr);
-  links_->closeStream();
-  platform::Router::setAppRouter(nullptr);
+  delete std::exchange(accounts_, nullptr);
+  delete std::exchange(navigation_, nullptr);
+  delete std::exchange(pages_, nullptr);
+  delete std::exchange(status_, nullptr);
+  delete std::exchange(texts_, nullptr);
   if (gInstance == this) gInstance = nullptr;
 }
 
 AppShell* AppShell::instance() { return gInstance; }
-
-void AppShell::watchConnectivity() {
-  if (!connectivity_) connectivity_ = std::make_unique<core::ConnectivityWatcher>(*net_);
-}
 
 void AppShell::setWindowShown() {
   if (std::exchange(windowShown_, true)) return;
@@ -280,7 +171,7 @@ AppShell* AppShell::create(QQmlEngine* engine, QJSEngine*) {
     options.keyStore = std::make_shared<core::MemoryKeyStore>();
     auto* shell = new AppShell(std::move(options), engine);
     shell->setWindowShown();  // no entry point waits for a first frame here
-    platform::detach(shell->loadTexts(), QStringLiteral("[shell] texts"));
+    platform::detach(shell->texts()->load(), QStringLiteral("[shell] texts"));
   }
   QQmlEngine::setObjectOwnership(gInstance, QQmlEngine::CppOwnership);
   return gInstance;
@@ -289,35 +180,33 @@ AppShell* AppShell::create(QQmlEngine* engine, QJSEngine*) {
 auth::ExternalSignIn& AppShell::externalSignIn() const { return *core_->external; }
 std::shared_ptr<void> AppShell::keepAlive() const { return core_; }
 
-platform::Router* AppShell::routerObject() const { return router_.get(); }
+platform::Router& AppShell::router() const { return navigation_->router(); }
 auth::SignInScreenState* AppShell::signInObject() const { return signIn_; }
 auth::RecoveryCodesHolder* AppShell::recoveryObject() const { return recovery_; }
 
-core::OutboxStatus* AppShell::outboxObject() const { return outboxStatus_; }
 auth::StepUpPrompter* AppShell::stepUpObject() const { return stepUp_; }
-auth::AccountActions* AppShell::accountActionsObject() const { return accountActions_.get(); }
 
 QCoro::Task<void> AppShell::start() {
   QPointer<AppShell> self(this);
   const std::shared_ptr<Core> keep = core_;
-  co_await loadTexts();
+  co_await texts_->load();
   if (!self) co_return;
   co_await auth_->start();
   if (!self) co_return;
   // The link sign-in may have named a server before the saved one was read.
   if (!signIn_->invited()) signIn_->resetServerFromCurrent();
-  router_->refresh();
+  router().refresh();
 }
 
 RunServices AppShell::runServices(std::optional<QUrl> launchLink) const {
   RunServices run;
   run.accounts = services_;
-  run.offline = offline_.get();
+  run.offline = &status_->offline();
   run.auth = auth_;
   run.signIn = signIn_;
   run.keepAlive = core_;
   run.launchLink = std::move(launchLink);
-  const QPointer<LinkHub> hub(links_.get());
+  const QPointer<LinkHub> hub(&navigation_->links());
   run.listenAppLinks = [hub](std::function<void(const QUrl&)> listener) -> std::function<void()> {
     if (!hub) return [] {};
     const QMetaObject::Connection c = QObject::connect(hub.data(), &LinkHub::appLink, hub.data(), listener);
@@ -385,12 +274,30 @@ void AppShell::tellSession() {
   }
 }
 
+void AppShell::onAuthChanged() {
+  const auth::AuthState& state = auth_->state();
+  if (const auto* out = std::get_if<auth::AuthSignedOut>(&state)) {
+    signIn_->clearCredentials();
+    if (!signIn_->invited()) signIn_->resetServerFromCurrent();
+    if (out->error) signIn_->showNotice(out->error->kind);
+  }
+  router().refresh();
+  // A session that starts (restored or new) checks that its server is there.
+  const bool session = auth::hasUserSession(state);
+  if (session && !hadUserSession_) status_->netState().startProbe();
+  if (!session) status_->netState().reset();
+  hadUserSession_ = session;
+  tellSession();
+  if (session) navigation_->openPending();
+}
+
 void AppShell::attachContainer(platform::ProviderContainer& container, const RunServices& run) {
   stepUp_->setContainer(&container);
   // A sign-in's recovery codes go to the container's provider; the recovery-codes page follows
   // it, and keeping them clears it.
   auth_->setProviderContainer(&container);
   codesContainer_ = &container;
+  navigation_->follow(container);
   recoverySubscription_ = container.listen(
       auth::recoveryCodesProvider, [this](const QStringList& codes) { recovery_->setCodes(codes); },
       platform::ListenOptions{true});
@@ -399,225 +306,13 @@ void AppShell::attachContainer(platform::ProviderContainer& container, const Run
         !codesContainer_->read(auth::recoveryCodesProvider).isEmpty())
       codesContainer_->readNotifier(auth::recoveryCodesProvider).setCodes({});
   });
-  permissionsSubscription_ = container.listen(types::permissionsProvider, [](const types::PermissionState&) {});
-  updateSubscription_ =
-      container.listen(core::updateCheckProvider, [this](const core::UpdateCheckState&) { followUpdateGate(); });
-  callLiveSubscription_ = container.listen(types::anyCallLiveProvider, [this](bool live) {
-    followUpdateGate();
-    setCallUnderWay(live);
-  });
-  followUpdateGate();
-  setCallUnderWay(container.read(types::anyCallLiveProvider));
-  updateForeground_ = platform::AppLifecycleHub::instance().observe([&container](platform::AppLifecycle state) {
-    if (state == platform::AppLifecycle::resumed) container.readNotifier(core::updateCheckProvider).foregrounded();
-  });
+  pages_->follow(container);
+  status_->follow(container);
   // The features' services for the run, in their registered order (session_part.h).
   startSessionParts(container, run);
-  // The other signed-in accounts' activity, counted for the accounts whose lines the phone's
-  // part names.
-  otherActivitySubscription_ =
-      container.listen(core::otherAccountsActivityProvider,
-                       [this](const core::AccountActivities&) { emit otherAccountsActivityChanged(); });
+  accounts_->follow(container);
   // The texts from now on come with the server's layers, languages, revision and profile.
-  l10n_ = std::make_unique<core::RootL10nState>(container.read(core::textCatalogueStore),
-                                                core::serverTextsFetcher(container.read(core::i18nApiProvider)));
-  textInputsSubscription_ = container.listen(
-      core::rootTextsInputsProvider, [this](const core::RootTextsInputs& inputs) { followTextInputs(inputs); },
-      platform::ListenOptions{true});
-  using Value = platform::AsyncValue<std::optional<ServerBranding>>;
-  brandingSubscription_ = container.listen(
-      serverBrandingProvider,
-      [this](const Value& value) {
-        // While a new address loads, the previous server's branding no longer applies.
-        setBranding(value.isData() ? value.value() : std::nullopt);
-      },
-      platform::ListenOptions{true, [this](std::exception_ptr) { setBranding(std::nullopt); }});
-}
-
-HomeShellState* AppShell::newHomeShellState() {
-  auto load = [core = core_, store = store_] { return readValue(core, store, QString::fromLatin1(kLastShellTabKey)); };
-  auto save = [core = core_, store = store_](const QString& value) {
-    platform::detach(keepWhile(core, store->write(QString::fromLatin1(kLastShellTabKey), value)),
-                     QStringLiteral("[shell] saving the last tab"));
-  };
-  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), FeatureRegistry::instance());
-  state->followActions(*actions_);
-  home_ = state;
-  return state;
-}
-
-bool AppShell::openInShell(const QString& location, const QString& pageUrl, const QVariantMap& props, QObject* detail,
-                           QQmlComponent* builder) {
-  // The scope is the design system's, reached by its method so the shell needs no part of it.
-  if (detail && builder &&
-      QMetaObject::invokeMethod(detail, "openDetail", Q_ARG(QString, location), Q_ARG(QQmlComponent*, builder)))
-    return true;
-  // Without a page for the section, the location is its own page over the home shell.
-  if (!pageUrl.isEmpty() && home_ && home_->isShown() && QUrl(router_->location()).path() == u"/home") {
-    home_->openPage(location, pageUrl, props);
-    return true;
-  }
-  return router_->push(location);
-}
-
-bool AppShell::insideShellSection(QQuickItem* item) const {
-  for (const QQuickItem* p = item; p; p = p->parentItem())
-    if (p->property("shellSectionMarker").toBool()) return true;
-  return false;
-}
-
-void AppShell::requestTab(const QString& tab, const QString& filter) {
-  const auto request = homeTabRequestFromQuery(tab, filter);
-  if (!request) return;
-  if (home_ && home_->isShown() && QUrl(router_->location()).path() == u"/home") {
-    tabRequests_->request(*request);
-    return;
-  }
-  // A home screen under other pages goes with them (go builds a new one, which takes the
-  // request as it starts): it must not take the request first.
-  tabRequests_->keepForNext(*request);
-  router_->go(QStringLiteral("/home"));
-}
-
-void AppShell::postShellAction(const QString& action) {
-  if (FeatureRegistry::instance().findAction(action)) actions_->post(action);
-}
-
-QVariantMap AppShell::pageTransition(QQuickItem* view, bool reduceMotion) const {
-  const QSizeF size = view ? view->size() : QSizeF();
-  std::optional<QPointF> press;
-  // The design system's record keeps the last press for 4 s, in screen coordinates.
-  if (const QVariant origin = design::PointerRecordQml::instance().tapOrigin(); view && origin.isValid())
-    press = view->mapFromGlobal(origin.toPointF());
-  const PageTransition t = pageGrowTransition(press, size, reduceMotion);
-  const QPointF at = t.originIn(size);
-  return {{QStringLiteral("animate"), t.animate},
-          {QStringLiteral("fromPress"), t.fromPress},
-          {QStringLiteral("originX"), at.x()},
-          {QStringLiteral("originY"), at.y()},
-          {QStringLiteral("alignX"), t.alignment.x()},
-          {QStringLiteral("alignY"), t.alignment.y()},
-          {QStringLiteral("fromScale"), kPageGrowFromScale},
-          {QStringLiteral("duration"), kPageGrowMs}};
-}
-
-bool AppShell::go(const QString& location) { return router_->go(location); }
-bool AppShell::push(const QString& location) { return router_->push(location); }
-
-bool AppShell::pushFrom(QQuickItem* from, const QString& location) {
-  for (QQuickItem* p = from; p; p = p->parentItem()) {
-    if (!p->property("detailNavigatorMarker").toBool()) continue;
-    const QVariantMap entry = router_->entryFor(location);
-    // A location the router refuses fails there, as a push would.
-    if (entry.isEmpty()) break;
-    QVariant pushed;
-    QMetaObject::invokeMethod(p, "pushEntry", Q_RETURN_ARG(QVariant, pushed), Q_ARG(QVariant, entry));
-    return pushed.toBool();
-  }
-  return router_->push(location);
-}
-
-QString AppShell::featurePage(const QString& id) const { return FeatureRegistry::instance().sheet(id); }
-
-bool AppShell::openExternalLink(const QString& url) {
-  QString refusal;
-  const std::optional<QUrl> target = externalLinkTarget(url, &refusal);
-  if (!target) {
-    qInfo().noquote() << "[link] not opened:" << refusal;
-    return false;
-  }
-  if (!QDesktopServices::openUrl(*target)) {
-    qInfo().noquote() << "[link] not opened: no application accepted" << target->scheme();
-    return false;
-  }
-  return true;
-}
-
-void AppShell::shareIntoApp(IncomingShare share) {
-  // The run's container (the one the recovery codes follow) holds the waiting share.
-  if (!codesContainer_ || !offerShare(*codesContainer_, std::move(share))) return;
-  qInfo().noquote() << "[share] content handed to the app waits for the share screen";
-  const QString location = QStringLiteral("/share");
-  if (!auth::hasUserSession(auth_->state())) {
-    if (!pendingNavigation_.contains(location)) pendingNavigation_.append(location);
-    return;
-  }
-  // An open share screen takes the new share itself.
-  if (router_->location() != location) router_->push(location);
-}
-
-void AppShell::openDeepLink(const QString& location) {
-  deepLinks_.append(location);
-  if (std::exchange(openingDeepLinks_, true)) return;
-  platform::detach(
-      [](QPointer<AppShell> self) -> QCoro::Task<void> {
-        while (self && !self->deepLinks_.isEmpty()) {
-          const QString next = self->deepLinks_.takeFirst();
-          platform::TimerService& timers =
-              self->codesContainer_ ? *self->codesContainer_->read(core::timersProvider) : platform::systemTimers();
-          QCoro::Task<bool> opening = navigateSequence(*self->router_, next, timers);
-          if (!co_await std::move(opening)) qInfo().noquote() << "[link] a step on the way to a place did not arrive";
-        }
-        if (self) self->openingDeepLinks_ = false;
-      }(this),
-      QStringLiteral("[link] open a place"));
-}
-
-void AppShell::shareDroppedUrls(const QList<QUrl>& urls) { shareIntoApp(shareFromUrls(urls)); }
-
-void AppShell::handleAppLink(const QUrl& link) {
-  const auto kind = appLinkKind(link);
-  if (!kind) return;
-  switch (*kind) {
-    case AppLinkKind::signIn:
-    case AppLinkKind::onboard:
-      // The link queue hears these itself, through the links stream the entry point gives the
-      // container (incomingLinksProvider).
-      return;
-    case AppLinkKind::sso:
-    case AppLinkKind::duo: {
-      // A return link only counts while its sign-in is waiting for it.
-      auto handle = [](std::shared_ptr<Core> core, QUrl link, bool sso) -> QCoro::Task<void> {
-        const bool taken =
-            sso ? co_await core->external->handleSsoReturn(link) : co_await core->external->handleDuoReturn(link);
-        if (!taken) qInfo().noquote() << "[link] ignored: no sign-in waits for" << describeLink(link);
-      };
-      platform::detach(handle(core_, link, *kind == AppLinkKind::sso), QStringLiteral("[auth] sign-in return"));
-      return;
-    }
-    case AppLinkKind::passkey:
-      // Passkeys here are security keys, asked from the sign-in screen and the step-up dialog.
-      qInfo().noquote() << "[link] ignored: no passkey prompt comes from a link on this computer";
-      return;
-    case AppLinkKind::navigation: {
-      const auto location = navigationLocation(link);
-      if (!location) return;
-      if (!auth::hasUserSession(auth_->state())) {
-        pendingNavigation_.append(*location);
-        return;
-      }
-      openDeepLink(*location);
-      return;
-    }
-  }
+  texts_->follow(container);
 }
 
 }  // namespace tarn::shell
-
-// The home screen's state object, for ScreenStateHost "HomeShell" (none without a shell: a
-// plain state with the kept values).
-TARN_SCREEN_STATE(HomeShell) {
-  auto* shell = tarn::shell::AppShell::instance();
-  return shell ? shell->newHomeShellState() : nullptr;
-}
-
-// Seeded from the sign-in form (none without a shell: a plain state with the kept values).
-TARN_SCREEN_STATE(ForgotPasswordScreen) {
-  auto* shell = tarn::shell::AppShell::instance();
-  return shell ? shell->newForgotPasswordState() : nullptr;
-}
-
-TARN_SCREEN_STATE(PermissionsPanel) {
-  auto* shell = tarn::shell::AppShell::instance();
-  return shell ? shell->newPermissionsState() : nullptr;
-}

@@ -1,48 +1,35 @@
 #pragma once
 // AppShell: what the entry point builds once per run and the root view reads — the secure
-// store, the account services, the sign-in controller, the router with its redirects, the
-// link queues, the tab requests and the texts. The shell's own QML sees it as the singleton `Shell`
-// (features see ShellServices and AuthServices, which it implements); screens bind to its
-// properties and to the state objects it hands out, and call its methods.
+// store, the account services and the sign-in objects, and the parts that each keep one concern:
+// the texts (ShellTexts), where the user goes (ShellNavigation), who is signed in (ShellAccounts),
+// the status strip and gates (ShellStatus) and the shell's own pages (ShellPages). The shell's
+// own QML sees it as the singleton `Shell` and its parts as Shell.texts, Shell.navigation, ...
+// (features see ShellServices and AuthServices, which it implements). The shell ties the parts
+// together: a sign-in that changes moves the router, the network probe, the features' session
+// parts and the places that waited for it.
 // Owns everything it creates; one instance per run (instance()).
 // Threading: event loop only.
 
 #include "app/platform/async/subscription.h"
-#include "app/platform/models/keyed_list_model.h"
-#include "app/shell/branding.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
 #include <QtCore/QString>
-#include <QtCore/QStringList>
 #include <QtCore/QUrl>
-#include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QQmlComponent;
 class QQmlEngine;
 class QJSEngine;
-class QQuickItem;
 
 namespace tarn::core {
 class AccountServices;
 class KeyStoreBackend;
-class Localizer;
-class ConnectivityWatcher;
-class NetStateController;
-class OfflineServices;
-class OutboxStatus;
-class RootL10nState;
-struct LocaleId;
-struct RootTextsInputs;
 class SecureStore;
 }  // namespace tarn::core
 namespace tarn::platform {
@@ -54,13 +41,10 @@ class Promise;
 }  // namespace tarn::platform
 namespace tarn::shell {
 class AdaptiveSheets;
-struct IncomingShare;
 class SessionPart;
 struct RunServices;
 }  // namespace tarn::shell
 namespace tarn::auth {
-class AccountActions;
-class ForgotPasswordScreenState;
 class AuthController;
 class ExternalSignIn;
 class RecoveryCodesHolder;
@@ -70,34 +54,11 @@ class StepUpPrompter;
 
 namespace tarn::shell {
 
-class HomeShellState;
-class PermissionsPanelState;
-class HomeTabRequestNotifier;
-class LinkHub;
-using core::NetStateController;
-class PendingOnboardingLinks;
-class ShellActionRequests;
-
-// A saved account as the account chips show it (roles accountId, server, login, active).
-struct AccountRow {
-  QString accountId;
-  QString server;  // host:port
-  QString login;
-  bool active = false;
-  bool operator==(const AccountRow&) const = default;
-};
-using AccountListModel = platform::KeyedListModel<AccountRow>;
-
-// A settings entry the features registered, as the shell's menus list it (roles entryId,
-// titleKey, route), in the registry's order.
-struct SettingsRow {
-  QString entryId;
-  QString titleKey;
-  QString route;
-  QString subtitleKey;
-  bool operator==(const SettingsRow&) const = default;
-};
-using SettingsListModel = platform::KeyedListModel<SettingsRow>;
+class ShellAccounts;
+class ShellNavigation;
+class ShellPages;
+class ShellStatus;
+class ShellTexts;
 
 // "Dev" and "Staging" for those flavours; the production flavour has no label.
 QString flavourLabel(types::AppFlavor flavor);
@@ -108,46 +69,30 @@ class AppShell : public QObject {
   QML_NAMED_ELEMENT(Shell)
   QML_SINGLETON
   // Typed so that QML (and its linter) see their members; only the moc file includes them.
-  Q_MOC_INCLUDE("app/platform/router/router.h")
   Q_MOC_INCLUDE("app/auth/ui/sign_in_screen_state.h")
-  Q_MOC_INCLUDE("app/core/offline/outbox_status.h")
   Q_MOC_INCLUDE("app/auth/ui/step_up_prompter.h")
-  Q_MOC_INCLUDE("app/auth/ui/account_actions.h")
   Q_MOC_INCLUDE("app/registry/adaptive_sheet.h")
-  Q_PROPERTY(tarn::platform::Router* router READ routerObject CONSTANT)
   Q_PROPERTY(tarn::auth::SignInScreenState* signIn READ signInObject CONSTANT)
   Q_PROPERTY(tarn::auth::RecoveryCodesHolder* recovery READ recoveryObject CONSTANT)
-  // The outbox's counts and retry (OutboxStatus: waiting, failed, retry(id), retryFailed()).
-  Q_PROPERTY(tarn::core::OutboxStatus* outbox READ outboxObject CONSTANT)
   // Step-up re-authentication before a protected action: Shell.stepUp.ensureStepUp(page, forced, done).
   Q_PROPERTY(tarn::auth::StepUpPrompter* stepUp READ stepUpObject CONSTANT)
   // The action sheet: Shell.sheets.showAdaptiveSheet({title, message, items}, done).
   Q_PROPERTY(tarn::shell::AdaptiveSheets* sheets READ sheetsObject CONSTANT)
-  // Account removal, sign-out of all accounts and the device-only note (AccountActions).
-  Q_PROPERTY(tarn::auth::AccountActions* accountActions READ accountActionsObject CONSTANT)
-  Q_PROPERTY(int textRevision READ textRevision NOTIFY textsChanged)
-  Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY textsChanged)
-  Q_PROPERTY(QString productName READ productName NOTIFY textsChanged)
-  Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
-  Q_PROPERTY(QString flavourLabel READ flavourLabelText CONSTANT)
-  Q_PROPERTY(bool signedIn READ signedIn NOTIFY authChanged)
-  Q_PROPERTY(QString loginName READ loginName NOTIFY authChanged)
-  Q_PROPERTY(QString serverDisplay READ serverDisplay NOTIFY accountsChanged)
-  Q_PROPERTY(QAbstractListModel* accounts READ accountsModel CONSTANT)
-  Q_PROPERTY(QAbstractListModel* settingsEntries READ settingsEntriesModel CONSTANT)
-  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-  Q_PROPERTY(bool addingAccount READ addingAccount NOTIFY authChanged)
-  // BrandLogo: the logo's image source (empty: the product mark) and its label.
-  Q_PROPERTY(QString brandLogoSource READ brandLogoSource NOTIFY brandingChanged)
-  Q_PROPERTY(QString brandLogoLabel READ brandLogoLabel NOTIFY brandingChanged)
-  // Whether the account's server can be reached: "online", "reconnecting" or "offline".
-  Q_PROPERTY(QString netState READ netStateName NOTIFY netStateChanged)
-  // The text key of why this run keeps its sign-in in memory only; empty while the key store works.
-  Q_PROPERTY(QString storeNotice READ storeNotice NOTIFY storeNoticeChanged)
-  // A mandatory update offer while no call is live: the gate covers the app.
-  Q_PROPERTY(bool mandatoryUpdate READ mandatoryUpdate NOTIFY updateOfferChanged)
-  Q_PROPERTY(QString updateVersion READ updateVersion NOTIFY updateOfferChanged)
-  Q_PROPERTY(QString updateUrl READ updateUrl NOTIFY updateOfferChanged)
+  Q_MOC_INCLUDE("app/shell/shell_texts.h")
+  Q_MOC_INCLUDE("app/shell/shell_status.h")
+  Q_MOC_INCLUDE("app/shell/shell_pages.h")
+  Q_MOC_INCLUDE("app/shell/shell_accounts.h")
+  Q_MOC_INCLUDE("app/shell/shell_navigation.h")
+  // Where the user goes: the router, the home shell's tabs and actions, links from outside.
+  Q_PROPERTY(tarn::shell::ShellNavigation* navigation READ navigation CONSTANT)
+  // The texts, the window's title, the product name and the brand logo.
+  Q_PROPERTY(tarn::shell::ShellTexts* texts READ texts CONSTANT)
+  // The status strip's and the gates' state: the network, the outbox, the key store, updates.
+  Q_PROPERTY(tarn::shell::ShellStatus* status READ status CONSTANT)
+  // The shell's own pages' state objects and the settings entries.
+  Q_PROPERTY(tarn::shell::ShellPages* pages READ pages CONSTANT)
+  // Who is signed in, the saved accounts and the account actions.
+  Q_PROPERTY(tarn::shell::ShellAccounts* accounts READ accounts CONSTANT)
   // The window has drawn its first frame (or started hidden): what no one sees before that is
   // made from then on.
   Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
@@ -181,14 +126,8 @@ class AppShell : public QObject {
   AdaptiveSheets& sheets() const { return *sheets_; }
   // Keeps the store, the account services and the sign-in objects alive while held.
   std::shared_ptr<void> keepAlive() const;
-  platform::Router& router() const { return *router_; }
-  LinkHub& links() const { return *links_; }
-  HomeTabRequestNotifier& tabRequests() const { return *tabRequests_; }
-  ShellActionRequests& shellActions() const { return *actions_; }
-  NetStateController& netState() const { return *net_; }
-  // Follows the system's network reachability from now on (loading its backend asks the system
-  // bus, so the entry point calls this once the window is up). Later calls do nothing.
-  void watchConnectivity();
+  // The router, as navigation() holds it.
+  platform::Router& router() const;
 
   // What the shell hands the features' session parts for this run (session_part.h).
   RunServices runServices(std::optional<QUrl> launchLink) const;
@@ -198,112 +137,18 @@ class AppShell : public QObject {
   void attachContainer(platform::ProviderContainer& container, const RunServices& run);
   // What the session parts ask the start-up to wait for before the window shows.
   std::vector<platform::Promise<void>> startupWaits() const;
-  const std::optional<ServerBranding>& branding() const { return branding_; }
-  // One build of the root view: the product-name override follows the branding (titles and
-  // {product} texts follow it).
-  void setBranding(std::optional<ServerBranding> branding);
+  const Options& options() const { return options_; }
+  ShellNavigation* navigation() const { return navigation_; }
+  ShellTexts* texts() const { return texts_; }
+  ShellStatus* status() const { return status_; }
+  ShellPages* pages() const { return pages_; }
+  ShellAccounts* accounts() const { return accounts_; }
 
-  platform::Router* routerObject() const;
   auth::SignInScreenState* signInObject() const;
   auth::RecoveryCodesHolder* recoveryObject() const;
-  core::OutboxStatus* outboxObject() const;
-  core::OfflineServices& offline() const { return *offline_; }
   auth::StepUpPrompter* stepUpObject() const;
   AdaptiveSheets* sheetsObject() const { return sheets_; }
-  auth::AccountActions* accountActionsObject() const;
-  int textRevision() const { return textRevision_; }
-  QString windowTitle() const;
-  QString productName() const;
-  QString appVersion() const { return options_.version; }
-  QString flavourLabelText() const { return flavourLabel(options_.flavor); }
-  bool signedIn() const;
-  QString loginName() const;
-  QString serverDisplay() const;
-  // The saved accounts in order of addition, keyed by account id.
-  const AccountListModel& accounts() const { return *accounts_; }
-  QAbstractListModel* accountsModel() const { return accounts_; }
-  QAbstractListModel* settingsEntriesModel() const { return settingsEntries_; }
-  bool busy() const { return busy_; }
-  bool addingAccount() const;
-  QString brandLogoSource() const { return brandLogoView(branding_).imageSource; }
-  QString brandLogoLabel() const { return brandLogoView(branding_).label.value_or(QString()); }
-  QString netStateName() const;
-  QString storeNotice() const { return storeNotice_; }
-  bool mandatoryUpdate() const { return mandatoryUpdate_; }
-  QString updateVersion() const { return updateVersion_; }
-  QString updateUrl() const { return updateUrl_; }
-  Q_INVOKABLE void openUpdateLink() const;
-  // "Later" on an optional offer: it is not offered again for a while.
-  Q_INVOKABLE void snoozeUpdate();
-  // Lists the settings entries again (an entry may be listed only for some users).
-  Q_INVOKABLE void refreshSettings();
-  // The other signed-in accounts' new voicemails and messages, summed per account.
-  QHash<QString, int> otherAccountsUnread() const;
 
-  // A text key looked up in the current catalogue; `revision` only makes bindings follow.
-  Q_INVOKABLE QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const;
-  // A new, unstarted state object for the home screen (ScreenStateHost "HomeShell").
-  HomeShellState* newHomeShellState();
-  // A new state object for the diagnostics page (owned by the page that asked).
-  Q_INVOKABLE QObject* newDiagnostics();
-  // A new, unstarted state object for the permissions page (ScreenStateHost "PermissionsPanel").
-  PermissionsPanelState* newPermissionsState();
-  // A new, unstarted state object for the password reset (ScreenStateHost "ForgotPasswordScreen").
-  auth::ForgotPasswordScreenState* newForgotPasswordState();
-  // The permission onboarding is over: it is no longer due, the done flag is stored, and the
-  // user goes home.
-  Q_INVOKABLE void endPermissionOnboarding();
-  bool permissionOnboardingDue() const { return onboardingDue_; }
-  // Never set by this desktop host's start; tests and a host that asks permissions set it.
-  void setPermissionOnboardingDue(bool due);
-  Q_INVOKABLE void requestTab(const QString& tab, const QString& filter = {});
-  // Posts a shell action by its member name ("newMessage"); an unknown name is ignored.
-  Q_INVOKABLE void postShellAction(const QString& action);
-  // Opens `location` where the user is: in a split layout's detail pane when `detail` (the
-  // layout's scope, present only while it is wide) and `builder` are given, keyed by the
-  // location so another location gets a page of its own; else inside the home shell's current
-  // section when the home shell is on screen (pageUrl with props takes the section's place);
-  // else, or without a pageUrl, the location is pushed on the router.
-  Q_INVOKABLE bool openInShell(const QString& location, const QString& pageUrl, const QVariantMap& props = {},
-                               QObject* detail = nullptr, QQmlComponent* builder = nullptr);
-  // Whether `item` sits inside the frame the home shell puts around each section's page.
-  Q_INVOKABLE bool insideShellSection(QQuickItem* item) const;
-  // The transition of a page that the router view just showed: {animate, fromPress, originX,
-  // originY (in the view), alignX, alignY (-1..1), fromScale, duration}.
-  Q_INVOKABLE QVariantMap pageTransition(QQuickItem* view, bool reduceMotion) const;
-  Q_INVOKABLE void signOut();
-  Q_INVOKABLE void switchAccount(const QString& accountId);
-  Q_INVOKABLE void addAccount();
-  Q_INVOKABLE void cancelAddAccount();
-  // Removes a saved account (the active one too: it is signed out, keeping the others).
-  Q_INVOKABLE void removeAccount(const QString& accountId);
-  Q_INVOKABLE void signOutAllAccounts();
-  Q_INVOKABLE bool go(const QString& location);
-  Q_INVOKABLE bool push(const QString& location);
-  // Pushes `location` where `from` is: inside the detail pane's own navigator around it
-  // (TarnDetailNavigator) when there is one, so the pane keeps its hub; else on the router.
-  Q_INVOKABLE bool pushFrom(QQuickItem* from, const QString& location);
-  // Opens a web address in the browser, or a link of the app's own schemes; anything else is
-  // refused. False (with a log line) when refused or when no application took the link.
-  Q_INVOKABLE bool openExternalLink(const QString& url);
-  // The page (full URL) a feature brings for another's place by id; "" while none does.
-  Q_INVOKABLE QString featurePage(const QString& id) const;
-
-  // A velk link from the app-link stream: sign-in and onboarding links are queued for the
-  // container's link handler (held until a container is attached), navigation links open
-  // their place once signed in.
-  void handleAppLink(const QUrl& link);
-  // What the desktop shared into the app (a start with files, or a drop on the window) waits in
-  // the container and the share screen opens (once signed in).
-  void shareIntoApp(IncomingShare share);
-  Q_INVOKABLE void shareDroppedUrls(const QList<QUrl>& urls);
-  // Opens a place from outside (a link, a notification) above the pages a user would have
-  // walked through to it (navigateSequence); places asked for while one opens follow in order.
-  void openDeepLink(const QString& location);
-  // Navigation waiting for a sign-in, in arrival order.
-  const QStringList& pendingNavigation() const { return pendingNavigation_; }
-  // Whether a call of the phone rings or runs (the app lock leaves the window to it).
-  bool callUnderWay() const { return callUnderWay_; }
   bool windowShown() const { return windowShown_; }
   // Called by the entry point once the window's first frame is on the screen; later calls do
   // nothing.
@@ -316,8 +161,6 @@ class AppShell : public QObject {
   void busyChanged();
   void brandingChanged();
   void netStateChanged();
-  void storeNoticeChanged();
-  void updateOfferChanged();
   void otherAccountsActivityChanged();
   void callUnderWayChanged();
   void windowShownChanged();
@@ -328,14 +171,6 @@ class AppShell : public QObject {
   void stopSessionParts();
   // Tells the session parts of a session that began, moved to another account or ended.
   void tellSession();
-  void refreshAccounts();
-  QCoro::Task<void> loadTexts();
-  // The texts follow the container's inputs (server texts, languages, revision, profile).
-  void followTextInputs(const core::RootTextsInputs& inputs);
-  bool buildTexts();
-  core::LocaleId textsLocale() const;
-  QString textsKey(const core::LocaleId& locale) const;
-  void runBusy(QCoro::Task<void> task, const char* what);
 
   Options options_;
   // The store, the account services and the sign-in objects: shared with the tasks that use
@@ -350,50 +185,15 @@ class AppShell : public QObject {
   auth::SignInScreenState* signIn_ = nullptr;
   auth::StepUpPrompter* stepUp_ = nullptr;  // a child
   AdaptiveSheets* sheets_ = nullptr;        // a child
-  std::unique_ptr<platform::Router> router_;
-  std::unique_ptr<LinkHub> links_;
-  std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
-  std::unique_ptr<ShellActionRequests> actions_;
-  QPointer<HomeShellState> home_;                 // the home screen's state while it exists
-  AccountListModel* accounts_ = nullptr;          // a child
-  SettingsListModel* settingsEntries_ = nullptr;  // a child
-  std::unique_ptr<NetStateController> net_;
-  std::unique_ptr<core::ConnectivityWatcher> connectivity_;
-  std::shared_ptr<core::OfflineServices> offline_;  // the account services keep it too
-  core::OutboxStatus* outboxStatus_ = nullptr;      // a child
-  std::unique_ptr<auth::AccountActions> accountActions_;
   platform::ProviderContainer* codesContainer_ = nullptr;
   platform::Subscription recoverySubscription_;
-  QString storeNotice_;
   bool hadUserSession_ = false;
-  std::optional<ServerBranding> branding_;
-  platform::Subscription brandingSubscription_;
-  std::unique_ptr<core::RootL10nState> l10n_;
-  std::shared_ptr<const core::Localizer> localizer_;
-  std::shared_ptr<const core::RootTextsInputs> textInputs_;  // none before a container is attached
-  platform::Subscription textInputsSubscription_;
-  QString loadedTexts_;  // textsKey of the newest load
-  int textLoads_ = 0;
-  // Kept observed while the container lives: the permission state (with its "config" stream
-  // while signed in) and the update check with the call state for the gate.
-  platform::Subscription permissionsSubscription_;
-  platform::Subscription updateSubscription_;
-  platform::Subscription callLiveSubscription_;
-  bool callUnderWay_ = false;
+  ShellTexts* texts_ = nullptr;            // a child, ended last
+  ShellStatus* status_ = nullptr;          // a child
+  ShellPages* pages_ = nullptr;            // a child
+  ShellNavigation* navigation_ = nullptr;  // a child
+  ShellAccounts* accounts_ = nullptr;      // a child
   bool windowShown_ = false;
-  void followUpdateGate();
-  void setCallUnderWay(bool live);
-  bool mandatoryUpdate_ = false;
-  platform::Subscription updateForeground_;
-  platform::Subscription otherActivitySubscription_;
-  QString updateVersion_;
-  QString updateUrl_;
-  QStringList pendingNavigation_;
-  QStringList deepLinks_;
-  bool openingDeepLinks_ = false;
-  int textRevision_ = 0;
-  bool busy_ = false;
-  bool onboardingDue_ = false;
   // The features' session parts in start order, and the account of the session they were
   // last told of (none: signed out).
   std::vector<std::unique_ptr<SessionPart>> sessionParts_;

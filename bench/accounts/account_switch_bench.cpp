@@ -33,6 +33,7 @@
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_accounts.h"
 #include "bench/app_session.h"
 
 namespace {
@@ -55,7 +56,7 @@ long residentKb() {
 
 bool signIn(QQuickWindow* window, tarn::shell::AppShell* shell, const QString& server) {
   return submitDemoSignIn(window, server) &&
-         waitFor([&] { return shell->router().location() == u"/home" && shell->signedIn(); }, 15000);
+         waitFor([&] { return shell->router().location() == u"/home" && shell->accounts()->signedIn(); }, 15000);
 }
 
 }  // namespace
@@ -89,7 +90,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "did not sign in\n");
     return 2;
   }
-  shell->addAccount();
+  shell->accounts()->addAccount();
   if (!waitFor([&] { return shell->router().location() == u"/login"; }, 15000) || !signIn(window, shell, byName)) {
     std::fprintf(stderr, "did not add the second account\n");
     return 2;
@@ -122,9 +123,12 @@ int main(int argc, char* argv[]) {
     // go of (the old account's pages) is deleted on the loop's next turn, not only once this
     // program's own waits get to it.
     QMetaObject::invokeMethod(
-        shell, [shell, to] { shell->switchAccount(to); }, Qt::QueuedConnection);
+        shell, [shell, to] { shell->accounts()->switchAccount(to); }, Qt::QueuedConnection);
     if (!waitFor(
-            [&] { return shell->accountServices().activeAccountId() == to && shell->signedIn() && !shell->busy(); },
+            [&] {
+              return shell->accountServices().activeAccountId() == to && shell->accounts()->signedIn() &&
+                     !shell->accounts()->busy();
+            },
             15000)) {
       std::fprintf(stderr, "switch %d did not finish\n", i + 1);
       return 2;

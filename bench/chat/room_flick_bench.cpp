@@ -22,6 +22,7 @@
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_navigation.h"
 #include "bench/app_session.h"
 #include "bench/ratio_reporter.h"
 
@@ -86,7 +87,7 @@ int runApp() {
   tarn::bench::confirmSignInLink(window);  // the sign-in link asks before it sets the server
   if (!tarn::bench::submitDemoSignIn(window)) return 1;
   if (!at(QStringLiteral("/home"))) return 1;
-  shell->push(QStringLiteral("/chat/room-ops"));
+  shell->navigation()->push(QStringLiteral("/chat/room-ops"));
   QQuickItem* list = nullptr;
   tarn::chat::ChatRoomScreen* screen = nullptr;
   waitFor(

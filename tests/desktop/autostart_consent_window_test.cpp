@@ -7,6 +7,7 @@
 #include "app/desktop/public/start_at_login.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_accounts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 using tarn::test::waitUntil;
@@ -68,7 +69,7 @@ TEST_F(AutostartConsentWindow, NotNowLeavesTheLoginItemOffAndTheQuestionNeverRet
   EXPECT_EQ(sets, 0);
   EXPECT_FALSE(startAtLogin());
   // Signed out and in again in this run: no question, the login item untouched.
-  shell->signOut();
+  shell->accounts()->signOut();
   ASSERT_TRUE(at("/login"));
   tarn::auth::SignInScreenState& form = shell->signInState();
   form.setEmail(QStringLiteral("demo@example.com"));

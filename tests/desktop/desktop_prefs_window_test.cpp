@@ -7,6 +7,7 @@
 #include "app/desktop/prefs/desktop_prefs.h"
 #include "app/platform/state/view_model.h"
 #include "app/registry/host_providers.h"
+#include "app/shell/shell_texts.h"
 #include "tests/support/screen_reader_window_test.h"
 
 using tarn::test::Tree;
@@ -35,7 +36,7 @@ TEST_F(DesktopPrefsWindow, FoundBySearchNamedForAScreenReaderAndEachChoiceSaved)
   EXPECT_TRUE(trayState->property("following").toBool());
   ASSERT_TRUE(waitUntil([&] {
     return tarn::platform::ViewModel::defaultContainer()->read(tarn::shell::trayTextRevisionProvider) ==
-           shell->property("textRevision").toInt();
+           shell->texts()->property("textRevision").toInt();
   }));
   window->resize(420, 860);
   click(QStringLiteral("open-settings"));

@@ -34,6 +34,8 @@
 #include "app/platform/http/requests_in_flight.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_navigation.h"
+#include "app/shell/shell_status.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/core/accounts/private_session.h"
 #include "tests/support/devserver_process.h"
@@ -235,7 +237,7 @@ TEST(HostRestartChild, QueuesAMessageAndWaitsToBeKilled) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   window->requestActivate();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-ops")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/room-ops")));
   QQuickItem* input = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (input = tarn::test::visibleItem(window->contentItem(), "chat-composer-input")); },
                         std::chrono::seconds(20)));
@@ -248,7 +250,7 @@ TEST(HostRestartChild, QueuesAMessageAndWaitsToBeKilled) {
   }));
   for (const QChar c : kQueuedText) QTest::keyClick(window, c.toLatin1());
   QTest::keyClick(window, Qt::Key_Return);
-  const auto outbox = [&] { return shell->offline().outbox(); };
+  const auto outbox = [&] { return shell->status()->offline().outbox(); };
   ASSERT_TRUE(waitUntil(
       [&] {
         return outbox() && std::any_of(outbox()->entries().begin(), outbox()->entries().end(),

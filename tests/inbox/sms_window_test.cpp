@@ -3,6 +3,7 @@
 // separators, delivery marks and older pages, the failure details sheet and its retry, sends
 // with the segment line, and an attachment at and over the 5 MiB limit. Screenshots:
 // tarn-sms-*.png in every look.
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/inbox/sms/sms_conversation_state.h"
@@ -223,7 +224,7 @@ TEST_F(SmsWindow, AnSmsLinkFromTheDesktopOpensTheNewTextSheetWithItsNumber) {
         ++n;
     return n;
   };
-  shell->links().handleIncoming(QStringLiteral("sms:+1-415-555-0123?body=Not%20taken"));
+  shell->navigation()->links().handleIncoming(QStringLiteral("sms:+1-415-555-0123?body=Not%20taken"));
   ASSERT_TRUE(shown("sms-new-sheet"));
   EXPECT_EQ(item("sms-new-to")->property("text").toString(), "+14155550123");
   EXPECT_EQ(item("sms-new-body")->property("text").toString(), "");

@@ -1,6 +1,7 @@
 // The calls tab's voice messages (CallsHubVoicemail) in the whole app against the stand-in
 // server: their rows and pane, playing them by pointer and by keyboard, the segment's count and
 // its failure, the menu's moves, blocking and Jira issues, and the row to the agents' messages.
+#include "app/shell/shell_navigation.h"
 #include "tests/recents/recents_window.h"
 
 using tarn::recents::test::jiraProfile;
@@ -300,7 +301,7 @@ TEST_F(RecentsWindow, TheVoicemailSegmentCountsNewMessagesAndARowOpensByPointerA
   ASSERT_TRUE(shown("calls-vm-vm-1"));
 
   // The search narrows the messages by caller and number.
-  shell->postShellAction(QStringLiteral("callsSearch"));
+  shell->navigation()->postShellAction(QStringLiteral("callsSearch"));
   ASSERT_TRUE(shown("calls-search"));
   click("calls-search-input");
   typeKeys(QStringLiteral("204"));
@@ -309,7 +310,7 @@ TEST_F(RecentsWindow, TheVoicemailSegmentCountsNewMessagesAndARowOpensByPointerA
   typeKeys(QStringLiteral("9"));
   ASSERT_TRUE(shown("calls-vm-empty"));
   EXPECT_EQ(titleOf("calls-vm-empty"), QStringLiteral("No calls match \u201C2049\u201D"));
-  shell->postShellAction(QStringLiteral("callsSearch"));
+  shell->navigation()->postShellAction(QStringLiteral("callsSearch"));
   ASSERT_TRUE(gone("calls-search"));
   ASSERT_TRUE(shown("calls-vm-vm-1"));
   EXPECT_TRUE(shown("calls-vm-vm-3"));

@@ -5,6 +5,9 @@
 // after the confirmation comes back with undo. The call engine's side is a recording CallPlacer
 // installed where the engine installs its own. Screenshots: tarn-recents-*.png in every look.
 #include "tests/recents/recents_window.h"
+#include "app/shell/shell_accounts.h"
+#include "app/shell/shell_navigation.h"
+#include "app/shell/shell_status.h"
 
 using tarn::recents::test::RecentsWindow;
 using tarn::test::waitUntil;
@@ -81,8 +84,8 @@ TEST_F(RecentsWindow, ACallStartedOfflineSaysSoAndOffersTheReadinessCheck) {
   signIn();
   placer->failing = true;
   ASSERT_NO_FATAL_FAILURE(takeServerAway());
-  shell->netState().startProbe();
-  ASSERT_TRUE(waitUntil([&] { return shell->netState().state() != tarn::types::NetState::online; }, 20s));
+  shell->status()->netState().startProbe();
+  ASSERT_TRUE(waitUntil([&] { return shell->status()->netState().state() != tarn::types::NetState::online; }, 20s));
   click("shell-tab-keypad");
   ASSERT_TRUE(focused("dialer-number")) << focusName().toStdString();
   typeKeys(QStringLiteral("600"));
@@ -97,8 +100,8 @@ TEST_F(RecentsWindow, ACallStartedOfflineSaysSoAndOffersTheReadinessCheck) {
       << shell->router().location().toStdString();
 
   server.setAvailable(true);
-  shell->netState().startProbe();
-  ASSERT_TRUE(waitUntil([&] { return shell->netState().state() == tarn::types::NetState::online; }, 20s));
+  shell->status()->netState().startProbe();
+  ASSERT_TRUE(waitUntil([&] { return shell->status()->netState().state() == tarn::types::NetState::online; }, 20s));
   ASSERT_TRUE(shell->router().go(QStringLiteral("/home")));
   click("shell-tab-keypad");
   ASSERT_TRUE(focused("dialer-number")) << focusName().toStdString();
@@ -166,7 +169,7 @@ TEST_F(RecentsWindow, ADialLinkFromOutsideFillsTheEntryAndAsks) {
   signIn();
   click("shell-tab-keypad");
   ASSERT_NE(item("dialer-number"), nullptr);
-  shell->links().handleIncoming(QStringLiteral("tel:+49-30-123456"));
+  shell->navigation()->links().handleIncoming(QStringLiteral("tel:+49-30-123456"));
   ASSERT_TRUE(shown("dialer-link-confirm"));
   EXPECT_EQ(display().remove(u' '), QStringLiteral("+4930123456"));
   // A call without the yes would come before the dismissal, after which the list is read again.
@@ -176,7 +179,7 @@ TEST_F(RecentsWindow, ADialLinkFromOutsideFillsTheEntryAndAsks) {
   EXPECT_TRUE(gone("dialer-link-confirm"));
   EXPECT_TRUE(placer->dialled.isEmpty());
 
-  shell->links().handleIncoming(QStringLiteral("sip:204@pbx.example"));
+  shell->navigation()->links().handleIncoming(QStringLiteral("sip:204@pbx.example"));
   ASSERT_TRUE(shown("dialer-link-confirm"));
   click("dialer-link-call");
   EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"204"}; }));
@@ -202,11 +205,11 @@ TEST_F(RecentsWindow, ALinkConfirmedBeforeTheLineIsReadyIsDialledOnceItIs) {
   click("shell-tab-keypad");
   ASSERT_NE(item("dialer-number"), nullptr);
   placer->readyNow = false;
-  shell->links().handleIncoming(QStringLiteral("tel:+49-30-123456"));
+  shell->navigation()->links().handleIncoming(QStringLiteral("tel:+49-30-123456"));
   ASSERT_TRUE(shown("dialer-link-confirm"));
   click("dialer-link-call");
   ASSERT_TRUE(gone("dialer-link-confirm"));
-  shell->links().handleIncoming(QStringLiteral("sip:204@pbx.example"));
+  shell->navigation()->links().handleIncoming(QStringLiteral("sip:204@pbx.example"));
   ASSERT_TRUE(shown("dialer-link-confirm"));
   pressOnFocused("dialer-link-call");  // the second one by keyboard
   ASSERT_TRUE(gone("dialer-link-confirm"));
@@ -327,7 +330,7 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   EXPECT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
 
   // The shell's search action shows the field; typing narrows the list; again hides and clears.
-  shell->postShellAction(QStringLiteral("callsSearch"));
+  shell->navigation()->postShellAction(QStringLiteral("callsSearch"));
   ASSERT_TRUE(shown("calls-search"));
   click("calls-search-input");
   ASSERT_TRUE(focused("calls-search-input"));
@@ -336,7 +339,7 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   // Alone in the list, the day's second row is its first shown: the heading moves to it.
   EXPECT_TRUE(textOf("calls-vm-day-vm-1").contains(QStringLiteral("1 Dec")));
   screenshot(QStringLiteral("calls-search-light-1440"));
-  shell->postShellAction(QStringLiteral("callsSearch"));
+  shell->navigation()->postShellAction(QStringLiteral("callsSearch"));
   EXPECT_TRUE(gone("calls-search"));
   EXPECT_TRUE(waitUntil([&] { return rowCount() == 9; })) << rowCount();
 
@@ -699,7 +702,7 @@ TEST_F(RecentsWindow, TheTrayShowsTheLatestCallsAndCountsAndActsOnThem) {
   EXPECT_EQ(trayDialled[1], QStringLiteral("204"));
 
   // Signed out, the tray shows none of it.
-  shell->signOut();
+  shell->accounts()->signOut();
   ASSERT_TRUE(waitUntil([&] { return menus.last().isEmpty(); }, std::chrono::seconds(15)));
 }
 

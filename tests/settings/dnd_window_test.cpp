@@ -4,6 +4,7 @@
 // and the desktop's mode then sets that status and brings the earlier one back; the assistant's
 // mode is picked by pointer. The hub's notifications row opens the page that holds the status's
 // section, by keyboard, narrow and wide. Screenshots: tarn-settings-dnd-*.png.
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/support/memory_dnd_host.h"
 
@@ -126,7 +127,7 @@ TEST_F(DndWindow, TheNotificationsRowOpensThePageOfTheDoNotDisturbSectionsByKeyb
     ASSERT_TRUE(tarn::test::waitUntil([&] { return stored("config").value("enabled") == true; }));
     click("device-dnd-switch");
     ASSERT_TRUE(tarn::test::waitUntil([&] { return stored("config").value("enabled") == false; }));
-    ASSERT_TRUE(shell->go(QStringLiteral("/home")));
+    ASSERT_TRUE(shell->navigation()->go(QStringLiteral("/home")));
     ASSERT_TRUE(at("/home"));
   }
 }

@@ -9,6 +9,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include "app/platform/camera/camera.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/support/qr_picture.h"
 #include "tests/support/shown_camera.h"
@@ -28,7 +29,7 @@ class HotDeskWindow : public tarn::test::SignInWindowTest {
   }
   std::shared_ptr<tarn::test::ShownCamera> camera = std::make_shared<tarn::test::ShownCamera>();
   void openFor(const QString& device) {
-    shell->handleAppLink(QUrl(QStringLiteral("velk://hotdesk?device=") + device));
+    shell->navigation()->handleAppLink(QUrl(QStringLiteral("velk://hotdesk?device=") + device));
     ASSERT_TRUE(shown("hotdesk-page"));
     ASSERT_TRUE(at(QStringLiteral("/hotdesk?device=") + device.toLower())) << location().toStdString();
   }

@@ -6,6 +6,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST_F(SessionsWindow, AnotherDevicesSessionIsSignedOutByKeyboardAfterTheQuestio
   ASSERT_FALSE(laptopId.isEmpty());
   ASSERT_FALSE(appId.isEmpty());
 
-  ASSERT_TRUE(shell->push(QStringLiteral("/settings/sessions")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/settings/sessions")));
   ASSERT_TRUE(at(QStringLiteral("/settings/sessions")));
   ASSERT_TRUE(shown(QStringLiteral("session-") + laptopId));
   ASSERT_TRUE(shown(QStringLiteral("session-") + appId));

@@ -13,6 +13,7 @@
 #include "app/core/accounts/saved_accounts.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_accounts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 using tarn::test::visibleItem;
@@ -79,7 +80,7 @@ class AccountsEndToEnd : public tarn::test::SignInWindowTest {
     signIn(server);
     ASSERT_TRUE(at("/home")) << location().toStdString();
   }
-  QString idAt(int i) const { return shell->accounts().at(i).accountId; }
+  QString idAt(int i) const { return shell->accounts()->list().at(i).accountId; }
   QString activeId() const { return shell->accountServices().activeAccountId().value_or(QString()); }
   QString ipServer() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.port()); }
   QString nameServer() const { return QStringLiteral("http://localhost:%1").arg(server.port()); }
@@ -96,7 +97,7 @@ TEST_F(AccountsEndToEnd, RemoveTheOtherAccountByKeyboardAndByPointerThenSignOutO
   EXPECT_TRUE(gone("sign-out-all"));
   EXPECT_TRUE(gone("shell-overflow"));
   addAccount(nameServer());
-  ASSERT_EQ(shell->accounts().size(), 2);
+  ASSERT_EQ(shell->accounts()->list().size(), 2);
   const QString first = idAt(0), second = idAt(1);
   ASSERT_EQ(activeId(), second);
   ASSERT_NE(item("sign-out-all"), nullptr);
@@ -131,7 +132,7 @@ TEST_F(AccountsEndToEnd, RemoveTheOtherAccountByKeyboardAndByPointerThenSignOutO
   screenshots("confirm-remove", [&] { item("account-confirm-dialog"); });
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone("account-confirm-dialog"));
-  EXPECT_EQ(shell->accounts().size(), 2);
+  EXPECT_EQ(shell->accounts()->list().size(), 2);
   ASSERT_TRUE(tabTo("shell-overflow"));
   key(Qt::Key_Space);
   remove = item("shell-overflow-remove-" + first);
@@ -142,39 +143,39 @@ TEST_F(AccountsEndToEnd, RemoveTheOtherAccountByKeyboardAndByPointerThenSignOutO
   key(Qt::Key_Tab);
   ASSERT_TRUE(focused("account-confirm-ok"));
   key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return shell->accounts().size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return shell->accounts()->list().size() == 1; }));
   EXPECT_EQ(idAt(0), second);
   EXPECT_EQ(activeId(), second);
-  EXPECT_TRUE(shell->signedIn());
+  EXPECT_TRUE(shell->accounts()->signedIn());
   EXPECT_EQ(location(), "/home");
   EXPECT_TRUE(gone("account-confirm-dialog"));
 
   // By pointer: the same account again, then removed through the menu and the question.
   addAccount(ipServer());
-  ASSERT_EQ(shell->accounts().size(), 2);
+  ASSERT_EQ(shell->accounts()->list().size(), 2);
   const QString third = activeId();
   click("shell-overflow");
   click("shell-overflow-remove-" + second);
   click("account-confirm-cancel");
   ASSERT_TRUE(gone("account-confirm-dialog"));
-  EXPECT_EQ(shell->accounts().size(), 2);
+  EXPECT_EQ(shell->accounts()->list().size(), 2);
   click("shell-overflow");
   click("shell-overflow-remove-" + second);
   click("account-confirm-ok");
-  ASSERT_TRUE(waitUntil([&] { return shell->accounts().size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return shell->accounts()->list().size() == 1; }));
   EXPECT_EQ(activeId(), third);
-  EXPECT_TRUE(shell->signedIn());
+  EXPECT_TRUE(shell->accounts()->signedIn());
 
   // Sign out of all: the header's button asks, and every account goes.
   addAccount(nameServer());
-  ASSERT_EQ(shell->accounts().size(), 2);
+  ASSERT_EQ(shell->accounts()->list().size(), 2);
   click("sign-out-all");
   EXPECT_EQ(textOf("account-confirm-message"), "Sign out of every account on this device?");
   screenshots("confirm-sign-out-all", [&] { item("account-confirm-dialog"); });
   click("account-confirm-ok");
   ASSERT_TRUE(at("/login")) << location().toStdString();
-  EXPECT_TRUE(shell->accounts().size() == 0);
-  EXPECT_FALSE(shell->signedIn());
+  EXPECT_TRUE(shell->accounts()->list().size() == 0);
+  EXPECT_FALSE(shell->accounts()->signedIn());
   EXPECT_EQ(textOf("signin-error"), QString());
 }
 
@@ -193,8 +194,8 @@ TEST_F(AccountsEndToEnd, SigningOutOfTheCurrentAccountTakesItsDraftsWithIt) {
   ASSERT_EQ(drafts.draft(QStringLiteral("room-1")), QStringLiteral("not sent yet"));
 
   click("shell-sign-out");
-  ASSERT_TRUE(waitUntil([&] { return shell->accounts().size() == 1 && activeId() == first; }));
-  EXPECT_TRUE(shell->signedIn());
+  ASSERT_TRUE(waitUntil([&] { return shell->accounts()->list().size() == 1 && activeId() == first; }));
+  EXPECT_TRUE(shell->accounts()->signedIn());
   EXPECT_EQ(tarn::platform::ViewModel::defaultContainer()
                 ->readNotifier(tarn::chat::draftStoreProvider)
                 .draft(QStringLiteral("room-1")),
@@ -220,7 +221,7 @@ TEST_F(AccountsEndToEnd, SignOutOfAllFromTheNarrowMenuByKeyboard) {
   key(Qt::Key_Tab);
   key(Qt::Key_Space);
   ASSERT_TRUE(at("/login")) << location().toStdString();
-  EXPECT_TRUE(shell->accounts().size() == 0);
+  EXPECT_TRUE(shell->accounts()->list().size() == 0);
 }
 
 TEST_F(AccountsEndToEnd, ADeviceTheServerRevokedEndsSignedOutWithItsNotice) {
@@ -291,5 +292,5 @@ TEST_F(AccountsEndToEnd, TheDeviceOnlyNoteIsDismissedByPointer) {
   click("tarn-notice-dismiss-button");
   EXPECT_TRUE(gone("device-only-note"));
   EXPECT_EQ(location(), "/home");
-  EXPECT_TRUE(shell->signedIn());
+  EXPECT_TRUE(shell->accounts()->signedIn());
 }

@@ -7,6 +7,8 @@
 #include <QtQml/QJSValue>
 
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_navigation.h"
+#include "app/shell/shell_texts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 namespace {
@@ -51,9 +53,9 @@ TEST_F(OpenInShellEndToEnd, OnTheHomeShellThePageTakesTheSectionsPlaceUntilItsTa
   QQuickItem* section = item("shell-section-" + tab);
   ASSERT_NE(section, nullptr);
 
-  EXPECT_TRUE(shell->openInShell(QStringLiteral("/demo/opened"),
-                                 QStringLiteral("qrc:/Tarn/Shell/HomeSectionUnavailable.qml"),
-                                 {{QStringLiteral("what"), QStringLiteral("demo")}}));
+  EXPECT_TRUE(shell->navigation()->openInShell(QStringLiteral("/demo/opened"),
+                                               QStringLiteral("qrc:/Tarn/Shell/HomeSectionUnavailable.qml"),
+                                               {{QStringLiteral("what"), QStringLiteral("demo")}}));
   ASSERT_TRUE(tarn::test::waitUntil([&] { return openedPage() != nullptr; }));
   EXPECT_TRUE(at("/home"));
   // Inside the section's area, below the header and the status strip; the tab stays selected.
@@ -79,10 +81,10 @@ TEST_F(OpenInShellEndToEnd, OnTheHomeShellThePageTakesTheSectionsPlaceUntilItsTa
 
 TEST_F(OpenInShellEndToEnd, AwayFromTheHomeShellTheLocationIsPushed) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  ASSERT_TRUE(shell->push(QStringLiteral("/settings/help")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/settings/help")));
   ASSERT_TRUE(at("/settings/help"));
-  EXPECT_TRUE(
-      shell->openInShell(QStringLiteral("/readiness"), QStringLiteral("qrc:/Tarn/Shell/HomeSectionUnavailable.qml")));
+  EXPECT_TRUE(shell->navigation()->openInShell(QStringLiteral("/readiness"),
+                                               QStringLiteral("qrc:/Tarn/Shell/HomeSectionUnavailable.qml")));
   ASSERT_TRUE(at("/readiness"));
   EXPECT_TRUE(shown("readiness-page"));
   EXPECT_EQ(openedPage(), nullptr);
@@ -100,10 +102,10 @@ TEST_F(OpenInShellEndToEnd, ATabAskedForFromAPageOverTheHomeScreenOrOnItIsTheOne
   for (const Case& c : {Case{"/about", "people", ""}, Case{"/settings/help", "calls", "missed"}, Case{"", "people", ""},
                         Case{"", "keypad", ""}}) {
     if (*c.over) {
-      ASSERT_TRUE(shell->push(QString::fromLatin1(c.over)));
+      ASSERT_TRUE(shell->navigation()->push(QString::fromLatin1(c.over)));
       ASSERT_TRUE(at(QString::fromLatin1(c.over)));
     }
-    shell->requestTab(QString::fromLatin1(c.tab), QString::fromLatin1(c.filter));
+    shell->navigation()->requestTab(QString::fromLatin1(c.tab), QString::fromLatin1(c.filter));
     ASSERT_TRUE(at("/home")) << c.over;
     ASSERT_TRUE(tarn::test::waitUntil([&] { return item("home-screen") && currentTab() == c.tab; }))
         << c.over << " -> " << c.tab << ": " << currentTab().toStdString();
@@ -151,8 +153,8 @@ TEST_F(OpenInShellEndToEnd, APagePushedFromTheWideHubsDetailPaneStaysThereAndEac
   const auto nameOf = [&](const QString& objectName) {
     return tarn::test::accessibleName(item(objectName)).toStdString();
   };
-  const std::string forwardingTitle = shell->text("app.panels.forwarding").toStdString();
-  const std::string hoursTitle = shell->text("app.fwdsched.title").toStdString();
+  const std::string forwardingTitle = shell->texts()->text("app.panels.forwarding").toStdString();
+  const std::string hoursTitle = shell->texts()->text("app.fwdsched.title").toStdString();
 
   struct Way {
     const char* name;
@@ -175,7 +177,7 @@ TEST_F(OpenInShellEndToEnd, APagePushedFromTheWideHubsDetailPaneStaysThereAndEac
     if (way.key == Qt::Key_unknown) {
       ASSERT_TRUE(keyboardTo(QStringLiteral("page-back"))) << focusName().toStdString();
       EXPECT_EQ(tarn::test::accessibleName(window->activeFocusItem()).toStdString(),
-                shell->text("app.shell.back").toStdString());
+                shell->texts()->text("app.shell.back").toStdString());
       key(Qt::Key_Space);
     } else {
       key(way.key, way.modifiers);
@@ -198,16 +200,16 @@ TEST_F(OpenInShellEndToEnd, EachSectionsPageSitsInTheShellsSectionFrameAndAPushe
   for (const char* tab : {"keypad", "calls", "people"}) {
     click(QStringLiteral("shell-tab-") + tab);
     ASSERT_TRUE(tarn::test::waitUntil([&] { return currentTab() == tab && sectionPage(tab) != nullptr; })) << tab;
-    EXPECT_TRUE(shell->insideShellSection(sectionPage(tab))) << tab;
+    EXPECT_TRUE(shell->navigation()->insideShellSection(sectionPage(tab))) << tab;
   }
   // A page opened in the shell takes the section's place inside the same frame.
-  ASSERT_TRUE(
-      shell->openInShell(QStringLiteral("/demo/opened"), QStringLiteral("qrc:/Tarn/Shell/HomeSectionUnavailable.qml")));
+  ASSERT_TRUE(shell->navigation()->openInShell(QStringLiteral("/demo/opened"),
+                                               QStringLiteral("qrc:/Tarn/Shell/HomeSectionUnavailable.qml")));
   ASSERT_TRUE(tarn::test::waitUntil([&] { return openedPage() != nullptr; }));
-  EXPECT_TRUE(shell->insideShellSection(openedPage()));
+  EXPECT_TRUE(shell->navigation()->insideShellSection(openedPage()));
 
   click("open-settings");
   ASSERT_TRUE(at("/settings")) << location().toStdString();
-  EXPECT_FALSE(shell->insideShellSection(item("settings-hub")));
-  EXPECT_FALSE(shell->insideShellSection(nullptr));
+  EXPECT_FALSE(shell->navigation()->insideShellSection(item("settings-hub")));
+  EXPECT_FALSE(shell->navigation()->insideShellSection(nullptr));
 }

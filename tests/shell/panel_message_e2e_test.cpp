@@ -5,6 +5,7 @@
 #include <QtCore/QJsonObject>
 
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST_F(PanelMessageEndToEnd, ALoadThatFailedSaysSoAndTheRetryLoadsAgainByPointer
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   failLoads(500, 2);
   server.clearRequests();
-  ASSERT_TRUE(shell->push(QStringLiteral("/settings/presence-privacy")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/settings/presence-privacy")));
   ASSERT_TRUE(shown("privacy-load-error"));
   EXPECT_EQ(item("privacy-load-error")->property("message").toString(), "This could not be loaded.");
   ASSERT_TRUE(shown("privacy-retry"));
@@ -57,7 +58,7 @@ TEST_F(PanelMessageEndToEnd, ALoadThatFailedSaysSoAndTheRetryLoadsAgainByPointer
 TEST_F(PanelMessageEndToEnd, ARefusalThatARetryCannotMendOffersNone) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   failLoads(403, 1);
-  ASSERT_TRUE(shell->push(QStringLiteral("/settings/presence-privacy")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/settings/presence-privacy")));
   ASSERT_TRUE(shown("privacy-load-error"));
   EXPECT_EQ(item("privacy-load-error")->property("message").toString(), "You are not allowed to change this.");
   ASSERT_TRUE(settle());

@@ -5,6 +5,7 @@
 // Screenshots go to /tmp, or TARN_SCREENSHOT_DIR (tarn-settings-*.png).
 #include <QtGui/QAccessible>
 
+#include "app/shell/shell_texts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 namespace {
@@ -63,8 +64,8 @@ TEST_F(SettingsEntriesEndToEnd, TheSettingsButtonListsTheEntriesInOrderAndOpensT
   ASSERT_TRUE(at("/settings/help")) << location().toStdString();
   ASSERT_TRUE(shown("help-page"));
   // The product as the server names it.
-  EXPECT_TRUE(item("help-version")->property("title").toString().startsWith(shell->productName()));
-  EXPECT_EQ(shell->productName(), "Velk Demo");
+  EXPECT_TRUE(item("help-version")->property("title").toString().startsWith(shell->texts()->productName()));
+  EXPECT_EQ(shell->texts()->productName(), "Velk Demo");
   screenshots("help");
   click("open-diagnostics");
   ASSERT_TRUE(at("/onboarding/diagnostics")) << location().toStdString();

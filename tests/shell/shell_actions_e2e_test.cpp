@@ -3,6 +3,7 @@
 // keys, and the new message also from the tray.
 #include "app/desktop/shell/desktop_shell.h"
 #include "app/platform/channels/channels.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 using tarn::test::waitUntil;
@@ -122,7 +123,7 @@ TEST_F(ShellActionsEndToEnd, EachActionHasItsKeysAndTheTrayStartsANewMessage) {
   }
 
   // Over another page the keys do nothing: the page stays.
-  ASSERT_TRUE(shell->push(QStringLiteral("/about")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/about")));
   ASSERT_TRUE(at("/about"));
   key(Qt::Key_N, Qt::ControlModifier);
   EXPECT_TRUE(at("/about"));

@@ -3,6 +3,7 @@
 // elided, never under either.
 #include <QtQml/QQmlComponent>
 
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 namespace {
@@ -48,7 +49,7 @@ class SimplePageEndToEnd : public tarn::test::SignInWindowTest {
 TEST_F(SimplePageEndToEnd, ALongTitleKeepsBetweenTheBackButtonAndTheActionsAndAShortOneIsCentred) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   // A page under this one: the back button shows.
-  ASSERT_TRUE(shell->push(QStringLiteral("/about")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/about")));
   ASSERT_TRUE(at(QStringLiteral("/about")));
   QQuickItem* page = addPage();
   ASSERT_NE(page, nullptr);

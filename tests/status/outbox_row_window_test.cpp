@@ -3,6 +3,8 @@
 // refused the replay, retried by pointer (refused again) and by keyboard (sent; the line goes).
 // Screenshots: tarn-outbox-row-*.png.
 #include "app/core/offline/outbox_status.h"
+#include "app/shell/shell_navigation.h"
+#include "app/shell/shell_status.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtTest/QTest>
@@ -37,7 +39,7 @@ class OutboxRowWindow : public tarn::test::SignInWindowTest {
     server.control("POST", QStringLiteral("chat/rooms/room-ops/history"), QJsonObject{{"count", 3}});
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     window->resize(1440, 900);
-    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
     ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m3")));
   }
   // The server goes away and the message is sent: it waits in the outbox; gives the name of its
@@ -105,10 +107,10 @@ TEST_F(OutboxRowWindow, AQueuedMessageWaitsThenOffersItsRetryUntilItIsSent) {
 TEST_F(OutboxRowWindow, SigningOutWhileAMessageWaitsAsksFirstAndNamesIt) {
   ASSERT_NO_FATAL_FAILURE(openTheRoom());
   ASSERT_FALSE(sendWhileAway(QStringLiteral("Kept until asked")).isEmpty());
-  ASSERT_TRUE(shell->push(QStringLiteral("/home")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/home")));
 
   // The message and the room's read marker, say: the question names how many wait.
-  const int waiting = shell->outboxObject()->waiting();
+  const int waiting = shell->status()->outbox()->waiting();
   ASSERT_GE(waiting, 1);
   click(QStringLiteral("shell-sign-out"));
   ASSERT_TRUE(shown(QStringLiteral("account-confirm-message")));
@@ -121,13 +123,13 @@ TEST_F(OutboxRowWindow, SigningOutWhileAMessageWaitsAsksFirstAndNamesIt) {
   click(QStringLiteral("account-confirm-cancel"));
   ASSERT_TRUE(gone(QStringLiteral("account-confirm-message")));
   EXPECT_EQ(location(), "/home");
-  EXPECT_EQ(shell->outboxObject()->waiting(), waiting);
+  EXPECT_EQ(shell->status()->outbox()->waiting(), waiting);
 
   click(QStringLiteral("shell-sign-out"));
   ASSERT_TRUE(shown(QStringLiteral("account-confirm-ok")));
   click(QStringLiteral("account-confirm-ok"));
   ASSERT_TRUE(at("/login")) << location().toStdString();
-  EXPECT_TRUE(waitUntil([&] { return shell->outboxObject()->waiting() == 0; }));
+  EXPECT_TRUE(waitUntil([&] { return shell->status()->outbox()->waiting() == 0; }));
 }
 
 }  // namespace

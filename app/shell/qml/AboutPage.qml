@@ -24,13 +24,13 @@ SimplePage {
         id: productName
         objectName: "about-product"
         width: parent.width; horizontalAlignment: Text.AlignHCenter
-        text: (Shell.productName + " " + Shell.flavourLabel).trim()
+        text: (Shell.texts.productName + " " + Shell.texts.flavourLabel).trim()
         textStyle: "title"
     }
     TarnLabel {
         objectName: "about-version"
         width: parent.width; horizontalAlignment: Text.AlignHCenter
-        text: Texts.t("app.shell.version", { "version": Shell.appVersion })
+        text: Texts.t("app.shell.version", { "version": Shell.texts.appVersion })
         color: TarnTokens.textSecondary
     }
     // The server's version and the manual update check, which the status feature brings.
@@ -40,13 +40,13 @@ SimplePage {
         readonly property var part: item
         width: parent.width
         height: updateCheck.part ? updateCheck.part.implicitHeight : 0
-        source: Shell.featurePage("about-update-check")
+        source: Shell.navigation.featurePage("about-update-check")
     }
     TarnButton {
         objectName: "open-licences"
         anchors.horizontalCenter: parent.horizontalCenter
         variant: "secondary"
         label: Texts.t("app.settings.about.licences")
-        onClicked: Shell.pushFrom(page, "/settings/licences")
+        onClicked: Shell.navigation.pushFrom(page, "/settings/licences")
     }
 }

@@ -14,7 +14,7 @@ FocusScope {
     property string password: ""
     property string code: ""
     readonly property bool device: AppLock.deviceUnlock
-    readonly property string reason: Texts.t("app.app_lock.reason", { "product": Shell.productName })
+    readonly property string reason: Texts.t("app.app_lock.reason", { "product": Shell.texts.productName })
     // This screen asked the computer by itself already.
     property bool prompted: false
     readonly property bool canSubmit: device
@@ -149,7 +149,7 @@ FocusScope {
             size: "small"
             label: Texts.t("app.auth.sign_out")
             enabled: !AppLock.busy
-            onClicked: Shell.signOut()
+            onClicked: Shell.accounts.signOut()
         }
     }
 }

@@ -20,7 +20,7 @@ Item {
         // Made once the window is up (its three files are not in the first frame); a call that
         // comes sooner shows then.
         active: Shell.windowShown
-        source: Shell.featurePage("call-layer")
+        source: Shell.navigation.featurePage("call-layer")
         onLoaded: calls.part.host = Qt.binding(() => layer.parent)
     }
 }

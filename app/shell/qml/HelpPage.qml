@@ -15,8 +15,8 @@ SimplePage {
         TarnListTile {
             objectName: "help-version"
             width: parent ? parent.width : 0
-            title: (Shell.productName + " " + Shell.flavourLabel).trim()
-            subtitle: Texts.t("app.shell.version", { "version": Shell.appVersion })
+            title: (Shell.texts.productName + " " + Shell.texts.flavourLabel).trim()
+            subtitle: Texts.t("app.shell.version", { "version": Shell.texts.appVersion })
         }
         TarnListTile {
             objectName: "open-diagnostics"
@@ -25,7 +25,7 @@ SimplePage {
             subtitle: Texts.t("app.settings.help.diagnostics_hint")
             tappable: true
             chevron: true
-            onTapped: Shell.push("/onboarding/diagnostics")
+            onTapped: Shell.navigation.push("/onboarding/diagnostics")
         }
         TarnListTile {
             objectName: "open-licences"
@@ -34,7 +34,7 @@ SimplePage {
             subtitle: Texts.t("app.settings.about.licences_hint")
             tappable: true
             chevron: true
-            onTapped: Shell.pushFrom(page, "/settings/licences")
+            onTapped: Shell.navigation.pushFrom(page, "/settings/licences")
         }
     }
 }

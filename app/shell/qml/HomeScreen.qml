@@ -40,7 +40,7 @@ Item {
             required property var modelData
             sequence: modelData.shortcut
             enabled: modelData.shortcut !== "" && screen.onTop && !Shell.sheets.open
-            onActivated: Shell.postShellAction(modelData.id)
+            onActivated: Shell.navigation.postShellAction(modelData.id)
         }
     }
 

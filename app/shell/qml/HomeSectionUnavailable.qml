@@ -8,6 +8,6 @@ TarnEmptyState {
     property var tab: ({})
     titleKey: "shell-section-empty"
     icon: tab && tab.icon ? TarnIcons[tab.icon] : TarnIcons.inbox
-    title: tab && tab.titleKey ? Shell.text(tab.titleKey, Shell.textRevision) : ""
-    message: Shell.text("app.shell.section_unavailable", Shell.textRevision)
+    title: tab && tab.titleKey ? Shell.texts.text(tab.titleKey, Shell.texts.textRevision) : ""
+    message: Shell.texts.text("app.shell.section_unavailable", Shell.texts.textRevision)
 }

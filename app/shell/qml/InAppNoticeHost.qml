@@ -10,7 +10,7 @@ Item {
     objectName: "root-in-app-notice-host"
     default property alias content: holder.data
     readonly property var state: stateHost.state
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: Shell.texts.textRevision
     ScreenStateHost { id: stateHost; screen: "InAppNoticeHost" }
     Item { id: holder; anchors.fill: parent }
 
@@ -23,7 +23,7 @@ Item {
             const v = t.args[name]
             args[name] = (v !== null && typeof v === "object") ? layer.textOf(v) : v
         }
-        return Shell.text(t.key, layer.rev, args)
+        return Shell.texts.text(t.key, layer.rev, args)
     }
     Connections {
         target: layer.state
@@ -37,8 +37,8 @@ Item {
                 "key": key, "avatarName": layer.textOf(notice.avatar), "duration": 5000,
                 "onTap": () => {
                     if (layer.state) layer.state.tapped(key)
-                    if (key === "calls:missed") Shell.go("/home?tab=calls&filter=missed")
-                    else Shell.push("/chat/" + encodeURIComponent(roomId))
+                    if (key === "calls:missed") Shell.navigation.go("/home?tab=calls&filter=missed")
+                    else Shell.navigation.push("/chat/" + encodeURIComponent(roomId))
                 }
             })
         }

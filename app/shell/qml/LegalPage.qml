@@ -8,12 +8,12 @@ SimplePage {
     id: page
     objectName: "legal-page"
     property var route
-    title: Shell.text("app.settings.about.licences", page.rev)
+    title: Shell.texts.text("app.settings.about.licences", page.rev)
 
     TarnLabel {
         width: parent.width
         maximumLineCount: 4
-        text: Shell.text("app.settings.about.licences_hint", page.rev)
+        text: Shell.texts.text("app.settings.about.licences_hint", page.rev)
         color: TarnTokens.textSecondary
     }
     Repeater {

@@ -10,7 +10,7 @@ Window {
     minimumWidth: 360
     minimumHeight: 480
     visible: true
-    title: Shell.windowTitle
+    title: Shell.texts.windowTitle
     color: TarnTokens.background
     onWidthChanged: TarnTheme.windowWidth = width
     Component.onCompleted: TarnTheme.windowWidth = width
@@ -31,7 +31,7 @@ Window {
     Loader {
         id: storeNotice
         z: 1
-        active: Shell.storeNotice !== ""
+        active: Shell.status.storeNotice !== ""
         width: window.width
         height: active && item ? implicitHeight : 0
         HoverHandler { id: noticeHover }
@@ -40,7 +40,7 @@ Window {
             width: parent ? parent.width : 0
             severity: "warning"
             wraps: true
-            message: Shell.text(Shell.storeNotice, Shell.textRevision)
+            message: Shell.texts.text(Shell.status.storeNotice, Shell.texts.textRevision)
         }
     }
     // Files dropped on the window (outside a room, whose own zone takes them) go to the share
@@ -52,7 +52,7 @@ Window {
         onEntered: (drag) => drag.accepted = drag.hasUrls
         onDropped: (drop) => {
             if (!drop.hasUrls) return
-            Shell.shareDroppedUrls(drop.urls)
+            Shell.navigation.shareDroppedUrls(drop.urls)
             drop.acceptProposedAction()
         }
     }
@@ -60,7 +60,7 @@ Window {
         id: root
         objectName: "app-root"
         anchors { top: parent.top; topMargin: window.storeRoom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        router: Shell.router
+        router: Shell.navigation.router
         visible: AppLock.shellShown
         HoverHandler { id: pageHover }
     }
@@ -81,14 +81,14 @@ Window {
         objectName: "app-lock-call"
         anchors.fill: root
         active: AppLock.callScreenShown
-        source: Shell.featurePage("locked-call")
+        source: Shell.navigation.featurePage("locked-call")
         onLoaded: (lockedCall.item as Item).forceActiveFocus()
     }
     // The question before an account is removed or every account signed out (one per window),
     // made while one waits (it closes at once); not part of the first frame.
     Loader {
         objectName: "account-confirm-host"
-        active: Shell.accountActions.confirming !== ""
+        active: Shell.accounts.accountActions.confirming !== ""
         source: "qrc:/Tarn/Auth/AccountConfirmDialog.qml"
     }
 }

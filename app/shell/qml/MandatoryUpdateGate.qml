@@ -11,7 +11,7 @@ Item {
     Item { id: holder; anchors.fill: parent }
     Loader {
         anchors.fill: parent
-        active: Shell.mandatoryUpdate
+        active: Shell.status.mandatoryUpdate
         sourceComponent: Rectangle {
             objectName: "mandatory-update-screen"
             color: TarnTokens.background
@@ -21,18 +21,18 @@ Item {
                 anchors.fill: parent
                 titleKey: "mandatory-update"
                 icon: TarnIcons.warning
-                title: Shell.text("app.update.required_title", Shell.textRevision)
-                message: Shell.updateVersion !== ""
-                         ? Shell.text("app.update.required_message", Shell.textRevision, { version: Shell.updateVersion })
-                         : Shell.text("app.update.required_message_any", Shell.textRevision)
-                action: Shell.updateUrl !== "" ? getButton : null
+                title: Shell.texts.text("app.update.required_title", Shell.texts.textRevision)
+                message: Shell.status.updateVersion !== ""
+                         ? Shell.texts.text("app.update.required_message", Shell.texts.textRevision, { version: Shell.status.updateVersion })
+                         : Shell.texts.text("app.update.required_message_any", Shell.texts.textRevision)
+                action: Shell.status.updateUrl !== "" ? getButton : null
             }
             Component {
                 id: getButton
                 TarnButton {
                     objectName: "mandatory-update-get"
-                    label: Shell.text("app.update.required_get", Shell.textRevision)
-                    onClicked: Shell.openUpdateLink()
+                    label: Shell.texts.text("app.update.required_get", Shell.texts.textRevision)
+                    onClicked: Shell.status.openUpdateLink()
                 }
             }
         }

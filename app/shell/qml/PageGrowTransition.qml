@@ -12,7 +12,7 @@ import Tarn.Shell
 // away (its own back, another page's pop, a redirect) it sinks back over what comes next, as the
 // router view's exit; the router has moved on at once, so nothing waits for it. Under reduced
 // motion, and once no one is signed in (a sign-out must not leave the user's page on screen), it
-// goes at once. Shell.pageTransition decides the grow; this only runs the animations.
+// goes at once. Shell.navigation.pageTransition decides the grow; this only runs the animations.
 Item {
     id: grow
     objectName: "page-grow-transition"
@@ -80,7 +80,7 @@ Item {
     // The router view asks before its top page goes: a rising page sinks back, any other (and
     // every page under reduced motion or without a signed-in user) goes at once.
     function exitFor(page) {
-        if (!grow.started || !grow.rises(page) || TarnTheme.reduceMotion || !Shell.signedIn) return null
+        if (!grow.started || !grow.rises(page) || TarnTheme.reduceMotion || !Shell.accounts.signedIn) return null
         // A rise still under way ends where it is going; the sink starts from the page in place.
         grow.settle()
         grow.kind = "close"
@@ -99,7 +99,7 @@ Item {
             if (page.objectName !== "splash-page") grow.started = true
             return
         }
-        const t = Shell.pageTransition(grow.view, TarnTheme.reduceMotion)
+        const t = Shell.navigation.pageTransition(grow.view, TarnTheme.reduceMotion)
         if (!t.animate) return
         if (grow.rises(page)) {
             grow.rise(page)

@@ -12,7 +12,7 @@ SimplePage {
     TarnEmptyState {
         width: parent.width; height: 320
         titleKey: "placeholder-empty"
-        title: Shell.text("app.shell.unavailable_title", page.rev)
-        message: Shell.text("app.shell.section_unavailable", page.rev)
+        title: Shell.texts.text("app.shell.unavailable_title", page.rev)
+        message: Shell.texts.text("app.shell.section_unavailable", page.rev)
     }
 }

@@ -16,16 +16,16 @@ Item {
     id: page
     objectName: "settings-hub"
     property var route
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: Shell.texts.textRevision
     readonly property var hub: host.state
     readonly property real shortSide: Window.window ? Math.min(Window.window.width, Window.window.height) : 0
-    RouterPage.onActivated: { Shell.refreshSettings(); if (page.hub) page.hub.refresh(page.shortSide) }
+    RouterPage.onActivated: { Shell.pages.refreshSettings(); if (page.hub) page.hub.refresh(page.shortSide) }
     onShortSideChanged: if (page.hub) page.hub.refresh(page.shortSide)
 
     ScreenStateHost { id: host; screen: "SettingsHub" }
     Shortcut {
         sequences: ["Esc", "Alt+Left"]
-        enabled: Shell.router.canPop && page.RouterPage.current && !Shell.sheets.open
+        enabled: Shell.navigation.router.canPop && page.RouterPage.current && !Shell.sheets.open
         onActivated: page.back()
         // The detail pane's page has the same way back (SimplePage): either takes the key.
         onActivatedAmbiguously: page.back()
@@ -34,7 +34,7 @@ Item {
     property TarnDetailNavigator detailNavigator: null
     function back() {
         if (page.detailNavigator && page.detailNavigator.depth > 1) page.detailNavigator.pop()
-        else Shell.router.pop()
+        else Shell.navigation.router.pop()
     }
 
     function tintColour(tint) {
@@ -47,12 +47,12 @@ Item {
     function openEntry(row) {
         if (row.rowKind === "page") {
             if (split.scope) split.scope.openDetail("me/" + row.entryId, detailFor(row.route, true))
-            else Shell.push(row.route)
+            else Shell.navigation.push(row.route)
             return
         }
         const pageUrl = page.hub ? page.hub.detailPage(row.route) : ""
-        if (pageUrl === "") Shell.push(row.route)
-        else Shell.openInShell(row.route, pageUrl, {}, split.scope, split.scope ? detailFor(row.route) : null)
+        if (pageUrl === "") Shell.navigation.push(row.route)
+        else Shell.navigation.openInShell(row.route, pageUrl, {}, split.scope, split.scope ? detailFor(row.route) : null)
     }
     function detailFor(route, subPage) {
         const url = !page.hub ? "" : subPage ? page.hub.subPage(route) : page.hub.detailPage(route)
@@ -114,8 +114,8 @@ Item {
         defaultId: "/settings/forwarding"
         defaultBuilder: page.hub && page.hub.detailPage("/settings/forwarding") !== "" ? forwardingDetail : null
         emptyIcon: TarnIcons.settings
-        emptyTitle: Shell.text("app.nav.select_setting", page.rev)
-        emptyHint: Shell.text("app.nav.select_setting_hint", page.rev)
+        emptyTitle: Shell.texts.text("app.nav.select_setting", page.rev)
+        emptyHint: Shell.texts.text("app.nav.select_setting_hint", page.rev)
     }
 
     Component {
@@ -129,14 +129,14 @@ Item {
                     objectName: "me-close"
                     x: 8; anchors.verticalCenter: parent.verticalCenter
                     icon: TarnIcons.close
-                    tooltip: Shell.text("app.me.close", page.rev)
-                    visible: Shell.router.canPop
-                    onClicked: Shell.router.pop()
+                    tooltip: Shell.texts.text("app.me.close", page.rev)
+                    visible: Shell.navigation.router.canPop
+                    onClicked: Shell.navigation.router.pop()
                 }
                 TarnLabel {
                     objectName: "page-title"
                     anchors.centerIn: parent
-                    text: Shell.text("app.me.title", page.rev)
+                    text: Shell.texts.text("app.me.title", page.rev)
                     textStyle: "headline"
                 }
                 TarnIconButton {
@@ -144,7 +144,7 @@ Item {
                     anchors.right: parent.right; anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     icon: TarnIcons.search
-                    tooltip: Shell.text("app.settings.search_hint", page.rev)
+                    tooltip: Shell.texts.text("app.settings.search_hint", page.rev)
                     selected: page.hub !== null && page.hub.searchOpen
                     onClicked: {
                         if (!page.hub) return
@@ -185,8 +185,8 @@ Item {
                         objectName: "settings-search"
                         visible: page.hub !== null && page.hub.searchOpen
                         width: parent.width
-                        hint: Shell.text("app.settings.search_hint", page.rev)
-                        clearTooltip: Shell.text("app.settings.clear", page.rev)
+                        hint: Shell.texts.text("app.settings.search_hint", page.rev)
+                        clearTooltip: Shell.texts.text("app.settings.clear", page.rev)
                         fieldKey: "settings-search-field"
                         onChanged: (t) => { if (page.hub) page.hub.query = t }
                         Connections {
@@ -200,8 +200,8 @@ Item {
                         TarnListTile {
                             objectName: "settings-hub-account"
                             width: parent ? parent.width : 0
-                            title: Shell.loginName
-                            subtitle: Shell.serverDisplay
+                            title: Shell.accounts.loginName
+                            subtitle: Shell.accounts.serverDisplay
                         }
                     }
                     Repeater {
@@ -275,7 +275,7 @@ Item {
                                 objectName: visible ? "settings-advanced" : ""
                                 width: parent.width
                                 title: row.title
-                                subtitle: Shell.text("app.settings.advanced_hint", page.rev)
+                                subtitle: Shell.texts.text("app.settings.advanced_hint", page.rev)
                                 tappable: visible
                                 leading: Component { TarnSettingsIcon {} }
                                 trailing: Component {
@@ -295,19 +295,19 @@ Item {
                                 width: parent.width
                                 height: visible ? 240 : 0
                                 icon: TarnIcons.search
-                                title: Shell.text("app.settings.empty_title", page.rev)
-                                message: Shell.text("app.settings.empty_hint", page.rev)
+                                title: Shell.texts.text("app.settings.empty_title", page.rev)
+                                message: Shell.texts.text("app.settings.empty_hint", page.rev)
                             }
                             TarnListTile {
                                 id: accTile
                                 visible: row.kind === "accounts"
                                 objectName: visible ? "settings-accounts-panel" : ""
                                 width: parent.width
-                                title: Shell.text("app.accounts.title", page.rev)
-                                subtitle: Shell.loginName
+                                title: Shell.texts.text("app.accounts.title", page.rev)
+                                subtitle: Shell.accounts.loginName
                                 tappable: visible
                                 chevron: true
-                                onTapped: Shell.push("/settings/accounts")
+                                onTapped: Shell.navigation.push("/settings/accounts")
                             }
                             SignOutAllButton {
                                 id: signOut

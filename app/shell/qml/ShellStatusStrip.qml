@@ -11,11 +11,11 @@ Item {
     id: strip
     objectName: "shell-status-strip"
     property string place: ""
-    readonly property int rev: Shell.textRevision
+    readonly property int rev: Shell.texts.textRevision
     ScreenStateHost { id: host; screen: "StatusStrip"; config: ({place: strip.place}) }
     readonly property var item: host.state
     readonly property string itemId: item ? item.itemId : ""
-    readonly property var outbox: Shell.outbox
+    readonly property var outbox: Shell.status.outbox
     readonly property int outboxCount: outbox ? outbox.waiting + outbox.failed : 0
     visible: itemId !== "" || outboxCount > 0
     height: (itemId !== "" ? line.height : 0) + (outboxCount > 0 ? outboxLine.height + 8 : 0)
@@ -32,7 +32,7 @@ Item {
         tappable: strip.item !== null && strip.item.tapRoute !== ""
         onTapped: {
             if (strip.item.tapRoute === "sheet:update") updateSheet.open()
-            else Shell.push(strip.item.tapRoute)
+            else Shell.navigation.push(strip.item.tapRoute)
         }
     }
 
@@ -47,8 +47,8 @@ Item {
         messageId: "all"
         failed: strip.outbox !== null && strip.outbox.failed > 0
         text: !strip.outbox ? ""
-            : failed ? Shell.text("app.netstate.outbox_failed", strip.rev, {count: strip.outbox.failed})
-            : Shell.text("app.netstate.outbox_waiting", strip.rev, {count: strip.outbox.waiting})
+            : failed ? Shell.texts.text("app.netstate.outbox_failed", strip.rev, {count: strip.outbox.failed})
+            : Shell.texts.text("app.netstate.outbox_waiting", strip.rev, {count: strip.outbox.waiting})
         onRetry: strip.outbox.retryFailed()
     }
 }

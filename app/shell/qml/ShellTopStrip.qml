@@ -35,7 +35,7 @@ Item {
                 objectName: "shell-account"
                 visible: strip.accountShown
                 anchors.verticalCenter: parent.verticalCenter
-                text: Shell.loginName
+                text: Shell.accounts.loginName
                 color: TarnTokens.textSecondary
             }
             TarnButton {
@@ -44,7 +44,7 @@ Item {
                 visible: strip.actionsShown
                 variant: "ghost"; size: "small"
                 label: Texts.t("app.shell.about")
-                onClicked: Shell.push("/about")
+                onClicked: Shell.navigation.push("/about")
             }
             TarnButton {
                 objectName: "shell-add-account"
@@ -52,8 +52,8 @@ Item {
                 visible: strip.actionsShown
                 variant: "ghost"; size: "small"
                 label: Texts.t("app.accounts.add")
-                enabled: !Shell.busy && accountChips.count < 8
-                onClicked: Shell.addAccount()
+                enabled: !Shell.accounts.busy && accountChips.count < 8
+                onClicked: Shell.accounts.addAccount()
             }
             TarnButton {
                 objectName: "shell-accounts"
@@ -61,7 +61,7 @@ Item {
                 visible: strip.actionsShown
                 variant: "ghost"; size: "small"
                 label: Texts.t("app.accounts.title")
-                onClicked: Shell.push("/settings/accounts")
+                onClicked: Shell.navigation.push("/settings/accounts")
             }
             SignOutAllButton {
                 anchors.verticalCenter: parent.verticalCenter
@@ -72,8 +72,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 variant: "secondary"; size: "small"
                 label: Texts.t("app.auth.sign_out")
-                enabled: !Shell.busy
-                onClicked: Shell.signOut()
+                enabled: !Shell.accounts.busy
+                onClicked: Shell.accounts.signOut()
             }
             // The features' launchers (the copilot's), each sized to what it shows.
             Repeater {
@@ -121,7 +121,7 @@ Item {
                             text: Texts.t(actionItem.modelData.titleKey)
                             keys: actionItem.modelData.shortcut
                             // Posted once the menu has closed, so the section it opens takes the focus.
-                            onTriggered: Qt.callLater(Shell.postShellAction, actionItem.modelData.id)
+                            onTriggered: Qt.callLater(Shell.navigation.postShellAction, actionItem.modelData.id)
                         }
                         onObjectAdded: (index, object) => actionsMenu.insertItem(index, object)
                         onObjectRemoved: (index, object) => actionsMenu.takeItem(index)
@@ -149,7 +149,7 @@ Item {
                     property bool refocus: false
                     onAboutToShow: {
                         refocus = settingsButton.activeFocus
-                        Shell.refreshSettings()
+                        Shell.pages.refreshSettings()
                     }
                     onClosed: if (refocus && settingsButton.visible) settingsButton.forceActiveFocus()
                     background: Rectangle {
@@ -161,7 +161,7 @@ Item {
                     }
                     Instantiator {
                         id: settingsItems
-                        model: Shell.settingsEntries
+                        model: Shell.pages.settingsEntries
                         delegate: OverflowItem {
                             id: setting
                             required property string entryId
@@ -169,7 +169,7 @@ Item {
                             required property string route
                             objectName: "shell-settings-" + setting.entryId
                             text: Texts.t(setting.titleKey)
-                            onTriggered: Shell.push(setting.route)
+                            onTriggered: Shell.navigation.push(setting.route)
                         }
                         onObjectAdded: (index, object) => settingsMenu.insertItem(index, object)
                         onObjectRemoved: (index, object) => settingsMenu.takeItem(index)
@@ -180,7 +180,7 @@ Item {
             Loader {
                 objectName: "shell-me-slot"
                 anchors.verticalCenter: parent.verticalCenter
-                source: Shell.featurePage("header-me")
+                source: Shell.navigation.featurePage("header-me")
             }
         }
         action: TarnIconButton {
@@ -217,7 +217,7 @@ Item {
                 property bool refocus: false
                 onAboutToShow: refocus = overflowButton.activeFocus
                 // A question the menu opened keeps the focus.
-                onClosed: if (refocus && overflowButton.visible && Shell.accountActions.confirming === "") overflowButton.forceActiveFocus()
+                onClosed: if (refocus && overflowButton.visible && Shell.accounts.accountActions.confirming === "") overflowButton.forceActiveFocus()
                 background: Rectangle {
                     radius: 12
                     color: TarnTokens.surfaceElevated
@@ -226,7 +226,7 @@ Item {
                 }
                 OverflowItem {
                     objectName: "shell-overflow-account"
-                    text: Shell.loginName
+                    text: Shell.accounts.loginName
                     header: true
                     enabled: false
                 }
@@ -236,15 +236,15 @@ Item {
                     enabled: !strip.actionsShown
                     height: visible ? implicitHeight : 0
                     text: Texts.t("app.shell.about")
-                    onTriggered: Shell.push("/about")
+                    onTriggered: Shell.navigation.push("/about")
                 }
                 OverflowItem {
                     objectName: "shell-overflow-add-account"
                     visible: !strip.actionsShown
                     height: visible ? implicitHeight : 0
                     text: Texts.t("app.accounts.add")
-                    enabled: !strip.actionsShown && !Shell.busy && accountChips.count < 8
-                    onTriggered: Shell.addAccount()
+                    enabled: !strip.actionsShown && !Shell.accounts.busy && accountChips.count < 8
+                    onTriggered: Shell.accounts.addAccount()
                 }
                 OverflowItem {
                     objectName: "shell-overflow-accounts"
@@ -252,11 +252,11 @@ Item {
                     enabled: !strip.actionsShown
                     height: visible ? implicitHeight : 0
                     text: Texts.t("app.accounts.title")
-                    onTriggered: Shell.push("/settings/accounts")
+                    onTriggered: Shell.navigation.push("/settings/accounts")
                 }
                 // One removal per saved account other than the active one (inserted here).
                 Instantiator {
-                    model: Shell.accounts
+                    model: Shell.accounts.list
                     delegate: OverflowItem {
                         id: removal
                         required property string accountId
@@ -265,10 +265,10 @@ Item {
                         required property bool active
                         objectName: "shell-overflow-remove-" + removal.accountId
                         visible: !removal.active
-                        enabled: !removal.active && !Shell.busy
+                        enabled: !removal.active && !Shell.accounts.busy
                         height: visible ? implicitHeight : 0
                         text: Texts.t("app.accounts.remove_named", { name: removal.login !== "" ? removal.login + " · " + removal.server : removal.server })
-                        onTriggered: Shell.accountActions.askRemove(removal.accountId)
+                        onTriggered: Shell.accounts.accountActions.askRemove(removal.accountId)
                     }
                     onObjectAdded: (index, object) => overflow.insertItem(3 + index, object)
                     // Taken out, not destroyed: the instantiator destroys its own objects.
@@ -280,10 +280,10 @@ Item {
                 OverflowItem {
                     objectName: "shell-overflow-sign-out-all"
                     visible: strip.hasOtherAccounts
-                    enabled: strip.hasOtherAccounts && !Shell.busy
+                    enabled: strip.hasOtherAccounts && !Shell.accounts.busy
                     height: visible ? implicitHeight : 0
                     text: Texts.t("app.accounts.sign_out_all")
-                    onTriggered: Shell.accountActions.askSignOutAll()
+                    onTriggered: Shell.accounts.accountActions.askSignOutAll()
                 }
             }
         }
@@ -328,7 +328,7 @@ Item {
         spacing: 8
         Repeater {
             id: accountChips
-            model: Shell.accounts
+            model: Shell.accounts.list
             TarnChip {
                 id: chip
                 required property string accountId
@@ -338,7 +338,7 @@ Item {
                 objectName: "shell-account-" + chip.accountId
                 label: chip.login !== "" ? chip.login + " · " + chip.server : chip.server
                 selected: chip.active
-                onTapped: if (!chip.active) Shell.switchAccount(chip.accountId)
+                onTapped: if (!chip.active) Shell.accounts.switchAccount(chip.accountId)
             }
         }
     }
@@ -349,7 +349,7 @@ Item {
         y: header.height + (accountRow.visible ? accountRow.height + 8 : 0)
         width: Math.min(640, strip.width - 48)
         fillsWidth: true
-        active: Shell.accountActions.deviceOnlyNoteShown
+        active: Shell.accounts.accountActions.deviceOnlyNoteShown
         visible: deviceOnlyNote.active
         sourceComponent: Component { DeviceOnlyNote {} }
     }

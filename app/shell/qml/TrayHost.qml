@@ -9,7 +9,7 @@ Item {
     objectName: "root-tray-host"
     default property alias content: holder.data
     readonly property var state: stateHost.state
-    readonly property int textRevision: Shell.textRevision
+    readonly property int textRevision: Shell.texts.textRevision
     ScreenStateHost { id: stateHost; screen: "TrayHost" }
     onTextRevisionChanged: if (layer.state) layer.state.followTexts(layer.textRevision)
     Component.onCompleted: if (layer.state) layer.state.followTexts(layer.textRevision)

@@ -64,7 +64,7 @@ B.Popup {
                 label: Texts.t("app.appupdate.later")
                 // Not offered again for a while (the check remembers it).
                 onClicked: {
-                    Shell.snoozeUpdate()
+                    Shell.status.snoozeUpdate()
                     popup.close()
                 }
             },
@@ -72,7 +72,7 @@ B.Popup {
                 objectName: "update-now"
                 label: Texts.t("app.appupdate.update")
                 enabled: popup.state !== null && popup.state.updateLink !== ""
-                onClicked: if (Shell.openExternalLink(popup.state.updateLink)) popup.close()
+                onClicked: if (Shell.navigation.openExternalLink(popup.state.updateLink)) popup.close()
             }
         ]
     }

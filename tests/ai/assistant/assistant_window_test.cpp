@@ -6,6 +6,7 @@
 // (caller, phase, last words, intent, the question's options, take, voicemail, block, a colleague's
 // extension checked before it goes, reply and ask with their chips, the ack and error lines,
 // the newest screening only, the end). Screenshots: tarn-assistant-*.png.
+#include "app/shell/shell_texts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/ai/assistant/assistant_contacts.h"
@@ -531,7 +532,7 @@ TEST_F(AssistantWindow, TheCustomisationSavesEachRowThroughTheHolderAndKeepsValu
   ASSERT_TRUE(shown("assistant-text-field"));
   ASSERT_TRUE(focused("assistant-text-field"));
   // Named by its label for a screen reader; the label shows once, above it.
-  const QString personaHint = shell->text("app.assistant.persona_hint");
+  const QString personaHint = shell->texts()->text("app.assistant.persona_hint");
   EXPECT_EQ(tarn::test::accessibleName(item("assistant-text-field")), personaHint);
   EXPECT_EQ(tarn::test::visibleTexts(item("assistant-text-dialog"), personaHint), 1);
   key(Qt::Key_A, Qt::ControlModifier);

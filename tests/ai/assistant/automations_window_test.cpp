@@ -3,6 +3,7 @@
 // status, the install sheet by keyboard and pointer (a choice sends its value, typed text goes
 // trimmed, a missing input never lets it install, a failed install stays open), and the
 // catalogue's unavailable and failed states. Screenshots: tarn-automations-*.png.
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/ai/assistant/automations.h"
@@ -34,7 +35,7 @@ class AutomationsWindow : public tarn::test::SignInWindowTest {
   void openAutomations() {
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     window->resize(1440, 860);
-    ASSERT_TRUE(shell->push(QStringLiteral("/assistant/automations")));
+    ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/assistant/automations")));
     ASSERT_TRUE(at("/assistant/automations"));
   }
   QJsonArray installs() { return server.state().value("flows.installs").toArray(); }
@@ -145,7 +146,7 @@ TEST_F(AutomationsWindow, UnavailableAndFailedCatalogues) {
   ASSERT_NO_FATAL_FAILURE(screenshots("unavailable"));
   key(Qt::Key_Escape);
   server.setState({{"flows.forbidden", false}, {"flows.fail", 1}});
-  ASSERT_TRUE(shell->push(QStringLiteral("/assistant/automations")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/assistant/automations")));
   ASSERT_TRUE(shown("automations-retry"));
   click("automations-retry");
   ASSERT_TRUE(shown("automation-tpl-vip"));

@@ -1,6 +1,8 @@
 // The phrases editor: the own texts a save sends after one phrase is edited or reset (table),
 // then the screen in the whole app against the stand-in server: an own text saved by pointer, a
 // reset by keyboard, and a stale version told as such. Screenshots: tarn-phrases-*.png.
+#include "app/shell/shell_navigation.h"
+#include "app/shell/shell_texts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/ai/assistant/assistant_phrases.h"
@@ -68,7 +70,7 @@ class PhrasesWindow : public tarn::test::SignInWindowTest {
 TEST_F(PhrasesWindow, AnOwnTextIsSavedResetAndAStaleSaveIsTold) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 860);
-  ASSERT_TRUE(shell->push(QStringLiteral("/assistant/customise")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/assistant/customise")));
   ASSERT_TRUE(shown("assistant-phrases-row"));
   click("assistant-phrases-row");
   ASSERT_TRUE(shown("assistant-phrase-greeting"));
@@ -81,7 +83,7 @@ TEST_F(PhrasesWindow, AnOwnTextIsSavedResetAndAStaleSaveIsTold) {
   ASSERT_TRUE(shown("assistant-phrase-save"));
   EXPECT_TRUE(textOf("assistant-phrase-default").startsWith("Default: Hello"));
   // Named by its label for a screen reader; the label shows once, above it.
-  const QString ownLabel = shell->text("app.assistant.phrase_own");
+  const QString ownLabel = shell->texts()->text("app.assistant.phrase_own");
   EXPECT_EQ(tarn::test::accessibleName(item("assistant-phrase-field")), ownLabel);
   EXPECT_EQ(tarn::test::visibleTexts(item("assistant-phrase-dialog"), ownLabel), 1);
   ASSERT_NO_FATAL_FAILURE(screenshots("dialog"));

@@ -3,6 +3,7 @@
 // by dragging and by keyboard, switched off, swiped away, one added from the sheet before the
 // catch-all, the save with every place renumbered, and a stale save that keeps the list.
 // Screenshots: tarn-rules-*.png.
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/ai/assistant/rules_state.h"
@@ -30,7 +31,7 @@ class RulesWindow : public tarn::test::SignInWindowTest {
                                          QJsonObject{{"action", "take_message"}, {"condition", "any"}}}}});
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     window->resize(1440, 860);
-    ASSERT_TRUE(shell->push(QStringLiteral("/assistant/customise")));
+    ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/assistant/customise")));
     ASSERT_TRUE(shown("assistant-rules-row"));
     click("assistant-rules-row");
     ASSERT_TRUE(shown("assistant-rule-3"));

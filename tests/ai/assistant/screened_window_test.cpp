@@ -4,6 +4,7 @@
 // should-have sheet by the route's flag and by the button, the suggested rule added before the
 // catch-all, block, call back on the phone line) and ids that are not screening ids.
 // Screenshots: tarn-screened-*.png.
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/ai/public/screening_sessions.h"
@@ -90,7 +91,7 @@ class ScreenedWindow : public tarn::test::SignInWindowTest {
 TEST_F(ScreenedWindow, TheHistoryFiltersPagesAndReadsAll) {
   seed(34);
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_TRUE(shell->push(QStringLiteral("/assistant/screened?new=1")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/assistant/screened?new=1")));
   ASSERT_TRUE(shown("screened-" + uuid(1)));
   // Only new: three unread rows (the malformed one is left out), no more button.
   EXPECT_TRUE(item("screened-unread-only")->property("selected").toBool());
@@ -157,7 +158,7 @@ TEST_F(ScreenedWindow, ADetailTakesFeedbackAddsTheRuleBlocksAndCallsBack) {
     return std::vector<tarn::platform::Override>{tarn::call::deferredDialerProvider.overrideWithValue(dialer)};
   };
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_TRUE(shell->push(QStringLiteral("/assistant/screened")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/assistant/screened")));
   ASSERT_TRUE(shown("screened-" + uuid(1)));
   const int before = revision();
   click("screened-" + uuid(1));
@@ -234,7 +235,7 @@ TEST_F(ScreenedWindow, TheWrongFlagOpensTheSheetOnceAndBadIdsReadNothing) {
                               {"mode", "fail"},
                               {"status", 500},
                               {"count", 1}});
-  ASSERT_TRUE(shell->push("/assistant/screened/" + uuid(2) + "?wrong=1"));
+  ASSERT_TRUE(shell->navigation()->push("/assistant/screened/" + uuid(2) + "?wrong=1"));
   ASSERT_TRUE(shown("screened-detail-failed"));
   EXPECT_FALSE(showsNow("screened-should-skip"));
   click("screened-retry");
@@ -252,7 +253,7 @@ TEST_F(ScreenedWindow, TheWrongFlagOpensTheSheetOnceAndBadIdsReadNothing) {
 
   server.clearRequests();
   for (const QString& bad : {QStringLiteral("not-a-uuid"), QStringLiteral("..%2F..%2Fsettings")}) {
-    ASSERT_TRUE(shell->push("/assistant/screened/" + bad));
+    ASSERT_TRUE(shell->navigation()->push("/assistant/screened/" + bad));
     ASSERT_TRUE(shown("screened-not-found")) << bad.toStdString();
     key(Qt::Key_Escape);
   }

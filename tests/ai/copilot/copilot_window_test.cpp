@@ -4,6 +4,8 @@
 // and the proposals card opening the server's copilot page in the system browser (or saying that
 // it could not).
 // Screenshots: tarn-copilot-*.png.
+#include "app/shell/shell_accounts.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/ai/copilot/copilot_turns.h"
@@ -251,7 +253,7 @@ TEST_F(CopilotWindow, TheChatRisesIntoPlaceAndSinksBackWhenClosed) {
   ASSERT_NO_FATAL_FAILURE(closedBy([&] { key(Qt::Key_Escape); }));
   ASSERT_NO_FATAL_FAILURE(closedBy([&] { click("page-back"); }));
   // Another route still grows.
-  ASSERT_TRUE(shell->push("/about"));
+  ASSERT_TRUE(shell->navigation()->push("/about"));
   ASSERT_TRUE(at("/about"));
   EXPECT_EQ(transition->property("kind").toString(), "grow");
 }
@@ -281,9 +283,9 @@ TEST_F(CopilotWindow, TheChatSinksBackWhateverTakesItAwayAndASignOutTakesItAtOnc
   } ways[] = {
       {"a pop from elsewhere", false, [&] { shell->router().pop(); }, "/home", true, "close"},
       // "/" while signed in redirects to the home screen, a new one in place of the whole stack.
-      {"a redirect", false, [&] { shell->go("/"); }, "/home", true, "grow"},
+      {"a redirect", false, [&] { shell->navigation()->go("/"); }, "/home", true, "grow"},
       {"a pop under reduced motion", true, [&] { shell->router().pop(); }, "/home", false, ""},
-      {"a sign-out", false, [&] { shell->signOut(); }, "/login", false, ""},
+      {"a sign-out", false, [&] { shell->accounts()->signOut(); }, "/login", false, ""},
   };
   const auto leaving = [&] { return transition->property("leaving").value<QQuickItem*>(); };
   for (const Way& w : ways) {
@@ -370,9 +372,10 @@ TEST_F(CopilotTwoAccounts, AnAccountSwitchLeavesTheConversationWithItsAccount) {
   const QMetaObject::Connection watching =
       QObject::connect(&shell->router(), &tarn::platform::Router::stackChanged,
                        [&] { chatAtTheChange = chatAtTheChange && showsNow("copilot-chat"); });
-  shell->switchAccount(demo);
-  ASSERT_TRUE(waitUntil([&] { return shell->accountServices().activeAccountId() == demo && shell->signedIn(); },
-                        std::chrono::seconds(20)));
+  shell->accounts()->switchAccount(demo);
+  ASSERT_TRUE(
+      waitUntil([&] { return shell->accountServices().activeAccountId() == demo && shell->accounts()->signedIn(); },
+                std::chrono::seconds(20)));
   ASSERT_TRUE(at("/home"));
   QObject::disconnect(watching);
   EXPECT_FALSE(chatAtTheChange);

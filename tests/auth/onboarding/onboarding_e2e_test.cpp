@@ -15,6 +15,7 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
+#include "app/shell/shell_accounts.h"
 #include "tests/auth/onboarding/qr_picture.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
@@ -55,8 +56,8 @@ class OnboardingEndToEnd : public tarn::test::SignInWindowTest {
   }
   void expectSignedIn() {
     EXPECT_TRUE(at("/home"));
-    EXPECT_TRUE(shell->signedIn());
-    EXPECT_EQ(shell->loginName(), "demo@example.com");
+    EXPECT_TRUE(shell->accounts()->signedIn());
+    EXPECT_EQ(shell->accounts()->loginName(), "demo@example.com");
     // The app asked for it itself: no question as for a link from outside.
     EXPECT_EQ(visibleItem(window->contentItem(), "link-signin-question"), nullptr);
   }
@@ -98,7 +99,7 @@ TEST_F(OnboardingEndToEnd, ACodeTypedByKeyboardSignsIn) {
   key(Qt::Key_Return);
   ASSERT_TRUE(noticeSays("onboarding-code-failed", "The link has already been used. Ask for a new one."));
   EXPECT_EQ(shell->router().location(), "/onboarding/code");
-  EXPECT_FALSE(shell->signedIn());
+  EXPECT_FALSE(shell->accounts()->signedIn());
   // The good code, in groups as printed: Tab to the button and press it.
   retype(kGood.left(12) + u' ' + kGood.mid(12, 10) + u'-' + kGood.mid(22));
   ASSERT_TRUE(tabTo("onboarding-code-submit"));
@@ -186,7 +187,7 @@ TEST_F(OnboardingEndToEnd, PicturesWithoutAnOnboardingCodeShowTheScanProblem) {
     if (&c == &cases[0]) screenshots(QStringLiteral("scan-problem"));
   }
   EXPECT_EQ(exchangesSent(), 0);
-  EXPECT_FALSE(shell->signedIn());
+  EXPECT_FALSE(shell->accounts()->signedIn());
   // The way on from the problem: the code page.
   click("use-code-instead");
   ASSERT_TRUE(at("/onboarding/code"));

@@ -7,6 +7,7 @@
 // exchange fails is sent once, though it stays in front of the camera. The buttons by
 // keyboard and by pointer. A program of its own: the app connects to its session bus once.
 // Screenshots: tarn-onboard-camera-*.png.
+#include "app/shell/shell_accounts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/auth/onboarding/qr_camera_scanner.h"
@@ -365,8 +366,8 @@ TEST_F(OnboardingScanPortal, TheCameraReadsAnOnboardingCodeAndSignsIn) {
   camera->shown = tarn::platform::camera::stillPictureCamera(good);
   ASSERT_NO_FATAL_FAILURE(openScanPage());
   ASSERT_TRUE(at("/home"));
-  EXPECT_TRUE(shell->signedIn());
-  EXPECT_EQ(shell->loginName(), "demo@example.com");
+  EXPECT_TRUE(shell->accounts()->signedIn());
+  EXPECT_EQ(shell->accounts()->loginName(), "demo@example.com");
   EXPECT_FALSE(showsNow("link-signin-question"));
 }
 

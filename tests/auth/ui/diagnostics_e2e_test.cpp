@@ -24,6 +24,8 @@
 #include "app/platform/state/view_model.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_navigation.h"
+#include "app/shell/shell_pages.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -101,10 +103,10 @@ TEST_F(DiagnosticsEndToEnd, PointerOpensDiagnosticsThenTheOnboardingEndsOnContin
   screenshots(QStringLiteral("signed-out"));
   click("diagnostics-copy");
   ASSERT_TRUE(shown("diagnostics-copied"));
-  shell->go(QStringLiteral("/login"));
+  shell->navigation()->go(QStringLiteral("/login"));
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
 
-  shell->setPermissionOnboardingDue(true);
+  shell->pages()->setPermissionOnboardingDue(true);
   signIn();
   ASSERT_TRUE(
       waitUntil([&] { return shell->router().location() == "/onboarding/permissions"; }, std::chrono::seconds(15)));
@@ -113,17 +115,18 @@ TEST_F(DiagnosticsEndToEnd, PointerOpensDiagnosticsThenTheOnboardingEndsOnContin
   // No notification service runs in the test session: never shown as granted.
   EXPECT_EQ(item("permission-notifications")->property("status").toString(), "denied");
   screenshots(QStringLiteral("permissions"));
-  EXPECT_FALSE(shell->go(QStringLiteral("/home")) && shell->router().location() == "/home");  // kept here while due
+  EXPECT_FALSE(shell->navigation()->go(QStringLiteral("/home")) &&
+               shell->router().location() == "/home");  // kept here while due
   click("permissions-continue");
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }));
-  EXPECT_FALSE(shell->permissionOnboardingDue());
+  EXPECT_FALSE(shell->pages()->permissionOnboardingDue());
   EXPECT_TRUE(waitUntil([&] {
     return tarn::test::runTask(shell->secureStore().read(QStringLiteral("velk.onboarding.wizard_done"))) ==
            QStringLiteral("1");
   }));
 
   // Signed in, the check reaches the SIP profile.
-  shell->push(QStringLiteral("/onboarding/diagnostics"));
+  shell->navigation()->push(QStringLiteral("/onboarding/diagnostics"));
   ASSERT_TRUE(waitUntil([&] { return rowStatus("diag-session") == "ok"; }, std::chrono::seconds(15)));
   ASSERT_TRUE(
       waitUntil([&] { return !item("diagnostics-rerun") || item("diagnostics-rerun")->property("enabled").toBool(); }));
@@ -132,7 +135,7 @@ TEST_F(DiagnosticsEndToEnd, PointerOpensDiagnosticsThenTheOnboardingEndsOnContin
 
 TEST_F(DiagnosticsEndToEnd, ThePermissionOnboardingPassesByKeyboard) {
   start();
-  shell->setPermissionOnboardingDue(true);
+  shell->pages()->setPermissionOnboardingDue(true);
   signIn();
   ASSERT_TRUE(
       waitUntil([&] { return shell->router().location() == "/onboarding/permissions"; }, std::chrono::seconds(15)));
@@ -156,7 +159,7 @@ TEST_F(DiagnosticsEndToEnd, APhoneServerWhoseNameIsNotFoundIsNamedSo) {
   EXPECT_EQ(c->read(tarn::call::phoneControllerProvider).lineProblem, tarn::types::LineProblem::nameNotFound);
 
   // The help page's link to it is tested with the settings entries.
-  shell->push(QStringLiteral("/onboarding/diagnostics"));
+  shell->navigation()->push(QStringLiteral("/onboarding/diagnostics"));
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/onboarding/diagnostics"; }));
   const QString notFound = QStringLiteral("The phone server's name was not found");
   ASSERT_TRUE(waitUntil([&] { return textOf("diagnostics-summary") == notFound; }, std::chrono::seconds(15)))

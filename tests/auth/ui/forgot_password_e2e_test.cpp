@@ -25,6 +25,7 @@
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_accounts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -246,7 +247,7 @@ TEST_F(ForgotPasswordEndToEnd, ARememberedServerIsPickedByPointerAndByKeyboard) 
   form.setPassword(QStringLiteral("demo"));
   ASSERT_TRUE(tarn::test::runTask(form.signIn()));
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
-  shell->signOut();
+  shell->accounts()->signOut();
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }, std::chrono::seconds(15)));
   QQuickItem* entry = item("signin-known-server");
   ASSERT_NE(entry, nullptr);

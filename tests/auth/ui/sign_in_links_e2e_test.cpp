@@ -15,6 +15,8 @@
 #include "app/platform/router/root_view.h"
 #include "app/platform/state/view_model.h"
 #include "app/shell/links.h"
+#include "app/shell/shell_accounts.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 using tarn::test::visibleItem;
@@ -90,7 +92,7 @@ TEST_F(SignInLinksEndToEnd, ARefusedLinkShowsItsFailureUntilDismissed) {
   EXPECT_TRUE(textOf(text).contains(QStringLiteral("The link did not work")));
   EXPECT_TRUE(textOf(text).contains(QStringLiteral("already been used")));
   EXPECT_EQ(shell->router().location(), "/login");
-  EXPECT_FALSE(shell->signedIn());
+  EXPECT_FALSE(shell->accounts()->signedIn());
   screenshot("link-failed");
   click("link-signin-dismiss");
   EXPECT_TRUE(gone("link-signin-failed"));
@@ -117,8 +119,8 @@ TEST_F(SignInLinksEndToEnd, AGoodLinkShowsItsProgressThenHome) {
   screenshot("link-progress");
   EXPECT_TRUE(waitUntil([&] { return shell->router().location().startsWith(QStringLiteral("/home")); },
                         std::chrono::seconds(15)));
-  EXPECT_TRUE(shell->signedIn());
-  EXPECT_EQ(shell->loginName(), "demo@example.com");
+  EXPECT_TRUE(shell->accounts()->signedIn());
+  EXPECT_EQ(shell->accounts()->loginName(), "demo@example.com");
 }
 
 TEST_F(SignInLinksEndToEnd, ALinkFromTheLaunchAsksOnTheWindowAndIsAnsweredByKeyboard) {
@@ -133,7 +135,7 @@ TEST_F(SignInLinksEndToEnd, ALinkFromTheLaunchAsksOnTheWindowAndIsAnsweredByKeyb
   EXPECT_TRUE(gone("link-signin-question"));
   EXPECT_TRUE(waitUntil([&] { return shell->router().location().startsWith(QStringLiteral("/home")); },
                         std::chrono::seconds(15)));
-  EXPECT_TRUE(shell->signedIn());
+  EXPECT_TRUE(shell->accounts()->signedIn());
   EXPECT_EQ(exchangesSent(), 1);
 }
 
@@ -156,7 +158,7 @@ TEST_F(SignInLinksEndToEnd, AFormSignInAfterARefusedLinkShowsNoLinkProgress) {
   form.setEmail(QStringLiteral("demo@example.com"));
   form.setPassword(QStringLiteral("demo"));
   ASSERT_TRUE(tarn::test::runTask(form.signIn()));
-  ASSERT_TRUE(shell->signedIn());
+  ASSERT_TRUE(shell->accounts()->signedIn());
   EXPECT_FALSE(links.progressShown());
 }
 
@@ -169,17 +171,17 @@ TEST_F(SignInLinksEndToEnd, CancellingTheQuestionByPointerOrKeyboardLeavesTheFor
   EXPECT_TRUE(gone("link-signin-progress"));
   EXPECT_EQ(visibleItem(window->contentItem(), "link-signin-failed"), nullptr);
   // The same link again: asked again, and Escape cancels it.
-  shell->links().handleIncoming(link + "&again=1");
+  shell->navigation()->links().handleIncoming(link + "&again=1");
   expectTheQuestion();
   QTest::keyClick(window, Qt::Key_Escape);
   ASSERT_NE(item("signin-submit"), nullptr);
   // Return right away presses the cancel button, which has the focus; so does Space after
   // going to the confirm button and back.
-  shell->links().handleIncoming(link + "&again=2");
+  shell->navigation()->links().handleIncoming(link + "&again=2");
   expectTheQuestion();
   QTest::keyClick(window, Qt::Key_Return);
   ASSERT_NE(item("signin-submit"), nullptr);
-  shell->links().handleIncoming(link + "&again=3");
+  shell->navigation()->links().handleIncoming(link + "&again=3");
   expectTheQuestion();
   QTest::keyClick(window, Qt::Key_Tab);
   ASSERT_TRUE(waitUntil([&] { return item("link-signin-confirm")->hasActiveFocus(); }));
@@ -188,7 +190,7 @@ TEST_F(SignInLinksEndToEnd, CancellingTheQuestionByPointerOrKeyboardLeavesTheFor
   QTest::keyClick(window, Qt::Key_Space);
   ASSERT_NE(item("signin-submit"), nullptr);
   tarn::test::drainEvents();  // what the key set off has run
-  EXPECT_FALSE(shell->signedIn());
+  EXPECT_FALSE(shell->accounts()->signedIn());
   EXPECT_EQ(shell->router().location(), "/login");
   EXPECT_EQ(exchangesSent(), 0);
 }

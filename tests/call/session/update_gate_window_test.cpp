@@ -1,5 +1,6 @@
 // The whole app against the stand-in server: a required update that the server announces while
 // a call of this device runs leaves the call on screen, and covers the app once the call ended.
+#include "app/shell/shell_status.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/call/phone/phone_controller.h"
@@ -34,13 +35,13 @@ TEST_F(UpdateGateWindow, ARequiredUpdateWaitsForTheRunningCallToEnd) {
   // The shell hears of the offer in the steps it posts; a screen it put up would be laid out.
   tarn::test::drainEvents();
   ASSERT_TRUE(settle());
-  EXPECT_FALSE(shell->mandatoryUpdate());
+  EXPECT_FALSE(shell->status()->mandatoryUpdate());
   EXPECT_FALSE(showsNow(QStringLiteral("mandatory-update-screen")));
   ASSERT_EQ(calls().size(), 1);  // the call was live all along
 
   runTask(phone.hangUp(calls().first().id));
   ASSERT_TRUE(waitUntil([&] { return calls().isEmpty(); }));
-  ASSERT_TRUE(waitUntil([&] { return shell->mandatoryUpdate(); }));
+  ASSERT_TRUE(waitUntil([&] { return shell->status()->mandatoryUpdate(); }));
   ASSERT_TRUE(shown(QStringLiteral("mandatory-update-screen")));
   screenshots(QStringLiteral("after-the-call"));
 }

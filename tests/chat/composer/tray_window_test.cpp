@@ -12,6 +12,7 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/ai/ondevice/on_device_host.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
@@ -36,7 +37,7 @@ class TrayWindow : public tarn::test::SignInWindowTest {
     tarn::platform::ViewModel::defaultContainer()
         ->readNotifier(tarn::chat::gifApiBaseProvider)
         .setState(server.baseUrl() + "/_gifs/v1");
-    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
     ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-room-screen")) != nullptr; }));
     page = item(QStringLiteral("chat-room-screen"));
     ASSERT_TRUE(waitUntil(

@@ -18,6 +18,8 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/media/video_frame_source.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_navigation.h"
+#include "app/shell/shell_status.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/chat/media/media_fixtures.h"
 #include "tests/chat/room/pulse_null_sink.h"
@@ -75,7 +77,7 @@ TEST_F(MediaWindow, PhotosVideosTranscriptsAndSharedMediaOfARoom) {
   ASSERT_GT(clip.size(), 1000);
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
   ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
   auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
   ASSERT_NE(screen, nullptr);
@@ -194,7 +196,7 @@ TEST_F(MediaWindow, APlaceSharedWhileTheComputerHasNoNetworkShowsAPlaceholder) {
     std::optional<QStringList> before;
     ~Restore() { kinds.report(before.value_or(QStringList{QStringLiteral("other")})); }
   } restore{kinds, before};
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
   ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
 
   tarn::chat::SendMessageRequest place;
@@ -220,7 +222,7 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
   shotPrefix = QStringLiteral("chatmedia");
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
   ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
   auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
   ASSERT_NE(screen, nullptr);
@@ -312,7 +314,7 @@ TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
   ASSERT_TRUE(pulse.playTone());
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
   ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
   auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
   ASSERT_NE(screen, nullptr);
@@ -420,7 +422,7 @@ TEST_F(MediaWindow, APictureSentWhileTheServerIsAwayShowsItsThumbnailAtOnce) {
   shotPrefix = QStringLiteral("chatmedia");
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
   ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
   auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
   ASSERT_NE(screen, nullptr);
@@ -429,7 +431,7 @@ TEST_F(MediaWindow, APictureSentWhileTheServerIsAwayShowsItsThumbnailAtOnce) {
   ASSERT_NO_FATAL_FAILURE(takeServerAway());
   ASSERT_TRUE(waitUntil(
       [&] {
-        if (shell->netState().state() != tarn::types::NetState::online) return true;
+        if (shell->status()->netState().state() != tarn::types::NetState::online) return true;
         tarn::platform::detach(screen->room()->loadDetail(), QStringLiteral("test read"));
         return false;
       },
@@ -468,7 +470,7 @@ TEST_F(MediaWindow, APictureSentWhileTheServerIsAwayShowsItsThumbnailAtOnce) {
   screenshots(QStringLiteral("queued-picture"));
 
   // The upload waits in the outbox; nothing about the stand-in was asked of the server.
-  const QList<tarn::core::OutboxEntry> entries = shell->offline().outbox()->entries();
+  const QList<tarn::core::OutboxEntry> entries = shell->status()->offline().outbox()->entries();
   EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
                           [&](const tarn::core::OutboxEntry& e) { return e.placeholder == pendingId; }));
   for (const QJsonValue& v : server.requests())
@@ -494,7 +496,7 @@ TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsP
   server.setState(QJsonObject{{"chat.max_video_bytes", clip.size() * 3 / 4}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
   ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
   QTemporaryDir dir;
   const QString video = dir.filePath(QStringLiteral("Harbour.webm"));
@@ -634,7 +636,7 @@ TEST_F(MediaWindow, TheMediaPreviewAsksWhereMoreComeFromByPointerAndKeyboard) {
   shotPrefix = QStringLiteral("chatmedia");
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
   ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
   QTemporaryDir dir;
   QList<QUrl> pictures;

@@ -6,6 +6,7 @@
 #include "app/chat/model/chat_events.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/chat/message/chat_bubbles_qml.h"
@@ -230,7 +231,7 @@ class BubbleWindow : public tarn::test::SignInWindowTest {
     server.control("POST", QStringLiteral("chat/rooms/room-ops/history"), QJsonObject{{"count", 12}});
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     window->resize(1440, 900);
-    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
     ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-room-ops.m12") != nullptr; },
                           std::chrono::seconds(20)));
     screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
@@ -696,9 +697,9 @@ TEST_F(BubbleWindow, ALiveCardMadeAgainWithItsRowShowsTheShareAsItsEventsLeftIt)
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-live-status")) == "Live location ended"; }));
 
   const QPointer<QQuickItem> first = item(card);
-  ASSERT_TRUE(shell->push(QStringLiteral("/home")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/home")));
   ASSERT_TRUE(waitUntil([&] { return gone(card); }));
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
   ASSERT_TRUE(waitUntil([&] { return shown(card); }, std::chrono::seconds(20)));
   EXPECT_NE(item(card), first.data());  // made anew
   EXPECT_EQ(textOf(QStringLiteral("chat-live-status")), "Live location ended");

@@ -14,6 +14,7 @@
 #include "app/platform/channels/channels.h"
 #include "app/platform/channels/platform_views.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_navigation.h"
 #include "host/map_view.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
@@ -50,7 +51,7 @@ class PositionWindow : public tarn::test::SignInWindowTest {
     };
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     window->resize(1440, 900);
-    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
     ASSERT_TRUE(waitUntil(
         [&] {
           QQuickItem* room = item(QStringLiteral("chat-room-screen"));

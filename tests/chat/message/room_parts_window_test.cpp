@@ -11,6 +11,7 @@
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -45,7 +46,7 @@ class RoomPartsWindow : public tarn::test::SignInWindowTest {
     window->resize(1440, 900);
     tarn::platform::ProviderContainer* c = tarn::platform::ViewModel::defaultContainer();
     c->readNotifier(tarn::recents::installedCallPlacerProvider).setState(phone);
-    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
     ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-room-screen")) != nullptr; }));
     ASSERT_TRUE(waitUntil(
         [&] {

@@ -6,6 +6,7 @@
 #include "app/chat/public/chat_collab_service.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -118,7 +119,7 @@ TEST_F(CollabListsWindow, SavedAndMentionsFromTheChatSearch) {
 
   // The server away: the error view; Retry once it is back reads the list again.
   ASSERT_NO_FATAL_FAILURE(takeServerAway());
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat-lists/saved")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat-lists/saved")));
   ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-list-failed") != nullptr; },
                         std::chrono::seconds(30)));
   EXPECT_EQ(visibleItem(window->contentItem(), "chat-list-item-" + mid(5)), nullptr);
@@ -140,7 +141,7 @@ TEST_F(CollabListsWindow, RemindersScheduledAndThreads) {
   runTask(collab()->setThreadFollow(kRoom, mid(7), true));
 
   // Reminders: a bell row; deleting asks the server and leaves the empty list.
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat-lists/reminders")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat-lists/reminders")));
   ASSERT_TRUE(rowShown(reminder.id));
   EXPECT_TRUE(item("chat-list-item-" + reminder.id)->property("title").toString().startsWith("Reminder at "));
   screenshots(QStringLiteral("reminders"));
@@ -154,7 +155,7 @@ TEST_F(CollabListsWindow, RemindersScheduledAndThreads) {
 
   // Scheduled: a tap opens the editor; a new time by keyboard goes with the body unchanged
   // (as null) and the entry tag of the version read.
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat-lists/scheduled")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat-lists/scheduled")));
   ASSERT_TRUE(rowShown(scheduled.id));
   EXPECT_TRUE(item("chat-list-item-" + scheduled.id)->property("subtitle").toString().endsWith(" · Waiting"));
   click("chat-list-item-" + scheduled.id);
@@ -190,7 +191,7 @@ TEST_F(CollabListsWindow, RemindersScheduledAndThreads) {
   shell->router().pop();
 
   // Threads: the followed thread's row opens its room with the thread beside it.
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat-lists/threads")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat-lists/threads")));
   ASSERT_TRUE(rowShown(mid(7)));
   screenshots(QStringLiteral("threads"));
   window->resize(1440, 900);

@@ -8,6 +8,7 @@
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/mls_bridge.h"
 #include "app/platform/crypto/crypto.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -80,7 +81,7 @@ TEST_F(KeyChangeWindow, KeyChangesStandBetweenTheMessagesAndOpenTheEncryption) {
 
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
   ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-room-ops.m3") != nullptr; },
                         std::chrono::seconds(20)));
 
@@ -137,7 +138,7 @@ TEST_F(KeyChangeWindow, AnEmptyEncryptedRoomListsItsKeyChanges) {
 
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
   ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), keyOf(second)) != nullptr; },
                         std::chrono::seconds(20)));
   QQuickItem* older = item(keyOf(first));

@@ -8,6 +8,7 @@
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/recents/recording_placer.h"
 
@@ -32,7 +33,7 @@ class RoomMenuWindow : public tarn::test::SignInWindowTest {
   }
   tarn::platform::ProviderContainer& container() { return *tarn::platform::ViewModel::defaultContainer(); }
   void openRoom(const QString& id, const QString& title) {
-    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + id));
+    ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + id));
     ASSERT_NO_FATAL_FAILURE(roomShown(id, title));
   }
   // The room's screen on top, its detail read.
@@ -303,7 +304,7 @@ TEST_F(RoomMenuWindow, BlockTheTitleAColleaguesPageAndDeleteTheChat) {
   ASSERT_TRUE(at(QStringLiteral("/chat/room-dm-ann")));
 
   // A colleague's page: the bar names them, their numbers each with a call button.
-  ASSERT_TRUE(shell->push(QStringLiteral("/team/u-ines")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/team/u-ines")));
   ASSERT_TRUE(shown(QStringLiteral("team-detail-page-u-ines")));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("team-title")) == QStringLiteral("Inès Moreau"); },
                         std::chrono::seconds(10)));

@@ -16,6 +16,7 @@
 #include "app/design/qml/theme_objects.h"
 #include "app/notify/inapp/in_app_notice_host.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/chat/room/pulse_null_sink.h"
 #include "tests/recents/recording_placer.h"
@@ -46,7 +47,7 @@ class RoomWindow : public tarn::test::SignInWindowTest {
     server.control("POST", QStringLiteral("chat/rooms/room-ops/history"), QJsonObject{{"count", 300}});
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     window->resize(1440, 900);
-    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
     ASSERT_TRUE(at(QStringLiteral("/chat/") + kRoom));
     ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(300)) != nullptr; },
                           std::chrono::seconds(20)));
@@ -392,7 +393,7 @@ TEST_F(RoomWindow, ThePinnedBarShowsTheServersPinsAndFollowsOnesMadeElsewhere) {
   ASSERT_NO_FATAL_FAILURE(pinElsewhere(295));
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
   ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(300)) != nullptr; },
                         std::chrono::seconds(20)));
   screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
@@ -583,7 +584,7 @@ TEST_F(RoomWindow, AMessageIsHiddenOrDeletedOnlyAfterItsQuestionAndNeverUnderALe
   // A direct room offers no thread, and pins for both.
   server.control("POST", QStringLiteral("chat/rooms/room-dm-ann/messages"),
                  QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Lunch?"}});
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-dm-ann")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/room-dm-ann")));
   ASSERT_TRUE(at(QStringLiteral("/chat/room-dm-ann")));
   tarn::chat::ChatRoomScreen* direct = nullptr;
   ASSERT_TRUE(waitUntil(
@@ -1115,7 +1116,7 @@ TEST_F(RoomWindow, TheDraftComesBackWithTheRoom) {
   auto reopen = [&] {
     click(QStringLiteral("chat-back"));
     ASSERT_TRUE(at(QStringLiteral("/home")));
-    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
     ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(300)) != nullptr; },
                           std::chrono::seconds(20)));
     page = item(QStringLiteral("chat-room-screen"));
@@ -1279,7 +1280,7 @@ TEST_F(RoomWindow, CallsFromTheRoomHeader) {
   EXPECT_TRUE(waitUntil([&] { return placer->dialled.size() == 3; }));
 
   // A direct room whose peer has no extension.
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-dm-ann")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/room-dm-ann")));
   ASSERT_TRUE(at(QStringLiteral("/chat/room-dm-ann")));
   ASSERT_TRUE(
       waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ann"; }, std::chrono::seconds(10)));
@@ -1306,7 +1307,7 @@ TEST_F(RoomWindow, TheHeaderNamesTheMembersOrThePeersPresence) {
                                                        {"last_seen_at", seen.toUTC().toString(Qt::ISODateWithMs)}}}}}});
   };
   peerIs(false);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-dm-ann")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/room-dm-ann")));
   ASSERT_TRUE(
       waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ann"; }, std::chrono::seconds(10)));
   const QString lastSeen = "last seen today at " + QLocale().toString(seen.time(), QLocale::ShortFormat);
@@ -1435,7 +1436,7 @@ TEST_F(RoomWindow, ADirectRoomShowsThePeersStatusAndUntilWhenThePeerIsAway) {
   server.control("POST", QStringLiteral("state"), QJsonObject{{"chat.quiet_now", true}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-dm-ann")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/room-dm-ann")));
   ASSERT_TRUE(
       waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ann"; }, std::chrono::seconds(10)));
   EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-peer-status")) == "At lunch · Back at two"; }))
@@ -1471,7 +1472,7 @@ TEST_F(RoomWindow, ADirectRoomShowsThePeersStatusAndUntilWhenThePeerIsAway) {
   // Its mute has ended: no mark. A group room has neither line; muted and for announcements, it
   // carries both marks after its title.
   EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-muted")));
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ops"; }));
   EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-peer-status")));
   EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-ooo")));
@@ -1615,7 +1616,7 @@ TEST_F(RoomWindow, NoNoticeComesForTheRoomOnScreenOnlyForOneCoveredOrClosed) {
   EXPECT_FALSE(noticed.contains(kRoom)) << noticed.join(u',').toStdString();
 
   // Covered by its details, the room is not on screen: its message is noticed.
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom + QStringLiteral("/details")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom + QStringLiteral("/details")));
   ASSERT_TRUE(waitUntil([&] { return !tarn::chat::isRoomOpen(key); }));
   ASSERT_NO_FATAL_FAILURE(arrive(QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Behind the details"}}));
   ASSERT_TRUE(waitUntil([&] { return noticed.contains(kRoom); }, std::chrono::seconds(20)));

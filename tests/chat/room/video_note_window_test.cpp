@@ -9,6 +9,8 @@
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/camera/camera.h"
+#include "app/shell/shell_accounts.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 namespace {
@@ -38,7 +40,7 @@ class VideoNoteWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(settle());
   }
   void openRoom() {
-    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
     ASSERT_TRUE(at(QStringLiteral("/chat/") + kRoom));
     ASSERT_TRUE(waitUntil([&] { return showsNow(QStringLiteral("chat-composer")); }, 20s));
     page = item(QStringLiteral("chat-room-screen"));
@@ -117,7 +119,7 @@ TEST_F(VideoNoteWindow, ANoteFromTheTestCameraIsSentAndPlayedByTheOtherAccount) 
       20s));
 
   // The other account.
-  shell->signOut();
+  shell->accounts()->signOut();
   ASSERT_TRUE(waitUntil([&] { return location() == "/login"; }, 15s));
   ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("alex@example.com"), QStringLiteral("alex")));
   ASSERT_NO_FATAL_FAILURE(openRoom());

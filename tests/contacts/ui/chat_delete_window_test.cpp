@@ -1,6 +1,7 @@
 // The room screen in the whole app takes the company's delete window when it opens: with a
 // window of 0 hours a message just sent is no longer deleted for everyone from the selection.
 #include "app/chat/room/chat_room_screen.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 using tarn::test::waitUntil;
@@ -29,7 +30,7 @@ TEST_F(ChatDeleteWindowScreen, AWindowOfNoHoursLeavesNothingToDeleteForEveryone)
   server.control("POST", QStringLiteral("chat/rooms/room-ops/history"), QJsonObject{{"count", 6}});
   server.setState(QJsonObject{{QStringLiteral("chat.delete_window_hours"), 0}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-ops")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/room-ops")));
   ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m6")));
   QQuickItem* page = item(QStringLiteral("chat-room-screen"));
   ASSERT_NE(page, nullptr);
@@ -46,7 +47,7 @@ TEST_F(ChatDeleteWindowScreen, AWindowOfNoHoursLeavesNothingToDeleteForEveryone)
   server.setState(QJsonObject{{QStringLiteral("chat.delete_window_hours"), 48}});
   ASSERT_TRUE(shell->router().pop());
   server.clearRequests();
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-ops")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/room-ops")));
   ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m6")));
   page = item(QStringLiteral("chat-room-screen"));
   screen = page->findChild<tarn::chat::ChatRoomScreen*>();

@@ -15,6 +15,7 @@
 #include "app/core/http/api_client.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/recents/recording_placer.h"
 
@@ -217,7 +218,7 @@ TEST_F(PersonPagesWindow, AColleagueSavedToTheContactsIsBlockedFromTheContactsPa
   EXPECT_EQ(saved->lastName, "Berg");
 
   // Pointer: the more menu's block fills the blocklist's sheet for the number; Save stores it.
-  ASSERT_TRUE(shell->go(QStringLiteral("/contacts/personal/") + saved->id));
+  ASSERT_TRUE(shell->navigation()->go(QStringLiteral("/contacts/personal/") + saved->id));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Anna Berg"; }));
   ASSERT_TRUE(shown(QStringLiteral("contact-more")));
   screenshots(QStringLiteral("contact"));
@@ -313,7 +314,7 @@ TEST_F(PersonPagesWindow, TheRecentCallsAndTheLastMessageOfAColleagueAndAContact
       tarn::contacts::ContactFormValues{
           QStringLiteral("+4917099999"), QStringLiteral("Rita"), QStringLiteral("Roth"), {}, {}, {}, {}},
       tarn::contacts::ContactBook::personal));
-  ASSERT_TRUE(shell->go(QStringLiteral("/contacts/personal/") + saved.id));
+  ASSERT_TRUE(shell->navigation()->go(QStringLiteral("/contacts/personal/") + saved.id));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Rita Roth"; }));
   // The history has a rejected call from the number: an incoming one without talk time.
   ASSERT_TRUE(shown(QStringLiteral("person-recent-cdr-1005")));
@@ -361,7 +362,7 @@ TEST_F(PersonPagesWindow, AContactsPageShowsThePresenceBehindItsNumberAndItsVipS
       tarn::contacts::ContactFormValues{
           QStringLiteral("2 04"), QStringLiteral("Support"), QStringLiteral("desk"), {}, {}, {}, {}},
       tarn::contacts::ContactBook::personal));
-  ASSERT_TRUE(shell->go(QStringLiteral("/contacts/personal/") + desk.id));
+  ASSERT_TRUE(shell->navigation()->go(QStringLiteral("/contacts/personal/") + desk.id));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-name")) == "Support desk"; }));
   // Inès Moreau has the extension 204 and is away.
   ASSERT_TRUE(waitUntil([&] {
@@ -387,7 +388,7 @@ TEST_F(PersonPagesWindow, AContactsPageShowsThePresenceBehindItsNumberAndItsVipS
   // Its row in my contacts carries the same mark and a call button.
   auto placer = std::make_shared<tarn::test::RecordingPlacer>(tarn::test::RecordingPlacer::Video::marked);
   container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
-  ASSERT_TRUE(shell->go(QStringLiteral("/home?tab=people")));
+  ASSERT_TRUE(shell->navigation()->go(QStringLiteral("/home?tab=people")));
   click(QStringLiteral("contacts-book-personal"));
   ASSERT_TRUE(shown(QStringLiteral("contact-avatar-") + desk.id));
   EXPECT_EQ(item(QStringLiteral("contact-avatar-") + desk.id)->property("presence").toString(), "away");

@@ -12,6 +12,7 @@
 #include "app/core/offline/media_cache.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QFile>
@@ -836,7 +837,7 @@ TEST_F(StatusWindow, TheColleagueListIsSavedWhereChosen) {
   dana.phone = QStringLiteral("+15550123");
   const tarn::contacts::BookContact saved =
       tarn::test::runTask(tarn::contacts::createContact(api, dana, tarn::contacts::ContactBook::personal));
-  ASSERT_TRUE(shell->go(QStringLiteral("/home?tab=people")));
+  ASSERT_TRUE(shell->navigation()->go(QStringLiteral("/home?tab=people")));
   ASSERT_TRUE(at(QStringLiteral("/home?tab=people")));
   ASSERT_TRUE(settle());
   clickAndType(QStringLiteral("contacts-search"), QStringLiteral("dana"));

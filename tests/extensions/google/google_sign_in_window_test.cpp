@@ -5,6 +5,7 @@
 // opened and reads as a failure.
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-google-signin-*.png.
 #include "app/chat/service/google_chat_service.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtGui/QDesktopServices>
@@ -55,7 +56,7 @@ class GoogleSignIn : public tarn::test::SignInWindowTest {
                                 {"google.sign_in_page", server.baseUrl() + "/fake-google/signin"}});
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     window->resize(1440, 900);
-    ASSERT_TRUE(shell->push(QStringLiteral("/settings/google")));
+    ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/settings/google")));
     ASSERT_TRUE(shown(QStringLiteral("chat-google-connect")));
   }
   LoopbackBrowser browser;

@@ -2,6 +2,7 @@
 // by pointer and by keyboard, an approval answered with a comment (its buttons busy until the
 // answer is back), a failed answer's toast, the list's failure with retry, and the badge count
 // after each change. Screenshots: tarn-flownotify-*.png.
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/notify/public/flow_badge.h"
@@ -46,7 +47,7 @@ class FlowNotificationsWindow : public tarn::test::SignInWindowTest {
   void open() {
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     window->resize(1440, 860);
-    ASSERT_TRUE(shell->push(QStringLiteral("/settings/flow-notifications")));
+    ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/settings/flow-notifications")));
     ASSERT_TRUE(at("/settings/flow-notifications"));
     ASSERT_TRUE(shown("flow-notification-a2"));
   }
@@ -139,7 +140,7 @@ TEST_F(FlowNotificationsWindow, AnApprovalIsAnsweredOnceWithItsComment) {
 TEST_F(FlowNotificationsWindow, AListThatCannotBeLoadedOffersARetry) {
   server.setState({{"flow.fail", 1}});
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  ASSERT_TRUE(shell->push(QStringLiteral("/settings/flow-notifications")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/settings/flow-notifications")));
   ASSERT_TRUE(shown("flow-notifications-failed"));
   ASSERT_NO_FATAL_FAILURE(screenshots("failed"));
   click("flow-notifications-retry");

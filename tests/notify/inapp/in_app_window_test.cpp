@@ -4,6 +4,7 @@
 // call gives its card, opened by keyboard on the missed calls. Signed out, nothing is followed.
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-notice-<step>-<light|dark>-<width>.png.
 #include "app/notify/inapp/in_app_notice_host.h"
+#include "app/shell/shell_accounts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -131,7 +132,7 @@ TEST_F(InAppNoticeWindow, NewMessagesAndAMissedCallShowTheirCardsWhichOpenTheRoo
 
   // Signed out, the chat events are no longer followed.
   EXPECT_TRUE(host->property("following").toBool());
-  shell->signOut();
+  shell->accounts()->signOut();
   ASSERT_TRUE(waitUntil([&] { return !host->property("following").toBool(); }, 15s));
 }
 

@@ -6,6 +6,7 @@
 #include "app/call/public/sip_setup_service.h"
 #include "app/core/offline/net_state.h"
 #include "app/notify/public/push_readiness.h"
+#include "app/shell/shell_status.h"
 #include "tests/call/ui/phone_window_test.h"
 #include "tests/peers/call_engine/wss_proxy.h"
 
@@ -110,15 +111,15 @@ TEST_F(ReadinessWindow, RegisteredOnKamailioEverythingPasses) {
 
   // The server gone while the line stays on Kamailio: once the client finds it so, the server fails.
   ASSERT_NO_FATAL_FAILURE(takeServerAway());
-  shell->netState().startProbe();
-  ASSERT_TRUE(waitUntil([&] { return shell->netState().state() != tarn::types::NetState::online; }, 20s));
+  shell->status()->netState().startProbe();
+  ASSERT_TRUE(waitUntil([&] { return shell->status()->netState().state() != tarn::types::NetState::online; }, 20s));
   click(QStringLiteral("readiness-refresh"));
   ASSERT_TRUE(waitUntil([&] { return showsNow("issue-serverUnreachable"); }));
   EXPECT_EQ(phone().state().registration.state, RegistrationState::registered);
   screenshots(QStringLiteral("server-gone"));
   server.setAvailable(true);
-  shell->netState().startProbe();
-  ASSERT_TRUE(waitUntil([&] { return shell->netState().state() == tarn::types::NetState::online; }, 20s));
+  shell->status()->netState().startProbe();
+  ASSERT_TRUE(waitUntil([&] { return shell->status()->netState().state() == tarn::types::NetState::online; }, 20s));
 
   // The connection check walks all six steps to the registration on Kamailio.
   const QString report = diagnose();

@@ -16,6 +16,7 @@
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/core/support/flavor.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/call/audio/pulse_sinks.h"
 #include "tests/call/audio/sink_recorder.h"
 #include "tests/call/media/session_pair.h"
@@ -270,7 +271,7 @@ TEST_F(DemoChatWindow, TheEncryptedRoomWithTheColleagueReadsBothWaysAndAgainAfte
       waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s))
       << phone().state().registration.toString().toStdString();
   window->resize(1440, 1640);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + roomId + QStringLiteral("/details")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + roomId + QStringLiteral("/details")));
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-e2e-section")); }, 20s));
   ASSERT_TRUE(waitUntil(
       [&] { return item(QStringLiteral("chat-e2e-enable")) && item(QStringLiteral("chat-e2e-enable"))->isEnabled(); },
@@ -298,7 +299,7 @@ TEST_F(DemoChatWindow, TheEncryptedRoomWithTheColleagueReadsBothWaysAndAgainAfte
   }
 
   window->resize(1440, 900);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + roomId));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + roomId));
   ASSERT_TRUE(roomOpen());
   click(QStringLiteral("chat-composer-input"));
   ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
@@ -321,7 +322,7 @@ TEST_F(DemoChatWindow, TheEncryptedRoomWithTheColleagueReadsBothWaysAndAgainAfte
   ASSERT_NO_FATAL_FAILURE(launch({}));
   ASSERT_TRUE(at(QStringLiteral("/home"))) << location().toStdString();
   window->resize(1440, 900);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + roomId));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + roomId));
   ASSERT_TRUE(roomOpen());
   EXPECT_TRUE(showing(answer)) << world.log();
   EXPECT_TRUE(showing(mine));

@@ -12,6 +12,8 @@
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/routes.h"
+#include "app/shell/shell_accounts.h"
+#include "app/shell/shell_texts.h"
 #include "tests/shell/demo_feature/demo_api.h"
 #include "tests/shell/demo_feature/demo_session.h"
 #include "tests/support/devserver_process.h"
@@ -155,7 +157,7 @@ TEST_F(DemoFeature, ItsSessionPartIsToldOfTheSignInAndTheSignOut) {
   EXPECT_TRUE(log.contains("lifecycle " + QString::number(static_cast<int>(away))));
   EXPECT_TRUE(log.contains("lifecycle " + QString::number(static_cast<int>(before))));
 
-  shell->signOut();
+  shell->accounts()->signOut();
   ASSERT_TRUE(waitUntil([&] { return log.contains("signedOut"); }, std::chrono::seconds(30)))
       << log.join(", ").toStdString();
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
@@ -185,7 +187,7 @@ TEST_F(DemoFeature, ItsSessionPartIsToldOfAnAddedAccountAndASwitchBack) {
   EXPECT_EQ(log, (QStringList{"signedOut", "signedIn " + second}));
 
   log.clear();
-  shell->switchAccount(first);
+  shell->accounts()->switchAccount(first);
   ASSERT_TRUE(waitUntil([&] { return log.contains("accountSwitched " + first); }, std::chrono::seconds(30)))
       << log.join(", ").toStdString();
   EXPECT_EQ(log, QStringList{"accountSwitched " + first});
@@ -200,7 +202,7 @@ TEST_F(DemoFeature, TheShellShowsItsTabAndRoutesToItsPage) {
   ASSERT_NE(item("demo-section"), nullptr);
   EXPECT_EQ(item("shell-title")->property("text").toString(), "Demo");
   // The feature's own texts render like the catalogue's ({product} filled in).
-  EXPECT_EQ(item("demo-open")->property("label").toString(), "Open the " + shell->productName() + " demo");
+  EXPECT_EQ(item("demo-open")->property("label").toString(), "Open the " + shell->texts()->productName() + " demo");
   click("demo-open");
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/demo"; }));
   QQuickItem* page = item("demo-page");

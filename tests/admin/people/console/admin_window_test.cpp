@@ -3,6 +3,7 @@
 // (TARN_SCREENSHOT_DIR, else the output folder): tarn-admin-<step>-<light|dark>-<width>.png.
 #include "app/core/state/permission_state.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -187,7 +188,7 @@ TEST_F(AdminWindow, AUserWithoutRightsSeesTheNotAvailableForm) {
   ASSERT_TRUE(at(QStringLiteral("/home")));
 
   // A console link opened before the grants allow its tab shows that tab once they do.
-  shell->handleAppLink(QUrl(QStringLiteral("velk://admin?tab=alerts")));
+  shell->navigation()->handleAppLink(QUrl(QStringLiteral("velk://admin?tab=alerts")));
   ASSERT_TRUE(shown(QStringLiteral("admin-not-available")));
   changeGrants(fullAdministrator());
   ASSERT_TRUE(shown(QStringLiteral("admin-view-alerts")));

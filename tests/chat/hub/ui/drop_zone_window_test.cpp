@@ -3,6 +3,7 @@
 // of a drop are sent. Screenshots (TARN_SCREENSHOT_DIR, else the output folder):
 // tarn-dropzone-<step>-<light|dark>-<width>.png.
 #include "app/chat/room/chat_room_screen.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QDir>
@@ -47,7 +48,7 @@ TEST_F(DropZoneWindow, FilesDraggedOntoARoomOutlineItAndOnlyReadableOnesAreSent)
   shotPrefix = QStringLiteral("dropzone");
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-ops")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/room-ops")));
   ASSERT_TRUE(waitUntil(
       [&] {
         QQuickItem* screen = item(QStringLiteral("chat-room-screen"));

@@ -3,6 +3,7 @@
 // whole app, plain (not encrypted) and open for posts, and the contact cards posted to it.
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -15,7 +16,7 @@ class RoomSheetWindowTest : public SignInWindowTest {
   void openPlainRoom() {
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     window->resize(1440, 900);
-    ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-ops")));
+    ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/room-ops")));
     ASSERT_TRUE(waitUntil(
         [&] {
           QQuickItem* page = item(QStringLiteral("chat-room-screen"));

@@ -5,6 +5,7 @@
 // else the output folder): tarn-share-<step>-<light|dark>-<width>.png.
 #include "app/registry/incoming_share.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -54,7 +55,7 @@ TEST_F(ShareSheetWindow, FilesFromASecondStartGoIntoARoomAndATextToAColleagueByK
   server.clearRequests();
 
   // What the single-instance channel hands over from `TarnPhone harbour.png notes.txt gone.txt`.
-  shell->shareIntoApp(tarn::shell::shareFromLocations(
+  shell->navigation()->shareIntoApp(tarn::shell::shareFromLocations(
       {QStringLiteral("harbour.png"), QStringLiteral("notes.txt"), QStringLiteral("gone.txt")}, dir.path()));
   ASSERT_TRUE(shown(QStringLiteral("share-sheet")));
   ASSERT_TRUE(shown(QStringLiteral("share-tile-0")));
@@ -74,7 +75,8 @@ TEST_F(ShareSheetWindow, FilesFromASecondStartGoIntoARoomAndATextToAColleagueByK
   screenshots(QStringLiteral("sent"));
 
   // A web address shared as text, by keyboard: search, the colleague's chat, send.
-  shell->shareIntoApp(tarn::shell::shareFromLocations({QStringLiteral("https://example.com/report")}, dir.path()));
+  shell->navigation()->shareIntoApp(
+      tarn::shell::shareFromLocations({QStringLiteral("https://example.com/report")}, dir.path()));
   ASSERT_TRUE(shown(QStringLiteral("share-sheet")));
   EXPECT_TRUE(gone(QStringLiteral("share-preview")));
   ASSERT_TRUE(tabTo(QStringLiteral("share-search"), 20));
@@ -95,8 +97,8 @@ TEST_F(ShareSheetWindow, FilesFromASecondStartGoIntoARoomAndATextToAColleagueByK
   ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
 
   // Files dropped on the window outside a room open the screen too; closing it sends nothing.
-  ASSERT_TRUE(shell->go(QStringLiteral("/home")));
-  shell->shareDroppedUrls({QUrl::fromLocalFile(png)});
+  ASSERT_TRUE(shell->navigation()->go(QStringLiteral("/home")));
+  shell->navigation()->shareDroppedUrls({QUrl::fromLocalFile(png)});
   ASSERT_TRUE(shown(QStringLiteral("share-tile-0")));
   const int before = posts(QStringLiteral("/api/v1/chat/rooms/room-ops/attachments"));
   click(QStringLiteral("share-cancel"));

@@ -21,6 +21,7 @@
 #include "app/platform/camera/camera.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/shell_navigation.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/support/shown_camera.h"
 
@@ -76,7 +77,7 @@ class E2eProblemWindow : public tarn::test::SignInWindowTest {
   void openRoom() {
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     window->resize(1440, 900);
-    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
     ASSERT_TRUE(waitUntil(
         [&] {
           QQuickItem* screen = item(QStringLiteral("chat-room-screen"));
@@ -159,7 +160,7 @@ TEST_F(E2eProblemWindow, TheRoomsDetailsTurnEncryptionOnAfterAConfirmation) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   // Tall enough for the encryption section below the room's settings and its choice lists.
   window->resize(1440, 1640);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom + QStringLiteral("/details")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom + QStringLiteral("/details")));
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-e2e-section")); }, std::chrono::seconds(20)));
   EXPECT_TRUE(textOf(QStringLiteral("chat-e2e-state")).contains("not end-to-end encrypted"));
   ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-e2e-enable"))->isEnabled(); }));
@@ -312,7 +313,7 @@ TEST_F(E2eProblemWindow, ARoomTurnedEncryptedWhileOpenSendsItsNextMessageOnlyAsC
 
   // On from the room's details, over the open room.
   window->resize(1440, 1640);
-  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom + QStringLiteral("/details")));
+  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom + QStringLiteral("/details")));
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-e2e-section")); }, std::chrono::seconds(20)));
   ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-e2e-enable"))->isEnabled(); }));
   click(QStringLiteral("chat-e2e-enable"));

@@ -3,6 +3,8 @@
 // picker, an account removed from its settings page (after its question) and a sign-out of
 // all accounts — by pointer and by keyboard. Screenshots: tarn-account-screens-<step>-*.png.
 #include "app/core/accounts/account_services.h"
+#include "app/shell/shell_accounts.h"
+#include "app/shell/shell_texts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
@@ -93,10 +95,11 @@ TEST_F(AccountScreensWindow, AddSwitchAndRemoveAccountsByPointerAndKeyboard) {
   EXPECT_TRUE(item("account-row-" + second)->property("subtitle").toString().endsWith(" · Default"))
       << item("account-row-" + second)->property("subtitle").toString().toStdString();
   // Once its line was provisioned the subtitle leads with the account's extension.
-  EXPECT_TRUE(item("account-row-" + first)
-                  ->property("subtitle")
-                  .toString()
-                  .endsWith(QStringLiteral("127.0.0.1 · ") + shell->text(QStringLiteral("app.accounts.standby"))))
+  EXPECT_TRUE(
+      item("account-row-" + first)
+          ->property("subtitle")
+          .toString()
+          .endsWith(QStringLiteral("127.0.0.1 · ") + shell->texts()->text(QStringLiteral("app.accounts.standby"))))
       << item("account-row-" + first)->property("subtitle").toString().toStdString();
   EXPECT_EQ(textOf("account-scope"), "Showing demo@example.com");
   screenshots("two-accounts");
@@ -110,7 +113,7 @@ TEST_F(AccountScreensWindow, AddSwitchAndRemoveAccountsByPointerAndKeyboard) {
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return activeId() == first; }, std::chrono::seconds(15)));
   EXPECT_TRUE(gone("account-picker"));
-  ASSERT_TRUE(waitUntil([&] { return shell->signedIn(); }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil([&] { return shell->accounts()->signedIn(); }, std::chrono::seconds(15)));
 
   // By pointer: back to the accounts page, the other account's settings page, its removal.
   if (location() != "/settings/accounts") {
@@ -133,7 +136,7 @@ TEST_F(AccountScreensWindow, AddSwitchAndRemoveAccountsByPointerAndKeyboard) {
   click("account-confirm");
   ASSERT_TRUE(waitUntil([&] { return saved() == 1; }, std::chrono::seconds(15)));
   EXPECT_EQ(activeId(), first);
-  EXPECT_TRUE(shell->signedIn());
+  EXPECT_TRUE(shell->accounts()->signedIn());
   ASSERT_TRUE(at("/settings/accounts")) << location().toStdString();
   EXPECT_TRUE(gone("account-row-" + second));
 
@@ -146,7 +149,7 @@ TEST_F(AccountScreensWindow, AddSwitchAndRemoveAccountsByPointerAndKeyboard) {
   key(Qt::Key_Return);
   ASSERT_TRUE(at("/login")) << location().toStdString();
   EXPECT_EQ(saved(), 0);
-  EXPECT_FALSE(shell->signedIn());
+  EXPECT_FALSE(shell->accounts()->signedIn());
 }
 
 // The account on standby starts from its server's new voicemail (the demo mailbox has one),
@@ -209,7 +212,7 @@ TEST_F(AccountScreensWindow, TheDialPadSaysFromWhichAccountCallsGoAndItsPickerSw
   ASSERT_TRUE(at("/home")) << location().toStdString();
   const QString second = activeId();
   ASSERT_NE(second, first);
-  ASSERT_TRUE(waitUntil([&] { return shell->signedIn(); }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil([&] { return shell->accounts()->signedIn(); }, std::chrono::seconds(15)));
 
   click("shell-tab-keypad");
   ASSERT_TRUE(waitUntil([&] { return showsNow("account-selector"); }, std::chrono::seconds(15)));
@@ -218,7 +221,7 @@ TEST_F(AccountScreensWindow, TheDialPadSaysFromWhichAccountCallsGoAndItsPickerSw
   ASSERT_TRUE(waitUntil([&] { return showsNow("account-picker"); }, std::chrono::seconds(5)));
   click("account-pick-" + first);
   ASSERT_TRUE(waitUntil([&] { return activeId() == first; }, std::chrono::seconds(15)));
-  ASSERT_TRUE(waitUntil([&] { return shell->signedIn(); }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil([&] { return shell->accounts()->signedIn(); }, std::chrono::seconds(15)));
 
   // By keyboard: back to the other account.
   window->resize(420, 860);

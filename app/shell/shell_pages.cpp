@@ -1,31 +1,31 @@
-// The diagnostics page, the permission onboarding, the update gate and the settings the shell reads.
-#include "app/shell/app_shell.h"
-#include "app/shell/app_shell_core.h"
+#include "app/shell/shell_pages.h"
 
-#include <QtCore/QDebug>
-#include <QtCore/QJsonObject>
-#include <QtCore/QPointer>
-#include <QtCore/QSet>
-#include <QtGui/QDesktopServices>
-#include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickItem>
-#include <algorithm>
-#include <utility>
 #include "app/auth/auth_controller.h"
 #include "app/auth/ui/diagnostics_state.h"
+#include "app/auth/ui/forgot_password_screen_state.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/account_services.h"
+#include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/server_address.h"
-#include "app/core/accounts/update_check.h"
 #include "app/core/http/api_path.h"
-#include "app/core/realtime/other_accounts_activity.h"
-#include "app/core/state/call_presence.h"
+#include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/router/router.h"
+#include "app/platform/screens/screen_states.h"
+#include "app/platform/state/provider.h"
+#include "app/platform/state/view_model.h"
 #include "app/registry/feature_registry.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/app_shell_core.h"
 #include "app/shell/desktop_facilities.h"
 #include "app/shell/permissions_panel.h"
 #include "app/shell/routes.h"
+
+#include <utility>
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
 
 namespace tarn::shell {
 
@@ -49,20 +49,29 @@ QCoro::Task<QString> fetchServerVersion(std::shared_ptr<void> keep, std::shared_
 
 }  // namespace
 
-QObject* AppShell::newDiagnostics() {
+ShellPages::ShellPages(AppShell& shell) : QObject(&shell), shell_(shell) {
+  settingsEntries_ = new SettingsListModel(
+      [](const SettingsRow& e) { return e.entryId; },
+      {platform::listRole("entryId", &SettingsRow::entryId), platform::listRole("titleKey", &SettingsRow::titleKey),
+       platform::listRole("route", &SettingsRow::route), platform::listRole("subtitleKey", &SettingsRow::subtitleKey)},
+      this);
+  refreshSettings();
+}
+
+QObject* ShellPages::newDiagnostics() {
   auth::DiagnosticsState::Deps deps;
-  deps.appVersion = options_.version;
-  QPointer<AppShell> self(this);
+  deps.appVersion = shell_.options().version;
+  QPointer<AppShell> self(&shell_);
   deps.serverHost = [self]() -> QString {
     if (!self) return {};
-    return QUrl(self->services_->serverBaseUrl()).host();
+    return QUrl(self->accountServices().serverBaseUrl()).host();
   };
-  deps.inputs = [self, core = core_]() {
+  deps.inputs = [self, core = shell_.keepAlive()]() {
     auth::DiagnosisInputs in;
     if (!self) return in;
-    core::AccountServices* services = self->services_;
+    core::AccountServices* services = &self->accountServices();
     in.serverAddress = core::normalizeServerUrl(services->serverBaseUrl());
-    in.auth = self->auth_->state();
+    in.auth = self->auth().state();
     in.fetchServerVersion = [core, client = services->mainClients().main, url = in.serverAddress.value_or(QString())] {
       return fetchServerVersion(core, client, url);
     };
@@ -78,29 +87,31 @@ QObject* AppShell::newDiagnostics() {
   return new auth::DiagnosticsState(std::move(deps));
 }
 
-auth::ForgotPasswordScreenState* AppShell::newForgotPasswordState() { return signIn_->newForgotPassword(); }
+auth::ForgotPasswordScreenState* ShellPages::newForgotPasswordState() {
+  return shell_.signInState().newForgotPassword();
+}
 
-PermissionsPanelState* AppShell::newPermissionsState() {
+PermissionsPanelState* ShellPages::newPermissionsState() {
   PermissionsPanelState::Deps deps;
   deps.probe = &desktopFacility;  // desktop_facilities.h
   deps.onboardingDue = onboardingDue_;
-  QPointer<AppShell> self(this);
+  QPointer<ShellPages> self(this);
   deps.endOnboarding = [self] {
     if (self) self->endPermissionOnboarding();
   };
   return new PermissionsPanelState(std::move(deps));
 }
 
-void AppShell::setPermissionOnboardingDue(bool due) {
+void ShellPages::setPermissionOnboardingDue(bool due) {
   if (onboardingDue_ == due) return;
   onboardingDue_ = due;
-  router_->refresh();
+  shell_.router().refresh();
 }
 
-void AppShell::endPermissionOnboarding() {
+void ShellPages::endPermissionOnboarding() {
   onboardingDue_ = false;
   platform::detach(
-      keepWhile(core_,
+      keepWhile(shell_.keepAlive(),
                 [](core::SecureStore* store) -> QCoro::Task<void> {
                   try {
                     co_await store->write(QStringLiteral("velk.onboarding.wizard_done"), QStringLiteral("1"));
@@ -108,45 +119,18 @@ void AppShell::endPermissionOnboarding() {
                     platform::noteHandledFailure(
                         "shell", "The flag only spares a later run the page; the user goes on regardless.");
                   }
-                }(store_)),
+                }(&shell_.secureStore())),
       QStringLiteral("[shell] storing the onboarding flag"));
-  router_->go(QStringLiteral("/home"));
+  shell_.router().go(QStringLiteral("/home"));
 }
 
-void AppShell::setCallUnderWay(bool live) {
-  if (live == callUnderWay_) return;
-  callUnderWay_ = live;
-  emit callUnderWayChanged();
+void ShellPages::follow(platform::ProviderContainer& container) {
+  permissionsSubscription_ = container.listen(types::permissionsProvider, [](const types::PermissionState&) {});
 }
 
-void AppShell::followUpdateGate() {
-  if (!codesContainer_) return;
-  const core::UpdateCheckState update = codesContainer_->read(core::updateCheckProvider);
-  const bool live = codesContainer_->read(types::anyCallLiveProvider);
-  const bool mandatory = update.hasMandatoryOffer() && !live;
-  const QString version = update.offer ? update.offer->version.value_or(QString()) : QString();
-  const std::optional<QUrl> link = update.offer ? core::updateLinkToOpen(*update.offer) : std::nullopt;
-  const QString url = link ? link->toString() : QString();
-  if (mandatory == mandatoryUpdate_ && version == updateVersion_ && url == updateUrl_) return;
-  mandatoryUpdate_ = mandatory;
-  updateVersion_ = version;
-  updateUrl_ = url;
-  emit updateOfferChanged();
-}
+void ShellPages::forget() { permissionsSubscription_ = {}; }
 
-void AppShell::openUpdateLink() const {
-  if (!codesContainer_) return;
-  // Only a web page: the address comes from the server or the store.
-  if (const std::optional<QUrl> url = codesContainer_->readNotifier(core::updateCheckProvider).updateLink())
-    QDesktopServices::openUrl(*url);
-}
-
-QHash<QString, int> AppShell::otherAccountsUnread() const {
-  if (!codesContainer_) return {};
-  return core::unreadByAccount(codesContainer_->read(core::otherAccountsActivityProvider));
-}
-
-void AppShell::refreshSettings() {
+void ShellPages::refreshSettings() {
   platform::ProviderContainer* c = platform::ViewModel::defaultContainer();
   QList<SettingsRow> rows;
   // The menu holds the entries that open a page: no control shown in place, no place whose
@@ -160,10 +144,15 @@ void AppShell::refreshSettings() {
   settingsEntries_->setItems(std::move(rows));
 }
 
-void AppShell::snoozeUpdate() {
-  if (!codesContainer_) return;
-  platform::detach(codesContainer_->readNotifier(core::updateCheckProvider).snooze(),
-                   QStringLiteral("[shell] snoozing the update offer"));
+}  // namespace tarn::shell
+
+// Seeded from the sign-in form (none without a shell: a plain state with the kept values).
+TARN_SCREEN_STATE(ForgotPasswordScreen) {
+  auto* shell = tarn::shell::AppShell::instance();
+  return shell ? shell->pages()->newForgotPasswordState() : nullptr;
 }
 
-}  // namespace tarn::shell
+TARN_SCREEN_STATE(PermissionsPanel) {
+  auto* shell = tarn::shell::AppShell::instance();
+  return shell ? shell->pages()->newPermissionsState() : nullptr;
+}
