@@ -99,6 +99,7 @@ platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
 
 ChatRoomScreen::ChatRoomScreen(QObject* parent)
     : ViewModel(parent),
+      composer_(new RoomComposerState(*this)),
       rows_(makeRows(nullptr)),
       threadRows_(makeRows(nullptr)),
       recorder_(std::make_unique<VoiceRecorder>()),
@@ -149,8 +150,7 @@ void ChatRoomScreen::start(const QString& roomId) {
   ended_ = false;
   roomId_ = roomId;
   countOpen();
-  composerText_.clear();
-  draftReply_.reset();
+  composer_->begin();
   emit started();
   platform::detach(open(roomId), QStringLiteral("chat room screen"));
   platform::detach(loadChatDeleteWindow(), QStringLiteral("chat room delete window"));
@@ -200,7 +200,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
   deps.settled = [this, alive](const QString& clientId, const QString& serverId) {
     if (!alive) return;
     rowKeys_.insert(serverId, rowKeys_.value(localId(clientId), localId(clientId)));
-    if (const ChatMessage* sent = messageById(serverId)) tellOutOfOffice(*sent);
+    if (const ChatMessage* sent = messageById(serverId)) composer_->tellOutOfOffice(*sent);
   };
   // Who types here is the typing holder's, which the room list fills from the chat events; the
   // list is held while the room is open so that the holder follows them. A room turned encrypted
@@ -241,7 +241,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
   rowsBasis_.reset();
   state_->open();
   rebuild();
-  platform::detach(restoreDraft(roomId), QStringLiteral("chat room draft"));
+  composer_->restore(roomId);
   platform::detach(loadHeard(), QStringLiteral("chat heard voice messages"));
 }
 
@@ -260,7 +260,7 @@ void ChatRoomScreen::end() {
   if (thread_) thread_->dispose();
   thread_.reset();
   peerPresence_.reset();
-  pollActions_.reset();
+  composer_->end();
   selected_.clear();
   callUnavailable_ = false;
   if (state_) {
@@ -316,24 +316,6 @@ QString ChatRoomScreen::textOf(const QString& id) const {
   return row < 0 ? QString() : rows_->at(row).text;
 }
 
-QString ChatRoomScreen::replyName() const {
-  const int row = rows_->indexOf(rowKeys_.value(replyId_, replyId_));
-  if (row >= 0) return rows_->at(row).senderName;
-  // A restored draft's target further up than the loaded messages: its sender by the members.
-  if (draftReply_ && draftReply_->id == replyId_ && state_ && state_->detail())
-    for (const ChatMember& m : state_->detail()->members)
-      if (m.userId == draftReply_->senderUserId.value_or(QString())) return m.displayName;
-  return {};
-}
-
-// The composer's one-line preview of the message answered (never cut inside a character).
-QString ChatRoomScreen::replyText() const {
-  const ChatMessage* m = messageById(replyId_);
-  if (!m && draftReply_ && draftReply_->id == replyId_) m = &*draftReply_;
-  if (!m) return textOf(replyId_);
-  return messagePreviewText(*m, state_ ? state_->plaintextOf(m->id) : std::nullopt);
-}
-
 int ChatRoomScreen::rowOf(const QString& id) const { return rows_->indexOf(rowKeys_.value(id, id)); }
 
 void ChatRoomScreen::scheduleRebuild() {
@@ -369,13 +351,7 @@ void ChatRoomScreen::rebuild() {
     mayPost_ = room->canPost && !archived_;
     // The detail is read again after a change; the list's entry may still be the older one.
     const ChatRoom& latest = state_->detail() ? state_->detail()->room : *room;
-    mayChangeMentionRule_ =
-        latest.kind == u"group" && (latest.myRole == u"owner" || latest.myRole == u"admin" || latest.canManage);
-    mentionRule_ = latest.mentionPolicy.value_or(QStringLiteral("company"));
-    if (latest.kind == u"group" && !mayMentionAll_) {
-      mayMentionAll_ = false;  // asked once
-      platform::detach(loadMayMentionAll(), QStringLiteral("chat mention all"));
-    }
+    composer_->followRoom(latest);
   }
   rebuildBanners(room);
   subtitle_.clear();
@@ -588,7 +564,8 @@ void ChatRoomScreen::rebuild() {
     emit selectionChanged();
   }
   emit changed();
-  emit composerChanged();
+  // The composer's reply line reads the rows.
+  composer_->redraw();
 }
 
 void ChatRoomScreen::reopen() {
@@ -600,6 +577,11 @@ void ChatRoomScreen::reopen() {
   rowMemo_.clear();
   rowsBasis_.reset();
   start(id);
+}
+
+void ChatRoomScreen::clearSendError() {
+  actionError_.reset();
+  mediaError_.reset();
 }
 
 void ChatRoomScreen::showActionError(const ChatError& error) {

@@ -15,6 +15,7 @@
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_room.h"
 #include "app/chat/public/voice_recorder.h"
+#include "app/chat/room/room_composer_state.h"
 #include "app/chat/room/room_header_lines.h"
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/video_note.h"
@@ -42,9 +43,7 @@ namespace tarn::chat {
 class ThreadState;
 
 class ChatRoomState;
-class MessageActions;
 class ReactorsSheet;
-class ClientIdSource;
 
 // One line of the read-receipt sheet: who, and the text of when they received or read it.
 struct ReceiptLine {
@@ -102,15 +101,6 @@ struct CallTargetRow {
   bool operator==(const CallTargetRow&) const = default;
 };
 
-// One suggestion of the "@" list: a whole-room scope ("all", "here") or a member.
-struct MentionRow {
-  QString key;  // "scope:all", "user:<id>"
-  QString userId;
-  QString scope;
-  QString name;
-  bool operator==(const MentionRow&) const = default;
-};
-
 class ChatRoomScreen : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QString roomId READ roomId NOTIFY started)
@@ -150,15 +140,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString sendErrorKey READ sendErrorKey NOTIFY changed)
   // What follows the send-error text: the server's own detail of a failed media send.
   Q_PROPERTY(QString sendErrorDetail READ sendErrorDetail NOTIFY changed)
-  Q_PROPERTY(QString replyId READ replyId NOTIFY composerChanged)
-  Q_PROPERTY(bool urgentNext READ urgentNext NOTIFY composerChanged)
-  // Who may mention the whole room: "company", "everyone" or "admins"; changed by the room's
-  // owner, its admins and those who manage it.
-  Q_PROPERTY(QString mentionRule READ mentionRule NOTIFY changed)
-  Q_PROPERTY(bool mayChangeMentionRule READ mayChangeMentionRule NOTIFY changed)
-  Q_PROPERTY(QString replyName READ replyName NOTIFY composerChanged)
-  Q_PROPERTY(QString replyText READ replyText NOTIFY composerChanged)
-  Q_PROPERTY(QString editId READ editId NOTIFY composerChanged)
+  // The composer: its targets, mentions, draft and the sends that go from it.
+  Q_PROPERTY(tarn::chat::RoomComposerState* composer READ composer CONSTANT)
   Q_PROPERTY(QString threadId READ threadId NOTIFY threadChanged)
   // The open thread is followed by the user (its new replies are told); known once it loaded.
   Q_PROPERTY(bool threadFollowing READ threadFollowing NOTIFY threadChanged)
@@ -206,9 +189,6 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QObject* callTargets READ callTargetsObject CONSTANT)
   // The read-receipt sheet's rows (roles userId, receiptName, lineKey, lineArgs).
   Q_PROPERTY(QObject* receipts READ receiptsObject CONSTANT)
-  // The "@" suggestions for the query setMentionQuery was last given (roles mentionKey,
-  // memberId, scope, memberName); a narrower query removes rows and keeps the others.
-  Q_PROPERTY(QObject* mentions READ mentionsObject CONSTANT)
   // An encrypted room without messages lists its key changes here, oldest first ([{key, name,
   // textKey}]); with messages they stand between them.
   // An encrypted room without messages: its key changes, oldest first (roles noticeKey,
@@ -261,13 +241,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QString loadErrorKey() const;
   QString sendErrorKey() const;
   QString sendErrorDetail() const { return mediaError_ ? mediaError_->detail : QString(); }
-  QString replyId() const { return replyId_; }
-  bool urgentNext() const { return urgentNext_; }
-  QString mentionRule() const { return mentionRule_; }
-  bool mayChangeMentionRule() const { return mayChangeMentionRule_; }
-  QString replyName() const;
-  QString replyText() const;
-  QString editId() const { return editId_; }
+  RoomComposerState* composer() const { return composer_; }
   QString threadId() const { return threadId_; }
   bool threadFollowing() const;
   bool threadLoaded() const;
@@ -302,6 +276,15 @@ class ChatRoomScreen : public platform::ViewModel {
   const std::shared_ptr<ChatRoomState>& room() const { return state_; }
   const QStringList& heard() const { return heard_; }
   const QString& myUserId() const { return myUserId_; }
+  const ChatMessage* messageById(const QString& id) const;
+  // An edit reaches the server as plain text: only one's own plain messages in a room known to be plain.
+  bool editable(const ChatMessage& m) const;
+  // Several changes in one turn of the event loop make one rebuild.
+  void scheduleRebuild();
+  // The screen left its room (end()); work that comes back after it changes nothing.
+  bool ended() const { return ended_; }
+  // A send starts afresh: the send line's last refusal goes.
+  void clearSendError();
   // A room change the menu made was refused: shown on the send line until the next send.
   void showActionError(const ChatError& error);
   // A photo, file, voice message or place was not sent: shown on the send line until the next
@@ -315,26 +298,11 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void start(const QString& roomId);
   // The screen leaves: the room stops following the server.
   Q_INVOKABLE void end();
-  // The composer's send (a save while editing); false when nothing was sent.
-  Q_INVOKABLE bool send(const QString& text);
-  // Whether the composer's text may go as one message.
-  Q_INVOKABLE bool sendable(const QString& text) const;
-  // KiB a long text already takes of the 64 a message may carry; 0 while it is not near that.
-  Q_INVOKABLE int sizeNearLimit(const QString& text) const;
-  // Sets the room's mention rule (the current one sends nothing).
-  Q_INVOKABLE void setMentionRule(const QString& rule);
-  // Marks the next message urgent, or takes the mark back.
-  Q_INVOKABLE void toggleUrgent();
   // A reply into the open thread.
   Q_INVOKABLE bool sendInThread(const QString& text);
   Q_INVOKABLE void loadOlder();
   Q_INVOKABLE void retry(const QString& id);
   Q_INVOKABLE void removePending(const QString& id);
-  Q_INVOKABLE void reply(const QString& id);
-  Q_INVOKABLE void cancelReply();
-  // Starts editing an own message: its text for the composer ("" when it cannot be edited).
-  Q_INVOKABLE QString beginEdit(const QString& id);
-  Q_INVOKABLE void cancelEdit();
   Q_INVOKABLE void deleteMessage(const QString& id);
   Q_INVOKABLE void toggleReaction(const QString& id, const QString& emoji);
   // Loads older pages until the message is there (at most 40), then highlights it and asks
@@ -348,14 +316,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // The actions the message's sheet offers: "reply", "react", "thread", "copy", "forward",
   // "edit", "delete", "retry", "remove".
   Q_INVOKABLE QStringList actionsFor(const QString& id) const;
-  // The suggestions become the scopes and members matching the "@query" before the caret of
-  // `text` (none: no query there, or a caret of -1), the current user left out.
-  Q_INVOKABLE void setMentionQuery(const QString& text, int caret);
-  // The text with the query before the caret replaced by "@Name "; the member is remembered
-  // for the send. Returns {text, caret}.
-  Q_INVOKABLE QVariantMap pickMention(const QString& text, int caret, const QString& userId);
-  // "all" or "here" in place of the query; nothing is added to the picked mentions.
-  Q_INVOKABLE QVariantMap pickScope(const QString& text, int caret, const QString& scope);
   Q_INVOKABLE void clearNotice();
   // Local files picked or dropped: pictures are prepared (upright, bounded JPEG) and sent as
   // images, anything else as files, one after another, each with a client id of its own drawn
@@ -377,8 +337,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // message it starts that one instead.
   Q_INVOKABLE void seekVoice(const QString& id, double fraction);
   Q_INVOKABLE void cycleVoiceSpeed();
-  // The composer's text changed: tells the room this user is typing (at most every 3 s).
-  Q_INVOKABLE void composerEdited(const QString& text);
   // Who else is typing now (display names).
   QStringList typers() const;
   Q_INVOKABLE QString textOf(const QString& id) const;
@@ -395,32 +353,10 @@ class ChatRoomScreen : public platform::ViewModel {
   // choice), replacing the one open before; null for an unknown message.
   Q_INVOKABLE QObject* openReactors(const QString& id, const QString& emoji);
 
-  // The attach sheet's entries beyond photos and files, as {key, label}: "poll" in a group,
-  // "later" while the composer's text could be sent and the room is known not to be encrypted
-  // (the server would post the scheduled text as typed).
-  Q_INVOKABLE QVariantList attachExtras(const QString& composerText) const;
-  // The send-later sheet's presets from now: [{key, rowKey, subtitle, at (ms since epoch)}].
-  Q_INVOKABLE QVariantList laterPresets() const;
-  // Whether a time in ms is still ahead.
-  Q_INVOKABLE bool isAhead(double at) const;
-  // Schedules the composer's text (with the reply target and the mentions picked) at `at`;
-  // on success the composer is emptied (composerCleared) and a toast tells the time.
-  Q_INVOKABLE void sendLater(const QString& text, double at);
   // A reminder of the message: "minutes20", "hour1", "tomorrow", or "custom" at `at`.
   Q_INVOKABLE void remind(const QString& id, const QString& choice, double at);
   // Saves a message to the user's saved list, or takes it off.
   Q_INVOKABLE void setStarred(const QString& id, bool starred);
-  // A poll from the form: "" when it went out, else the form's problem (a text key).
-  Q_INVOKABLE QString createPoll(const QString& question, const QStringList& options, bool multiple, bool anonymous,
-                                 double closesAt);
-  // The composer's text with `insert` at the selection (a negative start: at the end):
-  // {text, caret}.
-  Q_INVOKABLE QVariantMap insertText(const QString& text, int start, int end, const QString& insert) const;
-  // The composer's text changed: kept as the room's draft, with the reply target and the
-  // mentions picked (not while a sent message is edited; blank text removes it).
-  Q_INVOKABLE void saveDraft(const QString& text);
-  // The room's draft as kept now (the composer shows it again after an edit).
-  Q_INVOKABLE QString draftText() const;
 
   bool selecting() const { return !selected_.isEmpty(); }
   const QStringList& selectedIds() const { return selected_; }
@@ -455,8 +391,6 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void showReceipts(const QString& id);
   QObject* receiptsObject() { return receipts_.get(); }
   const platform::KeyedListModel<ReceiptLine>& receipts() const { return *receipts_; }
-  QObject* mentionsObject() { return mentions_.get(); }
-  const platform::KeyedListModel<MentionRow>& mentions() const { return *mentions_; }
 
   bool direct() const { return direct_; }
   bool encrypted() const;
@@ -481,7 +415,6 @@ class ChatRoomScreen : public platform::ViewModel {
   void started();
   void showingChanged();
   void changed();
-  void composerChanged();
   void stickyDayChanged();
   void threadChanged();
   // A thread reply sent to the room too was refused: its text, for the thread's field again.
@@ -492,10 +425,6 @@ class ChatRoomScreen : public platform::ViewModel {
   void voicePositionChanged();
   // A toast for the window: its text key and the key's arguments.
   void toastRequested(const QString& key, const QVariantMap& args);
-  // The composer's text went out another way (scheduled): the composer empties.
-  void composerCleared();
-  // The room's kept draft, for a composer that is still empty.
-  void draftRestored(const QString& text);
   void selectionChanged();
   void receiptsReady();
   void callChanged();
@@ -534,37 +463,22 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runPin(QString id, bool pinned);
   // Reads the server's pins again (after a pin or unpin here or elsewhere).
   void refreshPins();
-  QCoro::Task<void> runSendLater(QString text, QDateTime at, std::optional<QString> parentId, QList<QString> mentions);
   QCoro::Task<void> runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked);
   QCoro::Task<void> runStar(ChatMessage message, bool starred);
   QCoro::Task<void> runStickerFavourite(ChatGif gif);
-  QCoro::Task<void> runMentionRule(QString rule);
-  QCoro::Task<void> loadMayMentionAll();
   // Reads the sticker collection once a single sticker message is picked.
   void ensureStickers();
-  QCoro::Task<void> runSendUrgent(QString text, std::optional<QString> parentId, QList<QString> mentionIds);
-  QCoro::Task<void> runCreatePoll(QString question, QStringList options, bool multiple, bool anonymous,
-                                  std::optional<QDateTime> closesAt);
   void rebuildBanners(const std::optional<ChatRoom>& room);
-  QCoro::Task<void> restoreDraft(QString roomId);
   QCoro::Task<void> runDeleteSelected(QStringList ids);
   QCoro::Task<void> runReceipts(ChatMessage message);
   QList<ChatMessage> selectedMessages() const;
   QCoro::Task<void> runCallMembers();
   QCoro::Task<void> runStartRoomCall(bool video);
   QCoro::Task<void> runDial(QString number, bool video);
-  void saveDraftContext(const QString& text);
   void rebuild();
-  // Several changes in one turn of the event loop make one rebuild.
-  void scheduleRebuild();
-  const ChatMessage* messageById(const QString& id) const;
-  bool editable(const ChatMessage& m) const;
   bool moderates() const;
-  // A sent message's answer that another member is out of office, as a toast.
-  void tellOutOfOffice(const ChatMessage& sent);
-  QList<QString> mentionIdsIn(const QString& text) const;
-  std::optional<QString> mentionScopeIn(const QString& text) const;
 
+  RoomComposerState* composer_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> threadRows_;
   std::unique_ptr<VoiceRecorder> recorder_;
@@ -573,7 +487,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // While a voice message plays: its position for the slider.
   QTimer playTick_;
   QStringList typingIds_;  // the typing holder's users of this room
-  qint64 lastTypingPing_ = 0;
   platform::Subscription typingWatch_;
   platform::Subscription pinsWatch_;
   platform::Subscription roomList_;
@@ -627,19 +540,9 @@ class ChatRoomScreen : public platform::ViewModel {
   bool watchingJumps_ = false;
   int uploads_ = 0;
   QString startError_;
-  QString replyId_;
-  bool urgentNext_ = false;
-  QString mentionRule_ = QStringLiteral("company");
-  bool mayChangeMentionRule_ = false;
-  // Whether the room's policy lets the user call on everyone; none until asked.
-  std::optional<bool> mayMentionAll_;
   bool watchingStickers_ = false;
   bool stickersAsked_ = false;
   QStringList favouriteStickers_;
-  std::unique_ptr<ClientIdSource> urgentIds_;
-  // The reply target a restored draft named, while its message is not loaded.
-  std::optional<ChatMessage> draftReply_;
-  QString composerText_;
   QStringList selected_;
   int selectionRevision_ = 0;
   bool direct_ = false;
@@ -660,15 +563,6 @@ class ChatRoomScreen : public platform::ViewModel {
                                                        platform::listRole("receiptName", &ReceiptLine::name),
                                                        platform::listRole("lineKey", &ReceiptLine::lineKey),
                                                        platform::listRole("lineArgs", &ReceiptLine::args)});
-  std::unique_ptr<platform::KeyedListModel<MentionRow>> mentions_ =
-      std::make_unique<platform::KeyedListModel<MentionRow>>(
-          [](const MentionRow& r) { return r.key; },
-          std::vector<platform::ListRole<MentionRow>>{
-              platform::listRole("mentionKey", &MentionRow::key), platform::listRole("memberId", &MentionRow::userId),
-              platform::listRole("scope", &MentionRow::scope), platform::listRole("memberName", &MentionRow::name)});
-  QString mentionText_;
-  int mentionCaret_ = -1;
-  QString editId_;
   QString threadId_;
   std::shared_ptr<ThreadState> thread_;  // the open thread's own reading (following, read mark)
   bool threadAlsoInRoom_ = false;
@@ -710,12 +604,9 @@ class ChatRoomScreen : public platform::ViewModel {
   PinnedBarLook pinnedBar_;
   RetentionBannerLook retentionBanner_;
   QPointer<ReactorsSheet> reactors_;
-  // Polls keep one client id per question until one is created.
-  std::shared_ptr<MessageActions> pollActions_;
   // attachment id (or "lp:" + preview id) -> data URL; "" while it loads, "failed"
   QHash<QString, QString> previews_;
   bool rebuildQueued_ = false;
-  QHash<QString, QString> picked_;   // user id -> display name
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over
   QList<PendingUpload> failedUploads_;
   std::optional<ChatError> actionError_;

@@ -18,6 +18,13 @@ struct RetentionBannerLookForeign {
   QML_VALUE_TYPE(retentionBannerLook)
 };
 
+struct RoomComposerStateForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomComposerState)
+  QML_NAMED_ELEMENT(RoomComposerState)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 class ChatRoomScreenQml : public ChatRoomScreen {
   Q_OBJECT
   QML_NAMED_ELEMENT(ChatRoomScreenState)

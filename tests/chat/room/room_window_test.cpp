@@ -795,7 +795,7 @@ TEST_F(RoomWindow, SendLaterRemindersAndPolls) {
   EXPECT_NEAR(double(sendAt - before), 3600.0 * 1000, 60.0 * 1000);
   EXPECT_TRUE(body["send_at"].toString().endsWith(u'Z'));
   EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-composer-input")).isEmpty(); }));
-  EXPECT_TRUE(screen->replyId().isEmpty());
+  EXPECT_TRUE(screen->composer()->replyId().isEmpty());
 
   // A picked time, by keyboard: the picker starts an hour on; Set schedules it.
   click(QStringLiteral("chat-composer-input"));
@@ -1071,8 +1071,8 @@ TEST_F(RoomWindow, MentionRuleFromTheRoomMenu) {
     ASSERT_TRUE(shown(QStringLiteral("chat-mention-rule")));
     ASSERT_TRUE(focused(QStringLiteral("chat-mention-rule-company")));
   };
-  ASSERT_TRUE(waitUntil([&] { return screen->property("mayChangeMentionRule").toBool(); }));
-  EXPECT_EQ(screen->property("mentionRule").toString(), "company");
+  ASSERT_TRUE(waitUntil([&] { return screen->composer()->property("mayChangeMentionRule").toBool(); }));
+  EXPECT_EQ(screen->composer()->property("mentionRule").toString(), "company");
   ASSERT_NO_FATAL_FAILURE(openRules());
   screenshots(QStringLiteral("mention-rule"));
   window->resize(1440, 900);
@@ -1088,7 +1088,7 @@ TEST_F(RoomWindow, MentionRuleFromTheRoomMenu) {
   ASSERT_TRUE(gone(QStringLiteral("chat-mention-rule")));
   ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "PUT", rulePath).size() == 1; }));
   EXPECT_EQ(bodiesOf(server.requests(), "PUT", rulePath).first()["policy"].toString(), "admins");
-  ASSERT_TRUE(waitUntil([&] { return screen->property("mentionRule").toString() == "admins"; }));
+  ASSERT_TRUE(waitUntil([&] { return screen->composer()->property("mentionRule").toString() == "admins"; }));
 
   // Back to the company's default, by keyboard: sent as no rule.
   ASSERT_NO_FATAL_FAILURE(openRules());
@@ -1096,7 +1096,7 @@ TEST_F(RoomWindow, MentionRuleFromTheRoomMenu) {
   ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "PUT", rulePath).size() == 2; }));
   const QJsonObject body = bodiesOf(server.requests(), "PUT", rulePath).last();
   EXPECT_TRUE(body.contains("policy") && body["policy"].isNull());
-  ASSERT_TRUE(waitUntil([&] { return screen->property("mentionRule").toString() == "company"; }));
+  ASSERT_TRUE(waitUntil([&] { return screen->composer()->property("mentionRule").toString() == "company"; }));
 
   // On a narrow window the shared media are in the menu instead of the header.
   window->resize(420, 900);
@@ -1129,7 +1129,7 @@ TEST_F(RoomWindow, TheDraftComesBackWithTheRoom) {
   type(QStringLiteral("Half a thought"));
   ASSERT_NO_FATAL_FAILURE(reopen());
   EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-composer-input")) == "Half a thought"; }));
-  EXPECT_EQ(screen->replyId(), mid(298));
+  EXPECT_EQ(screen->composer()->replyId(), mid(298));
   EXPECT_TRUE(shown(QStringLiteral("chat-reply-banner")));
   screenshot(QStringLiteral("draft"));
 
@@ -1139,11 +1139,11 @@ TEST_F(RoomWindow, TheDraftComesBackWithTheRoom) {
   type(QStringLiteral("!"));
   ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
   click(QStringLiteral("chat-action-edit"));
-  ASSERT_FALSE(screen->editId().isEmpty());
+  ASSERT_FALSE(screen->composer()->editId().isEmpty());
   EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), rowText(300));
   key(Qt::Key_Escape);
   EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-composer-input")) == "Half a thought!"; }));
-  EXPECT_EQ(screen->draftText(), "Half a thought!");
+  EXPECT_EQ(screen->composer()->draftText(), "Half a thought!");
 
   // Emptied, nothing comes back.
   click(QStringLiteral("chat-composer-input"));
@@ -1152,9 +1152,9 @@ TEST_F(RoomWindow, TheDraftComesBackWithTheRoom) {
   key(Qt::Key_Space);
   ASSERT_NO_FATAL_FAILURE(reopen());
   // What a reopened screen restores is what the store keeps: nothing.
-  EXPECT_EQ(screen->draftText(), "");
+  EXPECT_EQ(screen->composer()->draftText(), "");
   EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "");
-  EXPECT_TRUE(screen->replyId().isEmpty());
+  EXPECT_TRUE(screen->composer()->replyId().isEmpty());
 }
 
 // Selection mode: started from the message sheet by pointer and with Space by keyboard, more
@@ -1415,7 +1415,7 @@ TEST_F(RoomWindow, TheComposerSwapsMicrophoneAndSendAndWarnsNearTheSizeLimit) {
   screenshots(QStringLiteral("composer-editing"));
   click(QStringLiteral("chat-edit-cancel"));
   EXPECT_TRUE(gone(QStringLiteral("chat-editing")));
-  EXPECT_TRUE(screen->editId().isEmpty());
+  EXPECT_TRUE(screen->composer()->editId().isEmpty());
 }
 
 // The header's marks (quiet hours, muted, announcements) and a direct room's peer under the header: the status the

@@ -119,9 +119,12 @@ Item {
             list.currentIndex = row
         }
         function onToastRequested(key, args) { page.toast(Texts.t(key, args)) }
-        function onComposerCleared() { page.composer.text = "" }
         function onReceiptsReady() { receiptsPopup.open() }
         function onCallTargetsReady() { callSheet.open() }
+    }
+    Connections {
+        target: room.composer
+        function onCleared() { page.composer.text = "" }
         function onDraftRestored(text) { if (page.composer.text === "") { page.composer.text = text; page.composer.cursorPosition = text.length } }
     }
 
@@ -143,8 +146,8 @@ Item {
             else if (pollSheet.opened) pollSheet.close()
             else if (room.threadId !== "") room.closeThread()
             else if (room.selecting) room.closeSelection()
-            else if (room.editId !== "") { room.cancelEdit(); page.composer.text = room.draftText() }
-            else if (room.replyId !== "") room.cancelReply()
+            else if (room.composer.editId !== "") { room.composer.cancelEdit(); page.composer.text = room.composer.draftText() }
+            else if (room.composer.replyId !== "") room.composer.cancelReply()
             else page.back()
         }
     }
@@ -184,7 +187,7 @@ Item {
             else if (key === "location") locationSheet.open()
             else if (key === "contact") contactSheet.open()
             else if (key === "drive") driveSheet.open()
-            else if (key === "urgent") room.toggleUrgent()
+            else if (key === "urgent") room.composer.toggleUrgent()
             else if (key === "ai-draft" && page.ai) page.ai.draft("")
             else if (key === "ai-replies" && page.ai) page.ai.suggest()
         }
@@ -383,7 +386,7 @@ Item {
             onRetryTapped: (id) => room.retry(id)
             onMediaTapped: (id) => viewing.openFromRoom(room, id)
             onCallJoinTapped: (callId) => callState.join(callId)
-            onReplyTapped: (id) => { room.reply(id); page.composer.forceActiveFocus() }
+            onReplyTapped: (id) => { room.composer.reply(id); page.composer.forceActiveFocus() }
             onKeyNoticeTapped: ShellServices.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
         }
         // An encrypted room says so above its first message.
@@ -428,9 +431,9 @@ Item {
     }
     function act(action, id) {
         sheet.close()
-        if (action === "reply") { room.reply(id); page.composer.forceActiveFocus() }
+        if (action === "reply") { room.composer.reply(id); page.composer.forceActiveFocus() }
         else if (action === "thread") room.openThread(id)
-        else if (action === "edit") { const text = room.beginEdit(id); if (text !== "") { page.composer.text = text; page.composer.forceActiveFocus() } }
+        else if (action === "edit") { const text = room.composer.beginEdit(id); if (text !== "") { page.composer.text = text; page.composer.forceActiveFocus() } }
         else if (action === "delete") deleteState.remove(id)
         else if (action === "hide") deleteState.hide(id)
         else if (action === "copy") { clip.text = room.textOf(id); clip.selectAll(); clip.copy() }
@@ -456,7 +459,7 @@ Item {
         if (button.id === "copy") { clip.text = room.copySelected(); clip.selectAll(); clip.copy(); return }
         if (button.id === "delete") { deleteState.removePicked(); return }
         room.closeSelection()
-        if (button.id === "reply") { room.cancelEdit(); room.reply(id); page.composer.forceActiveFocus() }
+        if (button.id === "reply") { room.composer.cancelEdit(); room.composer.reply(id); page.composer.forceActiveFocus() }
         else if (button.id === "pin") room.setPinned(id, button.labelKey === "app.chat_rich.pin")
         else if (button.id === "edit") page.act("edit", id)
         else if (button.id === "info") room.showReceipts(id)
@@ -472,7 +475,7 @@ Item {
         const out = []
         const media = attachMenu.items(room.encrypted, room.groupLike, page.composer.text, room.count > 0, driveState.offered)
         for (let i = 0; i < media.length; ++i) out.push(media[i])
-        const extras = room.attachExtras(page.composer.text)
+        const extras = room.composer.attachExtras(page.composer.text)
         for (let i = 0; i < extras.length; ++i) out.push(extras[i])
         const ai = page.ai ? page.ai.attachItems() : []
         for (let i = 0; i < ai.length; ++i) out.push(ai[i])
@@ -486,7 +489,7 @@ Item {
     }
     function emojiPicked(emoji) {
         if (emojiSheet.messageId !== "") { room.toggleReaction(emojiSheet.messageId, emoji); return }
-        page.placeMention(room.insertText(page.composer.text, page.composer.selectionStart, page.composer.selectionEnd, emoji))
+        page.placeMention(room.composer.insertText(page.composer.text, page.composer.selectionStart, page.composer.selectionEnd, emoji))
     }
     function openTimeSheet(mode, messageId) {
         timeSheet.mode = mode
@@ -496,8 +499,8 @@ Item {
     }
     function timeChosen(choice, at) {
         if (timeSheet.mode === "later") {
-            if (choice === "custom" && !room.isAhead(at)) return
-            room.sendLater(page.composer.text, at)
+            if (choice === "custom" && !room.composer.isAhead(at)) return
+            room.composer.sendLater(page.composer.text, at)
         } else {
             room.remind(timeSheet.messageId, choice, at)
         }
@@ -642,14 +645,14 @@ Item {
     }
     function sendComposer() {
         // After an edit the room's draft comes back into the composer.
-        const editing = room.editId !== ""
-        if (room.send(page.composer.text)) page.composer.text = editing ? room.draftText() : ""
+        const editing = room.composer.editId !== ""
+        if (room.composer.send(page.composer.text)) page.composer.text = editing ? room.composer.draftText() : ""
     }
     function pickMention(userId) {
-        page.placeMention(room.pickMention(page.composer.text, page.composer.cursorPosition, userId))
+        page.placeMention(room.composer.pickMention(page.composer.text, page.composer.cursorPosition, userId))
     }
     function pickSuggestion(row) {
-        if (row.scope !== "") page.placeMention(room.pickScope(page.composer.text, page.composer.cursorPosition, row.scope))
+        if (row.scope !== "") page.placeMention(room.composer.pickScope(page.composer.text, page.composer.cursorPosition, row.scope))
         else page.pickMention(row.userId)
     }
     function placeMention(r) {
