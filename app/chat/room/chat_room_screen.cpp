@@ -100,6 +100,7 @@ platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
 ChatRoomScreen::ChatRoomScreen(QObject* parent)
     : ViewModel(parent),
       composer_(new RoomComposerState(*this)),
+      calling_(new RoomCalling(*this)),
       rows_(makeRows(nullptr)),
       threadRows_(makeRows(nullptr)),
       recorder_(std::make_unique<VoiceRecorder>()),
@@ -262,7 +263,7 @@ void ChatRoomScreen::end() {
   peerPresence_.reset();
   composer_->end();
   selected_.clear();
-  callUnavailable_ = false;
+  calling_->end();
   if (state_) {
     state_->dispose();
     state_.reset();

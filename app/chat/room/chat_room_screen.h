@@ -15,6 +15,7 @@
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_room.h"
 #include "app/chat/public/voice_recorder.h"
+#include "app/chat/room/room_calling.h"
 #include "app/chat/room/room_composer_state.h"
 #include "app/chat/room/room_header_lines.h"
 #include "app/chat/room/room_rows.h"
@@ -91,16 +92,6 @@ struct RetentionBannerLook {
   bool operator==(const RetentionBannerLook&) const = default;
 };
 
-// Whom the call sheet of a group room offers: its conference, then the members with an extension.
-struct CallTargetRow {
-  QString key;   // "chat-call-conference", "chat-call-member-<user id>"
-  QString kind;  // "conference" or "member"
-  QString title;
-  QString subtitle;
-  QString number;
-  bool operator==(const CallTargetRow&) const = default;
-};
-
 class ChatRoomScreen : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QString roomId READ roomId NOTIFY started)
@@ -175,9 +166,7 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QStringList selectedReactions READ selectedReactions NOTIFY selectionChanged)
   // Bumped on every change of the selection (bindings that ask isSelected read it).
   Q_PROPERTY(int selectionRevision READ selectionRevision NOTIFY selectionChanged)
-  // Calls: a direct room (its call button dials the peer), the note that nobody can be
-  // called, the running room call ({shown, id, video, count}) and the call sheet's rows
-  // ([{key, kind ("conference", "member"), title, subtitle, number}]).
+  // A direct room (its call button dials the peer).
   Q_PROPERTY(bool direct READ direct NOTIFY changed)
   // The room is end-to-end encrypted: files and voice messages would reach the server in the
   // clear, so the composer offers neither.
@@ -185,8 +174,8 @@ class ChatRoomScreen : public platform::ViewModel {
   // Whether the page is on screen (not covered by another); while it is, the room counts as open
   // and no notice is raised for its messages.
   Q_PROPERTY(bool showing READ showing WRITE setShowing NOTIFY showingChanged)
-  Q_PROPERTY(bool callUnavailable READ callUnavailable NOTIFY callChanged)
-  Q_PROPERTY(QObject* callTargets READ callTargetsObject CONSTANT)
+  // The calls the header starts, and the call sheet's rows.
+  Q_PROPERTY(tarn::chat::RoomCalling* calling READ calling CONSTANT)
   // The read-receipt sheet's rows (roles userId, receiptName, lineKey, lineArgs).
   Q_PROPERTY(QObject* receipts READ receiptsObject CONSTANT)
   // An encrypted room without messages lists its key changes here, oldest first ([{key, name,
@@ -399,17 +388,9 @@ class ChatRoomScreen : public platform::ViewModel {
   // Whether this device holds the encrypted room's group: none until the device's session
   // answered for the room (asked once per opening, again when keys for it arrive).
   std::optional<bool> holdsGroup() const { return holdsGroup_; }
-  bool callUnavailable() const { return callUnavailable_; }
-  QObject* callTargetsObject() { return callTargets_.get(); }
-  const platform::KeyedListModel<CallTargetRow>& callTargets() const { return *callTargets_; }
-  // The header's voice button: a direct room dials the peer's extension; another room offers
-  // its conference and the members with an extension (callTargetsReady).
-  Q_INVOKABLE void callMembers();
-  // The video button: the server starts a room call, which is dialled (the room's call banner
-  // follows it from the room's change).
-  Q_INVOKABLE void startRoomCall(bool video);
-  // A number picked in the call sheet: dialled through the phone.
-  Q_INVOKABLE void dialNumber(const QString& number, bool video = false);
+  RoomCalling* calling() const { return calling_; }
+  // A direct room's peer, as the room list or its detail names it.
+  const std::optional<QString>& peerUserId() const { return peerUserId_; }
 
  signals:
   void started();
@@ -427,8 +408,6 @@ class ChatRoomScreen : public platform::ViewModel {
   void toastRequested(const QString& key, const QVariantMap& args);
   void selectionChanged();
   void receiptsReady();
-  void callChanged();
-  void callTargetsReady();
   void latestChanged();
 
  private:
@@ -472,13 +451,11 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runDeleteSelected(QStringList ids);
   QCoro::Task<void> runReceipts(ChatMessage message);
   QList<ChatMessage> selectedMessages() const;
-  QCoro::Task<void> runCallMembers();
-  QCoro::Task<void> runStartRoomCall(bool video);
-  QCoro::Task<void> runDial(QString number, bool video);
   void rebuild();
   bool moderates() const;
 
   RoomComposerState* composer_;
+  RoomCalling* calling_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> threadRows_;
   std::unique_ptr<VoiceRecorder> recorder_;
@@ -547,15 +524,6 @@ class ChatRoomScreen : public platform::ViewModel {
   int selectionRevision_ = 0;
   bool direct_ = false;
   std::optional<QString> peerUserId_;
-  bool callUnavailable_ = false;
-  std::unique_ptr<platform::KeyedListModel<CallTargetRow>> callTargets_ =
-      std::make_unique<platform::KeyedListModel<CallTargetRow>>(
-          [](const CallTargetRow& r) { return r.key; },
-          std::vector<platform::ListRole<CallTargetRow>>{platform::listRole("targetKey", &CallTargetRow::key),
-                                                         platform::listRole("targetKind", &CallTargetRow::kind),
-                                                         platform::listRole("targetTitle", &CallTargetRow::title),
-                                                         platform::listRole("targetSubtitle", &CallTargetRow::subtitle),
-                                                         platform::listRole("targetNumber", &CallTargetRow::number)});
   std::unique_ptr<platform::KeyedListModel<ReceiptLine>> receipts_ =
       std::make_unique<platform::KeyedListModel<ReceiptLine>>(
           [](const ReceiptLine& r) { return r.userId; },

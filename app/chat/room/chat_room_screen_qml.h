@@ -25,6 +25,13 @@ struct RoomComposerStateForeign {
   QML_UNCREATABLE("given by the room screen")
 };
 
+struct RoomCallingForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomCalling)
+  QML_NAMED_ELEMENT(RoomCalling)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 class ChatRoomScreenQml : public ChatRoomScreen {
   Q_OBJECT
   QML_NAMED_ELEMENT(ChatRoomScreenState)

@@ -1,7 +1,6 @@
-// Several messages chosen at once, and the room's calls (its members, a room call, a number).
+// Several messages chosen at once.
 #include "app/chat/room/chat_room_screen.h"
 
-#include "app/call/phone/call_placer.h"
 #include "app/chat/hub/forward_state.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/public/chat_collab_service.h"
@@ -145,108 +144,6 @@ QCoro::Task<void> ChatRoomScreen::runDeleteSelected(QStringList ids) {
     }
   }
   closeSelection();
-}
-
-void ChatRoomScreen::callMembers() {
-  if (!state_) return;
-  callUnavailable_ = false;
-  emit callChanged();
-  platform::detach(runCallMembers(), QStringLiteral("chat call members"));
-}
-
-QCoro::Task<void> ChatRoomScreen::runCallMembers() {
-  platform::AliveGuard alive = lifetime_.guard();
-  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
-  CallTargets targets;
-  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-    QCoro::Task<CallTargets> asking = service->getCallTargets(roomId_);
-    targets = co_await std::move(asking);
-  });
-  const platform::Outcome<void> ran = co_await std::move(attempt);
-  if (!ran) {
-    platform::noteHandledFailure("chat.room", "no call targets: nobody to call", ran.failure());
-    targets = CallTargets{};  // any failure: nobody to call
-  }
-  if (!alive || ended_) co_return;
-  if (direct_) {
-    for (const CallTarget& t : targets.members) {
-      if (t.userId != peerUserId_.value_or(QString()) || t.extension.value_or(QString()).isEmpty()) continue;
-      QCoro::Task<void> dialling = runDial(*t.extension, false);
-      co_await std::move(dialling);
-      co_return;
-    }
-    callUnavailable_ = true;
-    emit callChanged();
-    co_return;
-  }
-  QList<CallTargetRow> rows;
-  if (targets.conference)
-    rows.append({QStringLiteral("chat-call-conference"), QStringLiteral("conference"), targets.conference->name,
-                 targets.conference->extension, targets.conference->extension});
-  for (const CallTarget& t : targets.members) {
-    if (t.extension.value_or(QString()).isEmpty()) continue;
-    rows.append({QStringLiteral("chat-call-member-") + t.userId, QStringLiteral("member"), t.displayName, *t.extension,
-                 *t.extension});
-  }
-  // A member the server lists twice is offered once.
-  callTargets_->setItems(platform::firstOfEachKey(std::move(rows), &CallTargetRow::key));
-  callUnavailable_ = callTargets_->size() == 0;
-  emit callChanged();
-  if (callTargets_->size() > 0) emit callTargetsReady();
-}
-
-void ChatRoomScreen::startRoomCall(bool video) {
-  if (!state_) return;
-  callUnavailable_ = false;
-  emit callChanged();
-  platform::detach(runStartRoomCall(video), QStringLiteral("chat room call start"));
-}
-
-QCoro::Task<void> ChatRoomScreen::runStartRoomCall(bool video) {
-  platform::AliveGuard alive = lifetime_.guard();
-  const std::shared_ptr<ChatCollabService> collab = container().read(collabServiceProvider);
-  std::optional<ChatCall> call;
-  std::optional<ChatError> failure;
-  try {
-    QCoro::Task<ChatCall> starting = collab->startRoomCall(roomId_, video);
-    call = co_await std::move(starting);
-  } catch (const ChatError& e) {
-    failure = e;
-  }
-  if (!alive || ended_) co_return;
-  if (failure) {
-    // A server without room calls: a voice call of a direct room rings the peer instead.
-    if (!failure->code && direct_ && !video) {
-      QCoro::Task<void> calling = runCallMembers();
-      co_await std::move(calling);
-    } else {
-      emit toastRequested(chatActionErrorKey(*failure), {});
-    }
-    co_return;
-  }
-  QCoro::Task<void> dialling = runDial(call->dial, video);
-  co_await std::move(dialling);
-}
-
-void ChatRoomScreen::dialNumber(const QString& number, bool video) {
-  if (number.trimmed().isEmpty()) return;
-  platform::detach(runDial(number.trimmed(), video), QStringLiteral("chat dial"));
-}
-
-QCoro::Task<void> ChatRoomScreen::runDial(QString number, bool video) {
-  platform::AliveGuard alive = lifetime_.guard();
-  const std::shared_ptr<recents::CallPlacer> placer = container().read(recents::callPlacerProvider);
-  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-    QCoro::Task<void> dialling = placer->dial(number, video);
-    co_await std::move(dialling);
-  });
-  const platform::Outcome<void> ran = co_await std::move(attempt);
-  if (!ran) {
-    if (!alive) co_return;
-    qWarning().noquote() << "[chat room] the call did not start:"
-                         << qUtf8Printable(platform::describeError(ran.failure()));
-    emit toastRequested(QStringLiteral("app.chat.call_failed"), {});
-  }
 }
 
 }  // namespace tarn::chat

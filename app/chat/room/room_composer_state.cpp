@@ -273,7 +273,8 @@ QVariantMap RoomComposerState::pickMention(const QString& text, int caret, const
 void RoomComposerState::tellOutOfOffice(const ChatMessage& sent) {
   const std::shared_ptr<ChatRoomState>& room = screen_.room();
   if (!room) return;
-  if (const std::optional<HeaderLine> answer = outOfOfficeAnswer(sent, room->detail())) toast(answer->key, answer->args);
+  if (const std::optional<HeaderLine> answer = outOfOfficeAnswer(sent, room->detail()))
+    toast(answer->key, answer->args);
 }
 
 bool RoomComposerState::sendable(const QString& text) const { return isSendableText(text); }
@@ -376,8 +377,8 @@ QString RoomComposerState::createPoll(const QString& question, const QStringList
   return {};
 }
 
-QCoro::Task<void> RoomComposerState::runCreatePoll(QString question, QStringList options, bool multiple,
-                                                   bool anonymous, std::optional<QDateTime> closesAt) {
+QCoro::Task<void> RoomComposerState::runCreatePoll(QString question, QStringList options, bool multiple, bool anonymous,
+                                                   std::optional<QDateTime> closesAt) {
   platform::AliveGuard alive = lifetime_.guard();
   if (!pollActions_)
     pollActions_ = std::make_shared<MessageActions>(MessageActions::forRoom(screen_.container(), screen_.room()));

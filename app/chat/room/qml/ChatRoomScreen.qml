@@ -95,8 +95,8 @@ Item {
         return out
     }
     function runMenu(value) {
-        if (value === "voiceCall") room.startRoomCall(false)
-        else if (value === "videoCall") room.startRoomCall(true)
+        if (value === "voiceCall") room.calling.startRoomCall(false)
+        else if (value === "videoCall") room.calling.startRoomCall(true)
         else if (value === "shared") ShellServices.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
         else if (value === "mentionRule") ruleSheet.open()
         else if (value === "summary" && page.ai) page.ai.summarize()
@@ -120,7 +120,10 @@ Item {
         }
         function onToastRequested(key, args) { page.toast(Texts.t(key, args)) }
         function onReceiptsReady() { receiptsPopup.open() }
-        function onCallTargetsReady() { callSheet.open() }
+    }
+    Connections {
+        target: room.calling
+        function onTargetsReady() { callSheet.open() }
     }
     Connections {
         target: room.composer
