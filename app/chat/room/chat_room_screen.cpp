@@ -101,6 +101,7 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
     : ViewModel(parent),
       composer_(new RoomComposerState(*this)),
       calling_(new RoomCalling(*this)),
+      selection_(new RoomSelection(*this)),
       rows_(makeRows(nullptr)),
       threadRows_(makeRows(nullptr)),
       recorder_(std::make_unique<VoiceRecorder>()),
@@ -165,7 +166,7 @@ QCoro::Task<void> ChatRoomScreen::loadChatDeleteWindow() {
     const int hours = co_await std::move(loading);
     if (!alive) co_return;
     deleteWindowHours_ = hours;
-    emit selectionChanged();
+    selection_->redraw();
   });
   const platform::Outcome<void> ran = co_await std::move(attempt);
   if (!ran) {
@@ -262,7 +263,7 @@ void ChatRoomScreen::end() {
   thread_.reset();
   peerPresence_.reset();
   composer_->end();
-  selected_.clear();
+  selection_->end();
   calling_->end();
   if (state_) {
     state_->dispose();
@@ -556,14 +557,7 @@ void ChatRoomScreen::rebuild() {
   // Two changes in one millisecond share a key: the first stands for both.
   emptyKeyNotices_->setItems(platform::firstOfEachKey(std::move(emptyNotices), &KeyChangeNotice::key));
   // Messages gone from the list leave the selection.
-  if (!selected_.isEmpty()) {
-    QStringList kept;
-    for (const QString& id : selected_)
-      if (const ChatMessage* m = messageById(id); m && !m->isDeleted()) kept.append(id);
-    selected_ = kept;
-    ++selectionRevision_;
-    emit selectionChanged();
-  }
+  selection_->followRoom();
   emit changed();
   // The composer's reply line reads the rows.
   composer_->redraw();

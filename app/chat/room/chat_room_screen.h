@@ -19,6 +19,7 @@
 #include "app/chat/room/room_composer_state.h"
 #include "app/chat/room/room_header_lines.h"
 #include "app/chat/room/room_rows.h"
+#include "app/chat/room/room_selection.h"
 #include "app/chat/room/video_note.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
@@ -158,14 +159,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString voiceSpeedLabel READ voiceSpeedLabel NOTIFY voiceChanged)
   // The pinned bar: {shown, index, count, labelKey, messageId, sender, mine, preview, canUnpin}.
   Q_PROPERTY(tarn::chat::PinnedBarLook pinnedBar READ pinnedBar NOTIFY changed)
-  // Selection mode: the picked messages (in the order picked) and the bar's buttons for them
-  // ([{id, labelKey, enabled}]), the single picked message's own reactions.
-  Q_PROPERTY(bool selecting READ selecting NOTIFY selectionChanged)
-  Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
-  Q_PROPERTY(QVariantList selectionBar READ selectionBar NOTIFY selectionChanged)
-  Q_PROPERTY(QStringList selectedReactions READ selectedReactions NOTIFY selectionChanged)
-  // Bumped on every change of the selection (bindings that ask isSelected read it).
-  Q_PROPERTY(int selectionRevision READ selectionRevision NOTIFY selectionChanged)
+  // Selection mode: the messages picked and what the bar does with them.
+  Q_PROPERTY(tarn::chat::RoomSelection* selection READ selection CONSTANT)
   // A direct room (its call button dials the peer).
   Q_PROPERTY(bool direct READ direct NOTIFY changed)
   // The room is end-to-end encrypted: files and voice messages would reach the server in the
@@ -347,35 +342,13 @@ class ChatRoomScreen : public platform::ViewModel {
   // Saves a message to the user's saved list, or takes it off.
   Q_INVOKABLE void setStarred(const QString& id, bool starred);
 
-  bool selecting() const { return !selected_.isEmpty(); }
-  const QStringList& selectedIds() const { return selected_; }
-  QVariantList selectionBar() const;
-  QStringList selectedReactions() const;
-  int selectionRevision() const { return selectionRevision_; }
-  Q_INVOKABLE bool isSelected(const QString& id) const { return selected_.contains(id); }
   // Whether the row of this message, made now, enters with its arrival: true once for a message
   // that came after the room's first rows were shown (a send of this device, or one that
   // arrived), never for those the room opened with or paged in.
   Q_INVOKABLE bool takeArrival(const QString& id) { return appear_.remove(id); }
-  // The single picked message carries the user's own reaction with this emoji.
-  Q_INVOKABLE bool selectedHasReaction(const QString& emoji) const { return selectedReactions().contains(emoji); }
-  // Starts selection mode with the message (a message that cannot be picked: a toast).
-  Q_INVOKABLE void startSelection(const QString& id);
-  // Adds or removes a message; the last one removed ends selection mode.
-  Q_INVOKABLE void toggleSelection(const QString& id);
-  Q_INVOKABLE void closeSelection();
-  // Adds the sticker of a sticker message to the favourites, or takes it out.
-  Q_INVOKABLE void toggleStickerFavourite(const QString& id);
-  // The picked messages in room order.
-  Q_INVOKABLE QStringList selectedInOrder() const;
   // Hands the forward sheet's state (a ForwardState) these messages of the room, in room order,
   // with the texts this device read of the encrypted ones.
   Q_INVOKABLE void pickForForward(QObject* forwardState, const QStringList& ids) const;
-  // The copy text of the picked messages (""; nothing to copy); selection mode ends.
-  Q_INVOKABLE QString copySelected();
-  // Deletes the picked messages one after another (after the screen's question); the first
-  // failure stops and keeps the selection.
-  Q_INVOKABLE void deleteSelected();
   // Who has received and read an own message: fills `receipts`, then receiptsReady.
   Q_INVOKABLE void showReceipts(const QString& id);
   QObject* receiptsObject() { return receipts_.get(); }
@@ -389,6 +362,11 @@ class ChatRoomScreen : public platform::ViewModel {
   // answered for the room (asked once per opening, again when keys for it arrive).
   std::optional<bool> holdsGroup() const { return holdsGroup_; }
   RoomCalling* calling() const { return calling_; }
+  RoomSelection* selection() const { return selection_; }
+  // How long after its send a message may be deleted for everyone, as the company rules it.
+  int deleteWindowHours() const { return deleteWindowHours_; }
+  // The user may pin in this room.
+  bool mayPin() const { return mayPin_; }
   // A direct room's peer, as the room list or its detail names it.
   const std::optional<QString>& peerUserId() const { return peerUserId_; }
 
@@ -406,7 +384,6 @@ class ChatRoomScreen : public platform::ViewModel {
   void voicePositionChanged();
   // A toast for the window: its text key and the key's arguments.
   void toastRequested(const QString& key, const QVariantMap& args);
-  void selectionChanged();
   void receiptsReady();
   void latestChanged();
 
@@ -444,18 +421,14 @@ class ChatRoomScreen : public platform::ViewModel {
   void refreshPins();
   QCoro::Task<void> runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked);
   QCoro::Task<void> runStar(ChatMessage message, bool starred);
-  QCoro::Task<void> runStickerFavourite(ChatGif gif);
-  // Reads the sticker collection once a single sticker message is picked.
-  void ensureStickers();
   void rebuildBanners(const std::optional<ChatRoom>& room);
-  QCoro::Task<void> runDeleteSelected(QStringList ids);
   QCoro::Task<void> runReceipts(ChatMessage message);
-  QList<ChatMessage> selectedMessages() const;
   void rebuild();
   bool moderates() const;
 
   RoomComposerState* composer_;
   RoomCalling* calling_;
+  RoomSelection* selection_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> threadRows_;
   std::unique_ptr<VoiceRecorder> recorder_;
@@ -517,11 +490,6 @@ class ChatRoomScreen : public platform::ViewModel {
   bool watchingJumps_ = false;
   int uploads_ = 0;
   QString startError_;
-  bool watchingStickers_ = false;
-  bool stickersAsked_ = false;
-  QStringList favouriteStickers_;
-  QStringList selected_;
-  int selectionRevision_ = 0;
   bool direct_ = false;
   std::optional<QString> peerUserId_;
   std::unique_ptr<platform::KeyedListModel<ReceiptLine>> receipts_ =

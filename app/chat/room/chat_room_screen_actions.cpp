@@ -2,6 +2,7 @@
 // reminders, stars and receipts.
 #include "app/chat/room/chat_room_screen.h"
 
+#include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/message/reactors_sheet.h"
 #include "app/chat/model/chat_error_keys.h"
@@ -173,6 +174,23 @@ bool ChatRoomScreen::sendInThread(const QString& text) {
   const bool sent = state_->sendComposer(text, *root, composer_->mentionIdsIn(text), composer_->mentionScopeIn(text));
   if (sent) composer_->forgetMentions();
   return sent;
+}
+
+void ChatRoomScreen::pickForForward(QObject* forwardState, const QStringList& ids) const {
+  auto* sheet = qobject_cast<hub::ForwardState*>(forwardState);
+  if (!sheet) return;
+  QList<ChatMessage> picked;
+  QHash<QString, QString> plaintexts;
+  for (const QString& id : ids) {
+    const ChatMessage* m = messageById(id);
+    if (!m) continue;
+    picked.append(*m);
+    if (const std::optional<QString> text = state_ ? state_->plaintextOf(id) : std::nullopt)
+      plaintexts.insert(id, *text);
+  }
+  std::stable_sort(picked.begin(), picked.end(),
+                   [](const ChatMessage& a, const ChatMessage& b) { return a.seq < b.seq; });
+  sheet->setPicked(roomId_, picked, plaintexts);
 }
 
 void ChatRoomScreen::openThread(const QString& id) {

@@ -439,35 +439,4 @@ QCoro::Task<void> ChatRoomScreen::fetchLinkPreviewImage(QString previewId) {
   scheduleRebuild();
 }
 
-void ChatRoomScreen::ensureStickers() {
-  if (selected_.size() != 1) return;
-  const ChatMessage* m = messageById(selected_.first());
-  if (!m || !m->gif || !m->gif->sticker.value_or(false)) return;
-  if (!watchingStickers_) {
-    watchingStickers_ = true;
-    watch(stickersProvider, [this](const StickersState& stickers) {
-      favouriteStickers_.clear();
-      for (const StickerRef& f : stickers.favourites) favouriteStickers_.append(stickerKey(f.gif));
-      ++selectionRevision_;
-      emit selectionChanged();
-    });
-  }
-  if (stickersAsked_ || container().read(stickersProvider).loaded) return;
-  stickersAsked_ = true;
-  platform::detach(container().readNotifier(stickersProvider).load(), QStringLiteral("chat stickers"));
-}
-
-void ChatRoomScreen::toggleStickerFavourite(const QString& id) {
-  const ChatMessage* m = messageById(id);
-  if (!state_ || !m || m->isDeleted() || !m->gif || !m->gif->sticker.value_or(false)) return;
-  platform::detach(runStickerFavourite(*m->gif), QStringLiteral("chat sticker favourite"));
-}
-
-QCoro::Task<void> ChatRoomScreen::runStickerFavourite(ChatGif gif) {
-  platform::AliveGuard alive = lifetime_.guard();
-  QCoro::Task<QString> toggling = chat::toggleStickerFavourite(container(), std::move(gif));
-  const QString toast = co_await std::move(toggling);
-  if (alive) emit toastRequested(toast, {});
-}
-
 }  // namespace tarn::chat

@@ -32,6 +32,13 @@ struct RoomCallingForeign {
   QML_UNCREATABLE("given by the room screen")
 };
 
+struct RoomSelectionForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomSelection)
+  QML_NAMED_ELEMENT(RoomSelection)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 class ChatRoomScreenQml : public ChatRoomScreen {
   Q_OBJECT
   QML_NAMED_ELEMENT(ChatRoomScreenState)

@@ -1172,7 +1172,7 @@ TEST_F(RoomWindow, SelectionModeCopiesShowsReceiptsAndDeletes) {
   EXPECT_TRUE(shown(QStringLiteral("chat-select-reactions")));
   EXPECT_TRUE(shown(QStringLiteral("chat-select-info")));
   click(QStringLiteral("chat-pick-") + mid(299));
-  EXPECT_EQ(screen->selectedIds(), (QStringList{mid(300), mid(299)}));
+  EXPECT_EQ(screen->selection()->selectedIds(), (QStringList{mid(300), mid(299)}));
   EXPECT_EQ(textOf(QStringLiteral("chat-select-count")), "2 selected");
   EXPECT_EQ(visibleItem(window->contentItem(), "chat-select-reactions"), nullptr);
   EXPECT_EQ(visibleItem(window->contentItem(), "chat-select-info"), nullptr);
@@ -1190,12 +1190,12 @@ TEST_F(RoomWindow, SelectionModeCopiesShowsReceiptsAndDeletes) {
   ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
   list->setProperty("currentIndex", 0);
   key(Qt::Key_Space);
-  EXPECT_EQ(screen->selectedIds(), (QStringList{mid(300)}));
+  EXPECT_EQ(screen->selection()->selectedIds(), (QStringList{mid(300)}));
   ASSERT_TRUE(shown(QStringLiteral("chat-select-info")));
   click(QStringLiteral("chat-select-info"));
   ASSERT_TRUE(shown(QStringLiteral("chat-receipts")));
   EXPECT_TRUE(asked("GET", "/api/v1/chat/rooms/room-ops/receipts", "seq", QStringLiteral("300")));
-  EXPECT_FALSE(screen->selecting());
+  EXPECT_FALSE(screen->selection()->selecting());
   ASSERT_TRUE(shown(QStringLiteral("chat-receipt-u-ann")));
   EXPECT_FALSE(textOf(QStringLiteral("chat-receipt-u-ann-line")).isEmpty());
   EXPECT_EQ(
@@ -1232,7 +1232,7 @@ TEST_F(RoomWindow, SelectionModeCopiesShowsReceiptsAndDeletes) {
   click(QStringLiteral("chat-legal-hold-ok"));
   ASSERT_TRUE(gone(QStringLiteral("chat-legal-hold-dialog")));
   EXPECT_FALSE(asked("DELETE", "/api/v1/chat/rooms/room-ops/messages/" + mid(297)));
-  EXPECT_EQ(screen->selectedIds().size(), 2);
+  EXPECT_EQ(screen->selection()->selectedIds().size(), 2);
   click(QStringLiteral("chat-select-delete"));
   ASSERT_TRUE(shown(QStringLiteral("chat-delete-picked-dialog")));
   screenshot(QStringLiteral("select-delete"));
@@ -1832,11 +1832,11 @@ TEST_F(RoomWindow, ForwardingCountsWhatCannotGoAndSendsTheRest) {
   window->resize(1440, 900);
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("chat-forward-sheet")));
-  EXPECT_TRUE(screen->selecting());
+  EXPECT_TRUE(screen->selection()->selecting());
 
   server.clearRequests();
   click(QStringLiteral("chat-pick-") + mid(300));
-  EXPECT_EQ(screen->selectedIds().size(), 2);
+  EXPECT_EQ(screen->selection()->selectedIds().size(), 2);
   click(QStringLiteral("chat-select-forward"));
   ASSERT_TRUE(shown(QStringLiteral("chat-forward-sheet")));
   EXPECT_EQ(textOf(QStringLiteral("chat-forward-skipped")), "1 of the messages cannot be forwarded.");
@@ -1847,7 +1847,7 @@ TEST_F(RoomWindow, ForwardingCountsWhatCannotGoAndSendsTheRest) {
   key(Qt::Key_Space);
   ASSERT_TRUE(gone(QStringLiteral("chat-forward-sheet")));
   EXPECT_TRUE(toastSays(QStringLiteral("Forwarded to 1 chat")));
-  EXPECT_FALSE(screen->selecting());
+  EXPECT_FALSE(screen->selection()->selecting());
   QJsonArray forwarded;
   for (const QJsonValue& v : server.requests())
     if (v["method"] == "POST" && v["path"] == "/api/v1/chat/forward")

@@ -148,7 +148,7 @@ Item {
             else if (timeSheet.opened) timeSheet.close()
             else if (pollSheet.opened) pollSheet.close()
             else if (room.threadId !== "") room.closeThread()
-            else if (room.selecting) room.closeSelection()
+            else if (room.selection.selecting) room.selection.close()
             else if (room.composer.editId !== "") { room.composer.cancelEdit(); page.composer.text = room.composer.draftText() }
             else if (room.composer.replyId !== "") room.composer.cancelReply()
             else page.back()
@@ -321,8 +321,8 @@ Item {
         Keys.onSpacePressed: {
             if (currentIndex < 0) return
             const id = (list.currentItem as ChatMessageRow).messageId
-            if (room.selecting) room.toggleSelection(id)
-            else room.startSelection(id)
+            if (room.selection.selecting) room.selection.toggle(id)
+            else room.selection.start(id)
         }
         onCurrentIndexChanged: if (currentIndex >= count - 3 && room.hasOlder) room.loadOlder()
         onAtYBeginningChanged: if (atYBeginning && room.hasOlder) room.loadOlder()
@@ -366,9 +366,9 @@ Item {
             rev: page.rev
             arrivals: room
             current: ListView.isCurrentItem
-            selecting: room.selecting
-            picked: room.selectionRevision >= 0 && room.isSelected(messageId)
-            onPickToggled: (id) => room.toggleSelection(id)
+            selecting: room.selection.selecting
+            picked: room.selection.revision >= 0 && room.selection.isSelected(messageId)
+            onPickToggled: (id) => room.selection.toggle(id)
             onActions: (id) => page.openActions(id)
             onQuoteTapped: (id) => room.jumpTo(id)
             onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
@@ -448,7 +448,7 @@ Item {
         else if (action === "remind") page.openTimeSheet("remind", id)
         else if (action === "task") taskDialog.dialog.begin(id)
         else if (action === "star" || action === "unstar") room.setStarred(id, action === "star")
-        else if (action === "select") room.startSelection(id)
+        else if (action === "select") room.selection.start(id)
         else if (action === "seen") room.showReceipts(id)
         else if (action === "email") emailSheet.begin(id)
         else if (action === "translate" && page.ai) page.ai.translate(id)
@@ -456,18 +456,18 @@ Item {
     }
     // A button of the selection bar.
     function selectAct(button) {
-        const ids = room.selectedInOrder()
+        const ids = room.selection.inOrder()
         const id = ids.length === 1 ? ids[0] : ""
         if (button.id === "forward") { forwardPopup.show(ids); return }
-        if (button.id === "copy") { clip.text = room.copySelected(); clip.selectAll(); clip.copy(); return }
+        if (button.id === "copy") { clip.text = room.selection.copyPicked(); clip.selectAll(); clip.copy(); return }
         if (button.id === "delete") { deleteState.removePicked(); return }
-        room.closeSelection()
+        room.selection.close()
         if (button.id === "reply") { room.composer.cancelEdit(); room.composer.reply(id); page.composer.forceActiveFocus() }
         else if (button.id === "pin") room.setPinned(id, button.labelKey === "app.chat_rich.pin")
         else if (button.id === "edit") page.act("edit", id)
         else if (button.id === "info") room.showReceipts(id)
         else if (button.id === "more") page.openActions(id)
-        else if (button.id === "sticker-fav") room.toggleStickerFavourite(id)
+        else if (button.id === "sticker-fav") room.selection.toggleStickerFavourite(id)
     }
     RoomCallTargetSheet { id: callSheet; screen: room }
     RoomReceiptsSheet { id: receiptsPopup; screen: room; restoreFocus: list }
@@ -549,7 +549,7 @@ Item {
         id: forwardPopup
         screen: room
         restoreFocus: list
-        onDone: (ok, key, values) => { if (ok) room.closeSelection(); page.toast(Texts.t(key, values)) }
+        onDone: (ok, key, values) => { if (ok) room.selection.close(); page.toast(Texts.t(key, values)) }
     }
 
     function openReactors(id, emoji) {
@@ -597,8 +597,8 @@ Item {
             id: selectBar
             width: parent.width
             fillsWidth: true
-            visible: room.selecting
-            active: room.selecting || selectBar.item !== null
+            visible: room.selection.selecting
+            active: room.selection.selecting || selectBar.item !== null
             sourceComponent: Component {
                 RoomSelectBar {
                     screen: room
@@ -625,7 +625,7 @@ Item {
             id: stickerTray
             width: parent.width
             fillsWidth: true
-            visible: page.trayOpen && room.loaded && room.mayPost && !room.selecting && !room.encrypted
+            visible: page.trayOpen && room.loaded && room.mayPost && !room.selection.selecting && !room.encrypted
             active: page.trayOpen || stickerTray.item !== null
             sourceComponent: Component {
                 StickerPanel {

@@ -29,7 +29,7 @@ Column {
     ComposerBar {
         id: composerBar
         objectName: "chat-composer"
-        visible: composer.screen.loaded && composer.screen.mayPost && !composer.screen.selecting
+        visible: composer.screen.loaded && composer.screen.mayPost && !composer.screen.selection.selecting
         width: parent.width
         fieldKey: "chat-composer-input"
         sendKey: "chat-composer-send"
