@@ -102,10 +102,10 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
       composer_(new RoomComposerState(*this)),
       calling_(new RoomCalling(*this)),
       selection_(new RoomSelection(*this)),
+      playback_(new RoomVoicePlayback(*this)),
       rows_(makeRows(nullptr)),
       threadRows_(makeRows(nullptr)),
-      recorder_(std::make_unique<VoiceRecorder>()),
-      player_(std::make_unique<VoicePlayer>()) {
+      recorder_(std::make_unique<VoiceRecorder>()) {
   rowMemo_.shown = [this](const QString& key) -> const RoomRow* {
     const int row = rows_->indexOf(key);
     return row < 0 ? nullptr : &rows_->at(row);
@@ -113,26 +113,6 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
   voiceTick_.setInterval(250);
   connect(&voiceTick_, &QTimer::timeout, this, &ChatRoomScreen::voiceChanged);
   connect(recorder_.get(), &VoiceRecorder::levelsChanged, this, &ChatRoomScreen::voiceChanged);
-  playTick_.setInterval(250);
-  connect(&playTick_, &QTimer::timeout, this, &ChatRoomScreen::voicePositionChanged);
-  connect(player_.get(), &VoicePlayer::playingChanged, this, [this] {
-    if (!player_->playing().isEmpty() && !player_->paused())
-      playTick_.start();
-    else
-      playTick_.stop();
-    emit voiceChanged();
-    emit voicePositionChanged();
-  });
-  // A voice message that played to its end goes on with the room's next one.
-  connect(player_.get(), &VoicePlayer::ended, this, [this](const QString& id) {
-    const ChatMessage* done = messageById(id);
-    if (!done || !state_) return;
-    if (const std::optional<ChatMessage> next = nextVoiceMessage(state_->messages(), *done)) toggleVoice(next->id);
-  });
-  connect(player_.get(), &VoicePlayer::seeked, this, [this] {
-    emit voiceChanged();
-    emit voicePositionChanged();
-  });
   connect(recorder_.get(), &VoiceRecorder::finished, this, [this](std::optional<VoiceClip> clip) {
     voiceTick_.stop();
     emit voiceChanged();

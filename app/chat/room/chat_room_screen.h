@@ -20,6 +20,7 @@
 #include "app/chat/room/room_header_lines.h"
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/room_selection.h"
+#include "app/chat/room/room_voice_playback.h"
 #include "app/chat/room/video_note.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
@@ -148,15 +149,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(bool recordingVoice READ recordingVoice NOTIFY voiceChanged)
   Q_PROPERTY(QString voiceElapsed READ voiceElapsed NOTIFY voiceChanged)
   Q_PROPERTY(QVariantList voiceLevels READ voiceLevels NOTIFY voiceChanged)
-  Q_PROPERTY(QString playingId READ playingId NOTIFY voiceChanged)
-  // The voice message held by the player: paused, how far it has played (0…1; 0 while its
-  // length is not known), and the player's speed (1, 1.5 or 2) with its label ("1.5×").
-  Q_PROPERTY(bool voicePaused READ voicePaused NOTIFY voiceChanged)
-  Q_PROPERTY(double voiceFraction READ voiceFraction NOTIFY voicePositionChanged)
-  // Its position as "m:ss" once it is past the start ("" before).
-  Q_PROPERTY(QString voicePosition READ voicePosition NOTIFY voicePositionChanged)
-  Q_PROPERTY(double voiceSpeed READ voiceSpeed NOTIFY voiceChanged)
-  Q_PROPERTY(QString voiceSpeedLabel READ voiceSpeedLabel NOTIFY voiceChanged)
+  // The voice messages as they play.
+  Q_PROPERTY(tarn::chat::RoomVoicePlayback* playback READ playback CONSTANT)
   // The pinned bar: {shown, index, count, labelKey, messageId, sender, mine, preview, canUnpin}.
   Q_PROPERTY(tarn::chat::PinnedBarLook pinnedBar READ pinnedBar NOTIFY changed)
   // Selection mode: the messages picked and what the bar does with them.
@@ -241,12 +235,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QString voiceElapsed() const;
   // The last 40 levels as bars 0..255.
   QVariantList voiceLevels() const;
-  QString playingId() const;
-  bool voicePaused() const;
-  double voiceFraction() const;
-  double voiceSpeed() const;
-  QString voiceSpeedLabel() const;
-  QString voicePosition() const;
+  RoomVoicePlayback* playback() const { return playback_; }
   PinnedBarLook pinnedBar() const { return pinnedBar_; }
   RetentionBannerLook retentionBanner() const { return retentionBanner_; }
   QObject* emptyKeyNoticesObject() { return emptyKeyNotices_.get(); }
@@ -259,6 +248,10 @@ class ChatRoomScreen : public platform::ViewModel {
   VoiceRecorder& recorder() { return *recorder_; }
   const std::shared_ptr<ChatRoomState>& room() const { return state_; }
   const QStringList& heard() const { return heard_; }
+  // A voice message was played: its row shows it heard, here and in later openings.
+  QCoro::Task<void> markHeard(QString id);
+  // A line over the composer until it is closed (clearNotice).
+  void showNotice(const QString& key);
   const QString& myUserId() const { return myUserId_; }
   const ChatMessage* messageById(const QString& id) const;
   // An edit reaches the server as plain text: only one's own plain messages in a room known to be plain.
@@ -314,13 +307,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // A finished video note goes to the room (with its poster, kept in the cache for its bubble).
   void sendVideoNote(const VideoNote& note);
   Q_INVOKABLE void cancelVoice();
-  // The bubble's play button: the held message pauses or resumes; another one plays from its
-  // start.
-  Q_INVOKABLE void toggleVoice(const QString& id);
-  // The bubble's slider: the held message moves to that share of its length; on another
-  // message it starts that one instead.
-  Q_INVOKABLE void seekVoice(const QString& id, double fraction);
-  Q_INVOKABLE void cycleVoiceSpeed();
   // Who else is typing now (display names).
   QStringList typers() const;
   Q_INVOKABLE QString textOf(const QString& id) const;
@@ -381,7 +367,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // The row to bring into view (the list's index of the message).
   void jumpReady(int row);
   void voiceChanged();
-  void voicePositionChanged();
   // A toast for the window: its text key and the key's arguments.
   void toastRequested(const QString& key, const QVariantMap& args);
   void receiptsReady();
@@ -406,7 +391,6 @@ class ChatRoomScreen : public platform::ViewModel {
   QList<ChatMessage> failedUploadMessages() const;
   QCoro::Task<void> runVoiceUpload(VoiceClip clip);
   QCoro::Task<void> runVideoNoteUpload(VideoNote note);
-  QCoro::Task<void> runPlay(QString id, QString attachmentId);
   QCoro::Task<void> loadHeard();
   QCoro::Task<void> fetchPreview(ChatAttachment attachment);
   // The room's key changes from this device's encryption session, read once its group is
@@ -429,13 +413,11 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomComposerState* composer_;
   RoomCalling* calling_;
   RoomSelection* selection_;
+  RoomVoicePlayback* playback_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> threadRows_;
   std::unique_ptr<VoiceRecorder> recorder_;
-  std::unique_ptr<VoicePlayer> player_;
   QTimer voiceTick_;
-  // While a voice message plays: its position for the slider.
-  QTimer playTick_;
   QStringList typingIds_;  // the typing holder's users of this room
   platform::Subscription typingWatch_;
   platform::Subscription pinsWatch_;

@@ -39,6 +39,13 @@ struct RoomSelectionForeign {
   QML_UNCREATABLE("given by the room screen")
 };
 
+struct RoomVoicePlaybackForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomVoicePlayback)
+  QML_NAMED_ELEMENT(RoomVoicePlayback)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 class ChatRoomScreenQml : public ChatRoomScreen {
   Q_OBJECT
   QML_NAMED_ELEMENT(ChatRoomScreenState)

@@ -225,25 +225,25 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
             tarn::chat::formatPlayerTime(*loaded(308)->attachment->durationMs));
   // Its slider, before it plays, starts it from the start; the play button pauses it.
   click(QStringLiteral("chat-voice-slider-") + mid(308));
-  ASSERT_TRUE(waitUntil([&] { return screen->playingId() == mid(308); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return screen->playback()->playingId() == mid(308); }, std::chrono::seconds(10)));
   EXPECT_TRUE(screen->heard().contains(mid(308)));
   screenshot(QStringLiteral("voice-playing"), std::chrono::milliseconds(50));
   click(QStringLiteral("chat-voice-play-") + mid(308));
-  ASSERT_TRUE(waitUntil([&] { return screen->voicePaused(); }));
-  EXPECT_EQ(screen->playingId(), mid(308));
+  ASSERT_TRUE(waitUntil([&] { return screen->playback()->paused(); }));
+  EXPECT_EQ(screen->playback()->playingId(), mid(308));
   // Now the slider moves it: to its middle by pointer, then a tenth on with Right.
   click(QStringLiteral("chat-voice-slider-") + mid(308));
-  ASSERT_TRUE(waitUntil([&] { return std::abs(screen->voiceFraction() - 0.5) < 0.1; }, std::chrono::seconds(5)))
-      << screen->voiceFraction();
+  ASSERT_TRUE(waitUntil([&] { return std::abs(screen->playback()->fraction() - 0.5) < 0.1; }, std::chrono::seconds(5)))
+      << screen->playback()->fraction();
   // Past its start the time shows where it stands, not its length.
   EXPECT_TRUE(waitUntil([&] {
-    return !screen->voicePosition().isEmpty() &&
-           textOf(QStringLiteral("chat-voice-time-") + mid(308)) == screen->voicePosition();
+    return !screen->playback()->position().isEmpty() &&
+           textOf(QStringLiteral("chat-voice-time-") + mid(308)) == screen->playback()->position();
   }));
   item(QStringLiteral("chat-voice-slider-") + mid(308))->forceActiveFocus();
   key(Qt::Key_Right);
-  ASSERT_TRUE(waitUntil([&] { return std::abs(screen->voiceFraction() - 0.6) < 0.1; }, std::chrono::seconds(5)))
-      << screen->voiceFraction();
+  ASSERT_TRUE(waitUntil([&] { return std::abs(screen->playback()->fraction() - 0.6) < 0.1; }, std::chrono::seconds(5)))
+      << screen->playback()->fraction();
   // The speed: by pointer, then by keyboard.
   EXPECT_EQ(item(QStringLiteral("chat-voice-speed-") + mid(308))->property("label").toString(), "1×");
   click(QStringLiteral("chat-voice-speed-") + mid(308));
@@ -251,13 +251,13 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
       [&] { return item(QStringLiteral("chat-voice-speed-") + mid(308))->property("label").toString() == "1.5×"; }));
   item(QStringLiteral("chat-voice-speed-") + mid(308))->forceActiveFocus();
   key(Qt::Key_Space);
-  ASSERT_TRUE(waitUntil([&] { return screen->voiceSpeed() == 2.0; }));
+  ASSERT_TRUE(waitUntil([&] { return screen->playback()->speed() == 2.0; }));
   screenshots(QStringLiteral("voice-paused"));
   window->resize(1440, 900);
   // Resumed, it plays on to its end.
   click(QStringLiteral("chat-voice-play-") + mid(308));
-  ASSERT_TRUE(waitUntil([&] { return !screen->voicePaused(); }));
-  EXPECT_TRUE(waitUntil([&] { return screen->playingId().isEmpty(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return !screen->playback()->paused(); }));
+  EXPECT_TRUE(waitUntil([&] { return screen->playback()->playingId().isEmpty(); }, std::chrono::seconds(10)));
   // A second voice message: the first one, played to its end, goes on with it.
   ASSERT_TRUE(pulse.playTone());
   item(QStringLiteral("chat-voice-record"))->forceActiveFocus();
@@ -268,9 +268,9 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   pulse.stopTone();
   ASSERT_TRUE(waitUntil([&] { return loaded(309) != nullptr; }, std::chrono::seconds(20)));
   click(QStringLiteral("chat-voice-play-") + mid(308));
-  ASSERT_TRUE(waitUntil([&] { return screen->playingId() == mid(308); }, std::chrono::seconds(10)));
-  ASSERT_TRUE(waitUntil([&] { return screen->playingId() == mid(309); }, std::chrono::seconds(15)));
-  EXPECT_TRUE(waitUntil([&] { return screen->playingId().isEmpty(); }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil([&] { return screen->playback()->playingId() == mid(308); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return screen->playback()->playingId() == mid(309); }, std::chrono::seconds(15)));
+  EXPECT_TRUE(waitUntil([&] { return screen->playback()->playingId().isEmpty(); }, std::chrono::seconds(15)));
 }
 
 // The bar shows the room's pins as the server lists them, also those pinned elsewhere before

@@ -374,14 +374,14 @@ Item {
             onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
             onReactorsRequested: (id, emoji) => page.openReactors(id, emoji)
             onThreadTapped: (id) => room.openThread(id)
-            playing: room.playingId === messageId && !room.voicePaused
-            voiceCurrent: room.playingId === messageId
-            voiceFraction: room.playingId === messageId ? room.voiceFraction : 0
-            voicePosition: room.playingId === messageId ? room.voicePosition : ""
-            voiceSpeed: room.voiceSpeedLabel
-            onPlayTapped: (id) => room.toggleVoice(id)
-            onVoiceSeek: (id, fraction) => room.seekVoice(id, fraction)
-            onVoiceSpeedTapped: room.cycleVoiceSpeed()
+            playing: room.playback.playingId === messageId && !room.playback.paused
+            voiceCurrent: room.playback.playingId === messageId
+            voiceFraction: room.playback.playingId === messageId ? room.playback.fraction : 0
+            voicePosition: room.playback.playingId === messageId ? room.playback.position : ""
+            voiceSpeed: room.playback.speedLabel
+            onPlayTapped: (id) => room.playback.toggle(id)
+            onVoiceSeek: (id, fraction) => room.playback.seek(id, fraction)
+            onVoiceSpeedTapped: room.playback.cycleSpeed()
             // Every link of a message goes through the shell's link check.
             onLinkTapped: (url) => ShellServices.openExternalLink(url)
             onPollVote: (id, index) => room.votePoll(id, index)
