@@ -100,6 +100,7 @@ platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
 ChatRoomScreen::ChatRoomScreen(QObject* parent)
     : ViewModel(parent),
       composer_(new RoomComposerState(*this)),
+      mentions_(new RoomMentions(*this)),
       calling_(new RoomCalling(*this)),
       selection_(new RoomSelection(*this)),
       playback_(new RoomVoicePlayback(*this)),
@@ -333,7 +334,7 @@ void ChatRoomScreen::rebuild() {
     mayPost_ = room->canPost && !archived_;
     // The detail is read again after a change; the list's entry may still be the older one.
     const ChatRoom& latest = state_->detail() ? state_->detail()->room : *room;
-    composer_->followRoom(latest);
+    mentions_->followRoom(latest);
   }
   rebuildBanners(room);
   subtitle_.clear();

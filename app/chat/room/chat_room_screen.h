@@ -18,6 +18,7 @@
 #include "app/chat/room/room_calling.h"
 #include "app/chat/room/room_composer_state.h"
 #include "app/chat/room/room_header_lines.h"
+#include "app/chat/room/room_mentions.h"
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/room_selection.h"
 #include "app/chat/room/room_voice_playback.h"
@@ -135,6 +136,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString sendErrorDetail READ sendErrorDetail NOTIFY changed)
   // The composer: its targets, mentions, draft and the sends that go from it.
   Q_PROPERTY(tarn::chat::RoomComposerState* composer READ composer CONSTANT)
+  // The "@" suggestions, the members picked and the room's rule of who may call on everyone.
+  Q_PROPERTY(tarn::chat::RoomMentions* mentions READ mentions CONSTANT)
   Q_PROPERTY(QString threadId READ threadId NOTIFY threadChanged)
   // The open thread is followed by the user (its new replies are told); known once it loaded.
   Q_PROPERTY(bool threadFollowing READ threadFollowing NOTIFY threadChanged)
@@ -220,6 +223,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QString sendErrorKey() const;
   QString sendErrorDetail() const { return mediaError_ ? mediaError_->detail : QString(); }
   RoomComposerState* composer() const { return composer_; }
+  RoomMentions* mentions() const { return mentions_; }
   QString threadId() const { return threadId_; }
   bool threadFollowing() const;
   bool threadLoaded() const;
@@ -411,6 +415,7 @@ class ChatRoomScreen : public platform::ViewModel {
   bool moderates() const;
 
   RoomComposerState* composer_;
+  RoomMentions* mentions_;
   RoomCalling* calling_;
   RoomSelection* selection_;
   RoomVoicePlayback* playback_;

@@ -171,8 +171,8 @@ bool ChatRoomScreen::sendInThread(const QString& text) {
         QStringLiteral("chat thread reply"));
     return true;
   }
-  const bool sent = state_->sendComposer(text, *root, composer_->mentionIdsIn(text), composer_->mentionScopeIn(text));
-  if (sent) composer_->forgetMentions();
+  const bool sent = state_->sendComposer(text, *root, mentions_->idsIn(text), mentions_->scopeIn(text));
+  if (sent) mentions_->forget();
   return sent;
 }
 

@@ -46,6 +46,13 @@ struct RoomVoicePlaybackForeign {
   QML_UNCREATABLE("given by the room screen")
 };
 
+struct RoomMentionsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomMentions)
+  QML_NAMED_ELEMENT(RoomMentions)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 class ChatRoomScreenQml : public ChatRoomScreen {
   Q_OBJECT
   QML_NAMED_ELEMENT(ChatRoomScreenState)

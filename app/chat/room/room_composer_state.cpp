@@ -28,31 +28,13 @@ namespace tarn::chat {
 
 namespace {
 
-// The "@query" that ends at the caret: the position of its "@", or -1.
-int mentionStart(const QString& text, int caret) {
-  caret = std::clamp(caret, 0, int(text.size()));
-  for (int i = caret - 1; i >= 0; --i) {
-    const QChar c = text.at(i);
-    if (c == u'@') return (i == 0 || text.at(i - 1).isSpace()) ? i : -1;
-    if (c.isSpace()) return -1;
-  }
-  return -1;
-}
-
 QVariantMap textAndCaret(const QString& text, int caret) {
   return {{QStringLiteral("text"), text}, {QStringLiteral("caret"), caret}};
 }
 
 }  // namespace
 
-RoomComposerState::RoomComposerState(ChatRoomScreen& screen)
-    : QObject(&screen),
-      screen_(screen),
-      mentions_(std::make_unique<platform::KeyedListModel<MentionRow>>(
-          [](const MentionRow& r) { return r.key; },
-          std::vector<platform::ListRole<MentionRow>>{
-              platform::listRole("mentionKey", &MentionRow::key), platform::listRole("memberId", &MentionRow::userId),
-              platform::listRole("scope", &MentionRow::scope), platform::listRole("memberName", &MentionRow::name)})) {}
+RoomComposerState::RoomComposerState(ChatRoomScreen& screen) : QObject(&screen), screen_(screen) {}
 
 RoomComposerState::~RoomComposerState() = default;
 
@@ -65,16 +47,6 @@ void RoomComposerState::begin() {
 
 void RoomComposerState::restore(const QString& roomId) {
   platform::detach(restoreDraft(roomId), QStringLiteral("chat room draft"));
-}
-
-void RoomComposerState::followRoom(const ChatRoom& latest) {
-  mayChangeMentionRule_ =
-      latest.kind == u"group" && (latest.myRole == u"owner" || latest.myRole == u"admin" || latest.canManage);
-  mentionRule_ = latest.mentionPolicy.value_or(QStringLiteral("company"));
-  if (latest.kind == u"group" && !mayMentionAll_) {
-    mayMentionAll_ = false;  // asked once
-    platform::detach(loadMayMentionAll(), QStringLiteral("chat mention all"));
-  }
 }
 
 void RoomComposerState::dropTargets() {
@@ -109,50 +81,24 @@ bool RoomComposerState::send(const QString& text) {
     if (!isSendableText(text)) return false;
     std::optional<QString> parentId;
     if (target) parentId = target->id;
-    platform::detach(runSendUrgent(text, parentId, mentionIdsIn(text)), QStringLiteral("chat urgent send"));
+    platform::detach(runSendUrgent(text, parentId, screen_.mentions()->idsIn(text)),
+                     QStringLiteral("chat urgent send"));
     urgentNext_ = false;
     replyId_.clear();
     draftReply_.reset();
-    picked_.clear();
+    screen_.mentions()->forget();
     emit changed();
     return true;
   }
-  const bool sent = room->sendComposer(text, target, mentionIdsIn(text), mentionScopeIn(text));
+  const bool sent =
+      room->sendComposer(text, target, screen_.mentions()->idsIn(text), screen_.mentions()->scopeIn(text));
   if (sent) {
     replyId_.clear();
     draftReply_.reset();
-    picked_.clear();
+    screen_.mentions()->forget();
     emit changed();
   }
   return sent;
-}
-
-void RoomComposerState::setMentionRule(const QString& rule) {
-  static const QStringList kRules{QStringLiteral("company"), QStringLiteral("everyone"), QStringLiteral("admins")};
-  if (!screen_.room() || !mayChangeMentionRule_ || !kRules.contains(rule) || rule == mentionRule_) return;
-  platform::detach(runMentionRule(rule), QStringLiteral("chat mention rule"));
-}
-
-QCoro::Task<void> RoomComposerState::runMentionRule(QString rule) {
-  platform::AliveGuard alive = lifetime_.guard();
-  const std::shared_ptr<ChatRoomState> s = screen_.room();
-  const std::shared_ptr<ChatRoomsService> rooms = screen_.container().read(roomServiceProvider);
-  // The company default goes as no rule of the room's own.
-  const std::optional<QString> policy = rule == u"company" ? std::nullopt : std::optional<QString>(rule);
-  try {
-    QCoro::Task<std::optional<QString>> setting = rooms->setMentionPolicy(screen_.roomId(), policy);
-    co_await std::move(setting);
-  } catch (const ChatError& e) {
-    if (alive && !screen_.ended()) toast(chatActionErrorKey(e));
-    co_return;
-  }
-  if (!alive || screen_.ended() || s->disposed()) co_return;
-  // The new rule may change who calls on everyone: asked again at the next rebuild.
-  mayMentionAll_.reset();
-  screen_.container().readNotifier(chatRoomsProvider).refreshHead();
-  QCoro::Task<void> loading = s->loadDetail();
-  co_await std::move(loading);
-  if (alive && !screen_.ended()) screen_.scheduleRebuild();
 }
 
 void RoomComposerState::toggleUrgent() {
@@ -177,7 +123,7 @@ QCoro::Task<void> RoomComposerState::runSendUrgent(QString text, std::optional<Q
       roomId, QStringLiteral("urgent|") + parentId.value_or(QString()) + u'|' + mentionIds.join(u',') + u'|' + text);
   try {
     QCoro::Task<ChatMessage> sending =
-        collab->sendFull(roomId, text, clientId, mentionScopeIn(text), parentId, options);
+        collab->sendFull(roomId, text, clientId, screen_.mentions()->scopeIn(text), parentId, options);
     const ChatMessage sent = co_await std::move(sending);
     if (!alive || screen_.ended() || s->disposed()) co_return;
     urgentIds_->reset();
@@ -192,82 +138,6 @@ QCoro::Task<void> RoomComposerState::runSendUrgent(QString text, std::optional<Q
     emit draftRestored(text);
     toast(chatActionErrorKey(e));
   }
-}
-
-QList<QString> RoomComposerState::mentionIdsIn(const QString& text) const {
-  QList<QString> ids;
-  for (auto it = picked_.constBegin(); it != picked_.constEnd(); ++it)
-    if (text.contains(u'@' + it.value())) ids.append(it.key());
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
-
-std::optional<QString> RoomComposerState::mentionScopeIn(const QString& text) const {
-  // The server refuses a scope from a user who may not call on everyone.
-  return mayMentionAll_.value_or(false) ? mentionScopeOf(text) : std::nullopt;
-}
-
-void RoomComposerState::setMentionQuery(const QString& text, int caret) {
-  mentionText_ = text;
-  mentionCaret_ = caret;
-  QList<MentionRow> rows;
-  const int at = caret < 0 ? -1 : mentionStart(text, caret);
-  const std::shared_ptr<ChatRoomState>& room = screen_.room();
-  if (at >= 0 && room && room->detail()) {
-    const QString query = text.mid(at + 1, std::clamp(caret, 0, int(text.size())) - at - 1);
-    for (const QString& scope : scopeCandidates(query, mayMentionAll_.value_or(false)))
-      rows.append({QStringLiteral("scope:") + scope, QString(), scope, scope});
-    for (const ChatMember& m : mentionCandidates(room->detail()->members, query, screen_.myUserId()))
-      rows.append({QStringLiteral("user:") + m.userId, m.userId, QString(), m.displayName});
-  }
-  // A member the room lists twice is suggested once.
-  mentions_->setItems(platform::firstOfEachKey(std::move(rows), &MentionRow::key));
-}
-
-QVariantMap RoomComposerState::pickScope(const QString& text, int caret, const QString& scope) {
-  const int at = mentionStart(text, caret);
-  if (at < 0 || !scopeCandidates(scope, mayMentionAll_.value_or(false)).contains(scope))
-    return textAndCaret(text, caret);
-  const QString inserted = u'@' + scope + u' ';
-  const QString out = text.left(at) + inserted + text.mid(std::clamp(caret, 0, int(text.size())));
-  return textAndCaret(out, at + int(inserted.size()));
-}
-
-QCoro::Task<void> RoomComposerState::loadMayMentionAll() {
-  platform::AliveGuard alive = lifetime_.guard();
-  const std::shared_ptr<ChatCollabService> collab = screen_.container().read(collabServiceProvider);
-  const QString roomId = screen_.roomId();
-  bool allowed = false;
-  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-    QCoro::Task<MentionCandidates> asking = collab->mentionCandidates(roomId);
-    const MentionCandidates reply = co_await std::move(asking);
-    allowed = reply.allAllowed;
-  });
-  const platform::Outcome<void> ran = co_await std::move(attempt);
-  if (!ran) {
-    platform::noteHandledFailure("chat.room",
-                                 "whether everyone may be mentioned is unknown; @all and @here stay hidden");
-  }
-  if (!alive || screen_.ended()) co_return;
-  mayMentionAll_ = allowed;
-  // The scopes join or leave the suggestions shown.
-  if (mentionCaret_ >= 0) setMentionQuery(mentionText_, mentionCaret_);
-  emit changed();
-}
-
-QVariantMap RoomComposerState::pickMention(const QString& text, int caret, const QString& userId) {
-  const int at = mentionStart(text, caret);
-  QString name;
-  const std::shared_ptr<ChatRoomState>& room = screen_.room();
-  if (room && room->detail()) {
-    for (const ChatMember& m : room->detail()->members)
-      if (m.userId == userId) name = m.displayName;
-  }
-  if (at < 0 || name.isEmpty()) return textAndCaret(text, caret);
-  picked_.insert(userId, name);
-  const QString inserted = u'@' + name + u' ';
-  const QString out = text.left(at) + inserted + text.mid(std::clamp(caret, 0, int(text.size())));
-  return textAndCaret(out, at + int(inserted.size()));
 }
 
 void RoomComposerState::tellOutOfOffice(const ChatMessage& sent) {
@@ -337,7 +207,8 @@ void RoomComposerState::sendLater(const QString& text, double at) {
   if (when <= core::nowFor(screen_)) return;
   std::optional<QString> parent;
   if (screen_.messageById(replyId_)) parent = replyId_;
-  platform::detach(runSendLater(text, when, parent, mentionIdsIn(text)), QStringLiteral("chat send later"));
+  platform::detach(runSendLater(text, when, parent, screen_.mentions()->idsIn(text)),
+                   QStringLiteral("chat send later"));
 }
 
 QCoro::Task<void> RoomComposerState::runSendLater(QString text, QDateTime at, std::optional<QString> parentId,
@@ -353,7 +224,7 @@ QCoro::Task<void> RoomComposerState::runSendLater(QString text, QDateTime at, st
   }
   if (notice.toastKey == u"app.chat_collab.later_set") {
     replyId_.clear();
-    picked_.clear();
+    screen_.mentions()->forget();
     emit cleared();
     emit changed();
     toast(*notice.toastKey, {{QStringLiteral("time"), collabTime(at)}});
@@ -412,12 +283,10 @@ void RoomComposerState::saveDraft(const QString& text) {
 
 void RoomComposerState::saveDraftContext(const QString& text) {
   if (!screen_.room() || !editId_.isEmpty()) return;
-  QMap<QString, QString> mentions;
-  for (auto it = picked_.constBegin(); it != picked_.constEnd(); ++it)
-    if (text.contains(u'@' + it.value())) mentions.insert(it.key(), it.value());
   screen_.container()
       .readNotifier(draftStoreProvider)
-      .putContext(chatRoomKey(screen_.roomId()), draftContextFor(replyTarget(), text, mentions));
+      .putContext(chatRoomKey(screen_.roomId()),
+                  draftContextFor(replyTarget(), text, screen_.mentions()->pickedIn(text)));
 }
 
 QString RoomComposerState::draftText() const {
@@ -448,7 +317,7 @@ QCoro::Task<void> RoomComposerState::restoreDraft(QString roomId) {
     }
     const QJsonObject mentions = context->value(QLatin1String("mentions")).toObject();
     for (auto it = mentions.constBegin(); it != mentions.constEnd(); ++it)
-      if (it.value().isString()) picked_.insert(it.key(), it.value().toString());
+      if (it.value().isString()) screen_.mentions()->remember(it.key(), it.value().toString());
   }
   emit changed();
   emit draftRestored(text);

@@ -1,13 +1,12 @@
 #pragma once
 // RoomComposerState: the room screen's composer (room.composer in QML): the message answered or
-// edited, the urgent mark, the "@" suggestions and the members picked from them, the room's
-// mention rule, the kept draft, and the sends that go from it (now, urgent, later, a poll).
+// edited, the urgent mark, the kept draft, and the sends that go from it (now, urgent, later, a
+// poll), with the mentions the screen's RoomMentions holds.
 // What it sends goes to the screen's room; its toasts go out through the screen's.
 // Threading: event loop only; work still running when the screen ends changes nothing.
 
 #include "app/chat/model/chat_message.h"
 #include "app/platform/async/alive.h"
-#include "app/platform/models/keyed_list_model.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -27,16 +26,6 @@ namespace tarn::chat {
 class ChatRoomScreen;
 class ClientIdSource;
 class MessageActions;
-struct ChatRoom;
-
-// One suggestion of the "@" list: a whole-room scope ("all", "here") or a member.
-struct MentionRow {
-  QString key;  // "scope:all", "user:<id>"
-  QString userId;
-  QString scope;
-  QString name;
-  bool operator==(const MentionRow&) const = default;
-};
 
 class RoomComposerState : public QObject {
   Q_OBJECT
@@ -45,13 +34,6 @@ class RoomComposerState : public QObject {
   Q_PROPERTY(QString replyText READ replyText NOTIFY changed)
   Q_PROPERTY(QString editId READ editId NOTIFY changed)
   Q_PROPERTY(bool urgentNext READ urgentNext NOTIFY changed)
-  // Who may mention the whole room: "company", "everyone" or "admins"; changed by the room's
-  // owner, its admins and those who manage it.
-  Q_PROPERTY(QString mentionRule READ mentionRule NOTIFY changed)
-  Q_PROPERTY(bool mayChangeMentionRule READ mayChangeMentionRule NOTIFY changed)
-  // The "@" suggestions for the query setMentionQuery was last given (roles mentionKey,
-  // memberId, scope, memberName); a narrower query removes rows and keeps the others.
-  Q_PROPERTY(QObject* mentions READ mentionsObject CONSTANT)
 
  public:
   explicit RoomComposerState(ChatRoomScreen& screen);
@@ -62,10 +44,6 @@ class RoomComposerState : public QObject {
   QString replyText() const;
   QString editId() const { return editId_; }
   bool urgentNext() const { return urgentNext_; }
-  QString mentionRule() const { return mentionRule_; }
-  bool mayChangeMentionRule() const { return mayChangeMentionRule_; }
-  QObject* mentionsObject() { return mentions_.get(); }
-  const platform::KeyedListModel<MentionRow>& mentions() const { return *mentions_; }
 
   // The composer's send (a save while editing); false when nothing was sent.
   Q_INVOKABLE bool send(const QString& text);
@@ -73,8 +51,6 @@ class RoomComposerState : public QObject {
   Q_INVOKABLE bool sendable(const QString& text) const;
   // KiB a long text already takes of the 64 a message may carry; 0 while it is not near that.
   Q_INVOKABLE int sizeNearLimit(const QString& text) const;
-  // Sets the room's mention rule (the current one sends nothing).
-  Q_INVOKABLE void setMentionRule(const QString& rule);
   // Marks the next message urgent, or takes the mark back.
   Q_INVOKABLE void toggleUrgent();
   Q_INVOKABLE void reply(const QString& id);
@@ -82,14 +58,6 @@ class RoomComposerState : public QObject {
   // Starts editing an own message: its text for the composer ("" when it cannot be edited).
   Q_INVOKABLE QString beginEdit(const QString& id);
   Q_INVOKABLE void cancelEdit();
-  // The suggestions become the scopes and members matching the "@query" before the caret of
-  // `text` (none: no query there, or a caret of -1), the current user left out.
-  Q_INVOKABLE void setMentionQuery(const QString& text, int caret);
-  // The text with the query before the caret replaced by "@Name "; the member is remembered
-  // for the send. Returns {text, caret}.
-  Q_INVOKABLE QVariantMap pickMention(const QString& text, int caret, const QString& userId);
-  // "all" or "here" in place of the query; nothing is added to the picked mentions.
-  Q_INVOKABLE QVariantMap pickScope(const QString& text, int caret, const QString& scope);
   // The composer's text changed: tells the room this user is typing (at most every 3 s).
   Q_INVOKABLE void edited(const QString& text);
   // The attach sheet's entries beyond photos and files, as {key, label}: "poll" in a group,
@@ -115,20 +83,13 @@ class RoomComposerState : public QObject {
   // The room's draft as kept now (the composer shows it again after an edit).
   Q_INVOKABLE QString draftText() const;
 
-  // The members picked in `text` (sorted ids), and the whole-room scope it calls on when the
-  // user may.
-  QList<QString> mentionIdsIn(const QString& text) const;
-  std::optional<QString> mentionScopeIn(const QString& text) const;
-  // A send elsewhere (the thread's) took the mentions picked.
-  void forgetMentions() { picked_.clear(); }
   // A sent message's answer that another member is out of office, as a toast.
   void tellOutOfOffice(const ChatMessage& sent);
 
   // The screen's own steps: a new room (nothing typed yet), its kept draft once the room
-  // opened, its room as last read (the mention rule), a thread opened (no target), the end.
+  // opened, a thread opened (no target), the end.
   void begin();
   void restore(const QString& roomId);
-  void followRoom(const ChatRoom& latest);
   void dropTargets();
   void end();
   void redraw() { emit changed(); }
@@ -141,12 +102,10 @@ class RoomComposerState : public QObject {
   void draftRestored(const QString& text);
 
  private:
-  QCoro::Task<void> runMentionRule(QString rule);
   QCoro::Task<void> runSendUrgent(QString text, std::optional<QString> parentId, QList<QString> mentionIds);
   QCoro::Task<void> runSendLater(QString text, QDateTime at, std::optional<QString> parentId, QList<QString> mentions);
   QCoro::Task<void> runCreatePoll(QString question, QStringList options, bool multiple, bool anonymous,
                                   std::optional<QDateTime> closesAt);
-  QCoro::Task<void> loadMayMentionAll();
   QCoro::Task<void> restoreDraft(QString roomId);
   void saveDraftContext(const QString& text);
   // The message answered: loaded, else the one a restored draft named.
@@ -159,18 +118,10 @@ class RoomComposerState : public QObject {
   QString replyId_;
   QString editId_;
   bool urgentNext_ = false;
-  QString mentionRule_ = QStringLiteral("company");
-  bool mayChangeMentionRule_ = false;
-  // Whether the room's policy lets the user call on everyone; none until asked.
-  std::optional<bool> mayMentionAll_;
   std::unique_ptr<ClientIdSource> urgentIds_;
   // The reply target a restored draft named, while its message is not loaded.
   std::optional<ChatMessage> draftReply_;
   QString text_;
-  QHash<QString, QString> picked_;  // user id -> display name
-  std::unique_ptr<platform::KeyedListModel<MentionRow>> mentions_;
-  QString mentionText_;
-  int mentionCaret_ = -1;
   qint64 lastTypingPing_ = 0;
   // Polls keep one client id per question until one is created.
   std::shared_ptr<MessageActions> pollActions_;

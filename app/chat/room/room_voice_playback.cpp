@@ -2,8 +2,8 @@
 
 #include "app/chat/message/voice_player.h"
 #include "app/chat/model/message_list.h"
-#include "app/chat/public/voice_recorder.h"
 #include "app/chat/public/chat_rooms_service.h"
+#include "app/chat/public/voice_recorder.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/async/detach.h"

@@ -328,8 +328,8 @@ TEST_F(RoomWindow, MentionRuleFromTheRoomMenu) {
     ASSERT_TRUE(shown(QStringLiteral("chat-mention-rule")));
     ASSERT_TRUE(focused(QStringLiteral("chat-mention-rule-company")));
   };
-  ASSERT_TRUE(waitUntil([&] { return screen->composer()->property("mayChangeMentionRule").toBool(); }));
-  EXPECT_EQ(screen->composer()->property("mentionRule").toString(), "company");
+  ASSERT_TRUE(waitUntil([&] { return screen->mentions()->property("mayChangeRule").toBool(); }));
+  EXPECT_EQ(screen->mentions()->property("rule").toString(), "company");
   ASSERT_NO_FATAL_FAILURE(openRules());
   screenshots(QStringLiteral("mention-rule"));
   window->resize(1440, 900);
@@ -345,7 +345,7 @@ TEST_F(RoomWindow, MentionRuleFromTheRoomMenu) {
   ASSERT_TRUE(gone(QStringLiteral("chat-mention-rule")));
   ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "PUT", rulePath).size() == 1; }));
   EXPECT_EQ(bodiesOf(server.requests(), "PUT", rulePath).first()["policy"].toString(), "admins");
-  ASSERT_TRUE(waitUntil([&] { return screen->composer()->property("mentionRule").toString() == "admins"; }));
+  ASSERT_TRUE(waitUntil([&] { return screen->mentions()->property("rule").toString() == "admins"; }));
 
   // Back to the company's default, by keyboard: sent as no rule.
   ASSERT_NO_FATAL_FAILURE(openRules());
@@ -353,7 +353,7 @@ TEST_F(RoomWindow, MentionRuleFromTheRoomMenu) {
   ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "PUT", rulePath).size() == 2; }));
   const QJsonObject body = bodiesOf(server.requests(), "PUT", rulePath).last();
   EXPECT_TRUE(body.contains("policy") && body["policy"].isNull());
-  ASSERT_TRUE(waitUntil([&] { return screen->composer()->property("mentionRule").toString() == "company"; }));
+  ASSERT_TRUE(waitUntil([&] { return screen->mentions()->property("rule").toString() == "company"; }));
 
   // On a narrow window the shared media are in the menu instead of the header.
   window->resize(420, 900);

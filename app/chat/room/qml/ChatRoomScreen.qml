@@ -652,10 +652,10 @@ Item {
         if (room.composer.send(page.composer.text)) page.composer.text = editing ? room.composer.draftText() : ""
     }
     function pickMention(userId) {
-        page.placeMention(room.composer.pickMention(page.composer.text, page.composer.cursorPosition, userId))
+        page.placeMention(room.mentions.pick(page.composer.text, page.composer.cursorPosition, userId))
     }
     function pickSuggestion(row) {
-        if (row.scope !== "") page.placeMention(room.composer.pickScope(page.composer.text, page.composer.cursorPosition, row.scope))
+        if (row.scope !== "") page.placeMention(room.mentions.pickScope(page.composer.text, page.composer.cursorPosition, row.scope))
         else page.pickMention(row.userId)
     }
     function placeMention(r) {

@@ -24,7 +24,7 @@ Column {
     signal mentionPicked(var row)
     // The field's "@query" before the caret, none while the field has no focus.
     function queryMentions() {
-        composer.state.setMentionQuery(composerBar.input.text, composerBar.input.activeFocus ? composerBar.input.cursorPosition : -1)
+        composer.screen.mentions.setQuery(composerBar.input.text, composerBar.input.activeFocus ? composerBar.input.cursorPosition : -1)
     }
     ComposerBar {
         id: composerBar
@@ -156,7 +156,7 @@ Column {
             }
             Repeater {
                 id: mentions
-                model: composer.state.mentions
+                model: composer.screen.mentions.rows
                 delegate: Rectangle {
                     id: mention
                     required property string memberId
