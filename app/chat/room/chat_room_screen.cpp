@@ -104,6 +104,7 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
       calling_(new RoomCalling(*this)),
       selection_(new RoomSelection(*this)),
       playback_(new RoomVoicePlayback(*this)),
+      scroll_(new RoomScrollPosition(*this)),
       rows_(makeRows(nullptr)),
       threadRows_(makeRows(nullptr)),
       recorder_(std::make_unique<VoiceRecorder>()) {
@@ -498,7 +499,7 @@ void ChatRoomScreen::rebuild() {
       olderRows = buildOlderPageRows(in, added);
   }
   noteArrivals(in.messages, echoes);
-  countNewBelow();
+  scroll_->countNewBelow();
   try {
     // Newest first: the list grows at row 0 with new messages and at its end with history,
     // and the view lays it out from the bottom. Turned in place and handed over: a copy of a

@@ -20,6 +20,7 @@
 #include "app/chat/room/room_header_lines.h"
 #include "app/chat/room/room_mentions.h"
 #include "app/chat/room/room_rows.h"
+#include "app/chat/room/room_scroll_position.h"
 #include "app/chat/room/room_selection.h"
 #include "app/chat/room/room_voice_playback.h"
 #include "app/chat/room/video_note.h"
@@ -113,12 +114,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QVariantMap subtitleArgs READ subtitleArgs NOTIFY changed)
   // How the members line names the user and what stands between two names (the screen's texts).
   Q_PROPERTY(QString youText READ youText WRITE setYouText NOTIFY changed)
-  // The sticky day header over the list: the day of the row at the list's top edge, shown while
-  // the list scrolls (hidden 1.4 s after it stops, and while a day's own separator is right at
-  // the top).
-  Q_PROPERTY(QString stickyDayKey READ stickyDayKey NOTIFY stickyDayChanged)
-  Q_PROPERTY(QString stickyDayText READ stickyDayText NOTIFY stickyDayChanged)
-  Q_PROPERTY(bool stickyDayShown READ stickyDayShown NOTIFY stickyDayChanged)
+  // Where the list is scrolled: the sticky day over it, the way back to the newest message.
+  Q_PROPERTY(tarn::chat::RoomScrollPosition* scroll READ scroll CONSTANT)
   Q_PROPERTY(QString separatorText READ separatorText WRITE setSeparatorText NOTIFY changed)
   Q_PROPERTY(bool groupLike READ groupLike NOTIFY changed)
   // Others typing (the line wins over the subtitle): its text key and the names for {names}.
@@ -175,10 +172,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // An encrypted room without messages: its key changes, oldest first (roles noticeKey,
   // noticeName, noticeTextKey).
   Q_PROPERTY(QObject* emptyKeyNotices READ emptyKeyNoticesObject CONSTANT)
-  // The list is scrolled more than 320 px away from the newest message (told by the view), and
-  // how many messages of others arrived below what was seen since.
-  Q_PROPERTY(bool awayFromLatest READ awayFromLatest WRITE setAwayFromLatest NOTIFY latestChanged)
-  Q_PROPERTY(int newBelow READ newBelow NOTIFY latestChanged)
   // The retention banner: {kind ("", "hold", "period"), key, count}.
   Q_PROPERTY(tarn::chat::RetentionBannerLook retentionBanner READ retentionBanner NOTIFY changed)
 
@@ -202,12 +195,7 @@ class ChatRoomScreen : public platform::ViewModel {
   void setYouText(const QString& text);
   QString separatorText() const { return separatorText_; }
   void setSeparatorText(const QString& text);
-  QString stickyDayKey() const { return stickyDay_.key; }
-  QString stickyDayText() const { return stickyDay_.text; }
-  bool stickyDayShown() const { return stickyDayShown_; }
-  // After a scroll: the row at the list's top edge and the row 44 px below it (model rows, -1
-  // for none) with how far each one's top lies below the edge.
-  Q_INVOKABLE void followTopRows(int topRow, double topOffset, int nearRow, double nearOffset);
+  RoomScrollPosition* scroll() const { return scroll_; }
   // The direct room's peer as the room's presence reply last gave it.
   void setPeerPresence(const std::optional<RoomPresenceView::Peer>& peer);
   bool groupLike() const { return groupLike_; }
@@ -244,9 +232,6 @@ class ChatRoomScreen : public platform::ViewModel {
   RetentionBannerLook retentionBanner() const { return retentionBanner_; }
   QObject* emptyKeyNoticesObject() { return emptyKeyNotices_.get(); }
   const platform::KeyedListModel<KeyChangeNotice>& emptyKeyNotices() const { return *emptyKeyNotices_; }
-  bool awayFromLatest() const { return awayFromLatest_; }
-  void setAwayFromLatest(bool away);
-  int newBelow() const { return newBelow_; }
   // The room's pinned messages as this screen keeps them, newest pin first.
   const QStringList& pins() const { return pins_; }
   VoiceRecorder& recorder() { return *recorder_; }
@@ -364,7 +349,6 @@ class ChatRoomScreen : public platform::ViewModel {
   void started();
   void showingChanged();
   void changed();
-  void stickyDayChanged();
   void threadChanged();
   // A thread reply sent to the room too was refused: its text, for the thread's field again.
   void threadReplyFailed(const QString& text);
@@ -374,7 +358,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // A toast for the window: its text key and the key's arguments.
   void toastRequested(const QString& key, const QVariantMap& args);
   void receiptsReady();
-  void latestChanged();
 
  private:
   QCoro::Task<void> open(QString roomId);
@@ -419,6 +402,7 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomCalling* calling_;
   RoomSelection* selection_;
   RoomVoicePlayback* playback_;
+  RoomScrollPosition* scroll_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> threadRows_;
   std::unique_ptr<VoiceRecorder> recorder_;
@@ -438,10 +422,6 @@ class ChatRoomScreen : public platform::ViewModel {
               platform::listRole("noticeKey", &KeyChangeNotice::key),
               platform::listRole("noticeName", &KeyChangeNotice::name),
               {"noticeTextKey", [](const KeyChangeNotice& n) { return QVariant(keyChangeNoticeTextKey(n)); }}});
-  bool awayFromLatest_ = false;
-  qint64 newestSeenSeq_ = 0;
-  int newBelow_ = 0;
-  void countNewBelow();
   // The ids whose rows enter animated (takeArrival); the newest seq the shown rows had (-1 before
   // the first rows), and the pending sends already seen, whose server copies keep their rows.
   QSet<QString> appear_;
@@ -457,9 +437,6 @@ class ChatRoomScreen : public platform::ViewModel {
   QString subtitle_;
   std::optional<HeaderLine> subtitleLine_;
   QVariantMap createdLine_;
-  DayLabel stickyDay_;
-  bool stickyDayShown_ = false;
-  platform::Timer stickyHide_;  // hides the sticky day once the scrolling stops
   std::optional<RoomPresenceView::Peer> peerPresence_;
   QString youText_ = QStringLiteral("you");
   QString separatorText_ = QStringLiteral(", ");

@@ -53,6 +53,13 @@ struct RoomMentionsForeign {
   QML_UNCREATABLE("given by the room screen")
 };
 
+struct RoomScrollPositionForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomScrollPosition)
+  QML_NAMED_ELEMENT(RoomScrollPosition)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 class ChatRoomScreenQml : public ChatRoomScreen {
   Q_OBJECT
   QML_NAMED_ELEMENT(ChatRoomScreenState)

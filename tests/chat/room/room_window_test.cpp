@@ -676,10 +676,10 @@ TEST_F(RoomWindow, TheStickyDayHeaderNamesTheDayAtTheTopWhileTheListScrolls) {
   ASSERT_NO_FATAL_FAILURE(openRoom());
   EXPECT_FALSE(showsNow(QStringLiteral("convo-sticky-day")));
   auto dayAtTop = [&] {
-    const QString key = screen->stickyDayKey();
+    const QString key = screen->scroll()->stickyDayKey();
     return key == u"app.chat.today"       ? QStringLiteral("Today")
            : key == u"app.chat.yesterday" ? QStringLiteral("Yesterday")
-                                          : screen->stickyDayText();
+                                          : screen->scroll()->stickyDayText();
   };
   for (int i = 0; i < 8; ++i) {
     const QPoint centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
@@ -698,13 +698,13 @@ TEST_F(RoomWindow, TheStickyDayHeaderNamesTheDayAtTheTopWhileTheListScrolls) {
   };
   EXPECT_TRUE(headerNamesTheTop()) << dayAtTop().toStdString();
   screenshot(QStringLiteral("sticky-day"), std::chrono::milliseconds(250));
-  EXPECT_TRUE(waitUntil([&] { return !screen->stickyDayShown(); }, std::chrono::seconds(4)));
+  EXPECT_TRUE(waitUntil([&] { return !screen->scroll()->stickyDayShown(); }, std::chrono::seconds(4)));
   EXPECT_TRUE(gone(QStringLiteral("convo-sticky-day")));
 
   // By keyboard: Up walks back through the messages and the list follows.
   list->forceActiveFocus();
-  for (int i = 0; i < 30 && !screen->stickyDayShown(); ++i) key(Qt::Key_Up);
-  EXPECT_TRUE(screen->stickyDayShown());
+  for (int i = 0; i < 30 && !screen->scroll()->stickyDayShown(); ++i) key(Qt::Key_Up);
+  EXPECT_TRUE(screen->scroll()->stickyDayShown());
   EXPECT_TRUE(headerNamesTheTop()) << dayAtTop().toStdString();
   window->resize(420, 860);
   tarn::design::TarnThemeQml::instance().setDark(true);

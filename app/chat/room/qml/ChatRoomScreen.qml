@@ -331,14 +331,14 @@ Item {
             list.followDays()
         }
         // Rows laid out or added after a scroll move the newest message away without a scroll.
-        onFromLatestChanged: room.awayFromLatest = list.fromLatest > 320
+        onFromLatestChanged: room.scroll.awayFromLatest = list.fromLatest > 320
         // The sticky day header reads the rows at the top edge and 44 px below it.
         function followDays() {
             const top = list.indexAt(list.width / 2, list.contentY)
             const near = list.indexAt(list.width / 2, list.contentY + 44)
             const a = list.itemAtIndex(top)
             const b = list.itemAtIndex(near)
-            room.followTopRows(top, a ? a.y - list.contentY : 0, near, b ? b.y - list.contentY : 0)
+            room.scroll.followTopRows(top, a ? a.y - list.contentY : 0, near, b ? b.y - list.contentY : 0)
         }
         // Older pages are asked for this far above the top edge, so that a fast flick finds them loaded.
         readonly property real olderAhead: Math.max(2000, list.height * 3)
@@ -413,7 +413,7 @@ Item {
         anchors { top: list.top; topMargin: 6; horizontalCenter: list.horizontalCenter }
         width: stickyDayLabel.implicitWidth + 24; height: 24; radius: 12
         color: TarnTokens.fill
-        opacity: room.stickyDayShown ? 1 : 0
+        opacity: room.scroll.stickyDayShown ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 200 } }
         TarnLabel {
@@ -422,7 +422,7 @@ Item {
             anchors.centerIn: parent
             textStyle: "caption"
             color: TarnTokens.textSecondary
-            text: room.stickyDayKey !== "" ? Texts.t(room.stickyDayKey) : room.stickyDayText
+            text: room.scroll.stickyDayKey !== "" ? Texts.t(room.scroll.stickyDayKey) : room.scroll.stickyDayText
         }
     }
 
