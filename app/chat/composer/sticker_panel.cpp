@@ -459,7 +459,7 @@ QCoro::Task<void> StickerPanelState::send(ChatGif gif, std::optional<QString> on
   SendMessageRequest request;
   request.clientId = clientIds_.value(idKey);
   request.gif = stickerBody(gif);
-  const QString answered = screen->replyId();
+  const QString answered = screen->composer()->replyId();
   if (!answered.isEmpty()) request.parentId = answered;
   busy_ = true;
   emit changed();
@@ -478,7 +478,7 @@ QCoro::Task<void> StickerPanelState::send(ChatGif gif, std::optional<QString> on
   clientIds_.remove(idKey);
   if (onsentUrl) platform::detach(reportSent(*onsentUrl), QStringLiteral("gif send report"));
   noteStickerSent(*c, sent.message->gif.value_or(gif));
-  if (screen && !answered.isEmpty() && screen->replyId() == answered) screen->cancelReply();
+  if (screen && !answered.isEmpty() && screen->composer()->replyId() == answered) screen->composer()->cancelReply();
   c->readNotifier(chatRoomsProvider).refreshHead();
 }
 

@@ -45,7 +45,7 @@ void MessageDeleteState::remove(const QString& messageId) {
 }
 
 void MessageDeleteState::removePicked() {
-  if (busy_ || !screenRoom() || !screen_ || !screen_->selecting()) return;
+  if (busy_ || !screenRoom() || !screen_ || !screen_->selection()->selecting()) return;
   platform::detach(runRemovePicked(), QStringLiteral("chat delete picked"));
 }
 
@@ -168,7 +168,7 @@ QCoro::Task<void> MessageDeleteState::runRemovePicked() {
   if (hold) {
     holdShown_ = true;
     emit changed();
-  } else if (screen_ && screen_->selecting())
+  } else if (screen_ && screen_->selection()->selecting())
     emit pickedAsked();
 }
 

@@ -99,10 +99,15 @@ platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
 
 ChatRoomScreen::ChatRoomScreen(QObject* parent)
     : ViewModel(parent),
+      composer_(new RoomComposerState(*this)),
+      mentions_(new RoomMentions(*this)),
+      calling_(new RoomCalling(*this)),
+      selection_(new RoomSelection(*this)),
+      playback_(new RoomVoicePlayback(*this)),
+      scroll_(new RoomScrollPosition(*this)),
       rows_(makeRows(nullptr)),
       threadRows_(makeRows(nullptr)),
-      recorder_(std::make_unique<VoiceRecorder>()),
-      player_(std::make_unique<VoicePlayer>()) {
+      recorder_(std::make_unique<VoiceRecorder>()) {
   rowMemo_.shown = [this](const QString& key) -> const RoomRow* {
     const int row = rows_->indexOf(key);
     return row < 0 ? nullptr : &rows_->at(row);
@@ -110,26 +115,6 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
   voiceTick_.setInterval(250);
   connect(&voiceTick_, &QTimer::timeout, this, &ChatRoomScreen::voiceChanged);
   connect(recorder_.get(), &VoiceRecorder::levelsChanged, this, &ChatRoomScreen::voiceChanged);
-  playTick_.setInterval(250);
-  connect(&playTick_, &QTimer::timeout, this, &ChatRoomScreen::voicePositionChanged);
-  connect(player_.get(), &VoicePlayer::playingChanged, this, [this] {
-    if (!player_->playing().isEmpty() && !player_->paused())
-      playTick_.start();
-    else
-      playTick_.stop();
-    emit voiceChanged();
-    emit voicePositionChanged();
-  });
-  // A voice message that played to its end goes on with the room's next one.
-  connect(player_.get(), &VoicePlayer::ended, this, [this](const QString& id) {
-    const ChatMessage* done = messageById(id);
-    if (!done || !state_) return;
-    if (const std::optional<ChatMessage> next = nextVoiceMessage(state_->messages(), *done)) toggleVoice(next->id);
-  });
-  connect(player_.get(), &VoicePlayer::seeked, this, [this] {
-    emit voiceChanged();
-    emit voicePositionChanged();
-  });
   connect(recorder_.get(), &VoiceRecorder::finished, this, [this](std::optional<VoiceClip> clip) {
     voiceTick_.stop();
     emit voiceChanged();
@@ -149,8 +134,7 @@ void ChatRoomScreen::start(const QString& roomId) {
   ended_ = false;
   roomId_ = roomId;
   countOpen();
-  composerText_.clear();
-  draftReply_.reset();
+  composer_->begin();
   emit started();
   platform::detach(open(roomId), QStringLiteral("chat room screen"));
   platform::detach(loadChatDeleteWindow(), QStringLiteral("chat room delete window"));
@@ -164,7 +148,7 @@ QCoro::Task<void> ChatRoomScreen::loadChatDeleteWindow() {
     const int hours = co_await std::move(loading);
     if (!alive) co_return;
     deleteWindowHours_ = hours;
-    emit selectionChanged();
+    selection_->redraw();
   });
   const platform::Outcome<void> ran = co_await std::move(attempt);
   if (!ran) {
@@ -200,7 +184,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
   deps.settled = [this, alive](const QString& clientId, const QString& serverId) {
     if (!alive) return;
     rowKeys_.insert(serverId, rowKeys_.value(localId(clientId), localId(clientId)));
-    if (const ChatMessage* sent = messageById(serverId)) tellOutOfOffice(*sent);
+    if (const ChatMessage* sent = messageById(serverId)) composer_->tellOutOfOffice(*sent);
   };
   // Who types here is the typing holder's, which the room list fills from the chat events; the
   // list is held while the room is open so that the holder follows them. A room turned encrypted
@@ -241,7 +225,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
   rowsBasis_.reset();
   state_->open();
   rebuild();
-  platform::detach(restoreDraft(roomId), QStringLiteral("chat room draft"));
+  composer_->restore(roomId);
   platform::detach(loadHeard(), QStringLiteral("chat heard voice messages"));
 }
 
@@ -260,9 +244,9 @@ void ChatRoomScreen::end() {
   if (thread_) thread_->dispose();
   thread_.reset();
   peerPresence_.reset();
-  pollActions_.reset();
-  selected_.clear();
-  callUnavailable_ = false;
+  composer_->end();
+  selection_->end();
+  calling_->end();
   if (state_) {
     state_->dispose();
     state_.reset();
@@ -316,24 +300,6 @@ QString ChatRoomScreen::textOf(const QString& id) const {
   return row < 0 ? QString() : rows_->at(row).text;
 }
 
-QString ChatRoomScreen::replyName() const {
-  const int row = rows_->indexOf(rowKeys_.value(replyId_, replyId_));
-  if (row >= 0) return rows_->at(row).senderName;
-  // A restored draft's target further up than the loaded messages: its sender by the members.
-  if (draftReply_ && draftReply_->id == replyId_ && state_ && state_->detail())
-    for (const ChatMember& m : state_->detail()->members)
-      if (m.userId == draftReply_->senderUserId.value_or(QString())) return m.displayName;
-  return {};
-}
-
-// The composer's one-line preview of the message answered (never cut inside a character).
-QString ChatRoomScreen::replyText() const {
-  const ChatMessage* m = messageById(replyId_);
-  if (!m && draftReply_ && draftReply_->id == replyId_) m = &*draftReply_;
-  if (!m) return textOf(replyId_);
-  return messagePreviewText(*m, state_ ? state_->plaintextOf(m->id) : std::nullopt);
-}
-
 int ChatRoomScreen::rowOf(const QString& id) const { return rows_->indexOf(rowKeys_.value(id, id)); }
 
 void ChatRoomScreen::scheduleRebuild() {
@@ -369,13 +335,7 @@ void ChatRoomScreen::rebuild() {
     mayPost_ = room->canPost && !archived_;
     // The detail is read again after a change; the list's entry may still be the older one.
     const ChatRoom& latest = state_->detail() ? state_->detail()->room : *room;
-    mayChangeMentionRule_ =
-        latest.kind == u"group" && (latest.myRole == u"owner" || latest.myRole == u"admin" || latest.canManage);
-    mentionRule_ = latest.mentionPolicy.value_or(QStringLiteral("company"));
-    if (latest.kind == u"group" && !mayMentionAll_) {
-      mayMentionAll_ = false;  // asked once
-      platform::detach(loadMayMentionAll(), QStringLiteral("chat mention all"));
-    }
+    mentions_->followRoom(latest);
   }
   rebuildBanners(room);
   subtitle_.clear();
@@ -539,7 +499,7 @@ void ChatRoomScreen::rebuild() {
       olderRows = buildOlderPageRows(in, added);
   }
   noteArrivals(in.messages, echoes);
-  countNewBelow();
+  scroll_->countNewBelow();
   try {
     // Newest first: the list grows at row 0 with new messages and at its end with history,
     // and the view lays it out from the bottom. Turned in place and handed over: a copy of a
@@ -579,16 +539,10 @@ void ChatRoomScreen::rebuild() {
   // Two changes in one millisecond share a key: the first stands for both.
   emptyKeyNotices_->setItems(platform::firstOfEachKey(std::move(emptyNotices), &KeyChangeNotice::key));
   // Messages gone from the list leave the selection.
-  if (!selected_.isEmpty()) {
-    QStringList kept;
-    for (const QString& id : selected_)
-      if (const ChatMessage* m = messageById(id); m && !m->isDeleted()) kept.append(id);
-    selected_ = kept;
-    ++selectionRevision_;
-    emit selectionChanged();
-  }
+  selection_->followRoom();
   emit changed();
-  emit composerChanged();
+  // The composer's reply line reads the rows.
+  composer_->redraw();
 }
 
 void ChatRoomScreen::reopen() {
@@ -600,6 +554,11 @@ void ChatRoomScreen::reopen() {
   rowMemo_.clear();
   rowsBasis_.reset();
   start(id);
+}
+
+void ChatRoomScreen::clearSendError() {
+  actionError_.reset();
+  mediaError_.reset();
 }
 
 void ChatRoomScreen::showActionError(const ChatError& error) {

@@ -15,8 +15,14 @@
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_room.h"
 #include "app/chat/public/voice_recorder.h"
+#include "app/chat/room/room_calling.h"
+#include "app/chat/room/room_composer_state.h"
 #include "app/chat/room/room_header_lines.h"
+#include "app/chat/room/room_mentions.h"
 #include "app/chat/room/room_rows.h"
+#include "app/chat/room/room_scroll_position.h"
+#include "app/chat/room/room_selection.h"
+#include "app/chat/room/room_voice_playback.h"
 #include "app/chat/room/video_note.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
@@ -42,9 +48,7 @@ namespace tarn::chat {
 class ThreadState;
 
 class ChatRoomState;
-class MessageActions;
 class ReactorsSheet;
-class ClientIdSource;
 
 // One line of the read-receipt sheet: who, and the text of when they received or read it.
 struct ReceiptLine {
@@ -92,25 +96,6 @@ struct RetentionBannerLook {
   bool operator==(const RetentionBannerLook&) const = default;
 };
 
-// Whom the call sheet of a group room offers: its conference, then the members with an extension.
-struct CallTargetRow {
-  QString key;   // "chat-call-conference", "chat-call-member-<user id>"
-  QString kind;  // "conference" or "member"
-  QString title;
-  QString subtitle;
-  QString number;
-  bool operator==(const CallTargetRow&) const = default;
-};
-
-// One suggestion of the "@" list: a whole-room scope ("all", "here") or a member.
-struct MentionRow {
-  QString key;  // "scope:all", "user:<id>"
-  QString userId;
-  QString scope;
-  QString name;
-  bool operator==(const MentionRow&) const = default;
-};
-
 class ChatRoomScreen : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QString roomId READ roomId NOTIFY started)
@@ -129,12 +114,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QVariantMap subtitleArgs READ subtitleArgs NOTIFY changed)
   // How the members line names the user and what stands between two names (the screen's texts).
   Q_PROPERTY(QString youText READ youText WRITE setYouText NOTIFY changed)
-  // The sticky day header over the list: the day of the row at the list's top edge, shown while
-  // the list scrolls (hidden 1.4 s after it stops, and while a day's own separator is right at
-  // the top).
-  Q_PROPERTY(QString stickyDayKey READ stickyDayKey NOTIFY stickyDayChanged)
-  Q_PROPERTY(QString stickyDayText READ stickyDayText NOTIFY stickyDayChanged)
-  Q_PROPERTY(bool stickyDayShown READ stickyDayShown NOTIFY stickyDayChanged)
+  // Where the list is scrolled: the sticky day over it, the way back to the newest message.
+  Q_PROPERTY(tarn::chat::RoomScrollPosition* scroll READ scroll CONSTANT)
   Q_PROPERTY(QString separatorText READ separatorText WRITE setSeparatorText NOTIFY changed)
   Q_PROPERTY(bool groupLike READ groupLike NOTIFY changed)
   // Others typing (the line wins over the subtitle): its text key and the names for {names}.
@@ -150,15 +131,10 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString sendErrorKey READ sendErrorKey NOTIFY changed)
   // What follows the send-error text: the server's own detail of a failed media send.
   Q_PROPERTY(QString sendErrorDetail READ sendErrorDetail NOTIFY changed)
-  Q_PROPERTY(QString replyId READ replyId NOTIFY composerChanged)
-  Q_PROPERTY(bool urgentNext READ urgentNext NOTIFY composerChanged)
-  // Who may mention the whole room: "company", "everyone" or "admins"; changed by the room's
-  // owner, its admins and those who manage it.
-  Q_PROPERTY(QString mentionRule READ mentionRule NOTIFY changed)
-  Q_PROPERTY(bool mayChangeMentionRule READ mayChangeMentionRule NOTIFY changed)
-  Q_PROPERTY(QString replyName READ replyName NOTIFY composerChanged)
-  Q_PROPERTY(QString replyText READ replyText NOTIFY composerChanged)
-  Q_PROPERTY(QString editId READ editId NOTIFY composerChanged)
+  // The composer: its targets, mentions, draft and the sends that go from it.
+  Q_PROPERTY(tarn::chat::RoomComposerState* composer READ composer CONSTANT)
+  // The "@" suggestions, the members picked and the room's rule of who may call on everyone.
+  Q_PROPERTY(tarn::chat::RoomMentions* mentions READ mentions CONSTANT)
   Q_PROPERTY(QString threadId READ threadId NOTIFY threadChanged)
   // The open thread is followed by the user (its new replies are told); known once it loaded.
   Q_PROPERTY(bool threadFollowing READ threadFollowing NOTIFY threadChanged)
@@ -173,28 +149,13 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(bool recordingVoice READ recordingVoice NOTIFY voiceChanged)
   Q_PROPERTY(QString voiceElapsed READ voiceElapsed NOTIFY voiceChanged)
   Q_PROPERTY(QVariantList voiceLevels READ voiceLevels NOTIFY voiceChanged)
-  Q_PROPERTY(QString playingId READ playingId NOTIFY voiceChanged)
-  // The voice message held by the player: paused, how far it has played (0…1; 0 while its
-  // length is not known), and the player's speed (1, 1.5 or 2) with its label ("1.5×").
-  Q_PROPERTY(bool voicePaused READ voicePaused NOTIFY voiceChanged)
-  Q_PROPERTY(double voiceFraction READ voiceFraction NOTIFY voicePositionChanged)
-  // Its position as "m:ss" once it is past the start ("" before).
-  Q_PROPERTY(QString voicePosition READ voicePosition NOTIFY voicePositionChanged)
-  Q_PROPERTY(double voiceSpeed READ voiceSpeed NOTIFY voiceChanged)
-  Q_PROPERTY(QString voiceSpeedLabel READ voiceSpeedLabel NOTIFY voiceChanged)
+  // The voice messages as they play.
+  Q_PROPERTY(tarn::chat::RoomVoicePlayback* playback READ playback CONSTANT)
   // The pinned bar: {shown, index, count, labelKey, messageId, sender, mine, preview, canUnpin}.
   Q_PROPERTY(tarn::chat::PinnedBarLook pinnedBar READ pinnedBar NOTIFY changed)
-  // Selection mode: the picked messages (in the order picked) and the bar's buttons for them
-  // ([{id, labelKey, enabled}]), the single picked message's own reactions.
-  Q_PROPERTY(bool selecting READ selecting NOTIFY selectionChanged)
-  Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
-  Q_PROPERTY(QVariantList selectionBar READ selectionBar NOTIFY selectionChanged)
-  Q_PROPERTY(QStringList selectedReactions READ selectedReactions NOTIFY selectionChanged)
-  // Bumped on every change of the selection (bindings that ask isSelected read it).
-  Q_PROPERTY(int selectionRevision READ selectionRevision NOTIFY selectionChanged)
-  // Calls: a direct room (its call button dials the peer), the note that nobody can be
-  // called, the running room call ({shown, id, video, count}) and the call sheet's rows
-  // ([{key, kind ("conference", "member"), title, subtitle, number}]).
+  // Selection mode: the messages picked and what the bar does with them.
+  Q_PROPERTY(tarn::chat::RoomSelection* selection READ selection CONSTANT)
+  // A direct room (its call button dials the peer).
   Q_PROPERTY(bool direct READ direct NOTIFY changed)
   // The room is end-to-end encrypted: files and voice messages would reach the server in the
   // clear, so the composer offers neither.
@@ -202,22 +163,15 @@ class ChatRoomScreen : public platform::ViewModel {
   // Whether the page is on screen (not covered by another); while it is, the room counts as open
   // and no notice is raised for its messages.
   Q_PROPERTY(bool showing READ showing WRITE setShowing NOTIFY showingChanged)
-  Q_PROPERTY(bool callUnavailable READ callUnavailable NOTIFY callChanged)
-  Q_PROPERTY(QObject* callTargets READ callTargetsObject CONSTANT)
+  // The calls the header starts, and the call sheet's rows.
+  Q_PROPERTY(tarn::chat::RoomCalling* calling READ calling CONSTANT)
   // The read-receipt sheet's rows (roles userId, receiptName, lineKey, lineArgs).
   Q_PROPERTY(QObject* receipts READ receiptsObject CONSTANT)
-  // The "@" suggestions for the query setMentionQuery was last given (roles mentionKey,
-  // memberId, scope, memberName); a narrower query removes rows and keeps the others.
-  Q_PROPERTY(QObject* mentions READ mentionsObject CONSTANT)
   // An encrypted room without messages lists its key changes here, oldest first ([{key, name,
   // textKey}]); with messages they stand between them.
   // An encrypted room without messages: its key changes, oldest first (roles noticeKey,
   // noticeName, noticeTextKey).
   Q_PROPERTY(QObject* emptyKeyNotices READ emptyKeyNoticesObject CONSTANT)
-  // The list is scrolled more than 320 px away from the newest message (told by the view), and
-  // how many messages of others arrived below what was seen since.
-  Q_PROPERTY(bool awayFromLatest READ awayFromLatest WRITE setAwayFromLatest NOTIFY latestChanged)
-  Q_PROPERTY(int newBelow READ newBelow NOTIFY latestChanged)
   // The retention banner: {kind ("", "hold", "period"), key, count}.
   Q_PROPERTY(tarn::chat::RetentionBannerLook retentionBanner READ retentionBanner NOTIFY changed)
 
@@ -241,12 +195,7 @@ class ChatRoomScreen : public platform::ViewModel {
   void setYouText(const QString& text);
   QString separatorText() const { return separatorText_; }
   void setSeparatorText(const QString& text);
-  QString stickyDayKey() const { return stickyDay_.key; }
-  QString stickyDayText() const { return stickyDay_.text; }
-  bool stickyDayShown() const { return stickyDayShown_; }
-  // After a scroll: the row at the list's top edge and the row 44 px below it (model rows, -1
-  // for none) with how far each one's top lies below the edge.
-  Q_INVOKABLE void followTopRows(int topRow, double topOffset, int nearRow, double nearOffset);
+  RoomScrollPosition* scroll() const { return scroll_; }
   // The direct room's peer as the room's presence reply last gave it.
   void setPeerPresence(const std::optional<RoomPresenceView::Peer>& peer);
   bool groupLike() const { return groupLike_; }
@@ -261,13 +210,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QString loadErrorKey() const;
   QString sendErrorKey() const;
   QString sendErrorDetail() const { return mediaError_ ? mediaError_->detail : QString(); }
-  QString replyId() const { return replyId_; }
-  bool urgentNext() const { return urgentNext_; }
-  QString mentionRule() const { return mentionRule_; }
-  bool mayChangeMentionRule() const { return mayChangeMentionRule_; }
-  QString replyName() const;
-  QString replyText() const;
-  QString editId() const { return editId_; }
+  RoomComposerState* composer() const { return composer_; }
+  RoomMentions* mentions() const { return mentions_; }
   QString threadId() const { return threadId_; }
   bool threadFollowing() const;
   bool threadLoaded() const;
@@ -283,25 +227,30 @@ class ChatRoomScreen : public platform::ViewModel {
   QString voiceElapsed() const;
   // The last 40 levels as bars 0..255.
   QVariantList voiceLevels() const;
-  QString playingId() const;
-  bool voicePaused() const;
-  double voiceFraction() const;
-  double voiceSpeed() const;
-  QString voiceSpeedLabel() const;
-  QString voicePosition() const;
+  RoomVoicePlayback* playback() const { return playback_; }
   PinnedBarLook pinnedBar() const { return pinnedBar_; }
   RetentionBannerLook retentionBanner() const { return retentionBanner_; }
   QObject* emptyKeyNoticesObject() { return emptyKeyNotices_.get(); }
   const platform::KeyedListModel<KeyChangeNotice>& emptyKeyNotices() const { return *emptyKeyNotices_; }
-  bool awayFromLatest() const { return awayFromLatest_; }
-  void setAwayFromLatest(bool away);
-  int newBelow() const { return newBelow_; }
   // The room's pinned messages as this screen keeps them, newest pin first.
   const QStringList& pins() const { return pins_; }
   VoiceRecorder& recorder() { return *recorder_; }
   const std::shared_ptr<ChatRoomState>& room() const { return state_; }
   const QStringList& heard() const { return heard_; }
+  // A voice message was played: its row shows it heard, here and in later openings.
+  QCoro::Task<void> markHeard(QString id);
+  // A line over the composer until it is closed (clearNotice).
+  void showNotice(const QString& key);
   const QString& myUserId() const { return myUserId_; }
+  const ChatMessage* messageById(const QString& id) const;
+  // An edit reaches the server as plain text: only one's own plain messages in a room known to be plain.
+  bool editable(const ChatMessage& m) const;
+  // Several changes in one turn of the event loop make one rebuild.
+  void scheduleRebuild();
+  // The screen left its room (end()); work that comes back after it changes nothing.
+  bool ended() const { return ended_; }
+  // A send starts afresh: the send line's last refusal goes.
+  void clearSendError();
   // A room change the menu made was refused: shown on the send line until the next send.
   void showActionError(const ChatError& error);
   // A photo, file, voice message or place was not sent: shown on the send line until the next
@@ -315,26 +264,11 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void start(const QString& roomId);
   // The screen leaves: the room stops following the server.
   Q_INVOKABLE void end();
-  // The composer's send (a save while editing); false when nothing was sent.
-  Q_INVOKABLE bool send(const QString& text);
-  // Whether the composer's text may go as one message.
-  Q_INVOKABLE bool sendable(const QString& text) const;
-  // KiB a long text already takes of the 64 a message may carry; 0 while it is not near that.
-  Q_INVOKABLE int sizeNearLimit(const QString& text) const;
-  // Sets the room's mention rule (the current one sends nothing).
-  Q_INVOKABLE void setMentionRule(const QString& rule);
-  // Marks the next message urgent, or takes the mark back.
-  Q_INVOKABLE void toggleUrgent();
   // A reply into the open thread.
   Q_INVOKABLE bool sendInThread(const QString& text);
   Q_INVOKABLE void loadOlder();
   Q_INVOKABLE void retry(const QString& id);
   Q_INVOKABLE void removePending(const QString& id);
-  Q_INVOKABLE void reply(const QString& id);
-  Q_INVOKABLE void cancelReply();
-  // Starts editing an own message: its text for the composer ("" when it cannot be edited).
-  Q_INVOKABLE QString beginEdit(const QString& id);
-  Q_INVOKABLE void cancelEdit();
   Q_INVOKABLE void deleteMessage(const QString& id);
   Q_INVOKABLE void toggleReaction(const QString& id, const QString& emoji);
   // Loads older pages until the message is there (at most 40), then highlights it and asks
@@ -348,14 +282,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // The actions the message's sheet offers: "reply", "react", "thread", "copy", "forward",
   // "edit", "delete", "retry", "remove".
   Q_INVOKABLE QStringList actionsFor(const QString& id) const;
-  // The suggestions become the scopes and members matching the "@query" before the caret of
-  // `text` (none: no query there, or a caret of -1), the current user left out.
-  Q_INVOKABLE void setMentionQuery(const QString& text, int caret);
-  // The text with the query before the caret replaced by "@Name "; the member is remembered
-  // for the send. Returns {text, caret}.
-  Q_INVOKABLE QVariantMap pickMention(const QString& text, int caret, const QString& userId);
-  // "all" or "here" in place of the query; nothing is added to the picked mentions.
-  Q_INVOKABLE QVariantMap pickScope(const QString& text, int caret, const QString& scope);
   Q_INVOKABLE void clearNotice();
   // Local files picked or dropped: pictures are prepared (upright, bounded JPEG) and sent as
   // images, anything else as files, one after another, each with a client id of its own drawn
@@ -370,15 +296,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // A finished video note goes to the room (with its poster, kept in the cache for its bubble).
   void sendVideoNote(const VideoNote& note);
   Q_INVOKABLE void cancelVoice();
-  // The bubble's play button: the held message pauses or resumes; another one plays from its
-  // start.
-  Q_INVOKABLE void toggleVoice(const QString& id);
-  // The bubble's slider: the held message moves to that share of its length; on another
-  // message it starts that one instead.
-  Q_INVOKABLE void seekVoice(const QString& id, double fraction);
-  Q_INVOKABLE void cycleVoiceSpeed();
-  // The composer's text changed: tells the room this user is typing (at most every 3 s).
-  Q_INVOKABLE void composerEdited(const QString& text);
   // Who else is typing now (display names).
   QStringList typers() const;
   Q_INVOKABLE QString textOf(const QString& id) const;
@@ -395,68 +312,22 @@ class ChatRoomScreen : public platform::ViewModel {
   // choice), replacing the one open before; null for an unknown message.
   Q_INVOKABLE QObject* openReactors(const QString& id, const QString& emoji);
 
-  // The attach sheet's entries beyond photos and files, as {key, label}: "poll" in a group,
-  // "later" while the composer's text could be sent and the room is known not to be encrypted
-  // (the server would post the scheduled text as typed).
-  Q_INVOKABLE QVariantList attachExtras(const QString& composerText) const;
-  // The send-later sheet's presets from now: [{key, rowKey, subtitle, at (ms since epoch)}].
-  Q_INVOKABLE QVariantList laterPresets() const;
-  // Whether a time in ms is still ahead.
-  Q_INVOKABLE bool isAhead(double at) const;
-  // Schedules the composer's text (with the reply target and the mentions picked) at `at`;
-  // on success the composer is emptied (composerCleared) and a toast tells the time.
-  Q_INVOKABLE void sendLater(const QString& text, double at);
   // A reminder of the message: "minutes20", "hour1", "tomorrow", or "custom" at `at`.
   Q_INVOKABLE void remind(const QString& id, const QString& choice, double at);
   // Saves a message to the user's saved list, or takes it off.
   Q_INVOKABLE void setStarred(const QString& id, bool starred);
-  // A poll from the form: "" when it went out, else the form's problem (a text key).
-  Q_INVOKABLE QString createPoll(const QString& question, const QStringList& options, bool multiple, bool anonymous,
-                                 double closesAt);
-  // The composer's text with `insert` at the selection (a negative start: at the end):
-  // {text, caret}.
-  Q_INVOKABLE QVariantMap insertText(const QString& text, int start, int end, const QString& insert) const;
-  // The composer's text changed: kept as the room's draft, with the reply target and the
-  // mentions picked (not while a sent message is edited; blank text removes it).
-  Q_INVOKABLE void saveDraft(const QString& text);
-  // The room's draft as kept now (the composer shows it again after an edit).
-  Q_INVOKABLE QString draftText() const;
 
-  bool selecting() const { return !selected_.isEmpty(); }
-  const QStringList& selectedIds() const { return selected_; }
-  QVariantList selectionBar() const;
-  QStringList selectedReactions() const;
-  int selectionRevision() const { return selectionRevision_; }
-  Q_INVOKABLE bool isSelected(const QString& id) const { return selected_.contains(id); }
   // Whether the row of this message, made now, enters with its arrival: true once for a message
   // that came after the room's first rows were shown (a send of this device, or one that
   // arrived), never for those the room opened with or paged in.
   Q_INVOKABLE bool takeArrival(const QString& id) { return appear_.remove(id); }
-  // The single picked message carries the user's own reaction with this emoji.
-  Q_INVOKABLE bool selectedHasReaction(const QString& emoji) const { return selectedReactions().contains(emoji); }
-  // Starts selection mode with the message (a message that cannot be picked: a toast).
-  Q_INVOKABLE void startSelection(const QString& id);
-  // Adds or removes a message; the last one removed ends selection mode.
-  Q_INVOKABLE void toggleSelection(const QString& id);
-  Q_INVOKABLE void closeSelection();
-  // Adds the sticker of a sticker message to the favourites, or takes it out.
-  Q_INVOKABLE void toggleStickerFavourite(const QString& id);
-  // The picked messages in room order.
-  Q_INVOKABLE QStringList selectedInOrder() const;
   // Hands the forward sheet's state (a ForwardState) these messages of the room, in room order,
   // with the texts this device read of the encrypted ones.
   Q_INVOKABLE void pickForForward(QObject* forwardState, const QStringList& ids) const;
-  // The copy text of the picked messages (""; nothing to copy); selection mode ends.
-  Q_INVOKABLE QString copySelected();
-  // Deletes the picked messages one after another (after the screen's question); the first
-  // failure stops and keeps the selection.
-  Q_INVOKABLE void deleteSelected();
   // Who has received and read an own message: fills `receipts`, then receiptsReady.
   Q_INVOKABLE void showReceipts(const QString& id);
   QObject* receiptsObject() { return receipts_.get(); }
   const platform::KeyedListModel<ReceiptLine>& receipts() const { return *receipts_; }
-  QObject* mentionsObject() { return mentions_.get(); }
-  const platform::KeyedListModel<MentionRow>& mentions() const { return *mentions_; }
 
   bool direct() const { return direct_; }
   bool encrypted() const;
@@ -465,42 +336,28 @@ class ChatRoomScreen : public platform::ViewModel {
   // Whether this device holds the encrypted room's group: none until the device's session
   // answered for the room (asked once per opening, again when keys for it arrive).
   std::optional<bool> holdsGroup() const { return holdsGroup_; }
-  bool callUnavailable() const { return callUnavailable_; }
-  QObject* callTargetsObject() { return callTargets_.get(); }
-  const platform::KeyedListModel<CallTargetRow>& callTargets() const { return *callTargets_; }
-  // The header's voice button: a direct room dials the peer's extension; another room offers
-  // its conference and the members with an extension (callTargetsReady).
-  Q_INVOKABLE void callMembers();
-  // The video button: the server starts a room call, which is dialled (the room's call banner
-  // follows it from the room's change).
-  Q_INVOKABLE void startRoomCall(bool video);
-  // A number picked in the call sheet: dialled through the phone.
-  Q_INVOKABLE void dialNumber(const QString& number, bool video = false);
+  RoomCalling* calling() const { return calling_; }
+  RoomSelection* selection() const { return selection_; }
+  // How long after its send a message may be deleted for everyone, as the company rules it.
+  int deleteWindowHours() const { return deleteWindowHours_; }
+  // The user may pin in this room.
+  bool mayPin() const { return mayPin_; }
+  // A direct room's peer, as the room list or its detail names it.
+  const std::optional<QString>& peerUserId() const { return peerUserId_; }
 
  signals:
   void started();
   void showingChanged();
   void changed();
-  void composerChanged();
-  void stickyDayChanged();
   void threadChanged();
   // A thread reply sent to the room too was refused: its text, for the thread's field again.
   void threadReplyFailed(const QString& text);
   // The row to bring into view (the list's index of the message).
   void jumpReady(int row);
   void voiceChanged();
-  void voicePositionChanged();
   // A toast for the window: its text key and the key's arguments.
   void toastRequested(const QString& key, const QVariantMap& args);
-  // The composer's text went out another way (scheduled): the composer empties.
-  void composerCleared();
-  // The room's kept draft, for a composer that is still empty.
-  void draftRestored(const QString& text);
-  void selectionChanged();
   void receiptsReady();
-  void callChanged();
-  void callTargetsReady();
-  void latestChanged();
 
  private:
   QCoro::Task<void> open(QString roomId);
@@ -521,7 +378,6 @@ class ChatRoomScreen : public platform::ViewModel {
   QList<ChatMessage> failedUploadMessages() const;
   QCoro::Task<void> runVoiceUpload(VoiceClip clip);
   QCoro::Task<void> runVideoNoteUpload(VideoNote note);
-  QCoro::Task<void> runPlay(QString id, QString attachmentId);
   QCoro::Task<void> loadHeard();
   QCoro::Task<void> fetchPreview(ChatAttachment attachment);
   // The room's key changes from this device's encryption session, read once its group is
@@ -534,46 +390,24 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runPin(QString id, bool pinned);
   // Reads the server's pins again (after a pin or unpin here or elsewhere).
   void refreshPins();
-  QCoro::Task<void> runSendLater(QString text, QDateTime at, std::optional<QString> parentId, QList<QString> mentions);
   QCoro::Task<void> runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked);
   QCoro::Task<void> runStar(ChatMessage message, bool starred);
-  QCoro::Task<void> runStickerFavourite(ChatGif gif);
-  QCoro::Task<void> runMentionRule(QString rule);
-  QCoro::Task<void> loadMayMentionAll();
-  // Reads the sticker collection once a single sticker message is picked.
-  void ensureStickers();
-  QCoro::Task<void> runSendUrgent(QString text, std::optional<QString> parentId, QList<QString> mentionIds);
-  QCoro::Task<void> runCreatePoll(QString question, QStringList options, bool multiple, bool anonymous,
-                                  std::optional<QDateTime> closesAt);
   void rebuildBanners(const std::optional<ChatRoom>& room);
-  QCoro::Task<void> restoreDraft(QString roomId);
-  QCoro::Task<void> runDeleteSelected(QStringList ids);
   QCoro::Task<void> runReceipts(ChatMessage message);
-  QList<ChatMessage> selectedMessages() const;
-  QCoro::Task<void> runCallMembers();
-  QCoro::Task<void> runStartRoomCall(bool video);
-  QCoro::Task<void> runDial(QString number, bool video);
-  void saveDraftContext(const QString& text);
   void rebuild();
-  // Several changes in one turn of the event loop make one rebuild.
-  void scheduleRebuild();
-  const ChatMessage* messageById(const QString& id) const;
-  bool editable(const ChatMessage& m) const;
   bool moderates() const;
-  // A sent message's answer that another member is out of office, as a toast.
-  void tellOutOfOffice(const ChatMessage& sent);
-  QList<QString> mentionIdsIn(const QString& text) const;
-  std::optional<QString> mentionScopeIn(const QString& text) const;
 
+  RoomComposerState* composer_;
+  RoomMentions* mentions_;
+  RoomCalling* calling_;
+  RoomSelection* selection_;
+  RoomVoicePlayback* playback_;
+  RoomScrollPosition* scroll_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> threadRows_;
   std::unique_ptr<VoiceRecorder> recorder_;
-  std::unique_ptr<VoicePlayer> player_;
   QTimer voiceTick_;
-  // While a voice message plays: its position for the slider.
-  QTimer playTick_;
   QStringList typingIds_;  // the typing holder's users of this room
-  qint64 lastTypingPing_ = 0;
   platform::Subscription typingWatch_;
   platform::Subscription pinsWatch_;
   platform::Subscription roomList_;
@@ -588,10 +422,6 @@ class ChatRoomScreen : public platform::ViewModel {
               platform::listRole("noticeKey", &KeyChangeNotice::key),
               platform::listRole("noticeName", &KeyChangeNotice::name),
               {"noticeTextKey", [](const KeyChangeNotice& n) { return QVariant(keyChangeNoticeTextKey(n)); }}});
-  bool awayFromLatest_ = false;
-  qint64 newestSeenSeq_ = 0;
-  int newBelow_ = 0;
-  void countNewBelow();
   // The ids whose rows enter animated (takeArrival); the newest seq the shown rows had (-1 before
   // the first rows), and the pending sends already seen, whose server copies keep their rows.
   QSet<QString> appear_;
@@ -607,9 +437,6 @@ class ChatRoomScreen : public platform::ViewModel {
   QString subtitle_;
   std::optional<HeaderLine> subtitleLine_;
   QVariantMap createdLine_;
-  DayLabel stickyDay_;
-  bool stickyDayShown_ = false;
-  platform::Timer stickyHide_;  // hides the sticky day once the scrolling stops
   std::optional<RoomPresenceView::Peer> peerPresence_;
   QString youText_ = QStringLiteral("you");
   QString separatorText_ = QStringLiteral(", ");
@@ -627,32 +454,8 @@ class ChatRoomScreen : public platform::ViewModel {
   bool watchingJumps_ = false;
   int uploads_ = 0;
   QString startError_;
-  QString replyId_;
-  bool urgentNext_ = false;
-  QString mentionRule_ = QStringLiteral("company");
-  bool mayChangeMentionRule_ = false;
-  // Whether the room's policy lets the user call on everyone; none until asked.
-  std::optional<bool> mayMentionAll_;
-  bool watchingStickers_ = false;
-  bool stickersAsked_ = false;
-  QStringList favouriteStickers_;
-  std::unique_ptr<ClientIdSource> urgentIds_;
-  // The reply target a restored draft named, while its message is not loaded.
-  std::optional<ChatMessage> draftReply_;
-  QString composerText_;
-  QStringList selected_;
-  int selectionRevision_ = 0;
   bool direct_ = false;
   std::optional<QString> peerUserId_;
-  bool callUnavailable_ = false;
-  std::unique_ptr<platform::KeyedListModel<CallTargetRow>> callTargets_ =
-      std::make_unique<platform::KeyedListModel<CallTargetRow>>(
-          [](const CallTargetRow& r) { return r.key; },
-          std::vector<platform::ListRole<CallTargetRow>>{platform::listRole("targetKey", &CallTargetRow::key),
-                                                         platform::listRole("targetKind", &CallTargetRow::kind),
-                                                         platform::listRole("targetTitle", &CallTargetRow::title),
-                                                         platform::listRole("targetSubtitle", &CallTargetRow::subtitle),
-                                                         platform::listRole("targetNumber", &CallTargetRow::number)});
   std::unique_ptr<platform::KeyedListModel<ReceiptLine>> receipts_ =
       std::make_unique<platform::KeyedListModel<ReceiptLine>>(
           [](const ReceiptLine& r) { return r.userId; },
@@ -660,15 +463,6 @@ class ChatRoomScreen : public platform::ViewModel {
                                                        platform::listRole("receiptName", &ReceiptLine::name),
                                                        platform::listRole("lineKey", &ReceiptLine::lineKey),
                                                        platform::listRole("lineArgs", &ReceiptLine::args)});
-  std::unique_ptr<platform::KeyedListModel<MentionRow>> mentions_ =
-      std::make_unique<platform::KeyedListModel<MentionRow>>(
-          [](const MentionRow& r) { return r.key; },
-          std::vector<platform::ListRole<MentionRow>>{
-              platform::listRole("mentionKey", &MentionRow::key), platform::listRole("memberId", &MentionRow::userId),
-              platform::listRole("scope", &MentionRow::scope), platform::listRole("memberName", &MentionRow::name)});
-  QString mentionText_;
-  int mentionCaret_ = -1;
-  QString editId_;
   QString threadId_;
   std::shared_ptr<ThreadState> thread_;  // the open thread's own reading (following, read mark)
   bool threadAlsoInRoom_ = false;
@@ -710,12 +504,9 @@ class ChatRoomScreen : public platform::ViewModel {
   PinnedBarLook pinnedBar_;
   RetentionBannerLook retentionBanner_;
   QPointer<ReactorsSheet> reactors_;
-  // Polls keep one client id per question until one is created.
-  std::shared_ptr<MessageActions> pollActions_;
   // attachment id (or "lp:" + preview id) -> data URL; "" while it loads, "failed"
   QHash<QString, QString> previews_;
   bool rebuildQueued_ = false;
-  QHash<QString, QString> picked_;   // user id -> display name
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over
   QList<PendingUpload> failedUploads_;
   std::optional<ChatError> actionError_;

@@ -2,6 +2,7 @@
 // reminders, stars and receipts.
 #include "app/chat/room/chat_room_screen.h"
 
+#include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/message/reactors_sheet.h"
 #include "app/chat/model/chat_error_keys.h"
@@ -52,39 +53,9 @@ void ChatRoomScreen::removePending(const QString& id) {
   state_->deletePending(id.mid(6));
 }
 
-void ChatRoomScreen::reply(const QString& id) {
-  if (!messageById(id)) return;
-  editId_.clear();
-  replyId_ = id;
-  saveDraftContext(composerText_);
-  emit composerChanged();
-}
-
-void ChatRoomScreen::cancelReply() {
-  replyId_.clear();
-  draftReply_.reset();
-  saveDraftContext(composerText_);
-  emit composerChanged();
-}
-
-// An edit reaches the server as plain text: only one's own plain messages in a room known to be plain.
 bool ChatRoomScreen::editable(const ChatMessage& m) const {
   return !m.isDeleted() && m.senderUserId.value_or(QString()) == myUserId_ && !m.encrypted.value_or(false) && state_ &&
          state_->e2eEnabled() == false;
-}
-
-QString ChatRoomScreen::beginEdit(const QString& id) {
-  const ChatMessage* m = messageById(id);
-  if (!m || !editable(*m)) return {};
-  replyId_.clear();
-  editId_ = id;
-  emit composerChanged();
-  return m->body;
-}
-
-void ChatRoomScreen::cancelEdit() {
-  editId_.clear();
-  emit composerChanged();
 }
 
 void ChatRoomScreen::deleteMessage(const QString& id) {
@@ -173,11 +144,59 @@ QCoro::Task<void> ChatRoomScreen::runJump(QString id, bool thread) {
   if (thread) openThread(id);
 }
 
+bool ChatRoomScreen::sendInThread(const QString& text) {
+  const ChatMessage* root = messageById(threadId_);
+  if (!state_ || !mayPost_ || !root) return false;
+  // The thread's own composer: the answer stays in the thread unless its switch says the room
+  // too. An encrypted room (or one not known to be plain) answers through the room's composer,
+  // which encrypts.
+  if (state_->e2eEnabled() == false) {
+    if (!thread_ || !thread_->loaded() || text.trimmed().isEmpty() || thread_->sending()) return false;
+    thread_->setAlsoInChat(threadAlsoInRoom_);
+    QPointer<ChatRoomScreen> self = this;
+    platform::detach(
+        [](std::shared_ptr<ThreadState> t, std::shared_ptr<ChatRoomState> room, QPointer<ChatRoomScreen> screen,
+           QString text) -> QCoro::Task<void> {
+          QCoro::Task<bool> sending = t->sendReply(text);
+          co_await std::move(sending);
+          if (!screen) co_return;
+          if (t->error()) {
+            screen->showActionError(*t->error());
+            emit screen->threadReplyFailed(text);
+            co_return;
+          }
+          // The room's list holds the answer (under its root, and in the room when marked so).
+          if (!room->disposed()) platform::detach(room->fetchNewer(), QStringLiteral("chat room newer"));
+        }(thread_, state_, self, text),
+        QStringLiteral("chat thread reply"));
+    return true;
+  }
+  const bool sent = state_->sendComposer(text, *root, mentions_->idsIn(text), mentions_->scopeIn(text));
+  if (sent) mentions_->forget();
+  return sent;
+}
+
+void ChatRoomScreen::pickForForward(QObject* forwardState, const QStringList& ids) const {
+  auto* sheet = qobject_cast<hub::ForwardState*>(forwardState);
+  if (!sheet) return;
+  QList<ChatMessage> picked;
+  QHash<QString, QString> plaintexts;
+  for (const QString& id : ids) {
+    const ChatMessage* m = messageById(id);
+    if (!m) continue;
+    picked.append(*m);
+    if (const std::optional<QString> text = state_ ? state_->plaintextOf(id) : std::nullopt)
+      plaintexts.insert(id, *text);
+  }
+  std::stable_sort(picked.begin(), picked.end(),
+                   [](const ChatMessage& a, const ChatMessage& b) { return a.seq < b.seq; });
+  sheet->setPicked(roomId_, picked, plaintexts);
+}
+
 void ChatRoomScreen::openThread(const QString& id) {
   if (!messageById(id)) return;
   threadId_ = id;
-  replyId_.clear();
-  editId_.clear();
+  composer_->dropTargets();
   if (thread_) thread_->dispose();
   thread_ = ThreadState::create(container(), roomId_, id);
   QPointer<ChatRoomScreen> self = this;

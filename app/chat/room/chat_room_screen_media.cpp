@@ -188,25 +188,6 @@ QVariantList ChatRoomScreen::voiceLevels() const {
   return out;
 }
 
-QString ChatRoomScreen::playingId() const { return player_->playing(); }
-
-bool ChatRoomScreen::voicePaused() const { return !player_->playing().isEmpty() && player_->paused(); }
-
-double ChatRoomScreen::voiceFraction() const {
-  const std::optional<qint64> length = player_->durationMs();
-  if (player_->playing().isEmpty() || !length || *length <= 0) return 0;
-  return std::clamp(double(player_->positionMs()) / double(*length), 0.0, 1.0);
-}
-
-double ChatRoomScreen::voiceSpeed() const { return player_->rate(); }
-
-QString ChatRoomScreen::voiceSpeedLabel() const { return speedLabel(player_->rate()); }
-
-QString ChatRoomScreen::voicePosition() const {
-  const qint64 at = player_->playing().isEmpty() ? 0 : player_->positionMs();
-  return at > 0 ? formatPlayerTime(at) : QString();
-}
-
 void ChatRoomScreen::startVoice() {
   if (!state_ || !mayPost_ || recorder_->recording()) return;
   if (state_->e2eEnabled() != false) {
@@ -319,53 +300,12 @@ QCoro::Task<void> ChatRoomScreen::runVideoNoteUpload(VideoNote note) {
   co_await std::move(fetching);
 }
 
-void ChatRoomScreen::toggleVoice(const QString& id) {
-  if (!id.isEmpty() && player_->playing() == id) {
-    if (player_->paused())
-      player_->resume();
-    else
-      player_->pause();
-    return;
-  }
-  const ChatMessage* m = messageById(id);
-  if (!m || !m->attachment) return;
-  platform::detach(runPlay(id, m->attachment->id), QStringLiteral("chat voice playback"));
+void ChatRoomScreen::showNotice(const QString& key) {
+  noticeKey_ = key;
+  emit changed();
 }
 
-void ChatRoomScreen::seekVoice(const QString& id, double fraction) {
-  if (id.isEmpty() || player_->playing() != id) {
-    toggleVoice(id);
-    return;
-  }
-  const std::optional<qint64> to = voiceSeekMs(player_->durationMs(), fraction);
-  if (to && player_->seek(*to)) emit voicePositionChanged();
-}
-
-void ChatRoomScreen::cycleVoiceSpeed() {
-  player_->setRate(nextVoiceSpeed(player_->rate()));
-  emit voiceChanged();
-}
-
-QCoro::Task<void> ChatRoomScreen::runPlay(QString id, QString attachmentId) {
-  platform::AliveGuard alive = lifetime_.guard();
-  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
-  QCoro::Task<platform::Outcome<QByteArray>> downloadedTask =
-      platform::outcomeOf([&] { return service->downloadAttachment(attachmentId); });
-  const platform::Outcome<QByteArray> downloaded = co_await std::move(downloadedTask);
-  if (!downloaded) {
-    if (!alive) co_return;
-    qWarning().noquote() << "[chat room] voice message not fetched:" << platform::describeError(downloaded.failure());
-    noticeKey_ = QStringLiteral("app.chat_extras.download_failed");
-    emit changed();
-    co_return;
-  }
-  const QByteArray& bytes = downloaded.value();
-  if (!alive) co_return;
-  if (!player_->play(id, bytes)) {
-    noticeKey_ = QStringLiteral("app.chat_x.voice_unavailable");
-    emit changed();
-    co_return;
-  }
+QCoro::Task<void> ChatRoomScreen::markHeard(QString id) {
   heard_ = withHeard(heard_, id);
   rebuild();
   const HeardVoicePersistence persistence = container().read(heardVoicePersistenceProvider);
@@ -437,37 +377,6 @@ QCoro::Task<void> ChatRoomScreen::fetchLinkPreviewImage(QString previewId) {
     previews_.insert(key, QString::fromLatin1("data:" + type + ";base64," + bytes.toBase64()));
   }
   scheduleRebuild();
-}
-
-void ChatRoomScreen::ensureStickers() {
-  if (selected_.size() != 1) return;
-  const ChatMessage* m = messageById(selected_.first());
-  if (!m || !m->gif || !m->gif->sticker.value_or(false)) return;
-  if (!watchingStickers_) {
-    watchingStickers_ = true;
-    watch(stickersProvider, [this](const StickersState& stickers) {
-      favouriteStickers_.clear();
-      for (const StickerRef& f : stickers.favourites) favouriteStickers_.append(stickerKey(f.gif));
-      ++selectionRevision_;
-      emit selectionChanged();
-    });
-  }
-  if (stickersAsked_ || container().read(stickersProvider).loaded) return;
-  stickersAsked_ = true;
-  platform::detach(container().readNotifier(stickersProvider).load(), QStringLiteral("chat stickers"));
-}
-
-void ChatRoomScreen::toggleStickerFavourite(const QString& id) {
-  const ChatMessage* m = messageById(id);
-  if (!state_ || !m || m->isDeleted() || !m->gif || !m->gif->sticker.value_or(false)) return;
-  platform::detach(runStickerFavourite(*m->gif), QStringLiteral("chat sticker favourite"));
-}
-
-QCoro::Task<void> ChatRoomScreen::runStickerFavourite(ChatGif gif) {
-  platform::AliveGuard alive = lifetime_.guard();
-  QCoro::Task<QString> toggling = chat::toggleStickerFavourite(container(), std::move(gif));
-  const QString toast = co_await std::move(toggling);
-  if (alive) emit toastRequested(toast, {});
 }
 
 }  // namespace tarn::chat

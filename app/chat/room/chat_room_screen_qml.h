@@ -18,6 +18,48 @@ struct RetentionBannerLookForeign {
   QML_VALUE_TYPE(retentionBannerLook)
 };
 
+struct RoomComposerStateForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomComposerState)
+  QML_NAMED_ELEMENT(RoomComposerState)
+  QML_UNCREATABLE("given by the room screen")
+};
+
+struct RoomCallingForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomCalling)
+  QML_NAMED_ELEMENT(RoomCalling)
+  QML_UNCREATABLE("given by the room screen")
+};
+
+struct RoomSelectionForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomSelection)
+  QML_NAMED_ELEMENT(RoomSelection)
+  QML_UNCREATABLE("given by the room screen")
+};
+
+struct RoomVoicePlaybackForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomVoicePlayback)
+  QML_NAMED_ELEMENT(RoomVoicePlayback)
+  QML_UNCREATABLE("given by the room screen")
+};
+
+struct RoomMentionsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomMentions)
+  QML_NAMED_ELEMENT(RoomMentions)
+  QML_UNCREATABLE("given by the room screen")
+};
+
+struct RoomScrollPositionForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomScrollPosition)
+  QML_NAMED_ELEMENT(RoomScrollPosition)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 class ChatRoomScreenQml : public ChatRoomScreen {
   Q_OBJECT
   QML_NAMED_ELEMENT(ChatRoomScreenState)

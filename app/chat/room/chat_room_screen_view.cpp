@@ -1,6 +1,5 @@
-// What stands around the room's rows and what its view reports: the sticky day, the way back to
-// the newest message and the count below it, the peer's presence and who types, the room's key
-// changes, the voice messages already heard, the pinned bar and the retention banner.
+// What stands around the room's rows: the peer's presence and who types, the room's key changes,
+// the voice messages already heard, the pinned bar and the retention banner.
 #include "app/chat/message/room_banners.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
@@ -19,36 +18,6 @@
 #include <utility>
 
 namespace tarn::chat {
-
-namespace {
-
-constexpr platform::Millis kStickyDayMs{1400};
-
-}  // namespace
-
-void ChatRoomScreen::followTopRows(int topRow, double topOffset, int nearRow, double nearOffset) {
-  const int count = rows_->size();
-  if (topRow < 0 || topRow >= count) return;
-  const RoomRow& top = rows_->at(topRow);
-  const DayLabel day{top.dayOfKey, top.dayOfText};
-  // A day's own separator right at the top edge says the day already.
-  auto separatorAtTop = [&](int row, double offset) {
-    if (row < 0 || row >= count) return false;
-    const RoomRow& r = rows_->at(row);
-    return (!r.dayKey.isEmpty() || !r.dayText.isEmpty()) && offset >= -36 && offset <= 44;
-  };
-  const bool shown = (!day.key.isEmpty() || !day.text.isEmpty()) && !separatorAtTop(topRow, topOffset) &&
-                     !separatorAtTop(nearRow, nearOffset);
-  stickyHide_ = container().read(core::timersProvider)->singleShot(kStickyDayMs, [this] {
-    if (!stickyDayShown_) return;
-    stickyDayShown_ = false;
-    emit stickyDayChanged();
-  });
-  if (day == stickyDay_ && shown == stickyDayShown_) return;
-  stickyDay_ = day;
-  stickyDayShown_ = shown;
-  emit stickyDayChanged();
-}
 
 void ChatRoomScreen::setPeerPresence(const std::optional<RoomPresenceView::Peer>& peer) {
   if (peer == peerPresence_) return;
@@ -104,32 +73,6 @@ QCoro::Task<void> ChatRoomScreen::readKeyChanges(QString roomId) {
     qDebug().noquote() << "[chat room] the room's keys were not refreshed:"
                        << qUtf8Printable(platform::describeError(refreshed.failure()));
   if (alive) take();
-}
-
-void ChatRoomScreen::setAwayFromLatest(bool away) {
-  if (away == awayFromLatest_) return;
-  awayFromLatest_ = away;
-  countNewBelow();
-  emit latestChanged();
-}
-
-void ChatRoomScreen::countNewBelow() {
-  qint64 newest = 0;
-  if (state_)
-    for (const ChatMessage& m : state_->messages()) newest = std::max(newest, m.seq);
-  int below = 0;
-  // At the newest end everything loaded has been seen.
-  if (!awayFromLatest_ || !state_) {
-    newestSeenSeq_ = std::max(newestSeenSeq_, newest);
-  } else {
-    for (const ChatMessage& m : state_->messages()) {
-      const bool mine = !m.bot && !myUserId_.isEmpty() && m.senderUserId == myUserId_;
-      if (m.seq > newestSeenSeq_ && !mine && !isLocalId(m.id)) ++below;
-    }
-  }
-  if (below == newBelow_) return;
-  newBelow_ = below;
-  emit latestChanged();
 }
 
 void ChatRoomScreen::noteArrivals(const QList<ChatMessage>& shown, const QHash<QString, QString>& echoes) {

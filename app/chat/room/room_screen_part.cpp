@@ -58,7 +58,7 @@ std::optional<qint64> RoomScreenPart::screenReadSeqAtOpen() const {
 }
 
 void RoomScreenPart::replyOnScreen(const QString& messageId) {
-  if (screen_) screen_->reply(messageId);
+  if (screen_) screen_->composer()->reply(messageId);
 }
 
 void RoomScreenPart::followScreen() { emit changed(); }

@@ -410,7 +410,7 @@ TEST_F(TrayWindow, ScrolledUpTheRoomCountsNewMessagesBelowAndGoesBackToTheLatest
       up << " (list at " << list->property("contentY").toDouble() << " from " << list->property("originY").toDouble()
          << ", " << list->property("contentHeight").toDouble() << " high, " << list->property("fromLatest").toDouble()
          << " from the latest; " << list->property("count").toInt() << " rows; the room "
-         << (screen->property("awayFromLatest").toBool() ? "away" : "at the latest") << ")";
+         << (screen->scroll()->property("awayFromLatest").toBool() ? "away" : "at the latest") << ")";
     return up;
   };
   ASSERT_TRUE(scrollUp());
@@ -423,7 +423,7 @@ TEST_F(TrayWindow, ScrolledUpTheRoomCountsNewMessagesBelowAndGoesBackToTheLatest
   // event published before then reaches nobody).
   ASSERT_TRUE(tarn::test::waitFor("the chat topic followed", [&] { return server.followsTopic("chat"); }));
   ASSERT_EQ(server.publish("chat.message_created", QJsonObject{{"room_id", kRoom}}), 1);
-  ASSERT_TRUE(waitUntil([&] { return screen->newBelow() == 1; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil([&] { return screen->scroll()->newBelow() == 1; }, std::chrono::seconds(15)));
   ASSERT_TRUE(shown(QStringLiteral("convo-scroll-down-count")));
   EXPECT_EQ(textOf(QStringLiteral("convo-scroll-down-count-text")), "1");
   screenshots(QStringLiteral("away"));
@@ -431,7 +431,7 @@ TEST_F(TrayWindow, ScrolledUpTheRoomCountsNewMessagesBelowAndGoesBackToTheLatest
   // By pointer: back at the newest message, the button and its count go.
   click(QStringLiteral("convo-scroll-down"));
   ASSERT_TRUE(gone(QStringLiteral("convo-scroll-down")));
-  EXPECT_EQ(screen->newBelow(), 0);
+  EXPECT_EQ(screen->scroll()->newBelow(), 0);
   // By keyboard: up again, then the button by Tab and Return.
   ASSERT_TRUE(scrollUp());
   ASSERT_TRUE(tabTo(QStringLiteral("convo-scroll-down"), 40));

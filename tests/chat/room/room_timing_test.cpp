@@ -67,14 +67,14 @@ TEST_F(RoomTiming, AJumpMarksItsMessageForOnePointTwoSeconds) {
 TEST_F(RoomTiming, TheStickyDayGoesOnePointFourSecondsAfterTheLastScroll) {
   const int top = screen.count() - 1;
   // Rows well clear of their day's separator, as in the middle of a scroll.
-  screen.followTopRows(top - 5, 300, top - 6, 300);
-  ASSERT_TRUE(screen.stickyDayShown());
+  screen.scroll()->followTopRows(top - 5, 300, top - 6, 300);
+  ASSERT_TRUE(screen.scroll()->stickyDayShown());
   clock.advance(Millis(1000));
-  screen.followTopRows(top - 4, 300, top - 5, 300);  // still scrolling
+  screen.scroll()->followTopRows(top - 4, 300, top - 5, 300);  // still scrolling
   clock.advance(Millis(1399));
-  EXPECT_TRUE(screen.stickyDayShown());
+  EXPECT_TRUE(screen.scroll()->stickyDayShown());
   clock.advance(Millis(1));
-  EXPECT_FALSE(screen.stickyDayShown());
+  EXPECT_FALSE(screen.scroll()->stickyDayShown());
 }
 
 // A page of history reaches the list as its own rows at the older end and, at most, a change of

@@ -11,7 +11,7 @@ namespace {
 class ChatDeleteWindowScreen : public tarn::test::SignInWindowTest {
  protected:
   bool offersDelete() {
-    for (const QVariant& b : screen->selectionBar())
+    for (const QVariant& b : screen->selection()->bar())
       if (b.toMap().value(QStringLiteral("id")).toString() == u"delete") return true;
     return false;
   }
@@ -37,13 +37,13 @@ TEST_F(ChatDeleteWindowScreen, AWindowOfNoHoursLeavesNothingToDeleteForEveryone)
   screen = page->findChild<tarn::chat::ChatRoomScreen*>();
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(waitUntil([&] { return policyAsked(); }));
-  screen->startSelection(QStringLiteral("room-ops.m6"));
+  screen->selection()->start(QStringLiteral("room-ops.m6"));
   ASSERT_TRUE(shown(QStringLiteral("chat-select-bar")));
-  ASSERT_TRUE(waitUntil([&] { return !screen->selectionBar().isEmpty() && !offersDelete(); }));
+  ASSERT_TRUE(waitUntil([&] { return !screen->selection()->bar().isEmpty() && !offersDelete(); }));
   EXPECT_TRUE(gone(QStringLiteral("chat-select-delete")));
 
   // With the usual two days the same message is offered for deletion.
-  screen->closeSelection();
+  screen->selection()->close();
   server.setState(QJsonObject{{QStringLiteral("chat.delete_window_hours"), 48}});
   ASSERT_TRUE(shell->router().pop());
   server.clearRequests();
@@ -52,7 +52,7 @@ TEST_F(ChatDeleteWindowScreen, AWindowOfNoHoursLeavesNothingToDeleteForEveryone)
   page = item(QStringLiteral("chat-room-screen"));
   screen = page->findChild<tarn::chat::ChatRoomScreen*>();
   ASSERT_TRUE(waitUntil([&] { return policyAsked(); }));
-  screen->startSelection(QStringLiteral("room-ops.m6"));
+  screen->selection()->start(QStringLiteral("room-ops.m6"));
   ASSERT_TRUE(waitUntil([&] { return offersDelete(); }));
   ASSERT_TRUE(shown(QStringLiteral("chat-select-delete")));
 }

@@ -95,8 +95,8 @@ Item {
         return out
     }
     function runMenu(value) {
-        if (value === "voiceCall") room.startRoomCall(false)
-        else if (value === "videoCall") room.startRoomCall(true)
+        if (value === "voiceCall") room.calling.startRoomCall(false)
+        else if (value === "videoCall") room.calling.startRoomCall(true)
         else if (value === "shared") ShellServices.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
         else if (value === "mentionRule") ruleSheet.open()
         else if (value === "summary" && page.ai) page.ai.summarize()
@@ -119,9 +119,15 @@ Item {
             list.currentIndex = row
         }
         function onToastRequested(key, args) { page.toast(Texts.t(key, args)) }
-        function onComposerCleared() { page.composer.text = "" }
         function onReceiptsReady() { receiptsPopup.open() }
-        function onCallTargetsReady() { callSheet.open() }
+    }
+    Connections {
+        target: room.calling
+        function onTargetsReady() { callSheet.open() }
+    }
+    Connections {
+        target: room.composer
+        function onCleared() { page.composer.text = "" }
         function onDraftRestored(text) { if (page.composer.text === "") { page.composer.text = text; page.composer.cursorPosition = text.length } }
     }
 
@@ -142,9 +148,9 @@ Item {
             else if (timeSheet.opened) timeSheet.close()
             else if (pollSheet.opened) pollSheet.close()
             else if (room.threadId !== "") room.closeThread()
-            else if (room.selecting) room.closeSelection()
-            else if (room.editId !== "") { room.cancelEdit(); page.composer.text = room.draftText() }
-            else if (room.replyId !== "") room.cancelReply()
+            else if (room.selection.selecting) room.selection.close()
+            else if (room.composer.editId !== "") { room.composer.cancelEdit(); page.composer.text = room.composer.draftText() }
+            else if (room.composer.replyId !== "") room.composer.cancelReply()
             else page.back()
         }
     }
@@ -184,7 +190,7 @@ Item {
             else if (key === "location") locationSheet.open()
             else if (key === "contact") contactSheet.open()
             else if (key === "drive") driveSheet.open()
-            else if (key === "urgent") room.toggleUrgent()
+            else if (key === "urgent") room.composer.toggleUrgent()
             else if (key === "ai-draft" && page.ai) page.ai.draft("")
             else if (key === "ai-replies" && page.ai) page.ai.suggest()
         }
@@ -315,8 +321,8 @@ Item {
         Keys.onSpacePressed: {
             if (currentIndex < 0) return
             const id = (list.currentItem as ChatMessageRow).messageId
-            if (room.selecting) room.toggleSelection(id)
-            else room.startSelection(id)
+            if (room.selection.selecting) room.selection.toggle(id)
+            else room.selection.start(id)
         }
         onCurrentIndexChanged: if (currentIndex >= count - 3 && room.hasOlder) room.loadOlder()
         onAtYBeginningChanged: if (atYBeginning && room.hasOlder) room.loadOlder()
@@ -325,14 +331,14 @@ Item {
             list.followDays()
         }
         // Rows laid out or added after a scroll move the newest message away without a scroll.
-        onFromLatestChanged: room.awayFromLatest = list.fromLatest > 320
+        onFromLatestChanged: room.scroll.awayFromLatest = list.fromLatest > 320
         // The sticky day header reads the rows at the top edge and 44 px below it.
         function followDays() {
             const top = list.indexAt(list.width / 2, list.contentY)
             const near = list.indexAt(list.width / 2, list.contentY + 44)
             const a = list.itemAtIndex(top)
             const b = list.itemAtIndex(near)
-            room.followTopRows(top, a ? a.y - list.contentY : 0, near, b ? b.y - list.contentY : 0)
+            room.scroll.followTopRows(top, a ? a.y - list.contentY : 0, near, b ? b.y - list.contentY : 0)
         }
         // Older pages are asked for this far above the top edge, so that a fast flick finds them loaded.
         readonly property real olderAhead: Math.max(2000, list.height * 3)
@@ -360,22 +366,22 @@ Item {
             rev: page.rev
             arrivals: room
             current: ListView.isCurrentItem
-            selecting: room.selecting
-            picked: room.selectionRevision >= 0 && room.isSelected(messageId)
-            onPickToggled: (id) => room.toggleSelection(id)
+            selecting: room.selection.selecting
+            picked: room.selection.revision >= 0 && room.selection.isSelected(messageId)
+            onPickToggled: (id) => room.selection.toggle(id)
             onActions: (id) => page.openActions(id)
             onQuoteTapped: (id) => room.jumpTo(id)
             onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
             onReactorsRequested: (id, emoji) => page.openReactors(id, emoji)
             onThreadTapped: (id) => room.openThread(id)
-            playing: room.playingId === messageId && !room.voicePaused
-            voiceCurrent: room.playingId === messageId
-            voiceFraction: room.playingId === messageId ? room.voiceFraction : 0
-            voicePosition: room.playingId === messageId ? room.voicePosition : ""
-            voiceSpeed: room.voiceSpeedLabel
-            onPlayTapped: (id) => room.toggleVoice(id)
-            onVoiceSeek: (id, fraction) => room.seekVoice(id, fraction)
-            onVoiceSpeedTapped: room.cycleVoiceSpeed()
+            playing: room.playback.playingId === messageId && !room.playback.paused
+            voiceCurrent: room.playback.playingId === messageId
+            voiceFraction: room.playback.playingId === messageId ? room.playback.fraction : 0
+            voicePosition: room.playback.playingId === messageId ? room.playback.position : ""
+            voiceSpeed: room.playback.speedLabel
+            onPlayTapped: (id) => room.playback.toggle(id)
+            onVoiceSeek: (id, fraction) => room.playback.seek(id, fraction)
+            onVoiceSpeedTapped: room.playback.cycleSpeed()
             // Every link of a message goes through the shell's link check.
             onLinkTapped: (url) => ShellServices.openExternalLink(url)
             onPollVote: (id, index) => room.votePoll(id, index)
@@ -383,7 +389,7 @@ Item {
             onRetryTapped: (id) => room.retry(id)
             onMediaTapped: (id) => viewing.openFromRoom(room, id)
             onCallJoinTapped: (callId) => callState.join(callId)
-            onReplyTapped: (id) => { room.reply(id); page.composer.forceActiveFocus() }
+            onReplyTapped: (id) => { room.composer.reply(id); page.composer.forceActiveFocus() }
             onKeyNoticeTapped: ShellServices.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
         }
         // An encrypted room says so above its first message.
@@ -407,7 +413,7 @@ Item {
         anchors { top: list.top; topMargin: 6; horizontalCenter: list.horizontalCenter }
         width: stickyDayLabel.implicitWidth + 24; height: 24; radius: 12
         color: TarnTokens.fill
-        opacity: room.stickyDayShown ? 1 : 0
+        opacity: room.scroll.stickyDayShown ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 200 } }
         TarnLabel {
@@ -416,7 +422,7 @@ Item {
             anchors.centerIn: parent
             textStyle: "caption"
             color: TarnTokens.textSecondary
-            text: room.stickyDayKey !== "" ? Texts.t(room.stickyDayKey) : room.stickyDayText
+            text: room.scroll.stickyDayKey !== "" ? Texts.t(room.scroll.stickyDayKey) : room.scroll.stickyDayText
         }
     }
 
@@ -428,9 +434,9 @@ Item {
     }
     function act(action, id) {
         sheet.close()
-        if (action === "reply") { room.reply(id); page.composer.forceActiveFocus() }
+        if (action === "reply") { room.composer.reply(id); page.composer.forceActiveFocus() }
         else if (action === "thread") room.openThread(id)
-        else if (action === "edit") { const text = room.beginEdit(id); if (text !== "") { page.composer.text = text; page.composer.forceActiveFocus() } }
+        else if (action === "edit") { const text = room.composer.beginEdit(id); if (text !== "") { page.composer.text = text; page.composer.forceActiveFocus() } }
         else if (action === "delete") deleteState.remove(id)
         else if (action === "hide") deleteState.hide(id)
         else if (action === "copy") { clip.text = room.textOf(id); clip.selectAll(); clip.copy() }
@@ -442,7 +448,7 @@ Item {
         else if (action === "remind") page.openTimeSheet("remind", id)
         else if (action === "task") taskDialog.dialog.begin(id)
         else if (action === "star" || action === "unstar") room.setStarred(id, action === "star")
-        else if (action === "select") room.startSelection(id)
+        else if (action === "select") room.selection.start(id)
         else if (action === "seen") room.showReceipts(id)
         else if (action === "email") emailSheet.begin(id)
         else if (action === "translate" && page.ai) page.ai.translate(id)
@@ -450,18 +456,18 @@ Item {
     }
     // A button of the selection bar.
     function selectAct(button) {
-        const ids = room.selectedInOrder()
+        const ids = room.selection.inOrder()
         const id = ids.length === 1 ? ids[0] : ""
         if (button.id === "forward") { forwardPopup.show(ids); return }
-        if (button.id === "copy") { clip.text = room.copySelected(); clip.selectAll(); clip.copy(); return }
+        if (button.id === "copy") { clip.text = room.selection.copyPicked(); clip.selectAll(); clip.copy(); return }
         if (button.id === "delete") { deleteState.removePicked(); return }
-        room.closeSelection()
-        if (button.id === "reply") { room.cancelEdit(); room.reply(id); page.composer.forceActiveFocus() }
+        room.selection.close()
+        if (button.id === "reply") { room.composer.cancelEdit(); room.composer.reply(id); page.composer.forceActiveFocus() }
         else if (button.id === "pin") room.setPinned(id, button.labelKey === "app.chat_rich.pin")
         else if (button.id === "edit") page.act("edit", id)
         else if (button.id === "info") room.showReceipts(id)
         else if (button.id === "more") page.openActions(id)
-        else if (button.id === "sticker-fav") room.toggleStickerFavourite(id)
+        else if (button.id === "sticker-fav") room.selection.toggleStickerFavourite(id)
     }
     RoomCallTargetSheet { id: callSheet; screen: room }
     RoomReceiptsSheet { id: receiptsPopup; screen: room; restoreFocus: list }
@@ -472,7 +478,7 @@ Item {
         const out = []
         const media = attachMenu.items(room.encrypted, room.groupLike, page.composer.text, room.count > 0, driveState.offered)
         for (let i = 0; i < media.length; ++i) out.push(media[i])
-        const extras = room.attachExtras(page.composer.text)
+        const extras = room.composer.attachExtras(page.composer.text)
         for (let i = 0; i < extras.length; ++i) out.push(extras[i])
         const ai = page.ai ? page.ai.attachItems() : []
         for (let i = 0; i < ai.length; ++i) out.push(ai[i])
@@ -486,7 +492,7 @@ Item {
     }
     function emojiPicked(emoji) {
         if (emojiSheet.messageId !== "") { room.toggleReaction(emojiSheet.messageId, emoji); return }
-        page.placeMention(room.insertText(page.composer.text, page.composer.selectionStart, page.composer.selectionEnd, emoji))
+        page.placeMention(room.composer.insertText(page.composer.text, page.composer.selectionStart, page.composer.selectionEnd, emoji))
     }
     function openTimeSheet(mode, messageId) {
         timeSheet.mode = mode
@@ -496,8 +502,8 @@ Item {
     }
     function timeChosen(choice, at) {
         if (timeSheet.mode === "later") {
-            if (choice === "custom" && !room.isAhead(at)) return
-            room.sendLater(page.composer.text, at)
+            if (choice === "custom" && !room.composer.isAhead(at)) return
+            room.composer.sendLater(page.composer.text, at)
         } else {
             room.remind(timeSheet.messageId, choice, at)
         }
@@ -543,7 +549,7 @@ Item {
         id: forwardPopup
         screen: room
         restoreFocus: list
-        onDone: (ok, key, values) => { if (ok) room.closeSelection(); page.toast(Texts.t(key, values)) }
+        onDone: (ok, key, values) => { if (ok) room.selection.close(); page.toast(Texts.t(key, values)) }
     }
 
     function openReactors(id, emoji) {
@@ -591,8 +597,8 @@ Item {
             id: selectBar
             width: parent.width
             fillsWidth: true
-            visible: room.selecting
-            active: room.selecting || selectBar.item !== null
+            visible: room.selection.selecting
+            active: room.selection.selecting || selectBar.item !== null
             sourceComponent: Component {
                 RoomSelectBar {
                     screen: room
@@ -619,7 +625,7 @@ Item {
             id: stickerTray
             width: parent.width
             fillsWidth: true
-            visible: page.trayOpen && room.loaded && room.mayPost && !room.selecting && !room.encrypted
+            visible: page.trayOpen && room.loaded && room.mayPost && !room.selection.selecting && !room.encrypted
             active: page.trayOpen || stickerTray.item !== null
             sourceComponent: Component {
                 StickerPanel {
@@ -642,14 +648,14 @@ Item {
     }
     function sendComposer() {
         // After an edit the room's draft comes back into the composer.
-        const editing = room.editId !== ""
-        if (room.send(page.composer.text)) page.composer.text = editing ? room.draftText() : ""
+        const editing = room.composer.editId !== ""
+        if (room.composer.send(page.composer.text)) page.composer.text = editing ? room.composer.draftText() : ""
     }
     function pickMention(userId) {
-        page.placeMention(room.pickMention(page.composer.text, page.composer.cursorPosition, userId))
+        page.placeMention(room.mentions.pick(page.composer.text, page.composer.cursorPosition, userId))
     }
     function pickSuggestion(row) {
-        if (row.scope !== "") page.placeMention(room.pickScope(page.composer.text, page.composer.cursorPosition, row.scope))
+        if (row.scope !== "") page.placeMention(room.mentions.pickScope(page.composer.text, page.composer.cursorPosition, row.scope))
         else page.pickMention(row.userId)
     }
     function placeMention(r) {

@@ -48,7 +48,7 @@ B.Popup {
     }
     function create() {
         if (!popup.screen) return
-        popup.problemKey = popup.screen.createPoll(question.text, popup.typedOptions(), multiple.value, anonymous.value, popup.closesAt)
+        popup.problemKey = popup.screen.composer.createPoll(question.text, popup.typedOptions(), multiple.value, anonymous.value, popup.closesAt)
         if (popup.problemKey === "") popup.close()
     }
 

@@ -56,7 +56,7 @@ Column {
         }
     }
     Item {
-        visible: callStrip.screen !== null && callStrip.screen.callUnavailable
+        visible: callStrip.screen !== null && callStrip.screen.calling.unavailable
         width: parent.width; height: visible ? 36 : 0
         TarnLabel {
             objectName: "chat-call-unavailable"

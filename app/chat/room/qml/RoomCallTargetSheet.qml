@@ -24,7 +24,7 @@ B.Popup {
         TarnLabel { textStyle: "headline"; text: Texts.t("app.chat_call.title"); bottomPadding: 8 }
         Repeater {
             id: callRows
-            model: callSheet.screen ? callSheet.screen.callTargets : null
+            model: callSheet.screen ? callSheet.screen.calling.targets : null
             delegate: TarnListTile {
                 required property string targetKey
                 required property string targetKind
@@ -38,7 +38,7 @@ B.Popup {
                        : targetTitle
                 subtitle: targetKind === "conference" ? "" : targetSubtitle
                 tappable: true
-                onTapped: { callSheet.close(); callSheet.screen.dialNumber(targetNumber, false) }
+                onTapped: { callSheet.close(); callSheet.screen.calling.dialNumber(targetNumber, false) }
             }
         }
     }

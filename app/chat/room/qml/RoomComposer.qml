@@ -9,6 +9,7 @@ import Tarn.Design
 Column {
     id: composer
     required property ChatRoomScreenState screen
+    readonly property RoomComposerState state: composer.screen.composer
     required property VoiceHoldState hold
     required property NoteRecorder recorder
     property bool trayOpen: false
@@ -23,42 +24,42 @@ Column {
     signal mentionPicked(var row)
     // The field's "@query" before the caret, none while the field has no focus.
     function queryMentions() {
-        composer.screen.setMentionQuery(composerBar.input.text, composerBar.input.activeFocus ? composerBar.input.cursorPosition : -1)
+        composer.screen.mentions.setQuery(composerBar.input.text, composerBar.input.activeFocus ? composerBar.input.cursorPosition : -1)
     }
     ComposerBar {
         id: composerBar
         objectName: "chat-composer"
-        visible: composer.screen.loaded && composer.screen.mayPost && !composer.screen.selecting
+        visible: composer.screen.loaded && composer.screen.mayPost && !composer.screen.selection.selecting
         width: parent.width
         fieldKey: "chat-composer-input"
         sendKey: "chat-composer-send"
         attachKey: "chat-attach"
         hint: Texts.t("app.chat.composer_hint")
-        canSend: composer.screen.sendable(composerBar.text)
-        sendLabel: composer.screen.editId !== "" ? Texts.t("app.chat.save") : Texts.t("app.chat.send")
-        sendIcon: composer.screen.editId !== "" ? TarnIcons.pencil : TarnIcons.send
+        canSend: composer.state.sendable(composerBar.text)
+        sendLabel: composer.state.editId !== "" ? Texts.t("app.chat.save") : Texts.t("app.chat.send")
+        sendIcon: composer.state.editId !== "" ? TarnIcons.pencil : TarnIcons.send
         readonly property bool locked: composer.screen.recordingVoice && !composer.hold.holding
         hasEmoji: !composer.screen.recordingVoice
         // Uploads are not encrypted.
         hasAttach: !composer.screen.encrypted && !composer.screen.recordingVoice
         attachBusy: composer.screen.uploading
         // GIFs and stickers would reach the server in the clear.
-        hasStickers: !composer.screen.encrypted && composer.screen.editId === "" && !composer.screen.recordingVoice
+        hasStickers: !composer.screen.encrypted && composer.state.editId === "" && !composer.screen.recordingVoice
         stickersOpen: composer.trayOpen
         micButton: composer.screen.encrypted || composerBar.locked || composer.screen.uploading ? null
                  : composer.recorder.videoMode ? videoNoteButton : voiceButton
         recorderView: composerBar.locked ? voiceRow : null
-        counter: composer.screen.sizeNearLimit(composerBar.text) > 0
-                 ? Texts.t("app.convo.size_near_limit", { used: composer.screen.sizeNearLimit(composerBar.text), max: 64 }) : ""
+        counter: composer.state.sizeNearLimit(composerBar.text) > 0
+                 ? Texts.t("app.convo.size_near_limit", { used: composer.state.sizeNearLimit(composerBar.text), max: 64 }) : ""
         onEmoji: composer.emojiAsked()
         onAttach: composer.attachAsked()
         onStickers: composer.stickersAsked()
         onSend: composer.sendAsked()
         // A long press on send picks a time to send it later (not while editing, nor in a
         // room that may be encrypted: the server would keep the text in the clear).
-        hasSendLongPress: composer.screen.editId === "" && !composer.screen.encrypted
+        hasSendLongPress: composer.state.editId === "" && !composer.screen.encrypted
         onSendLongPress: composer.sendLaterAsked()
-        onEdited: (text) => { composer.screen.composerEdited(text); composer.screen.saveDraft(text) }
+        onEdited: (text) => { composer.state.edited(text); composer.state.saveDraft(text) }
         onFieldKeyPressed: (event) => {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                 if (event.modifiers & Qt.ShiftModifier) return
@@ -79,45 +80,45 @@ Column {
         // Editing and replying may both be under way; each has its banner.
         Rectangle {
             objectName: "chat-editing"
-            visible: composer.screen.editId !== ""
+            visible: composer.state.editId !== ""
             width: parent.width; height: visible ? 44 : 0
             color: TarnTokens.fill
             TarnLabel {
                 x: 16; anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 72
                 elide: Text.ElideRight
-                text: composer.screen.editId !== "" ? Texts.t("app.chat.editing") + " — " + composer.screen.textOf(composer.screen.editId) : ""
+                text: composer.state.editId !== "" ? Texts.t("app.chat.editing") + " — " + composer.screen.textOf(composer.state.editId) : ""
             }
             TarnIconButton {
                 objectName: "chat-edit-cancel"
                 anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.close
                 tooltip: Texts.t("app.chat.cancel")
-                onClicked: { composer.screen.cancelEdit(); composerBar.input.text = composer.screen.draftText() }
+                onClicked: { composer.state.cancelEdit(); composerBar.input.text = composer.state.draftText() }
             }
         }
         Rectangle {
             objectName: "chat-reply-banner"
-            visible: composer.screen.replyId !== ""
+            visible: composer.state.replyId !== ""
             width: parent.width; height: visible ? 44 : 0
             color: TarnTokens.fill
             TarnLabel {
                 x: 16; anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 72
                 elide: Text.ElideRight
-                text: Texts.t("app.chat.replying_to", { name: composer.screen.replyName }) + " — " + composer.screen.replyText
+                text: Texts.t("app.chat.replying_to", { name: composer.state.replyName }) + " — " + composer.state.replyText
             }
             TarnIconButton {
                 objectName: "chat-reply-cancel"
                 anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.close
                 tooltip: Texts.t("app.chat.cancel")
-                onClicked: composer.screen.cancelReply()
+                onClicked: composer.state.cancelReply()
             }
         }
         Rectangle {
             objectName: "chat-urgent-on"
-            visible: composer.screen.urgentNext
+            visible: composer.state.urgentNext
             width: parent.width; height: visible ? 40 : 0
             color: TarnTokens.fill
             TarnIcon {
@@ -139,7 +140,7 @@ Column {
                 variant: "ghost"
                 size: "small"
                 label: Texts.t("app.chat_collab.urgent_off")
-                onClicked: { composer.screen.toggleUrgent(); composerBar.input.forceActiveFocus() }
+                onClicked: { composer.state.toggleUrgent(); composerBar.input.forceActiveFocus() }
             }
         }
         Column {
@@ -155,7 +156,7 @@ Column {
             }
             Repeater {
                 id: mentions
-                model: composer.screen.mentions
+                model: composer.screen.mentions.rows
                 delegate: Rectangle {
                     id: mention
                     required property string memberId

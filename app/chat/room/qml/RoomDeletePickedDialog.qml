@@ -25,7 +25,7 @@ B.Popup {
             width: parent.width
             wrapMode: Text.Wrap
             text: Texts.t("app.chat_collab.delete_picked_body",
-                          { count: deleteConfirm.screen ? deleteConfirm.screen.selectedIds.length : 0 })
+                          { count: deleteConfirm.screen ? deleteConfirm.screen.selection.selectedIds.length : 0 })
         }
         Row {
             anchors.right: parent.right
@@ -41,7 +41,7 @@ B.Popup {
                 objectName: "chat-delete-picked-confirm"
                 variant: "danger"
                 label: Texts.t("app.chat_collab.delete_picked")
-                onClicked: { deleteConfirm.close(); deleteConfirm.screen.deleteSelected() }
+                onClicked: { deleteConfirm.close(); deleteConfirm.screen.selection.deletePicked() }
             }
         }
     }

@@ -96,7 +96,7 @@ Item {
         icon: TarnIcons.video
         tooltip: Texts.t("app.chat.call_video")
         enabled: header.screen.loaded
-        onClicked: header.screen.startRoomCall(true)
+        onClicked: header.screen.calling.startRoomCall(true)
     }
     TarnIconButton {
         id: callButton
@@ -106,7 +106,7 @@ Item {
         icon: TarnIcons.phone
         tooltip: Texts.t("app.chat.call_voice")
         enabled: header.screen.loaded
-        onClicked: header.screen.callMembers()
+        onClicked: header.screen.calling.callMembers()
     }
     // The title opens the peer's page in a direct room, else the room's page.
     Item {

@@ -8,10 +8,10 @@ import Tarn.Design
 Item {
     id: latestButton
     property ChatRoomScreenState screen: null
-    readonly property int newBelow: screen ? screen.newBelow : 0
+    readonly property int newBelow: screen ? screen.scroll.newBelow : 0
     signal clicked()
     width: 48; height: 56
-    scale: screen !== null && screen.awayFromLatest ? 1 : 0
+    scale: screen !== null && screen.scroll.awayFromLatest ? 1 : 0
     visible: scale > 0
     Behavior on scale { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 120 } }
     TarnIconButton {

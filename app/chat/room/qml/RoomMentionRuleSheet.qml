@@ -30,7 +30,7 @@ B.Popup {
             delegate: TarnListTile {
                 id: ruleRow
                 required property string modelData
-                readonly property bool chosen: ruleSheet.screen !== null && ruleSheet.screen.mentionRule === ruleRow.modelData
+                readonly property bool chosen: ruleSheet.screen !== null && ruleSheet.screen.mentions.rule === ruleRow.modelData
                 objectName: "chat-mention-rule-" + ruleRow.modelData
                 width: ruleColumn.width
                 title: Texts.t("app.chat_collab.mention_rule_" + ruleRow.modelData)
@@ -57,7 +57,7 @@ B.Popup {
                     }
                 }
                 Accessible.checked: ruleRow.chosen
-                onTapped: { ruleSheet.close(); ruleSheet.screen.setMentionRule(ruleRow.modelData) }
+                onTapped: { ruleSheet.close(); ruleSheet.screen.mentions.setRule(ruleRow.modelData) }
             }
         }
     }

@@ -12,7 +12,7 @@ Column {
     // A button of the bar ({ id, labelKey, enabled }).
     signal buttonChosen(var button)
     signal moreEmojiAsked(string messageId)
-    visible: screen !== null && screen.selecting
+    visible: screen !== null && screen.selection.selecting
     spacing: 4
     Item {
         width: parent.width; height: 40
@@ -20,19 +20,19 @@ Column {
             objectName: "chat-select-count"
             x: 16; anchors.verticalCenter: parent.verticalCenter
             textStyle: "headline"
-            text: Texts.t("app.chat_collab.selected", { count: selectBar.screen ? selectBar.screen.selectedIds.length : 0 })
+            text: Texts.t("app.chat_collab.selected", { count: selectBar.screen ? selectBar.screen.selection.selectedIds.length : 0 })
         }
         TarnIconButton {
             objectName: "chat-select-cancel"
             anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.close
             tooltip: Texts.t("app.chat.cancel")
-            onClicked: selectBar.screen.closeSelection()
+            onClicked: selectBar.screen.selection.close()
         }
     }
     Row {
         objectName: "chat-select-reactions"
-        visible: selectBar.screen !== null && selectBar.screen.selectedIds.length === 1
+        visible: selectBar.screen !== null && selectBar.screen.selection.selectedIds.length === 1
         x: 12
         spacing: 8
         Repeater {
@@ -41,12 +41,12 @@ Column {
                 required property string modelData
                 objectName: "chat-select-emoji-" + modelData
                 glyph: modelData
-                selected: selectBar.screen !== null && selectBar.screen.selectionRevision >= 0
-                          && selectBar.screen.selectedHasReaction(modelData)
+                selected: selectBar.screen !== null && selectBar.screen.selection.revision >= 0
+                          && selectBar.screen.selection.selectedHasReaction(modelData)
                 tooltip: Texts.t("app.chat.action.react")
                 onClicked: {
-                    const id = selectBar.screen.selectedInOrder()[0]
-                    selectBar.screen.closeSelection()
+                    const id = selectBar.screen.selection.inOrder()[0]
+                    selectBar.screen.selection.close()
                     selectBar.screen.toggleReaction(id, modelData)
                 }
             }
@@ -56,8 +56,8 @@ Column {
             icon: TarnIcons.plus
             tooltip: Texts.t("app.chat_collab.more_emoji")
             onClicked: {
-                const id = selectBar.screen.selectedInOrder()[0]
-                selectBar.screen.closeSelection()
+                const id = selectBar.screen.selection.inOrder()[0]
+                selectBar.screen.selection.close()
                 selectBar.moreEmojiAsked(id)
             }
         }
@@ -68,7 +68,7 @@ Column {
         spacing: 8
         bottomPadding: 8
         Repeater {
-            model: selectBar.screen ? selectBar.screen.selectionBar : []
+            model: selectBar.screen ? selectBar.screen.selection.bar : []
             delegate: TarnButton {
                 required property var modelData
                 objectName: "chat-select-" + modelData.id

@@ -76,7 +76,7 @@ Rectangle {
         sendKey: "chat-thread-send"
         maxLines: 5
         hint: Texts.t("app.chat.composer_hint")
-        canSend: threadPanel.screen.sendable(threadComposer.text)
+        canSend: threadPanel.screen.composer.sendable(threadComposer.text)
         sendLabel: Texts.t("app.chat.send")
         onSend: threadPanel.send()
         onFieldKeyPressed: (event) => {

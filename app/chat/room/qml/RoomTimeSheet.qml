@@ -26,7 +26,7 @@ B.Popup {
     padding: 16
     onAboutToShow: {
         popup.picking = false
-        popup.presets = popup.screen ? popup.screen.laterPresets() : []
+        popup.presets = popup.screen ? popup.screen.composer.laterPresets() : []
     }
     onOpened: {
         const first = popup.mode === "later" ? laterRows.itemAt(0) : remindRows.itemAt(0)
