@@ -89,7 +89,7 @@ void HubRoomActions::muteRoom(const QString& roomId, const QString& choice, bool
 }
 
 bool HubRoomActions::muteRoomUntil(const QString& roomId, int year, int month, int day, int hour, int minute,
-                                     double openedAtMs, bool mentionsNotify) {
+                                   double openedAtMs, bool mentionsNotify) {
   const ChatRoom* room = hub_.roomById(roomId);
   if (!hub_.started() || !room) return false;
   const QDateTime until(QDate(year, month, day), QTime(hour, minute), Qt::LocalTime);
