@@ -72,7 +72,8 @@ SignInScreenState::SignInScreenState(AuthController& auth, core::AccountServices
       auth_(auth),
       services_(services),
       knownList_(std::make_unique<KeyedTextList>()),
-      providerList_(std::make_unique<KeyedTextList>()) {
+      providerList_(std::make_unique<KeyedTextList>()),
+      browser_(new SignInBrowser(*this)) {
   probe_ = [](QString url) { return probeSignInOptions(core::buildPlainClient(), std::move(url)); };
   passkeys_ = [this] { return signInByPasskey(auth_, validServerUrl(), email_); };
   connect(&known_, &KnownServers::changed, this, &SignInScreenState::showKnownServers);
@@ -201,7 +202,7 @@ ForgotPasswordScreenState* SignInScreenState::newForgotPassword() {
   QPointer<SignInScreenState> self(this);
   deps.serverUrl = [self]() -> std::optional<QString> { return self ? self->validServerUrl() : std::nullopt; };
   deps.startSso = [self] {
-    if (self) self->startSso();
+    if (self) self->browser_->startSso();
   };
   deps.finished = [self](QString login) {
     if (!self) return;
@@ -276,10 +277,7 @@ void SignInScreenState::setEmail(const QString& text) {
   setKept(QStringLiteral("email"), email_);
   setError({});
   // Duo was asked for the account typed before.
-  if (duoOffered_) {
-    duoOffered_ = false;
-    emit externalChanged();
-  }
+  browser_->setDuoOffered(false);
   emit formChanged();
 }
 
@@ -369,10 +367,7 @@ QCoro::Task<bool> SignInScreenState::signIn() {
       codeFieldShown_ = true;
       emit formChanged();
     }
-    if (*failure == types::AuthFailureKind::duoRequired) {
-      duoOffered_ = true;
-      emit externalChanged();
-    }
+    if (*failure == types::AuthFailureKind::duoRequired) browser_->setDuoOffered(true);
     qInfo().noquote() << "[auth] sign-in failed:" << types::toText(*failure);
     setError(authFailureKey(*failure));
     co_return false;
@@ -391,14 +386,7 @@ QCoro::Task<bool> SignInScreenState::signIn() {
 
 void SignInScreenState::clearCredentials() {
   // A late return link of an earlier attempt must not sign in to the earlier server.
-  if (external_) {
-    external_->cancelSso();
-    external_->cancelDuo();
-  }
-  if (duoOffered_) {
-    duoOffered_ = false;
-    emit externalChanged();
-  }
+  browser_->dropAttempts();
   password_.clear();
   code_.clear();
   codeFieldShown_ = false;
@@ -406,122 +394,7 @@ void SignInScreenState::clearCredentials() {
   emit formChanged();
 }
 
-bool SignInScreenState::ssoWaiting() const { return external_ && external_->ssoWaiting(); }
-bool SignInScreenState::ssoFailed() const { return external_ && external_->ssoFailed(); }
-bool SignInScreenState::ssoNoBrowser() const { return external_ && external_->ssoNoBrowser(); }
-bool SignInScreenState::ssoAddressCopied() const { return external_ && external_->ssoAddressCopied(); }
-
-void SignInScreenState::copySsoAddress() {
-  if (external_) external_->copySsoAddress();
-}
-bool SignInScreenState::duoWaiting() const { return external_ && external_->duoWaiting(); }
-
-void SignInScreenState::setExternalSignIn(ExternalSignIn* external) {
-  if (external_) disconnect(external_, nullptr, this, nullptr);
-  external_ = external;
-  if (external_) connect(external_, &ExternalSignIn::changed, this, &SignInScreenState::externalChanged);
-  emit externalChanged();
-}
-
-void SignInScreenState::startSso() {
-  auto run = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
-    if (self) co_await self->beginSso();
-  };
-  platform::detach(run(this), QStringLiteral("[auth] single sign-on start"));
-}
-
-void SignInScreenState::startSsoWith(const QString& providerId) {
-  // Only a provider the server listed.
-  const bool listed = std::any_of(options_.providers.cbegin(), options_.providers.cend(),
-                                  [&](const SsoProvider& p) { return p.id == providerId; });
-  if (!listed) return;
-  auto run = [](QPointer<SignInScreenState> self, QString id) -> QCoro::Task<void> {
-    if (self) co_await self->beginSso(id);
-  };
-  platform::detach(run(this, providerId), QStringLiteral("[auth] single sign-on start"));
-}
-
-QCoro::Task<bool> SignInScreenState::runBrowserStart(std::function<QCoro::Task<bool>()> start, QString what) {
-  QPointer<SignInScreenState> self(this);
-  setError({});
-  setBusy(true);
-  std::optional<AuthException> failure;
-  bool opened = false;
-  try {
-    opened = co_await start();
-  } catch (const AuthException& e) {
-    failure = e;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[auth]" << what << "not started:" << e.what();
-    failure = AuthException(AuthFailureKind::server);
-  } catch (...) {
-    platform::noteHandledFailure("auth.ui", "the browser sign-in did not start; a server failure is shown");
-    failure = AuthException(AuthFailureKind::server);
-  }
-  if (!self) co_return opened;
-  setBusy(false);
-  if (failure) {
-    qInfo().noquote() << "[auth]" << what << "not started:" << AuthFailure{failure->kind, failure->status}.toString();
-    setError(authFailureKey(failure->kind));
-  }
-  co_return opened;
-}
-
-QCoro::Task<bool> SignInScreenState::beginSso(std::optional<QString> provider) {
-  if (busy_ || !external_) co_return false;
-  const std::optional<QString> url = validServerUrl();
-  if (!url) {
-    serverFocusLost();
-    co_return false;
-  }
-  ExternalSignIn* external = external_;
-  const QString server = *url;
-  std::function<QCoro::Task<bool>()> start = [external, server, provider] {
-    return external->beginSso(server, provider);
-  };
-  const QString what = QStringLiteral("single sign-on");
-  co_return co_await runBrowserStart(start, what);
-}
-
-void SignInScreenState::cancelSso() {
-  if (external_) external_->cancelSso();
-}
-
-void SignInScreenState::startDuo() {
-  auto run = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
-    if (self) co_await self->beginDuo();
-  };
-  platform::detach(run(this), QStringLiteral("[auth] Duo start"));
-}
-
-void SignInScreenState::cancelDuo() {
-  if (external_) external_->cancelDuo();
-}
-
-QCoro::Task<bool> SignInScreenState::beginDuo() {
-  const std::optional<QString> url = validServerUrl();
-  // The password went when the browser had the earlier prompt: a new start needs it again.
-  if (busy_ || !external_ || !duoOffered_ || !url || password_.isEmpty()) co_return false;
-  QPointer<SignInScreenState> self(this);
-  ExternalSignIn* external = external_;
-  const QString server = *url;
-  const QString login = email_.trimmed();
-  const QString password = password_;
-  std::function<QCoro::Task<bool>()> start = [external, server, login, password] {
-    return external->beginDuo(server, login, password);
-  };
-  const QString what = QStringLiteral("Duo");
-  const bool opened = co_await runBrowserStart(start, what);
-  if (!self) co_return opened;
-  // The password stays only until the browser has the prompt.
-  if (opened) password_.clear();
-  // No browser took the prompt (a server refusal has set its own error already).
-  else if (errorKey_.isEmpty())
-    setError(authFailureKey(types::AuthFailureKind::duoUnavailable));
-  emit formChanged();
-  emit externalChanged();
-  co_return opened;
-}
+void SignInScreenState::setExternalSignIn(ExternalSignIn* external) { browser_->setExternalSignIn(external); }
 
 QString SignInScreenState::passkeyTextKey() const {
   switch (passkeyState_) {

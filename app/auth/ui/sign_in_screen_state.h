@@ -2,7 +2,8 @@
 // The kept state of the sign-in screen (route "/login") and what its controls do: the server
 // field with its validation, e-mail, password and the authentication code, and the password
 // sign-in through AuthController, the servers signed in to before, and what the typed server
-// offers besides a password (single sign-on providers, passkeys). The screen's QML binds to
+// offers besides a password (single sign-on providers, passkeys). Its part `browser`
+// (SignInBrowser) starts the sign-ins through the browser. The screen's QML binds to
 // these properties and calls these methods; every decision is made here.
 //
 // Failures are text keys: the server field's "app.auth.error.server_*" keys, and
@@ -18,6 +19,7 @@
 
 #include "app/auth/passkeys.h"
 #include "app/auth/sign_in_options.h"
+#include "app/auth/ui/sign_in_browser.h"
 #include "app/platform/screens/screen_state.h"
 #include "app/types/enums/platform_call_enums.h"
 
@@ -75,12 +77,7 @@ class SignInScreenState : public platform::ScreenState {
   Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY formChanged)
   Q_PROPERTY(bool invited READ invited NOTIFY invitedChanged)
   // The other ways: single sign-on and Duo through the browser, and passkeys.
-  Q_PROPERTY(bool ssoWaiting READ ssoWaiting NOTIFY externalChanged)
-  Q_PROPERTY(bool ssoFailed READ ssoFailed NOTIFY externalChanged)
-  Q_PROPERTY(bool ssoNoBrowser READ ssoNoBrowser NOTIFY externalChanged)
-  Q_PROPERTY(bool ssoAddressCopied READ ssoAddressCopied NOTIFY externalChanged)
-  Q_PROPERTY(bool duoOffered READ duoOffered NOTIFY externalChanged)
-  Q_PROPERTY(bool duoWaiting READ duoWaiting NOTIFY externalChanged)
+  Q_PROPERTY(tarn::auth::SignInBrowser* browser READ browser CONSTANT)
   // The servers signed in to before (key: the URL, label: host and port), newest first.
   Q_PROPERTY(QObject* knownServers READ knownServersObject CONSTANT)
   // The typed server's single sign-on providers (key: id, label: name), and whether it
@@ -118,12 +115,7 @@ class SignInScreenState : public platform::ScreenState {
   bool busy() const { return busy_; }
   bool canSubmit() const;
   bool invited() const { return invited_; }
-  bool ssoWaiting() const;
-  bool ssoFailed() const;
-  bool ssoNoBrowser() const;
-  bool ssoAddressCopied() const;
-  bool duoOffered() const { return duoOffered_ && !duoWaiting(); }
-  bool duoWaiting() const;
+  SignInBrowser* browser() const { return browser_; }
   bool passkeyOffered() const { return passkeyOffered_; }
   bool passkeyBusy() const { return passkeyBusy_; }
   QString passkeyState() const { return types::memberName(passkeyState_); }
@@ -175,19 +167,11 @@ class SignInScreenState : public platform::ScreenState {
   Q_INVOKABLE void clearCredentials();
   // Why the last session ended (a revoked device, an ended session), shown on the form.
   void showNotice(types::AuthFailureKind kind) { setError(authFailureKey(kind)); }
-  // Opens the server's single sign-on in the browser; the velk://sso link finishes it.
-  Q_INVOKABLE void startSso();
-  // One of the server's providers by its id.
-  Q_INVOKABLE void startSsoWith(const QString& providerId);
-  QCoro::Task<bool> beginSso(std::optional<QString> provider = std::nullopt);
-  Q_INVOKABLE void cancelSso();
-  // No browser took the single sign-on address: puts it on the clipboard for the user.
-  Q_INVOKABLE void copySsoAddress();
-  // After the server asked for Duo: opens its prompt in the browser; velk://duo finishes it.
-  Q_INVOKABLE void startDuo();
-  QCoro::Task<bool> beginDuo();
-  // Gives up the waiting Duo attempt (the browser was closed): its return link no longer counts.
-  Q_INVOKABLE void cancelDuo();
+  // What the parts change on the form: its error, its busy flag (a start under way) and the
+  // password (gone once the browser has it).
+  void setError(const QString& key);
+  void setBusy(bool busy);
+  void forgetPassword() { setPassword({}); }
   Q_INVOKABLE void signInWithPasskey();
   QCoro::Task<void> runPasskeySignIn();
 
@@ -198,7 +182,6 @@ class SignInScreenState : public platform::ScreenState {
   void errorChanged();
   void busyChanged();
   void invitedChanged();
-  void externalChanged();
   void passkeyChanged();
   void optionsChanged();
   void signedIn();
@@ -207,16 +190,12 @@ class SignInScreenState : public platform::ScreenState {
   void onEnd() override;
 
  private:
-  void setError(const QString& key);
-  void setBusy(bool busy);
   void applyOptions(const SignInOptions& options);
   void updatePasskeyOffer();
   void showKnownServers();
   void onAuthStateChanged();
   void scheduleServerCheck();
   void checkServerAddress();
-  // Asks the server for a browser sign-in; a refusal becomes the form's error.
-  QCoro::Task<bool> runBrowserStart(std::function<QCoro::Task<bool>()> start, QString what);
 
   AuthController& auth_;
   core::AccountServices& services_;
@@ -233,8 +212,6 @@ class SignInScreenState : public platform::ScreenState {
   bool codeFieldShown_ = false;
   bool busy_ = false;
   bool invited_ = false;
-  ExternalSignIn* external_ = nullptr;
-  bool duoOffered_ = false;
   PasskeySignIn passkeys_;
   PasskeyAvailability passkeyAvailable_ = askHostForPasskeys;
   bool hostPasskeys_ = false;
@@ -250,6 +227,7 @@ class SignInScreenState : public platform::ScreenState {
   bool probed_ = false;
   bool wasSignedIn_ = false;
   types::PasskeySignInResult passkeyState_ = types::PasskeySignInResult::none;
+  SignInBrowser* browser_ = nullptr;
 };
 
 // The recovery codes a sign-in handed out, until the user has confirmed keeping them. While
