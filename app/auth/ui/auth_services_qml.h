@@ -57,6 +57,12 @@ struct QmlSignInBrowserType {
   QML_NAMED_ELEMENT(SignInBrowser)
   QML_UNCREATABLE("given by the sign-in form")
 };
+struct QmlSignInPasskeyType {
+  Q_GADGET
+  QML_FOREIGN(tarn::auth::SignInPasskey)
+  QML_NAMED_ELEMENT(SignInPasskey)
+  QML_UNCREATABLE("given by the sign-in form")
+};
 struct QmlRecoveryType {
   Q_GADGET
   QML_FOREIGN(tarn::auth::RecoveryCodesHolder)

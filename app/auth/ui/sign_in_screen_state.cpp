@@ -11,7 +11,6 @@
 #include "app/core/http/client_chain.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
-#include "app/platform/channels/channels.h"
 
 #include <QtCore/QDebug>
 
@@ -37,45 +36,17 @@ QString authFailureKey(types::AuthFailureKind kind) {
   return QStringLiteral("app.auth.error.") + textKeySuffix(types::memberName(kind));
 }
 
-QCoro::Task<bool> askHostForPasskeys();
-
-QCoro::Task<void> signInByPasskey(AuthController& auth, std::optional<QString> serverUrl, QString typedLogin) {
-  // A computer without passkeys says so whatever the server: nothing is asked of it.
-  QCoro::Task<bool> asking = askHostForPasskeys();
-  if (!co_await std::move(asking)) throw PasskeyUnavailable(QStringLiteral("notImplemented"));
-  if (!serverUrl) throw AuthException(AuthFailureKind::unreachable, QStringLiteral("invalid server address"));
-  const AuthApi api(core::buildPlainClient(), *serverUrl);
-  const QString login = typedLogin.trimmed();
-  QCoro::Task<PasskeyChallenge> started =
-      api.startPasskey(login.contains(u'@') ? std::optional<QString>(login) : std::nullopt);
-  const PasskeyChallenge challenge = co_await std::move(started);
-  QCoro::Task<QJsonObject> signing = signPasskeyChallenge(challenge, *serverUrl);
-  const QJsonObject assertion = co_await std::move(signing);
-  QCoro::Task<OnboardingReply> completed = api.completePasskey(assertion);
-  const OnboardingReply reply = co_await std::move(completed);
-  co_await auth.completeExternalSignIn(reply.login, *serverUrl, reply.reply, types::SignInMethod::passkey);
-}
-
-QCoro::Task<bool> askHostForPasskeys() {
-  try {
-    const QVariant answer =
-        co_await platform::MethodChannel(QString::fromLatin1(kPasskeyChannel)).invoke(QStringLiteral("isAvailable"));
-    co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
-  } catch (const platform::ChannelError& e) {
-    qInfo().noquote() << "[auth] passkeys not offered:" << e.code();
-  }
-  co_return false;
-}
-
 SignInScreenState::SignInScreenState(AuthController& auth, core::AccountServices& services, QObject* parent)
     : ScreenState(QStringLiteral("SignInScreen"), parent),
       auth_(auth),
       services_(services),
       knownList_(std::make_unique<KeyedTextList>()),
       providerList_(std::make_unique<KeyedTextList>()),
-      browser_(new SignInBrowser(*this)) {
+      browser_(new SignInBrowser(*this)),
+      passkey_(new SignInPasskey(*this)) {
   probe_ = [](QString url) { return probeSignInOptions(core::buildPlainClient(), std::move(url)); };
-  passkeys_ = [this] { return signInByPasskey(auth_, validServerUrl(), email_); };
+  passkey_->setSignIn([this] { return signInByPasskey(auth_, validServerUrl(), email_); });
+  connect(this, &SignInScreenState::optionsChanged, passkey_, &SignInPasskey::redraw);
   connect(&known_, &KnownServers::changed, this, &SignInScreenState::showKnownServers);
   connect(&auth_, &AuthController::stateChanged, this, &SignInScreenState::onAuthStateChanged);
   wasSignedIn_ = isSignedIn(auth_.state());
@@ -187,14 +158,6 @@ void SignInScreenState::applyOptions(const SignInOptions& options) {
   if (options == options_) return;
   options_ = options;
   emit optionsChanged();
-  updatePasskeyOffer();
-}
-
-void SignInScreenState::updatePasskeyOffer() {
-  const bool offered = hostPasskeys_ && options_.passkey;
-  if (offered == passkeyOffered_) return;
-  passkeyOffered_ = offered;
-  emit passkeyChanged();
 }
 
 ForgotPasswordScreenState* SignInScreenState::newForgotPassword() {
@@ -395,68 +358,6 @@ void SignInScreenState::clearCredentials() {
 }
 
 void SignInScreenState::setExternalSignIn(ExternalSignIn* external) { browser_->setExternalSignIn(external); }
-
-QString SignInScreenState::passkeyTextKey() const {
-  switch (passkeyState_) {
-    case types::PasskeySignInResult::disabled:
-      return QStringLiteral("app.stepup.passkey_sign_in_unavailable");
-    case types::PasskeySignInResult::failed:
-      return QStringLiteral("app.stepup.passkey_sign_in_failed");
-    case types::PasskeySignInResult::none:
-      break;
-  }
-  return QStringLiteral("app.stepup.passkey_sign_in");
-}
-
-void SignInScreenState::checkPasskeys() {
-  auto run = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
-    if (self) co_await self->refreshPasskeyOffer();
-  };
-  platform::detach(run(this), QStringLiteral("[auth] passkey availability"));
-}
-
-QCoro::Task<void> SignInScreenState::refreshPasskeyOffer() {
-  QPointer<SignInScreenState> self(this);
-  bool offered = false;
-  try {
-    offered = passkeyAvailable_ && co_await passkeyAvailable_();
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[auth] passkey availability unknown:" << e.what();
-  }
-  if (!self) co_return;
-  hostPasskeys_ = offered;
-  updatePasskeyOffer();
-}
-
-void SignInScreenState::signInWithPasskey() {
-  auto run = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
-    if (self) co_await self->runPasskeySignIn();
-  };
-  platform::detach(run(this), QStringLiteral("[auth] passkey sign-in"));
-}
-
-QCoro::Task<void> SignInScreenState::runPasskeySignIn() {
-  if (passkeyBusy_ || passkeyState_ == types::PasskeySignInResult::disabled) co_return;
-  QPointer<SignInScreenState> self(this);
-  passkeyBusy_ = true;
-  emit passkeyChanged();
-  types::PasskeySignInResult result = types::PasskeySignInResult::none;
-  try {
-    co_await passkeys_();
-  } catch (const PasskeyUnavailable& e) {
-    qInfo().noquote() << "[auth] passkey sign-in:" << e.toString();
-    result = types::PasskeySignInResult::disabled;
-  } catch (const PasskeyCancelled&) {
-    result = types::PasskeySignInResult::none;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[auth] passkey sign-in failed:" << e.what();
-    result = types::PasskeySignInResult::failed;
-  }
-  if (!self) co_return;
-  passkeyBusy_ = false;
-  passkeyState_ = result;
-  emit passkeyChanged();
-}
 
 void SignInScreenState::setError(const QString& key) {
   if (key == errorKey_) return;

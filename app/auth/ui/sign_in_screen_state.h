@@ -3,7 +3,8 @@
 // field with its validation, e-mail, password and the authentication code, and the password
 // sign-in through AuthController, the servers signed in to before, and what the typed server
 // offers besides a password (single sign-on providers, passkeys). Its part `browser`
-// (SignInBrowser) starts the sign-ins through the browser. The screen's QML binds to
+// (SignInBrowser) starts the sign-ins through the browser, its part `passkey` (SignInPasskey)
+// the passkey sign-in. The screen's QML binds to
 // these properties and calls these methods; every decision is made here.
 //
 // Failures are text keys: the server field's "app.auth.error.server_*" keys, and
@@ -20,6 +21,7 @@
 #include "app/auth/passkeys.h"
 #include "app/auth/sign_in_options.h"
 #include "app/auth/ui/sign_in_browser.h"
+#include "app/auth/ui/sign_in_passkey.h"
 #include "app/platform/screens/screen_state.h"
 #include "app/types/enums/platform_call_enums.h"
 
@@ -42,19 +44,6 @@ class AuthController;
 class ExternalSignIn;
 class ForgotPasswordScreenState;
 class KeyedTextList;
-
-// The passkey sign-in the button starts.
-using PasskeySignIn = std::function<QCoro::Task<void>()>;
-// Signs in on `serverUrl` with a passkey: the server's challenge (for the typed login's
-// credentials when it is an e-mail address), the security key's assertion, then
-// AuthController.completeExternalSignIn with the user the server names. Throws
-// PasskeyUnavailable, PasskeyCancelled (nothing more is sent), AuthException.
-QCoro::Task<void> signInByPasskey(AuthController& auth, std::optional<QString> serverUrl, QString typedLogin);
-// Whether this computer can sign in with a passkey at all.
-using PasskeyAvailability = std::function<QCoro::Task<bool>()>;
-// Asks the host's passkey channel ("isAvailable"); any error answer ("unavailable", or no
-// handler at all) means no.
-QCoro::Task<bool> askHostForPasskeys();
 
 // "app.auth.error.server_space" for space, "app.auth.error.server_port" for port,
 // "app.auth.error.server_invalid" for the others; empty for none.
@@ -84,13 +73,8 @@ class SignInScreenState : public platform::ScreenState {
   // requires single sign-on (only with at least one provider).
   Q_PROPERTY(QObject* ssoProviders READ ssoProvidersObject CONSTANT)
   Q_PROPERTY(bool ssoRequired READ ssoRequired NOTIFY optionsChanged)
-  // Off until both the host has said that passkeys exist here and the typed server offers
-  // passwordless sign-in.
-  Q_PROPERTY(bool passkeyOffered READ passkeyOffered NOTIFY passkeyChanged)
-  Q_PROPERTY(bool passkeyBusy READ passkeyBusy NOTIFY passkeyChanged)
-  // "none", "disabled" (no passkeys here) or "failed"; the button's text follows it.
-  Q_PROPERTY(QString passkeyState READ passkeyState NOTIFY passkeyChanged)
-  Q_PROPERTY(QString passkeyTextKey READ passkeyTextKey NOTIFY passkeyChanged)
+  // The passkey sign-in (SignInPasskey).
+  Q_PROPERTY(tarn::auth::SignInPasskey* passkey READ passkey CONSTANT)
 
  public:
   SignInScreenState(AuthController& auth, core::AccountServices& services, QObject* parent = nullptr);
@@ -116,10 +100,7 @@ class SignInScreenState : public platform::ScreenState {
   bool canSubmit() const;
   bool invited() const { return invited_; }
   SignInBrowser* browser() const { return browser_; }
-  bool passkeyOffered() const { return passkeyOffered_; }
-  bool passkeyBusy() const { return passkeyBusy_; }
-  QString passkeyState() const { return types::memberName(passkeyState_); }
-  QString passkeyTextKey() const;
+  SignInPasskey* passkey() const { return passkey_; }
 
   QObject* knownServersObject() const;
   QObject* ssoProvidersObject() const;
@@ -148,11 +129,6 @@ class SignInScreenState : public platform::ScreenState {
 
   // The browser sign-ins go through this object (the shell's); none leaves them inert.
   void setExternalSignIn(ExternalSignIn* external);
-  void setPasskeySignIn(PasskeySignIn passkeys) { passkeys_ = std::move(passkeys); }
-  void setPasskeyAvailability(PasskeyAvailability available) { passkeyAvailable_ = std::move(available); }
-  // The screen's start: asks whether passkeys exist here, and offers them only then.
-  Q_INVOKABLE void checkPasskeys();
-  QCoro::Task<void> refreshPasskeyOffer();
 
   // The field's text from the current server base URL (the screen's start and a sign-in link).
   Q_INVOKABLE void resetServerFromCurrent();
@@ -172,8 +148,6 @@ class SignInScreenState : public platform::ScreenState {
   void setError(const QString& key);
   void setBusy(bool busy);
   void forgetPassword() { setPassword({}); }
-  Q_INVOKABLE void signInWithPasskey();
-  QCoro::Task<void> runPasskeySignIn();
 
  signals:
   void serverChanged();
@@ -182,7 +156,6 @@ class SignInScreenState : public platform::ScreenState {
   void errorChanged();
   void busyChanged();
   void invitedChanged();
-  void passkeyChanged();
   void optionsChanged();
   void signedIn();
 
@@ -191,7 +164,6 @@ class SignInScreenState : public platform::ScreenState {
 
  private:
   void applyOptions(const SignInOptions& options);
-  void updatePasskeyOffer();
   void showKnownServers();
   void onAuthStateChanged();
   void scheduleServerCheck();
@@ -212,11 +184,6 @@ class SignInScreenState : public platform::ScreenState {
   bool codeFieldShown_ = false;
   bool busy_ = false;
   bool invited_ = false;
-  PasskeySignIn passkeys_;
-  PasskeyAvailability passkeyAvailable_ = askHostForPasskeys;
-  bool hostPasskeys_ = false;
-  bool passkeyOffered_ = false;
-  bool passkeyBusy_ = false;
   KnownServers known_;
   std::unique_ptr<KeyedTextList> knownList_;
   std::unique_ptr<KeyedTextList> providerList_;
@@ -226,8 +193,8 @@ class SignInScreenState : public platform::ScreenState {
   ManagedConfig managed_;
   bool probed_ = false;
   bool wasSignedIn_ = false;
-  types::PasskeySignInResult passkeyState_ = types::PasskeySignInResult::none;
   SignInBrowser* browser_ = nullptr;
+  SignInPasskey* passkey_ = nullptr;
 };
 
 // The recovery codes a sign-in handed out, until the user has confirmed keeping them. While

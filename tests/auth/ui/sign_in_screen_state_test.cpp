@@ -215,19 +215,31 @@ TEST_F(SignInStateTest, TheFieldsServerIsAskedForItsWaysOnceAndOnlyItsAnswerCoun
   ASSERT_TRUE(tarn::test::waitUntil([&] { return screen.ssoProviderList().count() == 2; }));
   EXPECT_EQ(screen.ssoProviderList().items(), (QList<KeyedText>{{"corp", "Corp"}, {"x", "X"}}));  // one row per id
   EXPECT_TRUE(screen.ssoRequired());
-  // Passkeys need both this computer and the server; this host has none.
-  EXPECT_FALSE(screen.passkeyOffered());
-  screen.setPasskeyAvailability([]() -> QCoro::Task<bool> { co_return true; });
-  runTask(screen.refreshPasskeyOffer());
-  EXPECT_TRUE(screen.passkeyOffered());
   screen.setServer("b.example.com");
   screen.serverFocusLost();
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return !screen.passkeyOffered(); }));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !screen.ssoRequired(); }));
   // An address that does not validate asks nothing and offers nothing.
   screen.setServer("pbx example.com");
   screen.serverFocusLost();
   EXPECT_EQ(asked.size(), 4);
   EXPECT_EQ(screen.signInOptions(), SignInOptions{});
+}
+
+// Passkeys need both this computer and the typed server; this host has none.
+TEST_F(SignInStateTest, APasskeyIsOfferedOnlyWhereTheHostAndTheServerBothHaveOne) {
+  screen.setOptionsProbe([](QString url) -> QCoro::Task<SignInOptions> {
+    co_return SignInOptions{url == u"https://a.example.com", {}, false};
+  });
+  screen.setServer("a.example.com");
+  screen.serverFocusLost();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return screen.signInOptions().passkey; }));
+  EXPECT_FALSE(screen.passkey()->offered());
+  screen.passkey()->setAvailability([]() -> QCoro::Task<bool> { co_return true; });
+  runTask(screen.passkey()->refreshOffer());
+  EXPECT_TRUE(screen.passkey()->offered());
+  screen.setServer("b.example.com");
+  screen.serverFocusLost();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !screen.passkey()->offered(); }));
 }
 
 TEST_F(SignInStateTest, AManagedConfigurationPresetsTheFormAndThisHostHasNone) {

@@ -24,7 +24,7 @@ Item {
     LinkSignInState { id: links }
     Component.onCompleted: {
         links.start()
-        screen.state.checkPasskeys()
+        screen.state.passkey.check()
         afterFirstFrame.restart()
     }
     Timer {
