@@ -63,6 +63,12 @@ struct QmlSignInPasskeyType {
   QML_NAMED_ELEMENT(SignInPasskey)
   QML_UNCREATABLE("given by the sign-in form")
 };
+struct QmlSignInServersType {
+  Q_GADGET
+  QML_FOREIGN(tarn::auth::SignInServers)
+  QML_NAMED_ELEMENT(SignInServers)
+  QML_UNCREATABLE("given by the sign-in form")
+};
 struct QmlRecoveryType {
   Q_GADGET
   QML_FOREIGN(tarn::auth::RecoveryCodesHolder)

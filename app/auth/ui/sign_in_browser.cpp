@@ -56,7 +56,7 @@ void SignInBrowser::startSso() {
 
 void SignInBrowser::startSsoWith(const QString& providerId) {
   // Only a provider the server listed.
-  const QList<SsoProvider>& providers = form_.signInOptions().providers;
+  const QList<SsoProvider>& providers = form_.servers()->options().providers;
   const bool listed =
       std::any_of(providers.cbegin(), providers.cend(), [&](const SsoProvider& p) { return p.id == providerId; });
   if (!listed) return;

@@ -44,7 +44,7 @@ QCoro::Task<bool> askHostForPasskeys() {
 
 SignInPasskey::SignInPasskey(SignInScreenState& form) : QObject(&form), form_(form) {}
 
-bool SignInPasskey::offered() const { return hostPasskeys_ && form_.signInOptions().passkey; }
+bool SignInPasskey::offered() const { return hostPasskeys_ && form_.servers()->options().passkey; }
 
 QString SignInPasskey::textKey() const {
   switch (state_) {

@@ -2,21 +2,16 @@
 
 #include "app/auth/auth_controller.h"
 #include "app/auth/sign_in_records.h"
-#include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/forgot_password_screen_state.h"
-#include "app/auth/ui/keyed_text_list.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/auth_exception.h"
 #include "app/core/accounts/server_address.h"
-#include "app/core/http/client_chain.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QDebug>
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
-#include <algorithm>
 
 namespace tarn::auth {
 
@@ -40,18 +35,15 @@ SignInScreenState::SignInScreenState(AuthController& auth, core::AccountServices
     : ScreenState(QStringLiteral("SignInScreen"), parent),
       auth_(auth),
       services_(services),
-      knownList_(std::make_unique<KeyedTextList>()),
-      providerList_(std::make_unique<KeyedTextList>()),
       browser_(new SignInBrowser(*this)),
-      passkey_(new SignInPasskey(*this)) {
-  probe_ = [](QString url) { return probeSignInOptions(core::buildPlainClient(), std::move(url)); };
+      passkey_(new SignInPasskey(*this)),
+      servers_(new SignInServers(*this)) {
   passkey_->setSignIn([this] { return signInByPasskey(auth_, validServerUrl(), email_); });
-  connect(this, &SignInScreenState::optionsChanged, passkey_, &SignInPasskey::redraw);
-  connect(&known_, &KnownServers::changed, this, &SignInScreenState::showKnownServers);
+  connect(servers_, &SignInServers::changed, passkey_, &SignInPasskey::redraw);
   connect(&auth_, &AuthController::stateChanged, this, &SignInScreenState::onAuthStateChanged);
   wasSignedIn_ = isSignedIn(auth_.state());
-  known_.setStore(&services_.secureStore());
-  platform::detach(known_.load(), QStringLiteral("[auth] known servers"));
+  servers_->known().setStore(&services_.secureStore());
+  platform::detach(servers_->known().load(), QStringLiteral("[auth] known servers"));
   resetServerFromCurrent();
   auto readManaged = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
     const ManagedConfig config = co_await readManagedConfig();
@@ -79,7 +71,7 @@ void SignInScreenState::applyManagedConfig(const ManagedConfig& config) {
       emit invitedChanged();
     }
   }
-  refreshSignInOptions();
+  servers_->refresh();
 }
 
 SignInScreenState::~SignInScreenState() { end(); }
@@ -94,24 +86,16 @@ void SignInScreenState::onEnd() {
   emit formChanged();
 }
 
-QObject* SignInScreenState::knownServersObject() const { return knownList_.get(); }
-QObject* SignInScreenState::ssoProvidersObject() const { return providerList_.get(); }
-
 void SignInScreenState::onAuthStateChanged() {
   const AuthState& state = auth_.state();
   const bool signedIn = isSignedIn(state);
   // Every way of signing in ends here: the server it reached is remembered.
   if (signedIn && !wasSignedIn_) {
     const auto* in = std::get_if<AuthSignedIn>(&state);
-    if (in && in->freshSignIn && !services_.serverBaseUrl().isEmpty()) known_.remember(services_.serverBaseUrl());
+    if (in && in->freshSignIn && !services_.serverBaseUrl().isEmpty())
+      servers_->known().remember(services_.serverBaseUrl());
   }
   wasSignedIn_ = signedIn;
-}
-
-void SignInScreenState::showKnownServers() {
-  QList<KeyedText> rows;
-  for (const QString& url : known_.servers()) rows.append(KeyedText{url, core::serverHostPort(url)});
-  knownList_->setItems(rows);
 }
 
 void SignInScreenState::pickServer(const QString& url) {
@@ -123,41 +107,7 @@ void SignInScreenState::pickServer(const QString& url) {
   serverErrorShown_ = false;
   serverErrorKey_.clear();
   emit serverChanged();
-  refreshSignInOptions();
-}
-
-void SignInScreenState::refreshSignInOptions() {
-  const std::optional<QString> url = validServerUrl();
-  if (probed_ && url == probedUrl_) return;
-  probed_ = true;
-  probedUrl_ = url;
-  if (!url || !probe_) {
-    applyOptions(SignInOptions{});
-    return;
-  }
-  platform::detach(loadSignInOptions(), QStringLiteral("[auth] sign-in options"));
-}
-
-QCoro::Task<void> SignInScreenState::loadSignInOptions() {
-  const std::optional<QString> url = probedUrl_;
-  if (!url || !probe_) co_return;
-  QPointer<SignInScreenState> self(this);
-  const SignInOptions options = co_await probe_(*url);
-  // Only the answer for the address the field still names counts.
-  if (!self || probedUrl_ != url) co_return;
-  applyOptions(options);
-}
-
-void SignInScreenState::applyOptions(const SignInOptions& options) {
-  QList<KeyedText> rows;
-  for (const SsoProvider& p : options.providers) {
-    const bool seen = std::any_of(rows.cbegin(), rows.cend(), [&](const KeyedText& r) { return r.key == p.id; });
-    if (!seen) rows.append(KeyedText{p.id, p.name});
-  }
-  providerList_->setItems(rows);
-  if (options == options_) return;
-  options_ = options;
-  emit optionsChanged();
+  servers_->refresh();
 }
 
 ForgotPasswordScreenState* SignInScreenState::newForgotPassword() {
@@ -184,7 +134,7 @@ void SignInScreenState::resetServerFromCurrent() {
   serverErrorShown_ = false;
   serverErrorKey_.clear();
   emit serverChanged();
-  refreshSignInOptions();
+  servers_->refresh();
 }
 
 void SignInScreenState::applyInvitation() {
@@ -231,7 +181,7 @@ void SignInScreenState::scheduleServerCheck() {
 
 void SignInScreenState::checkServerAddress() {
   cancelTimer(kServerCheckSlot);
-  if (isShown()) refreshSignInOptions();
+  if (isShown()) servers_->refresh();
 }
 
 void SignInScreenState::setEmail(const QString& text) {
@@ -277,7 +227,7 @@ void SignInScreenState::serverFocusLost() {
     serverErrorKey_ = serverAddressErrorKey(address.error);
     emit serverChanged();
   }
-  refreshSignInOptions();
+  servers_->refresh();
 }
 
 std::optional<QString> SignInScreenState::validServerUrl() const {

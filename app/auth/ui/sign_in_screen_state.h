@@ -4,7 +4,8 @@
 // sign-in through AuthController, the servers signed in to before, and what the typed server
 // offers besides a password (single sign-on providers, passkeys). Its part `browser`
 // (SignInBrowser) starts the sign-ins through the browser, its part `passkey` (SignInPasskey)
-// the passkey sign-in. The screen's QML binds to
+// the passkey sign-in, its part `servers` (SignInServers) lists the servers signed in to before
+// and asks the typed one for its ways. The screen's QML binds to
 // these properties and calls these methods; every decision is made here.
 //
 // Failures are text keys: the server field's "app.auth.error.server_*" keys, and
@@ -22,6 +23,7 @@
 #include "app/auth/sign_in_options.h"
 #include "app/auth/ui/sign_in_browser.h"
 #include "app/auth/ui/sign_in_passkey.h"
+#include "app/auth/ui/sign_in_servers.h"
 #include "app/platform/screens/screen_state.h"
 #include "app/types/enums/platform_call_enums.h"
 
@@ -43,7 +45,6 @@ namespace tarn::auth {
 class AuthController;
 class ExternalSignIn;
 class ForgotPasswordScreenState;
-class KeyedTextList;
 
 // "app.auth.error.server_space" for space, "app.auth.error.server_port" for port,
 // "app.auth.error.server_invalid" for the others; empty for none.
@@ -67,12 +68,8 @@ class SignInScreenState : public platform::ScreenState {
   Q_PROPERTY(bool invited READ invited NOTIFY invitedChanged)
   // The other ways: single sign-on and Duo through the browser, and passkeys.
   Q_PROPERTY(tarn::auth::SignInBrowser* browser READ browser CONSTANT)
-  // The servers signed in to before (key: the URL, label: host and port), newest first.
-  Q_PROPERTY(QObject* knownServers READ knownServersObject CONSTANT)
-  // The typed server's single sign-on providers (key: id, label: name), and whether it
-  // requires single sign-on (only with at least one provider).
-  Q_PROPERTY(QObject* ssoProviders READ ssoProvidersObject CONSTANT)
-  Q_PROPERTY(bool ssoRequired READ ssoRequired NOTIFY optionsChanged)
+  // The servers signed in to before and what the typed one offers (SignInServers).
+  Q_PROPERTY(tarn::auth::SignInServers* servers READ servers CONSTANT)
   // The passkey sign-in (SignInPasskey).
   Q_PROPERTY(tarn::auth::SignInPasskey* passkey READ passkey CONSTANT)
 
@@ -102,19 +99,7 @@ class SignInScreenState : public platform::ScreenState {
   SignInBrowser* browser() const { return browser_; }
   SignInPasskey* passkey() const { return passkey_; }
 
-  QObject* knownServersObject() const;
-  QObject* ssoProvidersObject() const;
-  KeyedTextList& knownServerList() const { return *knownList_; }
-  KeyedTextList& ssoProviderList() const { return *providerList_; }
-  KnownServers& knownServers() { return known_; }
-  bool ssoRequired() const { return options_.ssoRequired; }
-  const SignInOptions& signInOptions() const { return options_; }
-  // What asks the server for its sign-in ways; by default the two probes over a plain client.
-  using OptionsProbe = std::function<QCoro::Task<SignInOptions>(QString url)>;
-  void setOptionsProbe(OptionsProbe probe) { probe_ = std::move(probe); }
-  // Asks the server the field names now for its other sign-in ways, once per address.
-  void refreshSignInOptions();
-  QCoro::Task<void> loadSignInOptions();
+  SignInServers* servers() const { return servers_; }
   // The device's managed configuration (read at start; this desktop host has none): a locked
   // server replaces the field's text, as does any server while the field is empty; its login
   // fills an empty e-mail field and opens the form as for an invitation.
@@ -156,15 +141,12 @@ class SignInScreenState : public platform::ScreenState {
   void errorChanged();
   void busyChanged();
   void invitedChanged();
-  void optionsChanged();
   void signedIn();
 
  protected:
   void onEnd() override;
 
  private:
-  void applyOptions(const SignInOptions& options);
-  void showKnownServers();
   void onAuthStateChanged();
   void scheduleServerCheck();
   void checkServerAddress();
@@ -184,17 +166,11 @@ class SignInScreenState : public platform::ScreenState {
   bool codeFieldShown_ = false;
   bool busy_ = false;
   bool invited_ = false;
-  KnownServers known_;
-  std::unique_ptr<KeyedTextList> knownList_;
-  std::unique_ptr<KeyedTextList> providerList_;
-  OptionsProbe probe_;
-  SignInOptions options_;
-  std::optional<QString> probedUrl_;
   ManagedConfig managed_;
-  bool probed_ = false;
   bool wasSignedIn_ = false;
   SignInBrowser* browser_ = nullptr;
   SignInPasskey* passkey_ = nullptr;
+  SignInServers* servers_ = nullptr;
 };
 
 // The recovery codes a sign-in handed out, until the user has confirmed keeping them. While

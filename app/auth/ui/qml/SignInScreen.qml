@@ -143,7 +143,7 @@ Item {
             }
             // The servers signed in to before: one press fills the field.
             TarnPartSlot {
-                active: screen.state.knownServers.count > 0
+                active: screen.state.servers.known.count > 0
                 visible: active
                 width: parent.width
                 fillsWidth: true
@@ -161,7 +161,7 @@ Item {
                             width: parent.width
                             spacing: 8
                             Repeater {
-                                model: screen.state.knownServers
+                                model: screen.state.servers.known
                                 delegate: TarnButton {
                                     id: knownServer
                                     required property var model

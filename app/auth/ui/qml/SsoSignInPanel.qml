@@ -15,7 +15,7 @@ Column {
     spacing: 8
 
     TarnPartSlot {
-        active: panel.form.ssoRequired
+        active: panel.form.servers.ssoRequired
         visible: active
         width: parent.width
         fillsWidth: true
@@ -28,14 +28,14 @@ Column {
         }
     }
     Repeater {
-        model: panel.form.ssoProviders
+        model: panel.form.servers.ssoProviders
         delegate: TarnButton {
             id: provider
             required property var model
             objectName: "signin-sso-provider"
             visible: !panel.form.browser.ssoWaiting && !panel.form.browser.ssoNoBrowser
             expand: true
-            variant: panel.form.ssoRequired ? "primary" : "secondary"
+            variant: panel.form.servers.ssoRequired ? "primary" : "secondary"
             label: ShellServices.text("app.auth.sso_with", panel.rev, { "name": provider.model.label })
             enabled: !panel.form.busy
             onClicked: panel.form.browser.startSsoWith(provider.model.key)
@@ -43,7 +43,7 @@ Column {
     }
     TarnButton {
         objectName: "signin-sso"
-        visible: !panel.form.browser.ssoWaiting && !panel.form.browser.ssoNoBrowser && panel.form.ssoProviders.count === 0
+        visible: !panel.form.browser.ssoWaiting && !panel.form.browser.ssoNoBrowser && panel.form.servers.ssoProviders.count === 0
         expand: true
         variant: "secondary"
         label: Texts.t("app.auth.sso")
