@@ -51,6 +51,24 @@ struct QmlSignInType {
   QML_FOREIGN(tarn::auth::SignInScreenState)
   QML_ANONYMOUS
 };
+struct QmlSignInBrowserType {
+  Q_GADGET
+  QML_FOREIGN(tarn::auth::SignInBrowser)
+  QML_NAMED_ELEMENT(SignInBrowser)
+  QML_UNCREATABLE("given by the sign-in form")
+};
+struct QmlSignInPasskeyType {
+  Q_GADGET
+  QML_FOREIGN(tarn::auth::SignInPasskey)
+  QML_NAMED_ELEMENT(SignInPasskey)
+  QML_UNCREATABLE("given by the sign-in form")
+};
+struct QmlSignInServersType {
+  Q_GADGET
+  QML_FOREIGN(tarn::auth::SignInServers)
+  QML_NAMED_ELEMENT(SignInServers)
+  QML_UNCREATABLE("given by the sign-in form")
+};
 struct QmlRecoveryType {
   Q_GADGET
   QML_FOREIGN(tarn::auth::RecoveryCodesHolder)

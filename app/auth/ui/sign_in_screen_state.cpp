@@ -2,22 +2,16 @@
 
 #include "app/auth/auth_controller.h"
 #include "app/auth/sign_in_records.h"
-#include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/forgot_password_screen_state.h"
-#include "app/auth/ui/keyed_text_list.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/auth_exception.h"
 #include "app/core/accounts/server_address.h"
-#include "app/core/http/client_chain.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/async/handled_failure.h"
-#include "app/platform/channels/channels.h"
 
 #include <QtCore/QDebug>
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
-#include <algorithm>
 
 namespace tarn::auth {
 
@@ -37,49 +31,19 @@ QString authFailureKey(types::AuthFailureKind kind) {
   return QStringLiteral("app.auth.error.") + textKeySuffix(types::memberName(kind));
 }
 
-QCoro::Task<bool> askHostForPasskeys();
-
-QCoro::Task<void> signInByPasskey(AuthController& auth, std::optional<QString> serverUrl, QString typedLogin) {
-  // A computer without passkeys says so whatever the server: nothing is asked of it.
-  QCoro::Task<bool> asking = askHostForPasskeys();
-  if (!co_await std::move(asking)) throw PasskeyUnavailable(QStringLiteral("notImplemented"));
-  if (!serverUrl) throw AuthException(AuthFailureKind::unreachable, QStringLiteral("invalid server address"));
-  const AuthApi api(core::buildPlainClient(), *serverUrl);
-  const QString login = typedLogin.trimmed();
-  QCoro::Task<PasskeyChallenge> started =
-      api.startPasskey(login.contains(u'@') ? std::optional<QString>(login) : std::nullopt);
-  const PasskeyChallenge challenge = co_await std::move(started);
-  QCoro::Task<QJsonObject> signing = signPasskeyChallenge(challenge, *serverUrl);
-  const QJsonObject assertion = co_await std::move(signing);
-  QCoro::Task<OnboardingReply> completed = api.completePasskey(assertion);
-  const OnboardingReply reply = co_await std::move(completed);
-  co_await auth.completeExternalSignIn(reply.login, *serverUrl, reply.reply, types::SignInMethod::passkey);
-}
-
-QCoro::Task<bool> askHostForPasskeys() {
-  try {
-    const QVariant answer =
-        co_await platform::MethodChannel(QString::fromLatin1(kPasskeyChannel)).invoke(QStringLiteral("isAvailable"));
-    co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
-  } catch (const platform::ChannelError& e) {
-    qInfo().noquote() << "[auth] passkeys not offered:" << e.code();
-  }
-  co_return false;
-}
-
 SignInScreenState::SignInScreenState(AuthController& auth, core::AccountServices& services, QObject* parent)
     : ScreenState(QStringLiteral("SignInScreen"), parent),
       auth_(auth),
       services_(services),
-      knownList_(std::make_unique<KeyedTextList>()),
-      providerList_(std::make_unique<KeyedTextList>()) {
-  probe_ = [](QString url) { return probeSignInOptions(core::buildPlainClient(), std::move(url)); };
-  passkeys_ = [this] { return signInByPasskey(auth_, validServerUrl(), email_); };
-  connect(&known_, &KnownServers::changed, this, &SignInScreenState::showKnownServers);
+      browser_(new SignInBrowser(*this)),
+      passkey_(new SignInPasskey(*this)),
+      servers_(new SignInServers(*this)) {
+  passkey_->setSignIn([this] { return signInByPasskey(auth_, validServerUrl(), email_); });
+  connect(servers_, &SignInServers::changed, passkey_, &SignInPasskey::redraw);
   connect(&auth_, &AuthController::stateChanged, this, &SignInScreenState::onAuthStateChanged);
   wasSignedIn_ = isSignedIn(auth_.state());
-  known_.setStore(&services_.secureStore());
-  platform::detach(known_.load(), QStringLiteral("[auth] known servers"));
+  servers_->known().setStore(&services_.secureStore());
+  platform::detach(servers_->known().load(), QStringLiteral("[auth] known servers"));
   resetServerFromCurrent();
   auto readManaged = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
     const ManagedConfig config = co_await readManagedConfig();
@@ -107,7 +71,7 @@ void SignInScreenState::applyManagedConfig(const ManagedConfig& config) {
       emit invitedChanged();
     }
   }
-  refreshSignInOptions();
+  servers_->refresh();
 }
 
 SignInScreenState::~SignInScreenState() { end(); }
@@ -122,24 +86,16 @@ void SignInScreenState::onEnd() {
   emit formChanged();
 }
 
-QObject* SignInScreenState::knownServersObject() const { return knownList_.get(); }
-QObject* SignInScreenState::ssoProvidersObject() const { return providerList_.get(); }
-
 void SignInScreenState::onAuthStateChanged() {
   const AuthState& state = auth_.state();
   const bool signedIn = isSignedIn(state);
   // Every way of signing in ends here: the server it reached is remembered.
   if (signedIn && !wasSignedIn_) {
     const auto* in = std::get_if<AuthSignedIn>(&state);
-    if (in && in->freshSignIn && !services_.serverBaseUrl().isEmpty()) known_.remember(services_.serverBaseUrl());
+    if (in && in->freshSignIn && !services_.serverBaseUrl().isEmpty())
+      servers_->known().remember(services_.serverBaseUrl());
   }
   wasSignedIn_ = signedIn;
-}
-
-void SignInScreenState::showKnownServers() {
-  QList<KeyedText> rows;
-  for (const QString& url : known_.servers()) rows.append(KeyedText{url, core::serverHostPort(url)});
-  knownList_->setItems(rows);
 }
 
 void SignInScreenState::pickServer(const QString& url) {
@@ -151,49 +107,7 @@ void SignInScreenState::pickServer(const QString& url) {
   serverErrorShown_ = false;
   serverErrorKey_.clear();
   emit serverChanged();
-  refreshSignInOptions();
-}
-
-void SignInScreenState::refreshSignInOptions() {
-  const std::optional<QString> url = validServerUrl();
-  if (probed_ && url == probedUrl_) return;
-  probed_ = true;
-  probedUrl_ = url;
-  if (!url || !probe_) {
-    applyOptions(SignInOptions{});
-    return;
-  }
-  platform::detach(loadSignInOptions(), QStringLiteral("[auth] sign-in options"));
-}
-
-QCoro::Task<void> SignInScreenState::loadSignInOptions() {
-  const std::optional<QString> url = probedUrl_;
-  if (!url || !probe_) co_return;
-  QPointer<SignInScreenState> self(this);
-  const SignInOptions options = co_await probe_(*url);
-  // Only the answer for the address the field still names counts.
-  if (!self || probedUrl_ != url) co_return;
-  applyOptions(options);
-}
-
-void SignInScreenState::applyOptions(const SignInOptions& options) {
-  QList<KeyedText> rows;
-  for (const SsoProvider& p : options.providers) {
-    const bool seen = std::any_of(rows.cbegin(), rows.cend(), [&](const KeyedText& r) { return r.key == p.id; });
-    if (!seen) rows.append(KeyedText{p.id, p.name});
-  }
-  providerList_->setItems(rows);
-  if (options == options_) return;
-  options_ = options;
-  emit optionsChanged();
-  updatePasskeyOffer();
-}
-
-void SignInScreenState::updatePasskeyOffer() {
-  const bool offered = hostPasskeys_ && options_.passkey;
-  if (offered == passkeyOffered_) return;
-  passkeyOffered_ = offered;
-  emit passkeyChanged();
+  servers_->refresh();
 }
 
 ForgotPasswordScreenState* SignInScreenState::newForgotPassword() {
@@ -201,7 +115,7 @@ ForgotPasswordScreenState* SignInScreenState::newForgotPassword() {
   QPointer<SignInScreenState> self(this);
   deps.serverUrl = [self]() -> std::optional<QString> { return self ? self->validServerUrl() : std::nullopt; };
   deps.startSso = [self] {
-    if (self) self->startSso();
+    if (self) self->browser_->startSso();
   };
   deps.finished = [self](QString login) {
     if (!self) return;
@@ -220,7 +134,7 @@ void SignInScreenState::resetServerFromCurrent() {
   serverErrorShown_ = false;
   serverErrorKey_.clear();
   emit serverChanged();
-  refreshSignInOptions();
+  servers_->refresh();
 }
 
 void SignInScreenState::applyInvitation() {
@@ -267,7 +181,7 @@ void SignInScreenState::scheduleServerCheck() {
 
 void SignInScreenState::checkServerAddress() {
   cancelTimer(kServerCheckSlot);
-  if (isShown()) refreshSignInOptions();
+  if (isShown()) servers_->refresh();
 }
 
 void SignInScreenState::setEmail(const QString& text) {
@@ -276,10 +190,7 @@ void SignInScreenState::setEmail(const QString& text) {
   setKept(QStringLiteral("email"), email_);
   setError({});
   // Duo was asked for the account typed before.
-  if (duoOffered_) {
-    duoOffered_ = false;
-    emit externalChanged();
-  }
+  browser_->setDuoOffered(false);
   emit formChanged();
 }
 
@@ -316,7 +227,7 @@ void SignInScreenState::serverFocusLost() {
     serverErrorKey_ = serverAddressErrorKey(address.error);
     emit serverChanged();
   }
-  refreshSignInOptions();
+  servers_->refresh();
 }
 
 std::optional<QString> SignInScreenState::validServerUrl() const {
@@ -369,10 +280,7 @@ QCoro::Task<bool> SignInScreenState::signIn() {
       codeFieldShown_ = true;
       emit formChanged();
     }
-    if (*failure == types::AuthFailureKind::duoRequired) {
-      duoOffered_ = true;
-      emit externalChanged();
-    }
+    if (*failure == types::AuthFailureKind::duoRequired) browser_->setDuoOffered(true);
     qInfo().noquote() << "[auth] sign-in failed:" << types::toText(*failure);
     setError(authFailureKey(*failure));
     co_return false;
@@ -391,14 +299,7 @@ QCoro::Task<bool> SignInScreenState::signIn() {
 
 void SignInScreenState::clearCredentials() {
   // A late return link of an earlier attempt must not sign in to the earlier server.
-  if (external_) {
-    external_->cancelSso();
-    external_->cancelDuo();
-  }
-  if (duoOffered_) {
-    duoOffered_ = false;
-    emit externalChanged();
-  }
+  browser_->dropAttempts();
   password_.clear();
   code_.clear();
   codeFieldShown_ = false;
@@ -406,184 +307,7 @@ void SignInScreenState::clearCredentials() {
   emit formChanged();
 }
 
-bool SignInScreenState::ssoWaiting() const { return external_ && external_->ssoWaiting(); }
-bool SignInScreenState::ssoFailed() const { return external_ && external_->ssoFailed(); }
-bool SignInScreenState::ssoNoBrowser() const { return external_ && external_->ssoNoBrowser(); }
-bool SignInScreenState::ssoAddressCopied() const { return external_ && external_->ssoAddressCopied(); }
-
-void SignInScreenState::copySsoAddress() {
-  if (external_) external_->copySsoAddress();
-}
-bool SignInScreenState::duoWaiting() const { return external_ && external_->duoWaiting(); }
-
-void SignInScreenState::setExternalSignIn(ExternalSignIn* external) {
-  if (external_) disconnect(external_, nullptr, this, nullptr);
-  external_ = external;
-  if (external_) connect(external_, &ExternalSignIn::changed, this, &SignInScreenState::externalChanged);
-  emit externalChanged();
-}
-
-void SignInScreenState::startSso() {
-  auto run = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
-    if (self) co_await self->beginSso();
-  };
-  platform::detach(run(this), QStringLiteral("[auth] single sign-on start"));
-}
-
-void SignInScreenState::startSsoWith(const QString& providerId) {
-  // Only a provider the server listed.
-  const bool listed = std::any_of(options_.providers.cbegin(), options_.providers.cend(),
-                                  [&](const SsoProvider& p) { return p.id == providerId; });
-  if (!listed) return;
-  auto run = [](QPointer<SignInScreenState> self, QString id) -> QCoro::Task<void> {
-    if (self) co_await self->beginSso(id);
-  };
-  platform::detach(run(this, providerId), QStringLiteral("[auth] single sign-on start"));
-}
-
-QCoro::Task<bool> SignInScreenState::runBrowserStart(std::function<QCoro::Task<bool>()> start, QString what) {
-  QPointer<SignInScreenState> self(this);
-  setError({});
-  setBusy(true);
-  std::optional<AuthException> failure;
-  bool opened = false;
-  try {
-    opened = co_await start();
-  } catch (const AuthException& e) {
-    failure = e;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[auth]" << what << "not started:" << e.what();
-    failure = AuthException(AuthFailureKind::server);
-  } catch (...) {
-    platform::noteHandledFailure("auth.ui", "the browser sign-in did not start; a server failure is shown");
-    failure = AuthException(AuthFailureKind::server);
-  }
-  if (!self) co_return opened;
-  setBusy(false);
-  if (failure) {
-    qInfo().noquote() << "[auth]" << what << "not started:" << AuthFailure{failure->kind, failure->status}.toString();
-    setError(authFailureKey(failure->kind));
-  }
-  co_return opened;
-}
-
-QCoro::Task<bool> SignInScreenState::beginSso(std::optional<QString> provider) {
-  if (busy_ || !external_) co_return false;
-  const std::optional<QString> url = validServerUrl();
-  if (!url) {
-    serverFocusLost();
-    co_return false;
-  }
-  ExternalSignIn* external = external_;
-  const QString server = *url;
-  std::function<QCoro::Task<bool>()> start = [external, server, provider] {
-    return external->beginSso(server, provider);
-  };
-  const QString what = QStringLiteral("single sign-on");
-  co_return co_await runBrowserStart(start, what);
-}
-
-void SignInScreenState::cancelSso() {
-  if (external_) external_->cancelSso();
-}
-
-void SignInScreenState::startDuo() {
-  auto run = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
-    if (self) co_await self->beginDuo();
-  };
-  platform::detach(run(this), QStringLiteral("[auth] Duo start"));
-}
-
-void SignInScreenState::cancelDuo() {
-  if (external_) external_->cancelDuo();
-}
-
-QCoro::Task<bool> SignInScreenState::beginDuo() {
-  const std::optional<QString> url = validServerUrl();
-  // The password went when the browser had the earlier prompt: a new start needs it again.
-  if (busy_ || !external_ || !duoOffered_ || !url || password_.isEmpty()) co_return false;
-  QPointer<SignInScreenState> self(this);
-  ExternalSignIn* external = external_;
-  const QString server = *url;
-  const QString login = email_.trimmed();
-  const QString password = password_;
-  std::function<QCoro::Task<bool>()> start = [external, server, login, password] {
-    return external->beginDuo(server, login, password);
-  };
-  const QString what = QStringLiteral("Duo");
-  const bool opened = co_await runBrowserStart(start, what);
-  if (!self) co_return opened;
-  // The password stays only until the browser has the prompt.
-  if (opened) password_.clear();
-  // No browser took the prompt (a server refusal has set its own error already).
-  else if (errorKey_.isEmpty())
-    setError(authFailureKey(types::AuthFailureKind::duoUnavailable));
-  emit formChanged();
-  emit externalChanged();
-  co_return opened;
-}
-
-QString SignInScreenState::passkeyTextKey() const {
-  switch (passkeyState_) {
-    case types::PasskeySignInResult::disabled:
-      return QStringLiteral("app.stepup.passkey_sign_in_unavailable");
-    case types::PasskeySignInResult::failed:
-      return QStringLiteral("app.stepup.passkey_sign_in_failed");
-    case types::PasskeySignInResult::none:
-      break;
-  }
-  return QStringLiteral("app.stepup.passkey_sign_in");
-}
-
-void SignInScreenState::checkPasskeys() {
-  auto run = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
-    if (self) co_await self->refreshPasskeyOffer();
-  };
-  platform::detach(run(this), QStringLiteral("[auth] passkey availability"));
-}
-
-QCoro::Task<void> SignInScreenState::refreshPasskeyOffer() {
-  QPointer<SignInScreenState> self(this);
-  bool offered = false;
-  try {
-    offered = passkeyAvailable_ && co_await passkeyAvailable_();
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[auth] passkey availability unknown:" << e.what();
-  }
-  if (!self) co_return;
-  hostPasskeys_ = offered;
-  updatePasskeyOffer();
-}
-
-void SignInScreenState::signInWithPasskey() {
-  auto run = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
-    if (self) co_await self->runPasskeySignIn();
-  };
-  platform::detach(run(this), QStringLiteral("[auth] passkey sign-in"));
-}
-
-QCoro::Task<void> SignInScreenState::runPasskeySignIn() {
-  if (passkeyBusy_ || passkeyState_ == types::PasskeySignInResult::disabled) co_return;
-  QPointer<SignInScreenState> self(this);
-  passkeyBusy_ = true;
-  emit passkeyChanged();
-  types::PasskeySignInResult result = types::PasskeySignInResult::none;
-  try {
-    co_await passkeys_();
-  } catch (const PasskeyUnavailable& e) {
-    qInfo().noquote() << "[auth] passkey sign-in:" << e.toString();
-    result = types::PasskeySignInResult::disabled;
-  } catch (const PasskeyCancelled&) {
-    result = types::PasskeySignInResult::none;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[auth] passkey sign-in failed:" << e.what();
-    result = types::PasskeySignInResult::failed;
-  }
-  if (!self) co_return;
-  passkeyBusy_ = false;
-  passkeyState_ = result;
-  emit passkeyChanged();
-}
+void SignInScreenState::setExternalSignIn(ExternalSignIn* external) { browser_->setExternalSignIn(external); }
 
 void SignInScreenState::setError(const QString& key) {
   if (key == errorKey_) return;

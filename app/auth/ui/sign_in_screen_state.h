@@ -2,7 +2,10 @@
 // The kept state of the sign-in screen (route "/login") and what its controls do: the server
 // field with its validation, e-mail, password and the authentication code, and the password
 // sign-in through AuthController, the servers signed in to before, and what the typed server
-// offers besides a password (single sign-on providers, passkeys). The screen's QML binds to
+// offers besides a password (single sign-on providers, passkeys). Its part `browser`
+// (SignInBrowser) starts the sign-ins through the browser, its part `passkey` (SignInPasskey)
+// the passkey sign-in, its part `servers` (SignInServers) lists the servers signed in to before
+// and asks the typed one for its ways. The screen's QML binds to
 // these properties and calls these methods; every decision is made here.
 //
 // Failures are text keys: the server field's "app.auth.error.server_*" keys, and
@@ -18,6 +21,9 @@
 
 #include "app/auth/passkeys.h"
 #include "app/auth/sign_in_options.h"
+#include "app/auth/ui/sign_in_browser.h"
+#include "app/auth/ui/sign_in_passkey.h"
+#include "app/auth/ui/sign_in_servers.h"
 #include "app/platform/screens/screen_state.h"
 #include "app/types/enums/platform_call_enums.h"
 
@@ -39,20 +45,6 @@ namespace tarn::auth {
 class AuthController;
 class ExternalSignIn;
 class ForgotPasswordScreenState;
-class KeyedTextList;
-
-// The passkey sign-in the button starts.
-using PasskeySignIn = std::function<QCoro::Task<void>()>;
-// Signs in on `serverUrl` with a passkey: the server's challenge (for the typed login's
-// credentials when it is an e-mail address), the security key's assertion, then
-// AuthController.completeExternalSignIn with the user the server names. Throws
-// PasskeyUnavailable, PasskeyCancelled (nothing more is sent), AuthException.
-QCoro::Task<void> signInByPasskey(AuthController& auth, std::optional<QString> serverUrl, QString typedLogin);
-// Whether this computer can sign in with a passkey at all.
-using PasskeyAvailability = std::function<QCoro::Task<bool>()>;
-// Asks the host's passkey channel ("isAvailable"); any error answer ("unavailable", or no
-// handler at all) means no.
-QCoro::Task<bool> askHostForPasskeys();
 
 // "app.auth.error.server_space" for space, "app.auth.error.server_port" for port,
 // "app.auth.error.server_invalid" for the others; empty for none.
@@ -75,25 +67,11 @@ class SignInScreenState : public platform::ScreenState {
   Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY formChanged)
   Q_PROPERTY(bool invited READ invited NOTIFY invitedChanged)
   // The other ways: single sign-on and Duo through the browser, and passkeys.
-  Q_PROPERTY(bool ssoWaiting READ ssoWaiting NOTIFY externalChanged)
-  Q_PROPERTY(bool ssoFailed READ ssoFailed NOTIFY externalChanged)
-  Q_PROPERTY(bool ssoNoBrowser READ ssoNoBrowser NOTIFY externalChanged)
-  Q_PROPERTY(bool ssoAddressCopied READ ssoAddressCopied NOTIFY externalChanged)
-  Q_PROPERTY(bool duoOffered READ duoOffered NOTIFY externalChanged)
-  Q_PROPERTY(bool duoWaiting READ duoWaiting NOTIFY externalChanged)
-  // The servers signed in to before (key: the URL, label: host and port), newest first.
-  Q_PROPERTY(QObject* knownServers READ knownServersObject CONSTANT)
-  // The typed server's single sign-on providers (key: id, label: name), and whether it
-  // requires single sign-on (only with at least one provider).
-  Q_PROPERTY(QObject* ssoProviders READ ssoProvidersObject CONSTANT)
-  Q_PROPERTY(bool ssoRequired READ ssoRequired NOTIFY optionsChanged)
-  // Off until both the host has said that passkeys exist here and the typed server offers
-  // passwordless sign-in.
-  Q_PROPERTY(bool passkeyOffered READ passkeyOffered NOTIFY passkeyChanged)
-  Q_PROPERTY(bool passkeyBusy READ passkeyBusy NOTIFY passkeyChanged)
-  // "none", "disabled" (no passkeys here) or "failed"; the button's text follows it.
-  Q_PROPERTY(QString passkeyState READ passkeyState NOTIFY passkeyChanged)
-  Q_PROPERTY(QString passkeyTextKey READ passkeyTextKey NOTIFY passkeyChanged)
+  Q_PROPERTY(tarn::auth::SignInBrowser* browser READ browser CONSTANT)
+  // The servers signed in to before and what the typed one offers (SignInServers).
+  Q_PROPERTY(tarn::auth::SignInServers* servers READ servers CONSTANT)
+  // The passkey sign-in (SignInPasskey).
+  Q_PROPERTY(tarn::auth::SignInPasskey* passkey READ passkey CONSTANT)
 
  public:
   SignInScreenState(AuthController& auth, core::AccountServices& services, QObject* parent = nullptr);
@@ -118,30 +96,10 @@ class SignInScreenState : public platform::ScreenState {
   bool busy() const { return busy_; }
   bool canSubmit() const;
   bool invited() const { return invited_; }
-  bool ssoWaiting() const;
-  bool ssoFailed() const;
-  bool ssoNoBrowser() const;
-  bool ssoAddressCopied() const;
-  bool duoOffered() const { return duoOffered_ && !duoWaiting(); }
-  bool duoWaiting() const;
-  bool passkeyOffered() const { return passkeyOffered_; }
-  bool passkeyBusy() const { return passkeyBusy_; }
-  QString passkeyState() const { return types::memberName(passkeyState_); }
-  QString passkeyTextKey() const;
+  SignInBrowser* browser() const { return browser_; }
+  SignInPasskey* passkey() const { return passkey_; }
 
-  QObject* knownServersObject() const;
-  QObject* ssoProvidersObject() const;
-  KeyedTextList& knownServerList() const { return *knownList_; }
-  KeyedTextList& ssoProviderList() const { return *providerList_; }
-  KnownServers& knownServers() { return known_; }
-  bool ssoRequired() const { return options_.ssoRequired; }
-  const SignInOptions& signInOptions() const { return options_; }
-  // What asks the server for its sign-in ways; by default the two probes over a plain client.
-  using OptionsProbe = std::function<QCoro::Task<SignInOptions>(QString url)>;
-  void setOptionsProbe(OptionsProbe probe) { probe_ = std::move(probe); }
-  // Asks the server the field names now for its other sign-in ways, once per address.
-  void refreshSignInOptions();
-  QCoro::Task<void> loadSignInOptions();
+  SignInServers* servers() const { return servers_; }
   // The device's managed configuration (read at start; this desktop host has none): a locked
   // server replaces the field's text, as does any server while the field is empty; its login
   // fills an empty e-mail field and opens the form as for an invitation.
@@ -156,11 +114,6 @@ class SignInScreenState : public platform::ScreenState {
 
   // The browser sign-ins go through this object (the shell's); none leaves them inert.
   void setExternalSignIn(ExternalSignIn* external);
-  void setPasskeySignIn(PasskeySignIn passkeys) { passkeys_ = std::move(passkeys); }
-  void setPasskeyAvailability(PasskeyAvailability available) { passkeyAvailable_ = std::move(available); }
-  // The screen's start: asks whether passkeys exist here, and offers them only then.
-  Q_INVOKABLE void checkPasskeys();
-  QCoro::Task<void> refreshPasskeyOffer();
 
   // The field's text from the current server base URL (the screen's start and a sign-in link).
   Q_INVOKABLE void resetServerFromCurrent();
@@ -175,21 +128,11 @@ class SignInScreenState : public platform::ScreenState {
   Q_INVOKABLE void clearCredentials();
   // Why the last session ended (a revoked device, an ended session), shown on the form.
   void showNotice(types::AuthFailureKind kind) { setError(authFailureKey(kind)); }
-  // Opens the server's single sign-on in the browser; the velk://sso link finishes it.
-  Q_INVOKABLE void startSso();
-  // One of the server's providers by its id.
-  Q_INVOKABLE void startSsoWith(const QString& providerId);
-  QCoro::Task<bool> beginSso(std::optional<QString> provider = std::nullopt);
-  Q_INVOKABLE void cancelSso();
-  // No browser took the single sign-on address: puts it on the clipboard for the user.
-  Q_INVOKABLE void copySsoAddress();
-  // After the server asked for Duo: opens its prompt in the browser; velk://duo finishes it.
-  Q_INVOKABLE void startDuo();
-  QCoro::Task<bool> beginDuo();
-  // Gives up the waiting Duo attempt (the browser was closed): its return link no longer counts.
-  Q_INVOKABLE void cancelDuo();
-  Q_INVOKABLE void signInWithPasskey();
-  QCoro::Task<void> runPasskeySignIn();
+  // What the parts change on the form: its error, its busy flag (a start under way) and the
+  // password (gone once the browser has it).
+  void setError(const QString& key);
+  void setBusy(bool busy);
+  void forgetPassword() { setPassword({}); }
 
  signals:
   void serverChanged();
@@ -198,25 +141,15 @@ class SignInScreenState : public platform::ScreenState {
   void errorChanged();
   void busyChanged();
   void invitedChanged();
-  void externalChanged();
-  void passkeyChanged();
-  void optionsChanged();
   void signedIn();
 
  protected:
   void onEnd() override;
 
  private:
-  void setError(const QString& key);
-  void setBusy(bool busy);
-  void applyOptions(const SignInOptions& options);
-  void updatePasskeyOffer();
-  void showKnownServers();
   void onAuthStateChanged();
   void scheduleServerCheck();
   void checkServerAddress();
-  // Asks the server for a browser sign-in; a refusal becomes the form's error.
-  QCoro::Task<bool> runBrowserStart(std::function<QCoro::Task<bool>()> start, QString what);
 
   AuthController& auth_;
   core::AccountServices& services_;
@@ -233,23 +166,11 @@ class SignInScreenState : public platform::ScreenState {
   bool codeFieldShown_ = false;
   bool busy_ = false;
   bool invited_ = false;
-  ExternalSignIn* external_ = nullptr;
-  bool duoOffered_ = false;
-  PasskeySignIn passkeys_;
-  PasskeyAvailability passkeyAvailable_ = askHostForPasskeys;
-  bool hostPasskeys_ = false;
-  bool passkeyOffered_ = false;
-  bool passkeyBusy_ = false;
-  KnownServers known_;
-  std::unique_ptr<KeyedTextList> knownList_;
-  std::unique_ptr<KeyedTextList> providerList_;
-  OptionsProbe probe_;
-  SignInOptions options_;
-  std::optional<QString> probedUrl_;
   ManagedConfig managed_;
-  bool probed_ = false;
   bool wasSignedIn_ = false;
-  types::PasskeySignInResult passkeyState_ = types::PasskeySignInResult::none;
+  SignInBrowser* browser_ = nullptr;
+  SignInPasskey* passkey_ = nullptr;
+  SignInServers* servers_ = nullptr;
 };
 
 // The recovery codes a sign-in handed out, until the user has confirmed keeping them. While

@@ -69,7 +69,7 @@ class PasskeyEndToEnd : public tarn::test::SignInWindowTest {
   }
   int counter(const char* name) { return server.state().value(QLatin1String(name)).toInt(); }
   bool passkeyIdle() {
-    return waitUntil([&] { return !shell->signInState().passkeyBusy(); }, std::chrono::seconds(20));
+    return waitUntil([&] { return !shell->signInState().passkey()->busy(); }, std::chrono::seconds(20));
   }
 
   std::shared_ptr<PluggedKey> keys = std::make_shared<PluggedKey>();

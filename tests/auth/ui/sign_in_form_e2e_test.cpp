@@ -236,7 +236,7 @@ TEST_F(SignInFormEndToEnd, TheTypedServerIsCheckedAfterAPauseAndAtOnceOnLeaving)
   tarn::platform::FakeClock clock;
   form.setTimers(&clock);
   QStringList asked;
-  form.setOptionsProbe([&](QString url) -> QCoro::Task<tarn::auth::SignInOptions> {
+  form.servers()->setProbe([&](QString url) -> QCoro::Task<tarn::auth::SignInOptions> {
     asked.append(url);
     co_return tarn::auth::SignInOptions{};
   });

@@ -171,11 +171,11 @@ TEST(RecoveryCodes, PendingUntilDone) {
 }
 
 TEST_F(SignInStateTest, ASignedInServerIsRememberedAndPickedAgain) {
-  EXPECT_EQ(screen.knownServerList().count(), 0);  // this host lists none
+  EXPECT_EQ(screen.servers()->knownList().count(), 0);  // this host lists none
   runTask(auth.start());
   fill(server.baseUrl(), "demo@example.com", "demo");
   ASSERT_TRUE(runTask(screen.signIn()));
-  ASSERT_EQ(screen.knownServerList().items(),
+  ASSERT_EQ(screen.servers()->knownList().items(),
             (QList<KeyedText>{{server.baseUrl(), QStringLiteral("127.0.0.1:%1").arg(server.port())}}));
   screen.setServer("pbx.example.com");
   screen.pickServer(server.baseUrl());
@@ -192,7 +192,7 @@ TEST_F(SignInStateTest, TheFieldsServerIsAskedForItsWaysOnceAndOnlyItsAnswerCoun
       {"https://a.example.com", SignInOptions{true, {{"corp", "Corp"}, {"corp", "Corp again"}, {"x", "X"}}, true}},
       {"https://b.example.com", SignInOptions{false, {}, false}}};
   int answered = 0;
-  screen.setOptionsProbe([&](QString url) -> QCoro::Task<SignInOptions> {
+  screen.servers()->setProbe([&](QString url) -> QCoro::Task<SignInOptions> {
     asked.append(url);
     // The first address answers late, after the field has moved on.
     if (url == u"https://a.example.com" && asked.size() == 1) co_await QCoro::sleepFor(std::chrono::milliseconds(30));
@@ -208,26 +208,39 @@ TEST_F(SignInStateTest, TheFieldsServerIsAskedForItsWaysOnceAndOnlyItsAnswerCoun
   ASSERT_TRUE(tarn::test::waitUntil([&] { return answered == 2; }));
   tarn::test::drainEvents();
   EXPECT_EQ(asked, (QStringList{"https://a.example.com", "https://b.example.com"}));
-  EXPECT_EQ(screen.ssoProviderList().count(), 0);
-  EXPECT_FALSE(screen.ssoRequired());
+  EXPECT_EQ(screen.servers()->ssoProviderList().count(), 0);
+  EXPECT_FALSE(screen.servers()->ssoRequired());
   screen.setServer("a.example.com");
   screen.serverFocusLost();
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return screen.ssoProviderList().count() == 2; }));
-  EXPECT_EQ(screen.ssoProviderList().items(), (QList<KeyedText>{{"corp", "Corp"}, {"x", "X"}}));  // one row per id
-  EXPECT_TRUE(screen.ssoRequired());
-  // Passkeys need both this computer and the server; this host has none.
-  EXPECT_FALSE(screen.passkeyOffered());
-  screen.setPasskeyAvailability([]() -> QCoro::Task<bool> { co_return true; });
-  runTask(screen.refreshPasskeyOffer());
-  EXPECT_TRUE(screen.passkeyOffered());
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return screen.servers()->ssoProviderList().count() == 2; }));
+  EXPECT_EQ(screen.servers()->ssoProviderList().items(),
+            (QList<KeyedText>{{"corp", "Corp"}, {"x", "X"}}));  // one row per id
+  EXPECT_TRUE(screen.servers()->ssoRequired());
   screen.setServer("b.example.com");
   screen.serverFocusLost();
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return !screen.passkeyOffered(); }));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !screen.servers()->ssoRequired(); }));
   // An address that does not validate asks nothing and offers nothing.
   screen.setServer("pbx example.com");
   screen.serverFocusLost();
   EXPECT_EQ(asked.size(), 4);
-  EXPECT_EQ(screen.signInOptions(), SignInOptions{});
+  EXPECT_EQ(screen.servers()->options(), SignInOptions{});
+}
+
+// Passkeys need both this computer and the typed server; this host has none.
+TEST_F(SignInStateTest, APasskeyIsOfferedOnlyWhereTheHostAndTheServerBothHaveOne) {
+  screen.servers()->setProbe([](QString url) -> QCoro::Task<SignInOptions> {
+    co_return SignInOptions{url == u"https://a.example.com", {}, false};
+  });
+  screen.setServer("a.example.com");
+  screen.serverFocusLost();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return screen.servers()->options().passkey; }));
+  EXPECT_FALSE(screen.passkey()->offered());
+  screen.passkey()->setAvailability([]() -> QCoro::Task<bool> { co_return true; });
+  runTask(screen.passkey()->refreshOffer());
+  EXPECT_TRUE(screen.passkey()->offered());
+  screen.setServer("b.example.com");
+  screen.serverFocusLost();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !screen.passkey()->offered(); }));
 }
 
 TEST_F(SignInStateTest, AManagedConfigurationPresetsTheFormAndThisHostHasNone) {
@@ -291,7 +304,7 @@ TEST(SignInServerCheck, WaitsForAPauseWhileFocusedAndChecksAtOnceOtherwise) {
   tarn::platform::FakeClock clock;
   screen.setTimers(&clock);
   QStringList asked;
-  screen.setOptionsProbe([&](QString url) -> QCoro::Task<SignInOptions> {
+  screen.servers()->setProbe([&](QString url) -> QCoro::Task<SignInOptions> {
     asked.append(url);
     co_return SignInOptions{};
   });

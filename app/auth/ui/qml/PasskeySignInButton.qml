@@ -6,7 +6,7 @@ import Tarn.Design
 Column {
     id: passkey
     objectName: "signin-passkey-panel"
-    visible: passkey.form.passkeyOffered
+    visible: passkey.form.passkey.offered
     property var form
     property int rev: 0
     spacing: 8
@@ -16,18 +16,18 @@ Column {
         expand: true
         variant: "secondary"
         label: Texts.t("app.stepup.passkey_sign_in")
-        loading: passkey.form.passkeyBusy
-        enabled: !passkey.form.passkeyBusy && passkey.form.passkeyState !== "disabled"
-        onClicked: passkey.form.signInWithPasskey()
+        loading: passkey.form.passkey.busy
+        enabled: !passkey.form.passkey.busy && passkey.form.passkey.state !== "disabled"
+        onClicked: passkey.form.passkey.signIn()
     }
     TarnLabel {
         objectName: "signin-passkey-note"
-        visible: passkey.form.passkeyState !== "none"
+        visible: passkey.form.passkey.state !== "none"
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
-        text: Texts.t(passkey.form.passkeyTextKey)
+        text: Texts.t(passkey.form.passkey.textKey)
         textStyle: "caption"
         wrapMode: Text.Wrap
-        color: passkey.form.passkeyState === "failed" ? TarnTokens.danger : TarnTokens.textSecondary
+        color: passkey.form.passkey.state === "failed" ? TarnTokens.danger : TarnTokens.textSecondary
     }
 }

@@ -26,7 +26,7 @@ Column {
     }
     // Made only where the host has passkeys.
     TarnPartSlot {
-        active: footer.form.passkeyOffered
+        active: footer.form.passkey.offered
         visible: active
         width: parent.width
         fillsWidth: true

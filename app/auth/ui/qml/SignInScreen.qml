@@ -24,7 +24,7 @@ Item {
     LinkSignInState { id: links }
     Component.onCompleted: {
         links.start()
-        screen.state.checkPasskeys()
+        screen.state.passkey.check()
         afterFirstFrame.restart()
     }
     Timer {
@@ -143,7 +143,7 @@ Item {
             }
             // The servers signed in to before: one press fills the field.
             TarnPartSlot {
-                active: screen.state.knownServers.count > 0
+                active: screen.state.servers.known.count > 0
                 visible: active
                 width: parent.width
                 fillsWidth: true
@@ -161,7 +161,7 @@ Item {
                             width: parent.width
                             spacing: 8
                             Repeater {
-                                model: screen.state.knownServers
+                                model: screen.state.servers.known
                                 delegate: TarnButton {
                                     id: knownServer
                                     required property var model
@@ -228,7 +228,7 @@ Item {
                 onClicked: screen.state.submit()
             }
             TarnPartSlot {
-                active: screen.state.duoOffered
+                active: screen.state.browser.duoOffered
                 visible: active
                 width: parent.width
                 fillsWidth: true
@@ -238,12 +238,12 @@ Item {
                         expand: true
                         label: Texts.t("app.auth.duo_continue")
                         enabled: !screen.state.busy && screen.state.password !== ""
-                        onClicked: screen.state.startDuo()
+                        onClicked: screen.state.browser.startDuo()
                     }
                 }
             }
             TarnPartSlot {
-                active: screen.state.duoWaiting
+                active: screen.state.browser.duoWaiting
                 visible: active
                 width: parent.width
                 fillsWidth: true
@@ -256,7 +256,7 @@ Item {
                 }
             }
             TarnPartSlot {
-                active: screen.state.duoWaiting
+                active: screen.state.browser.duoWaiting
                 visible: active
                 anchors.horizontalCenter: parent.horizontalCenter
                 sourceComponent: Component {
@@ -265,7 +265,7 @@ Item {
                         variant: "ghost"
                         size: "small"
                         label: Texts.t("app.auth.sso_cancel")
-                        onClicked: screen.state.cancelDuo()
+                        onClicked: screen.state.browser.cancelDuo()
                     }
                 }
             }

@@ -15,7 +15,7 @@ Column {
     spacing: 8
 
     TarnPartSlot {
-        active: panel.form.ssoRequired
+        active: panel.form.servers.ssoRequired
         visible: active
         width: parent.width
         fillsWidth: true
@@ -28,30 +28,30 @@ Column {
         }
     }
     Repeater {
-        model: panel.form.ssoProviders
+        model: panel.form.servers.ssoProviders
         delegate: TarnButton {
             id: provider
             required property var model
             objectName: "signin-sso-provider"
-            visible: !panel.form.ssoWaiting && !panel.form.ssoNoBrowser
+            visible: !panel.form.browser.ssoWaiting && !panel.form.browser.ssoNoBrowser
             expand: true
-            variant: panel.form.ssoRequired ? "primary" : "secondary"
+            variant: panel.form.servers.ssoRequired ? "primary" : "secondary"
             label: ShellServices.text("app.auth.sso_with", panel.rev, { "name": provider.model.label })
             enabled: !panel.form.busy
-            onClicked: panel.form.startSsoWith(provider.model.key)
+            onClicked: panel.form.browser.startSsoWith(provider.model.key)
         }
     }
     TarnButton {
         objectName: "signin-sso"
-        visible: !panel.form.ssoWaiting && !panel.form.ssoNoBrowser && panel.form.ssoProviders.count === 0
+        visible: !panel.form.browser.ssoWaiting && !panel.form.browser.ssoNoBrowser && panel.form.servers.ssoProviders.count === 0
         expand: true
         variant: "secondary"
         label: Texts.t("app.auth.sso")
         enabled: !panel.form.busy && panel.form.server.trim() !== ""
-        onClicked: panel.form.startSso()
+        onClicked: panel.form.browser.startSso()
     }
     TarnPartSlot {
-        active: panel.form.ssoWaiting
+        active: panel.form.browser.ssoWaiting
         visible: active
         width: parent.width
         fillsWidth: true
@@ -64,7 +64,7 @@ Column {
         }
     }
     TarnPartSlot {
-        active: panel.form.ssoNoBrowser
+        active: panel.form.browser.ssoNoBrowser
         visible: active
         width: parent.width
         fillsWidth: true
@@ -77,7 +77,7 @@ Column {
         }
     }
     TarnPartSlot {
-        active: panel.form.ssoNoBrowser
+        active: panel.form.browser.ssoNoBrowser
         visible: active
         width: parent.width
         fillsWidth: true
@@ -86,13 +86,13 @@ Column {
                 objectName: "sso-copy-address"
                 expand: true
                 variant: "secondary"
-                label: panel.form.ssoAddressCopied ? Texts.t("app.auth.sso_address_copied") : Texts.t("app.auth.sso_copy_address")
-                onClicked: panel.form.copySsoAddress()
+                label: panel.form.browser.ssoAddressCopied ? Texts.t("app.auth.sso_address_copied") : Texts.t("app.auth.sso_copy_address")
+                onClicked: panel.form.browser.copySsoAddress()
             }
         }
     }
     TarnPartSlot {
-        active: panel.form.ssoWaiting || panel.form.ssoNoBrowser
+        active: panel.form.browser.ssoWaiting || panel.form.browser.ssoNoBrowser
         visible: active
         anchors.horizontalCenter: parent.horizontalCenter
         sourceComponent: Component {
@@ -101,12 +101,12 @@ Column {
                 variant: "ghost"
                 size: "small"
                 label: Texts.t("app.auth.sso_cancel")
-                onClicked: panel.form.cancelSso()
+                onClicked: panel.form.browser.cancelSso()
             }
         }
     }
     TarnPartSlot {
-        active: panel.form.ssoFailed
+        active: panel.form.browser.ssoFailed
         visible: active
         width: parent.width
         fillsWidth: true
