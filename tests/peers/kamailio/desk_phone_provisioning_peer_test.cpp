@@ -57,9 +57,9 @@ class ProvisionedDeskPhone : public tarn::test::SignedInServerTest {
     ctx.timers = &clock;
     ctx.clock = &clock;
     auto panel = std::make_unique<settings::DeskPhoneClaimState>(phone, ctx);
-    if (!waitUntil([&] { return !panel->loadingExtensions(); })) return nullptr;
-    panel->chooseExtension(QStringLiteral("e-204"));
-    panel->provision();
+    if (!waitUntil([&] { return !panel->form()->loadingExtensions(); })) return nullptr;
+    panel->form()->chooseExtension(QStringLiteral("e-204"));
+    panel->form()->provision();
     if (!waitUntil([&] { return panel->mode() == u"delivery"; })) return nullptr;
     return panel;
   }

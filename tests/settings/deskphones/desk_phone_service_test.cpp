@@ -214,12 +214,12 @@ TEST_F(DeskPhoneServer, TheClaimPanelPollsEveryFiveSecondsForTenMinutes) {
   DeskPhoneClaimState::Context ctx = claimContext();
   ctx.extensionsRead = ctx.extensionsWrite = true;
   DeskPhoneClaimState panel(labelPhone(), ctx);
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.loadingExtensions(); }));
-  EXPECT_FALSE(panel.number().isEmpty());  // a free number is offered
-  panel.provision();
-  EXPECT_EQ(panel.errorKey(), QStringLiteral("app.lan_phones.choose_extension"));
-  panel.chooseExtension(QStringLiteral("e-204"));
-  panel.provision();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.form()->loadingExtensions(); }));
+  EXPECT_FALSE(panel.form()->number().isEmpty());  // a free number is offered
+  panel.form()->provision();
+  EXPECT_EQ(panel.form()->errorKey(), QStringLiteral("app.lan_phones.choose_extension"));
+  panel.form()->chooseExtension(QStringLiteral("e-204"));
+  panel.form()->provision();
   ASSERT_TRUE(tarn::test::waitUntil([&] { return panel.mode() == u"delivery"; }));
   const QString device = panel.outcome()->deviceId;
   server.clearRequests();
@@ -246,28 +246,28 @@ TEST_F(DeskPhoneServer, TheClaimPanelOffersTheUsersAndSendsTheChosenOne) {
   {
     ctx.extensionsWrite = true;  // no users:read: no user choice
     DeskPhoneClaimState panel(labelPhone(), ctx);
-    ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.loadingExtensions(); }));
-    EXPECT_TRUE(panel.users().isEmpty());
-    EXPECT_EQ(panel.target(), QStringLiteral("created"));
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.form()->loadingExtensions(); }));
+    EXPECT_TRUE(panel.form()->users().isEmpty());
+    EXPECT_EQ(panel.form()->target(), QStringLiteral("created"));
   }
   ctx.extensionsRead = ctx.usersRead = true;
   DeskPhoneClaimState panel(labelPhone(), ctx);
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.loadingExtensions(); }));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.form()->loadingExtensions(); }));
   // "No user" first, then the users.
-  const QList<DeskPhoneUserChoice> users = panel.users();
+  const QList<DeskPhoneUserChoice> users = panel.form()->users();
   ASSERT_GT(users.size(), 1);
-  EXPECT_EQ(panel.userCount(), users.size() - 1);
+  EXPECT_EQ(panel.form()->userCount(), users.size() - 1);
   EXPECT_EQ(users[0].id, QString());
   EXPECT_FALSE(users[1].label.isEmpty());
   const QString someone = users[1].id;
-  panel.chooseUser(QStringLiteral("u-nobody"));  // not offered: ignored
-  EXPECT_EQ(panel.chosenUser(), QString());
-  panel.chooseUser(someone);
-  EXPECT_EQ(panel.chosenUser(), someone);
-  panel.setTarget(QStringLiteral("created"));
-  panel.setNumber(QStringLiteral("277"));
+  panel.form()->chooseUser(QStringLiteral("u-nobody"));  // not offered: ignored
+  EXPECT_EQ(panel.form()->chosenUser(), QString());
+  panel.form()->chooseUser(someone);
+  EXPECT_EQ(panel.form()->chosenUser(), someone);
+  panel.form()->setTarget(QStringLiteral("created"));
+  panel.form()->setNumber(QStringLiteral("277"));
   server.clearRequests();
-  panel.provision();
+  panel.form()->provision();
   ASSERT_TRUE(tarn::test::waitUntil([&] { return panel.mode() == u"delivery"; }));
   QJsonArray calls;
   for (const QJsonValue& v : server.requests())
@@ -301,10 +301,10 @@ TEST_F(DeskPhoneServer, ThePanelWarnsOfAPlainHttpLink) {
   DeskPhoneClaimState::Context ctx = claimContext();
   ctx.extensionsRead = ctx.extensionsWrite = true;
   DeskPhoneClaimState panel(labelPhone(), ctx);
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.loadingExtensions(); }));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.form()->loadingExtensions(); }));
   EXPECT_FALSE(panel.plainLink());  // nothing to warn of before a link
-  panel.chooseExtension(QStringLiteral("e-204"));
-  panel.provision();
+  panel.form()->chooseExtension(QStringLiteral("e-204"));
+  panel.form()->provision();
   ASSERT_TRUE(tarn::test::waitUntil([&] { return panel.mode() == u"delivery"; }));
   EXPECT_TRUE(panel.url().startsWith(QLatin1String("http://"))) << panel.url().toStdString();
   EXPECT_TRUE(panel.plainLink());
