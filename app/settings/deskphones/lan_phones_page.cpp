@@ -11,14 +11,6 @@
 #include "app/platform/screens/screen_states.h"
 #include "app/registry/shell_services.h"
 
-#include <QtCore/QRegularExpression>
-#include <QtCore/QUrl>
-
-#include <QCoro/QCoroSignal>
-#include <QtCore/QTimer>
-#include <QtNetwork/QHostAddress>
-#include <QtNetwork/QUdpSocket>
-
 namespace tarn::settings {
 
 using std::chrono::milliseconds;
@@ -259,43 +251,23 @@ DeskPhoneClaimState::DeskPhoneClaimState(FoundPhone phone, Context context, QObj
     : QObject(parent), phone_(std::move(phone)), context_(std::move(context)) {
   title_ = vendorTitle(phone_).value_or(QString());
   form_ = new DeskPhoneClaimForm(*this);
+  delivery_ = new DeskPhoneClaimDelivery(*this);
   connect(this, &DeskPhoneClaimState::changed, form_, &DeskPhoneClaimForm::redraw);
+  connect(this, &DeskPhoneClaimState::changed, delivery_, &DeskPhoneClaimDelivery::redraw);
 }
 
-DeskPhoneClaimState::~DeskPhoneClaimState() { *alive_ = false; }
+DeskPhoneClaimState::~DeskPhoneClaimState() = default;
 
 QString DeskPhoneClaimState::mode() const {
   if (phone_.known) return QStringLiteral("known");
   const std::optional<PhoneVendor> v = phone_.shownVendor();
   if (v && !vendorWire(*v)) return QStringLiteral("manualOnly");
-  return outcome_ ? QStringLiteral("delivery") : QStringLiteral("form");
+  return outcome() ? QStringLiteral("delivery") : QStringLiteral("form");
 }
 
 QString DeskPhoneClaimState::vendorLabelText() const {
   const std::optional<PhoneVendor> v = phone_.shownVendor();
   return v ? vendorLabel(*v) : QString();
-}
-
-bool isPlainHttpLink(const QString& url) { return QUrl(url.trimmed()).scheme() == u"http"; }
-
-bool DeskPhoneClaimState::notifyShown() const {
-  return outcome_ && outcome_->notifyMessage && phone_.sipMessage && phone_.addr;
-}
-QString DeskPhoneClaimState::url() const { return outcome_ ? outcome_->provisioningUrl.reveal() : QString(); }
-QString DeskPhoneClaimState::option66() const { return outcome_ ? outcome_->option66Url.reveal() : QString(); }
-bool DeskPhoneClaimState::plainLink() const {
-  return outcome_ &&
-         (isPlainHttpLink(outcome_->provisioningUrl.reveal()) || isPlainHttpLink(outcome_->option66Url.reveal()));
-}
-bool DeskPhoneClaimState::loginShown() const { return outcome_ && outcome_->loginUser && outcome_->loginPassword; }
-QString DeskPhoneClaimState::loginShownText() const {
-  if (!loginShown()) return {};
-  const QString password = outcome_->loginPassword->reveal();
-  return *outcome_->loginUser + QStringLiteral(" / ") + (loginRevealed_ ? password : QString(password.size(), u'•'));
-}
-QString DeskPhoneClaimState::windowEnd() const {
-  return outcome_ && outcome_->windowEnd ? QLocale().toString(outcome_->windowEnd->toLocalTime(), QLocale::ShortFormat)
-                                         : QString();
 }
 
 void DeskPhoneClaimState::phoneChanged(const FoundPhone& phone) {
@@ -309,91 +281,8 @@ void DeskPhoneClaimState::phoneChanged(const FoundPhone& phone) {
 
 void DeskPhoneClaimState::provisioned(const std::optional<QString>& mac, ProvisionOutcome outcome) {
   phone_.mac = mac;
-  outcome_ = std::move(outcome);
-  pollDeadline_ = milliseconds(context_.clock->monotonic()) + std::chrono::minutes(10);
-  poll_ = context_.timers->periodic(std::chrono::seconds(5), [this] { tick(); });
+  delivery_->begin(std::move(outcome));
   emit changed();
-}
-
-void DeskPhoneClaimState::tick() {
-  if (!outcome_) return;
-  if (context_.clock->monotonic() >= pollDeadline_) {
-    poll_.cancel();
-    emit changed();
-    return;
-  }
-  platform::detach(check(), QStringLiteral("[settings] desk phone progress"));
-}
-
-QCoro::Task<void> DeskPhoneClaimState::check() {
-  std::shared_ptr<bool> alive = alive_;
-  std::shared_ptr<DeskPhoneService> service = context_.service;
-  QCoro::Task<platform::Outcome<ProvisionProgress>> checking =
-      platform::outcomeOf([&] { return service->progress(*outcome_); });
-  const platform::Outcome<ProvisionProgress> got = co_await std::move(checking);
-  if (!got) {
-    platform::noteHandledFailure("settings.deskphones", "the claim's progress was not read; the next tick tries again",
-                                 got.failure());
-    co_return;  // the next tick tries again
-  }
-  if (!*alive) co_return;
-  progress_ = got.value();
-  if (progress_.downloaded && progress_.registered) poll_.cancel();
-  emit changed();
-}
-
-void DeskPhoneClaimState::sendNotify(const QString& confirmedAddress, const QString& confirmedMac) {
-  if (busy_ || notifySent_ || !notifyShown()) return;
-  if (confirmedAddress != phoneAddress() || confirmedMac != phoneMac()) return;
-  busy_ = true;
-  emit changed();
-  platform::detach(notify(), QStringLiteral("[settings] desk phone notify"));
-}
-
-QCoro::Task<void> DeskPhoneClaimState::notify() {
-  std::shared_ptr<bool> alive = alive_;
-  // Only to the literal address the administrator saw and confirmed, on the phone's own port.
-  const QHostAddress to(*phone_.addr);
-  bool ok = false;
-  if (to.protocol() == QAbstractSocket::IPv4Protocol && isPrivateIPv4(*phone_.addr)) {
-    QUdpSocket socket;
-    if (socket.bind(QHostAddress::AnyIPv4, 0)) {
-      const QByteArray bytes = outcome_->notifyMessage->toUtf8();
-      ok = socket.writeDatagram(bytes, to, static_cast<quint16>(phone_.sipPort.value_or(5060))) == bytes.size();
-      QTimer wait;
-      wait.setSingleShot(true);
-      wait.start(50);
-      co_await qCoro(&wait, &QTimer::timeout);
-    }
-    socket.close();
-  }
-  if (!*alive) co_return;
-  busy_ = false;
-  if (ok) {
-    notifySent_ = true;
-    emit toast(QStringLiteral("app.lan_phones.notify_sent"), {});
-  } else {
-    emit toast(admin::adminErrorKey(core::ApiError::blankForm()), {});
-  }
-  emit changed();
-}
-
-void DeskPhoneClaimState::revealLogin(bool shown) {
-  loginRevealed_ = shown;
-  emit changed();
-}
-
-QString DeskPhoneClaimState::copyValue(const QString& row) const {
-  if (row == u"url") return url();
-  if (row == u"option66") return option66();
-  if (row == u"login" && loginShown())
-    return *outcome_->loginUser + QStringLiteral(" / ") + outcome_->loginPassword->reveal();
-  return {};
-}
-
-QString DeskPhoneClaimState::webUrl() const {
-  if (!phone_.addr || !parseIPv4Octets(*phone_.addr)) return {};
-  return (phone_.httpPort == 443 ? QStringLiteral("https://") : QStringLiteral("http://")) + *phone_.addr;
 }
 
 }  // namespace tarn::settings

@@ -12,6 +12,7 @@
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/screens/screen_state.h"
 #include "app/platform/state/provider.h"
+#include "app/settings/deskphones/desk_phone_claim_delivery.h"
 #include "app/settings/deskphones/desk_phone_claim_form.h"
 #include "app/settings/deskphones/desk_phone_service.h"
 #include "app/settings/deskphones/discovered_phones.h"
@@ -103,36 +104,19 @@ class LanPhonesPageState : public platform::ScreenState {
   QString claimKey_;
 };
 
-// Whether a link the server gave goes over plain HTTP (the scheme "http" in any case): what the
-// phone fetches there, its SIP login among it, and the link's own login cross the network
-// readable, so the panel warns under the links.
-bool isPlainHttpLink(const QString& url);
-
 // The claim panel of one phone: what it shows of the phone and which view is up. Its parts: the
 // form (DeskPhoneClaimForm, claim.form: vendor, an existing or a new extension, the MAC,
-// provision) and how the configuration then reaches the phone and its progress (every 5 s, for
-// 10 min).
+// provision) and the delivery (DeskPhoneClaimDelivery, claim.delivery: how the configuration
+// then reaches the phone and its progress). A notice the panel shows is its toast.
 class DeskPhoneClaimState : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString mode READ mode NOTIFY changed)  // "known", "manualOnly", "form", "delivery"
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(QString vendorLabel READ vendorLabelText CONSTANT)
   Q_PROPERTY(tarn::settings::DeskPhoneClaimForm* form READ form CONSTANT)
-  Q_PROPERTY(bool notifyShown READ notifyShown NOTIFY changed)
-  Q_PROPERTY(bool notifySent READ notifySent NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)  // the notice to the phone is on its way
+  Q_PROPERTY(tarn::settings::DeskPhoneClaimDelivery* delivery READ delivery CONSTANT)
   Q_PROPERTY(QString phoneAddress READ phoneAddress CONSTANT)
   Q_PROPERTY(QString phoneMac READ phoneMac NOTIFY changed)
-  Q_PROPERTY(QString url READ url NOTIFY changed)
-  Q_PROPERTY(QString option66 READ option66 NOTIFY changed)
-  Q_PROPERTY(bool plainLink READ plainLink NOTIFY changed)  // the URL or option 66 is plain HTTP
-  Q_PROPERTY(bool loginShown READ loginShown NOTIFY changed)
-  Q_PROPERTY(QString loginShownText READ loginShownText NOTIFY changed)
-  Q_PROPERTY(bool webShown READ webShown CONSTANT)
-  Q_PROPERTY(QString windowEnd READ windowEnd NOTIFY changed)
-  Q_PROPERTY(bool downloaded READ downloaded NOTIFY changed)
-  Q_PROPERTY(bool registered READ registered NOTIFY changed)
-  Q_PROPERTY(bool polling READ polling NOTIFY changed)
 
  public:
   struct Context {
@@ -152,36 +136,14 @@ class DeskPhoneClaimState : public QObject {
   QString title() const { return title_; }
   QString vendorLabelText() const;
   DeskPhoneClaimForm* form() const { return form_; }
-  bool busy() const { return busy_; }
-  bool notifyShown() const;
-  bool notifySent() const { return notifySent_; }
+  DeskPhoneClaimDelivery* delivery() const { return delivery_; }
   QString phoneAddress() const { return phone_.addr.value_or(QString()); }
   QString phoneMac() const { return phone_.mac ? formatMac(*phone_.mac) : QString(); }
-  QString url() const;
-  QString option66() const;
-  bool plainLink() const;
-  bool loginShown() const;
-  QString loginShownText() const;
-  bool webShown() const { return phone_.addr.has_value(); }
-  QString windowEnd() const;
-  bool downloaded() const { return progress_.downloaded; }
-  bool registered() const { return progress_.registered; }
-  bool polling() const { return poll_.isActive(); }
-  const std::optional<ProvisionOutcome>& outcome() const { return outcome_; }
-
-  // Sends only when the address and MAC the administrator confirmed are the phone's.
-  Q_INVOKABLE void sendNotify(const QString& confirmedAddress, const QString& confirmedMac);
-  Q_INVOKABLE void revealLogin(bool shown);
-  // The value a copy button puts on the clipboard (the password in full): "url", "login", "option66".
-  Q_INVOKABLE QString copyValue(const QString& row) const;
-  Q_INVOKABLE QString webUrl() const;
+  const std::optional<ProvisionOutcome>& outcome() const { return delivery_->outcome(); }
 
   // The page's newer record of the same phone: its server id, version and known flag.
   void phoneChanged(const FoundPhone& phone);
-  // For tests: one poll tick now.
-  void tick();
-
-  // What the form reads: the phone as the page last saw it, the panel's context and title.
+  // What the parts read: the phone as the page last saw it, the panel's context and title.
   const FoundPhone& phone() const { return phone_; }
   const Context& context() const { return context_; }
   // The form's provision took: the MAC it was given, if the phone told none, and the outcome.
@@ -192,21 +154,11 @@ class DeskPhoneClaimState : public QObject {
   void toast(const QString& key, const QString& text);
 
  private:
-  QCoro::Task<void> notify();
-  QCoro::Task<void> check();
-
   FoundPhone phone_;
   Context context_;
   QString title_;
   DeskPhoneClaimForm* form_ = nullptr;
-  bool busy_ = false;
-  bool notifySent_ = false;
-  bool loginRevealed_ = false;
-  std::optional<ProvisionOutcome> outcome_;
-  ProvisionProgress progress_;
-  platform::Timer poll_;
-  std::chrono::milliseconds pollDeadline_{};
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  DeskPhoneClaimDelivery* delivery_ = nullptr;
 };
 
 }  // namespace tarn::settings

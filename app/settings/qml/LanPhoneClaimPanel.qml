@@ -15,7 +15,7 @@ Flickable {
     readonly property int rev: ShellServices.textRevision
     function lt(key, args) { return ShellServices.text("app.lan_phones." + key, panel.rev, args === undefined ? {} : args) }
     function copy(row) {
-        clipboardProxy.text = panel.claim.copyValue(row)
+        clipboardProxy.text = panel.claim.delivery.copyValue(row)
         clipboardProxy.selectAll()
         clipboardProxy.copy()
         clipboardProxy.text = ""
@@ -205,56 +205,56 @@ Flickable {
             width: parent.width
             spacing: 10
             TarnSectionHeading { width: parent.width; text: panel.lt("deliver_title") }
-            TarnLabel { visible: panel.claim.notifyShown; width: parent.width; wrapMode: Text.Wrap; text: panel.lt("notify_hint") }
+            TarnLabel { visible: panel.claim.delivery.notifyShown; width: parent.width; wrapMode: Text.Wrap; text: panel.lt("notify_hint") }
             TarnButton {
                 objectName: "lan-send-notify"
-                visible: panel.claim.notifyShown
+                visible: panel.claim.delivery.notifyShown
                 width: parent.width
                 expand: true
                 label: panel.lt("send_notify")
-                loading: panel.claim.busy
-                enabled: !panel.claim.busy && !panel.claim.notifySent
+                loading: panel.claim.delivery.busy
+                enabled: !panel.claim.delivery.busy && !panel.claim.delivery.notifySent
                 Accessible.name: label
                 onClicked: confirm.open()
             }
             TarnSectionHeading { width: parent.width; text: panel.lt("manual_title") }
             TarnLabel { width: parent.width; wrapMode: Text.Wrap; text: panel.lt("manual_steps") }
-            CopyRow { rowKey: "lan-url"; row: "url"; label: panel.lt("url_label"); value: panel.claim.url }
+            CopyRow { rowKey: "lan-url"; row: "url"; label: panel.lt("url_label"); value: panel.claim.delivery.url }
             CopyRow {
                 rowKey: "lan-login"; row: "login"
-                visible: panel.claim.loginShown
+                visible: panel.claim.delivery.loginShown
                 label: panel.lt("login_label")
-                value: panel.claim.loginShownText
+                value: panel.claim.delivery.loginShownText
                 revealable: true
             }
             TarnNotice {
                 objectName: "lan-plain-link"
-                visible: panel.claim.plainLink
+                visible: panel.claim.delivery.plainLink
                 width: parent.width
                 tone: "warning"
                 message: panel.lt("plain_link")
             }
             TarnButton {
                 objectName: "lan-open-web"
-                visible: panel.claim.webShown
+                visible: panel.claim.delivery.webShown
                 variant: "secondary"
                 label: panel.lt("open_web")
                 Accessible.name: label
-                onClicked: ShellServices.openExternalLink(panel.claim.webUrl())
+                onClicked: ShellServices.openExternalLink(panel.claim.delivery.webUrl())
             }
             TarnSectionHeading { width: parent.width; text: panel.lt("reboot_title") }
             TarnLabel {
                 objectName: "lan-reboot"
                 width: parent.width; wrapMode: Text.Wrap
-                text: panel.claim.windowEnd !== "" ? panel.lt("reboot_text", { time: panel.claim.windowEnd }) : panel.lt("reboot_text_no_window")
+                text: panel.claim.delivery.windowEnd !== "" ? panel.lt("reboot_text", { time: panel.claim.delivery.windowEnd }) : panel.lt("reboot_text_no_window")
             }
-            CopyRow { rowKey: "lan-option66"; row: "option66"; label: panel.lt("option66_label"); value: panel.claim.option66 }
+            CopyRow { rowKey: "lan-option66"; row: "option66"; label: panel.lt("option66_label"); value: panel.claim.delivery.option66 }
             TarnSectionHeading { width: parent.width; text: panel.lt("progress_title") }
-            StepRow { stepKey: "lan-step-downloaded"; label: panel.lt("downloaded"); done: panel.claim.downloaded }
-            StepRow { stepKey: "lan-step-registered"; label: panel.lt("registered"); done: panel.claim.registered }
+            StepRow { stepKey: "lan-step-downloaded"; label: panel.lt("downloaded"); done: panel.claim.delivery.downloaded }
+            StepRow { stepKey: "lan-step-registered"; label: panel.lt("registered"); done: panel.claim.delivery.registered }
             TarnLabel {
                 objectName: "lan-done"
-                visible: panel.claim.downloaded && panel.claim.registered
+                visible: panel.claim.delivery.downloaded && panel.claim.delivery.registered
                 width: parent.width; wrapMode: Text.Wrap
                 color: TarnTokens.successText
                 text: panel.lt("done")
@@ -306,7 +306,7 @@ Flickable {
                 Accessible.name: label
                 onClicked: {
                     copyRow.revealed = !copyRow.revealed
-                    panel.claim.revealLogin(copyRow.revealed)
+                    panel.claim.delivery.revealLogin(copyRow.revealed)
                 }
             }
             TarnButton {
@@ -372,7 +372,7 @@ Flickable {
                     label: panel.lt("send_notify")
                     Accessible.name: label
                     onClicked: {
-                        panel.claim.sendNotify(panel.claim.phoneAddress, panel.claim.phoneMac)
+                        panel.claim.delivery.sendNotify(panel.claim.phoneAddress, panel.claim.phoneMac)
                         confirm.close()
                     }
                 }

@@ -221,7 +221,7 @@ TEST_F(DeskPhoneServer, TheClaimPanelPollsEveryFiveSecondsForTenMinutes) {
   panel.form()->chooseExtension(QStringLiteral("e-204"));
   panel.form()->provision();
   ASSERT_TRUE(tarn::test::waitUntil([&] { return panel.mode() == u"delivery"; }));
-  const QString device = panel.outcome()->deviceId;
+  const QString device = panel.delivery()->outcome()->deviceId;
   server.clearRequests();
   clock.advance(std::chrono::seconds(4));
   // The first check comes 5 s after provisioning: its timer is the next one due.
@@ -229,14 +229,15 @@ TEST_F(DeskPhoneServer, TheClaimPanelPollsEveryFiveSecondsForTenMinutes) {
   EXPECT_EQ(progressReads(server, device), 0);
   clock.advance(std::chrono::seconds(1));
   ASSERT_TRUE(tarn::test::waitUntil([&] { return progressReads(server, device) == 1; }));
-  for (int i = 0; i < 130 && panel.polling(); ++i) {
+  for (int i = 0; i < 130 && panel.delivery()->polling(); ++i) {
     clock.advance(std::chrono::seconds(5));
     const int want = std::min(i + 2, 119);
-    ASSERT_TRUE(tarn::test::waitUntil([&] { return progressReads(server, device) >= want || !panel.polling(); }));
+    ASSERT_TRUE(
+        tarn::test::waitUntil([&] { return progressReads(server, device) >= want || !panel.delivery()->polling(); }));
   }
-  EXPECT_FALSE(panel.polling());  // stopped at the deadline though nothing finished
+  EXPECT_FALSE(panel.delivery()->polling());  // stopped at the deadline though nothing finished
   EXPECT_LE(progressReads(server, device), 120);
-  EXPECT_FALSE(panel.downloaded());
+  EXPECT_FALSE(panel.delivery()->downloaded());
 }
 
 // The new extension's owner is picked from the console's users (which need users:read and
@@ -302,12 +303,12 @@ TEST_F(DeskPhoneServer, ThePanelWarnsOfAPlainHttpLink) {
   ctx.extensionsRead = ctx.extensionsWrite = true;
   DeskPhoneClaimState panel(labelPhone(), ctx);
   ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.form()->loadingExtensions(); }));
-  EXPECT_FALSE(panel.plainLink());  // nothing to warn of before a link
+  EXPECT_FALSE(panel.delivery()->plainLink());  // nothing to warn of before a link
   panel.form()->chooseExtension(QStringLiteral("e-204"));
   panel.form()->provision();
   ASSERT_TRUE(tarn::test::waitUntil([&] { return panel.mode() == u"delivery"; }));
-  EXPECT_TRUE(panel.url().startsWith(QLatin1String("http://"))) << panel.url().toStdString();
-  EXPECT_TRUE(panel.plainLink());
+  EXPECT_TRUE(panel.delivery()->url().startsWith(QLatin1String("http://"))) << panel.delivery()->url().toStdString();
+  EXPECT_TRUE(panel.delivery()->plainLink());
 }
 
 TEST_F(DeskPhoneServer, TheStandInIsStrict) {
