@@ -34,9 +34,7 @@ bool DeskPhoneClaimDelivery::plainLink() const {
   return outcome_ &&
          (isPlainHttpLink(outcome_->provisioningUrl.reveal()) || isPlainHttpLink(outcome_->option66Url.reveal()));
 }
-bool DeskPhoneClaimDelivery::loginShown() const {
-  return outcome_ && outcome_->loginUser && outcome_->loginPassword;
-}
+bool DeskPhoneClaimDelivery::loginShown() const { return outcome_ && outcome_->loginUser && outcome_->loginPassword; }
 QString DeskPhoneClaimDelivery::loginShownText() const {
   if (!loginShown()) return {};
   const QString password = outcome_->loginPassword->reveal();
