@@ -8,17 +8,8 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
-#include "app/platform/models/first_of_each_key.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/registry/shell_services.h"
-
-#include <QtCore/QRegularExpression>
-#include <QtCore/QUrl>
-
-#include <QCoro/QCoroSignal>
-#include <QtCore/QTimer>
-#include <QtNetwork/QHostAddress>
-#include <QtNetwork/QUdpSocket>
 
 namespace tarn::settings {
 
@@ -257,69 +248,26 @@ QCoro::Task<void> LanPhonesPageState::loadServerPhones() {
 // ---- the claim panel ----
 
 DeskPhoneClaimState::DeskPhoneClaimState(FoundPhone phone, Context context, QObject* parent)
-    : QObject(parent),
-      phone_(std::move(phone)),
-      context_(std::move(context)),
-      shownExtensions_(
-          [](const ExtensionChoice& e) { return e.id; },
-          {platform::listRole("extensionId", &ExtensionChoice::id),
-           platform::listRole("number", &ExtensionChoice::number), platform::listRole("name", &ExtensionChoice::name),
-           platform::listRole("chosen", &ExtensionChoice::chosen)}),
-      users_([](const DeskPhoneUserChoice& u) { return u.id; },
-             {platform::listRole("userId", &DeskPhoneUserChoice::id),
-              platform::listRole("label", &DeskPhoneUserChoice::label)}) {
+    : QObject(parent), phone_(std::move(phone)), context_(std::move(context)) {
   title_ = vendorTitle(phone_).value_or(QString());
-  const std::optional<PhoneVendor> v = phone_.shownVendor();
-  if (v && vendorWire(*v)) vendor_ = v;
-  if (!context_.extensionsRead && context_.extensionsWrite) target_ = QStringLiteral("created");
-  platform::detach(load(), QStringLiteral("[settings] desk phone claim load"));
+  form_ = new DeskPhoneClaimForm(*this);
+  delivery_ = new DeskPhoneClaimDelivery(*this);
+  connect(this, &DeskPhoneClaimState::changed, form_, &DeskPhoneClaimForm::redraw);
+  connect(this, &DeskPhoneClaimState::changed, delivery_, &DeskPhoneClaimDelivery::redraw);
 }
 
-DeskPhoneClaimState::~DeskPhoneClaimState() { *alive_ = false; }
+DeskPhoneClaimState::~DeskPhoneClaimState() = default;
 
 QString DeskPhoneClaimState::mode() const {
   if (phone_.known) return QStringLiteral("known");
   const std::optional<PhoneVendor> v = phone_.shownVendor();
   if (v && !vendorWire(*v)) return QStringLiteral("manualOnly");
-  return outcome_ ? QStringLiteral("delivery") : QStringLiteral("form");
+  return outcome() ? QStringLiteral("delivery") : QStringLiteral("form");
 }
 
 QString DeskPhoneClaimState::vendorLabelText() const {
   const std::optional<PhoneVendor> v = phone_.shownVendor();
   return v ? vendorLabel(*v) : QString();
-}
-
-bool DeskPhoneClaimState::vendorChoiceShown() const { return !phone_.shownVendor() || !vendor_; }
-
-QStringList DeskPhoneClaimState::vendors() const {
-  QStringList out;
-  for (PhoneVendor v : types::allMembers<PhoneVendor>())
-    if (vendorWire(v)) out << types::memberName(v);
-  return out;
-}
-
-bool isPlainHttpLink(const QString& url) { return QUrl(url.trimmed()).scheme() == u"http"; }
-
-QString DeskPhoneClaimState::chosenVendor() const { return vendor_ ? types::memberName(*vendor_) : QString(); }
-
-bool DeskPhoneClaimState::notifyShown() const {
-  return outcome_ && outcome_->notifyMessage && phone_.sipMessage && phone_.addr;
-}
-QString DeskPhoneClaimState::url() const { return outcome_ ? outcome_->provisioningUrl.reveal() : QString(); }
-QString DeskPhoneClaimState::option66() const { return outcome_ ? outcome_->option66Url.reveal() : QString(); }
-bool DeskPhoneClaimState::plainLink() const {
-  return outcome_ &&
-         (isPlainHttpLink(outcome_->provisioningUrl.reveal()) || isPlainHttpLink(outcome_->option66Url.reveal()));
-}
-bool DeskPhoneClaimState::loginShown() const { return outcome_ && outcome_->loginUser && outcome_->loginPassword; }
-QString DeskPhoneClaimState::loginShownText() const {
-  if (!loginShown()) return {};
-  const QString password = outcome_->loginPassword->reveal();
-  return *outcome_->loginUser + QStringLiteral(" / ") + (loginRevealed_ ? password : QString(password.size(), u'•'));
-}
-QString DeskPhoneClaimState::windowEnd() const {
-  return outcome_ && outcome_->windowEnd ? QLocale().toString(outcome_->windowEnd->toLocalTime(), QLocale::ShortFormat)
-                                         : QString();
 }
 
 void DeskPhoneClaimState::phoneChanged(const FoundPhone& phone) {
@@ -331,241 +279,10 @@ void DeskPhoneClaimState::phoneChanged(const FoundPhone& phone) {
   emit changed();
 }
 
-void DeskPhoneClaimState::chooseVendor(const QString& name) {
-  const std::optional<PhoneVendor> v = types::fromName<PhoneVendor>(name);
-  if (!v || !vendorWire(*v)) return;
-  vendor_ = v;
+void DeskPhoneClaimState::provisioned(const std::optional<QString>& mac, ProvisionOutcome outcome) {
+  phone_.mac = mac;
+  delivery_->begin(std::move(outcome));
   emit changed();
-}
-
-void DeskPhoneClaimState::setTarget(const QString& target) {
-  if (target != u"existing" && target != u"created") return;
-  target_ = target;
-  errorKey_.clear();
-  errorText_.clear();
-  emit changed();
-}
-
-void DeskPhoneClaimState::setSearch(const QString& text) {
-  search_ = text;
-  refilter();
-}
-
-void DeskPhoneClaimState::chooseExtension(const QString& id) {
-  chosenExtension_ = id;
-  refilter();
-}
-
-void DeskPhoneClaimState::setNumber(const QString& text) { number_ = text; }
-
-void DeskPhoneClaimState::refilter() {
-  const QString q = search_.trimmed().toLower();
-  QList<ExtensionChoice> shown;
-  for (ExtensionChoice e : allExtensions_) {
-    if (!q.isEmpty() && !e.number.toLower().contains(q) && !e.name.toLower().contains(q)) continue;
-    e.chosen = e.id == chosenExtension_;
-    shown.append(e);
-    if (shown.size() == 25) break;
-  }
-  shownExtensions_.setItems(shown);
-  emit changed();
-}
-
-QCoro::Task<void> DeskPhoneClaimState::load() {
-  std::shared_ptr<bool> alive = alive_;
-  QList<ExtensionChoice> list;
-  QList<DeskPhoneUserChoice> users;
-  QString failure;
-  if (context_.api) {
-    std::shared_ptr<core::ApiClient> api = context_.api;
-    try {
-      if (context_.extensionsRead) {
-        QCoro::Task<admin::ExtensionRows> reading = admin::loadExtensionRows(api);
-        const admin::ExtensionRows rows = co_await std::move(reading);
-        for (const admin::ExtensionSearchRow& e : rows.rows) list.append({e.id, e.number, e.displayName, false});
-      }
-      if (context_.usersRead && context_.extensionsWrite) {
-        QCoro::Task<admin::UserRows> reading = admin::loadUserRows(api);
-        const admin::UserRows rows = co_await std::move(reading);
-        for (const admin::UserRow& u : rows.rows) users.append({u.id, admin::userDisplayName(u)});
-      }
-    } catch (...) {
-      failure = admin::adminErrorKey(std::current_exception());
-      list.clear();
-      users.clear();
-    }
-  }
-  if (!*alive) co_return;
-  loading_ = false;
-  allExtensions_ = list;
-  // A user the server lists twice is one choice.
-  users = platform::firstOfEachKey(std::move(users), &DeskPhoneUserChoice::id, 250);
-  if (!users.isEmpty()) {
-    const QString none = QStringLiteral("app.lan_phones.user_none");
-    users.prepend({QString(), context_.text ? context_.text(none, {}) : none});
-  }
-  users_.setItems(std::move(users));
-  if (!failure.isEmpty()) errorKey_ = failure;
-  if (number_.isEmpty()) {
-    QStringList used;
-    for (const ExtensionChoice& e : list) used << e.number;
-    number_ = admin::suggestExtensionNumber(used);
-  }
-  refilter();
-}
-
-void DeskPhoneClaimState::chooseUser(const QString& id) {
-  if (!id.isEmpty() && users_.indexOf(id) < 0) return;
-  chosenUser_ = id;
-  emit changed();
-}
-
-void DeskPhoneClaimState::fail(const QString& key) {
-  errorKey_ = key;
-  emit changed();
-}
-
-void DeskPhoneClaimState::provision() {
-  if (busy_ || outcome_) return;
-  if (!vendor_) return fail(QStringLiteral("app.lan_phones.vendor_pick"));
-  ProvisionIntent intent;
-  intent.phone = phone_;
-  intent.vendor = *vendor_;
-  intent.name = title_.isEmpty() ? vendorLabel(*vendor_) : title_;
-  if (target_ == u"created") {
-    const QString number = number_.trimmed();
-    if (!QRegularExpression(QStringLiteral("^\\d{2,8}$")).match(number).hasMatch())
-      return fail(QStringLiteral("app.lan_phones.number_required"));
-    const QString name = name_.trimmed();
-    intent.newExtension = NewExtension{number, name.isEmpty() ? intent.name : name,
-                                       chosenUser_.isEmpty() ? std::nullopt : std::optional<QString>(chosenUser_)};
-  } else {
-    if (chosenExtension_.isEmpty()) return fail(QStringLiteral("app.lan_phones.choose_extension"));
-    intent.extensionId = chosenExtension_;
-  }
-  if (!phone_.mac && !mac_.trimmed().isEmpty()) {
-    const std::optional<QString> mac = macInText(mac_);
-    if (!mac) return fail(QStringLiteral("app.lan_phones.mac_invalid"));
-    intent.phone.mac = mac;
-  }
-  busy_ = true;
-  errorKey_.clear();
-  emit changed();
-  platform::detach(run(intent), QStringLiteral("[settings] desk phone provision"));
-}
-
-QCoro::Task<void> DeskPhoneClaimState::run(ProvisionIntent intent) {
-  std::shared_ptr<bool> alive = alive_;
-  std::shared_ptr<DeskPhoneService> service = context_.service;
-  std::optional<ProvisionOutcome> out;
-  QString key;
-  try {
-    QCoro::Task<ProvisionOutcome> provisioning = service->provision(intent);
-    out = co_await std::move(provisioning);
-  } catch (const core::ApiError& e) {
-    if (e.code == u"VELK-DISCOVERY-CLAIMED")
-      key = QStringLiteral("app.lan_phones.err_claimed");
-    else if (e.code == u"VELK-DISCOVERY-MAC-REQUIRED")
-      key = QStringLiteral("app.lan_phones.err_mac_required");
-    else if (e.code == u"VELK-DISCOVERY-VENDOR-REQUIRED")
-      key = QStringLiteral("app.lan_phones.vendor_pick");
-    else
-      key = admin::adminErrorKey(e);
-  } catch (...) {
-    key = admin::adminErrorKey(std::current_exception());
-  }
-  if (!*alive) co_return;
-  busy_ = false;
-  if (out) {
-    phone_.mac = intent.phone.mac;
-    outcome_ = std::move(out);
-    pollDeadline_ = milliseconds(context_.clock->monotonic()) + std::chrono::minutes(10);
-    poll_ = context_.timers->periodic(std::chrono::seconds(5), [this] { tick(); });
-  } else {
-    errorKey_ = key;
-  }
-  emit changed();
-}
-
-void DeskPhoneClaimState::tick() {
-  if (!outcome_) return;
-  if (context_.clock->monotonic() >= pollDeadline_) {
-    poll_.cancel();
-    emit changed();
-    return;
-  }
-  platform::detach(check(), QStringLiteral("[settings] desk phone progress"));
-}
-
-QCoro::Task<void> DeskPhoneClaimState::check() {
-  std::shared_ptr<bool> alive = alive_;
-  std::shared_ptr<DeskPhoneService> service = context_.service;
-  QCoro::Task<platform::Outcome<ProvisionProgress>> checking =
-      platform::outcomeOf([&] { return service->progress(*outcome_); });
-  const platform::Outcome<ProvisionProgress> got = co_await std::move(checking);
-  if (!got) {
-    platform::noteHandledFailure("settings.deskphones", "the claim's progress was not read; the next tick tries again",
-                                 got.failure());
-    co_return;  // the next tick tries again
-  }
-  if (!*alive) co_return;
-  progress_ = got.value();
-  if (progress_.downloaded && progress_.registered) poll_.cancel();
-  emit changed();
-}
-
-void DeskPhoneClaimState::sendNotify(const QString& confirmedAddress, const QString& confirmedMac) {
-  if (busy_ || notifySent_ || !notifyShown()) return;
-  if (confirmedAddress != phoneAddress() || confirmedMac != phoneMac()) return;
-  busy_ = true;
-  emit changed();
-  platform::detach(notify(), QStringLiteral("[settings] desk phone notify"));
-}
-
-QCoro::Task<void> DeskPhoneClaimState::notify() {
-  std::shared_ptr<bool> alive = alive_;
-  // Only to the literal address the administrator saw and confirmed, on the phone's own port.
-  const QHostAddress to(*phone_.addr);
-  bool ok = false;
-  if (to.protocol() == QAbstractSocket::IPv4Protocol && isPrivateIPv4(*phone_.addr)) {
-    QUdpSocket socket;
-    if (socket.bind(QHostAddress::AnyIPv4, 0)) {
-      const QByteArray bytes = outcome_->notifyMessage->toUtf8();
-      ok = socket.writeDatagram(bytes, to, static_cast<quint16>(phone_.sipPort.value_or(5060))) == bytes.size();
-      QTimer wait;
-      wait.setSingleShot(true);
-      wait.start(50);
-      co_await qCoro(&wait, &QTimer::timeout);
-    }
-    socket.close();
-  }
-  if (!*alive) co_return;
-  busy_ = false;
-  if (ok) {
-    notifySent_ = true;
-    emit toast(QStringLiteral("app.lan_phones.notify_sent"), {});
-  } else {
-    emit toast(admin::adminErrorKey(core::ApiError::blankForm()), {});
-  }
-  emit changed();
-}
-
-void DeskPhoneClaimState::revealLogin(bool shown) {
-  loginRevealed_ = shown;
-  emit changed();
-}
-
-QString DeskPhoneClaimState::copyValue(const QString& row) const {
-  if (row == u"url") return url();
-  if (row == u"option66") return option66();
-  if (row == u"login" && loginShown())
-    return *outcome_->loginUser + QStringLiteral(" / ") + outcome_->loginPassword->reveal();
-  return {};
-}
-
-QString DeskPhoneClaimState::webUrl() const {
-  if (!phone_.addr || !parseIPv4Octets(*phone_.addr)) return {};
-  return (phone_.httpPort == 443 ? QStringLiteral("https://") : QStringLiteral("http://")) + *phone_.addr;
 }
 
 }  // namespace tarn::settings

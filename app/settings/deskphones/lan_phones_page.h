@@ -12,6 +12,8 @@
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/screens/screen_state.h"
 #include "app/platform/state/provider.h"
+#include "app/settings/deskphones/desk_phone_claim_delivery.h"
+#include "app/settings/deskphones/desk_phone_claim_form.h"
 #include "app/settings/deskphones/desk_phone_service.h"
 #include "app/settings/deskphones/discovered_phones.h"
 #include "app/settings/deskphones/new_phones_count.h"
@@ -34,21 +36,6 @@ struct LanPhoneRowView {
   QString initials;
   bool selected = false;
   bool operator==(const LanPhoneRowView&) const = default;
-};
-
-struct ExtensionChoice {
-  QString id;
-  QString number;
-  QString name;
-  bool chosen = false;
-  bool operator==(const ExtensionChoice&) const = default;
-};
-
-// An owner the new extension can be given: a user, or none (id "").
-struct DeskPhoneUserChoice {
-  QString id;
-  QString label;
-  bool operator==(const DeskPhoneUserChoice&) const = default;
 };
 
 class DeskPhoneClaimState;
@@ -117,50 +104,19 @@ class LanPhonesPageState : public platform::ScreenState {
   QString claimKey_;
 };
 
-// Whether a link the server gave goes over plain HTTP (the scheme "http" in any case): what the
-// phone fetches there, its SIP login among it, and the link's own login cross the network
-// readable, so the panel warns under the links.
-bool isPlainHttpLink(const QString& url);
-
-// The claim panel of one phone: vendor, an existing or a new extension, the MAC, provision;
-// then how the configuration reaches the phone and its progress (every 5 s, for 10 min).
+// The claim panel of one phone: what it shows of the phone and which view is up. Its parts: the
+// form (DeskPhoneClaimForm, claim.form: vendor, an existing or a new extension, the MAC,
+// provision) and the delivery (DeskPhoneClaimDelivery, claim.delivery: how the configuration
+// then reaches the phone and its progress). A notice the panel shows is its toast.
 class DeskPhoneClaimState : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString mode READ mode NOTIFY changed)  // "known", "manualOnly", "form", "delivery"
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(QString vendorLabel READ vendorLabelText CONSTANT)
-  Q_PROPERTY(bool vendorChoiceShown READ vendorChoiceShown NOTIFY changed)
-  Q_PROPERTY(QStringList vendors READ vendors CONSTANT)
-  Q_PROPERTY(QString chosenVendor READ chosenVendor NOTIFY changed)
-  Q_PROPERTY(bool targetChoiceShown READ targetChoiceShown NOTIFY changed)
-  Q_PROPERTY(QString target READ target NOTIFY changed)
-  Q_PROPERTY(bool loadingExtensions READ loadingExtensions NOTIFY changed)
-  Q_PROPERTY(QAbstractListModel* extensions READ extensions CONSTANT)
-  Q_PROPERTY(int extensionCount READ extensionCount NOTIFY changed)
-  Q_PROPERTY(QString number READ number NOTIFY changed)
-  Q_PROPERTY(bool macShown READ macShown CONSTANT)
-  Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
-  Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(bool notifyShown READ notifyShown NOTIFY changed)
-  Q_PROPERTY(bool notifySent READ notifySent NOTIFY changed)
+  Q_PROPERTY(tarn::settings::DeskPhoneClaimForm* form READ form CONSTANT)
+  Q_PROPERTY(tarn::settings::DeskPhoneClaimDelivery* delivery READ delivery CONSTANT)
   Q_PROPERTY(QString phoneAddress READ phoneAddress CONSTANT)
   Q_PROPERTY(QString phoneMac READ phoneMac NOTIFY changed)
-  Q_PROPERTY(QString url READ url NOTIFY changed)
-  Q_PROPERTY(QString option66 READ option66 NOTIFY changed)
-  Q_PROPERTY(bool plainLink READ plainLink NOTIFY changed)  // the URL or option 66 is plain HTTP
-  Q_PROPERTY(bool loginShown READ loginShown NOTIFY changed)
-  Q_PROPERTY(QString loginShownText READ loginShownText NOTIFY changed)
-  Q_PROPERTY(bool webShown READ webShown CONSTANT)
-  Q_PROPERTY(QString windowEnd READ windowEnd NOTIFY changed)
-  Q_PROPERTY(bool downloaded READ downloaded NOTIFY changed)
-  Q_PROPERTY(bool registered READ registered NOTIFY changed)
-  Q_PROPERTY(bool polling READ polling NOTIFY changed)
-  // The new extension's owner choices, roles userId, label: none, then the first 250 users;
-  // empty without users.
-  Q_PROPERTY(QAbstractListModel* users READ usersModel CONSTANT)
-  Q_PROPERTY(int userCount READ userCount NOTIFY changed)
-  Q_PROPERTY(QString chosenUser READ chosenUser NOTIFY changed)
 
  public:
   struct Context {
@@ -179,95 +135,30 @@ class DeskPhoneClaimState : public QObject {
   QString mode() const;
   QString title() const { return title_; }
   QString vendorLabelText() const;
-  bool vendorChoiceShown() const;
-  QStringList vendors() const;
-  QString chosenVendor() const;
-  bool targetChoiceShown() const { return context_.extensionsRead && context_.extensionsWrite; }
-  QString target() const { return target_; }
-  bool loadingExtensions() const { return loading_; }
-  QAbstractListModel* extensions() { return &shownExtensions_; }
-  int extensionCount() const { return shownExtensions_.size(); }
-  QString number() const { return number_; }
-  bool macShown() const { return !phone_.mac.has_value(); }
-  QString errorKey() const { return errorKey_; }
-  QString errorText() const { return errorText_; }
-  bool busy() const { return busy_; }
-  bool notifyShown() const;
-  bool notifySent() const { return notifySent_; }
+  DeskPhoneClaimForm* form() const { return form_; }
+  DeskPhoneClaimDelivery* delivery() const { return delivery_; }
   QString phoneAddress() const { return phone_.addr.value_or(QString()); }
   QString phoneMac() const { return phone_.mac ? formatMac(*phone_.mac) : QString(); }
-  QString url() const;
-  QString option66() const;
-  bool plainLink() const;
-  bool loginShown() const;
-  QString loginShownText() const;
-  bool webShown() const { return phone_.addr.has_value(); }
-  QString windowEnd() const;
-  bool downloaded() const { return progress_.downloaded; }
-  bool registered() const { return progress_.registered; }
-  bool polling() const { return poll_.isActive(); }
-  const std::optional<ProvisionOutcome>& outcome() const { return outcome_; }
-  const QList<DeskPhoneUserChoice>& users() const { return users_.items(); }
-  QAbstractListModel* usersModel() { return &users_; }
-  int userCount() const { return std::max(0, users_.size() - 1); }
-  QString chosenUser() const { return chosenUser_; }
-
-  Q_INVOKABLE void chooseVendor(const QString& name);
-  Q_INVOKABLE void setTarget(const QString& target);
-  Q_INVOKABLE void setSearch(const QString& text);
-  Q_INVOKABLE void chooseExtension(const QString& id);
-  Q_INVOKABLE void setNumber(const QString& text);
-  Q_INVOKABLE void setName(const QString& text) { name_ = text; }
-  Q_INVOKABLE void setMac(const QString& text) { mac_ = text; }
-  // Only a user of the loaded list (or "" for none) is taken.
-  Q_INVOKABLE void chooseUser(const QString& id);
-  Q_INVOKABLE void provision();
-  // Sends only when the address and MAC the administrator confirmed are the phone's.
-  Q_INVOKABLE void sendNotify(const QString& confirmedAddress, const QString& confirmedMac);
-  Q_INVOKABLE void revealLogin(bool shown);
-  // The value a copy button puts on the clipboard (the password in full): "url", "login", "option66".
-  Q_INVOKABLE QString copyValue(const QString& row) const;
-  Q_INVOKABLE QString webUrl() const;
+  const std::optional<ProvisionOutcome>& outcome() const { return delivery_->outcome(); }
 
   // The page's newer record of the same phone: its server id, version and known flag.
   void phoneChanged(const FoundPhone& phone);
-  // For tests: one poll tick now.
-  void tick();
+  // What the parts read: the phone as the page last saw it, the panel's context and title.
+  const FoundPhone& phone() const { return phone_; }
+  const Context& context() const { return context_; }
+  // The form's provision took: the MAC it was given, if the phone told none, and the outcome.
+  void provisioned(const std::optional<QString>& mac, ProvisionOutcome outcome);
 
  signals:
   void changed();
   void toast(const QString& key, const QString& text);
 
  private:
-  QCoro::Task<void> load();
-  QCoro::Task<void> run(ProvisionIntent intent);
-  QCoro::Task<void> notify();
-  QCoro::Task<void> check();
-  void refilter();
-  void fail(const QString& key);
-
   FoundPhone phone_;
   Context context_;
   QString title_;
-  std::optional<PhoneVendor> vendor_;
-  QString target_ = QStringLiteral("existing");
-  bool loading_ = true;
-  QList<ExtensionChoice> allExtensions_;
-  platform::KeyedListModel<ExtensionChoice> shownExtensions_;
-  QString search_;
-  QString chosenExtension_;
-  platform::KeyedListModel<DeskPhoneUserChoice> users_;
-  QString chosenUser_;
-  QString number_, name_, mac_;
-  QString errorKey_, errorText_;
-  bool busy_ = false;
-  bool notifySent_ = false;
-  bool loginRevealed_ = false;
-  std::optional<ProvisionOutcome> outcome_;
-  ProvisionProgress progress_;
-  platform::Timer poll_;
-  std::chrono::milliseconds pollDeadline_{};
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  DeskPhoneClaimForm* form_ = nullptr;
+  DeskPhoneClaimDelivery* delivery_ = nullptr;
 };
 
 }  // namespace tarn::settings

@@ -15,7 +15,7 @@ Flickable {
     readonly property int rev: ShellServices.textRevision
     function lt(key, args) { return ShellServices.text("app.lan_phones." + key, panel.rev, args === undefined ? {} : args) }
     function copy(row) {
-        clipboardProxy.text = panel.claim.copyValue(row)
+        clipboardProxy.text = panel.claim.delivery.copyValue(row)
         clipboardProxy.selectAll()
         clipboardProxy.copy()
         clipboardProxy.text = ""
@@ -62,34 +62,34 @@ Flickable {
             visible: panel.claim.mode === "form"
             width: parent.width
             spacing: 12
-            TarnLabel { visible: panel.claim.vendorChoiceShown; text: panel.lt("vendor") }
+            TarnLabel { visible: panel.claim.form.vendorChoiceShown; text: panel.lt("vendor") }
             Flow {
-                visible: panel.claim.vendorChoiceShown
+                visible: panel.claim.form.vendorChoiceShown
                 width: parent.width
                 spacing: 8
                 Repeater {
-                    model: panel.claim.vendors
+                    model: panel.claim.form.vendors
                     delegate: TarnChip {
                         required property string modelData
                         objectName: "lan-vendor-" + modelData
                         label: modelData.charAt(0).toUpperCase() + modelData.slice(1)
-                        selected: panel.claim.chosenVendor === modelData
+                        selected: panel.claim.form.chosenVendor === modelData
                         Accessible.name: label
-                        onTapped: panel.claim.chooseVendor(modelData)
+                        onTapped: panel.claim.form.chooseVendor(modelData)
                     }
                 }
             }
             TarnSegmented {
-                visible: panel.claim.targetChoiceShown
+                visible: panel.claim.form.targetChoiceShown
                 width: parent.width
                 options: [{ value: "existing", key: "lan-target-existing", label: panel.lt("existing") },
                           { value: "created", key: "lan-target-new", label: panel.lt("new_ext") }]
-                selected: panel.claim.target
-                onChanged: (value) => panel.claim.setTarget(value)
+                selected: panel.claim.form.target
+                onChanged: (value) => panel.claim.form.setTarget(value)
             }
-            TarnSpinner { visible: panel.claim.loadingExtensions; anchors.horizontalCenter: parent.horizontalCenter }
+            TarnSpinner { visible: panel.claim.form.loadingExtensions; anchors.horizontalCenter: parent.horizontalCenter }
             Column {
-                visible: !panel.claim.loadingExtensions && panel.claim.target === "existing"
+                visible: !panel.claim.form.loadingExtensions && panel.claim.form.target === "existing"
                 width: parent.width
                 spacing: 4
                 TarnSearchField {
@@ -98,15 +98,15 @@ Flickable {
                     hint: panel.lt("search")
                     inputKey: "lan-ext-search-input"
                     clearTooltip: "Clear"
-                    onChanged: (text) => panel.claim.setSearch(text)
+                    onChanged: (text) => panel.claim.form.setSearch(text)
                 }
                 TarnLabel {
-                    visible: panel.claim.extensionCount === 0
+                    visible: panel.claim.form.extensionCount === 0
                     text: panel.lt("no_extensions")
                     color: TarnTokens.textSecondary
                 }
                 Repeater {
-                    model: panel.claim.extensions
+                    model: panel.claim.form.extensions
                     delegate: TarnListTile {
                         id: ext
                         required property string extensionId
@@ -125,22 +125,22 @@ Flickable {
                         Accessible.checkable: true
                         Accessible.checked: ext.chosen
                         Accessible.name: ext.number + (ext.name !== "" ? ", " + ext.name : "")
-                        Accessible.onPressAction: panel.claim.chooseExtension(ext.extensionId)
-                        onTapped: panel.claim.chooseExtension(ext.extensionId)
+                        Accessible.onPressAction: panel.claim.form.chooseExtension(ext.extensionId)
+                        onTapped: panel.claim.form.chooseExtension(ext.extensionId)
                     }
                 }
             }
             Column {
-                visible: !panel.claim.loadingExtensions && panel.claim.target === "created"
+                visible: !panel.claim.form.loadingExtensions && panel.claim.form.target === "created"
                 width: parent.width
                 spacing: 8
                 TarnTextField {
                     objectName: "lan-new-number"
                     width: parent.width
                     label: panel.lt("number")
-                    text: panel.claim.number
+                    text: panel.claim.form.number
                     inputKey: "lan-new-number-input"
-                    onEdited: (text) => panel.claim.setNumber(text)
+                    onEdited: (text) => panel.claim.form.setNumber(text)
                 }
                 TarnTextField {
                     objectName: "lan-new-name"
@@ -148,42 +148,42 @@ Flickable {
                     label: panel.lt("name")
                     help: panel.claim.title
                     inputKey: "lan-new-name-input"
-                    onEdited: (text) => panel.claim.setName(text)
+                    onEdited: (text) => panel.claim.form.setName(text)
                 }
                 TarnLabel {
-                    visible: panel.claim.userCount > 0
+                    visible: panel.claim.form.userCount > 0
                     text: panel.lt("user")
                     textStyle: "caption"
                     color: TarnTokens.textSecondary
                 }
                 TarnComboBox {
                     objectName: "lan-new-user"
-                    visible: panel.claim.userCount > 0
+                    visible: panel.claim.form.userCount > 0
                     width: parent.width
-                    model: panel.claim.users
+                    model: panel.claim.form.users
                     textRole: "label"
                     valueRole: "userId"
-                    currentIndex: Math.max(0, indexOfValue(panel.claim.chosenUser))
+                    currentIndex: Math.max(0, indexOfValue(panel.claim.form.chosenUser))
                     Accessible.name: panel.lt("user")
-                    onActivated: (index) => panel.claim.chooseUser(valueAt(index))
+                    onActivated: (index) => panel.claim.form.chooseUser(valueAt(index))
                 }
             }
             TarnTextField {
                 objectName: "lan-claim-mac"
-                visible: panel.claim.macShown
+                visible: panel.claim.form.macShown
                 width: parent.width
                 label: panel.lt("mac_label")
                 help: panel.lt("mac_hint")
                 hint: panel.lt("mac_field_hint")
                 inputKey: "lan-claim-mac-input"
-                onEdited: (text) => panel.claim.setMac(text)
+                onEdited: (text) => panel.claim.form.setMac(text)
             }
             TarnLabel {
                 objectName: "lan-claim-error"
-                visible: panel.claim.errorKey !== ""
+                visible: panel.claim.form.errorKey !== ""
                 width: parent.width; wrapMode: Text.Wrap
                 color: TarnTokens.dangerText
-                text: panel.claim.errorKey !== "" ? ShellServices.text(panel.claim.errorKey, panel.rev) : ""
+                text: panel.claim.form.errorKey !== "" ? ShellServices.text(panel.claim.form.errorKey, panel.rev) : ""
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
             }
@@ -192,10 +192,10 @@ Flickable {
                 width: parent.width
                 expand: true
                 label: panel.lt("provision")
-                loading: panel.claim.busy
-                enabled: !panel.claim.busy
+                loading: panel.claim.form.busy
+                enabled: !panel.claim.form.busy
                 Accessible.name: label
-                onClicked: panel.claim.provision()
+                onClicked: panel.claim.form.provision()
             }
         }
 
@@ -205,56 +205,56 @@ Flickable {
             width: parent.width
             spacing: 10
             TarnSectionHeading { width: parent.width; text: panel.lt("deliver_title") }
-            TarnLabel { visible: panel.claim.notifyShown; width: parent.width; wrapMode: Text.Wrap; text: panel.lt("notify_hint") }
+            TarnLabel { visible: panel.claim.delivery.notifyShown; width: parent.width; wrapMode: Text.Wrap; text: panel.lt("notify_hint") }
             TarnButton {
                 objectName: "lan-send-notify"
-                visible: panel.claim.notifyShown
+                visible: panel.claim.delivery.notifyShown
                 width: parent.width
                 expand: true
                 label: panel.lt("send_notify")
-                loading: panel.claim.busy
-                enabled: !panel.claim.busy && !panel.claim.notifySent
+                loading: panel.claim.delivery.busy
+                enabled: !panel.claim.delivery.busy && !panel.claim.delivery.notifySent
                 Accessible.name: label
                 onClicked: confirm.open()
             }
             TarnSectionHeading { width: parent.width; text: panel.lt("manual_title") }
             TarnLabel { width: parent.width; wrapMode: Text.Wrap; text: panel.lt("manual_steps") }
-            CopyRow { rowKey: "lan-url"; row: "url"; label: panel.lt("url_label"); value: panel.claim.url }
+            CopyRow { rowKey: "lan-url"; row: "url"; label: panel.lt("url_label"); value: panel.claim.delivery.url }
             CopyRow {
                 rowKey: "lan-login"; row: "login"
-                visible: panel.claim.loginShown
+                visible: panel.claim.delivery.loginShown
                 label: panel.lt("login_label")
-                value: panel.claim.loginShownText
+                value: panel.claim.delivery.loginShownText
                 revealable: true
             }
             TarnNotice {
                 objectName: "lan-plain-link"
-                visible: panel.claim.plainLink
+                visible: panel.claim.delivery.plainLink
                 width: parent.width
                 tone: "warning"
                 message: panel.lt("plain_link")
             }
             TarnButton {
                 objectName: "lan-open-web"
-                visible: panel.claim.webShown
+                visible: panel.claim.delivery.webShown
                 variant: "secondary"
                 label: panel.lt("open_web")
                 Accessible.name: label
-                onClicked: ShellServices.openExternalLink(panel.claim.webUrl())
+                onClicked: ShellServices.openExternalLink(panel.claim.delivery.webUrl())
             }
             TarnSectionHeading { width: parent.width; text: panel.lt("reboot_title") }
             TarnLabel {
                 objectName: "lan-reboot"
                 width: parent.width; wrapMode: Text.Wrap
-                text: panel.claim.windowEnd !== "" ? panel.lt("reboot_text", { time: panel.claim.windowEnd }) : panel.lt("reboot_text_no_window")
+                text: panel.claim.delivery.windowEnd !== "" ? panel.lt("reboot_text", { time: panel.claim.delivery.windowEnd }) : panel.lt("reboot_text_no_window")
             }
-            CopyRow { rowKey: "lan-option66"; row: "option66"; label: panel.lt("option66_label"); value: panel.claim.option66 }
+            CopyRow { rowKey: "lan-option66"; row: "option66"; label: panel.lt("option66_label"); value: panel.claim.delivery.option66 }
             TarnSectionHeading { width: parent.width; text: panel.lt("progress_title") }
-            StepRow { stepKey: "lan-step-downloaded"; label: panel.lt("downloaded"); done: panel.claim.downloaded }
-            StepRow { stepKey: "lan-step-registered"; label: panel.lt("registered"); done: panel.claim.registered }
+            StepRow { stepKey: "lan-step-downloaded"; label: panel.lt("downloaded"); done: panel.claim.delivery.downloaded }
+            StepRow { stepKey: "lan-step-registered"; label: panel.lt("registered"); done: panel.claim.delivery.registered }
             TarnLabel {
                 objectName: "lan-done"
-                visible: panel.claim.downloaded && panel.claim.registered
+                visible: panel.claim.delivery.downloaded && panel.claim.delivery.registered
                 width: parent.width; wrapMode: Text.Wrap
                 color: TarnTokens.successText
                 text: panel.lt("done")
@@ -306,7 +306,7 @@ Flickable {
                 Accessible.name: label
                 onClicked: {
                     copyRow.revealed = !copyRow.revealed
-                    panel.claim.revealLogin(copyRow.revealed)
+                    panel.claim.delivery.revealLogin(copyRow.revealed)
                 }
             }
             TarnButton {
@@ -372,7 +372,7 @@ Flickable {
                     label: panel.lt("send_notify")
                     Accessible.name: label
                     onClicked: {
-                        panel.claim.sendNotify(panel.claim.phoneAddress, panel.claim.phoneMac)
+                        panel.claim.delivery.sendNotify(panel.claim.phoneAddress, panel.claim.phoneMac)
                         confirm.close()
                     }
                 }

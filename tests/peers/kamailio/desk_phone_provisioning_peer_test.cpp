@@ -57,16 +57,16 @@ class ProvisionedDeskPhone : public tarn::test::SignedInServerTest {
     ctx.timers = &clock;
     ctx.clock = &clock;
     auto panel = std::make_unique<settings::DeskPhoneClaimState>(phone, ctx);
-    if (!waitUntil([&] { return !panel->loadingExtensions(); })) return nullptr;
-    panel->chooseExtension(QStringLiteral("e-204"));
-    panel->provision();
+    if (!waitUntil([&] { return !panel->form()->loadingExtensions(); })) return nullptr;
+    panel->form()->chooseExtension(QStringLiteral("e-204"));
+    panel->form()->provision();
     if (!waitUntil([&] { return panel->mode() == u"delivery"; })) return nullptr;
     return panel;
   }
   // What the phone does with its link: fetch it over plain HTTP, then register with its login.
   std::unique_ptr<sip::SipUserAgent> phoneBootsFrom(const settings::DeskPhoneClaimState& panel) {
     QNetworkAccessManager http;
-    QNetworkReply* reply = http.get(QNetworkRequest(QUrl(panel.outcome()->provisioningUrl.reveal())));
+    QNetworkReply* reply = http.get(QNetworkRequest(QUrl(panel.delivery()->outcome()->provisioningUrl.reveal())));
     if (!waitUntil([&] { return reply->isFinished(); })) return nullptr;
     const QString config = QString::fromUtf8(reply->readAll());
     reply->deleteLater();
@@ -79,9 +79,9 @@ class ProvisionedDeskPhone : public tarn::test::SignedInServerTest {
     line.expires = 600;
     line.userAgent = QStringLiteral("Yealink SIP-T46U 108.86");
     // The registrar's contacts of the phone's line are its device's registration.
-    server.setState(
-        {{"people.registrar", QJsonObject{{"url", QStringLiteral("http://127.0.0.1:%1/RPC").arg(kamailio.port())},
-                                          {"lines", QJsonObject{{line.user, panel.outcome()->deviceId}}}}}});
+    server.setState({{"people.registrar",
+                      QJsonObject{{"url", QStringLiteral("http://127.0.0.1:%1/RPC").arg(kamailio.port())},
+                                  {"lines", QJsonObject{{line.user, panel.delivery()->outcome()->deviceId}}}}}});
     auto ua = std::make_unique<sip::SipUserAgent>(line, sipClock, sipClock, sip::SipConnector{}, [] { return 0.5; });
     runTask(ua->start());
     registering.push_back(ua->registerContact());
@@ -105,8 +105,8 @@ TEST_F(ProvisionedDeskPhone, ThePhoneFetchesItsConfigurationAndRegistersOnKamail
 
   // The panel's next check, 5 s on, sees both steps done and stops polling.
   clock.advance(5s);
-  ASSERT_TRUE(waitUntil([&] { return panel->downloaded() && panel->registered(); }, 15s));
-  ASSERT_TRUE(waitUntil([&] { return !panel->polling(); }));
+  ASSERT_TRUE(waitUntil([&] { return panel->delivery()->downloaded() && panel->delivery()->registered(); }, 15s));
+  ASSERT_TRUE(waitUntil([&] { return !panel->delivery()->polling(); }));
   runTask(phone->unregister());
   runTask(phone->stop());
 }
@@ -122,9 +122,9 @@ TEST_F(ProvisionedDeskPhone, ALoginTheRegistrarRefusesLeavesThePhoneUnregistered
       << kamailio.log().toStdString();
 
   clock.advance(5s);
-  ASSERT_TRUE(waitUntil([&] { return panel->downloaded(); }, 15s));
-  EXPECT_FALSE(panel->registered());
-  EXPECT_TRUE(panel->polling());
+  ASSERT_TRUE(waitUntil([&] { return panel->delivery()->downloaded(); }, 15s));
+  EXPECT_FALSE(panel->delivery()->registered());
+  EXPECT_TRUE(panel->delivery()->polling());
   runTask(phone->stop());
 }
 

@@ -1,13 +1,10 @@
 // Provisioning a found desk phone against the stand-in server: the report (a 400 retried once
 // with the older source, a 409 conflict), the one-step call with If-Match, the three steps of a
 // server without it (and no second extension or device on a retry), the progress rules, a
-// phone that fetches its link over plain HTTP, and the panel's warning of such a link.
+// phone that fetches its link over plain HTTP, and the stand-in's own checks.
 #include "app/settings/deskphones/desk_phone_service.h"
-#include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
-#include "app/platform/async/fake_clock.h"
-#include "app/settings/deskphones/lan_phones_page.h"
-#include "tests/support/signed_in_account.h"
+#include "tests/settings/deskphones/desk_phone_server.h"
 
 #include <gtest/gtest.h>
 
@@ -21,59 +18,6 @@ using tarn::test::runTask;
 using S = DiscoverySource;
 
 namespace {
-
-class DeskPhoneServer : public tarn::test::SignedInServerTest {
- protected:
-  void SetUp() override {
-    SignedInServerTest::SetUp();
-    grants({"devices:read", "devices:write", "extensions:read", "extensions:write", "users:read"});
-    service = std::make_unique<DeskPhoneService>(container.read(tarn::core::apiClientProvider), clock);
-  }
-  void grants(std::initializer_list<const char*> keys, QJsonObject more = {}) {
-    QJsonArray permissions;
-    for (const char* k : keys) permissions.append(QJsonObject{{"key", k}, {"reach", "company"}});
-    more.insert("me.profile.u-demo", QJsonObject{{"permissions", permissions}});
-    server.setState(more);
-  }
-  QJsonArray requestsTo(const QString& method, const QString& path) {
-    QJsonArray out;
-    for (const QJsonValue& v : server.requests())
-      if (v.toObject().value("method").toString() == method && v.toObject().value("path").toString() == path)
-        out.append(v);
-    return out;
-  }
-  int countOf(const char* path, const char* method = "POST") { return requestsTo(method, QLatin1String(path)).size(); }
-  static FoundPhone labelPhone(const char* mac = "805ec0a1b2c3") {
-    FoundPhone p;
-    p.mac = QString::fromLatin1(mac);
-    p.addr = QStringLiteral("192.168.77.20");
-    p.sources = {S::label};
-    p.model = QStringLiteral("T46U");
-    return p;
-  }
-  static ProvisionIntent intentFor(FoundPhone phone, std::optional<NewExtension> ext) {
-    ProvisionIntent i;
-    i.phone = std::move(phone);
-    i.vendor = tarn::types::PhoneVendor::yealink;
-    i.name = QStringLiteral("Yealink T46U");
-    if (!ext) i.extensionId = QStringLiteral("e-204");
-    i.newExtension = std::move(ext);
-    return i;
-  }
-
-  // A claim panel's context on this account and clock, without grants.
-  DeskPhoneClaimState::Context claimContext() {
-    DeskPhoneClaimState::Context ctx;
-    ctx.service = std::make_shared<DeskPhoneService>(container.read(tarn::core::apiClientProvider), clock);
-    ctx.api = container.read(tarn::core::apiClientProvider);
-    ctx.timers = &clock;
-    ctx.clock = &clock;
-    return ctx;
-  }
-
-  tarn::platform::FakeClock clock{QDateTime::currentDateTimeUtc()};
-  std::unique_ptr<DeskPhoneService> service;
-};
 
 TEST_F(DeskPhoneServer, ReportRetriesOnceAndTakesAConflict) {
   ReportResult r = runTask(service->report(labelPhone()));
@@ -196,118 +140,6 @@ TEST_F(DeskPhoneServer, ThePhoneFetchesItsLink) {
   reply->deleteLater();
   const ProvisionProgress p = runTask(service->progress(out));
   EXPECT_TRUE(p.downloaded);
-}
-
-}  // namespace
-
-namespace {
-
-int progressReads(tarn::test::DevServerProcess& server, const QString& deviceId) {
-  int n = 0;
-  for (const QJsonValue& v : server.requests())
-    n += v.toObject().value("method") == "GET" &&
-         v.toObject().value("path").toString() == QStringLiteral("/api/v1/devices/%1/provisioning").arg(deviceId);
-  return n;
-}
-
-TEST_F(DeskPhoneServer, TheClaimPanelPollsEveryFiveSecondsForTenMinutes) {
-  DeskPhoneClaimState::Context ctx = claimContext();
-  ctx.extensionsRead = ctx.extensionsWrite = true;
-  DeskPhoneClaimState panel(labelPhone(), ctx);
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.loadingExtensions(); }));
-  EXPECT_FALSE(panel.number().isEmpty());  // a free number is offered
-  panel.provision();
-  EXPECT_EQ(panel.errorKey(), QStringLiteral("app.lan_phones.choose_extension"));
-  panel.chooseExtension(QStringLiteral("e-204"));
-  panel.provision();
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return panel.mode() == u"delivery"; }));
-  const QString device = panel.outcome()->deviceId;
-  server.clearRequests();
-  clock.advance(std::chrono::seconds(4));
-  // The first check comes 5 s after provisioning: its timer is the next one due.
-  EXPECT_EQ(clock.nextDue(), std::optional<tarn::platform::Millis>(std::chrono::seconds(1)));
-  EXPECT_EQ(progressReads(server, device), 0);
-  clock.advance(std::chrono::seconds(1));
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return progressReads(server, device) == 1; }));
-  for (int i = 0; i < 130 && panel.polling(); ++i) {
-    clock.advance(std::chrono::seconds(5));
-    const int want = std::min(i + 2, 119);
-    ASSERT_TRUE(tarn::test::waitUntil([&] { return progressReads(server, device) >= want || !panel.polling(); }));
-  }
-  EXPECT_FALSE(panel.polling());  // stopped at the deadline though nothing finished
-  EXPECT_LE(progressReads(server, device), 120);
-  EXPECT_FALSE(panel.downloaded());
-}
-
-// The new extension's owner is picked from the console's users (which need users:read and
-// extensions:write); the extensions come sorted by number.
-TEST_F(DeskPhoneServer, TheClaimPanelOffersTheUsersAndSendsTheChosenOne) {
-  DeskPhoneClaimState::Context ctx = claimContext();
-  {
-    ctx.extensionsWrite = true;  // no users:read: no user choice
-    DeskPhoneClaimState panel(labelPhone(), ctx);
-    ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.loadingExtensions(); }));
-    EXPECT_TRUE(panel.users().isEmpty());
-    EXPECT_EQ(panel.target(), QStringLiteral("created"));
-  }
-  ctx.extensionsRead = ctx.usersRead = true;
-  DeskPhoneClaimState panel(labelPhone(), ctx);
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.loadingExtensions(); }));
-  // "No user" first, then the users.
-  const QList<DeskPhoneUserChoice> users = panel.users();
-  ASSERT_GT(users.size(), 1);
-  EXPECT_EQ(panel.userCount(), users.size() - 1);
-  EXPECT_EQ(users[0].id, QString());
-  EXPECT_FALSE(users[1].label.isEmpty());
-  const QString someone = users[1].id;
-  panel.chooseUser(QStringLiteral("u-nobody"));  // not offered: ignored
-  EXPECT_EQ(panel.chosenUser(), QString());
-  panel.chooseUser(someone);
-  EXPECT_EQ(panel.chosenUser(), someone);
-  panel.setTarget(QStringLiteral("created"));
-  panel.setNumber(QStringLiteral("277"));
-  server.clearRequests();
-  panel.provision();
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return panel.mode() == u"delivery"; }));
-  QJsonArray calls;
-  for (const QJsonValue& v : server.requests())
-    if (v.toObject().value("path").toString().endsWith(QLatin1String("/provision"))) calls.append(v);
-  ASSERT_EQ(calls.size(), 1);
-  const QJsonObject body = QJsonDocument::fromJson(calls[0].toObject().value("body_text").toString().toUtf8()).object();
-  EXPECT_EQ(body.value("new_extension").toObject().value("user_id").toString(), someone);
-  EXPECT_EQ(body.value("new_extension").toObject().value("number").toString(), QStringLiteral("277"));
-}
-
-TEST(ProvisioningLinks, PlainHttpIsTold) {
-  struct Case {
-    const char* url;
-    bool plain;
-  };
-  const Case cases[] = {
-      {"http://pbx.example.com/prov/abc", true},
-      {"HTTP://PBX.example.com/prov/abc", true},
-      {" http://10.0.0.5/prov/", true},
-      {"https://pbx.example.com/prov/abc", false},
-      {"HTTPS://pbx.example.com/", false},
-      {"tftp://10.0.0.5/", false},
-      {"", false},
-      {"httpx://pbx.example.com/", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(isPlainHttpLink(QLatin1String(c.url)), c.plain) << c.url;
-}
-
-// The stand-in hands out its links on its own plain-HTTP address, as a server without TLS does.
-TEST_F(DeskPhoneServer, ThePanelWarnsOfAPlainHttpLink) {
-  DeskPhoneClaimState::Context ctx = claimContext();
-  ctx.extensionsRead = ctx.extensionsWrite = true;
-  DeskPhoneClaimState panel(labelPhone(), ctx);
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return !panel.loadingExtensions(); }));
-  EXPECT_FALSE(panel.plainLink());  // nothing to warn of before a link
-  panel.chooseExtension(QStringLiteral("e-204"));
-  panel.provision();
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return panel.mode() == u"delivery"; }));
-  EXPECT_TRUE(panel.url().startsWith(QLatin1String("http://"))) << panel.url().toStdString();
-  EXPECT_TRUE(panel.plainLink());
 }
 
 TEST_F(DeskPhoneServer, TheStandInIsStrict) {
