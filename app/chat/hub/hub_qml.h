@@ -54,6 +54,13 @@ struct HubRoomActionsForeign {
   QML_UNCREATABLE("given by the messages hub")
 };
 
+struct RoomWebhooksForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::RoomWebhooks)
+  QML_NAMED_ELEMENT(RoomWebhooks)
+  QML_UNCREATABLE("given by the room details page")
+};
+
 class MessagesHubStateQml : public MessagesHubState {
   Q_OBJECT
   QML_NAMED_ELEMENT(MessagesHubState)

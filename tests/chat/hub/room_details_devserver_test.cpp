@@ -187,43 +187,46 @@ TEST_F(RoomDetailsOnServer, JoinRequestsWhoMayJoinPictureRemovalAndTheRequiredFl
 
 TEST_F(RoomDetailsOnServer, WebhookCredentialsShownOnceAndCopiedOnlyOnRequest) {
   details_.start();
-  ASSERT_TRUE(waitUntil([&] { return details_.loaded() && details_.webhooksLoaded(); }));
+  ASSERT_TRUE(waitUntil([&] { return details_.loaded() && details_.webhooks()->loaded(); }));
   QClipboard* clipboard = QGuiApplication::clipboard();
   ASSERT_NE(clipboard, nullptr);
   clipboard->setText("before");
 
-  EXPECT_FALSE(details_.createWebhook(false, "Deploys", "http://ci.example/hook", ""));  // not https
-  EXPECT_FALSE(details_.createWebhook(true, "   ", "", ""));
-  ASSERT_TRUE(details_.createWebhook(true, " Alerts ", "", "Bot"));
-  ASSERT_TRUE(waitUntil([&] { return details_.revealValue().has_value(); }, std::chrono::seconds(15)));
-  EXPECT_TRUE(details_.revealValue()->isUrl);
-  EXPECT_EQ(details_.revealValue()->name, "Alerts");
-  EXPECT_TRUE(details_.revealValue()->value.startsWith(server_.baseUrl() + "/api/v1/hooks/wh-1-k"));
+  EXPECT_FALSE(details_.webhooks()->create(false, "Deploys", "http://ci.example/hook", ""));  // not https
+  EXPECT_FALSE(details_.webhooks()->create(true, "   ", "", ""));
+  ASSERT_TRUE(details_.webhooks()->create(true, " Alerts ", "", "Bot"));
+  ASSERT_TRUE(waitUntil([&] { return details_.webhooks()->revealValue().has_value(); }, std::chrono::seconds(15)));
+  EXPECT_TRUE(details_.webhooks()->revealValue()->isUrl);
+  EXPECT_EQ(details_.webhooks()->revealValue()->name, "Alerts");
+  EXPECT_TRUE(details_.webhooks()->revealValue()->value.startsWith(server_.baseUrl() + "/api/v1/hooks/wh-1-k"));
   ASSERT_TRUE(idle());
-  ASSERT_TRUE(waitUntil([&] { return details_.webhookList().size() == 1; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil([&] { return details_.webhooks()->list().size() == 1; }, std::chrono::seconds(15)));
   EXPECT_EQ(clipboard->text(), "before");
-  details_.copyReveal();
-  EXPECT_EQ(clipboard->text(), details_.revealValue()->value);
-  details_.clearReveal();
-  EXPECT_FALSE(details_.revealValue().has_value());
-  details_.copyReveal();  // nothing left to copy
+  details_.webhooks()->copyReveal();
+  EXPECT_EQ(clipboard->text(), details_.webhooks()->revealValue()->value);
+  details_.webhooks()->clearReveal();
+  EXPECT_FALSE(details_.webhooks()->revealValue().has_value());
+  details_.webhooks()->copyReveal();  // nothing left to copy
   EXPECT_TRUE(clipboard->text().startsWith(server_.baseUrl()));
 
-  ASSERT_TRUE(details_.createWebhook(false, "Deploys", "https://ci.example/hook", ""));
+  ASSERT_TRUE(details_.webhooks()->create(false, "Deploys", "https://ci.example/hook", ""));
   ASSERT_TRUE(
-      waitUntil([&] { return details_.revealValue() && !details_.revealValue()->isUrl; }, std::chrono::seconds(15)));
-  const QString first = details_.revealValue()->value;
+      waitUntil([&] { return details_.webhooks()->revealValue() && !details_.webhooks()->revealValue()->isUrl; },
+                std::chrono::seconds(15)));
+  const QString first = details_.webhooks()->revealValue()->value;
   ASSERT_TRUE(idle());
-  details_.rotateWebhook("wh-2");
-  ASSERT_TRUE(waitUntil([&] { return details_.revealValue() && details_.revealValue()->value != first; },
-                        std::chrono::seconds(15)));
+  details_.webhooks()->rotate("wh-2");
+  ASSERT_TRUE(waitUntil(
+      [&] { return details_.webhooks()->revealValue() && details_.webhooks()->revealValue()->value != first; },
+      std::chrono::seconds(15)));
   ASSERT_TRUE(idle());
-  details_.toggleWebhook("wh-2");
-  ASSERT_TRUE(waitUntil([&] { return details_.webhookList().size() == 2 && !details_.webhookList().at(1).enabled; },
-                        std::chrono::seconds(15)));
+  details_.webhooks()->toggle("wh-2");
+  ASSERT_TRUE(
+      waitUntil([&] { return details_.webhooks()->list().size() == 2 && !details_.webhooks()->list().at(1).enabled; },
+                std::chrono::seconds(15)));
   ASSERT_TRUE(idle());
-  details_.deleteWebhook("wh-1");
-  ASSERT_TRUE(waitUntil([&] { return details_.webhookList().size() == 1; }, std::chrono::seconds(15)));
+  details_.webhooks()->remove("wh-1");
+  ASSERT_TRUE(waitUntil([&] { return details_.webhooks()->list().size() == 1; }, std::chrono::seconds(15)));
 
   // Creating and rotating are not writes the offline outbox holds for later.
   core::RestGroup rest(std::make_shared<platform::HttpClient>(), server_.baseUrl());

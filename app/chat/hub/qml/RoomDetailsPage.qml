@@ -303,7 +303,7 @@ SimplePage {
                         const ask = confirmPopup.ask
                         confirmPopup.close()
                         if (ask.action === "transfer") st.transferOwner(ask.userId)
-                        else if (ask.action === "revoke") st.deleteWebhook(ask.userId)
+                        else if (ask.action === "revoke") st.webhooks.remove(ask.userId)
                         else st.removeMember(ask.userId)
                     }
                 }
@@ -405,7 +405,7 @@ SimplePage {
             Rectangle {
                 id: revealBox
                 objectName: "chat-webhook-reveal"
-                readonly property webhookReveal shown: st.reveal
+                readonly property webhookReveal shown: st.webhooks.reveal
                 visible: revealBox.shown.value !== ""
                 width: hooks.inner
                 height: revealColumn.implicitHeight + 24
@@ -442,32 +442,32 @@ SimplePage {
                             size: "small"
                             property bool copied: false
                             label: Texts.t(copied ? "app.chat_rich.copied" : "app.chat_rich.copy")
-                            onClicked: { st.copyReveal(); copied = true }
+                            onClicked: { st.webhooks.copyReveal(); copied = true }
                         }
                         TarnButton {
                             objectName: "chat-webhook-done"
                             variant: "ghost"
                             size: "small"
                             label: Texts.t("app.chat_rich.done")
-                            onClicked: { copyButton.copied = false; st.clearReveal() }
+                            onClicked: { copyButton.copied = false; st.webhooks.clearReveal() }
                         }
                     }
                 }
             }
             TarnLabel {
-                visible: st.webhooksFailed
+                visible: st.webhooks.failed
                 text: Texts.t("app.chat.err.generic")
                 color: TarnTokens.danger
             }
             TarnLabel {
                 objectName: "chat-webhooks-empty"
-                visible: st.webhooksLoaded && hookList.count === 0
+                visible: st.webhooks.loaded && hookList.count === 0
                 text: Texts.t("app.chat_rich.no_webhooks")
                 color: TarnTokens.textSecondary
             }
             Repeater {
                 id: hookList
-                model: st.webhooks
+                model: st.webhooks.rows
                 delegate: Column {
                     id: hook
                     required property string webhookId
@@ -513,8 +513,8 @@ SimplePage {
                     Flow {
                         width: parent.width
                         spacing: 8
-                        TarnButton { objectName: "chat-webhook-toggle-" + hook.webhookId; variant: "secondary"; size: "small"; enabled: st.busy === "" && st.canEdit; loading: st.busy === "hook-" + hook.webhookId; label: Texts.t(hook.enabled ? "app.chat_rich.disable" : "app.chat_rich.enable"); onClicked: st.toggleWebhook(hook.webhookId) }
-                        TarnButton { objectName: "chat-webhook-rotate-" + hook.webhookId; variant: "secondary"; size: "small"; enabled: st.busy === "" && st.canEdit; label: Texts.t(hook.direction === "incoming" ? "app.chat_rich.rotate_url" : "app.chat_rich.rotate_secret"); onClicked: st.rotateWebhook(hook.webhookId) }
+                        TarnButton { objectName: "chat-webhook-toggle-" + hook.webhookId; variant: "secondary"; size: "small"; enabled: st.busy === "" && st.canEdit; loading: st.busy === "hook-" + hook.webhookId; label: Texts.t(hook.enabled ? "app.chat_rich.disable" : "app.chat_rich.enable"); onClicked: st.webhooks.toggle(hook.webhookId) }
+                        TarnButton { objectName: "chat-webhook-rotate-" + hook.webhookId; variant: "secondary"; size: "small"; enabled: st.busy === "" && st.canEdit; label: Texts.t(hook.direction === "incoming" ? "app.chat_rich.rotate_url" : "app.chat_rich.rotate_secret"); onClicked: st.webhooks.rotate(hook.webhookId) }
                         TarnButton { objectName: "chat-webhook-revoke-" + hook.webhookId; variant: "danger"; size: "small"; enabled: st.busy === "" && st.canEdit; label: Texts.t("app.chat_rich.revoke"); onClicked: confirmPopup.askFor("revoke", hook.webhookId, hook.name) }
                     }
                 }
@@ -544,7 +544,7 @@ SimplePage {
                 width: hooks.inner
                 label: Texts.t("app.chat_rich.url")
                 maxLength: 2048
-                error: hooks.attempted && !st.webhookUrlUsable(text) ? Texts.t("app.chat_rich.url_invalid") : ""
+                error: hooks.attempted && !st.webhooks.urlUsable(text) ? Texts.t("app.chat_rich.url_invalid") : ""
                 onEdited: (value) => text = value
             }
             TarnTextField {
@@ -564,7 +564,7 @@ SimplePage {
                 loading: st.busy === "create"
                 onClicked: {
                     hooks.attempted = true
-                    if (st.createWebhook(hooks.incoming, hookName.text, hookUrl.text, hookBot.text)) {
+                    if (st.webhooks.create(hooks.incoming, hookName.text, hookUrl.text, hookBot.text)) {
                         hooks.attempted = false
                         hookName.text = ""
                         hookUrl.text = ""
