@@ -54,6 +54,13 @@ struct HubRoomActionsForeign {
   QML_UNCREATABLE("given by the messages hub")
 };
 
+struct RoomMembersForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::RoomMembers)
+  QML_NAMED_ELEMENT(RoomMembers)
+  QML_UNCREATABLE("given by the room details page")
+};
+
 struct RoomWebhooksForeign {
   Q_GADGET
   QML_FOREIGN(tarn::chat::hub::RoomWebhooks)

@@ -38,38 +38,16 @@ QJsonObject roomPatchBody(const ChatRoom& room, const QString& name, const QStri
                 : QJsonValue(QJsonValue::Null)}};
 }
 
-QList<MemberRow> memberRows(const ChatRoomDetail& detail, const QString& myId, bool settingsPermission) {
-  const ChatRoom& room = detail.room;
-  const bool canEdit = room.canManage || room.myRole == u"owner" || room.myRole == u"admin";
-  const bool canTransfer = room.myRole == u"owner" || (settingsPermission && room.canManage);
-  QList<MemberRow> rows;
-  for (const ChatMember& m : detail.members) {
-    MemberRow r{m.userId, m.displayName, m.role, m.userId == myId};
-    const bool controls = !r.self && m.role != u"owner";
-    r.canTransfer = controls && canTransfer && !room.systemChannel;
-    r.canRemove = controls && canEdit && (m.role == u"member" || room.myRole == u"owner");
-    r.canToggleAdmin = m.role != u"owner" && room.canManage;
-    rows.append(r);
-  }
-  return rows;
-}
-
 RoomDetailsState::RoomDetailsState(QObject* parent)
     : platform::ViewModel(parent),
-      members_(std::make_unique<platform::KeyedListModel<MemberRow>>(
-          [](const MemberRow& r) { return r.userId; },
-          std::vector<platform::ListRole<MemberRow>>{
-              platform::listRole("userId", &MemberRow::userId), platform::listRole("name", &MemberRow::name),
-              platform::listRole("role", &MemberRow::role), platform::listRole("self", &MemberRow::self),
-              platform::listRole("canRemove", &MemberRow::canRemove),
-              platform::listRole("canToggleAdmin", &MemberRow::canToggleAdmin),
-              platform::listRole("canTransfer", &MemberRow::canTransfer)})),
       requests_(std::make_unique<platform::KeyedListModel<JoinRequestRow>>(
           [](const JoinRequestRow& r) { return r.userId; },
           std::vector<platform::ListRole<JoinRequestRow>>{platform::listRole("userId", &JoinRequestRow::userId),
                                                           platform::listRole("name", &JoinRequestRow::name),
                                                           platform::listRole("note", &JoinRequestRow::note)})),
+      members_(new RoomMembers(*this)),
       webhooks_(new RoomWebhooks(*this)) {
+  connect(this, &RoomDetailsState::changed, members_, &RoomMembers::redraw);
   connect(this, &RoomDetailsState::changed, webhooks_, &RoomWebhooks::redraw);
 }
 
@@ -131,7 +109,7 @@ void RoomDetailsState::start() {
 
 void RoomDetailsState::rebuild() {
   try {
-    members_->setItems(detail_ ? memberRows(*detail_, myId_, settingsPermission_) : QList<MemberRow>());
+    members_->fill();
     requests_->setItems(requestRows_);
     webhooks_->fill();
   } catch (const platform::ListModelError&) {
@@ -273,66 +251,6 @@ void RoomDetailsState::setArchived(bool archive) {
         archive ? QStringLiteral("PUT") : QStringLiteral("DELETE"), roomPath(id).seg(QStringLiteral("archive")));
     (void)co_await std::move(c);
   });
-}
-
-void RoomDetailsState::toggleAdmin(const QString& userId) {
-  if (!detail_) return;
-  QString role;
-  for (const ChatMember& m : detail_->members)
-    if (m.userId == userId) role = m.role == u"admin" ? QStringLiteral("member") : QStringLiteral("admin");
-  if (role.isEmpty()) return;
-  std::shared_ptr<core::ApiClient> api = this->api();
-  const QString id = roomId_;
-  run(QStringLiteral("role-") + userId, [api, id, userId, role]() -> QCoro::Task<void> {
-    QCoro::Task<QJsonObject> c = api->group<RoomDetailsApi>().call(
-        QStringLiteral("PUT"), roomPath(id).seg(QStringLiteral("members")).id(userId).seg(QStringLiteral("role")),
-        QJsonObject{{QStringLiteral("role"), role}}, kAnyVersion);
-    (void)co_await std::move(c);
-  });
-}
-
-void RoomDetailsState::transferOwner(const QString& userId) {
-  std::shared_ptr<core::ApiClient> api = this->api();
-  const QString id = roomId_;
-  run(
-      QStringLiteral("owner-") + userId,
-      [api, id, userId]() -> QCoro::Task<void> {
-        QCoro::Task<QJsonObject> c =
-            api->group<RoomDetailsApi>().call(QStringLiteral("PUT"), roomPath(id).seg(QStringLiteral("owner")),
-                                              QJsonObject{{QStringLiteral("user_id"), userId}});
-        (void)co_await std::move(c);
-      },
-      QStringLiteral("app.chat_x.transferred"));
-}
-
-void RoomDetailsState::removeMember(const QString& userId) {
-  std::shared_ptr<core::ApiClient> api = this->api();
-  const QString id = roomId_;
-  run(QStringLiteral("remove-") + userId, [api, id, userId]() -> QCoro::Task<void> {
-    QCoro::Task<void> c = api->group<ChatApi>().removeMember(id, userId);
-    co_await std::move(c);
-  });
-}
-
-void RoomDetailsState::addMembers(const QStringList& userIds) {
-  if (userIds.isEmpty() || !detail_) return;
-  std::shared_ptr<core::ApiClient> api = this->api();
-  const QString id = roomId_;
-  const QList<QString> ids(userIds.begin(), userIds.end());
-  run(
-      QStringLiteral("invite"),
-      [api, id, ids]() -> QCoro::Task<void> {
-        QCoro::Task<ChatRoomDetail> c = api->group<ChatApi>().addMembers(id, ids);
-        (void)co_await std::move(c);
-      },
-      QStringLiteral("app.chat_x.invited"));
-}
-
-QStringList RoomDetailsState::memberIds() const {
-  QStringList out;
-  if (detail_)
-    for (const ChatMember& m : detail_->members) out.append(m.userId);
-  return out;
 }
 
 void RoomDetailsState::uploadAvatar(const QUrl& file) {

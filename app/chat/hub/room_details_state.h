@@ -7,13 +7,11 @@
 //   setRoomRequired   PUT    chat/rooms/{room}/required {required} (system rooms, "settings:write")
 //   deleteRoomAvatar  DELETE chat/rooms/{room}/avatar
 //   setRoomArchived   PUT | DELETE chat/rooms/{room}/archive
-//   transferOwner     PUT    chat/rooms/{room}/owner {user_id}
-//   setMemberRole     PUT    chat/rooms/{room}/members/{user}/role  If-Match "*"  {role}
-//   removeMember      DELETE chat/rooms/{room}/members/{user}
 //   uploadAvatar      PUT    chat/rooms/{room}/avatar  the raw image bytes
-// Its webhooks are RoomWebhooks (state.webhooks).
+// Its members are RoomMembers (state.members), its webhooks RoomWebhooks (state.webhooks).
 // Threading: event loop only.
 
+#include "app/chat/hub/room_members.h"
 #include "app/chat/hub/room_webhooks.h"
 #include "app/chat/model/chat_room.h"
 #include "app/chat/model/room_admin_records.h"
@@ -33,17 +31,6 @@ class ApiClient;
 
 namespace tarn::chat::hub {
 
-struct MemberRow {
-  QString userId;
-  QString name;
-  QString role;
-  bool self = false;
-  bool canRemove = false;
-  bool canToggleAdmin = false;
-  bool canTransfer = false;
-  bool operator==(const MemberRow&) const = default;
-};
-
 struct JoinRequestRow {
   QString userId;
   QString name;
@@ -58,13 +45,10 @@ QString joinChoiceOfRoom(const ChatRoom& room);
 QJsonObject roomPatchBody(const ChatRoom& room, const QString& name, const QString& description,
                           const QString& joinChoice);
 
-// The member rows for this room as the user `myId` sees them.
-QList<MemberRow> memberRows(const ChatRoomDetail& detail, const QString& myId, bool settingsPermission);
-
 class RoomDetailsState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QString roomId READ roomId WRITE setRoomId NOTIFY changed)
-  Q_PROPERTY(QObject* members READ membersObject CONSTANT)
+  Q_PROPERTY(tarn::chat::hub::RoomMembers* members READ members CONSTANT)
   Q_PROPERTY(tarn::chat::hub::RoomWebhooks* webhooks READ webhooks CONSTANT)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
@@ -74,7 +58,6 @@ class RoomDetailsState : public platform::ViewModel {
   Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
   Q_PROPERTY(bool archived READ archived NOTIFY changed)
   Q_PROPERTY(bool hasAvatar READ hasAvatar NOTIFY changed)
-  Q_PROPERTY(int memberCount READ memberCount NOTIFY changed)
   Q_PROPERTY(int retentionDays READ retentionDays NOTIFY changed)
   Q_PROPERTY(QString busy READ busy NOTIFY changed)
   Q_PROPERTY(QObject* joinRequests READ joinRequestsObject CONSTANT)
@@ -95,9 +78,8 @@ class RoomDetailsState : public platform::ViewModel {
 
   QString roomId() const { return roomId_; }
   void setRoomId(const QString& id);
-  QObject* membersObject() { return members_.get(); }
+  RoomMembers* members() const { return members_; }
   RoomWebhooks* webhooks() const { return webhooks_; }
-  platform::KeyedListModel<MemberRow>& memberList() { return *members_; }
   bool loaded() const { return detail_.has_value(); }
   QString postChoice() const {
     return detail_ && detail_->room.roomType == u"announcement" ? QStringLiteral("admins") : QStringLiteral("everyone");
@@ -111,7 +93,6 @@ class RoomDetailsState : public platform::ViewModel {
   bool canEdit() const;
   bool archived() const { return detail_ && detail_->room.archivedAt.has_value(); }
   bool hasAvatar() const { return detail_ && detail_->room.hasAvatar.value_or(false); }
-  int memberCount() const { return detail_ ? int(detail_->members.size()) : 0; }
   int retentionDays() const { return detail_ ? static_cast<int>(detail_->room.retentionDays.value_or(0)) : 0; }
   QString busy() const { return busy_; }
   QObject* joinRequestsObject() { return requests_.get(); }
@@ -139,13 +120,6 @@ class RoomDetailsState : public platform::ViewModel {
   Q_INVOKABLE void reload();
   Q_INVOKABLE void save();
   Q_INVOKABLE void setArchived(bool archived);
-  Q_INVOKABLE void toggleAdmin(const QString& userId);
-  Q_INVOKABLE void transferOwner(const QString& userId);
-  Q_INVOKABLE void removeMember(const QString& userId);
-  // Adds the colleagues picked in the add-members sheet.
-  Q_INVOKABLE void addMembers(const QStringList& userIds);
-  // Who the add-members sheet leaves out: the room's members, and the user.
-  Q_INVOKABLE QStringList memberIds() const;
   Q_INVOKABLE QString myId() const { return myId_; }
   // The picture from a local file (the picker's choice).
   Q_INVOKABLE void uploadAvatar(const QUrl& file);
@@ -165,7 +139,6 @@ class RoomDetailsState : public platform::ViewModel {
   void loadJoinRequests();
   QCoro::Task<void> runTask(QString busyKey, std::function<QCoro::Task<void>()> action, QString successKey);
 
-  std::unique_ptr<platform::KeyedListModel<MemberRow>> members_;
   std::unique_ptr<platform::KeyedListModel<JoinRequestRow>> requests_;
   QList<JoinRequestRow> requestRows_;
   QString joinChoice_;
@@ -179,6 +152,7 @@ class RoomDetailsState : public platform::ViewModel {
   QString description_;
   QString myId_;
   QString busy_;
+  RoomMembers* members_ = nullptr;
   RoomWebhooks* webhooks_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -41,8 +41,8 @@ class RoomDetailsOnServer : public ::testing::Test {
     details_.setRoomId("room-ops");
   }
   const hub::MemberRow* member(const QString& id) {
-    for (int i = 0; i < details_.memberList().size(); ++i)
-      if (details_.memberList().at(i).userId == id) return &details_.memberList().at(i);
+    for (int i = 0; i < details_.members()->list().size(); ++i)
+      if (details_.members()->list().at(i).userId == id) return &details_.members()->list().at(i);
     return nullptr;
   }
   bool idle() {
@@ -57,7 +57,7 @@ class RoomDetailsOnServer : public ::testing::Test {
 
 TEST_F(RoomDetailsOnServer, MembersRolesNameArchiveAndPicture) {
   details_.start();
-  ASSERT_TRUE(waitUntil([&] { return details_.loaded() && details_.memberList().size() == 3; }));
+  ASSERT_TRUE(waitUntil([&] { return details_.loaded() && details_.members()->list().size() == 3; }));
   EXPECT_TRUE(details_.canEdit());
   EXPECT_EQ(details_.name(), "Ops");
   ASSERT_NE(member("u-demo"), nullptr);
@@ -65,9 +65,9 @@ TEST_F(RoomDetailsOnServer, MembersRolesNameArchiveAndPicture) {
   EXPECT_FALSE(member("u-demo")->canRemove);
   EXPECT_TRUE(member("u-ann")->canRemove);
 
-  details_.toggleAdmin("u-ann");
+  details_.members()->toggleAdmin("u-ann");
   ASSERT_TRUE(waitUntil([&] { return member("u-ann") && member("u-ann")->role == "admin"; }, std::chrono::seconds(15)));
-  details_.toggleAdmin("u-ann");
+  details_.members()->toggleAdmin("u-ann");
   ASSERT_TRUE(
       waitUntil([&] { return member("u-ann") && member("u-ann")->role == "member"; }, std::chrono::seconds(15)));
 
@@ -94,7 +94,7 @@ TEST_F(RoomDetailsOnServer, MembersRolesNameArchiveAndPicture) {
   EXPECT_EQ(server_.plain("GET", "/api/v1/chat/rooms/room-ops/avatar", {}, server_.signIn()).body.size(), 512);
 
   // A member removed leaves the list.
-  details_.removeMember("u-bob");
+  details_.members()->remove("u-bob");
   ASSERT_TRUE(
       waitUntil([&] { return member("u-bob") == nullptr && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
 }

@@ -168,10 +168,10 @@ SimplePage {
                 model: addPopup.opened ? 1 : 0
                 delegate: AddMembersSheet {
                     width: addPopup.availableWidth
-                    excluded: st.memberIds()
+                    excluded: st.members.ids()
                     ownId: st.myId()
                     onCancelled: addPopup.close()
-                    onDone: (ids) => { addPopup.close(); st.addMembers(ids) }
+                    onDone: (ids) => { addPopup.close(); st.members.add(ids) }
                 }
             }
         }
@@ -302,9 +302,9 @@ SimplePage {
                     onClicked: {
                         const ask = confirmPopup.ask
                         confirmPopup.close()
-                        if (ask.action === "transfer") st.transferOwner(ask.userId)
+                        if (ask.action === "transfer") st.members.transferOwner(ask.userId)
                         else if (ask.action === "revoke") st.webhooks.remove(ask.userId)
-                        else st.removeMember(ask.userId)
+                        else st.members.remove(ask.userId)
                     }
                 }
             }
@@ -314,7 +314,7 @@ SimplePage {
     TarnSection {
         visible: st.loaded
         width: parent.width
-        header: Texts.t("app.chat_x.members_count", { "count": st.memberCount })
+        header: Texts.t("app.chat_x.members_count", { "count": st.members.count })
         Column {
             width: parent ? parent.width : 0
             leftPadding: 12
@@ -328,7 +328,7 @@ SimplePage {
                 onTapped: addPopup.open()
             }
             Repeater {
-                model: st.members
+                model: st.members.rows
                 delegate: Item {
                     id: m
                     required property string userId
@@ -363,7 +363,7 @@ SimplePage {
                             enabled: st.busy === ""
                             loading: st.busy === "role-" + m.userId
                             label: Texts.t(m.role === "admin" ? "app.chat_rich.make_member" : "app.chat_rich.make_admin")
-                            onClicked: st.toggleAdmin(m.userId)
+                            onClicked: st.members.toggleAdmin(m.userId)
                         }
                         TarnButton {
                             objectName: "chat-manage-owner-" + m.userId
