@@ -61,6 +61,13 @@ struct RoomMembersForeign {
   QML_UNCREATABLE("given by the room details page")
 };
 
+struct RoomJoinRequestsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::RoomJoinRequests)
+  QML_NAMED_ELEMENT(RoomJoinRequests)
+  QML_UNCREATABLE("given by the room details page")
+};
+
 struct RoomWebhooksForeign {
   Q_GADGET
   QML_FOREIGN(tarn::chat::hub::RoomWebhooks)

@@ -40,14 +40,11 @@ QJsonObject roomPatchBody(const ChatRoom& room, const QString& name, const QStri
 
 RoomDetailsState::RoomDetailsState(QObject* parent)
     : platform::ViewModel(parent),
-      requests_(std::make_unique<platform::KeyedListModel<JoinRequestRow>>(
-          [](const JoinRequestRow& r) { return r.userId; },
-          std::vector<platform::ListRole<JoinRequestRow>>{platform::listRole("userId", &JoinRequestRow::userId),
-                                                          platform::listRole("name", &JoinRequestRow::name),
-                                                          platform::listRole("note", &JoinRequestRow::note)})),
       members_(new RoomMembers(*this)),
+      requests_(new RoomJoinRequests(*this)),
       webhooks_(new RoomWebhooks(*this)) {
   connect(this, &RoomDetailsState::changed, members_, &RoomMembers::redraw);
+  connect(this, &RoomDetailsState::changed, requests_, &RoomJoinRequests::redraw);
   connect(this, &RoomDetailsState::changed, webhooks_, &RoomWebhooks::redraw);
 }
 
@@ -110,7 +107,7 @@ void RoomDetailsState::start() {
 void RoomDetailsState::rebuild() {
   try {
     members_->fill();
-    requests_->setItems(requestRows_);
+    requests_->fill();
     webhooks_->fill();
   } catch (const platform::ListModelError&) {
     // A repeated id from the server: the lists stay as they were.
@@ -139,7 +136,7 @@ void RoomDetailsState::reload() {
             self->name_ = self->detail_->room.name;
             self->description_ = self->detail_->room.description.value_or(QString());
             self->joinChoice_ = joinChoiceOfRoom(self->detail_->room);
-            if (self->canEdit()) self->loadJoinRequests();
+            if (self->canEdit()) self->requests_->load();
           }
           self->rebuild();
         });
@@ -157,40 +154,6 @@ void RoomDetailsState::reload() {
 }
 
 std::shared_ptr<core::ApiClient> RoomDetailsState::api() { return container().read(core::apiClientProvider); }
-
-void RoomDetailsState::loadJoinRequests() {
-  std::shared_ptr<core::ApiClient> api = this->api();
-  std::shared_ptr<bool> alive = alive_;
-  platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QString roomId, std::shared_ptr<bool> alive,
-         RoomDetailsState* self) -> QCoro::Task<void> {
-        std::function<QCoro::Task<QJsonObject>()> load = [api, roomId] {
-          return api->group<RoomDetailsApi>().call(QStringLiteral("GET"),
-                                                   roomPath(roomId).seg(QStringLiteral("join-requests")));
-        };
-        QCoro::Task<QJsonObject> loading = guardChatCall<QJsonObject>(std::move(load));
-        QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-          const QJsonObject page = co_await std::move(loading);
-          QList<JoinRequestRow> rows;
-          for (const QJsonValue& v : page.value(QStringLiteral("items")).toArray()) {
-            const QJsonObject o = v.toObject();
-            const QString user = o.value(QStringLiteral("user_id")).toString();
-            if (user.isEmpty()) continue;
-            rows.append(
-                {user, o.value(QStringLiteral("display_name")).toString(), o.value(QStringLiteral("note")).toString()});
-          }
-          if (!*alive || self->roomId_ != roomId) co_return;
-          self->requestRows_ = std::move(rows);
-          self->rebuild();
-        });
-        const platform::Outcome<void> ran = co_await std::move(attempt);
-        if (!ran) {
-          platform::noteHandledFailure("chat.hub", "the join requests were not read; the section keeps what it showed",
-                                       ran.failure());
-        }
-      }(api, roomId_, alive, this),
-      QStringLiteral("[chat] join requests"));
-}
 
 void RoomDetailsState::run(const QString& busyKey, std::function<QCoro::Task<void>()> action,
                            const QString& successKey) {
@@ -307,18 +270,6 @@ void RoomDetailsState::choosePost(const QString& choice) {
   run(QStringLiteral("type"), [api, id, type]() -> QCoro::Task<void> {
     QCoro::Task<ChatRoomSummary> c = api->group<ChatApi>().setRoomType(id, type);
     (void)co_await std::move(c);
-  });
-}
-
-void RoomDetailsState::decideJoinRequest(const QString& userId, bool approve) {
-  std::shared_ptr<core::ApiClient> api = this->api();
-  const QString id = roomId_;
-  std::shared_ptr<bool> alive = alive_;
-  RoomDetailsState* self = this;
-  run(QStringLiteral("req-") + userId, [api, id, userId, approve, alive, self]() -> QCoro::Task<void> {
-    QCoro::Task<void> c = api->group<ChatApi>().decideJoinRequest(id, userId, approve);
-    co_await std::move(c);
-    if (*alive) self->loadJoinRequests();
   });
 }
 

@@ -2,15 +2,15 @@
 // The room details page: the room's name, description and picture, its members with their
 // roles, its webhooks, and archiving. Managers edit; everyone else reads the member list.
 //   patchRoom         PATCH  chat/rooms/{room}  If-Match "*"  {category, description, join_requests, name, visibility}
-//   joinRequests      GET    chat/rooms/{room}/join-requests -> {items}; decided with
-//   decideJoinRequest POST   chat/rooms/{room}/join-requests/{user} {approve}, then read again
 //   setRoomRequired   PUT    chat/rooms/{room}/required {required} (system rooms, "settings:write")
 //   deleteRoomAvatar  DELETE chat/rooms/{room}/avatar
 //   setRoomArchived   PUT | DELETE chat/rooms/{room}/archive
 //   uploadAvatar      PUT    chat/rooms/{room}/avatar  the raw image bytes
-// Its members are RoomMembers (state.members), its webhooks RoomWebhooks (state.webhooks).
+// Its members are RoomMembers (state.members), who asked to join RoomJoinRequests
+// (state.joinRequests), its webhooks RoomWebhooks (state.webhooks).
 // Threading: event loop only.
 
+#include "app/chat/hub/room_join_requests.h"
 #include "app/chat/hub/room_members.h"
 #include "app/chat/hub/room_webhooks.h"
 #include "app/chat/model/chat_room.h"
@@ -30,13 +30,6 @@ class ApiClient;
 }
 
 namespace tarn::chat::hub {
-
-struct JoinRequestRow {
-  QString userId;
-  QString name;
-  QString note;
-  bool operator==(const JoinRequestRow&) const = default;
-};
 
 // Who may join, as the page offers it: "company" (open), "ask" (by request), "invited".
 QString joinChoiceOfRoom(const ChatRoom& room);
@@ -60,8 +53,7 @@ class RoomDetailsState : public platform::ViewModel {
   Q_PROPERTY(bool hasAvatar READ hasAvatar NOTIFY changed)
   Q_PROPERTY(int retentionDays READ retentionDays NOTIFY changed)
   Q_PROPERTY(QString busy READ busy NOTIFY changed)
-  Q_PROPERTY(QObject* joinRequests READ joinRequestsObject CONSTANT)
-  Q_PROPERTY(int requestCount READ requestCount NOTIFY changed)
+  Q_PROPERTY(tarn::chat::hub::RoomJoinRequests* joinRequests READ joinRequests CONSTANT)
   Q_PROPERTY(QString joinChoice READ joinChoice WRITE setJoinChoice NOTIFY changed)
   // Who may post: "admins" in an announcement room, else "everyone".
   Q_PROPERTY(QString postChoice READ postChoice NOTIFY changed)
@@ -95,9 +87,7 @@ class RoomDetailsState : public platform::ViewModel {
   bool hasAvatar() const { return detail_ && detail_->room.hasAvatar.value_or(false); }
   int retentionDays() const { return detail_ ? static_cast<int>(detail_->room.retentionDays.value_or(0)) : 0; }
   QString busy() const { return busy_; }
-  QObject* joinRequestsObject() { return requests_.get(); }
-  platform::KeyedListModel<JoinRequestRow>& requestList() { return *requests_; }
-  int requestCount() const { return requests_->size(); }
+  RoomJoinRequests* joinRequests() const { return requests_; }
   QString joinChoice() const { return joinChoice_; }
   void setJoinChoice(const QString& choice);
   bool systemChannel() const { return detail_ && detail_->room.systemChannel.has_value(); }
@@ -129,18 +119,14 @@ class RoomDetailsState : public platform::ViewModel {
   Q_INVOKABLE void setRequired(bool required);
   // Sends the room's new type, unless it is the one it has.
   Q_INVOKABLE void choosePost(const QString& choice);
-  Q_INVOKABLE void decideJoinRequest(const QString& userId, bool approve);
 
  signals:
   void changed();
   void toast(const QString& textKey);
 
  private:
-  void loadJoinRequests();
   QCoro::Task<void> runTask(QString busyKey, std::function<QCoro::Task<void>()> action, QString successKey);
 
-  std::unique_ptr<platform::KeyedListModel<JoinRequestRow>> requests_;
-  QList<JoinRequestRow> requestRows_;
   QString joinChoice_;
   bool settingsPermission_ = false;
   bool started_ = false;
@@ -153,6 +139,7 @@ class RoomDetailsState : public platform::ViewModel {
   QString myId_;
   QString busy_;
   RoomMembers* members_ = nullptr;
+  RoomJoinRequests* requests_ = nullptr;
   RoomWebhooks* webhooks_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

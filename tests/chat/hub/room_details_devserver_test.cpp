@@ -122,19 +122,20 @@ TEST_F(RoomDetailsOnServer, JoinRequestsWhoMayJoinPictureRemovalAndTheRequiredFl
                   QJsonObject{{"user", "u-zoe"}, {"name", "Zoe"}, {"note", "On call too"}});
   server_.control("POST", "chat/rooms/room-ops/join-request", QJsonObject{{"user", "u-yan"}, {"name", "Yan"}});
   details_.start();
-  ASSERT_TRUE(waitUntil([&] { return details_.requestCount() == 2; }, std::chrono::seconds(15)));
-  EXPECT_EQ(details_.requestList().at(0), (hub::JoinRequestRow{"u-yan", "Yan", ""}));
-  EXPECT_EQ(details_.requestList().at(1), (hub::JoinRequestRow{"u-zoe", "Zoe", "On call too"}));
+  ASSERT_TRUE(waitUntil([&] { return details_.joinRequests()->count() == 2; }, std::chrono::seconds(15)));
+  EXPECT_EQ(details_.joinRequests()->list().at(0), (hub::JoinRequestRow{"u-yan", "Yan", ""}));
+  EXPECT_EQ(details_.joinRequests()->list().at(1), (hub::JoinRequestRow{"u-zoe", "Zoe", "On call too"}));
 
   // Approving makes a member; declining does not; each decision reads the requests again.
-  details_.decideJoinRequest("u-zoe", true);
-  ASSERT_TRUE(waitUntil([&] { return details_.requestCount() == 1 && member("u-zoe"); }, std::chrono::seconds(15)));
+  details_.joinRequests()->decide("u-zoe", true);
+  ASSERT_TRUE(
+      waitUntil([&] { return details_.joinRequests()->count() == 1 && member("u-zoe"); }, std::chrono::seconds(15)));
   EXPECT_EQ(lastWrite(server_, "POST", "/api/v1/chat/rooms/room-ops/join-requests/u-zoe"),
             (QJsonObject{{"approve", true}}));
   ASSERT_TRUE(idle());
-  details_.decideJoinRequest("u-yan", false);
-  ASSERT_TRUE(
-      waitUntil([&] { return details_.requestCount() == 0 && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
+  details_.joinRequests()->decide("u-yan", false);
+  ASSERT_TRUE(waitUntil([&] { return details_.joinRequests()->count() == 0 && details_.busy().isEmpty(); },
+                        std::chrono::seconds(15)));
   EXPECT_EQ(member("u-yan"), nullptr);
   EXPECT_EQ(countOf(server_, "GET", "/api/v1/chat/rooms/room-ops/join-requests"), 3);
 

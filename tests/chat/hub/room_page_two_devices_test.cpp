@@ -47,9 +47,9 @@ TEST_F(RoomPageTwoDevices, ApprovedRequestsRequiredFlagAndPictureReachTheOtherDe
   ASSERT_EQ(laptopMembers(), 3);
   server.control("POST", "chat/rooms/room-ops/join-request", QJsonObject{{"user", "u-zoe"}, {"name", "Zoe"}});
   details.start();
-  ASSERT_TRUE(waitUntil([&] { return details.requestCount() == 1; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil([&] { return details.joinRequests()->count() == 1; }, std::chrono::seconds(15)));
 
-  details.decideJoinRequest("u-zoe", true);
+  details.joinRequests()->decide("u-zoe", true);
   ASSERT_TRUE(waitUntil([&] { return laptopMembers() == 4; }, std::chrono::seconds(20)));
   ASSERT_TRUE(waitUntil([&] { return details.busy().isEmpty(); }));
 

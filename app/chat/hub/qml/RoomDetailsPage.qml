@@ -195,7 +195,7 @@ SimplePage {
 
     TarnSection {
         objectName: "chat-manage-requests"
-        visible: st.loaded && st.requestCount > 0
+        visible: st.loaded && st.joinRequests.count > 0
         width: parent.width
         header: Texts.t("app.chat_x.requests")
         Column {
@@ -203,7 +203,7 @@ SimplePage {
             leftPadding: 12
             rightPadding: 12
             Repeater {
-                model: st.joinRequests
+                model: st.joinRequests.rows
                 delegate: Item {
                     id: req
                     required property string userId
@@ -236,7 +236,7 @@ SimplePage {
                             enabled: st.busy === ""
                             loading: st.busy === "req-" + req.userId
                             label: Texts.t("app.chat_x.approve")
-                            onClicked: st.decideJoinRequest(req.userId, true)
+                            onClicked: st.joinRequests.decide(req.userId, true)
                         }
                         TarnButton {
                             objectName: "chat-request-decline-" + req.userId
@@ -244,7 +244,7 @@ SimplePage {
                             size: "small"
                             enabled: st.busy === ""
                             label: Texts.t("app.chat_x.decline")
-                            onClicked: st.decideJoinRequest(req.userId, false)
+                            onClicked: st.joinRequests.decide(req.userId, false)
                         }
                     }
                 }
