@@ -54,6 +54,13 @@ struct HubRoomActionsForeign {
   QML_UNCREATABLE("given by the messages hub")
 };
 
+struct RoomAvatarForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::RoomAvatar)
+  QML_NAMED_ELEMENT(RoomAvatar)
+  QML_UNCREATABLE("given by the room details page")
+};
+
 struct RoomMembersForeign {
   Q_GADGET
   QML_FOREIGN(tarn::chat::hub::RoomMembers)

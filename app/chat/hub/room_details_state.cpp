@@ -12,9 +12,6 @@
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QJsonArray>
-
 namespace tarn::chat::hub {
 
 QString joinChoiceOfRoom(const ChatRoom& room) {
@@ -40,9 +37,11 @@ QJsonObject roomPatchBody(const ChatRoom& room, const QString& name, const QStri
 
 RoomDetailsState::RoomDetailsState(QObject* parent)
     : platform::ViewModel(parent),
+      avatar_(new RoomAvatar(*this)),
       members_(new RoomMembers(*this)),
       requests_(new RoomJoinRequests(*this)),
       webhooks_(new RoomWebhooks(*this)) {
+  connect(this, &RoomDetailsState::changed, avatar_, &RoomAvatar::redraw);
   connect(this, &RoomDetailsState::changed, members_, &RoomMembers::redraw);
   connect(this, &RoomDetailsState::changed, requests_, &RoomJoinRequests::redraw);
   connect(this, &RoomDetailsState::changed, webhooks_, &RoomWebhooks::redraw);
@@ -213,40 +212,6 @@ void RoomDetailsState::setArchived(bool archive) {
     QCoro::Task<QJsonObject> c = api->group<RoomDetailsApi>().call(
         archive ? QStringLiteral("PUT") : QStringLiteral("DELETE"), roomPath(id).seg(QStringLiteral("archive")));
     (void)co_await std::move(c);
-  });
-}
-
-void RoomDetailsState::uploadAvatar(const QUrl& file) {
-  QFile f(file.isLocalFile() ? file.toLocalFile() : file.toString());
-  if (!f.open(QIODevice::ReadOnly)) {
-    emit toast(QStringLiteral("app.chat_x.avatar_failed"));
-    return;
-  }
-  uploadAvatarBytes(f.readAll());
-}
-
-void RoomDetailsState::uploadAvatarBytes(const QByteArray& bytes) {
-  if (bytes.isEmpty()) {
-    emit toast(QStringLiteral("app.chat_x.avatar_failed"));
-    return;
-  }
-  std::shared_ptr<core::ApiClient> api = this->api();
-  const QString id = roomId_;
-  run(QStringLiteral("avatar"), [api, id, bytes]() -> QCoro::Task<void> {
-    QCoro::Task<QJsonObject> c = api->group<RoomDetailsApi>().call(
-        QStringLiteral("PUT"), roomPath(id).seg(QStringLiteral("avatar")), platform::RequestBody::bytes(bytes),
-        {{QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream")}});
-    (void)co_await std::move(c);
-  });
-}
-
-void RoomDetailsState::removeAvatar() {
-  if (!hasAvatar()) return;
-  std::shared_ptr<core::ApiClient> api = this->api();
-  const QString id = roomId_;
-  run(QStringLiteral("avatar"), [api, id]() -> QCoro::Task<void> {
-    QCoro::Task<void> c = api->group<ChatApi>().deleteRoomAvatar(id);
-    co_await std::move(c);
   });
 }
 

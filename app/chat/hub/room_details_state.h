@@ -3,24 +3,21 @@
 // roles, its webhooks, and archiving. Managers edit; everyone else reads the member list.
 //   patchRoom         PATCH  chat/rooms/{room}  If-Match "*"  {category, description, join_requests, name, visibility}
 //   setRoomRequired   PUT    chat/rooms/{room}/required {required} (system rooms, "settings:write")
-//   deleteRoomAvatar  DELETE chat/rooms/{room}/avatar
 //   setRoomArchived   PUT | DELETE chat/rooms/{room}/archive
-//   uploadAvatar      PUT    chat/rooms/{room}/avatar  the raw image bytes
-// Its members are RoomMembers (state.members), who asked to join RoomJoinRequests
-// (state.joinRequests), its webhooks RoomWebhooks (state.webhooks).
+// Its parts, each with its own calls: the picture (state.avatar), the members (state.members),
+// who asked to join (state.joinRequests) and the webhooks (state.webhooks). They run their
+// actions through run(), so one action at a time shows as busy.
 // Threading: event loop only.
 
+#include "app/chat/hub/room_avatar.h"
 #include "app/chat/hub/room_join_requests.h"
 #include "app/chat/hub/room_members.h"
 #include "app/chat/hub/room_webhooks.h"
 #include "app/chat/model/chat_room.h"
 #include "app/chat/model/room_admin_records.h"
-#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>
-#include <QtCore/QUrl>
-#include <QtCore/QVariantMap>
 
 #include <memory>
 #include <optional>
@@ -50,7 +47,7 @@ class RoomDetailsState : public platform::ViewModel {
   Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY changed)
   Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
   Q_PROPERTY(bool archived READ archived NOTIFY changed)
-  Q_PROPERTY(bool hasAvatar READ hasAvatar NOTIFY changed)
+  Q_PROPERTY(tarn::chat::hub::RoomAvatar* avatar READ avatar CONSTANT)
   Q_PROPERTY(int retentionDays READ retentionDays NOTIFY changed)
   Q_PROPERTY(QString busy READ busy NOTIFY changed)
   Q_PROPERTY(tarn::chat::hub::RoomJoinRequests* joinRequests READ joinRequests CONSTANT)
@@ -84,7 +81,7 @@ class RoomDetailsState : public platform::ViewModel {
   void setDescription(const QString& d);
   bool canEdit() const;
   bool archived() const { return detail_ && detail_->room.archivedAt.has_value(); }
-  bool hasAvatar() const { return detail_ && detail_->room.hasAvatar.value_or(false); }
+  RoomAvatar* avatar() const { return avatar_; }
   int retentionDays() const { return detail_ ? static_cast<int>(detail_->room.retentionDays.value_or(0)) : 0; }
   QString busy() const { return busy_; }
   RoomJoinRequests* joinRequests() const { return requests_; }
@@ -111,11 +108,6 @@ class RoomDetailsState : public platform::ViewModel {
   Q_INVOKABLE void save();
   Q_INVOKABLE void setArchived(bool archived);
   Q_INVOKABLE QString myId() const { return myId_; }
-  // The picture from a local file (the picker's choice).
-  Q_INVOKABLE void uploadAvatar(const QUrl& file);
-  // The cropped picture as it goes up (the crop screen's JPEG).
-  Q_INVOKABLE void uploadAvatarBytes(const QByteArray& bytes);
-  Q_INVOKABLE void removeAvatar();
   Q_INVOKABLE void setRequired(bool required);
   // Sends the room's new type, unless it is the one it has.
   Q_INVOKABLE void choosePost(const QString& choice);
@@ -138,6 +130,7 @@ class RoomDetailsState : public platform::ViewModel {
   QString description_;
   QString myId_;
   QString busy_;
+  RoomAvatar* avatar_ = nullptr;
   RoomMembers* members_ = nullptr;
   RoomJoinRequests* requests_ = nullptr;
   RoomWebhooks* webhooks_ = nullptr;

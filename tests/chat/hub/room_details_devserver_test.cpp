@@ -89,8 +89,8 @@ TEST_F(RoomDetailsOnServer, MembersRolesNameArchiveAndPicture) {
   ASSERT_TRUE(picture.open());
   picture.write(QByteArray(512, 'x'));
   picture.flush();
-  details_.uploadAvatar(QUrl::fromLocalFile(picture.fileName()));
-  ASSERT_TRUE(waitUntil([&] { return details_.hasAvatar(); }, std::chrono::seconds(15)));
+  details_.avatar()->upload(QUrl::fromLocalFile(picture.fileName()));
+  ASSERT_TRUE(waitUntil([&] { return details_.avatar()->present(); }, std::chrono::seconds(15)));
   EXPECT_EQ(server_.plain("GET", "/api/v1/chat/rooms/room-ops/avatar", {}, server_.signIn()).body.size(), 512);
 
   // A member removed leaves the list.
@@ -156,10 +156,12 @@ TEST_F(RoomDetailsOnServer, JoinRequestsWhoMayJoinPictureRemovalAndTheRequiredFl
   ASSERT_TRUE(picture.open());
   picture.write(QByteArray(64, 'x'));
   picture.flush();
-  details_.uploadAvatar(QUrl::fromLocalFile(picture.fileName()));
-  ASSERT_TRUE(waitUntil([&] { return details_.hasAvatar() && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
-  details_.removeAvatar();
-  ASSERT_TRUE(waitUntil([&] { return !details_.hasAvatar() && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
+  details_.avatar()->upload(QUrl::fromLocalFile(picture.fileName()));
+  ASSERT_TRUE(
+      waitUntil([&] { return details_.avatar()->present() && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
+  details_.avatar()->remove();
+  ASSERT_TRUE(
+      waitUntil([&] { return !details_.avatar()->present() && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
   EXPECT_EQ(countOf(server_, "DELETE", "/api/v1/chat/rooms/room-ops/avatar"), 1);
   EXPECT_EQ(server_.plain("GET", "/api/v1/chat/rooms/room-ops/avatar", {}, server_.signIn()).status, 404);
 

@@ -57,7 +57,7 @@ TEST_F(RoomPageTwoDevices, ApprovedRequestsRequiredFlagAndPictureReachTheOtherDe
   ASSERT_TRUE(picture.open());
   picture.write(QByteArray(32, 'p'));
   picture.flush();
-  details.uploadAvatar(QUrl::fromLocalFile(picture.fileName()));
+  details.avatar()->upload(QUrl::fromLocalFile(picture.fileName()));
   ASSERT_TRUE(waitUntil(
       [&] {
         const std::optional<ChatRoom> r = laptop->room("room-ops");
@@ -67,8 +67,8 @@ TEST_F(RoomPageTwoDevices, ApprovedRequestsRequiredFlagAndPictureReachTheOtherDe
   ASSERT_TRUE(waitUntil([&] { return details.busy().isEmpty(); }));
   // The page offers the removal once its own reload shows the picture, which may come after the
   // other device heard of it.
-  ASSERT_TRUE(waitUntil([&] { return details.hasAvatar(); }, std::chrono::seconds(15)));
-  details.removeAvatar();
+  ASSERT_TRUE(waitUntil([&] { return details.avatar()->present(); }, std::chrono::seconds(15)));
+  details.avatar()->remove();
   ASSERT_TRUE(waitUntil(
       [&] {
         const std::optional<ChatRoom> r = laptop->room("room-ops");

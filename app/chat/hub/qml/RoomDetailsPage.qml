@@ -93,18 +93,18 @@ SimplePage {
                 TarnButton {
                     objectName: "chat-manage-avatar"
                     variant: "secondary"
-                    label: Texts.t(st.hasAvatar ? "app.chat_x.avatar_change" : "app.chat_x.avatar_add")
+                    label: Texts.t(st.avatar.present ? "app.chat_x.avatar_change" : "app.chat_x.avatar_add")
                     enabled: st.busy === ""
                     loading: st.busy === "avatar"
                     onClicked: avatarPicker.item ? (avatarPicker.item as RoomAvatarPicker).open() : avatarPicker.active = true
                 }
                 TarnButton {
                     objectName: "chat-manage-avatar-remove"
-                    visible: st.hasAvatar
+                    visible: st.avatar.present
                     variant: "ghost"
                     label: Texts.t("app.chat_x.avatar_remove")
                     enabled: st.busy === ""
-                    onClicked: st.removeAvatar()
+                    onClicked: st.avatar.remove()
                 }
             }
             TarnLabel {
@@ -147,7 +147,7 @@ SimplePage {
     // The picked picture is cropped to a square before it goes up.
     AvatarCropSlot {
         id: cropSheet
-        onCropped: (jpeg) => st.uploadAvatarBytes(jpeg)
+        onCropped: (jpeg) => st.avatar.uploadBytes(jpeg)
     }
 
     // The add-members sheet, built each time it opens (it reads the directory then).
