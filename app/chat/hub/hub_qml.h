@@ -54,6 +54,34 @@ struct HubRoomActionsForeign {
   QML_UNCREATABLE("given by the messages hub")
 };
 
+struct RoomAvatarForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::RoomAvatar)
+  QML_NAMED_ELEMENT(RoomAvatar)
+  QML_UNCREATABLE("given by the room details page")
+};
+
+struct RoomMembersForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::RoomMembers)
+  QML_NAMED_ELEMENT(RoomMembers)
+  QML_UNCREATABLE("given by the room details page")
+};
+
+struct RoomJoinRequestsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::RoomJoinRequests)
+  QML_NAMED_ELEMENT(RoomJoinRequests)
+  QML_UNCREATABLE("given by the room details page")
+};
+
+struct RoomWebhooksForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::RoomWebhooks)
+  QML_NAMED_ELEMENT(RoomWebhooks)
+  QML_UNCREATABLE("given by the room details page")
+};
+
 class MessagesHubStateQml : public MessagesHubState {
   Q_OBJECT
   QML_NAMED_ELEMENT(MessagesHubState)

@@ -1,5 +1,6 @@
 #include "app/chat/hub/room_details_state.h"
 
+#include "app/chat/hub/room_details_api.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
@@ -11,102 +12,7 @@
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QJsonArray>
-#include <QtCore/QLocale>
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
-
 namespace tarn::chat::hub {
-
-namespace {
-
-// The page's REST calls: a JSON reply as an object (empty when there is none).
-class RoomDetailsApi final : public core::RestGroup {
- public:
-  using RestGroup::RestGroup;
-  QCoro::Task<QJsonObject> call(QString method, core::ApiPath path, platform::RequestBody body = {},
-                                core::OptionalPairs headers = {}, core::OptionalPairs query = {}) const {
-    platform::RequestOptions options = compose(method, path, query, std::move(body), headers);
-    QCoro::Task<platform::Response> sending = send(std::move(options));
-    const platform::Response reply = co_await std::move(sending);
-    co_return reply.data.isObject() ? reply.data.toObject() : QJsonObject();
-  }
-};
-
-core::ApiPath roomPath(const QString& roomId) { return core::ApiPath(QStringLiteral("chat/rooms")).id(roomId); }
-const core::OptionalPairs kAnyVersion{{QStringLiteral("If-Match"), QStringLiteral("*")}};
-
-}  // namespace
-
-bool isHttpsUrl(const QString& text) {
-  const QUrl url(text, QUrl::StrictMode);
-  return url.isValid() && url.scheme() == u"https" && !url.host().isEmpty();
-}
-
-std::optional<WebhookReveal> webhookRevealOf(const QJsonObject& reply, const QString& serverOrigin) {
-  const QString name = reply.value(QStringLiteral("webhook")).toObject().value(QStringLiteral("name")).toString();
-  const QString path = reply.value(QStringLiteral("path")).toString();
-  if (!path.isEmpty()) {
-    QString origin = serverOrigin;
-    while (origin.endsWith(u'/')) origin.chop(1);
-    return WebhookReveal{name, true, path.startsWith(u'/') ? origin + path : origin + u'/' + path};
-  }
-  const QString secret = reply.value(QStringLiteral("secret")).toString();
-  if (!secret.isEmpty()) return WebhookReveal{name, false, secret};
-  return std::nullopt;
-}
-
-namespace {
-
-QVariantMap textWord(const QString& key, const QVariantMap& args = {}) {
-  return {{QStringLiteral("key"), key}, {QStringLiteral("args"), args}};
-}
-QVariantMap plainWord(const QString& text) { return {{QStringLiteral("text"), text}}; }
-QString whenText(const ChatTime& t) { return QLocale().toString(t.dateTime().toLocalTime(), QLocale::ShortFormat); }
-
-}  // namespace
-
-QVariantList webhookDetails(const ChatWebhook& w) {
-  QVariantList parts;
-  auto part = [&parts](QVariantList words) {
-    if (!words.isEmpty()) parts.append(QVariant(words));
-  };
-  if (w.direction == u"incoming") {
-    const QString hint = w.addressHint.value_or(QString());
-    if (!hint.isEmpty()) part({plainWord(QStringLiteral("…/") + hint + QStringLiteral("…"))});
-    part({textWord(QStringLiteral("app.chat_rich.rate"), {{QStringLiteral("count"), w.ratePerMin}})});
-    if (w.lastUsedAt)
-      part({textWord(QStringLiteral("app.chat_rich.last_used"), {{QStringLiteral("when"), whenText(*w.lastUsedAt)}})});
-    else
-      part({textWord(QStringLiteral("app.chat_rich.never_used"))});
-    return parts;
-  }
-  if (w.url && !w.url->isEmpty()) part({plainWord(*w.url)});
-  if (!w.lastStatus) {
-    part({textWord(QStringLiteral("app.chat_rich.never_delivered"))});
-    return parts;
-  }
-  QVariantList words{textWord(QStringLiteral("app.chat_rich.status_") + *w.lastStatus)};
-  if (w.lastDeliveryAt) words.append(plainWord(whenText(*w.lastDeliveryAt)));
-  if (w.lastError && !w.lastError->isEmpty()) words.append(plainWord(*w.lastError));
-  part(words);
-  return parts;
-}
-
-std::optional<QJsonObject> newWebhookBody(bool incoming, const QString& name, const QString& url,
-                                          const QString& botName) {
-  const QString n = name.trimmed();
-  if (n.isEmpty()) return std::nullopt;
-  if (!incoming && !isHttpsUrl(url.trimmed())) return std::nullopt;
-  const QString bot = botName.trimmed();
-  return QJsonObject{{QStringLiteral("bot_avatar_url"), QJsonValue::Null},
-                     {QStringLiteral("bot_name"), incoming && !bot.isEmpty() ? QJsonValue(bot) : QJsonValue::Null},
-                     {QStringLiteral("direction"), incoming ? QStringLiteral("incoming") : QStringLiteral("outgoing")},
-                     {QStringLiteral("name"), n},
-                     {QStringLiteral("rate_per_min"), QJsonValue::Null},
-                     {QStringLiteral("url"), incoming ? QJsonValue::Null : QJsonValue(url.trimmed())}};
-}
 
 QString joinChoiceOfRoom(const ChatRoom& room) {
   if (room.visibility == std::optional<QString>(QStringLiteral("public"))) return QStringLiteral("company");
@@ -129,44 +35,17 @@ QJsonObject roomPatchBody(const ChatRoom& room, const QString& name, const QStri
                 : QJsonValue(QJsonValue::Null)}};
 }
 
-QList<MemberRow> memberRows(const ChatRoomDetail& detail, const QString& myId, bool settingsPermission) {
-  const ChatRoom& room = detail.room;
-  const bool canEdit = room.canManage || room.myRole == u"owner" || room.myRole == u"admin";
-  const bool canTransfer = room.myRole == u"owner" || (settingsPermission && room.canManage);
-  QList<MemberRow> rows;
-  for (const ChatMember& m : detail.members) {
-    MemberRow r{m.userId, m.displayName, m.role, m.userId == myId};
-    const bool controls = !r.self && m.role != u"owner";
-    r.canTransfer = controls && canTransfer && !room.systemChannel;
-    r.canRemove = controls && canEdit && (m.role == u"member" || room.myRole == u"owner");
-    r.canToggleAdmin = m.role != u"owner" && room.canManage;
-    rows.append(r);
-  }
-  return rows;
-}
-
 RoomDetailsState::RoomDetailsState(QObject* parent)
     : platform::ViewModel(parent),
-      members_(std::make_unique<platform::KeyedListModel<MemberRow>>(
-          [](const MemberRow& r) { return r.userId; },
-          std::vector<platform::ListRole<MemberRow>>{
-              platform::listRole("userId", &MemberRow::userId), platform::listRole("name", &MemberRow::name),
-              platform::listRole("role", &MemberRow::role), platform::listRole("self", &MemberRow::self),
-              platform::listRole("canRemove", &MemberRow::canRemove),
-              platform::listRole("canToggleAdmin", &MemberRow::canToggleAdmin),
-              platform::listRole("canTransfer", &MemberRow::canTransfer)})),
-      webhooks_(std::make_unique<platform::KeyedListModel<WebhookRow>>(
-          [](const WebhookRow& r) { return r.id; },
-          std::vector<platform::ListRole<WebhookRow>>{platform::listRole("webhookId", &WebhookRow::id),
-                                                      platform::listRole("name", &WebhookRow::name),
-                                                      platform::listRole("direction", &WebhookRow::direction),
-                                                      platform::listRole("enabled", &WebhookRow::enabled),
-                                                      platform::listRole("details", &WebhookRow::details)})),
-      requests_(std::make_unique<platform::KeyedListModel<JoinRequestRow>>(
-          [](const JoinRequestRow& r) { return r.userId; },
-          std::vector<platform::ListRole<JoinRequestRow>>{platform::listRole("userId", &JoinRequestRow::userId),
-                                                          platform::listRole("name", &JoinRequestRow::name),
-                                                          platform::listRole("note", &JoinRequestRow::note)})) {}
+      avatar_(new RoomAvatar(*this)),
+      members_(new RoomMembers(*this)),
+      requests_(new RoomJoinRequests(*this)),
+      webhooks_(new RoomWebhooks(*this)) {
+  connect(this, &RoomDetailsState::changed, avatar_, &RoomAvatar::redraw);
+  connect(this, &RoomDetailsState::changed, members_, &RoomMembers::redraw);
+  connect(this, &RoomDetailsState::changed, requests_, &RoomJoinRequests::redraw);
+  connect(this, &RoomDetailsState::changed, webhooks_, &RoomWebhooks::redraw);
+}
 
 RoomDetailsState::~RoomDetailsState() {
   *alive_ = false;
@@ -226,11 +105,9 @@ void RoomDetailsState::start() {
 
 void RoomDetailsState::rebuild() {
   try {
-    members_->setItems(detail_ ? memberRows(*detail_, myId_, settingsPermission_) : QList<MemberRow>());
-    requests_->setItems(requestRows_);
-    QList<WebhookRow> hooks;
-    for (const ChatWebhook& w : hooks_) hooks.append({w.id, w.name, w.direction, w.enabled, webhookDetails(w)});
-    webhooks_->setItems(hooks);
+    members_->fill();
+    requests_->fill();
+    webhooks_->fill();
   } catch (const platform::ListModelError&) {
     // A repeated id from the server: the lists stay as they were.
   }
@@ -239,7 +116,7 @@ void RoomDetailsState::rebuild() {
 
 void RoomDetailsState::reload() {
   if (!started_ || roomId_.isEmpty()) return;
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<core::ApiClient> api = this->api();
   std::shared_ptr<bool> alive = alive_;
   platform::detach(
       [](std::shared_ptr<core::ApiClient> api, QString roomId, std::shared_ptr<bool> alive,
@@ -258,7 +135,7 @@ void RoomDetailsState::reload() {
             self->name_ = self->detail_->room.name;
             self->description_ = self->detail_->room.description.value_or(QString());
             self->joinChoice_ = joinChoiceOfRoom(self->detail_->room);
-            if (self->canEdit()) self->loadJoinRequests();
+            if (self->canEdit()) self->requests_->load();
           }
           self->rebuild();
         });
@@ -272,77 +149,10 @@ void RoomDetailsState::reload() {
         }
       }(api, roomId_, alive, this),
       QStringLiteral("[chat] room details"));
-  loadWebhooks();
+  webhooks_->load();
 }
 
-void RoomDetailsState::loadWebhooks() {
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  std::shared_ptr<bool> alive = alive_;
-  platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QString roomId, std::shared_ptr<bool> alive,
-         RoomDetailsState* self) -> QCoro::Task<void> {
-        std::function<QCoro::Task<QJsonObject>()> load = [api, roomId] {
-          return api->group<RoomDetailsApi>().call(QStringLiteral("GET"),
-                                                   roomPath(roomId).seg(QStringLiteral("webhooks")), {}, {},
-                                                   {{QStringLiteral("limit"), QStringLiteral("50")}});
-        };
-        QCoro::Task<QJsonObject> loading = guardRoomCall<QJsonObject>(std::move(load));
-        QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-          const QJsonObject page = co_await std::move(loading);
-          QList<ChatWebhook> hooks;
-          for (const QJsonValue& v : page.value(QStringLiteral("items")).toArray())
-            hooks.append(ChatWebhook::fromJson(v.toObject()));
-          if (!*alive) co_return;
-          self->hooks_ = std::move(hooks);
-          self->webhooksLoaded_ = true;
-          self->webhooksFailed_ = false;
-          self->rebuild();
-        });
-        const platform::Outcome<void> ran = co_await std::move(attempt);
-        if (!ran) {
-          platform::noteHandledFailure("chat.hub", "the webhooks were not read; the section shows the failure",
-                                       ran.failure());
-          if (!*alive) co_return;
-          self->webhooksFailed_ = true;
-          emit self->changed();
-        }
-      }(api, roomId_, alive, this),
-      QStringLiteral("[chat] webhooks"));
-}
-
-void RoomDetailsState::loadJoinRequests() {
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  std::shared_ptr<bool> alive = alive_;
-  platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QString roomId, std::shared_ptr<bool> alive,
-         RoomDetailsState* self) -> QCoro::Task<void> {
-        std::function<QCoro::Task<QJsonObject>()> load = [api, roomId] {
-          return api->group<RoomDetailsApi>().call(QStringLiteral("GET"),
-                                                   roomPath(roomId).seg(QStringLiteral("join-requests")));
-        };
-        QCoro::Task<QJsonObject> loading = guardChatCall<QJsonObject>(std::move(load));
-        QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-          const QJsonObject page = co_await std::move(loading);
-          QList<JoinRequestRow> rows;
-          for (const QJsonValue& v : page.value(QStringLiteral("items")).toArray()) {
-            const QJsonObject o = v.toObject();
-            const QString user = o.value(QStringLiteral("user_id")).toString();
-            if (user.isEmpty()) continue;
-            rows.append(
-                {user, o.value(QStringLiteral("display_name")).toString(), o.value(QStringLiteral("note")).toString()});
-          }
-          if (!*alive || self->roomId_ != roomId) co_return;
-          self->requestRows_ = std::move(rows);
-          self->rebuild();
-        });
-        const platform::Outcome<void> ran = co_await std::move(attempt);
-        if (!ran) {
-          platform::noteHandledFailure("chat.hub", "the join requests were not read; the section keeps what it showed",
-                                       ran.failure());
-        }
-      }(api, roomId_, alive, this),
-      QStringLiteral("[chat] join requests"));
-}
+std::shared_ptr<core::ApiClient> RoomDetailsState::api() { return container().read(core::apiClientProvider); }
 
 void RoomDetailsState::run(const QString& busyKey, std::function<QCoro::Task<void>()> action,
                            const QString& successKey) {
@@ -383,7 +193,7 @@ QCoro::Task<void> RoomDetailsState::runTask(QString busyKey, std::function<QCoro
 void RoomDetailsState::save() {
   if (!detail_ || !canEdit()) return;
   const QJsonObject patch = roomPatchBody(detail_->room, name_, description_, joinChoice_);
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<core::ApiClient> api = this->api();
   const QString id = roomId_;
   run(
       QStringLiteral("save"),
@@ -396,7 +206,7 @@ void RoomDetailsState::save() {
 }
 
 void RoomDetailsState::setArchived(bool archive) {
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<core::ApiClient> api = this->api();
   const QString id = roomId_;
   run(QStringLiteral("archive"), [api, id, archive]() -> QCoro::Task<void> {
     QCoro::Task<QJsonObject> c = api->group<RoomDetailsApi>().call(
@@ -405,103 +215,9 @@ void RoomDetailsState::setArchived(bool archive) {
   });
 }
 
-void RoomDetailsState::toggleAdmin(const QString& userId) {
-  if (!detail_) return;
-  QString role;
-  for (const ChatMember& m : detail_->members)
-    if (m.userId == userId) role = m.role == u"admin" ? QStringLiteral("member") : QStringLiteral("admin");
-  if (role.isEmpty()) return;
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const QString id = roomId_;
-  run(QStringLiteral("role-") + userId, [api, id, userId, role]() -> QCoro::Task<void> {
-    QCoro::Task<QJsonObject> c = api->group<RoomDetailsApi>().call(
-        QStringLiteral("PUT"), roomPath(id).seg(QStringLiteral("members")).id(userId).seg(QStringLiteral("role")),
-        QJsonObject{{QStringLiteral("role"), role}}, kAnyVersion);
-    (void)co_await std::move(c);
-  });
-}
-
-void RoomDetailsState::transferOwner(const QString& userId) {
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const QString id = roomId_;
-  run(
-      QStringLiteral("owner-") + userId,
-      [api, id, userId]() -> QCoro::Task<void> {
-        QCoro::Task<QJsonObject> c =
-            api->group<RoomDetailsApi>().call(QStringLiteral("PUT"), roomPath(id).seg(QStringLiteral("owner")),
-                                              QJsonObject{{QStringLiteral("user_id"), userId}});
-        (void)co_await std::move(c);
-      },
-      QStringLiteral("app.chat_x.transferred"));
-}
-
-void RoomDetailsState::removeMember(const QString& userId) {
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const QString id = roomId_;
-  run(QStringLiteral("remove-") + userId, [api, id, userId]() -> QCoro::Task<void> {
-    QCoro::Task<void> c = api->group<ChatApi>().removeMember(id, userId);
-    co_await std::move(c);
-  });
-}
-
-void RoomDetailsState::addMembers(const QStringList& userIds) {
-  if (userIds.isEmpty() || !detail_) return;
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const QString id = roomId_;
-  const QList<QString> ids(userIds.begin(), userIds.end());
-  run(
-      QStringLiteral("invite"),
-      [api, id, ids]() -> QCoro::Task<void> {
-        QCoro::Task<ChatRoomDetail> c = api->group<ChatApi>().addMembers(id, ids);
-        (void)co_await std::move(c);
-      },
-      QStringLiteral("app.chat_x.invited"));
-}
-
-QStringList RoomDetailsState::memberIds() const {
-  QStringList out;
-  if (detail_)
-    for (const ChatMember& m : detail_->members) out.append(m.userId);
-  return out;
-}
-
-void RoomDetailsState::uploadAvatar(const QUrl& file) {
-  QFile f(file.isLocalFile() ? file.toLocalFile() : file.toString());
-  if (!f.open(QIODevice::ReadOnly)) {
-    emit toast(QStringLiteral("app.chat_x.avatar_failed"));
-    return;
-  }
-  uploadAvatarBytes(f.readAll());
-}
-
-void RoomDetailsState::uploadAvatarBytes(const QByteArray& bytes) {
-  if (bytes.isEmpty()) {
-    emit toast(QStringLiteral("app.chat_x.avatar_failed"));
-    return;
-  }
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const QString id = roomId_;
-  run(QStringLiteral("avatar"), [api, id, bytes]() -> QCoro::Task<void> {
-    QCoro::Task<QJsonObject> c = api->group<RoomDetailsApi>().call(
-        QStringLiteral("PUT"), roomPath(id).seg(QStringLiteral("avatar")), platform::RequestBody::bytes(bytes),
-        {{QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream")}});
-    (void)co_await std::move(c);
-  });
-}
-
-void RoomDetailsState::removeAvatar() {
-  if (!hasAvatar()) return;
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const QString id = roomId_;
-  run(QStringLiteral("avatar"), [api, id]() -> QCoro::Task<void> {
-    QCoro::Task<void> c = api->group<ChatApi>().deleteRoomAvatar(id);
-    co_await std::move(c);
-  });
-}
-
 void RoomDetailsState::setRequired(bool value) {
   if (!showRequired()) return;
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<core::ApiClient> api = this->api();
   const QString id = roomId_;
   run(QStringLiteral("required"), [api, id, value]() -> QCoro::Task<void> {
     QCoro::Task<QJsonObject> c =
@@ -514,99 +230,12 @@ void RoomDetailsState::setRequired(bool value) {
 void RoomDetailsState::choosePost(const QString& choice) {
   if (!detail_ || !canEdit() || choice == postChoice()) return;
   const QString type = choice == u"admins" ? QStringLiteral("announcement") : QStringLiteral("discussion");
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<core::ApiClient> api = this->api();
   const QString id = roomId_;
   run(QStringLiteral("type"), [api, id, type]() -> QCoro::Task<void> {
     QCoro::Task<ChatRoomSummary> c = api->group<ChatApi>().setRoomType(id, type);
     (void)co_await std::move(c);
   });
-}
-
-void RoomDetailsState::decideJoinRequest(const QString& userId, bool approve) {
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const QString id = roomId_;
-  std::shared_ptr<bool> alive = alive_;
-  RoomDetailsState* self = this;
-  run(QStringLiteral("req-") + userId, [api, id, userId, approve, alive, self]() -> QCoro::Task<void> {
-    QCoro::Task<void> c = api->group<ChatApi>().decideJoinRequest(id, userId, approve);
-    co_await std::move(c);
-    if (*alive) self->loadJoinRequests();
-  });
-}
-
-bool RoomDetailsState::createWebhook(bool incoming, const QString& name, const QString& url, const QString& botName) {
-  const std::optional<QJsonObject> body = newWebhookBody(incoming, name, url, botName);
-  if (!body) return false;
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const QString id = roomId_;
-  std::shared_ptr<bool> alive = alive_;
-  RoomDetailsState* self = this;
-  run(QStringLiteral("create"), [api, id, body = *body, alive, self]() -> QCoro::Task<void> {
-    QCoro::Task<QJsonObject> c =
-        api->group<RoomDetailsApi>().call(QStringLiteral("POST"), roomPath(id).seg(QStringLiteral("webhooks")), body);
-    const QJsonObject reply = co_await std::move(c);
-    if (!*alive) co_return;
-    self->reveal_ = webhookRevealOf(reply, api->baseUrl());
-    emit self->revealChanged();
-  });
-  return true;
-}
-
-void RoomDetailsState::rotateWebhook(const QString& webhookId) {
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const QString id = roomId_;
-  std::shared_ptr<bool> alive = alive_;
-  RoomDetailsState* self = this;
-  run(QStringLiteral("hook-") + webhookId, [api, id, webhookId, alive, self]() -> QCoro::Task<void> {
-    QCoro::Task<QJsonObject> c = api->group<RoomDetailsApi>().call(
-        QStringLiteral("POST"),
-        roomPath(id).seg(QStringLiteral("webhooks")).id(webhookId).seg(QStringLiteral("rotate")));
-    const QJsonObject reply = co_await std::move(c);
-    if (!*alive) co_return;
-    self->reveal_ = webhookRevealOf(reply, api->baseUrl());
-    emit self->revealChanged();
-  });
-}
-
-void RoomDetailsState::toggleWebhook(const QString& webhookId) {
-  std::optional<bool> enabled;
-  for (const ChatWebhook& w : hooks_)
-    if (w.id == webhookId) enabled = !w.enabled;
-  if (!enabled) return;
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const QString id = roomId_;
-  const QJsonObject patch{{QStringLiteral("bot_avatar_url"), QJsonValue::Null},
-                          {QStringLiteral("bot_name"), QJsonValue::Null},
-                          {QStringLiteral("enabled"), *enabled},
-                          {QStringLiteral("name"), QJsonValue::Null},
-                          {QStringLiteral("rate_per_min"), QJsonValue::Null},
-                          {QStringLiteral("url"), QJsonValue::Null}};
-  run(QStringLiteral("hook-") + webhookId, [api, id, webhookId, patch]() -> QCoro::Task<void> {
-    QCoro::Task<QJsonObject> c = api->group<RoomDetailsApi>().call(
-        QStringLiteral("PATCH"), roomPath(id).seg(QStringLiteral("webhooks")).id(webhookId), patch, kAnyVersion);
-    (void)co_await std::move(c);
-  });
-}
-
-void RoomDetailsState::deleteWebhook(const QString& webhookId) {
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const QString id = roomId_;
-  run(QStringLiteral("hook-") + webhookId, [api, id, webhookId]() -> QCoro::Task<void> {
-    QCoro::Task<QJsonObject> c = api->group<RoomDetailsApi>().call(
-        QStringLiteral("DELETE"), roomPath(id).seg(QStringLiteral("webhooks")).id(webhookId), {}, kAnyVersion);
-    (void)co_await std::move(c);
-  });
-}
-
-void RoomDetailsState::copyReveal() {
-  if (!reveal_) return;
-  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(reveal_->value);
-}
-
-void RoomDetailsState::clearReveal() {
-  if (!reveal_) return;
-  reveal_.reset();
-  emit revealChanged();
 }
 
 }  // namespace tarn::chat::hub

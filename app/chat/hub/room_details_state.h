@@ -2,71 +2,31 @@
 // The room details page: the room's name, description and picture, its members with their
 // roles, its webhooks, and archiving. Managers edit; everyone else reads the member list.
 //   patchRoom         PATCH  chat/rooms/{room}  If-Match "*"  {category, description, join_requests, name, visibility}
-//   joinRequests      GET    chat/rooms/{room}/join-requests -> {items}; decided with
-//   decideJoinRequest POST   chat/rooms/{room}/join-requests/{user} {approve}, then read again
 //   setRoomRequired   PUT    chat/rooms/{room}/required {required} (system rooms, "settings:write")
-//   deleteRoomAvatar  DELETE chat/rooms/{room}/avatar
 //   setRoomArchived   PUT | DELETE chat/rooms/{room}/archive
-//   transferOwner     PUT    chat/rooms/{room}/owner {user_id}
-//   setMemberRole     PUT    chat/rooms/{room}/members/{user}/role  If-Match "*"  {role}
-//   removeMember      DELETE chat/rooms/{room}/members/{user}
-//   uploadAvatar      PUT    chat/rooms/{room}/avatar  the raw image bytes
-//   webhooks          GET    chat/rooms/{room}/webhooks?limit=50 -> {items}
-//   createWebhook     POST   chat/rooms/{room}/webhooks {bot_avatar_url, bot_name, direction, name, rate_per_min, url}
-//   rotateWebhook     POST   chat/rooms/{room}/webhooks/{id}/rotate
-//       both -> {path, secret, webhook}: the address or secret is shown once (reveal) and kept
-//       only in memory until Done, the next reveal or the page's end; never stored or logged,
-//       and on the clipboard only when the user presses copy. Neither is ever queued offline:
-//       while the server is away they fail and nothing is sent later.
-//   patchWebhook      PATCH  chat/rooms/{room}/webhooks/{id}  If-Match "*"  {enabled, …null}
-//   deleteWebhook     DELETE chat/rooms/{room}/webhooks/{id}  If-Match "*"
+// Its parts, each with its own calls: the picture (state.avatar), the members (state.members),
+// who asked to join (state.joinRequests) and the webhooks (state.webhooks). They run their
+// actions through run(), so one action at a time shows as busy.
 // Threading: event loop only.
 
+#include "app/chat/hub/room_avatar.h"
+#include "app/chat/hub/room_join_requests.h"
+#include "app/chat/hub/room_members.h"
+#include "app/chat/hub/room_webhooks.h"
 #include "app/chat/model/chat_room.h"
 #include "app/chat/model/room_admin_records.h"
-#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>
-#include <QtCore/QUrl>
-#include <QtCore/QVariantMap>
 
 #include <memory>
 #include <optional>
 
+namespace tarn::core {
+class ApiClient;
+}
+
 namespace tarn::chat::hub {
-
-struct MemberRow {
-  QString userId;
-  QString name;
-  QString role;
-  bool self = false;
-  bool canRemove = false;
-  bool canToggleAdmin = false;
-  bool canTransfer = false;
-  bool operator==(const MemberRow&) const = default;
-};
-
-struct WebhookRow {
-  QString id;
-  QString name;
-  QString direction;
-  bool enabled = false;
-  QVariantList details;  // webhookDetails
-  bool operator==(const WebhookRow&) const = default;
-};
-// The details line of a webhook as parts (shown joined by " · ", empty parts left out), each a
-// list of words (joined by spaces): {key, args} for a text, {text} as it stands. Incoming: the
-// address hint as "…/<hint>…", the rate, when it was last used; outgoing: the address, then the
-// last delivery's status, time and error (or that nothing was delivered yet).
-QVariantList webhookDetails(const ChatWebhook& w);
-
-struct JoinRequestRow {
-  QString userId;
-  QString name;
-  QString note;
-  bool operator==(const JoinRequestRow&) const = default;
-};
 
 // Who may join, as the page offers it: "company" (open), "ask" (by request), "invited".
 QString joinChoiceOfRoom(const ChatRoom& room);
@@ -75,33 +35,11 @@ QString joinChoiceOfRoom(const ChatRoom& room);
 QJsonObject roomPatchBody(const ChatRoom& room, const QString& name, const QString& description,
                           const QString& joinChoice);
 
-// The credential a create or rotate reply shows once: the incoming address (a path on the
-// server, shown under the server's origin) or else the outgoing secret; none when neither.
-struct WebhookReveal {
-  Q_GADGET
-  Q_PROPERTY(QString name MEMBER name)
-  Q_PROPERTY(bool isUrl MEMBER isUrl)
-  Q_PROPERTY(QString value MEMBER value)
-
- public:
-  QString name;
-  bool isUrl = false;
-  QString value;  // never empty in a reveal
-  bool operator==(const WebhookReveal&) const = default;
-};
-std::optional<WebhookReveal> webhookRevealOf(const QJsonObject& reply, const QString& serverOrigin);
-// The new webhook's body, or none while it is not valid (a name; an https address for outgoing).
-std::optional<QJsonObject> newWebhookBody(bool incoming, const QString& name, const QString& url,
-                                          const QString& botName);
-bool isHttpsUrl(const QString& text);
-// The member rows for this room as the user `myId` sees them.
-QList<MemberRow> memberRows(const ChatRoomDetail& detail, const QString& myId, bool settingsPermission);
-
 class RoomDetailsState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QString roomId READ roomId WRITE setRoomId NOTIFY changed)
-  Q_PROPERTY(QObject* members READ membersObject CONSTANT)
-  Q_PROPERTY(QObject* webhooks READ webhooksObject CONSTANT)
+  Q_PROPERTY(tarn::chat::hub::RoomMembers* members READ members CONSTANT)
+  Q_PROPERTY(tarn::chat::hub::RoomWebhooks* webhooks READ webhooks CONSTANT)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
   Q_PROPERTY(QString title READ title NOTIFY changed)
@@ -109,16 +47,10 @@ class RoomDetailsState : public platform::ViewModel {
   Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY changed)
   Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
   Q_PROPERTY(bool archived READ archived NOTIFY changed)
-  Q_PROPERTY(bool hasAvatar READ hasAvatar NOTIFY changed)
-  Q_PROPERTY(int memberCount READ memberCount NOTIFY changed)
+  Q_PROPERTY(tarn::chat::hub::RoomAvatar* avatar READ avatar CONSTANT)
   Q_PROPERTY(int retentionDays READ retentionDays NOTIFY changed)
   Q_PROPERTY(QString busy READ busy NOTIFY changed)
-  Q_PROPERTY(bool webhooksLoaded READ webhooksLoaded NOTIFY changed)
-  Q_PROPERTY(bool webhooksFailed READ webhooksFailed NOTIFY changed)
-  // The credential shown once (empty while none is).
-  Q_PROPERTY(tarn::chat::hub::WebhookReveal reveal READ reveal NOTIFY revealChanged)
-  Q_PROPERTY(QObject* joinRequests READ joinRequestsObject CONSTANT)
-  Q_PROPERTY(int requestCount READ requestCount NOTIFY changed)
+  Q_PROPERTY(tarn::chat::hub::RoomJoinRequests* joinRequests READ joinRequests CONSTANT)
   Q_PROPERTY(QString joinChoice READ joinChoice WRITE setJoinChoice NOTIFY changed)
   // Who may post: "admins" in an announcement room, else "everyone".
   Q_PROPERTY(QString postChoice READ postChoice NOTIFY changed)
@@ -135,10 +67,8 @@ class RoomDetailsState : public platform::ViewModel {
 
   QString roomId() const { return roomId_; }
   void setRoomId(const QString& id);
-  QObject* membersObject() { return members_.get(); }
-  QObject* webhooksObject() { return webhooks_.get(); }
-  platform::KeyedListModel<MemberRow>& memberList() { return *members_; }
-  platform::KeyedListModel<WebhookRow>& webhookList() { return *webhooks_; }
+  RoomMembers* members() const { return members_; }
+  RoomWebhooks* webhooks() const { return webhooks_; }
   bool loaded() const { return detail_.has_value(); }
   QString postChoice() const {
     return detail_ && detail_->room.roomType == u"announcement" ? QStringLiteral("admins") : QStringLiteral("everyone");
@@ -151,16 +81,10 @@ class RoomDetailsState : public platform::ViewModel {
   void setDescription(const QString& d);
   bool canEdit() const;
   bool archived() const { return detail_ && detail_->room.archivedAt.has_value(); }
-  bool hasAvatar() const { return detail_ && detail_->room.hasAvatar.value_or(false); }
-  int memberCount() const { return detail_ ? int(detail_->members.size()) : 0; }
+  RoomAvatar* avatar() const { return avatar_; }
   int retentionDays() const { return detail_ ? static_cast<int>(detail_->room.retentionDays.value_or(0)) : 0; }
   QString busy() const { return busy_; }
-  bool webhooksLoaded() const { return webhooksLoaded_; }
-  bool webhooksFailed() const { return webhooksFailed_; }
-  WebhookReveal reveal() const { return reveal_.value_or(WebhookReveal{}); }
-  QObject* joinRequestsObject() { return requests_.get(); }
-  platform::KeyedListModel<JoinRequestRow>& requestList() { return *requests_; }
-  int requestCount() const { return requests_->size(); }
+  RoomJoinRequests* joinRequests() const { return requests_; }
   QString joinChoice() const { return joinChoice_; }
   void setJoinChoice(const QString& choice);
   bool systemChannel() const { return detail_ && detail_->room.systemChannel.has_value(); }
@@ -168,56 +92,33 @@ class RoomDetailsState : public platform::ViewModel {
   bool showRequired() const { return systemChannel() && settingsPermission_; }
   bool canAdministerChat() const { return settingsPermission_; }
   bool required() const { return detail_ && detail_->room.required.value_or(true); }
-  const std::optional<WebhookReveal>& revealValue() const { return reveal_; }
+  // What the parts read and run through.
+  const std::optional<ChatRoomDetail>& detail() const { return detail_; }
+  std::shared_ptr<core::ApiClient> api();
+  // False once the page has ended: a late reply is dropped.
+  std::shared_ptr<bool> alive() const { return alive_; }
+  // One action at a time, shown by busy(): on success the room is read again and successKey
+  // (else the failure's text) toasted.
+  void run(const QString& busyKey, std::function<QCoro::Task<void>()> action, const QString& successKey = {});
+  // The lists again from what was last read.
+  void rebuild();
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void reload();
   Q_INVOKABLE void save();
   Q_INVOKABLE void setArchived(bool archived);
-  Q_INVOKABLE void toggleAdmin(const QString& userId);
-  Q_INVOKABLE void transferOwner(const QString& userId);
-  Q_INVOKABLE void removeMember(const QString& userId);
-  // Adds the colleagues picked in the add-members sheet.
-  Q_INVOKABLE void addMembers(const QStringList& userIds);
-  // Who the add-members sheet leaves out: the room's members, and the user.
-  Q_INVOKABLE QStringList memberIds() const;
   Q_INVOKABLE QString myId() const { return myId_; }
-  // The picture from a local file (the picker's choice).
-  Q_INVOKABLE void uploadAvatar(const QUrl& file);
-  // The cropped picture as it goes up (the crop screen's JPEG).
-  Q_INVOKABLE void uploadAvatarBytes(const QByteArray& bytes);
-  Q_INVOKABLE void removeAvatar();
   Q_INVOKABLE void setRequired(bool required);
   // Sends the room's new type, unless it is the one it has.
   Q_INVOKABLE void choosePost(const QString& choice);
-  Q_INVOKABLE void decideJoinRequest(const QString& userId, bool approve);
-  // False when the fields are not valid (nothing sent).
-  // Whether an outgoing webhook may deliver to this address (the form's error text follows it).
-  Q_INVOKABLE bool webhookUrlUsable(const QString& url) const { return isHttpsUrl(url.trimmed()); }
-  Q_INVOKABLE bool createWebhook(bool incoming, const QString& name, const QString& url, const QString& botName);
-  Q_INVOKABLE void rotateWebhook(const QString& webhookId);
-  Q_INVOKABLE void toggleWebhook(const QString& webhookId);
-  Q_INVOKABLE void deleteWebhook(const QString& webhookId);
-  // The user's explicit copy of the shown credential.
-  Q_INVOKABLE void copyReveal();
-  Q_INVOKABLE void clearReveal();
 
  signals:
   void changed();
-  void revealChanged();
   void toast(const QString& textKey);
 
  private:
-  void rebuild();
-  void loadWebhooks();
-  void loadJoinRequests();
-  void run(const QString& busyKey, std::function<QCoro::Task<void>()> action, const QString& successKey = {});
   QCoro::Task<void> runTask(QString busyKey, std::function<QCoro::Task<void>()> action, QString successKey);
 
-  std::unique_ptr<platform::KeyedListModel<MemberRow>> members_;
-  std::unique_ptr<platform::KeyedListModel<WebhookRow>> webhooks_;
-  std::unique_ptr<platform::KeyedListModel<JoinRequestRow>> requests_;
-  QList<JoinRequestRow> requestRows_;
   QString joinChoice_;
   bool settingsPermission_ = false;
   bool started_ = false;
@@ -229,10 +130,10 @@ class RoomDetailsState : public platform::ViewModel {
   QString description_;
   QString myId_;
   QString busy_;
-  QList<ChatWebhook> hooks_;
-  bool webhooksLoaded_ = false;
-  bool webhooksFailed_ = false;
-  std::optional<WebhookReveal> reveal_;
+  RoomAvatar* avatar_ = nullptr;
+  RoomMembers* members_ = nullptr;
+  RoomJoinRequests* requests_ = nullptr;
+  RoomWebhooks* webhooks_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -41,8 +41,8 @@ class RoomDetailsOnServer : public ::testing::Test {
     details_.setRoomId("room-ops");
   }
   const hub::MemberRow* member(const QString& id) {
-    for (int i = 0; i < details_.memberList().size(); ++i)
-      if (details_.memberList().at(i).userId == id) return &details_.memberList().at(i);
+    for (int i = 0; i < details_.members()->list().size(); ++i)
+      if (details_.members()->list().at(i).userId == id) return &details_.members()->list().at(i);
     return nullptr;
   }
   bool idle() {
@@ -57,7 +57,7 @@ class RoomDetailsOnServer : public ::testing::Test {
 
 TEST_F(RoomDetailsOnServer, MembersRolesNameArchiveAndPicture) {
   details_.start();
-  ASSERT_TRUE(waitUntil([&] { return details_.loaded() && details_.memberList().size() == 3; }));
+  ASSERT_TRUE(waitUntil([&] { return details_.loaded() && details_.members()->list().size() == 3; }));
   EXPECT_TRUE(details_.canEdit());
   EXPECT_EQ(details_.name(), "Ops");
   ASSERT_NE(member("u-demo"), nullptr);
@@ -65,9 +65,9 @@ TEST_F(RoomDetailsOnServer, MembersRolesNameArchiveAndPicture) {
   EXPECT_FALSE(member("u-demo")->canRemove);
   EXPECT_TRUE(member("u-ann")->canRemove);
 
-  details_.toggleAdmin("u-ann");
+  details_.members()->toggleAdmin("u-ann");
   ASSERT_TRUE(waitUntil([&] { return member("u-ann") && member("u-ann")->role == "admin"; }, std::chrono::seconds(15)));
-  details_.toggleAdmin("u-ann");
+  details_.members()->toggleAdmin("u-ann");
   ASSERT_TRUE(
       waitUntil([&] { return member("u-ann") && member("u-ann")->role == "member"; }, std::chrono::seconds(15)));
 
@@ -89,12 +89,12 @@ TEST_F(RoomDetailsOnServer, MembersRolesNameArchiveAndPicture) {
   ASSERT_TRUE(picture.open());
   picture.write(QByteArray(512, 'x'));
   picture.flush();
-  details_.uploadAvatar(QUrl::fromLocalFile(picture.fileName()));
-  ASSERT_TRUE(waitUntil([&] { return details_.hasAvatar(); }, std::chrono::seconds(15)));
+  details_.avatar()->upload(QUrl::fromLocalFile(picture.fileName()));
+  ASSERT_TRUE(waitUntil([&] { return details_.avatar()->present(); }, std::chrono::seconds(15)));
   EXPECT_EQ(server_.plain("GET", "/api/v1/chat/rooms/room-ops/avatar", {}, server_.signIn()).body.size(), 512);
 
   // A member removed leaves the list.
-  details_.removeMember("u-bob");
+  details_.members()->remove("u-bob");
   ASSERT_TRUE(
       waitUntil([&] { return member("u-bob") == nullptr && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
 }
@@ -122,19 +122,20 @@ TEST_F(RoomDetailsOnServer, JoinRequestsWhoMayJoinPictureRemovalAndTheRequiredFl
                   QJsonObject{{"user", "u-zoe"}, {"name", "Zoe"}, {"note", "On call too"}});
   server_.control("POST", "chat/rooms/room-ops/join-request", QJsonObject{{"user", "u-yan"}, {"name", "Yan"}});
   details_.start();
-  ASSERT_TRUE(waitUntil([&] { return details_.requestCount() == 2; }, std::chrono::seconds(15)));
-  EXPECT_EQ(details_.requestList().at(0), (hub::JoinRequestRow{"u-yan", "Yan", ""}));
-  EXPECT_EQ(details_.requestList().at(1), (hub::JoinRequestRow{"u-zoe", "Zoe", "On call too"}));
+  ASSERT_TRUE(waitUntil([&] { return details_.joinRequests()->count() == 2; }, std::chrono::seconds(15)));
+  EXPECT_EQ(details_.joinRequests()->list().at(0), (hub::JoinRequestRow{"u-yan", "Yan", ""}));
+  EXPECT_EQ(details_.joinRequests()->list().at(1), (hub::JoinRequestRow{"u-zoe", "Zoe", "On call too"}));
 
   // Approving makes a member; declining does not; each decision reads the requests again.
-  details_.decideJoinRequest("u-zoe", true);
-  ASSERT_TRUE(waitUntil([&] { return details_.requestCount() == 1 && member("u-zoe"); }, std::chrono::seconds(15)));
+  details_.joinRequests()->decide("u-zoe", true);
+  ASSERT_TRUE(
+      waitUntil([&] { return details_.joinRequests()->count() == 1 && member("u-zoe"); }, std::chrono::seconds(15)));
   EXPECT_EQ(lastWrite(server_, "POST", "/api/v1/chat/rooms/room-ops/join-requests/u-zoe"),
             (QJsonObject{{"approve", true}}));
   ASSERT_TRUE(idle());
-  details_.decideJoinRequest("u-yan", false);
-  ASSERT_TRUE(
-      waitUntil([&] { return details_.requestCount() == 0 && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
+  details_.joinRequests()->decide("u-yan", false);
+  ASSERT_TRUE(waitUntil([&] { return details_.joinRequests()->count() == 0 && details_.busy().isEmpty(); },
+                        std::chrono::seconds(15)));
   EXPECT_EQ(member("u-yan"), nullptr);
   EXPECT_EQ(countOf(server_, "GET", "/api/v1/chat/rooms/room-ops/join-requests"), 3);
 
@@ -155,10 +156,12 @@ TEST_F(RoomDetailsOnServer, JoinRequestsWhoMayJoinPictureRemovalAndTheRequiredFl
   ASSERT_TRUE(picture.open());
   picture.write(QByteArray(64, 'x'));
   picture.flush();
-  details_.uploadAvatar(QUrl::fromLocalFile(picture.fileName()));
-  ASSERT_TRUE(waitUntil([&] { return details_.hasAvatar() && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
-  details_.removeAvatar();
-  ASSERT_TRUE(waitUntil([&] { return !details_.hasAvatar() && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
+  details_.avatar()->upload(QUrl::fromLocalFile(picture.fileName()));
+  ASSERT_TRUE(
+      waitUntil([&] { return details_.avatar()->present() && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
+  details_.avatar()->remove();
+  ASSERT_TRUE(
+      waitUntil([&] { return !details_.avatar()->present() && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
   EXPECT_EQ(countOf(server_, "DELETE", "/api/v1/chat/rooms/room-ops/avatar"), 1);
   EXPECT_EQ(server_.plain("GET", "/api/v1/chat/rooms/room-ops/avatar", {}, server_.signIn()).status, 404);
 
@@ -187,43 +190,46 @@ TEST_F(RoomDetailsOnServer, JoinRequestsWhoMayJoinPictureRemovalAndTheRequiredFl
 
 TEST_F(RoomDetailsOnServer, WebhookCredentialsShownOnceAndCopiedOnlyOnRequest) {
   details_.start();
-  ASSERT_TRUE(waitUntil([&] { return details_.loaded() && details_.webhooksLoaded(); }));
+  ASSERT_TRUE(waitUntil([&] { return details_.loaded() && details_.webhooks()->loaded(); }));
   QClipboard* clipboard = QGuiApplication::clipboard();
   ASSERT_NE(clipboard, nullptr);
   clipboard->setText("before");
 
-  EXPECT_FALSE(details_.createWebhook(false, "Deploys", "http://ci.example/hook", ""));  // not https
-  EXPECT_FALSE(details_.createWebhook(true, "   ", "", ""));
-  ASSERT_TRUE(details_.createWebhook(true, " Alerts ", "", "Bot"));
-  ASSERT_TRUE(waitUntil([&] { return details_.revealValue().has_value(); }, std::chrono::seconds(15)));
-  EXPECT_TRUE(details_.revealValue()->isUrl);
-  EXPECT_EQ(details_.revealValue()->name, "Alerts");
-  EXPECT_TRUE(details_.revealValue()->value.startsWith(server_.baseUrl() + "/api/v1/hooks/wh-1-k"));
+  EXPECT_FALSE(details_.webhooks()->create(false, "Deploys", "http://ci.example/hook", ""));  // not https
+  EXPECT_FALSE(details_.webhooks()->create(true, "   ", "", ""));
+  ASSERT_TRUE(details_.webhooks()->create(true, " Alerts ", "", "Bot"));
+  ASSERT_TRUE(waitUntil([&] { return details_.webhooks()->revealValue().has_value(); }, std::chrono::seconds(15)));
+  EXPECT_TRUE(details_.webhooks()->revealValue()->isUrl);
+  EXPECT_EQ(details_.webhooks()->revealValue()->name, "Alerts");
+  EXPECT_TRUE(details_.webhooks()->revealValue()->value.startsWith(server_.baseUrl() + "/api/v1/hooks/wh-1-k"));
   ASSERT_TRUE(idle());
-  ASSERT_TRUE(waitUntil([&] { return details_.webhookList().size() == 1; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil([&] { return details_.webhooks()->list().size() == 1; }, std::chrono::seconds(15)));
   EXPECT_EQ(clipboard->text(), "before");
-  details_.copyReveal();
-  EXPECT_EQ(clipboard->text(), details_.revealValue()->value);
-  details_.clearReveal();
-  EXPECT_FALSE(details_.revealValue().has_value());
-  details_.copyReveal();  // nothing left to copy
+  details_.webhooks()->copyReveal();
+  EXPECT_EQ(clipboard->text(), details_.webhooks()->revealValue()->value);
+  details_.webhooks()->clearReveal();
+  EXPECT_FALSE(details_.webhooks()->revealValue().has_value());
+  details_.webhooks()->copyReveal();  // nothing left to copy
   EXPECT_TRUE(clipboard->text().startsWith(server_.baseUrl()));
 
-  ASSERT_TRUE(details_.createWebhook(false, "Deploys", "https://ci.example/hook", ""));
+  ASSERT_TRUE(details_.webhooks()->create(false, "Deploys", "https://ci.example/hook", ""));
   ASSERT_TRUE(
-      waitUntil([&] { return details_.revealValue() && !details_.revealValue()->isUrl; }, std::chrono::seconds(15)));
-  const QString first = details_.revealValue()->value;
+      waitUntil([&] { return details_.webhooks()->revealValue() && !details_.webhooks()->revealValue()->isUrl; },
+                std::chrono::seconds(15)));
+  const QString first = details_.webhooks()->revealValue()->value;
   ASSERT_TRUE(idle());
-  details_.rotateWebhook("wh-2");
-  ASSERT_TRUE(waitUntil([&] { return details_.revealValue() && details_.revealValue()->value != first; },
-                        std::chrono::seconds(15)));
+  details_.webhooks()->rotate("wh-2");
+  ASSERT_TRUE(waitUntil(
+      [&] { return details_.webhooks()->revealValue() && details_.webhooks()->revealValue()->value != first; },
+      std::chrono::seconds(15)));
   ASSERT_TRUE(idle());
-  details_.toggleWebhook("wh-2");
-  ASSERT_TRUE(waitUntil([&] { return details_.webhookList().size() == 2 && !details_.webhookList().at(1).enabled; },
-                        std::chrono::seconds(15)));
+  details_.webhooks()->toggle("wh-2");
+  ASSERT_TRUE(
+      waitUntil([&] { return details_.webhooks()->list().size() == 2 && !details_.webhooks()->list().at(1).enabled; },
+                std::chrono::seconds(15)));
   ASSERT_TRUE(idle());
-  details_.deleteWebhook("wh-1");
-  ASSERT_TRUE(waitUntil([&] { return details_.webhookList().size() == 1; }, std::chrono::seconds(15)));
+  details_.webhooks()->remove("wh-1");
+  ASSERT_TRUE(waitUntil([&] { return details_.webhooks()->list().size() == 1; }, std::chrono::seconds(15)));
 
   // Creating and rotating are not writes the offline outbox holds for later.
   core::RestGroup rest(std::make_shared<platform::HttpClient>(), server_.baseUrl());

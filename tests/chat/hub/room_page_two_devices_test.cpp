@@ -47,9 +47,9 @@ TEST_F(RoomPageTwoDevices, ApprovedRequestsRequiredFlagAndPictureReachTheOtherDe
   ASSERT_EQ(laptopMembers(), 3);
   server.control("POST", "chat/rooms/room-ops/join-request", QJsonObject{{"user", "u-zoe"}, {"name", "Zoe"}});
   details.start();
-  ASSERT_TRUE(waitUntil([&] { return details.requestCount() == 1; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil([&] { return details.joinRequests()->count() == 1; }, std::chrono::seconds(15)));
 
-  details.decideJoinRequest("u-zoe", true);
+  details.joinRequests()->decide("u-zoe", true);
   ASSERT_TRUE(waitUntil([&] { return laptopMembers() == 4; }, std::chrono::seconds(20)));
   ASSERT_TRUE(waitUntil([&] { return details.busy().isEmpty(); }));
 
@@ -57,7 +57,7 @@ TEST_F(RoomPageTwoDevices, ApprovedRequestsRequiredFlagAndPictureReachTheOtherDe
   ASSERT_TRUE(picture.open());
   picture.write(QByteArray(32, 'p'));
   picture.flush();
-  details.uploadAvatar(QUrl::fromLocalFile(picture.fileName()));
+  details.avatar()->upload(QUrl::fromLocalFile(picture.fileName()));
   ASSERT_TRUE(waitUntil(
       [&] {
         const std::optional<ChatRoom> r = laptop->room("room-ops");
@@ -67,8 +67,8 @@ TEST_F(RoomPageTwoDevices, ApprovedRequestsRequiredFlagAndPictureReachTheOtherDe
   ASSERT_TRUE(waitUntil([&] { return details.busy().isEmpty(); }));
   // The page offers the removal once its own reload shows the picture, which may come after the
   // other device heard of it.
-  ASSERT_TRUE(waitUntil([&] { return details.hasAvatar(); }, std::chrono::seconds(15)));
-  details.removeAvatar();
+  ASSERT_TRUE(waitUntil([&] { return details.avatar()->present(); }, std::chrono::seconds(15)));
+  details.avatar()->remove();
   ASSERT_TRUE(waitUntil(
       [&] {
         const std::optional<ChatRoom> r = laptop->room("room-ops");

@@ -93,18 +93,18 @@ SimplePage {
                 TarnButton {
                     objectName: "chat-manage-avatar"
                     variant: "secondary"
-                    label: Texts.t(st.hasAvatar ? "app.chat_x.avatar_change" : "app.chat_x.avatar_add")
+                    label: Texts.t(st.avatar.present ? "app.chat_x.avatar_change" : "app.chat_x.avatar_add")
                     enabled: st.busy === ""
                     loading: st.busy === "avatar"
                     onClicked: avatarPicker.item ? (avatarPicker.item as RoomAvatarPicker).open() : avatarPicker.active = true
                 }
                 TarnButton {
                     objectName: "chat-manage-avatar-remove"
-                    visible: st.hasAvatar
+                    visible: st.avatar.present
                     variant: "ghost"
                     label: Texts.t("app.chat_x.avatar_remove")
                     enabled: st.busy === ""
-                    onClicked: st.removeAvatar()
+                    onClicked: st.avatar.remove()
                 }
             }
             TarnLabel {
@@ -147,7 +147,7 @@ SimplePage {
     // The picked picture is cropped to a square before it goes up.
     AvatarCropSlot {
         id: cropSheet
-        onCropped: (jpeg) => st.uploadAvatarBytes(jpeg)
+        onCropped: (jpeg) => st.avatar.uploadBytes(jpeg)
     }
 
     // The add-members sheet, built each time it opens (it reads the directory then).
@@ -168,10 +168,10 @@ SimplePage {
                 model: addPopup.opened ? 1 : 0
                 delegate: AddMembersSheet {
                     width: addPopup.availableWidth
-                    excluded: st.memberIds()
+                    excluded: st.members.ids()
                     ownId: st.myId()
                     onCancelled: addPopup.close()
-                    onDone: (ids) => { addPopup.close(); st.addMembers(ids) }
+                    onDone: (ids) => { addPopup.close(); st.members.add(ids) }
                 }
             }
         }
@@ -195,7 +195,7 @@ SimplePage {
 
     TarnSection {
         objectName: "chat-manage-requests"
-        visible: st.loaded && st.requestCount > 0
+        visible: st.loaded && st.joinRequests.count > 0
         width: parent.width
         header: Texts.t("app.chat_x.requests")
         Column {
@@ -203,7 +203,7 @@ SimplePage {
             leftPadding: 12
             rightPadding: 12
             Repeater {
-                model: st.joinRequests
+                model: st.joinRequests.rows
                 delegate: Item {
                     id: req
                     required property string userId
@@ -236,7 +236,7 @@ SimplePage {
                             enabled: st.busy === ""
                             loading: st.busy === "req-" + req.userId
                             label: Texts.t("app.chat_x.approve")
-                            onClicked: st.decideJoinRequest(req.userId, true)
+                            onClicked: st.joinRequests.decide(req.userId, true)
                         }
                         TarnButton {
                             objectName: "chat-request-decline-" + req.userId
@@ -244,7 +244,7 @@ SimplePage {
                             size: "small"
                             enabled: st.busy === ""
                             label: Texts.t("app.chat_x.decline")
-                            onClicked: st.decideJoinRequest(req.userId, false)
+                            onClicked: st.joinRequests.decide(req.userId, false)
                         }
                     }
                 }
@@ -302,9 +302,9 @@ SimplePage {
                     onClicked: {
                         const ask = confirmPopup.ask
                         confirmPopup.close()
-                        if (ask.action === "transfer") st.transferOwner(ask.userId)
-                        else if (ask.action === "revoke") st.deleteWebhook(ask.userId)
-                        else st.removeMember(ask.userId)
+                        if (ask.action === "transfer") st.members.transferOwner(ask.userId)
+                        else if (ask.action === "revoke") st.webhooks.remove(ask.userId)
+                        else st.members.remove(ask.userId)
                     }
                 }
             }
@@ -314,7 +314,7 @@ SimplePage {
     TarnSection {
         visible: st.loaded
         width: parent.width
-        header: Texts.t("app.chat_x.members_count", { "count": st.memberCount })
+        header: Texts.t("app.chat_x.members_count", { "count": st.members.count })
         Column {
             width: parent ? parent.width : 0
             leftPadding: 12
@@ -328,7 +328,7 @@ SimplePage {
                 onTapped: addPopup.open()
             }
             Repeater {
-                model: st.members
+                model: st.members.rows
                 delegate: Item {
                     id: m
                     required property string userId
@@ -363,7 +363,7 @@ SimplePage {
                             enabled: st.busy === ""
                             loading: st.busy === "role-" + m.userId
                             label: Texts.t(m.role === "admin" ? "app.chat_rich.make_member" : "app.chat_rich.make_admin")
-                            onClicked: st.toggleAdmin(m.userId)
+                            onClicked: st.members.toggleAdmin(m.userId)
                         }
                         TarnButton {
                             objectName: "chat-manage-owner-" + m.userId
@@ -405,7 +405,7 @@ SimplePage {
             Rectangle {
                 id: revealBox
                 objectName: "chat-webhook-reveal"
-                readonly property webhookReveal shown: st.reveal
+                readonly property webhookReveal shown: st.webhooks.reveal
                 visible: revealBox.shown.value !== ""
                 width: hooks.inner
                 height: revealColumn.implicitHeight + 24
@@ -442,32 +442,32 @@ SimplePage {
                             size: "small"
                             property bool copied: false
                             label: Texts.t(copied ? "app.chat_rich.copied" : "app.chat_rich.copy")
-                            onClicked: { st.copyReveal(); copied = true }
+                            onClicked: { st.webhooks.copyReveal(); copied = true }
                         }
                         TarnButton {
                             objectName: "chat-webhook-done"
                             variant: "ghost"
                             size: "small"
                             label: Texts.t("app.chat_rich.done")
-                            onClicked: { copyButton.copied = false; st.clearReveal() }
+                            onClicked: { copyButton.copied = false; st.webhooks.clearReveal() }
                         }
                     }
                 }
             }
             TarnLabel {
-                visible: st.webhooksFailed
+                visible: st.webhooks.failed
                 text: Texts.t("app.chat.err.generic")
                 color: TarnTokens.danger
             }
             TarnLabel {
                 objectName: "chat-webhooks-empty"
-                visible: st.webhooksLoaded && hookList.count === 0
+                visible: st.webhooks.loaded && hookList.count === 0
                 text: Texts.t("app.chat_rich.no_webhooks")
                 color: TarnTokens.textSecondary
             }
             Repeater {
                 id: hookList
-                model: st.webhooks
+                model: st.webhooks.rows
                 delegate: Column {
                     id: hook
                     required property string webhookId
@@ -513,8 +513,8 @@ SimplePage {
                     Flow {
                         width: parent.width
                         spacing: 8
-                        TarnButton { objectName: "chat-webhook-toggle-" + hook.webhookId; variant: "secondary"; size: "small"; enabled: st.busy === "" && st.canEdit; loading: st.busy === "hook-" + hook.webhookId; label: Texts.t(hook.enabled ? "app.chat_rich.disable" : "app.chat_rich.enable"); onClicked: st.toggleWebhook(hook.webhookId) }
-                        TarnButton { objectName: "chat-webhook-rotate-" + hook.webhookId; variant: "secondary"; size: "small"; enabled: st.busy === "" && st.canEdit; label: Texts.t(hook.direction === "incoming" ? "app.chat_rich.rotate_url" : "app.chat_rich.rotate_secret"); onClicked: st.rotateWebhook(hook.webhookId) }
+                        TarnButton { objectName: "chat-webhook-toggle-" + hook.webhookId; variant: "secondary"; size: "small"; enabled: st.busy === "" && st.canEdit; loading: st.busy === "hook-" + hook.webhookId; label: Texts.t(hook.enabled ? "app.chat_rich.disable" : "app.chat_rich.enable"); onClicked: st.webhooks.toggle(hook.webhookId) }
+                        TarnButton { objectName: "chat-webhook-rotate-" + hook.webhookId; variant: "secondary"; size: "small"; enabled: st.busy === "" && st.canEdit; label: Texts.t(hook.direction === "incoming" ? "app.chat_rich.rotate_url" : "app.chat_rich.rotate_secret"); onClicked: st.webhooks.rotate(hook.webhookId) }
                         TarnButton { objectName: "chat-webhook-revoke-" + hook.webhookId; variant: "danger"; size: "small"; enabled: st.busy === "" && st.canEdit; label: Texts.t("app.chat_rich.revoke"); onClicked: confirmPopup.askFor("revoke", hook.webhookId, hook.name) }
                     }
                 }
@@ -544,7 +544,7 @@ SimplePage {
                 width: hooks.inner
                 label: Texts.t("app.chat_rich.url")
                 maxLength: 2048
-                error: hooks.attempted && !st.webhookUrlUsable(text) ? Texts.t("app.chat_rich.url_invalid") : ""
+                error: hooks.attempted && !st.webhooks.urlUsable(text) ? Texts.t("app.chat_rich.url_invalid") : ""
                 onEdited: (value) => text = value
             }
             TarnTextField {
@@ -564,7 +564,7 @@ SimplePage {
                 loading: st.busy === "create"
                 onClicked: {
                     hooks.attempted = true
-                    if (st.createWebhook(hooks.incoming, hookName.text, hookUrl.text, hookBot.text)) {
+                    if (st.webhooks.create(hooks.incoming, hookName.text, hookUrl.text, hookBot.text)) {
                         hooks.attempted = false
                         hookName.text = ""
                         hookUrl.text = ""
