@@ -231,16 +231,16 @@ TEST_F(OnboardingExchangeTest, DisposingTheContainerWhileAnExchangeRunsTouchesNo
 
 TEST_F(OnboardingExchangeTest, SingleSignOnOpensTheServersAddressAndTheReturnLinkSignsIn) {
   screen.setServer(server.baseUrl());
-  EXPECT_TRUE(runTask(screen.beginSso()));
+  EXPECT_TRUE(runTask(screen.browser()->beginSso()));
   ASSERT_EQ(opened.size(), 1);
   EXPECT_TRUE(opened.first().toString().startsWith(server.baseUrl() + "/_test/sso/authorize?state="));
-  EXPECT_TRUE(screen.ssoWaiting());
+  EXPECT_TRUE(screen.browser()->ssoWaiting());
   const QUrl back = followInBrowser(opened.first());
   ASSERT_EQ(back.scheme(), "velk");
   EXPECT_TRUE(runTask(external.handleSsoReturn(back)));
   EXPECT_EQ(auth.state(), auth::AuthState(auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, true}));
-  EXPECT_FALSE(screen.ssoWaiting());
-  EXPECT_FALSE(screen.ssoFailed());
+  EXPECT_FALSE(screen.browser()->ssoWaiting());
+  EXPECT_FALSE(screen.browser()->ssoFailed());
 }
 
 TEST_F(OnboardingExchangeTest, DuoIsOfferedWhenTheServerAsksAndItsReturnLinkSignsIn) {
@@ -248,13 +248,13 @@ TEST_F(OnboardingExchangeTest, DuoIsOfferedWhenTheServerAsksAndItsReturnLinkSign
   screen.setServer(server.baseUrl());
   screen.setEmail(QStringLiteral("demo@example.com"));
   screen.setPassword(QStringLiteral("demo"));
-  EXPECT_FALSE(screen.duoOffered());
+  EXPECT_FALSE(screen.browser()->duoOffered());
   EXPECT_FALSE(runTask(screen.signIn()));
   EXPECT_EQ(screen.errorKey(), "app.auth.error.duo_required");
-  EXPECT_TRUE(screen.duoOffered());
-  EXPECT_TRUE(runTask(screen.beginDuo()));
-  EXPECT_TRUE(screen.duoWaiting());
-  EXPECT_FALSE(screen.duoOffered());
+  EXPECT_TRUE(screen.browser()->duoOffered());
+  EXPECT_TRUE(runTask(screen.browser()->beginDuo()));
+  EXPECT_TRUE(screen.browser()->duoWaiting());
+  EXPECT_FALSE(screen.browser()->duoOffered());
   EXPECT_TRUE(screen.password().isEmpty());
   ASSERT_EQ(opened.size(), 1);
   const QUrl back = followInBrowser(opened.first());
@@ -272,7 +272,7 @@ TEST_F(OnboardingExchangeTest, AStartReplyThatPointsTheBrowserAtAnythingButTheWe
                                 {"status", 200},
                                 {"body", QJsonObject{{"authorization_url", address}, {"binding", "b"}}}});
     screen.setServer(server.baseUrl());
-    EXPECT_FALSE(runTask(screen.beginSso())) << address;
+    EXPECT_FALSE(runTask(screen.browser()->beginSso())) << address;
     EXPECT_TRUE(opened.isEmpty()) << address;
     EXPECT_EQ(screen.errorKey(), "app.auth.error.server") << address;
     EXPECT_FALSE(screen.busy());
@@ -288,16 +288,16 @@ TEST_F(OnboardingExchangeTest, ABrowserThatDoesNotOpenOrFailsOddlyLeavesTheFormU
   screen.setEmail(QStringLiteral("demo@example.com"));
   screen.setPassword(QStringLiteral("demo"));
   EXPECT_FALSE(runTask(screen.signIn()));
-  ASSERT_TRUE(screen.duoOffered());
+  ASSERT_TRUE(screen.browser()->duoOffered());
   screen.setExternalSignIn(&noBrowser);
-  EXPECT_FALSE(runTask(screen.beginDuo()));
+  EXPECT_FALSE(runTask(screen.browser()->beginDuo()));
   EXPECT_EQ(screen.errorKey(), "app.auth.error.duo_unavailable");
-  EXPECT_FALSE(screen.duoWaiting());
+  EXPECT_FALSE(screen.browser()->duoWaiting());
   EXPECT_FALSE(screen.busy());
   // An error that is not a sign-in failure: a generic error, and the form is not left busy.
   screen.setExternalSignIn(&brokenBrowser);
   for (bool duo : {true, false}) {
-    EXPECT_FALSE(runTask(duo ? screen.beginDuo() : screen.beginSso())) << duo;
+    EXPECT_FALSE(runTask(duo ? screen.browser()->beginDuo() : screen.browser()->beginSso())) << duo;
     EXPECT_EQ(screen.errorKey(), "app.auth.error.server") << duo;
     EXPECT_FALSE(screen.busy()) << duo;
   }
@@ -309,24 +309,24 @@ TEST_F(OnboardingExchangeTest, AWaitingBrowserSignInCanBeGivenUpOrStartedAgainAn
   screen.setEmail(QStringLiteral("demo@example.com"));
   screen.setPassword(QStringLiteral("demo"));
   EXPECT_FALSE(runTask(screen.signIn()));
-  ASSERT_TRUE(runTask(screen.beginDuo()));
+  ASSERT_TRUE(runTask(screen.browser()->beginDuo()));
   const QUrl firstBack = followInBrowser(opened.first());
   // The browser was closed: the user gives the attempt up, and its late link no longer counts.
-  screen.cancelDuo();
-  EXPECT_FALSE(screen.duoWaiting());
-  EXPECT_TRUE(screen.duoOffered());
+  screen.browser()->cancelDuo();
+  EXPECT_FALSE(screen.browser()->duoWaiting());
+  EXPECT_TRUE(screen.browser()->duoOffered());
   EXPECT_FALSE(runTask(external.handleDuoReturn(firstBack)));
-  EXPECT_FALSE(runTask(screen.beginDuo()));  // the password went with the first prompt
+  EXPECT_FALSE(runTask(screen.browser()->beginDuo()));  // the password went with the first prompt
   screen.setPassword(QStringLiteral("demo"));
-  ASSERT_TRUE(runTask(screen.beginDuo()));
+  ASSERT_TRUE(runTask(screen.browser()->beginDuo()));
   EXPECT_EQ(opened.size(), 2);
   // Clearing the form (a sign-out, another account) drops the waiting attempts.
-  EXPECT_TRUE(runTask(screen.beginSso()));
-  ASSERT_TRUE(screen.ssoWaiting());
+  EXPECT_TRUE(runTask(screen.browser()->beginSso()));
+  ASSERT_TRUE(screen.browser()->ssoWaiting());
   const QUrl ssoBack = followInBrowser(opened.last());
   screen.clearCredentials();
-  EXPECT_FALSE(screen.ssoWaiting());
-  EXPECT_FALSE(screen.duoWaiting());
+  EXPECT_FALSE(screen.browser()->ssoWaiting());
+  EXPECT_FALSE(screen.browser()->duoWaiting());
   EXPECT_FALSE(runTask(external.handleSsoReturn(ssoBack)));
   EXPECT_FALSE(auth::isSignedIn(auth.state()));
 }
@@ -486,11 +486,11 @@ TEST_F(OnboardingExchangeTest, AKeyStoreFailureEndsTheExchangeWithAFailureNotBus
 }
 
 TEST_F(OnboardingExchangeTest, PasskeysAnswerUnavailable) {
-  EXPECT_EQ(screen.passkeyState(), "none");
-  EXPECT_EQ(screen.passkeyTextKey(), "app.stepup.passkey_sign_in");
-  runTask(screen.runPasskeySignIn());
-  EXPECT_EQ(screen.passkeyState(), "disabled");
-  EXPECT_EQ(screen.passkeyTextKey(), "app.stepup.passkey_sign_in_unavailable");
-  EXPECT_FALSE(screen.passkeyBusy());
+  EXPECT_EQ(screen.passkey()->state(), "none");
+  EXPECT_EQ(screen.passkey()->textKey(), "app.stepup.passkey_sign_in");
+  runTask(screen.passkey()->runSignIn());
+  EXPECT_EQ(screen.passkey()->state(), "disabled");
+  EXPECT_EQ(screen.passkey()->textKey(), "app.stepup.passkey_sign_in_unavailable");
+  EXPECT_FALSE(screen.passkey()->busy());
   EXPECT_FALSE(auth::isSignedIn(auth.state()));
 }
