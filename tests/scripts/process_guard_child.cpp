@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <string>
+
 #include "tests/support/qt_test_support.h"
 
 using namespace std::chrono_literals;
@@ -89,7 +92,10 @@ TEST(ProcessGuardChild, StartsProcessesAndWaits) {
   out.write((report.join(u'\n') + "\nready\n").toUtf8());
   out.close();
   if (qEnvironmentVariableIsSet("TARN_GUARD_CHILD_END")) {
-    // The program ends as a test ends, its own QProcesses killed on the way out.
+    // The program ends as a test ends, its own QProcesses killed on the way out, once the test has
+    // seen what it started (a line on its input): ended before, they would be gone unseen.
+    std::string line;
+    std::getline(std::cin, line);
     return;
   }
   // The test that started this program ends it now; one still here at the limit was forgotten.

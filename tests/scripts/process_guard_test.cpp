@@ -87,7 +87,10 @@ TEST_P(ProcessGuard, WhatATestProgramStartedEndsWithIt) {
   ASSERT_TRUE(folder.startsWith(QStringLiteral(TARN_BINARY_DIR "/t/"))) << folder.toStdString();
   if (mount.isEmpty()) std::cout << "no document portal here: the FUSE mount goes untested" << std::endl;
 
-  if (ending.signal) ::kill(static_cast<pid_t>(child.processId()), ending.signal);
+  if (ending.signal)
+    ::kill(static_cast<pid_t>(child.processId()), ending.signal);
+  else
+    child.write("end\n");  // the program ends once its processes were seen running
   ASSERT_TRUE(waitFor(
       "the program to end", [&] { return child.state() == QProcess::NotRunning; }, 60s));
   QStringList left;

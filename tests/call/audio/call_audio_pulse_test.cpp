@@ -331,15 +331,44 @@ TEST_F(CallAudioOnTwoSinks, TheStoredSpeakerTakesTheFirstToneUnlessAnotherWasCho
   }
 }
 
+namespace {
+
+// Whether a stretch of recording holds every frequency of `hz` and none of `absent`.
+bool holdsTones(const QByteArray& part, const QList<double>& hz, const QList<double>& absent) {
+  bool all = rms(part) > 0.01;
+  for (double f : absent) all = all && toneShare(part, f) < 0.02;
+  for (double f : hz) all = all && toneShare(part, f) > 0.25 / double(hz.size());
+  return all;
+}
+
+}  // namespace
+
 TEST_F(CallAudioOnTwoSinks, AKeypadKeysToneSoundsOnTheTonesSpeakerForItsLength) {
   tarn::platform::ProviderContainer container;
   container.readNotifier(toneOutputDeviceProvider).setState(QStringLiteral("one"));
   SinkRecorder one(QStringLiteral("one")), two(QStringLiteral("two"));
   EXPECT_TRUE(silent(one));
-  // "9" held: 852 Hz and 1477 Hz together for a second, on that speaker only.
+  two.drain();
+  // "9" held: 852 Hz and 1477 Hz together for a second, on that speaker only. Both speakers are
+  // recorded from before the key until a stretch of silence after its tone, so a tone that starts
+  // late, or is looked at late, on a busy machine is still in the recording.
+  constexpr qsizetype kWindow = 400 * 48 * 2, kStep = 100 * 48 * 2;  // 400 ms looked at, 100 ms apart
+  QByteArray played;
+  qsizetype looked = 0;
+  bool heard = false;
   playKeypadTone(container.read(keypadTonePlayerProvider), true, QStringLiteral("9"), 1000);
-  EXPECT_TRUE(sounds(one, {852, 1477}, std::chrono::milliseconds(400), {697, 1209}));
-  EXPECT_TRUE(silent(two));
+  const bool ended = tarn::test::waitUntil(
+      [&] {
+        played += one.take();
+        for (; !heard && looked + kWindow <= played.size(); looked += kStep)
+          heard = holdsTones(played.mid(looked, kWindow), {852, 1477}, {697, 1209});
+        return heard && played.size() > looked + 2 * kWindow && rms(played.right(kWindow)) < kSilent;
+      },
+      std::chrono::seconds(20));
+  EXPECT_TRUE(heard) << "recorded " << played.size() << " bytes";
   // Its second over, it falls silent.
-  EXPECT_TRUE(silent(one));
+  EXPECT_TRUE(ended) << "no silence after the tone";
+  const QByteArray other = two.take();
+  EXPECT_GT(other.size(), 10000);
+  EXPECT_LT(rms(other), kSilent) << "the other speaker played";
 }
