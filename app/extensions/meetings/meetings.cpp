@@ -1,5 +1,6 @@
 #include "app/extensions/meetings/meetings.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
@@ -72,16 +73,18 @@ QCoro::Task<MeetingsOverview> loadMeetingsOverview(std::shared_ptr<core::ApiClie
       outdated = outdated || core::isServerOutdated(*http);
     if (!failure) failure = e;
   };
-  try {
-    overview.providers = co_await std::move(providers);
-  } catch (...) {
-    note(std::current_exception());
-  }
-  try {
-    overview.meetings = co_await std::move(meetings);
-  } catch (...) {
-    note(std::current_exception());
-  }
+  QCoro::Task<platform::Outcome<QList<MeetingProvider>>> listingProviders = platform::outcomeOf(std::move(providers));
+  platform::Outcome<QList<MeetingProvider>> gotProviders = co_await std::move(listingProviders);
+  if (gotProviders)
+    overview.providers = std::move(gotProviders).value();
+  else
+    note(gotProviders.failure());
+  QCoro::Task<platform::Outcome<QList<Meeting>>> listingMeetings = platform::outcomeOf(std::move(meetings));
+  platform::Outcome<QList<Meeting>> gotMeetings = co_await std::move(listingMeetings);
+  if (gotMeetings)
+    overview.meetings = std::move(gotMeetings).value();
+  else
+    note(gotMeetings.failure());
   if (outdated) co_return MeetingsOverview{{}, {}, true};
   if (failure) std::rethrow_exception(failure);
   co_return overview;
