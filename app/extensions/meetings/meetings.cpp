@@ -11,6 +11,8 @@
 #include <QtCore/QLocale>
 #include <QtCore/QUrl>
 
+#include <functional>
+
 namespace tarn::extensions {
 
 TARN_RECORD_DEFINE(MeetingDialIn)
@@ -60,6 +62,21 @@ QCoro::Task<Meeting> MeetingsApi::createMeetingNow(QString topic) const {
   co_return Meeting::fromJson(objectOf(reply));
 }
 
+namespace {
+
+// The list `task` gives goes into `into`; its failure goes to `note`.
+template <typename T>
+QCoro::Task<void> awaitInto(QCoro::Task<T> task, T& into, const std::function<void(const std::exception_ptr&)>& note) {
+  QCoro::Task<platform::Outcome<T>> running = platform::outcomeOf(std::move(task));
+  platform::Outcome<T> got = co_await std::move(running);
+  if (got)
+    into = std::move(got).value();
+  else
+    note(got.failure());
+}
+
+}  // namespace
+
 QCoro::Task<MeetingsOverview> loadMeetingsOverview(std::shared_ptr<core::ApiClient> api) {
   MeetingsApi& group = api->group<MeetingsApi>();
   // Both requests run at once; each is awaited so that neither is left running unobserved.
@@ -68,23 +85,15 @@ QCoro::Task<MeetingsOverview> loadMeetingsOverview(std::shared_ptr<core::ApiClie
   MeetingsOverview overview;
   std::exception_ptr failure;
   bool outdated = false;
-  auto note = [&](const std::exception_ptr& e) {
+  const std::function<void(const std::exception_ptr&)> note = [&](const std::exception_ptr& e) {
     if (const auto* http = platform::errorAs<platform::HttpException>(e))
       outdated = outdated || core::isServerOutdated(*http);
     if (!failure) failure = e;
   };
-  QCoro::Task<platform::Outcome<QList<MeetingProvider>>> listingProviders = platform::outcomeOf(std::move(providers));
-  platform::Outcome<QList<MeetingProvider>> gotProviders = co_await std::move(listingProviders);
-  if (gotProviders)
-    overview.providers = std::move(gotProviders).value();
-  else
-    note(gotProviders.failure());
-  QCoro::Task<platform::Outcome<QList<Meeting>>> listingMeetings = platform::outcomeOf(std::move(meetings));
-  platform::Outcome<QList<Meeting>> gotMeetings = co_await std::move(listingMeetings);
-  if (gotMeetings)
-    overview.meetings = std::move(gotMeetings).value();
-  else
-    note(gotMeetings.failure());
+  QCoro::Task<void> listingProviders = awaitInto(std::move(providers), overview.providers, note);
+  co_await std::move(listingProviders);
+  QCoro::Task<void> listingMeetings = awaitInto(std::move(meetings), overview.meetings, note);
+  co_await std::move(listingMeetings);
   if (outdated) co_return MeetingsOverview{{}, {}, true};
   if (failure) std::rethrow_exception(failure);
   co_return overview;
