@@ -4,6 +4,7 @@
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/directory/phonebook.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -12,20 +13,22 @@ namespace tarn::call::ui {
 namespace {
 
 QCoro::Task<QList<AddContact>> contactsOf(QCoro::Task<contacts::BookPage> fetching) {
-  QList<AddContact> out;
-  try {
-    const contacts::BookPage page = co_await std::move(fetching);
-    for (const contacts::BookContact& c : page.items) {
-      AddContact a;
-      a.name = c.shownName();
-      for (const QString& n : {c.phone, c.mobile})
-        if (!n.trimmed().isEmpty()) a.numbers << n;
-      out << a;
-    }
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[call ui] a phone book left out of the search:" << e.what();
-  }
-  co_return out;
+  // A phone book that fails is left out of the search; the others still answer.
+  QCoro::Task<QList<AddContact>> reading = platform::valueOr(
+      [fetching = std::move(fetching)]() mutable -> QCoro::Task<QList<AddContact>> {
+        const contacts::BookPage page = co_await std::move(fetching);
+        QList<AddContact> out;
+        for (const contacts::BookContact& c : page.items) {
+          AddContact a;
+          a.name = c.shownName();
+          for (const QString& n : {c.phone, c.mobile})
+            if (!n.trimmed().isEmpty()) a.numbers << n;
+          out << a;
+        }
+        co_return out;
+      },
+      QList<AddContact>{}, "call ui", "a phone book left out of the search");
+  co_return co_await std::move(reading);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/callscreen/call_screen_parts.h"
 #include "app/callscreen/call_ui_texts.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -65,13 +66,10 @@ void AudioOutputPickerState::choose(const QString& rowKey) {
   std::shared_ptr<AudioOutputSource> source = outputs();
   if (!source) return;
   auto selecting = [](std::shared_ptr<AudioOutputSource> outputs, QString output) -> QCoro::Task<void> {
-    try {
-      QCoro::Task<void> running = outputs->select(output);
-      co_await std::move(running);
-    } catch (const std::exception& e) {
-      // The page reports nothing: the row stays on the output still in use.
-      qInfo().noquote() << "[call ui] the audio output was not switched:" << e.what();
-    }
+    // The page reports nothing: the row stays on the output still in use.
+    QCoro::Task<bool> switching =
+        platform::stepOrNote([&] { return outputs->select(output); }, "call ui", "the audio output was not switched");
+    (void)co_await std::move(switching);
   };
   platform::detach(selecting(source, id), QStringLiteral("[call ui] audio output"));
 }

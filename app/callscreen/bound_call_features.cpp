@@ -14,6 +14,7 @@
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -222,15 +223,12 @@ class DeviceAudioOutputs final : public AudioOutputSource {
     std::shared_ptr<AudioSettingsStore> store = container_->read(audioSettingsStoreProvider);
     if (!store) co_return;
     QPointer<DeviceAudioOutputs> self(this);
-    try {
-      QCoro::Task<AudioSettings> loading = store->load();
-      const AudioSettings s = co_await std::move(loading);
-      if (!self) co_return;
-      selected_ = pickDevice(s.outputId, s.outputLabel, speakers_);
-      emit changed();
-    } catch (const std::exception& e) {
-      qInfo().noquote() << "[call ui] audio output choice unreadable:" << e.what();
-    }
+    QCoro::Task<std::optional<AudioSettings>> loading =
+        platform::valueOrNothing([store] { return store->load(); }, "call ui", "audio output choice unreadable");
+    const std::optional<AudioSettings> s = co_await std::move(loading);
+    if (!s || !self) co_return;
+    selected_ = pickDevice(s->outputId, s->outputLabel, speakers_);
+    emit changed();
   }
 
   platform::ProviderContainer* container_;

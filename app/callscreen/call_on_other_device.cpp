@@ -13,6 +13,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 
@@ -52,16 +53,17 @@ QCoro::Task<void> CallOnOtherDeviceController::refresh() {
   std::shared_ptr<core::ApiClient> api = ref().read(core::apiClientProvider);
   if (!api) co_return;
   *busy = true;
-  try {
-    QCoro::Task<std::optional<QString>> reading = ref().readFuture(storedSipDeviceId);
-    const std::optional<QString> thisDevice = co_await std::move(reading);
-    QCoro::Task<MyLiveCalls> fetching = api->group<LiveCallsApi>().myLiveCalls();
-    const MyLiveCalls live = co_await std::move(fetching);
-    // A read that outlived its build (the call here began, the presence changed) is dropped.
-    if (build) setStateIfChanged(handoverOfferOf(live, thisDevice));
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[call] calls on other devices not read, the last offer stays:" << e.what();
-  }
+  QCoro::Task<bool> reading = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<std::optional<QString>> readingDevice = ref().readFuture(storedSipDeviceId);
+        const std::optional<QString> thisDevice = co_await std::move(readingDevice);
+        QCoro::Task<MyLiveCalls> fetching = api->group<LiveCallsApi>().myLiveCalls();
+        const MyLiveCalls live = co_await std::move(fetching);
+        // A read that outlived its build (the call here began, the presence changed) is dropped.
+        if (build) setStateIfChanged(handoverOfferOf(live, thisDevice));
+      },
+      "call", "calls on other devices not read, the last offer stays");
+  (void)co_await std::move(reading);
   *busy = false;
 }
 

@@ -6,6 +6,7 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/captions.h"
 #include "app/core/history/recents_providers.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/router/router.h"
 #include "app/types/enums/enum_traits.h"
 
@@ -29,16 +30,15 @@ QString catalogueText(const QString& key, const QVariantMap& args) { return appT
 
 QCoro::Task<void> runWithNotice(platform::ProviderContainer* c, QCoro::Task<void> task) {
   c->readNotifier(callNoticeProvider).setStateIfChanged(CallNoticeState());
-  std::optional<CallNoticeState> failed;
-  try {
-    co_await std::move(task);
-  } catch (const CallFeatureFailure& f) {
-    failed = CallNoticeState{f.kind, f.message, f.code, std::nullopt};
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[call ui] a call feature failed:" << e.what();
-    failed = CallNoticeState{InCallNotice::featureFailed, std::nullopt, std::nullopt, std::nullopt};
-  }
-  if (failed) c->readNotifier(callNoticeProvider).setState(*failed);
+  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf(std::move(task));
+  const platform::Outcome<void> ran = co_await std::move(running);
+  if (ran) co_return;
+  CallNoticeState failed{InCallNotice::featureFailed, std::nullopt, std::nullopt, std::nullopt};
+  if (const CallFeatureFailure* f = platform::errorAs<CallFeatureFailure>(ran.failure()))
+    failed = CallNoticeState{f->kind, f->message, f->code, std::nullopt};
+  else
+    platform::noteHandledFailure("call ui", "a call feature failed", ran.failure());
+  c->readNotifier(callNoticeProvider).setState(failed);
 }
 
 QCoro::Task<void> parkAndShow(platform::ProviderContainer* c, std::shared_ptr<CallFeatureActions> f, QString callId,
@@ -85,13 +85,20 @@ CallUiRow makeRow(QString key, QString label, QString detail, int icon, bool sel
   return r;
 }
 
-std::shared_ptr<recents::DialerInput> dialEntry(platform::ProviderContainer& c) {
+bool ranOrNoted(const std::function<void()>& step, const char* outcome) {
   try {
-    return c.read(recents::dialerInputProvider);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[call ui] no dial entry:" << e.what();
-    return nullptr;
+    step();
+    return true;
+  } catch (const std::exception&) {
+    platform::noteHandledFailure("call ui", outcome);
+    return false;
   }
+}
+
+std::shared_ptr<recents::DialerInput> dialEntry(platform::ProviderContainer& c) {
+  std::shared_ptr<recents::DialerInput> entry;
+  ranOrNoted([&] { entry = c.read(recents::dialerInputProvider); }, "no dial entry");
+  return entry;
 }
 
 }  // namespace tarn::call::ui

@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 
 namespace tarn::recents {
@@ -39,6 +40,10 @@ QCoro::Task<void> switchVideoConference(platform::ProviderContainer* c, std::sha
 
 CallUiRow makeRow(QString key, QString label, QString detail = {}, int icon = 0, bool selected = false,
                   bool enabled = true, bool busy = false, QString reason = {}, QString kind = {}, QString value = {});
+
+// Runs `step`, a watch or read of a part the screen goes on without (no sign-in, no server
+// feature): its failure is noted once as "[call ui] outcome: what" and the answer is false.
+bool ranOrNoted(const std::function<void()>& step, const char* outcome);
 
 // The dial pad's entry; none where the recents have no store (a screen shown on its own).
 std::shared_ptr<recents::DialerInput> dialEntry(platform::ProviderContainer& c);

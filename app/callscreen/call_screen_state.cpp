@@ -88,34 +88,31 @@ void CallScreenState::onStart() {
     if (redraw) bump();
   });
   // Whether video is offered follows the conference calls and the colleagues.
-  try {
-    watch(video::videoContextProvider, [this](const video::VideoContext&) { bump(); });
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[call ui] video offered by the call alone:" << e.what();
-  }
+  ranOrNoted([this] { watch(video::videoContextProvider, [this](const video::VideoContext&) { bump(); }); },
+             "video offered by the call alone");
   watch(cameraPromptsProvider, [this](const CameraPrompts& p) {
     prompts_ = p;
     refresh();
   });
   // The user's own call keys once they are read; the defaults until then and without a sign-in.
-  try {
-    watch(recents::effectiveCallKeysProvider,
-          [this](const recents::EffectiveCallKeys& k) { keys_ = callKeyBindingsOf(k.ops, k.dtmf); });
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[call ui] default call keys:" << e.what();
-  }
-  try {
-    watch(captions::captionsControllerProvider, [this](const std::shared_ptr<captions::CaptionsController>& c) {
-      QObject::disconnect(captionsChanged_);
-      if (c) {
-        captionsChanged_ = connect(c.get(), &captions::CaptionsController::changed, this, [this] { refresh(); });
-        platform::detach(c->loadOptions(), QStringLiteral("[call ui] captions options"));
-      }
-      refresh();
-    });
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[call ui] no captions:" << e.what();
-  }
+  ranOrNoted(
+      [this] {
+        watch(recents::effectiveCallKeysProvider,
+              [this](const recents::EffectiveCallKeys& k) { keys_ = callKeyBindingsOf(k.ops, k.dtmf); });
+      },
+      "default call keys");
+  ranOrNoted(
+      [this] {
+        watch(captions::captionsControllerProvider, [this](const std::shared_ptr<captions::CaptionsController>& c) {
+          QObject::disconnect(captionsChanged_);
+          if (c) {
+            captionsChanged_ = connect(c.get(), &captions::CaptionsController::changed, this, [this] { refresh(); });
+            platform::detach(c->loadOptions(), QStringLiteral("[call ui] captions options"));
+          }
+          refresh();
+        });
+      },
+      "no captions");
   own(platform::ScreenResource::subscription, QStringLiteral("contactSearches"), [this] { sheets_->drop(); });
   own(platform::ScreenResource::subscription, QStringLiteral("captions"),
       [this] { QObject::disconnect(captionsChanged_); });
@@ -139,12 +136,11 @@ std::shared_ptr<AudioOutputSource> CallScreenState::outputs() const {
 }
 
 std::shared_ptr<captions::CaptionsController> CallScreenState::captionsController() const {
-  try {
-    return const_cast<CallScreenState*>(this)->container().read(captions::captionsControllerProvider);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("call.ui", "no captions");
-    return nullptr;
-  }
+  std::shared_ptr<captions::CaptionsController> controller;
+  ranOrNoted(
+      [&] { controller = const_cast<CallScreenState*>(this)->container().read(captions::captionsControllerProvider); },
+      "no captions");
+  return controller;
 }
 
 CallUiTexts CallScreenState::texts() const { return CallUiTexts(appCatalogue()); }
@@ -414,21 +410,21 @@ void CallScreenState::followColleagues() {
     roster_->rebuild();
     sheets_->colleaguesChanged();
   };
-  try {
-    watch(contacts::colleagueDirectoryProvider, [this, changed](const contacts::ColleagueDirectoryState& s) {
-      colleagues_ = s.entries;
-      colleaguesLoading_ = s.loading;
-      changed();
-    });
-    watch(types::meProfileProvider, [this, changed](const std::optional<core::MeProfile>& me) {
-      ownUserId_ = me ? me->userId : QString();
-      changed();
-    });
-  } catch (const std::exception& e) {
-    // Without a signed-in account there is nobody to list; a typed number still works.
-    qWarning().noquote() << "[call ui] no colleague list:" << e.what();
-    colleaguesLoading_ = false;
-  }
+  const bool watched = ranOrNoted(
+      [this, changed] {
+        watch(contacts::colleagueDirectoryProvider, [this, changed](const contacts::ColleagueDirectoryState& s) {
+          colleagues_ = s.entries;
+          colleaguesLoading_ = s.loading;
+          changed();
+        });
+        watch(types::meProfileProvider, [this, changed](const std::optional<core::MeProfile>& me) {
+          ownUserId_ = me ? me->userId : QString();
+          changed();
+        });
+      },
+      "no colleague list");
+  // Without a signed-in account there is nobody to list; a typed number still works.
+  if (!watched) colleaguesLoading_ = false;
 }
 
 }  // namespace tarn::call::ui

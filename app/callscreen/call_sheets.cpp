@@ -13,6 +13,7 @@
 #include "app/core/l10n/localizer.h"
 #include "app/core/numbers/number_format.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QDebug>
@@ -295,12 +296,9 @@ void CallSheets::chooseRow(const QString& key) {
     runFeature(screen_.features()->attendedTransfer(id, row.value));
   } else if (row.kind == u"output") {
     auto selecting = [](std::shared_ptr<AudioOutputSource> source, QString choice) -> QCoro::Task<void> {
-      try {
-        auto running = source->select(choice);
-        co_await std::move(running);
-      } catch (const std::exception&) {
-        throw CallFeatureFailure(InCallNotice::routeFailed);
-      }
+      QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf([&] { return source->select(choice); });
+      const platform::Outcome<void> ran = co_await std::move(running);
+      if (!ran) throw CallFeatureFailure(InCallNotice::routeFailed);
     };
     runFeature(selecting(screen_.outputs(), row.value));
   } else if (row.kind == u"park") {
@@ -342,21 +340,21 @@ bool CallSheets::addLoading() const {
 void CallSheets::searchContacts() {
   const QString query = addDebounced_;
   if (contactSearches_.count(query)) return;
-  try {
-    contactSearches_[query] = screen_.container().listen(
-        addCallContactSearchProvider(query),
-        [this, query](const platform::AsyncValue<QList<AddContact>>& v) {
-          if (v.isLoading()) return;
-          contactResults_.insert(query, v.isData() ? v.value() : QList<AddContact>{});
-          if (sheet_ != u"add") return;
-          rebuild();
-          emit changed();
-        },
-        platform::ListenOptions{true});
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[call ui] no contact search:" << e.what();
-    contactResults_.insert(query, {});
-  }
+  const bool listening = ranOrNoted(
+      [this, query] {
+        contactSearches_[query] = screen_.container().listen(
+            addCallContactSearchProvider(query),
+            [this, query](const platform::AsyncValue<QList<AddContact>>& v) {
+              if (v.isLoading()) return;
+              contactResults_.insert(query, v.isData() ? v.value() : QList<AddContact>{});
+              if (sheet_ != u"add") return;
+              rebuild();
+              emit changed();
+            },
+            platform::ListenOptions{true});
+      },
+      "no contact search");
+  if (!listening) contactResults_.insert(query, {});
 }
 
 void CallSheets::dropContactSearches() {

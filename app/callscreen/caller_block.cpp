@@ -1,11 +1,11 @@
 #include "app/callscreen/caller_block.h"
 
+#include "app/callscreen/call_screen_parts.h"
 #include "app/callscreen/call_screen_state.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/numbers/number_format.h"
-#include "app/platform/async/handled_failure.h"
 #include "app/types/enums/enum_traits.h"
 
 namespace tarn::call::ui {
@@ -134,12 +134,8 @@ QString CallerBlock::handoverNote() const {
 QString CallerBlock::accountLine() const {
   if (!screen_.incoming()) return {};
   core::AccountServices* services = nullptr;
-  try {
-    services = screen_.container().read(core::accountServicesProvider);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("call.ui", "no account line");
+  if (!ranOrNoted([&] { services = screen_.container().read(core::accountServicesProvider); }, "no account line"))
     return {};
-  }
   if (!services || services->accountList().accounts.size() < 2) return {};
   const std::optional<core::SavedAccount> account =
       services->accountList().find(shown()->lineId ? shown()->lineId : services->activeAccountId());

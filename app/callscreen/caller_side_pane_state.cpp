@@ -10,6 +10,7 @@
 #include "app/core/numbers/number_format.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/models/first_of_each_key.h"
 
 #include <QtCore/QDebug>
@@ -92,16 +93,18 @@ QCoro::Task<void> CallerSidePaneState::load() {
   std::shared_ptr<core::ApiClient> api = c.read(core::apiClientProvider);
   if (!api) co_return;
   const std::shared_ptr<bool> alive = alive_;
-  QList<recents::CallRecord> kept;
-  try {
-    QCoro::Task<recents::CallRecordPage> fetching =
-        api->group<recents::CdrApi>().listMyCalls(std::nullopt, {}, recents::kCallPageLimit);
-    const recents::CallRecordPage page = co_await std::move(fetching);
-    for (const recents::CallRecord& r : page.items)
-      if (numbersMatch(recents::otherPartyNumber(r), number)) kept << r;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[call ui] calls with the party not read:" << e.what();
-  }
+  QCoro::Task<QList<recents::CallRecord>> reading = platform::valueOr(
+      [api, number]() -> QCoro::Task<QList<recents::CallRecord>> {
+        QCoro::Task<recents::CallRecordPage> fetching =
+            api->group<recents::CdrApi>().listMyCalls(std::nullopt, {}, recents::kCallPageLimit);
+        const recents::CallRecordPage page = co_await std::move(fetching);
+        QList<recents::CallRecord> kept;
+        for (const recents::CallRecord& r : page.items)
+          if (numbersMatch(recents::otherPartyNumber(r), number)) kept << r;
+        co_return kept;
+      },
+      QList<recents::CallRecord>{}, "call ui", "calls with the party not read");
+  QList<recents::CallRecord> kept = co_await std::move(reading);
   if (!*alive || generation != generation_) co_return;
   setCalls(std::move(kept));
   emit changed();
@@ -119,12 +122,10 @@ QCoro::Task<void> CallerSidePaneState::loadContact() {
   std::optional<contacts::BookContact> found;
   const contacts::ContactBook books[] = {contacts::ContactBook::personal, contacts::ContactBook::company};
   for (const contacts::ContactBook book : books) {
-    try {
-      QCoro::Task<std::optional<contacts::BookContact>> finding = contacts::findByNumber(api, book, number);
-      found = co_await std::move(finding);
-    } catch (const std::exception& e) {
-      qInfo().noquote() << "[call ui] phonebook not read for the party:" << e.what();
-    }
+    QCoro::Task<std::optional<contacts::BookContact>> finding =
+        platform::valueOr([api, book, number] { return contacts::findByNumber(api, book, number); },
+                          std::optional<contacts::BookContact>{}, "call ui", "phonebook not read for the party");
+    found = co_await std::move(finding);
     if (!*alive || generation != generation_) co_return;
     if (found) break;
   }

@@ -3,6 +3,7 @@
 #include "app/call/features/call_video_actions.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/portal/camera_access.h"
 
 #include <QtCore/QDebug>
@@ -91,13 +92,10 @@ CameraPromptNotices::Host hostCameraPromptNotices(platform::ChannelHub& hub) {
   const auto send = [&hub](QString method, QVariantMap args) {
     platform::detach(
         [](platform::ChannelHub* hub, QString method, QVariantMap args) -> QCoro::Task<void> {
-          try {
-            QCoro::Task<QVariant> sent = hub->invoke(channel, method, args);
-            (void)co_await std::move(sent);
-          } catch (const std::exception& e) {
-            // The body names the caller: only the error goes out.
-            qInfo().noquote() << "[call ui] camera notice not sent:" << e.what();
-          }
+          // The body names the caller: only the error goes out.
+          QCoro::Task<bool> sending = platform::stepOrNote([&] { return hub->invoke(channel, method, args); },
+                                                           "call ui", "camera notice not sent");
+          (void)co_await std::move(sending);
         }(&hub, std::move(method), std::move(args)),
         QStringLiteral("[call ui] camera notice"));
   };

@@ -6,6 +6,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QVariantMap>
@@ -99,14 +100,14 @@ QCoro::Task<void> OtherDevicesSheetState::loadOtherDevicesCalls() {
   const std::shared_ptr<int> session = session_;
   const int mine = *session;
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  std::optional<OtherDevicesCalls> calls;
-  try {
-    if (!api) throw std::runtime_error("no account");
-    auto fetching = fetchCallsOnOtherDevices(api);
-    calls = co_await std::move(fetching);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[call ui] other devices' calls not loaded:" << e.what();
-  }
+  QCoro::Task<std::optional<OtherDevicesCalls>> loading = platform::valueOrNothing(
+      [api]() -> QCoro::Task<OtherDevicesCalls> {
+        if (!api) throw std::runtime_error("no account");
+        auto fetching = fetchCallsOnOtherDevices(api);
+        co_return co_await std::move(fetching);
+      },
+      "call ui", "other devices' calls not loaded");
+  std::optional<OtherDevicesCalls> calls = co_await std::move(loading);
   std::optional<QString> own;
   if (calls) {
     QCoro::Task<std::optional<QString>> reading = container().future(storedSipDeviceId);
@@ -135,14 +136,17 @@ QCoro::Task<void> OtherDevicesSheetState::takeHereNow(int index) {
   Q_EMIT changed();
   std::optional<CallDevicesError> failure;
   bool otherFailure = false;
-  try {
-    auto pulling = guardDevicesCall<PullResult>([api, id = call.callId, device] { return pullCall(api, id, device); });
-    co_await std::move(pulling);
-  } catch (const CallDevicesError& e) {
-    failure = e;
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[call ui] call not taken here:" << e.what();
-    otherFailure = true;
+  QCoro::Task<platform::Outcome<PullResult>> pulling = platform::outcomeOf([api, id = call.callId, device] {
+    return guardDevicesCall<PullResult>([api, id, device] { return pullCall(api, id, device); });
+  });
+  const platform::Outcome<PullResult> pulled = co_await std::move(pulling);
+  if (!pulled) {
+    if (const CallDevicesError* e = platform::errorAs<CallDevicesError>(pulled.failure())) {
+      failure = *e;
+    } else {
+      platform::noteHandledFailure("call ui", "call not taken here", pulled.failure());
+      otherFailure = true;
+    }
   }
   if (*session != mine) co_return;
   taking_.reset();

@@ -3,6 +3,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -26,12 +27,15 @@ QCoro::Task<void> PttChannelChoices::load() {
   }
   const platform::AliveGuard alive = lifetime_.guard();
   std::optional<QString> left, rejoin;
-  try {
-    left = co_await store_->read(kLeftDefaultKey);
-    rejoin = co_await store_->read(kRejoinKey);
-  } catch (...) {
-    platform::noteHandledFailure("ptt", "the stored channel choices were not read; none are used");
-  }
+  QCoro::Task<bool> reading = platform::stepOrNote(
+      [&]() -> QCoro::Task<void> {
+        QCoro::Task<std::optional<QString>> readingLeft = store_->read(kLeftDefaultKey);
+        left = co_await std::move(readingLeft);
+        QCoro::Task<std::optional<QString>> readingRejoin = store_->read(kRejoinKey);
+        rejoin = co_await std::move(readingRejoin);
+      },
+      "ptt", "the stored channel choices were not read; none are used");
+  (void)co_await std::move(reading);
   if (!alive) co_return;
   loaded_ = true;
   if (left) {

@@ -2,6 +2,7 @@
 
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/ptt/ptt_api.h"
 
 #include <QtCore/QDebug>
@@ -16,13 +17,9 @@ void PttNotifyRowState::loadPttNotifySetting() {
 QCoro::Task<void> PttNotifyRowState::loading(QString channelId) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  std::optional<PttNotifySettings> got;
-  try {
-    QCoro::Task<PttNotifySettings> reading = loadNotifySettings(api, channelId);
-    got = co_await std::move(reading);
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "[ptt] talk notification setting not read:" << e.what();
-  }
+  QCoro::Task<std::optional<PttNotifySettings>> reading = platform::valueOrNothing(
+      [&] { return loadNotifySettings(api, channelId); }, "ptt", "talk notification setting not read");
+  const std::optional<PttNotifySettings> got = co_await std::move(reading);
   if (!alive || !got || channelId != channelId_) co_return;
   settings_ = got;
   emit changed();
@@ -40,13 +37,9 @@ QCoro::Task<void> PttNotifyRowState::saving(QString channelId, bool on, qint64 v
   busy_ = true;
   settings_->notifyTalk = on;  // the switch moves at once
   emit changed();
-  std::optional<PttNotifySettings> saved;
-  try {
-    QCoro::Task<PttNotifySettings> writing = saveNotifyTalk(api, channelId, on, version);
-    saved = co_await std::move(writing);
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "[ptt] talk notification not saved:" << e.what();
-  }
+  QCoro::Task<std::optional<PttNotifySettings>> writing = platform::valueOrNothing(
+      [&] { return saveNotifyTalk(api, channelId, on, version); }, "ptt", "talk notification not saved");
+  const std::optional<PttNotifySettings> saved = co_await std::move(writing);
   if (!alive) co_return;
   busy_ = false;
   settings_ = saved ? *saved : before;

@@ -3,6 +3,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/ptt/ptt_bridge.h"
 
 #include <QtCore/QJsonArray>
@@ -70,11 +71,10 @@ QCoro::Task<void> PttKeyPrefsHolder::load() {
   const platform::AliveGuard alive = lifetime_.guard();
   std::optional<QString> stored;
   if (store_) {
-    try {
-      stored = co_await store_->read(kPrefsKey);
-    } catch (...) {
-      platform::noteHandledFailure("ptt", "the talk-key choices were not read; the defaults are used");
-    }
+    QCoro::Task<std::optional<QString>> reading =
+        platform::valueOr([this] { return store_->read(kPrefsKey); }, std::optional<QString>{}, "ptt",
+                          "the talk-key choices were not read; the defaults are used");
+    stored = co_await std::move(reading);
   }
   if (!alive) co_return;
   if (stored && !touched_) {
@@ -94,11 +94,10 @@ QCoro::Task<void> PttKeyPrefsHolder::update(PttKeyPrefs prefs) {
   emit changed();
   co_await pushKeySettings();
   if (!alive || !store_) co_return;
-  try {
-    co_await store_->write(kPrefsKey, pttKeyPrefsText(prefs));
-  } catch (...) {
-    platform::noteHandledFailure("ptt", "the talk-key choices were not stored; they hold for this run");
-  }
+  QCoro::Task<bool> writing =
+      platform::stepOrNote([&] { return store_->write(kPrefsKey, pttKeyPrefsText(prefs)); }, "ptt",
+                           "the talk-key choices were not stored; they hold for this run");
+  (void)co_await std::move(writing);
 }
 
 QCoro::Task<void> PttKeyPrefsHolder::pushKeySettings() {
@@ -115,12 +114,10 @@ PttLastUsedChannel::PttLastUsedChannel(core::SecureStore* store) : store_(store)
 QCoro::Task<void> PttLastUsedChannel::load() {
   if (!store_) co_return;
   const platform::AliveGuard alive = lifetime_.guard();
-  std::optional<QString> stored;
-  try {
-    stored = co_await store_->read(kLastUsedKey);
-  } catch (...) {
-    platform::noteHandledFailure("ptt", "the last used channel was not read");
-  }
+  QCoro::Task<std::optional<QString>> reading =
+      platform::valueOr([this] { return store_->read(kLastUsedKey); }, std::optional<QString>{}, "ptt",
+                        "the last used channel was not read");
+  const std::optional<QString> stored = co_await std::move(reading);
   if (!alive || value_ || !stored || stored->isEmpty()) co_return;
   value_ = stored;
   emit changed();

@@ -4,6 +4,7 @@
 #include "app/core/state/me_profile_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/ptt/ptt_providers.h"
 #include "app/ptt/ptt_views.h"
 #include "app/registry/shell_services.h"
@@ -317,14 +318,11 @@ struct DirectStart {
 // Starts (or finds) the private channel with these colleagues.
 QCoro::Task<DirectStart> startDirect(std::shared_ptr<PttService> service, QStringList ids) {
   service->panel().setTexts(pttPanelTexts());
-  try {
-    QCoro::Task<PttChannelInfo> creating = service->startDirectChannel(std::move(ids));
-    const PttChannelInfo channel = co_await std::move(creating);
-    co_return DirectStart{true, pttChannelRoute(channel.id)};
-  } catch (...) {
-    platform::noteHandledFailure("ptt", "the private channel was not created");
-  }
-  co_return DirectStart{};
+  QCoro::Task<std::optional<PttChannelInfo>> creating = platform::valueOrNothing(
+      [&] { return service->startDirectChannel(std::move(ids)); }, "ptt", "the private channel was not created");
+  const std::optional<PttChannelInfo> channel = co_await std::move(creating);
+  if (!channel) co_return DirectStart{};
+  co_return DirectStart{true, pttChannelRoute(channel->id)};
 }
 
 // The page that started it is no longer busy and tells how the start went.

@@ -4,6 +4,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/ws/websocket.h"
 #include "app/ptt/ptt_api.h"
 
@@ -98,12 +99,11 @@ QCoro::Task<void> PttService::refreshChannels() {
   QList<PttChannelInfo> channels;
   bool ok = false;
   if (api) {
-    try {
-      channels = co_await loadAllChannels(api);
-      ok = true;
-    } catch (...) {
-      platform::noteHandledFailure("ptt", "the channel list was not loaded; the old one stays");
-    }
+    QCoro::Task<std::optional<QList<PttChannelInfo>>> loading = platform::valueOrNothing(
+        [&] { return loadAllChannels(api); }, "ptt", "the channel list was not loaded; the old one stays");
+    std::optional<QList<PttChannelInfo>> loaded = co_await std::move(loading);
+    ok = loaded.has_value();
+    if (loaded) channels = std::move(*loaded);
   }
   if (!current()) co_return;
   PttState s = state_;
@@ -114,17 +114,16 @@ QCoro::Task<void> PttService::refreshChannels() {
   if (!ok) co_return;
   // The etag of the favourites these channels show: a save names it, so a change made elsewhere
   // meanwhile is seen (412) rather than overwritten.
-  try {
-    const PttFavourites favourites = co_await api->group<PttApi>().getFavourites();
-    if (current()) {
-      favouritesEtag_ = favourites.etag;
-      // Another device may have saved between the two reads: the stars shown are the ones this
-      // etag names, or the next save would drop that change.
-      PttState next = state_;
-      if (starInOrder(next.channels, favourites.channelIds)) setState(std::move(next));
-    }
-  } catch (...) {
-    platform::noteHandledFailure("ptt", "the favourites' version was not read; a save fetches it");
+  QCoro::Task<std::optional<PttFavourites>> reading =
+      platform::valueOrNothing([&] { return api->group<PttApi>().getFavourites(); }, "ptt",
+                               "the favourites' version was not read; a save fetches it");
+  const std::optional<PttFavourites> favourites = co_await std::move(reading);
+  if (favourites && current()) {
+    favouritesEtag_ = favourites->etag;
+    // Another device may have saved between the two reads: the stars shown are the ones this
+    // etag names, or the next save would drop that change.
+    PttState next = state_;
+    if (starInOrder(next.channels, favourites->channelIds)) setState(std::move(next));
   }
   if (!current()) co_return;
   if (state_.channelId && !state_.currentChannel()) {

@@ -3,6 +3,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/channels/global_hot_keys.h"
 #include "app/ptt/ptt_providers.h"
 #include "app/ptt/ptt_quick.h"
@@ -320,14 +321,9 @@ void PttView::chooseDesktopKey(const QString& name) {
 void PttView::leaveDirect() {
   attach();
   auto leaving = [](QPointer<PttView> self, std::shared_ptr<PttService> service, QString id) -> QCoro::Task<void> {
-    bool left = false;
-    try {
-      QCoro::Task<void> task = service->leaveDirectChannel(id);
-      co_await std::move(task);
-      left = true;
-    } catch (...) {
-      platform::noteHandledFailure("ptt", "the private channel was not left");
-    }
+    QCoro::Task<bool> leaving = platform::stepOrNote([&] { return service->leaveDirectChannel(id); }, "ptt",
+                                                     "the private channel was not left");
+    const bool left = co_await std::move(leaving);
     if (!self) co_return;
     if (left)
       emit self->leftDirect();

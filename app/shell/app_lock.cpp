@@ -2,6 +2,7 @@
 
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/deviceauth/device_owner_auth.h"
 
 #include <QtCore/QDebug>
@@ -99,10 +100,11 @@ QCoro::Task<void> AppLockController::build(auth::AuthState initial) {
   const auto alive = alive_;
   const int signOuts = signOuts_;
   AppLockSettings settings;
-  try {
-    if (deps_.loadSettings) settings = co_await deps_.loadSettings();
-  } catch (...) {
-    qWarning() << "[app-lock] the stored setting could not be read; the lock stays off";
+  if (deps_.loadSettings) {
+    QCoro::Task<AppLockSettings> loading =
+        platform::valueOr([this] { return deps_.loadSettings(); }, AppLockSettings{}, "app-lock",
+                          "the stored setting could not be read; the lock stays off");
+    settings = co_await std::move(loading);
   }
   if (!*alive) co_return;
   AppLockState next = state_;
@@ -120,12 +122,9 @@ QCoro::Task<void> AppLockController::loadPolicy() {
   bool required = false;
   if (owner && deps_.policy) {
     const auto alive = alive_;
-    try {
-      required = co_await deps_.policy();
-    } catch (const std::exception& e) {
-      qWarning() << "[app-lock] the lock policy failed; the lock is required:" << e.what();
-      required = true;
-    }
+    QCoro::Task<bool> asking = platform::valueOr([this] { return deps_.policy(); }, true, "app-lock",
+                                                 "the lock policy failed; the lock is required");
+    required = co_await std::move(asking);
     if (!*alive || generation != policyGeneration_) co_return;
   }
   AppLockState next = state_;
@@ -237,11 +236,11 @@ QCoro::Task<void> AppLockController::runCheck(QString password, std::optional<QS
   busy_ = true;
   emit busyChanged();
   auth::PasswordCheck outcome = auth::PasswordCheck::unavailable;
-  try {
-    if (deps_.checkPassword) outcome = co_await deps_.checkPassword(std::move(password), std::move(code));
-  } catch (...) {
-    platform::noteHandledFailure("shell", "the password check is unavailable");
-    outcome = auth::PasswordCheck::unavailable;
+  if (deps_.checkPassword) {
+    QCoro::Task<auth::PasswordCheck> checking =
+        platform::valueOr([&] { return deps_.checkPassword(std::move(password), std::move(code)); },
+                          auth::PasswordCheck::unavailable, "shell", "the password check is unavailable");
+    outcome = co_await std::move(checking);
   }
   if (!*alive) co_return;
   busy_ = false;
@@ -270,12 +269,13 @@ QCoro::Task<void> AppLockController::runCheck(QString password, std::optional<QS
 
 QCoro::Task<void> AppLockController::save() {
   if (!deps_.saveSettings) co_return;
-  try {
-    co_await deps_.saveSettings(AppLockSettings{state_.enabled, state_.timeout});
-  } catch (...) {
-    // The choice holds for this run; the key store's own notice says why it is not kept.
-    qWarning() << "[app-lock] the setting could not be stored";
-  }
+  // The choice holds for this run; the key store's own notice says why it is not kept.
+  QCoro::Task<bool> saving = platform::stepOrNote(
+      [this] {
+        return deps_.saveSettings(AppLockSettings{state_.enabled, state_.timeout});
+      },
+      "app-lock", "the setting could not be stored");
+  (void)co_await std::move(saving);
 }
 
 QCoro::Task<void> AppLockController::setEnabled(bool enabled) {

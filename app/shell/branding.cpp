@@ -4,6 +4,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/server_address.h"
 #include "app/core/records/record_io.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_client.h"
 
 #include <QtCore/QDebug>
@@ -104,22 +105,16 @@ QCoro::Task<void> storeBranding(core::SecureStore& store, QString serverAddress,
     kept.insert(QStringLiteral("logo"), QString::fromLatin1(branding.logoBytes->toBase64()));
   const QString key = QString::fromLatin1(kStoredBrandingKey);
   const std::optional<QString> text = QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact));
-  try {
-    co_await store.write(key, text);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[shell] the branding was not kept:" << e.what();
-  }
+  QCoro::Task<bool> keeping =
+      platform::stepOrNote([&] { return store.write(key, text); }, "shell", "the branding was not kept");
+  (void)co_await std::move(keeping);
 }
 
 QCoro::Task<std::optional<ServerBranding>> storedBranding(core::SecureStore& store, QString serverAddress) {
   const QString key = QString::fromLatin1(kStoredBrandingKey);
-  std::optional<QString> text;
-  try {
-    text = co_await store.read(key);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[shell] the kept branding could not be read:" << e.what();
-    co_return std::nullopt;
-  }
+  QCoro::Task<std::optional<QString>> reading = platform::valueOr(
+      [&] { return store.read(key); }, std::optional<QString>{}, "shell", "the kept branding could not be read");
+  const std::optional<QString> text = co_await std::move(reading);
   if (!text) co_return std::nullopt;
   const QJsonObject kept = QJsonDocument::fromJson(text->toUtf8()).object();
   if (kept.value(QStringLiteral("server")).toString() != serverAddress ||

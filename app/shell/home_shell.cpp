@@ -3,6 +3,7 @@
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/next_signal.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
@@ -124,13 +125,10 @@ QCoro::Task<void> HomeShellState::run(std::optional<HomeTabRequest> routeRequest
   const auto shown = shownGuard();
   std::optional<QString> remembered;
   if (!routeRequest && load_) {
-    try {
-      if (const auto text = co_await load_(); text && find(*text)) remembered = *text;
-    } catch (...) {
-      // A failed read gives no remembered section.
-      qDebug().noquote() << "[shell] the remembered section was not read:"
-                         << platform::describeError(std::current_exception());
-    }
+    // A failed read gives no remembered section.
+    QCoro::Task<std::optional<QString>> reading = platform::valueOr(
+        [this] { return load_(); }, std::optional<QString>{}, "shell", "the remembered section was not read");
+    if (const std::optional<QString> text = co_await std::move(reading); text && find(*text)) remembered = *text;
   }
   if (!self || !shown) co_return;
   started_ = true;

@@ -11,6 +11,7 @@
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/router/router.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
@@ -110,17 +111,17 @@ void ShellPages::setPermissionOnboardingDue(bool due) {
 
 void ShellPages::endPermissionOnboarding() {
   onboardingDue_ = false;
-  platform::detach(
-      keepWhile(shell_.keepAlive(),
-                [](core::SecureStore* store) -> QCoro::Task<void> {
-                  try {
-                    co_await store->write(QStringLiteral("velk.onboarding.wizard_done"), QStringLiteral("1"));
-                  } catch (...) {
-                    platform::noteHandledFailure(
-                        "shell", "The flag only spares a later run the page; the user goes on regardless.");
-                  }
-                }(&shell_.secureStore())),
-      QStringLiteral("[shell] storing the onboarding flag"));
+  platform::detach(keepWhile(shell_.keepAlive(),
+                             [](core::SecureStore* store) -> QCoro::Task<void> {
+                               QCoro::Task<bool> storing = platform::stepOrNote(
+                                   [store] {
+                                     return store->write(QStringLiteral("velk.onboarding.wizard_done"),
+                                                         QStringLiteral("1"));
+                                   },
+                                   "shell", "The flag only spares a later run the page; the user goes on regardless.");
+                               (void)co_await std::move(storing);
+                             }(&shell_.secureStore())),
+                   QStringLiteral("[shell] storing the onboarding flag"));
   shell_.router().go(QStringLiteral("/home"));
 }
 

@@ -4,6 +4,7 @@
 #include "app/core/l10n/l10n_providers.h"
 #include "app/core/l10n/message_format.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/state/provider.h"
 #include "app/registry/feature_registry.h"
 #include "app/shell/app_shell.h"
@@ -82,12 +83,10 @@ QCoro::Task<void> ShellTexts::load() {
   const int load = ++loads_;
   QPointer<ShellTexts> self(this);
   const std::shared_ptr<core::CatalogueL10nDelegate> delegate = l10n_->delegate();
-  std::shared_ptr<const core::Localizer> loaded;
-  try {
-    loaded = co_await core::loadLocalizer(*delegate, shown);
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "[shell] the texts could not be loaded:" << e.what();
-  }
+  QCoro::Task<std::shared_ptr<const core::Localizer>> loading =
+      platform::valueOr([&] { return core::loadLocalizer(*delegate, shown); }, std::shared_ptr<const core::Localizer>{},
+                        "shell", "the texts could not be loaded");
+  const std::shared_ptr<const core::Localizer> loaded = co_await std::move(loading);
   // A newer load (another language or server) replaces this one.
   if (!self || !loaded || load != loads_) co_return;
   localizer_ = std::move(loaded);

@@ -1,6 +1,7 @@
 #include "app/extensions/esim/esim_screens.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -162,15 +163,16 @@ QCoro::Task<void> MyEsimDetailState::runRequestCode(std::shared_ptr<MyEsimServic
   platform::ProviderContainer* c = &container();
   std::optional<EsimInstallCode> code;
   EsimInstallRefusal refusal = EsimInstallRefusal::failed;
-  try {
-    QCoro::Task<EsimInstallCode> asking = service->requestInstallCode(id);
-    code = co_await std::move(asking);
-  } catch (const EsimInstallError& e) {
-    refusal = e.refusal();
-  } catch (const std::exception&) {
-    qInfo().noquote() << "[extensions.esim] the install code's reply was not read; the request shows as failed";
+  QCoro::Task<platform::Outcome<EsimInstallCode>> asking =
+      platform::outcomeOf([&] { return service->requestInstallCode(id); });
+  platform::Outcome<EsimInstallCode> asked = co_await std::move(asking);
+  if (asked)
+    code = std::move(asked).value();
+  else if (const auto* e = platform::errorAs<EsimInstallError>(asked.failure()))
+    refusal = e->refusal();
+  else
     // An unreadable reply: failed. The reply is not logged: it may hold the code.
-  }
+    qInfo().noquote() << "[extensions.esim] the install code's reply was not read; the request shows as failed";
   if (*alive) {
     if (code)
       installCode_ = std::move(code);
@@ -198,14 +200,15 @@ QCoro::Task<void> MyEsimDetailState::runToggleData(std::shared_ptr<MyEsimService
   platform::ProviderContainer* c = &container();
   bool done = false;
   EsimDataRefusal refusal = EsimDataRefusal::failed;
-  try {
-    QCoro::Task<void> switching = service->setDataEnabled(id, enabled);
-    co_await std::move(switching);
-    done = true;
-  } catch (const EsimDataError& e) {
-    refusal = e.refusal();
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[esim] data switch failed:" << e.what();
+  QCoro::Task<platform::Outcome<void>> switching =
+      platform::outcomeOf([&] { return service->setDataEnabled(id, enabled); });
+  const platform::Outcome<void> switched = co_await std::move(switching);
+  done = switched.ok();
+  if (!done) {
+    if (const auto* e = platform::errorAs<EsimDataError>(switched.failure()))
+      refusal = e->refusal();
+    else
+      platform::noteHandledFailure("esim", "data switch failed", switched.failure());
   }
   if (*alive) {
     dataBusy_ = false;

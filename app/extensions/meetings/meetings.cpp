@@ -1,5 +1,6 @@
 #include "app/extensions/meetings/meetings.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
@@ -9,6 +10,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QLocale>
 #include <QtCore/QUrl>
+
+#include <functional>
 
 namespace tarn::extensions {
 
@@ -59,6 +62,21 @@ QCoro::Task<Meeting> MeetingsApi::createMeetingNow(QString topic) const {
   co_return Meeting::fromJson(objectOf(reply));
 }
 
+namespace {
+
+// The list `task` gives goes into `into`; its failure goes to `note`.
+template <typename T>
+QCoro::Task<void> awaitInto(QCoro::Task<T> task, T& into, const std::function<void(const std::exception_ptr&)>& note) {
+  QCoro::Task<platform::Outcome<T>> running = platform::outcomeOf(std::move(task));
+  platform::Outcome<T> got = co_await std::move(running);
+  if (got)
+    into = std::move(got).value();
+  else
+    note(got.failure());
+}
+
+}  // namespace
+
 QCoro::Task<MeetingsOverview> loadMeetingsOverview(std::shared_ptr<core::ApiClient> api) {
   MeetingsApi& group = api->group<MeetingsApi>();
   // Both requests run at once; each is awaited so that neither is left running unobserved.
@@ -67,21 +85,15 @@ QCoro::Task<MeetingsOverview> loadMeetingsOverview(std::shared_ptr<core::ApiClie
   MeetingsOverview overview;
   std::exception_ptr failure;
   bool outdated = false;
-  auto note = [&](const std::exception_ptr& e) {
+  const std::function<void(const std::exception_ptr&)> note = [&](const std::exception_ptr& e) {
     if (const auto* http = platform::errorAs<platform::HttpException>(e))
       outdated = outdated || core::isServerOutdated(*http);
     if (!failure) failure = e;
   };
-  try {
-    overview.providers = co_await std::move(providers);
-  } catch (...) {
-    note(std::current_exception());
-  }
-  try {
-    overview.meetings = co_await std::move(meetings);
-  } catch (...) {
-    note(std::current_exception());
-  }
+  QCoro::Task<void> listingProviders = awaitInto(std::move(providers), overview.providers, note);
+  co_await std::move(listingProviders);
+  QCoro::Task<void> listingMeetings = awaitInto(std::move(meetings), overview.meetings, note);
+  co_await std::move(listingMeetings);
   if (outdated) co_return MeetingsOverview{{}, {}, true};
   if (failure) std::rethrow_exception(failure);
   co_return overview;

@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -81,14 +82,15 @@ QCoro::Task<void> MeetingsScreenState::load() {
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   std::optional<MeetingsOverview> got;
   core::ApiFailure failure;
-  try {
-    QCoro::Task<MeetingsOverview> loading = loadMeetingsOverview(api);
-    got = co_await std::move(loading);
-  } catch (const platform::HttpException& e) {
-    qInfo().noquote() << "[meetings] not loaded:" << e.what();
-    failure = core::ApiFailure::from(e);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[meetings] not loaded:" << e.what();
+  QCoro::Task<platform::Outcome<MeetingsOverview>> loading =
+      platform::outcomeOf([api] { return loadMeetingsOverview(api); });
+  platform::Outcome<MeetingsOverview> loaded = co_await std::move(loading);
+  if (loaded) {
+    got = std::move(loaded).value();
+  } else {
+    platform::noteHandledFailure("meetings", "not loaded", loaded.failure());
+    if (const auto* http = platform::errorAs<platform::HttpException>(loaded.failure()))
+      failure = core::ApiFailure::from(*http);
   }
   // Only the newest load is shown.
   if (!*alive || mine != loads_) co_return;
@@ -115,14 +117,16 @@ QCoro::Task<void> MeetingsScreenState::runMeetNow(QString topic) {
   std::optional<Meeting> made;
   std::optional<QString> refusal;
   bool refused = false;
-  try {
-    QCoro::Task<Meeting> creating = api->group<MeetingsApi>().createMeetingNow(topic);
-    made = co_await std::move(creating);
-  } catch (const platform::HttpException& e) {
+  QCoro::Task<platform::Outcome<Meeting>> creating =
+      platform::outcomeOf([&] { return api->group<MeetingsApi>().createMeetingNow(topic); });
+  platform::Outcome<Meeting> created = co_await std::move(creating);
+  if (created) {
+    made = std::move(created).value();
+  } else if (const auto* http = platform::errorAs<platform::HttpException>(created.failure())) {
     refused = true;
-    refusal = problemDetail(e);
-  } catch (const std::exception& e) {
-    qInfo().noquote() << "[meetings] meeting not made:" << e.what();
+    refusal = problemDetail(*http);
+  } else {
+    platform::noteHandledFailure("meetings", "meeting not made", created.failure());
   }
   if (!*alive) co_return;
   busy_ = false;

@@ -1,6 +1,7 @@
 #include "app/sip/dialog/invite_session.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/sip/auth/digest.h"
 #include "app/sip/dialog/dial_target.h"
 #include "app/sip/ua/sip_trace.h"
@@ -597,10 +598,11 @@ QCoro::Task<ReinviteResult> InviteSession::reinvite(QString offer, AnswerApplier
       sendAck(response.cseqNumber(), authorization);
       platform::Promise<void> guard;
       answerGuard_ = guard;
-      try {
-        if (applyAnswer) co_await applyAnswer(response.body());
-      } catch (...) {
-        failure = std::current_exception();
+      if (applyAnswer) {
+        QCoro::Task<platform::Outcome<void>> applying =
+            platform::outcomeOf([&] { return applyAnswer(response.body()); });
+        const platform::Outcome<void> applied = co_await std::move(applying);
+        failure = applied.failure();
       }
       // The other side's offer waiting on the guard is answered normally, not as glare.
       reinviteInProgress_ = false;
@@ -801,15 +803,12 @@ QCoro::Task<void> InviteSession::handleOffer(SipMessage request) {
   std::optional<QString> sdp;
   if (call_) {
     SipCallHandler* call = call_;
-    try {
-      if (hasSdp)
-        sdp = co_await call->answerReoffer(request.body());
-      else
-        sdp = co_await call->offerForReinvite();
-    } catch (const std::exception& e) {
-      qCWarning(lcSip) << "offer handling failed:" << e.what();
-      sdp.reset();
-    }
+    QCoro::Task<std::optional<std::optional<QString>>> handling =
+        platform::valueOrTell([&] { return hasSdp ? call->answerReoffer(request.body()) : call->offerForReinvite(); },
+                              [](const std::exception_ptr& e) {
+                                qCWarning(lcSip) << "offer handling failed:" << platform::describeError(e);
+                              });
+    sdp = (co_await std::move(handling)).value_or(std::nullopt);
   }
   if (!uaAlive()) co_return;
   if (state_ == SessionState::terminated) {

@@ -1,5 +1,6 @@
 #include "app/sip/transport/sip_transport.h"
 
+#include "app/platform/async/outcome.h"
 #include "app/platform/ws/websocket.h"
 
 #include <QtCore/QMetaMethod>
@@ -151,11 +152,15 @@ QCoro::Task<void> SipTransport::attempt() {
   std::shared_ptr<SipConnection> conn;
   bool failed = false;
   std::optional<ConnectFailure> why;
-  try {
-    conn = co_await connector_(url_, certificate_);
-  } catch (const std::exception& e) {
+  QCoro::Task<platform::Outcome<std::shared_ptr<SipConnection>>> connecting =
+      platform::outcomeOf([this] { return connector_(url_, certificate_); });
+  const platform::Outcome<std::shared_ptr<SipConnection>> connected = co_await std::move(connecting);
+  if (connected) {
+    conn = connected.value();
+  } else {
     failed = true;
-    why = connectFailureOf(QString::fromUtf8(e.what()));
+    const auto* e = platform::errorAs<std::exception>(connected.failure());
+    why = connectFailureOf(e ? QString::fromUtf8(e->what()) : QString());
   }
   if (!self) co_return;
   if (failed || !conn) {

@@ -1,6 +1,7 @@
 #include "app/sip/ua/sip_user_agent.h"
 
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/sip/ua/sip_trace.h"
 
 #include <QtCore/QPointer>
@@ -84,11 +85,12 @@ QCoro::Task<void> SipUserAgent::stopBounded(std::optional<Millis> budget) {
     auto pending = std::make_shared<qsizetype>(sessions.size());
     for (const auto& s : sessions) {
       [](std::shared_ptr<SipDialog> d, std::shared_ptr<qsizetype> n, platform::Promise<void> p) -> QCoro::Task<void> {
-        try {
-          co_await d->hangUp();
-        } catch (const std::exception& e) {
-          qCWarning(lcSip) << "hang-up on stop failed:" << e.what();
-        }
+        QCoro::Task<bool> hangingUp = platform::stepOrTell([&] { return d->hangUp(); },
+                                                           [](const std::exception_ptr& e) {
+                                                             qCWarning(lcSip) << "hang-up on stop failed:"
+                                                                              << platform::describeError(e);
+                                                           });
+        (void)co_await std::move(hangingUp);
         if (--*n == 0) p.resolve();
       }(s, pending, all);
     }
