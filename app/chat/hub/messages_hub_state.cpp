@@ -1,8 +1,8 @@
 #include "app/chat/hub/messages_hub_state.h"
 
+#include "app/chat/hub/hub_navigation.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
-#include "app/chat/model/pending_jump.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/directory/colleague_directory.h"
@@ -119,6 +119,7 @@ MessagesHubState::MessagesHubState(QObject* parent)
               platform::listRole("peer", &HubRow::peer)})),
       hits_(std::make_unique<ChatFinderState>()),
       roomActions_(new HubRoomActions(*this)),
+      navigation_(new HubNavigation(*this)),
       notices_(std::make_unique<platform::KeyedListModel<HubNotice>>(
           [](const HubNotice& n) { return n.source; },
           std::vector<platform::ListRole<HubNotice>>{platform::listRole("noticeSource", &HubNotice::source),
@@ -175,14 +176,13 @@ QString MessagesHubState::text(const QString& key, const QMap<QString, QString>&
 void MessagesHubState::start() {
   if (started_) return;
   started_ = true;
-  memory_ = container().read(hubMemoryProvider);
-  filter_ = memory_.filter;
-  archivedOpen_ = memory_.archivedOpen;
-  if (memory_.query != query_) {
-    query_ = memory_.query;
+  const HubMemory& kept = navigation_->restore();
+  filter_ = kept.filter;
+  archivedOpen_ = kept.archivedOpen;
+  if (kept.query != query_) {
+    query_ = kept.query;
     emit queryChanged();
   }
-  emit memoryChanged();
   watch(platform::select(chatRoomsProvider, [](const ChatRoomsState& s) { return roomSource(s); }),
         [this](const HubSourceList& s) {
           rooms_ = s;
@@ -199,9 +199,9 @@ void MessagesHubState::start() {
         [this](const ListedRooms& now) {
           const QStringList gone = roomsGone(roomIds_, now);
           roomIds_ = now;
-          const QString open = memory_.openRoomId;
+          const QString open = navigation_->openRoomId();
           if (open.isEmpty() || !gone.contains(open)) return;
-          setOpenRoom(QString(), QString());
+          navigation_->setOpenRoom(QString(), QString());
           emit openRoomGone(open);
         });
   watch(hubSmsListProvider, [this](const HubSourceList& s) {
@@ -271,47 +271,17 @@ MessageFilter MessagesHubState::effective() const {
   return effectiveFilter(filter_, sourceStatus(inbox_), sourceStatus(rooms_));
 }
 
-void MessagesHubState::remember() {
-  if (!started_) return;
-  memory_.filter = filter_;
-  memory_.query = query_;
-  memory_.archivedOpen = archivedOpen_;
-  container().readNotifier(hubMemoryProvider).setStateIfChanged(memory_);
-}
-
-void MessagesHubState::setSheet(const QString& sheet) {
-  if (sheet == memory_.sheet) return;
-  memory_.sheet = sheet;
-  remember();
-  emit memoryChanged();
-}
-
-void MessagesHubState::openRoomSheet(const QString& sheet, const QString& roomId) {
-  memory_.sheet = sheet;
-  memory_.sheetRoomId = roomId;
-  remember();
-  emit memoryChanged();
-}
-
 const ChatRoom* MessagesHubState::roomById(const QString& roomId) const {
   for (const ChatRoom& r : rooms_.rooms)
     if (r.id == roomId) return &r;
   return nullptr;
 }
 
-void MessagesHubState::setOpenRoom(const QString& roomId, const QString& title) {
-  if (roomId == memory_.openRoomId && title == memory_.openRoomTitle) return;
-  memory_.openRoomId = roomId;
-  memory_.openRoomTitle = title;
-  remember();
-  emit memoryChanged();
-}
-
 void MessagesHubState::setQuery(const QString& text) {
   if (text == query_) return;
   query_ = text;
   emit queryChanged();
-  remember();
+  navigation_->remember();
   rebuild();
   if (started_) searchMessages();
 }
@@ -320,20 +290,20 @@ void MessagesHubState::setFilter(const QString& name) {
   const std::optional<MessageFilter> f = filterNamed(name);
   if (!f || *f == filter_) return;
   filter_ = *f;
-  remember();
+  navigation_->remember();
   rebuild();
 }
 
 void MessagesHubState::toggleArchived() {
   archivedOpen_ = !archivedOpen_;
-  remember();
+  navigation_->remember();
   rebuild();
 }
 
 void MessagesHubState::openArchived() {
   if (archivedOpen_) return;
   archivedOpen_ = true;
-  remember();
+  navigation_->remember();
   rebuild();
 }
 
@@ -594,11 +564,6 @@ QString MessagesHubState::roomPage() const {
   for (const shell::FeatureRoute& r : shell::FeatureRegistry::instance().routes())
     if (r.path == kRoomRoute) return r.page;
   return {};
-}
-
-void MessagesHubState::recordJump(const QString& messageId, const QString& roomId, double seq) {
-  if (messageId.isEmpty() || roomId.isEmpty()) return;
-  container().readNotifier(pendingJumpProvider).setState(PendingJump{messageId, roomId, qint64(seq)});
 }
 
 // The picture is asked for once per version; any failure shows the initials.
