@@ -86,14 +86,18 @@ struct HubNotice {
 };
 
 class HubNavigation;
+class HubRowExtras;
 
 class MessagesHubState : public platform::ViewModel {
   Q_OBJECT
   Q_MOC_INCLUDE("app/chat/hub/hub_navigation.h")
+  Q_MOC_INCLUDE("app/chat/hub/hub_row_extras.h")
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
   Q_PROPERTY(tarn::chat::hub::HubRoomActions* roomActions READ roomActions CONSTANT)
   // The open sheet, the room beside the list and what the hub keeps across its instances.
   Q_PROPERTY(tarn::chat::hub::HubNavigation* navigation READ navigation CONSTANT)
+  // The rows' pictures, photos and kept texts, asked for as rows need them.
+  Q_PROPERTY(tarn::chat::hub::HubRowExtras* extras READ extras CONSTANT)
   Q_PROPERTY(QString filter READ filter NOTIFY changed)
   Q_PROPERTY(QString effectiveFilter READ effectiveFilterName NOTIFY changed)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
@@ -155,6 +159,7 @@ class MessagesHubState : public platform::ViewModel {
   ChatFinderState* hits() { return hits_.get(); }
   HubRoomActions* roomActions() const { return roomActions_; }
   HubNavigation* navigation() const { return navigation_; }
+  HubRowExtras* extras() const { return extras_; }
   // What the room actions read: whether the hub runs, and a listed room by its id.
   bool started() const { return started_; }
   const ChatRoom* roomById(const QString& roomId) const;
@@ -162,8 +167,6 @@ class MessagesHubState : public platform::ViewModel {
   bool hitsShown() const;
   // The full-screen page of a menu entry ("blocked", "settings", "archives"); "" for others.
   Q_INVOKABLE static QString menuRoute(const QString& action);
-  // A direct room's row is shown: its colleague's photo is read (from the device, then the server).
-  Q_INVOKABLE void ensurePhoto(const QString& userId);
 
   // The view's text function: (key, args) -> text; set again when the texts change.
   Q_INVOKABLE void setTextSource(const QJSValue& lookup);
@@ -215,6 +218,7 @@ class MessagesHubState : public platform::ViewModel {
   std::unique_ptr<ChatFinderState> hits_;
   HubRoomActions* roomActions_ = nullptr;
   HubNavigation* navigation_ = nullptr;
+  HubRowExtras* extras_ = nullptr;
   std::unique_ptr<platform::KeyedListModel<HubNotice>> notices_;
   bool started_ = false;
   MessageFilter filter_ = MessageFilter::all;
@@ -232,22 +236,8 @@ class MessagesHubState : public platform::ViewModel {
   ListedRooms roomIds_;
   std::optional<bool> smsNumbers_;
   QHash<QString, QString> colleagueNames_;
-  // Room pictures by "<room id>:<version>" (a new version fetches again); "" for none.
-  QHash<QString, QString> pictures_;
-  QHash<QString, QString> peerPhotos_;  // user id -> photo address, only those who have one
-  bool watchingPhotos_ = false;
-  QDateTime rowsNow_;  // while a build runs: its one reading of the clock
-  void fetchPicture(const QString& roomId, const QString& key);
-  // This device's texts of encrypted last messages by "<room id>\n<message id>"; none while it
-  // has none (asked again when the list changes: the room may have read it meanwhile).
-  QHash<QString, std::optional<QString>> keptTexts_;
-  std::optional<QString> keptTextOf(const QString& roomId, const QString& messageId);
-  bool pictureRebuildQueued_ = false;
-  void rebuildForPictures();
+  QDateTime rowsNow_;                   // while a build runs: its one reading of the clock
   QHash<QString, QStringList> typing_;  // room id -> who types there now (ids, not the user)
-  QString myUserId_;
-  bool watchingMe_ = false;
-  void watchMe();
   QJSValue lookup_;
   QHash<QString, QString> textCache_;
 };

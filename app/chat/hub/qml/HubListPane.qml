@@ -309,7 +309,7 @@ Rectangle {
             current: ListView.isCurrentItem && list.activeFocus
             onActivated: (index) => { list.currentIndex = index; list.forceActiveFocus(); root.openAt(index) }
             // Photos are asked for as rows come into view, never for the whole list.
-            Component.onCompleted: if (peer !== "") root.hub.ensurePhoto(peer)
+            Component.onCompleted: if (peer !== "") root.hub.extras.ensurePhoto(peer)
         }
     }
 }
