@@ -10,6 +10,8 @@
 #include "app/chat/hub/file_drop_zone.h"
 #include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/google_connect.h"
+#include "app/chat/hub/hub_navigation.h"
+#include "app/chat/hub/hub_row_extras.h"
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/my_chat_settings_state.h"
 #include "app/chat/hub/new_conversation_state.h"
@@ -51,6 +53,20 @@ struct HubRoomActionsForeign {
   Q_GADGET
   QML_FOREIGN(tarn::chat::hub::HubRoomActions)
   QML_NAMED_ELEMENT(HubRoomActions)
+  QML_UNCREATABLE("given by the messages hub")
+};
+
+struct HubNavigationForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::HubNavigation)
+  QML_NAMED_ELEMENT(HubNavigation)
+  QML_UNCREATABLE("given by the messages hub")
+};
+
+struct HubRowExtrasForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::HubRowExtras)
+  QML_NAMED_ELEMENT(HubRowExtras)
   QML_UNCREATABLE("given by the messages hub")
 };
 

@@ -1,5 +1,6 @@
 #include "app/chat/hub/hub_room_actions.h"
 
+#include "app/chat/hub/hub_navigation.h"
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
@@ -27,7 +28,7 @@ QVariantList HubRoomActions::roomMenu(const QString& roomId, int) const {
 }
 
 RoomMuteLook HubRoomActions::muteState() const {
-  const ChatRoom* room = hub_.roomById(hub_.sheetRoomId());
+  const ChatRoom* room = hub_.roomById(hub_.navigation()->sheetRoomId());
   if (!room) return {};
   return {room->isMutedAt(core::nowFor(hub_).toUTC()), room->myMentionsNotify.value_or(true)};
 }
@@ -67,10 +68,10 @@ void HubRoomActions::performRoomAction(const QString& roomId, const QString& act
 }
 
 void HubRoomActions::chooseRoomAction(const QString& roomId, const QString& action) {
-  if (action == u"mute") return hub_.openRoomSheet(QStringLiteral("mute"), roomId);
+  if (action == u"mute") return hub_.navigation()->openRoomSheet(QStringLiteral("mute"), roomId);
   if (action == u"clear" || action == u"deleteChat" || action == u"leave")
-    return hub_.openRoomSheet(QStringLiteral("confirm:") + action, roomId);
-  hub_.setSheet({});
+    return hub_.navigation()->openRoomSheet(QStringLiteral("confirm:") + action, roomId);
+  hub_.navigation()->setSheet({});
   performRoomAction(roomId, action);
 }
 

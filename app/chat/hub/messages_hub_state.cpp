@@ -1,12 +1,12 @@
 #include "app/chat/hub/messages_hub_state.h"
 
+#include "app/chat/hub/hub_navigation.h"
+#include "app/chat/hub/hub_row_extras.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
-#include "app/chat/model/pending_jump.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/directory/colleague_directory.h"
-#include "app/core/directory/photo_cache.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/async/clock.h"
@@ -16,11 +16,9 @@
 #include "app/platform/async/outcome.h"
 #include "app/registry/feature_registry.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
 #include <QtCore/QUrl>
-#include <QtGui/QImageReader>
 #include <QtQml/QJSEngine>
 
 #include <exception>
@@ -119,6 +117,8 @@ MessagesHubState::MessagesHubState(QObject* parent)
               platform::listRole("peer", &HubRow::peer)})),
       hits_(std::make_unique<ChatFinderState>()),
       roomActions_(new HubRoomActions(*this)),
+      navigation_(new HubNavigation(*this)),
+      extras_(new HubRowExtras(*this)),
       notices_(std::make_unique<platform::KeyedListModel<HubNotice>>(
           [](const HubNotice& n) { return n.source; },
           std::vector<platform::ListRole<HubNotice>>{platform::listRole("noticeSource", &HubNotice::source),
@@ -128,6 +128,7 @@ MessagesHubState::MessagesHubState(QObject* parent)
   connect(hits_.get(), &ChatFinderState::changed, this, [this] {
     if (started_) rebuild();
   });
+  connect(extras_, &HubRowExtras::arrived, this, &MessagesHubState::rebuild);
 }
 
 MessagesHubState::~MessagesHubState() {
@@ -175,22 +176,21 @@ QString MessagesHubState::text(const QString& key, const QMap<QString, QString>&
 void MessagesHubState::start() {
   if (started_) return;
   started_ = true;
-  memory_ = container().read(hubMemoryProvider);
-  filter_ = memory_.filter;
-  archivedOpen_ = memory_.archivedOpen;
-  if (memory_.query != query_) {
-    query_ = memory_.query;
+  const HubMemory& kept = navigation_->restore();
+  filter_ = kept.filter;
+  archivedOpen_ = kept.archivedOpen;
+  if (kept.query != query_) {
+    query_ = kept.query;
     emit queryChanged();
   }
-  emit memoryChanged();
   watch(platform::select(chatRoomsProvider, [](const ChatRoomsState& s) { return roomSource(s); }),
         [this](const HubSourceList& s) {
           rooms_ = s;
-          keptTexts_.removeIf([](const auto& entry) { return !entry.value(); });
+          extras_->forgetMissingTexts();
           // A membership line names the user as "you".
           for (const ChatRoom& r : rooms_.rooms)
             if (r.lastMessage && r.lastMessage->memberLine) {
-              watchMe();
+              extras_->watchMe();
               break;
             }
           rebuild();
@@ -199,9 +199,9 @@ void MessagesHubState::start() {
         [this](const ListedRooms& now) {
           const QStringList gone = roomsGone(roomIds_, now);
           roomIds_ = now;
-          const QString open = memory_.openRoomId;
+          const QString open = navigation_->openRoomId();
           if (open.isEmpty() || !gone.contains(open)) return;
-          setOpenRoom(QString(), QString());
+          navigation_->setOpenRoom(QString(), QString());
           emit openRoomGone(open);
         });
   watch(hubSmsListProvider, [this](const HubSourceList& s) {
@@ -241,23 +241,12 @@ void MessagesHubState::start() {
     if (now == typing_) return;
     typing_ = std::move(now);
     // Whose own marks to leave out.
-    if (!typing_.isEmpty()) watchMe();
+    if (!typing_.isEmpty()) extras_->watchMe();
     rebuild();
   });
   hits_->setContainer(&container());
   // A search kept from the previous layout shows its hits again at once.
   if (query_.trimmed().size() >= 2 && chatAvailable()) hits_->searchNow(query_.trimmed());
-}
-
-// The user's id is read once a row needs it (the profile is not read before).
-void MessagesHubState::watchMe() {
-  if (watchingMe_) return;
-  watchingMe_ = true;
-  watch(hubCurrentUserIdProvider, [this](const QString& id) {
-    if (id == myUserId_) return;
-    myUserId_ = id;
-    rebuild();
-  });
 }
 
 QString MessagesHubState::menuRoute(const QString& action) {
@@ -271,47 +260,17 @@ MessageFilter MessagesHubState::effective() const {
   return effectiveFilter(filter_, sourceStatus(inbox_), sourceStatus(rooms_));
 }
 
-void MessagesHubState::remember() {
-  if (!started_) return;
-  memory_.filter = filter_;
-  memory_.query = query_;
-  memory_.archivedOpen = archivedOpen_;
-  container().readNotifier(hubMemoryProvider).setStateIfChanged(memory_);
-}
-
-void MessagesHubState::setSheet(const QString& sheet) {
-  if (sheet == memory_.sheet) return;
-  memory_.sheet = sheet;
-  remember();
-  emit memoryChanged();
-}
-
-void MessagesHubState::openRoomSheet(const QString& sheet, const QString& roomId) {
-  memory_.sheet = sheet;
-  memory_.sheetRoomId = roomId;
-  remember();
-  emit memoryChanged();
-}
-
 const ChatRoom* MessagesHubState::roomById(const QString& roomId) const {
   for (const ChatRoom& r : rooms_.rooms)
     if (r.id == roomId) return &r;
   return nullptr;
 }
 
-void MessagesHubState::setOpenRoom(const QString& roomId, const QString& title) {
-  if (roomId == memory_.openRoomId && title == memory_.openRoomTitle) return;
-  memory_.openRoomId = roomId;
-  memory_.openRoomTitle = title;
-  remember();
-  emit memoryChanged();
-}
-
 void MessagesHubState::setQuery(const QString& text) {
   if (text == query_) return;
   query_ = text;
   emit queryChanged();
-  remember();
+  navigation_->remember();
   rebuild();
   if (started_) searchMessages();
 }
@@ -320,20 +279,20 @@ void MessagesHubState::setFilter(const QString& name) {
   const std::optional<MessageFilter> f = filterNamed(name);
   if (!f || *f == filter_) return;
   filter_ = *f;
-  remember();
+  navigation_->remember();
   rebuild();
 }
 
 void MessagesHubState::toggleArchived() {
   archivedOpen_ = !archivedOpen_;
-  remember();
+  navigation_->remember();
   rebuild();
 }
 
 void MessagesHubState::openArchived() {
   if (archivedOpen_) return;
   archivedOpen_ = true;
-  remember();
+  navigation_->remember();
   rebuild();
 }
 
@@ -448,13 +407,14 @@ HubRow MessagesHubState::rowOf(const HubItem& item) {
     r.meta = roomMetaText(room, lookup) + QStringLiteral(" · ") + dayLabel(item.lastActivity);
     std::optional<QString> decrypted;
     if (room.lastMessage && room.lastMessage->kind == u"encrypted")
-      decrypted = keptTextOf(room.id, room.lastMessage->id);
-    r.preview = hubPreviewText(room.lastMessage, !room.isDirect(), lookup, myUserId_, decrypted).value_or(QString());
+      decrypted = extras_->keptTextOf(room.id, room.lastMessage->id);
+    r.preview =
+        hubPreviewText(room.lastMessage, !room.isDirect(), lookup, extras_->myUserId(), decrypted).value_or(QString());
     QStringList ids = typing_.value(room.id);
     ids.sort();
     QStringList typers;
     for (const QString& id : ids)
-      if (id != myUserId_) typers.append(colleagueNames_.value(id, id));
+      if (id != extras_->myUserId()) typers.append(colleagueNames_.value(id, id));
     if (const std::optional<QString> line = typingLine(room.isDirect(), typers, lookup)) {
       r.preview = *line;
       r.typing = true;
@@ -468,13 +428,9 @@ HubRow MessagesHubState::rowOf(const HubItem& item) {
     r.direct = room.isDirect();
     if (room.isDirect() && room.peerUserId && !room.peerUserId->isEmpty()) {
       r.peer = *room.peerUserId;
-      r.picture = peerPhotos_.value(r.peer);
+      r.picture = extras_->photoOf(r.peer);
     } else if (!room.isDirect() && room.hasAvatar.value_or(false)) {
-      const QString key = room.id + u':' + QString::number(room.version);
-      if (const auto it = pictures_.constFind(key); it != pictures_.cend())
-        r.picture = *it;
-      else
-        fetchPicture(room.id, key);
+      r.picture = extras_->pictureOf(room.id, room.id + u':' + QString::number(room.version));
     }
     r.channel = room.isDirect()                    ? QStringLiteral("team_chat")
                 : room.roomType == u"announcement" ? QStringLiteral("announcement")
@@ -594,88 +550,6 @@ QString MessagesHubState::roomPage() const {
   for (const shell::FeatureRoute& r : shell::FeatureRegistry::instance().routes())
     if (r.path == kRoomRoute) return r.page;
   return {};
-}
-
-void MessagesHubState::recordJump(const QString& messageId, const QString& roomId, double seq) {
-  if (messageId.isEmpty() || roomId.isEmpty()) return;
-  container().readNotifier(pendingJumpProvider).setState(PendingJump{messageId, roomId, qint64(seq)});
-}
-
-// The picture is asked for once per version; any failure shows the initials.
-void MessagesHubState::fetchPicture(const QString& roomId, const QString& key) {
-  pictures_.insert(key, QString());
-  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
-  QPointer<MessagesHubState> self(this);
-  platform::detach(
-      [](std::shared_ptr<ChatRoomsService> service, QString roomId, QString key,
-         QPointer<MessagesHubState> self) -> QCoro::Task<void> {
-        QByteArray bytes;
-        QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-          QCoro::Task<QByteArray> fetching = service->roomAvatar(roomId);
-          bytes = co_await std::move(fetching);
-        });
-        const platform::Outcome<void> ran = co_await std::move(attempt);
-        if (!ran) {
-          platform::noteHandledFailure("chat.hub", "a room's picture was not read; its initials show", ran.failure());
-        }
-        if (!self || bytes.isEmpty()) co_return;
-        QBuffer buffer(&bytes);
-        const QByteArray format = buffer.open(QIODevice::ReadOnly) ? QImageReader::imageFormat(&buffer) : QByteArray();
-        if (format.isEmpty()) co_return;
-        self->pictures_.insert(key, QStringLiteral("data:image/") + QString::fromLatin1(format) +
-                                        QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64()));
-        self->rebuildForPictures();
-      }(std::move(service), roomId, key, self),
-      QStringLiteral("[chat] room picture"));
-}
-
-std::optional<QString> MessagesHubState::keptTextOf(const QString& roomId, const QString& messageId) {
-  const QString key = roomId + u'\n' + messageId;
-  if (const auto it = keptTexts_.constFind(key); it != keptTexts_.cend()) return *it;
-  keptTexts_.insert(key, std::nullopt);
-  QPointer<MessagesHubState> self(this);
-  platform::detach(
-      [](KeptPlaintext kept, QString roomId, QString messageId, QString key,
-         QPointer<MessagesHubState> self) -> QCoro::Task<void> {
-        QCoro::Task<std::optional<QString>> looking = kept(roomId, messageId);
-        const std::optional<QString> text = co_await std::move(looking);
-        if (!self || !text) co_return;
-        self->keptTexts_.insert(key, text);
-        self->rebuildForPictures();
-      }(container().read(keptPlaintextProvider), roomId, messageId, key, self),
-      QStringLiteral("[chat] kept text of a last message"));
-  return std::nullopt;
-}
-
-// The photos are followed once a row asks for one (a list without direct rooms reads none).
-void MessagesHubState::ensurePhoto(const QString& userId) {
-  if (!started_ || userId.isEmpty()) return;
-  if (!watchingPhotos_) {
-    watchingPhotos_ = true;
-    watch(contacts::profilePhotoCacheProvider, [this](const QHash<QString, contacts::CachedPhoto>& photos) {
-      QHash<QString, QString> urls;
-      for (auto it = photos.constBegin(); it != photos.constEnd(); ++it)
-        if (!it->url.isEmpty()) urls.insert(it.key(), it->url);
-      if (urls == peerPhotos_) return;
-      peerPhotos_ = std::move(urls);
-      rebuildForPictures();
-    });
-  }
-  container().readNotifier(contacts::profilePhotoCacheProvider).ensure(userId);
-}
-
-// Pictures of many groups (and the kept texts of their last messages) arrive together after a
-// list load: one rebuild takes them all.
-void MessagesHubState::rebuildForPictures() {
-  if (pictureRebuildQueued_) return;
-  pictureRebuildQueued_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        pictureRebuildQueued_ = false;
-        rebuild();
-      },
-      Qt::QueuedConnection);
 }
 
 void MessagesHubState::markAllRead() {

@@ -85,10 +85,19 @@ struct HubNotice {
   bool operator==(const HubNotice&) const = default;
 };
 
+class HubNavigation;
+class HubRowExtras;
+
 class MessagesHubState : public platform::ViewModel {
   Q_OBJECT
+  Q_MOC_INCLUDE("app/chat/hub/hub_navigation.h")
+  Q_MOC_INCLUDE("app/chat/hub/hub_row_extras.h")
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
   Q_PROPERTY(tarn::chat::hub::HubRoomActions* roomActions READ roomActions CONSTANT)
+  // The open sheet, the room beside the list and what the hub keeps across its instances.
+  Q_PROPERTY(tarn::chat::hub::HubNavigation* navigation READ navigation CONSTANT)
+  // The rows' pictures, photos and kept texts, asked for as rows need them.
+  Q_PROPERTY(tarn::chat::hub::HubRowExtras* extras READ extras CONSTANT)
   Q_PROPERTY(QString filter READ filter NOTIFY changed)
   Q_PROPERTY(QString effectiveFilter READ effectiveFilterName NOTIFY changed)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
@@ -116,10 +125,6 @@ class MessagesHubState : public platform::ViewModel {
   // section shows: while it runs, after it failed, or with hits.
   Q_PROPERTY(QObject* hits READ hitsObject CONSTANT)
   Q_PROPERTY(bool hitsShown READ hitsShown NOTIFY changed)
-  Q_PROPERTY(QString sheet READ sheet WRITE setSheet NOTIFY memoryChanged)
-  Q_PROPERTY(QString sheetRoomId READ sheetRoomId NOTIFY memoryChanged)
-  Q_PROPERTY(QString openRoomId READ openRoomId NOTIFY memoryChanged)
-  Q_PROPERTY(QString openRoomTitle READ openRoomTitle NOTIFY memoryChanged)
 
  public:
   explicit MessagesHubState(QObject* parent = nullptr);
@@ -128,6 +133,7 @@ class MessagesHubState : public platform::ViewModel {
   platform::KeyedListModel<HubRow>& rows() { return *rows_; }
   QObject* rowsObject() { return rows_.get(); }
   QString filter() const { return memberName(filter_); }
+  MessageFilter filterChoice() const { return filter_; }
   QString effectiveFilterName() const { return memberName(effective()); }
   QString query() const { return query_; }
   void setQuery(const QString& text);
@@ -152,6 +158,8 @@ class MessagesHubState : public platform::ViewModel {
   void setOffline(bool offline);
   ChatFinderState* hits() { return hits_.get(); }
   HubRoomActions* roomActions() const { return roomActions_; }
+  HubNavigation* navigation() const { return navigation_; }
+  HubRowExtras* extras() const { return extras_; }
   // What the room actions read: whether the hub runs, and a listed room by its id.
   bool started() const { return started_; }
   const ChatRoom* roomById(const QString& roomId) const;
@@ -159,19 +167,6 @@ class MessagesHubState : public platform::ViewModel {
   bool hitsShown() const;
   // The full-screen page of a menu entry ("blocked", "settings", "archives"); "" for others.
   Q_INVOKABLE static QString menuRoute(const QString& action);
-  QString sheet() const { return memory_.sheet; }
-  void setSheet(const QString& sheet);
-  QString sheetRoomId() const { return memory_.sheetRoomId; }
-  QString openRoomId() const { return memory_.openRoomId; }
-  QString openRoomTitle() const { return memory_.openRoomTitle; }
-  // A sheet about one room ("menu", "mute", "confirm:<action>").
-  Q_INVOKABLE void openRoomSheet(const QString& sheet, const QString& roomId);
-  // A direct room's row is shown: its colleague's photo is read (from the device, then the server).
-  Q_INVOKABLE void ensurePhoto(const QString& userId);
-  // The room shown beside the list ("" closes it).
-  Q_INVOKABLE void setOpenRoom(const QString& roomId, const QString& title);
-  // A hit picked in the chat finder: the room's next view jumps to the message.
-  Q_INVOKABLE void recordJump(const QString& messageId, const QString& roomId, double seq);
 
   // The view's text function: (key, args) -> text; set again when the texts change.
   Q_INVOKABLE void setTextSource(const QJSValue& lookup);
@@ -200,7 +195,6 @@ class MessagesHubState : public platform::ViewModel {
   void changed();
   void queryChanged();
   void markReadDone(const QString& textKey);
-  void memoryChanged();
   // A room-list action ended: its outcome's name, and a text key to toast ("" for none).
   void roomActionDone(const QString& roomId, const QString& outcome, const QString& textKey);
   // The room shown beside the list is no longer the user's (left, deleted): its pane closes.
@@ -214,7 +208,6 @@ class MessagesHubState : public platform::ViewModel {
   // One notice per failed source shown.
   QList<HubNotice> currentNotices() const;
   void showNotices();
-  void remember();
   QString text(const QString& key, const QMap<QString, QString>& args = {});
   QString titleOf(const ChatRoom& room);
   HubRow rowOf(const HubItem& item);
@@ -224,9 +217,10 @@ class MessagesHubState : public platform::ViewModel {
   std::unique_ptr<platform::KeyedListModel<HubRow>> rows_;
   std::unique_ptr<ChatFinderState> hits_;
   HubRoomActions* roomActions_ = nullptr;
+  HubNavigation* navigation_ = nullptr;
+  HubRowExtras* extras_ = nullptr;
   std::unique_ptr<platform::KeyedListModel<HubNotice>> notices_;
   bool started_ = false;
-  HubMemory memory_;
   MessageFilter filter_ = MessageFilter::all;
   QString query_;
   bool archivedOpen_ = false;
@@ -242,22 +236,8 @@ class MessagesHubState : public platform::ViewModel {
   ListedRooms roomIds_;
   std::optional<bool> smsNumbers_;
   QHash<QString, QString> colleagueNames_;
-  // Room pictures by "<room id>:<version>" (a new version fetches again); "" for none.
-  QHash<QString, QString> pictures_;
-  QHash<QString, QString> peerPhotos_;  // user id -> photo address, only those who have one
-  bool watchingPhotos_ = false;
-  QDateTime rowsNow_;  // while a build runs: its one reading of the clock
-  void fetchPicture(const QString& roomId, const QString& key);
-  // This device's texts of encrypted last messages by "<room id>\n<message id>"; none while it
-  // has none (asked again when the list changes: the room may have read it meanwhile).
-  QHash<QString, std::optional<QString>> keptTexts_;
-  std::optional<QString> keptTextOf(const QString& roomId, const QString& messageId);
-  bool pictureRebuildQueued_ = false;
-  void rebuildForPictures();
+  QDateTime rowsNow_;                   // while a build runs: its one reading of the clock
   QHash<QString, QStringList> typing_;  // room id -> who types there now (ids, not the user)
-  QString myUserId_;
-  bool watchingMe_ = false;
-  void watchMe();
   QJSValue lookup_;
   QHash<QString, QString> textCache_;
 };

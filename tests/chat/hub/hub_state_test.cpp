@@ -1,6 +1,7 @@
 // The hub's state over sources that fail: notices per source, the all-failed view, the
 // filters that fall back while their source is hidden, and the kept choices of a new instance;
 // the room shown beside the list once the user no longer has it.
+#include "app/chat/hub/hub_navigation.h"
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_events.h"
@@ -160,7 +161,7 @@ TEST(HubState, HiddenSourcesFilterFallbackAndKeptChoices) {
     EXPECT_FALSE(hub.textsAvailable());
     hub.setQuery("ops");
     hub.openArchived();
-    hub.openRoomSheet("mute", "r1");
+    hub.navigation()->openRoomSheet("mute", "r1");
   }
   // A new instance (the home screen laid out anew) starts from the kept choices.
   MessagesHubState again;
@@ -169,8 +170,8 @@ TEST(HubState, HiddenSourcesFilterFallbackAndKeptChoices) {
   EXPECT_EQ(again.filter(), "texts");
   EXPECT_EQ(again.query(), "ops");
   EXPECT_TRUE(again.archivedOpen());
-  EXPECT_EQ(again.sheet(), "mute");
-  EXPECT_EQ(again.sheetRoomId(), "r1");
+  EXPECT_EQ(again.navigation()->sheet(), "mute");
+  EXPECT_EQ(again.navigation()->sheetRoomId(), "r1");
   EXPECT_EQ(again.emptyKey(), "app.messages.empty_search");
   // The colleague names the new instance asks for may still be on their way.
   platform::endRequestsInFlight();
@@ -267,25 +268,25 @@ TEST(HubState, OpenRoomGoneClosesItsPane) {
   QSignalSpy gone(&hub, &MessagesHubState::openRoomGone);
   auto& rooms = container.readNotifier(chatRoomsProvider);
 
-  hub.setOpenRoom("r3", "Room r3");
+  hub.navigation()->setOpenRoom("r3", "Room r3");
   rooms.reload();
   ASSERT_TRUE(waitUntil([&] { return !container.read(chatRoomsProvider).reloading; }));
   EXPECT_EQ(container.read(chatRoomsProvider).indexOf("r3"), -1);
   EXPECT_EQ(gone.count(), 0);
-  EXPECT_EQ(hub.openRoomId(), "r3");
+  EXPECT_EQ(hub.navigation()->openRoomId(), "r3");
 
-  hub.setOpenRoom("r1", "Room r1");
+  hub.navigation()->setOpenRoom("r1", "Room r1");
   rooms.removeRoom("r2");
   EXPECT_EQ(gone.count(), 0);
-  EXPECT_EQ(hub.openRoomId(), "r1");
+  EXPECT_EQ(hub.navigation()->openRoomId(), "r1");
 
   // Left here, deleted elsewhere or by a room event: every way out goes through the list.
   rooms.onChatEvent(ChatStreamItem::event(QStringLiteral("chat.room_updated"),
                                           QJsonObject{{"room_id", "r1"}, {"change", "deleted"}}));
   ASSERT_EQ(gone.count(), 1);
   EXPECT_EQ(gone.first().first().toString(), "r1");
-  EXPECT_EQ(hub.openRoomId(), "");
-  EXPECT_EQ(hub.openRoomTitle(), "");
+  EXPECT_EQ(hub.navigation()->openRoomId(), "");
+  EXPECT_EQ(hub.navigation()->openRoomTitle(), "");
   // The event's refresh of the list ends before the list does.
   EXPECT_TRUE(waitUntil([&] { return served == loads; }));
 }

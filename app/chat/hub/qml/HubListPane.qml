@@ -51,8 +51,8 @@ Rectangle {
     }
     function runMenu(value) {
         if (value.startsWith("filter:")) root.hub.setFilter(value.substring(7))
-        else if (value === "searchChats") root.hub.sheet = "finder"
-        else if (value === "browse") root.hub.sheet = "directory"
+        else if (value === "searchChats") root.hub.navigation.sheet = "finder"
+        else if (value === "browse") root.hub.navigation.sheet = "directory"
         else if (value === "blocked" || value === "settings" || value === "archives") ShellServices.push(root.hub.menuRoute(value))
         else if (value === "archived") root.hub.openArchived()
         else if (value === "markRead") root.hub.markAllRead()
@@ -61,7 +61,7 @@ Rectangle {
     function openHit(messageId) {
         const h = root.hub.hits.hit(messageId)
         if (!h.messageId) return
-        root.hub.recordJump(h.messageId, h.roomId, h.seq)
+        root.hub.navigation.recordJump(h.messageId, h.roomId, h.seq)
         root.openRoom(h.roomId, "")
     }
     // The theme's colours of the hits' marks (a change redraws the snippets).
@@ -236,7 +236,7 @@ Rectangle {
             const roomId = root.hub.roomIdAt(currentIndex)
             if (roomId === "") return
             e.accepted = true
-            root.hub.openRoomSheet("menu", roomId)
+            root.hub.navigation.openRoomSheet("menu", roomId)
         }
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
         // Room under the last row for the "older" button, which scrolls with the rows.
@@ -309,7 +309,7 @@ Rectangle {
             current: ListView.isCurrentItem && list.activeFocus
             onActivated: (index) => { list.currentIndex = index; list.forceActiveFocus(); root.openAt(index) }
             // Photos are asked for as rows come into view, never for the whole list.
-            Component.onCompleted: if (peer !== "") root.hub.ensurePhoto(peer)
+            Component.onCompleted: if (peer !== "") root.hub.extras.ensurePhoto(peer)
         }
     }
 }

@@ -90,7 +90,7 @@ Item {
     }
     // A row the list hands to another conversation starts closed.
     ListView.onReused: swipeRow.offset = 0
-    function openMenu() { if (row.source === "team") row.pane.hub.openRoomSheet("menu", row.itemId) }
+    function openMenu() { if (row.source === "team") row.pane.hub.navigation.openRoomSheet("menu", row.itemId) }
     // The badge over the avatar: an icon for texts and chats, the short code of another channel.
     readonly property var channelIcons: ({ "sms": TarnIcons.message, "team_chat": TarnIcons.message,
                                            "group": TarnIcons.people, "announcement": TarnIcons.megaphone })
@@ -208,7 +208,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.more
                 tooltip: row.pane ? Texts.t("app.chat_x.room_menu") : ""
-                onClicked: row.pane.hub.openRoomSheet("menu", row.itemId)
+                onClicked: row.pane.hub.navigation.openRoomSheet("menu", row.itemId)
             }
             Row {
                 id: badges

@@ -9,12 +9,12 @@ import Tarn.Design
 Item {
     id: sheets
     property var hub: null
-    readonly property string kind: hub ? hub.sheet : ""
+    readonly property string kind: hub ? hub.navigation.sheet : ""
     signal roomReady(string roomId)
     // The user chose a text message.
     signal smsAsked()
     visible: kind !== ""
-    function close() { hub.sheet = "" }
+    function close() { hub.navigation.sheet = "" }
 
     Rectangle {
         anchors.fill: parent
@@ -106,7 +106,7 @@ Item {
                     title: Texts.t("app.messages.compose.chat")
                     subtitle: Texts.t("app.messages.compose.chat_hint")
                     tappable: true
-                    onTapped: sheets.hub.sheet = "new"
+                    onTapped: sheets.hub.navigation.sheet = "new"
                 }
                 Item { width: 1; height: 12 }
             }
@@ -121,7 +121,7 @@ Item {
             radius: 16
             color: TarnTokens.surfaceElevated
             implicitHeight: menuColumn.implicitHeight + 32
-            readonly property var entries: sheets.hub.roomActions.roomMenu(sheets.hub.sheetRoomId, 0)
+            readonly property var entries: sheets.hub.roomActions.roomMenu(sheets.hub.navigation.sheetRoomId, 0)
             // Given the keyboard, the sheet hands it to its first entry; the arrows move on.
             onActiveFocusChanged: {
                 if (!activeFocus) return
@@ -144,7 +144,7 @@ Item {
                         title: Texts.t(modelData.labelKey)
                         destructive: modelData.destructive
                         tappable: true
-                        onTapped: sheets.hub.roomActions.chooseRoomAction(sheets.hub.sheetRoomId, modelData.value)
+                        onTapped: sheets.hub.roomActions.chooseRoomAction(sheets.hub.navigation.sheetRoomId, modelData.value)
                     }
                 }
             }
@@ -177,14 +177,14 @@ Item {
             function chooseUntil() {
                 const d = new Date(mute.openedAt.getTime())
                 d.setDate(d.getDate() + dayPicker.currentIndex)
-                const room = sheets.hub.sheetRoomId
+                const room = sheets.hub.navigation.sheetRoomId
                 // A moment not after the opening keeps the sheet open (the hub tells why).
                 if (sheets.hub.roomActions.muteRoomUntil(room, d.getFullYear(), d.getMonth() + 1, d.getDate(), hourPicker.currentIndex,
                                              minutePicker.currentIndex, mute.openedAt.getTime(), mute.mentions))
                     sheets.close()
             }
             function choose(choice) {
-                const room = sheets.hub.sheetRoomId
+                const room = sheets.hub.navigation.sheetRoomId
                 sheets.close()
                 sheets.hub.roomActions.muteRoom(room, choice, mute.mentions)
             }
@@ -322,7 +322,7 @@ Item {
                         size: "small"
                         label: Texts.t(confirmSheet.texts[2])
                         onClicked: {
-                            const room = sheets.hub.sheetRoomId
+                            const room = sheets.hub.navigation.sheetRoomId
                             const action = confirmSheet.action
                             sheets.close()
                             sheets.hub.roomActions.performRoomAction(room, action)
@@ -339,7 +339,7 @@ Item {
             onCancelled: sheets.close()
             onChosen: (messageId, roomId, seq) => {
                 sheets.close()
-                sheets.hub.recordJump(messageId, roomId, seq)
+                sheets.hub.navigation.recordJump(messageId, roomId, seq)
                 sheets.roomReady(roomId)
             }
         }

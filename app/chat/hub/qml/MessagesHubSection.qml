@@ -27,7 +27,7 @@ Item {
     Component.onCompleted: {
         hubState.setTextSource(Texts.t)
         hubState.start()
-        if (hubState.openRoomId !== "" && split.scope) split.scope.openDetail(roomLocation(hubState.openRoomId), roomPane)
+        if (hubState.navigation.openRoomId !== "" && split.scope) split.scope.openDetail(roomLocation(hubState.navigation.openRoomId), roomPane)
     }
 
     function toast(message) { TarnItems.showToast(section, message, {}) }
@@ -36,10 +36,10 @@ Item {
     // Rows open through the shell: the detail pane while wide, else the location is pushed.
     function openRoom(roomId, title) {
         if (roomId === "") return
-        if (split.wide) hubState.setOpenRoom(roomId, title || "")
+        if (split.wide) hubState.navigation.setOpenRoom(roomId, title || "")
         ShellServices.openInShell(roomLocation(roomId), "", {}, split.scope, split.scope ? roomPane : null)
     }
-    function newConversation() { hubState.sheet = "compose" }
+    function newConversation() { hubState.navigation.sheet = "compose" }
     // The shell's "new message" (its menu, keys and the tray) starts the same flow as the new button.
     Connections {
         target: section.home
@@ -89,23 +89,23 @@ Item {
                 anchors.fill: parent
                 active: parent.page !== ""
                 Component.onCompleted: if (parent.page !== "") setSource(parent.page, { "embedded": true,
-                                                                                  "route": { "params": { "id": hubState.openRoomId } } })
+                                                                                  "route": { "params": { "id": hubState.navigation.openRoomId } } })
             }
             Column {
                 anchors.centerIn: parent
                 visible: parent.page === ""
                 spacing: 12
                 TarnEmptyState {
-                    objectName: "messages-room-pending-" + hubState.openRoomId
+                    objectName: "messages-room-pending-" + hubState.navigation.openRoomId
                     icon: TarnIcons.message
-                    title: hubState.openRoomTitle
+                    title: hubState.navigation.openRoomTitle
                 }
                 TarnButton {
                     objectName: "messages-room-details"
                     anchors.horizontalCenter: parent.horizontalCenter
                     variant: "secondary"
                     label: Texts.t("app.chat_x.manage")
-                    onClicked: ShellServices.push("/chat/" + encodeURIComponent(hubState.openRoomId) + "/details")
+                    onClicked: ShellServices.push("/chat/" + encodeURIComponent(hubState.navigation.openRoomId) + "/details")
                 }
             }
         }
