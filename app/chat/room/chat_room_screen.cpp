@@ -105,6 +105,7 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
       selection_(new RoomSelection(*this)),
       playback_(new RoomVoicePlayback(*this)),
       scroll_(new RoomScrollPosition(*this)),
+      banners_(new RoomBanners(*this)),
       rows_(makeRows(nullptr)),
       threadRows_(makeRows(nullptr)),
       recorder_(std::make_unique<VoiceRecorder>()) {
@@ -205,15 +206,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
                   typingIds_ = c->readNotifier(roomTypingProvider).activeTypers(roomId);
                   scheduleRebuild();
                 });
-  pinsWatch_ = c->listen(
-      pinnedIdsProvider(roomId),
-      [this, alive](const platform::AsyncValue<QStringList>& pins) {
-        if (!alive || !pins.hasValue() || pins.isLoading()) return;
-        serverPins_ = pins.value();
-        scheduleRebuild();
-      },
-      platform::ListenOptions{.fireImmediately = true,
-                              .onError = [](std::exception_ptr) { /* the room's own pin stands in */ }});
+  banners_->watch(roomId);
   if (!watchingJumps_) {
     watchingJumps_ = true;
     watch(pendingJumpProvider, [this](const std::optional<PendingJump>& jump) {
@@ -233,9 +226,7 @@ void ChatRoomScreen::end() {
   ended_ = true;
   countOpen();
   typingWatch_.cancel();
-  pinsWatch_.cancel();
-  serverPins_.reset();
-  seenPinHead_.reset();
+  banners_->end();
   roomList_.cancel();
   roomKeys_.cancel();
   keyChangesAsked_ = false;
@@ -337,7 +328,7 @@ void ChatRoomScreen::rebuild() {
     const ChatRoom& latest = state_->detail() ? state_->detail()->room : *room;
     mentions_->followRoom(latest);
   }
-  rebuildBanners(room);
+  banners_->followRoom(room);
   subtitle_.clear();
   const QStringList names = typers();
   typingKey_ = names.isEmpty()     ? QString()
@@ -541,6 +532,7 @@ void ChatRoomScreen::rebuild() {
   // Messages gone from the list leave the selection.
   selection_->followRoom();
   emit changed();
+  banners_->redraw();
   // The composer's reply line reads the rows.
   composer_->redraw();
 }

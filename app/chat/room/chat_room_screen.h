@@ -15,6 +15,7 @@
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_room.h"
 #include "app/chat/public/voice_recorder.h"
+#include "app/chat/room/room_banners.h"
 #include "app/chat/room/room_calling.h"
 #include "app/chat/room/room_composer_state.h"
 #include "app/chat/room/room_header_lines.h"
@@ -57,43 +58,6 @@ struct ReceiptLine {
   QString lineKey;
   QVariantMap args;  // the text's arguments
   bool operator==(const ReceiptLine&) const = default;
-};
-
-// The bar over the room's list: which pin of how many, its sender ("mine": the user) and preview.
-struct PinnedBarLook {
-  Q_GADGET
-  Q_PROPERTY(bool shown MEMBER shown)
-  Q_PROPERTY(int index MEMBER index)
-  Q_PROPERTY(int count MEMBER count)
-  Q_PROPERTY(QString labelKey MEMBER labelKey)
-  Q_PROPERTY(QString messageId MEMBER messageId)
-  Q_PROPERTY(QString sender MEMBER sender)
-  Q_PROPERTY(bool mine MEMBER mine)
-  Q_PROPERTY(QString preview MEMBER preview)
-  Q_PROPERTY(bool canUnpin MEMBER canUnpin)
-
- public:
-  bool shown = false;
-  int index = 0;
-  int count = 0;
-  QString labelKey, messageId, sender;
-  bool mine = false;
-  QString preview;
-  bool canUnpin = false;
-  bool operator==(const PinnedBarLook&) const = default;
-};
-
-// The room's retention line: kind "hold", "period" or "" (none), its text key and count.
-struct RetentionBannerLook {
-  Q_GADGET
-  Q_PROPERTY(QString kind MEMBER kind)
-  Q_PROPERTY(QString key MEMBER key)
-  Q_PROPERTY(int count MEMBER count)
-
- public:
-  QString kind, key;
-  int count = 0;
-  bool operator==(const RetentionBannerLook&) const = default;
 };
 
 class ChatRoomScreen : public platform::ViewModel {
@@ -151,8 +115,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QVariantList voiceLevels READ voiceLevels NOTIFY voiceChanged)
   // The voice messages as they play.
   Q_PROPERTY(tarn::chat::RoomVoicePlayback* playback READ playback CONSTANT)
-  // The pinned bar: {shown, index, count, labelKey, messageId, sender, mine, preview, canUnpin}.
-  Q_PROPERTY(tarn::chat::PinnedBarLook pinnedBar READ pinnedBar NOTIFY changed)
+  // The pinned bar and the retention banner over the list.
+  Q_PROPERTY(tarn::chat::RoomBanners* banners READ banners CONSTANT)
   // Selection mode: the messages picked and what the bar does with them.
   Q_PROPERTY(tarn::chat::RoomSelection* selection READ selection CONSTANT)
   // A direct room (its call button dials the peer).
@@ -172,8 +136,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // An encrypted room without messages: its key changes, oldest first (roles noticeKey,
   // noticeName, noticeTextKey).
   Q_PROPERTY(QObject* emptyKeyNotices READ emptyKeyNoticesObject CONSTANT)
-  // The retention banner: {kind ("", "hold", "period"), key, count}.
-  Q_PROPERTY(tarn::chat::RetentionBannerLook retentionBanner READ retentionBanner NOTIFY changed)
 
  public:
   explicit ChatRoomScreen(QObject* parent = nullptr);
@@ -228,12 +190,9 @@ class ChatRoomScreen : public platform::ViewModel {
   // The last 40 levels as bars 0..255.
   QVariantList voiceLevels() const;
   RoomVoicePlayback* playback() const { return playback_; }
-  PinnedBarLook pinnedBar() const { return pinnedBar_; }
-  RetentionBannerLook retentionBanner() const { return retentionBanner_; }
+  RoomBanners* banners() const { return banners_; }
   QObject* emptyKeyNoticesObject() { return emptyKeyNotices_.get(); }
   const platform::KeyedListModel<KeyChangeNotice>& emptyKeyNotices() const { return *emptyKeyNotices_; }
-  // The room's pinned messages as this screen keeps them, newest pin first.
-  const QStringList& pins() const { return pins_; }
   VoiceRecorder& recorder() { return *recorder_; }
   const std::shared_ptr<ChatRoomState>& room() const { return state_; }
   const QStringList& heard() const { return heard_; }
@@ -304,10 +263,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // A tap on a poll option of the message (a vote while the poll is open), and the poll's close.
   Q_INVOKABLE void votePoll(const QString& id, int optionIndex);
   Q_INVOKABLE void closePoll(const QString& id);
-  // A tap on the pinned bar: the next tap shows the next pin; jumps to the one shown.
-  Q_INVOKABLE void openPin();
-  // Pins or unpins a message (where the user may pin in the room).
-  Q_INVOKABLE void setPinned(const QString& id, bool pinned);
   // Who reacted to the message: a sheet of this screen on the emoji ("" for the default
   // choice), replacing the one open before; null for an unknown message.
   Q_INVOKABLE QObject* openReactors(const QString& id, const QString& emoji);
@@ -340,8 +295,6 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomSelection* selection() const { return selection_; }
   // How long after its send a message may be deleted for everyone, as the company rules it.
   int deleteWindowHours() const { return deleteWindowHours_; }
-  // The user may pin in this room.
-  bool mayPin() const { return mayPin_; }
   // A direct room's peer, as the room list or its detail names it.
   const std::optional<QString>& peerUserId() const { return peerUserId_; }
 
@@ -387,12 +340,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> fetchGif(QString url);
   QCoro::Task<void> fetchStickerImage(QString stickerId);
   QCoro::Task<void> runPollAction(ChatMessage message, int optionIndex);
-  QCoro::Task<void> runPin(QString id, bool pinned);
-  // Reads the server's pins again (after a pin or unpin here or elsewhere).
-  void refreshPins();
   QCoro::Task<void> runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked);
   QCoro::Task<void> runStar(ChatMessage message, bool starred);
-  void rebuildBanners(const std::optional<ChatRoom>& room);
   QCoro::Task<void> runReceipts(ChatMessage message);
   void rebuild();
   bool moderates() const;
@@ -403,13 +352,13 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomSelection* selection_;
   RoomVoicePlayback* playback_;
   RoomScrollPosition* scroll_;
+  RoomBanners* banners_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> threadRows_;
   std::unique_ptr<VoiceRecorder> recorder_;
   QTimer voiceTick_;
   QStringList typingIds_;  // the typing holder's users of this room
   platform::Subscription typingWatch_;
-  platform::Subscription pinsWatch_;
   platform::Subscription roomList_;
   platform::Subscription roomKeys_;
   bool keyChangesAsked_ = false;
@@ -494,15 +443,6 @@ class ChatRoomScreen : public platform::ViewModel {
   };
   std::optional<RowsBasis> rowsBasis_;
   QStringList heard_;
-  QStringList pins_;
-  // The server's pins once read; none while loading or when they cannot be read.
-  std::optional<QStringList> serverPins_;
-  // The room's newest pin as last seen: another pin or unpin reads the list again.
-  std::optional<std::optional<QString>> seenPinHead_;
-  qint64 pinIndex_ = 0;
-  bool mayPin_ = false;
-  PinnedBarLook pinnedBar_;
-  RetentionBannerLook retentionBanner_;
   QPointer<ReactorsSheet> reactors_;
   // attachment id (or "lp:" + preview id) -> data URL; "" while it loads, "failed"
   QHash<QString, QString> previews_;

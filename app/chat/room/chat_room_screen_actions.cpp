@@ -281,7 +281,7 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
     out.append(QStringLiteral("reactors"));
     break;
   }
-  if (mayPin_) out.append(pins_.contains(id) ? QStringLiteral("unpin") : QStringLiteral("pin"));
+  if (banners_->mayPin()) out.append(banners_->pins().contains(id) ? QStringLiteral("unpin") : QStringLiteral("pin"));
   out.append(m->starred.value_or(false) ? QStringLiteral("unstar") : QStringLiteral("star"));
   out.append(QStringLiteral("remind"));
   out.append(QStringLiteral("task"));
@@ -333,47 +333,6 @@ QCoro::Task<void> ChatRoomScreen::runPollAction(ChatMessage message, int optionI
     emit changed();
   }
   scheduleRebuild();
-}
-
-void ChatRoomScreen::openPin() {
-  const QString id = pinnedBar_.messageId;
-  if (id.isEmpty()) return;
-  ++pinIndex_;
-  jumpTo(id);
-  scheduleRebuild();
-}
-
-void ChatRoomScreen::setPinned(const QString& id, bool pinned) {
-  if (!state_ || !mayPin_ || isLocalId(id)) return;
-  platform::detach(runPin(id, pinned), QStringLiteral("chat pin"));
-}
-
-QCoro::Task<void> ChatRoomScreen::runPin(QString id, bool pinned) {
-  platform::AliveGuard alive = lifetime_.guard();
-  MessageActions actions = MessageActions::forRoom(container(), state_);
-  QCoro::Task<ActionNotice> pinning = actions.setPinned(id, pinned);
-  const ActionNotice notice = co_await std::move(pinning);
-  if (!alive) co_return;
-  if (notice.error) {
-    noticeKey_ = roomErrorKey(*notice.error);
-  } else {
-    pins_.removeAll(id);
-    if (pinned) pins_.prepend(id);
-    if (serverPins_) serverPins_ = pins_;
-    pinIndex_ = 0;
-    refreshPins();
-  }
-  scheduleRebuild();
-}
-
-void ChatRoomScreen::refreshPins() {
-  // Out of the rebuild that noticed the change: the listener sets state of its own.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (!ended_ && !roomId_.isEmpty()) container().invalidate(pinnedIdsProvider(roomId_));
-      },
-      Qt::QueuedConnection);
 }
 
 QObject* ChatRoomScreen::openReactors(const QString& id, const QString& emoji) {

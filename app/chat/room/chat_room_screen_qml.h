@@ -25,6 +25,13 @@ struct RoomComposerStateForeign {
   QML_UNCREATABLE("given by the room screen")
 };
 
+struct RoomBannersForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomBanners)
+  QML_NAMED_ELEMENT(RoomBanners)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 struct RoomCallingForeign {
   Q_GADGET
   QML_FOREIGN(tarn::chat::RoomCalling)

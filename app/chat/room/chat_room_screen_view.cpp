@@ -1,6 +1,5 @@
 // What stands around the room's rows: the peer's presence and who types, the room's key changes,
-// the voice messages already heard, the pinned bar and the retention banner.
-#include "app/chat/message/room_banners.h"
+// and the voice messages already heard.
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/room/chat_room_screen.h"
@@ -106,63 +105,6 @@ QCoro::Task<void> ChatRoomScreen::loadHeard() {
   for (const QString& id : heard_) merged = withHeard(merged, id);
   heard_ = merged;
   scheduleRebuild();
-}
-
-void ChatRoomScreen::rebuildBanners(const std::optional<ChatRoom>& listed) {
-  // The detail is reloaded after every pin; the room list's entry may lag behind it.
-  const std::optional<ChatRoom> room = state_->detail() ? std::optional<ChatRoom>(state_->detail()->room) : listed;
-  // The server's list of pins; until it is read (or when it cannot be) the room's newest pin
-  // and those pinned from this screen.
-  if (room) {
-    mayPin_ = canPinIn(*room);
-    if (seenPinHead_ && *seenPinHead_ != room->pinnedMessageId) refreshPins();
-    seenPinHead_ = room->pinnedMessageId;
-    if (serverPins_)
-      pins_ = *serverPins_;
-    else if (!room->pinnedMessageId)
-      pins_.clear();
-    else if (!pins_.contains(*room->pinnedMessageId))
-      pins_.prepend(*room->pinnedMessageId);
-  }
-  QList<ChatMessage> pinned;
-  for (const QString& id : pins_)
-    if (const ChatMessage* m = messageById(id)) pinned.append(*m);
-  std::weak_ptr<ChatRoomState> weak = state_;
-  const PinnedBarView bar = pinnedBarView(
-      pinned, pinIndex_,
-      [this](const ChatMessage& m) {
-        if (m.bot) return m.bot->name;
-        const QString sender = m.senderUserId.value_or(QString());
-        if (sender == myUserId_ || !state_ || !state_->detail()) return QString();
-        for (const ChatMember& member : state_->detail()->members)
-          if (member.userId == sender) return member.displayName;
-        return QString();
-      },
-      [weak](const ChatMessage& m) -> std::optional<QString> {
-        auto s = weak.lock();
-        return s ? s->plaintextOf(m.id) : std::nullopt;
-      });
-  const bool mine =
-      bar.shown && !pinned.at(bar.index).bot && pinned.at(bar.index).senderUserId.value_or(QString()) == myUserId_;
-  pinnedBar_ = PinnedBarLook{bar.shown,  bar.index, bar.count,   bar.labelKey, bar.messageId,
-                             bar.sender, mine,      bar.preview, mayPin_};
-
-  // The room's own period is what its retention_days says; without one the account's applies.
-  std::optional<MessageRetention> retention;
-  if (room && room->retentionDays) {
-    MessageRetention r;
-    r.effectiveDays = *room->retentionDays;
-    r.source = QStringLiteral("room");
-    retention = r;
-  }
-  const RetentionBannerView banner = retentionBannerView(retention, room && room->legalHold);
-  using Kind = RetentionBannerView::Kind;
-  retentionBanner_ =
-      RetentionBannerLook{banner.kind == Kind::hold     ? QStringLiteral("hold")
-                          : banner.kind == Kind::period ? QStringLiteral("period")
-                                                        : QString(),
-                          banner.kind == Kind::hold ? QStringLiteral("app.chat_ret.banner_hold") : banner.period.key,
-                          static_cast<int>(banner.period.count)};
 }
 
 void ChatRoomScreen::clearNotice() {

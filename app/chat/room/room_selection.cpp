@@ -33,8 +33,8 @@ QVariantList RoomSelection::bar() const {
   in.mayPost = screen_.mayPost();
   in.detailKnown = room && room->detail();
   in.hold = in.detailKnown && room->detail()->room.legalHold;
-  in.mayPin = screen_.mayPin();
-  in.pinned = in.selected.size() == 1 && screen_.pins().contains(in.selected.first().id);
+  in.mayPin = screen_.banners()->mayPin();
+  in.pinned = in.selected.size() == 1 && screen_.banners()->pins().contains(in.selected.first().id);
   in.favouriteStickers = favouriteStickers_;
   std::weak_ptr<ChatRoomState> weak = room;
   in.plaintext = [weak](const QString& id) -> std::optional<QString> {

@@ -293,7 +293,7 @@ TEST_F(RoomWindow, ThePinnedBarShowsTheServersPinsAndFollowsOnesMadeElsewhere) {
   screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")) == "Pinned message 1 of 2"; }));
-  EXPECT_EQ(screen->pins(), (QStringList{mid(295), mid(290)}));
+  EXPECT_EQ(screen->banners()->pins(), (QStringList{mid(295), mid(290)}));
   // The pin's sender, then its preview.
   const QString preview = screen->textOf(mid(295));
   ASSERT_FALSE(preview.isEmpty());
@@ -314,10 +314,10 @@ TEST_F(RoomWindow, ThePinnedBarShowsTheServersPinsAndFollowsOnesMadeElsewhere) {
   publish(QStringLiteral("chat.room_updated"), QJsonObject{{"room_id", kRoom}, {"change", "messages_changed"}});
   ASSERT_TRUE(waitUntil(
       [&] {
-        return screen->pins() == QStringList{mid(280), mid(295), mid(290)};
+        return screen->banners()->pins() == QStringList{mid(280), mid(295), mid(290)};
       },
       std::chrono::seconds(10)))
-      << screen->pins().join(',').toStdString();
+      << screen->banners()->pins().join(',').toStdString();
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")).endsWith("of 3"); }));
 }
 
@@ -341,7 +341,7 @@ TEST_F(RoomWindow, PinnedBarAndWhoReacted) {
   ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
   click(QStringLiteral("chat-action-pin"));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")) == "Pinned message 1 of 2"; }));
-  EXPECT_EQ(screen->pins(), (QStringList{mid(299), mid(300)}));
+  EXPECT_EQ(screen->banners()->pins(), (QStringList{mid(299), mid(300)}));
   EXPECT_TRUE(textOf(QStringLiteral("chat-pinned-text")).endsWith(rowText(299)));
   EXPECT_EQ(item(QStringLiteral("chat-pinned-mark-0"))->opacity(), 1.0);
   EXPECT_LT(item(QStringLiteral("chat-pinned-mark-1"))->opacity(), 1.0);
@@ -359,7 +359,7 @@ TEST_F(RoomWindow, PinnedBarAndWhoReacted) {
   // Unpinned from the bar: the other pin stays.
   click(QStringLiteral("chat-unpin"));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")) == "Pinned message"; }));
-  EXPECT_EQ(screen->pins(), QStringList{mid(300)});
+  EXPECT_EQ(screen->banners()->pins(), QStringList{mid(300)});
   EXPECT_TRUE(asked("DELETE", "/api/v1/chat/rooms/room-ops/pins/" + mid(299)));
   // And from the message sheet: the bar goes.
   ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));

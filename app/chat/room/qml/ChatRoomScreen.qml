@@ -229,15 +229,15 @@ Item {
     PinnedBar {
         id: pinnedBar
         anchors { top: callStrip.bottom; left: parent.left; right: parent.right }
-        view: room.pinnedBar
+        view: room.banners.pinnedBar
         rev: page.rev
-        onOpen: room.openPin()
-        onUnpin: (id) => room.setPinned(id, false)
+        onOpen: room.banners.openPin()
+        onUnpin: (id) => room.banners.setPinned(id, false)
     }
     RetentionBanner {
         id: retentionBanner
         anchors { top: pinnedBar.bottom; left: parent.left; right: parent.right }
-        view: room.retentionBanner
+        view: room.banners.retentionBanner
         rev: page.rev
         onTapped: retentionState.begin()
     }
@@ -443,7 +443,7 @@ Item {
         else if (action === "retry") room.retry(id)
         else if (action === "remove") room.removePending(id)
         else if (action === "reactors") page.openReactors(id, "")
-        else if (action === "pin" || action === "unpin") room.setPinned(id, action === "pin")
+        else if (action === "pin" || action === "unpin") room.banners.setPinned(id, action === "pin")
         else if (action === "forward") forwardPopup.show([id])
         else if (action === "remind") page.openTimeSheet("remind", id)
         else if (action === "task") taskDialog.dialog.begin(id)
@@ -463,7 +463,7 @@ Item {
         if (button.id === "delete") { deleteState.removePicked(); return }
         room.selection.close()
         if (button.id === "reply") { room.composer.cancelEdit(); room.composer.reply(id); page.composer.forceActiveFocus() }
-        else if (button.id === "pin") room.setPinned(id, button.labelKey === "app.chat_rich.pin")
+        else if (button.id === "pin") room.banners.setPinned(id, button.labelKey === "app.chat_rich.pin")
         else if (button.id === "edit") page.act("edit", id)
         else if (button.id === "info") room.showReceipts(id)
         else if (button.id === "more") page.openActions(id)
