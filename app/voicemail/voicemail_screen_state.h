@@ -14,6 +14,7 @@
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 #include "app/voicemail/public/voicemail.h"
+#include "app/voicemail/voicemail_message_actions.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QAbstractItemModel>
@@ -46,6 +47,11 @@ struct HandledBy {
 };
 HandledBy handledBy(const VoicemailMessage& m, bool shared, const QString& myUserId,
                     const QHash<QString, QString>& memberNames);
+
+// A text of the shell's catalogue (the key itself without a shell), and a message's title: the
+// caller's name, else the number, else "unknown".
+QString voicemailText(const QString& key, const QVariantMap& args = {});
+QString messageTitle(const VoicemailMessage& m);
 
 struct VoicemailRow {
   VoicemailMessage message;
@@ -118,6 +124,7 @@ class VoicemailScreenState : public platform::ViewModel {
   Q_PROPERTY(double selectedLengthMs READ selectedLengthMs NOTIFY changed)
   // The selected message as the detail pane shows it.
   Q_PROPERTY(tarn::voicemail::VoicemailMessageDetail detail READ detail NOTIFY changed)
+  Q_PROPERTY(tarn::voicemail::VoicemailMessageActions* actions READ actions CONSTANT)
 
  public:
   explicit VoicemailScreenState(QObject* parent = nullptr);
@@ -143,6 +150,7 @@ class VoicemailScreenState : public platform::ViewModel {
   QString selectedId() const { return selectedId_; }
   double selectedLengthMs() const;
   VoicemailMessageDetail detail() const;
+  VoicemailMessageActions* actions() const { return actions_; }
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void retry();
@@ -151,17 +159,22 @@ class VoicemailScreenState : public platform::ViewModel {
   Q_INVOKABLE void select(const QString& messageId);
   Q_INVOKABLE void togglePlay(const QString& messageId);
   Q_INVOKABLE void seek(const QString& messageId, double ms);
-  // A menu choice: "call", "claim", "release", "new", "old", "saved", "transcript", "delete"
-  // (which asks first: deleteAsked).
-  Q_INVOKABLE void onMenu(const QString& messageId, const QString& action);
-  Q_INVOKABLE void confirmDelete(const QString& messageId);
-  // The "Save as" answer of an export: the file the user chose, or "" when dismissed.
-  Q_INVOKABLE void saveExport(const QUrl& file);
   Q_INVOKABLE void loadMore();
   Q_INVOKABLE void refresh();
 
   // For tests: the message list's items.
   QList<VoicemailMessage> messages() const;
+
+  // What the parts read and change: the listed messages, the selected mailbox's rights, the
+  // message being heard; a moved message's count in its mailbox, a fresh list, the playing
+  // message stopped when it goes.
+  core::PagedList<VoicemailMessage>* list() const { return list_.get(); }
+  std::optional<VoicemailMessage> messageOf(const QString& id) const;
+  MessageRights rights() const;
+  std::shared_ptr<core::ApiClient> api();
+  void countMoved(const VoicemailMessage& m, const QString& folder);
+  void openList();
+  void stopPlaying(const QString& messageId);
 
  signals:
   void changed();
@@ -179,20 +192,10 @@ class VoicemailScreenState : public platform::ViewModel {
 
  private:
   void loadMailboxes();
-  void openList();
   void rebuildRows();
   void loadMemberNames();
   void follow();
-  void moveTo(const VoicemailMessage& m, const QString& folder, bool quiet);
-  void claimOrRelease(const VoicemailMessage& m, bool claim);
-  void deleteMessage(const VoicemailMessage& m);
-  void showTranscript(const VoicemailMessage& m);
-  void exportMessage(const VoicemailMessage& m);
-  void dial(const QString& number);
   const VoicemailBox* selectedBox() const;
-  std::optional<VoicemailMessage> messageOf(const QString& id) const;
-  MessageRights rights() const;
-  std::shared_ptr<core::ApiClient> api();
   VoicemailPlayback& playback();
 
   QString phase_ = QStringLiteral("loading");
@@ -212,7 +215,7 @@ class VoicemailScreenState : public platform::ViewModel {
   platform::Subscription stream_;
   quint64 loadGeneration_ = 0;
   bool started_ = false;
-  std::optional<QByteArray> exportBytes_;  // held only while the file chooser is open
+  VoicemailMessageActions* actions_;
 };
 
 }  // namespace tarn::voicemail

@@ -39,8 +39,8 @@ Item {
             selectedFile = file
             open()
         }
-        onAccepted: vm.saveExport(selectedFile)
-        onRejected: vm.saveExport("")
+        onAccepted: vm.actions.saveExport(selectedFile)
+        onRejected: vm.actions.saveExport("")
     }
     Component.onCompleted: vm.start()
     // The mailbox settings or the setup page; the mailboxes are read again once it closed.
@@ -200,7 +200,7 @@ Item {
                 Accessible.name: page.t("app.hub.tab.voicemail")
                 Keys.onReturnPressed: if (currentItem) vm.togglePlay((currentItem as VoicemailRowItem).messageId)
                 Keys.onSpacePressed: if (currentItem) vm.togglePlay((currentItem as VoicemailRowItem).messageId)
-                Keys.onDeletePressed: if (currentItem) vm.onMenu((currentItem as VoicemailRowItem).messageId, "delete")
+                Keys.onDeletePressed: if (currentItem) vm.actions.onMenu((currentItem as VoicemailRowItem).messageId, "delete")
                 onCurrentIndexChanged: if (page.wide && currentItem) vm.select((currentItem as VoicemailRowItem).messageId)
                 delegate: VoicemailRowItem {
                     id: rowItem
@@ -217,7 +217,7 @@ Item {
                     moreText: page.t("app.ux.more_actions")
                     onPlayRequested: vm.togglePlay(rowItem.messageId)
                     onSeekRequested: (ms) => vm.seek(rowItem.messageId, ms)
-                    onChosen: (value) => vm.onMenu(rowItem.messageId, value)
+                    onChosen: (value) => vm.actions.onMenu(rowItem.messageId, value)
                     onTapped: { list.currentIndex = rowItem.index; if (page.wide) vm.select(rowItem.messageId) }
                 }
             }
@@ -267,7 +267,7 @@ Item {
             })
             onPlayRequested: vm.togglePlay(vm.selectedId)
             onSeekRequested: (ms) => vm.seek(vm.selectedId, ms)
-            onChosen: (value) => vm.onMenu(vm.selectedId, value)
+            onChosen: (value) => vm.actions.onMenu(vm.selectedId, value)
         }
     }
 
@@ -310,7 +310,7 @@ Item {
                     variant: "danger"
                     size: "small"
                     label: page.t("app.vm.delete")
-                    onClicked: { vm.confirmDelete(confirm.messageId); confirm.close() }
+                    onClicked: { vm.actions.confirmDelete(confirm.messageId); confirm.close() }
                 }
             ]
         }
