@@ -58,8 +58,8 @@ void VoicemailMessageActions::confirmDelete(const QString& messageId) {
 void VoicemailMessageActions::moveTo(const VoicemailMessage& m, const QString& folder, bool quiet) {
   QPointer<VoicemailMessageActions> self(this);
   platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailMessageActions> self, VoicemailMessage m, QString folder,
-         bool quiet) -> QCoro::Task<void> {
+      [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailMessageActions> self, VoicemailMessage m,
+         QString folder, bool quiet) -> QCoro::Task<void> {
         QCoro::Task<std::optional<VoicemailMessage>> moving =
             platform::valueOrNothing([&] { return api->group<VoicemailApi>().moveToFolder(m.id, folder); }, "voicemail",
                                      "the message was not moved");
@@ -71,7 +71,7 @@ void VoicemailMessageActions::moveTo(const VoicemailMessage& m, const QString& f
         }
         const QList<VoicemailMessage>& items = self->screen_.list()->items();
         for (qsizetype i = 0; i < items.size(); ++i)
-          if (items[i].id == m.id && quiet && m.id == self->screen_.playingId()) {
+          if (items[i].id == m.id && quiet && m.id == self->screen_.player()->playingId()) {
             self->screen_.list()->replaceAt(i, *moved);  // the row being heard stays in view
             co_return;
           }
@@ -126,7 +126,7 @@ void VoicemailMessageActions::deleteMessage(const VoicemailMessage& m) {
           emit self->screen_.toast(QStringLiteral("app.hub.load_failed"), {});
           co_return;
         }
-        self->screen_.stopPlaying(m.id);
+        self->screen_.player()->stopIf(m.id);
         self->screen_.list()->removeWhere([&](const VoicemailMessage& x) { return x.id == m.id; });
         emit self->screen_.toast(QStringLiteral("app.vm.deleted"), {});
       }(screen_.api(), self, m),
@@ -167,11 +167,11 @@ void VoicemailMessageActions::showTranscript(const VoicemailMessage& m) {
         const QString route = screening ? recents::screenedCallRoute(screening->id) : QString();
         if (!self || route.isEmpty()) co_return;
         emit self->screen_.transcriptScreening(
-            callId,
-            QVariantMap{{QStringLiteral("id"), screening->id},
-                        {QStringLiteral("subtitle"),
-                         recents::screenedLinkSubtitle(*screening, [](const QString& key) { return voicemailText(key); })},
-                        {QStringLiteral("route"), route}});
+            callId, QVariantMap{{QStringLiteral("id"), screening->id},
+                                {QStringLiteral("subtitle"),
+                                 recents::screenedLinkSubtitle(*screening,
+                                                               [](const QString& key) { return voicemailText(key); })},
+                                {QStringLiteral("route"), route}});
       }(screen_.api(), self, m),
       QStringLiteral("[vm] transcript"));
 }

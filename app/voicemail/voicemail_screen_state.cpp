@@ -7,7 +7,6 @@
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
 #include "app/registry/shell_services.h"
-#include "app/voicemail/public/voicemail_playback.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
@@ -95,7 +94,10 @@ VoicemailScreenState::VoicemailScreenState(QObject* parent)
               {"label", [](const MailboxChoice& c) { return QVariant(c.label); }}})),
       rows_(std::make_unique<platform::KeyedListModel<VoicemailRow, QString>>(
           [](const VoicemailRow& r) { return r.message.id; }, rowRoles())),
-      actions_(new VoicemailMessageActions(*this)) {}
+      actions_(new VoicemailMessageActions(*this)),
+      player_(new VoicemailMessagePlayer(*this)) {
+  connect(this, &VoicemailScreenState::changed, player_, &VoicemailMessagePlayer::redraw);
+}
 
 VoicemailScreenState::~VoicemailScreenState() {
   if (list_) list_->dispose();
@@ -151,17 +153,6 @@ QString VoicemailScreenState::moreProblem() const {
   return list_->error()->unreachable ? QStringLiteral("app.vm.more_failed_offline")
                                      : QStringLiteral("app.vm.more_failed");
 }
-bool VoicemailScreenState::playing() const { return playback_ && playback_->isPlaying(playingId_); }
-double VoicemailScreenState::positionMs() const {
-  return playback_ && playback_->messageId() == playingId_ ? double(playback_->positionMs()) : 0;
-}
-double VoicemailScreenState::lengthMs() const {
-  if (playback_ && playback_->messageId() == playingId_ && playback_->durationMs())
-    return double(*playback_->durationMs());
-  const std::optional<VoicemailMessage> m = messageOf(playingId_);
-  return m ? double(m->durationMs) : 0;
-}
-
 double VoicemailScreenState::selectedLengthMs() const {
   const std::optional<VoicemailMessage> m = messageOf(selectedId_);
   return m ? double(m->durationMs) : 0;
@@ -210,28 +201,6 @@ VoicemailMessageDetail VoicemailScreenState::detail() const {
 }
 
 std::shared_ptr<core::ApiClient> VoicemailScreenState::api() { return container().read(core::apiClientProvider); }
-
-VoicemailPlayback& VoicemailScreenState::playback() {
-  if (!playback_) {
-    QPointer<VoicemailScreenState> self(this);
-    playback_ = std::make_unique<VoicemailPlayback>(
-        [self](QString id) -> QCoro::Task<QByteArray> {
-          if (!self) co_return QByteArray();
-          std::shared_ptr<core::ApiClient> client = self->api();
-          QCoro::Task<QByteArray> fetching = client->group<VoicemailApi>().getAudio(id);
-          co_return co_await std::move(fetching);
-        },
-        sharedPlayerOf(this));
-    connect(playback_.get(), &VoicemailPlayback::changed, this, &VoicemailScreenState::changed);
-  }
-  return *playback_;
-}
-
-void VoicemailScreenState::stopPlaying(const QString& messageId) {
-  if (playingId_ != messageId) return;
-  if (playback_) playback_->stop();
-  playingId_.clear();
-}
 
 void VoicemailScreenState::countMoved(const VoicemailMessage& m, const QString& folder) {
   for (VoicemailBox& b : boxes_)
@@ -410,8 +379,7 @@ void VoicemailScreenState::follow() {
 
 void VoicemailScreenState::switchMailbox(int index) {
   if (index < 0 || index >= boxes_.size() || boxes_[index].id == selectedBoxId_) return;
-  if (playback_) playback_->stop();
-  playingId_.clear();
+  player_->stop();
   selectedBoxId_ = boxes_[index].id;
   openList();
   loadMemberNames();
@@ -420,8 +388,7 @@ void VoicemailScreenState::switchMailbox(int index) {
 
 void VoicemailScreenState::switchFolder(const QString& folder) {
   if (folder == folder_ || (folder != u"new" && folder != u"old" && folder != u"saved")) return;
-  if (playback_) playback_->stop();
-  playingId_.clear();
+  player_->stop();
   folder_ = folder;
   openList();
   loadMemberNames();
@@ -432,41 +399,6 @@ void VoicemailScreenState::select(const QString& messageId) {
   if (selectedId_ == messageId) return;
   selectedId_ = messageId;
   emit changed();
-}
-
-void VoicemailScreenState::togglePlay(const QString& messageId) {
-  const std::optional<VoicemailMessage> m = messageOf(messageId);
-  if (!m) return;
-  select(messageId);
-  if (playingId_ == messageId && playing()) {
-    playback().toggle(messageId);  // pauses
-    return;
-  }
-  playback().stop();  // always from the beginning
-  playingId_ = messageId;
-  emit changed();
-  QPointer<VoicemailScreenState> self(this);
-  const bool markHeard = m->folder == u"new" && (rights().owns || rights().sharedRole);
-  platform::detach(
-      [](QPointer<VoicemailScreenState> self, VoicemailMessage m, bool markHeard) -> QCoro::Task<void> {
-        QCoro::Task<platform::Outcome<bool>> starting =
-            platform::outcomeOf([&] { return self->playback().toggle(m.id); });
-        const platform::Outcome<bool> started = co_await std::move(starting);
-        const std::exception_ptr& failure = started.failure();
-        if (!self) co_return;
-        if (failure) {
-          const std::optional<QString> text = playbackFailureText(voicemailText, failure);
-          emit self->toast(text ? QStringLiteral("app.playback.failed_text") : QStringLiteral("app.vm.play_failed"),
-                           text ? QVariantMap{{QStringLiteral("text"), *text}} : QVariantMap());
-          co_return;
-        }
-        if (markHeard) self->actions_->moveTo(m, QStringLiteral("old"), true);
-      }(self, *m, markHeard),
-      QStringLiteral("[vm] play"));
-}
-
-void VoicemailScreenState::seek(const QString& messageId, double ms) {
-  if (playback_ && messageId == playingId_) playback_->seek(messageId, qint64(ms));
 }
 
 void VoicemailScreenState::loadMore() {

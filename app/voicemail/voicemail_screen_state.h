@@ -15,6 +15,7 @@
 #include "app/platform/state/view_model.h"
 #include "app/voicemail/public/voicemail.h"
 #include "app/voicemail/voicemail_message_actions.h"
+#include "app/voicemail/voicemail_message_player.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QAbstractItemModel>
@@ -28,8 +29,6 @@
 #include <optional>
 
 namespace tarn::voicemail {
-
-class VoicemailPlayback;
 
 // The menu of a message in the selected mailbox: the action ids the user may choose, in order.
 struct MessageRights {
@@ -115,16 +114,13 @@ class VoicemailScreenState : public platform::ViewModel {
   // The text key of why the page after the shown ones did not come ("" while nothing failed);
   // the rows stay and the more button tries again.
   Q_PROPERTY(QString moreProblem READ moreProblem NOTIFY changed)
-  Q_PROPERTY(QString playingId READ playingId NOTIFY changed)
-  Q_PROPERTY(bool playing READ playing NOTIFY changed)
-  Q_PROPERTY(double positionMs READ positionMs NOTIFY changed)
-  Q_PROPERTY(double lengthMs READ lengthMs NOTIFY changed)
   Q_PROPERTY(QString selectedId READ selectedId NOTIFY changed)
   // The recorded length of the selected message.
   Q_PROPERTY(double selectedLengthMs READ selectedLengthMs NOTIFY changed)
   // The selected message as the detail pane shows it.
   Q_PROPERTY(tarn::voicemail::VoicemailMessageDetail detail READ detail NOTIFY changed)
   Q_PROPERTY(tarn::voicemail::VoicemailMessageActions* actions READ actions CONSTANT)
+  Q_PROPERTY(tarn::voicemail::VoicemailMessagePlayer* player READ player CONSTANT)
 
  public:
   explicit VoicemailScreenState(QObject* parent = nullptr);
@@ -143,38 +139,31 @@ class VoicemailScreenState : public platform::ViewModel {
   bool hasMore() const;
   bool loadingMore() const;
   QString moreProblem() const;
-  QString playingId() const { return playingId_; }
-  bool playing() const;
-  double positionMs() const;
-  double lengthMs() const;
   QString selectedId() const { return selectedId_; }
   double selectedLengthMs() const;
   VoicemailMessageDetail detail() const;
   VoicemailMessageActions* actions() const { return actions_; }
+  VoicemailMessagePlayer* player() const { return player_; }
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void retry();
   Q_INVOKABLE void switchMailbox(int index);
   Q_INVOKABLE void switchFolder(const QString& folder);
   Q_INVOKABLE void select(const QString& messageId);
-  Q_INVOKABLE void togglePlay(const QString& messageId);
-  Q_INVOKABLE void seek(const QString& messageId, double ms);
   Q_INVOKABLE void loadMore();
   Q_INVOKABLE void refresh();
 
   // For tests: the message list's items.
   QList<VoicemailMessage> messages() const;
 
-  // What the parts read and change: the listed messages, the selected mailbox's rights, the
-  // message being heard; a moved message's count in its mailbox, a fresh list, the playing
-  // message stopped when it goes.
+  // What the parts read and change: the listed messages, the selected mailbox's rights; a moved
+  // message's count in its mailbox, a fresh list.
   core::PagedList<VoicemailMessage>* list() const { return list_.get(); }
   std::optional<VoicemailMessage> messageOf(const QString& id) const;
   MessageRights rights() const;
   std::shared_ptr<core::ApiClient> api();
   void countMoved(const VoicemailMessage& m, const QString& folder);
   void openList();
-  void stopPlaying(const QString& messageId);
 
  signals:
   void changed();
@@ -196,7 +185,6 @@ class VoicemailScreenState : public platform::ViewModel {
   void loadMemberNames();
   void follow();
   const VoicemailBox* selectedBox() const;
-  VoicemailPlayback& playback();
 
   QString phase_ = QStringLiteral("loading");
   QString myUserId_;
@@ -204,18 +192,17 @@ class VoicemailScreenState : public platform::ViewModel {
   QString selectedBoxId_;
   QString folder_ = QStringLiteral("new");
   QString selectedId_;
-  QString playingId_;
   bool live_ = false;
   bool wasLive_ = false;
   QHash<QString, QString> memberNames_;
   std::shared_ptr<core::PagedList<VoicemailMessage>> list_;
   std::unique_ptr<platform::KeyedListModel<MailboxChoice, QString>> boxModel_;
   std::unique_ptr<platform::KeyedListModel<VoicemailRow, QString>> rows_;
-  std::unique_ptr<VoicemailPlayback> playback_;
   platform::Subscription stream_;
   quint64 loadGeneration_ = 0;
   bool started_ = false;
   VoicemailMessageActions* actions_;
+  VoicemailMessagePlayer* player_;
 };
 
 }  // namespace tarn::voicemail

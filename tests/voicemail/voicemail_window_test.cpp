@@ -94,7 +94,7 @@ TEST_F(VoicemailWindow, TheHubLeadsHereAndAMessagePlaysInThePaneOrUnderItsRow) {
   // Wide: play by pointer shows the message in the pane; playing a new message moves it to
   // heard, and the row stays while it plays.
   click(QStringLiteral("vm-play-vm-1"));
-  ASSERT_TRUE(waitUntil([&] { return state->playingId() == u"vm-1" && state->playing(); }));
+  ASSERT_TRUE(waitUntil([&] { return state->player()->playingId() == u"vm-1" && state->player()->playing(); }));
   EXPECT_TRUE(shown(QStringLiteral("vm-detail-vm-1")));
   // The pane shows the selected message's own caller, with its call back and its scrubber.
   EXPECT_EQ(textOf(QStringLiteral("vm-detail-title")), QStringLiteral("Oliver Grant"));
@@ -109,8 +109,8 @@ TEST_F(VoicemailWindow, TheHubLeadsHereAndAMessagePlaysInThePaneOrUnderItsRow) {
   EXPECT_FALSE(showsNow(QStringLiteral("vm-detail")));
   ASSERT_NO_FATAL_FAILURE(screenshot(QStringLiteral("playing-narrow")));
   // Space on the keyboard's row pauses it.
-  state->togglePlay(QStringLiteral("vm-1"));
-  ASSERT_TRUE(waitUntil([&] { return !state->playing(); }));
+  state->player()->togglePlay(QStringLiteral("vm-1"));
+  ASSERT_TRUE(waitUntil([&] { return !state->player()->playing(); }));
 
   // The folders: "saved" holds vm-2, with its own menu.
   window->resize(1440, 860);
@@ -302,9 +302,9 @@ TEST_F(VoicemailWindow, AMessageWhoseTranscriptFailedListsPlaysAndSaysSo) {
   EXPECT_TRUE(subtitleOf(QStringLiteral("vm-2")).endsWith(QStringLiteral(" \u00B7 No transcript")))
       << subtitleOf(QStringLiteral("vm-2")).toStdString();
   click(QStringLiteral("vm-play-vm-2"));
-  ASSERT_TRUE(waitUntil([&] { return state->playingId() == u"vm-2" && state->playing(); }));
-  state->togglePlay(QStringLiteral("vm-2"));
-  ASSERT_TRUE(waitUntil([&] { return !state->playing(); }));
+  ASSERT_TRUE(waitUntil([&] { return state->player()->playingId() == u"vm-2" && state->player()->playing(); }));
+  state->player()->togglePlay(QStringLiteral("vm-2"));
+  ASSERT_TRUE(waitUntil([&] { return !state->player()->playing(); }));
 
   const QString route = QStringLiteral("/api/v1/voicemail/messages/vm-2/transcript");
   const struct {
