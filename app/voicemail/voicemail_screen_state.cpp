@@ -1,52 +1,23 @@
 #include "app/voicemail/voicemail_screen_state.h"
 
-#include "app/call/phone/call_placer.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/core/history/screened_calls.h"
-#include "app/core/l10n/locales.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/realtime/shared_voicemail_stream.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
-#include "app/platform/portal/file_chooser.h"
 #include "app/registry/shell_services.h"
-#include "app/voicemail/public/voicemail_playback.h"
 
-#include <QtCore/QDebug>
-#include <QtCore/QDir>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QStandardPaths>
 
 namespace tarn::voicemail {
 
 namespace {
 
-QString shellText(const QString& key, const QVariantMap& args = {}) {
-  const shell::ShellServices* app = shell::shellServices();
-  return app ? app->text(key, 0, args) : key;
-}
-
 QString minutesText(qint64 ms) {
   const qint64 seconds = (std::max<qint64>(ms, 0) + 500) / 1000;
   return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-// The caller's number as the server sent it, when it is one a call can be placed to.
-std::optional<QString> dialable(const QString& number) {
-  QString cleaned = number;
-  cleaned.remove(QRegularExpression(QStringLiteral("[\\s().-]")));
-  static const QRegularExpression valid(QStringLiteral("^\\+?[0-9*#]{1,32}$"));
-  if (!valid.match(cleaned).hasMatch()) return std::nullopt;
-  return cleaned;
-}
-
-QString titleOf(const VoicemailMessage& m) {
-  if (!m.callerName.trimmed().isEmpty()) return m.callerName.trimmed();
-  if (!m.callerNumber.isEmpty()) return m.callerNumber;
-  return shellText(QStringLiteral("app.history.unknown"));
 }
 
 std::vector<platform::ListRole<VoicemailRow>> rowRoles() {
@@ -77,6 +48,17 @@ const QHash<QString, QString>& choiceLabels() {
 }
 
 }  // namespace
+
+QString voicemailText(const QString& key, const QVariantMap& args) {
+  const shell::ShellServices* app = shell::shellServices();
+  return app ? app->text(key, 0, args) : key;
+}
+
+QString messageTitle(const VoicemailMessage& m) {
+  if (!m.callerName.trimmed().isEmpty()) return m.callerName.trimmed();
+  if (!m.callerNumber.isEmpty()) return m.callerNumber;
+  return voicemailText(QStringLiteral("app.history.unknown"));
+}
 
 QStringList allowedActions(const VoicemailMessage& m, const MessageRights& r) {
   const bool manage = r.owns || r.sharedRole;
@@ -111,7 +93,11 @@ VoicemailScreenState::VoicemailScreenState(QObject* parent)
               {"mailboxId", [](const MailboxChoice& c) { return QVariant(c.id); }},
               {"label", [](const MailboxChoice& c) { return QVariant(c.label); }}})),
       rows_(std::make_unique<platform::KeyedListModel<VoicemailRow, QString>>(
-          [](const VoicemailRow& r) { return r.message.id; }, rowRoles())) {}
+          [](const VoicemailRow& r) { return r.message.id; }, rowRoles())),
+      actions_(new VoicemailMessageActions(*this)),
+      player_(new VoicemailMessagePlayer(*this)) {
+  connect(this, &VoicemailScreenState::changed, player_, &VoicemailMessagePlayer::redraw);
+}
 
 VoicemailScreenState::~VoicemailScreenState() {
   if (list_) list_->dispose();
@@ -167,17 +153,6 @@ QString VoicemailScreenState::moreProblem() const {
   return list_->error()->unreachable ? QStringLiteral("app.vm.more_failed_offline")
                                      : QStringLiteral("app.vm.more_failed");
 }
-bool VoicemailScreenState::playing() const { return playback_ && playback_->isPlaying(playingId_); }
-double VoicemailScreenState::positionMs() const {
-  return playback_ && playback_->messageId() == playingId_ ? double(playback_->positionMs()) : 0;
-}
-double VoicemailScreenState::lengthMs() const {
-  if (playback_ && playback_->messageId() == playingId_ && playback_->durationMs())
-    return double(*playback_->durationMs());
-  const std::optional<VoicemailMessage> m = messageOf(playingId_);
-  return m ? double(m->durationMs) : 0;
-}
-
 double VoicemailScreenState::selectedLengthMs() const {
   const std::optional<VoicemailMessage> m = messageOf(selectedId_);
   return m ? double(m->durationMs) : 0;
@@ -227,20 +202,13 @@ VoicemailMessageDetail VoicemailScreenState::detail() const {
 
 std::shared_ptr<core::ApiClient> VoicemailScreenState::api() { return container().read(core::apiClientProvider); }
 
-VoicemailPlayback& VoicemailScreenState::playback() {
-  if (!playback_) {
-    QPointer<VoicemailScreenState> self(this);
-    playback_ = std::make_unique<VoicemailPlayback>(
-        [self](QString id) -> QCoro::Task<QByteArray> {
-          if (!self) co_return QByteArray();
-          std::shared_ptr<core::ApiClient> client = self->api();
-          QCoro::Task<QByteArray> fetching = client->group<VoicemailApi>().getAudio(id);
-          co_return co_await std::move(fetching);
-        },
-        sharedPlayerOf(this));
-    connect(playback_.get(), &VoicemailPlayback::changed, this, &VoicemailScreenState::changed);
-  }
-  return *playback_;
+void VoicemailScreenState::countMoved(const VoicemailMessage& m, const QString& folder) {
+  for (VoicemailBox& b : boxes_)
+    if (b.id == m.mailboxId && b.newMessages) {
+      const int delta = (folder == u"new") - (m.folder == u"new");
+      b.newMessages = std::max(0, *b.newMessages + delta);
+    }
+  emit changed();
 }
 
 void VoicemailScreenState::start() {
@@ -280,9 +248,9 @@ void VoicemailScreenState::loadMailboxes() {
         self->boxes_ = boxes;
         QList<MailboxChoice> choices;
         for (const VoicemailBox& b : boxes)
-          choices.append(
-              {b.id, shellText(b.shared ? QStringLiteral("app.vm.mailbox_shared") : QStringLiteral("app.vm.mailbox"),
-                               {{QStringLiteral("number"), b.extensionNumber}})});
+          choices.append({b.id, voicemailText(b.shared ? QStringLiteral("app.vm.mailbox_shared")
+                                                       : QStringLiteral("app.vm.mailbox"),
+                                              {{QStringLiteral("number"), b.extensionNumber}})});
         self->boxModel_->setItems(choices);
         const bool kept = std::any_of(boxes.begin(), boxes.end(),
                                       [&](const VoicemailBox& b) { return b.id == self->selectedBoxId_; });
@@ -327,17 +295,17 @@ void VoicemailScreenState::rebuildRows() {
   for (const VoicemailMessage& m : list_ ? list_->items() : QList<VoicemailMessage>()) {
     VoicemailRow row;
     row.message = m;
-    row.title = titleOf(m);
+    row.title = messageTitle(m);
     QStringList parts{QLocale().toString(m.receivedAt.toLocalTime(), QLocale::ShortFormat)};
-    if (m.urgent) parts << shellText(QStringLiteral("app.vm.urgent"));
-    if (m.transcriptStatus == u"failed") parts << shellText(QStringLiteral("app.vm.row_transcript_failed"));
+    if (m.urgent) parts << voicemailText(QStringLiteral("app.vm.urgent"));
+    if (m.transcriptStatus == u"failed") parts << voicemailText(QStringLiteral("app.vm.row_transcript_failed"));
     const HandledBy handled = handledBy(m, box && box->shared, myUserId_, memberNames_);
-    if (!handled.key.isEmpty()) parts << shellText(handled.key, {{QStringLiteral("name"), handled.name}});
+    if (!handled.key.isEmpty()) parts << voicemailText(handled.key, {{QStringLiteral("name"), handled.name}});
     row.subtitle = parts.join(QStringLiteral(" \u00B7 "));
     row.duration = minutesText(m.durationMs);
     for (const QString& action : allowedActions(m, r))
       row.choices.append(QVariantMap{{QStringLiteral("value"), action},
-                                     {QStringLiteral("label"), shellText(choiceLabels().value(action))},
+                                     {QStringLiteral("label"), voicemailText(choiceLabels().value(action))},
                                      {QStringLiteral("key"), QStringLiteral("vm-%1-%2").arg(action, m.id)},
                                      {QStringLiteral("destructive"), action == u"delete"}});
     rows.append(row);
@@ -411,8 +379,7 @@ void VoicemailScreenState::follow() {
 
 void VoicemailScreenState::switchMailbox(int index) {
   if (index < 0 || index >= boxes_.size() || boxes_[index].id == selectedBoxId_) return;
-  if (playback_) playback_->stop();
-  playingId_.clear();
+  player_->stop();
   selectedBoxId_ = boxes_[index].id;
   openList();
   loadMemberNames();
@@ -421,8 +388,7 @@ void VoicemailScreenState::switchMailbox(int index) {
 
 void VoicemailScreenState::switchFolder(const QString& folder) {
   if (folder == folder_ || (folder != u"new" && folder != u"old" && folder != u"saved")) return;
-  if (playback_) playback_->stop();
-  playingId_.clear();
+  player_->stop();
   folder_ = folder;
   openList();
   loadMemberNames();
@@ -435,256 +401,10 @@ void VoicemailScreenState::select(const QString& messageId) {
   emit changed();
 }
 
-void VoicemailScreenState::togglePlay(const QString& messageId) {
-  const std::optional<VoicemailMessage> m = messageOf(messageId);
-  if (!m) return;
-  select(messageId);
-  if (playingId_ == messageId && playing()) {
-    playback().toggle(messageId);  // pauses
-    return;
-  }
-  playback().stop();  // always from the beginning
-  playingId_ = messageId;
-  emit changed();
-  QPointer<VoicemailScreenState> self(this);
-  const bool markHeard = m->folder == u"new" && (rights().owns || rights().sharedRole);
-  platform::detach(
-      [](QPointer<VoicemailScreenState> self, VoicemailMessage m, bool markHeard) -> QCoro::Task<void> {
-        QCoro::Task<platform::Outcome<bool>> starting =
-            platform::outcomeOf([&] { return self->playback().toggle(m.id); });
-        const platform::Outcome<bool> started = co_await std::move(starting);
-        const std::exception_ptr& failure = started.failure();
-        if (!self) co_return;
-        if (failure) {
-          const std::optional<QString> text = playbackFailureText(shellText, failure);
-          emit self->toast(text ? QStringLiteral("app.playback.failed_text") : QStringLiteral("app.vm.play_failed"),
-                           text ? QVariantMap{{QStringLiteral("text"), *text}} : QVariantMap());
-          co_return;
-        }
-        if (markHeard) self->moveTo(m, QStringLiteral("old"), true);
-      }(self, *m, markHeard),
-      QStringLiteral("[vm] play"));
-}
-
-void VoicemailScreenState::seek(const QString& messageId, double ms) {
-  if (playback_ && messageId == playingId_) playback_->seek(messageId, qint64(ms));
-}
-
-void VoicemailScreenState::onMenu(const QString& messageId, const QString& action) {
-  const std::optional<VoicemailMessage> m = messageOf(messageId);
-  if (!m || !allowedActions(*m, rights()).contains(action)) return;
-  if (action == u"call")
-    dial(m->callerNumber);
-  else if (action == u"claim" || action == u"release")
-    claimOrRelease(*m, action == u"claim");
-  else if (action == u"new" || action == u"old" || action == u"saved")
-    moveTo(*m, action, false);
-  else if (action == u"transcript")
-    showTranscript(*m);
-  else if (action == u"export")
-    exportMessage(*m);
-  else if (action == u"delete")
-    emit deleteAsked(m->id, titleOf(*m));
-}
-
-void VoicemailScreenState::confirmDelete(const QString& messageId) {
-  const std::optional<VoicemailMessage> m = messageOf(messageId);
-  if (m && allowedActions(*m, rights()).contains(QStringLiteral("delete"))) deleteMessage(*m);
-}
-
 void VoicemailScreenState::loadMore() {
   if (list_) platform::detach(list_->loadMore(), QStringLiteral("[vm] more"));
 }
 
 void VoicemailScreenState::refresh() { loadMailboxes(); }
-
-void VoicemailScreenState::moveTo(const VoicemailMessage& m, const QString& folder, bool quiet) {
-  QPointer<VoicemailScreenState> self(this);
-  platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self, VoicemailMessage m, QString folder,
-         bool quiet) -> QCoro::Task<void> {
-        QCoro::Task<std::optional<VoicemailMessage>> moving =
-            platform::valueOrNothing([&] { return api->group<VoicemailApi>().moveToFolder(m.id, folder); }, "voicemail",
-                                     "the message was not moved");
-        const std::optional<VoicemailMessage> moved = co_await std::move(moving);
-        if (!self || !self->list_) co_return;
-        if (!moved) {
-          if (!quiet) emit self->toast(QStringLiteral("app.hub.load_failed"), {});
-          co_return;
-        }
-        const QList<VoicemailMessage>& items = self->list_->items();
-        for (qsizetype i = 0; i < items.size(); ++i)
-          if (items[i].id == m.id && quiet && m.id == self->playingId_) {
-            self->list_->replaceAt(i, *moved);  // the row being heard stays in view
-            co_return;
-          }
-        self->list_->removeWhere([&](const VoicemailMessage& x) { return x.id == m.id; });
-        for (VoicemailBox& b : self->boxes_)
-          if (b.id == m.mailboxId && b.newMessages) {
-            const int delta = (folder == u"new") - (m.folder == u"new");
-            b.newMessages = std::max(0, *b.newMessages + delta);
-          }
-        emit self->changed();
-      }(api(), self, m, folder, quiet),
-      QStringLiteral("[vm] move"));
-}
-
-void VoicemailScreenState::claimOrRelease(const VoicemailMessage& m, bool claim) {
-  QPointer<VoicemailScreenState> self(this);
-  platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self, VoicemailMessage m,
-         bool claim) -> QCoro::Task<void> {
-        QCoro::Task<platform::Outcome<VoicemailMessage>> calling = platform::outcomeOf([&] {
-          return core::runApiCall<VoicemailMessage>([api, m, claim]() {
-            const VoicemailApi& vm = api->group<VoicemailApi>();
-            return claim ? vm.claim(m.id) : vm.release(m.id);
-          });
-        });
-        const platform::Outcome<VoicemailMessage> updated = co_await std::move(calling);
-        const core::ApiFailure* failure = platform::errorAs<core::ApiFailure>(updated.failure());
-        if (!updated && !failure)
-          platform::noteHandledFailure("voicemail", "the message was not claimed or released", updated.failure());
-        if (!self || !self->list_) co_return;
-        if (updated) {
-          const QList<VoicemailMessage>& items = self->list_->items();
-          for (qsizetype i = 0; i < items.size(); ++i)
-            if (items[i].id == m.id) self->list_->replaceAt(i, updated.value());
-          emit self->toast(claim ? QStringLiteral("app.vm.claimed") : QStringLiteral("app.vm.released"), {});
-          co_return;
-        }
-        if (!failure) co_return;
-        emit self->toast(
-            claim && failure->conflict ? QStringLiteral("app.vm.claim_taken") : QStringLiteral("app.hub.load_failed"),
-            {});
-        if (failure->conflict) self->openList();  // the current claim shows
-      }(api(), self, m, claim),
-      QStringLiteral("[vm] claim"));
-}
-
-void VoicemailScreenState::deleteMessage(const VoicemailMessage& m) {
-  QPointer<VoicemailScreenState> self(this);
-  platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self,
-         VoicemailMessage m) -> QCoro::Task<void> {
-        QCoro::Task<bool> deleting = platform::stepOrNote(
-            [&] { return api->group<VoicemailApi>().deleteMessage(m.id); }, "voicemail", "the message was not deleted");
-        const bool deleted = co_await std::move(deleting);
-        if (!self || !self->list_) co_return;
-        if (!deleted) {
-          emit self->toast(QStringLiteral("app.hub.load_failed"), {});
-          co_return;
-        }
-        if (self->playingId_ == m.id) {
-          if (self->playback_) self->playback_->stop();
-          self->playingId_.clear();
-        }
-        self->list_->removeWhere([&](const VoicemailMessage& x) { return x.id == m.id; });
-        emit self->toast(QStringLiteral("app.vm.deleted"), {});
-      }(api(), self, m),
-      QStringLiteral("[vm] delete"));
-}
-
-void VoicemailScreenState::showTranscript(const VoicemailMessage& m) {
-  QPointer<VoicemailScreenState> self(this);
-  platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self,
-         VoicemailMessage m) -> QCoro::Task<void> {
-        QCoro::Task<std::optional<std::optional<TranscriptRecord>>> reading =
-            platform::valueOrNothing([&] { return fetchVoicemailTranscript(api, m.id); }, "voicemail",
-                                     "the transcript was not read; the sheet says so");
-        const std::optional<std::optional<TranscriptRecord>> read = co_await std::move(reading);
-        bool failed = !read;
-        std::optional<TranscriptRecord> record = read ? *read : std::nullopt;
-        if (!self) co_return;
-        // The message says how its transcript went: a route that has none to give, or fails,
-        // does not make a failed or unfinished transcript read as a load failure or as none.
-        if ((failed || !record) && m.transcriptStatus && *m.transcriptStatus != u"done") {
-          record = TranscriptRecord{};
-          record->status = *m.transcriptStatus;
-          failed = false;
-        }
-        if (failed) {
-          emit self->toast(QStringLiteral("app.hub.load_failed"), {});
-          co_return;
-        }
-        QVariantMap sheet = transcriptSheet(record, shellText, core::currentCaptionLanguageTag());
-        const QString callId = m.callId.value_or(QString());
-        sheet.insert(QStringLiteral("screeningCallId"), callId);
-        emit self->transcriptReady(sheet);
-        // The link comes after the sheet, so a slow assistant never holds the transcript back.
-        if (callId.isEmpty()) co_return;
-        QCoro::Task<std::optional<recents::ScreenedCall>> finding = recents::screenedCallOfCall(api, callId);
-        const std::optional<recents::ScreenedCall> screening = co_await std::move(finding);
-        const QString route = screening ? recents::screenedCallRoute(screening->id) : QString();
-        if (!self || route.isEmpty()) co_return;
-        emit self->transcriptScreening(
-            callId,
-            QVariantMap{{QStringLiteral("id"), screening->id},
-                        {QStringLiteral("subtitle"),
-                         recents::screenedLinkSubtitle(*screening, [](const QString& key) { return shellText(key); })},
-                        {QStringLiteral("route"), route}});
-      }(api(), self, m),
-      QStringLiteral("[vm] transcript"));
-}
-
-void VoicemailScreenState::exportMessage(const VoicemailMessage& m) {
-  QPointer<VoicemailScreenState> self(this);
-  platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QPointer<VoicemailScreenState> self,
-         VoicemailMessage m) -> QCoro::Task<void> {
-        QCoro::Task<std::optional<ExportedAudio>> fetching = platform::valueOrNothing(
-            [&]() -> QCoro::Task<ExportedAudio> {
-              QCoro::Task<QByteArray> getting = api->group<VoicemailApi>().getAudio(m.id);
-              co_return exportedAudio(co_await std::move(getting));
-            },
-            "voicemail", "the message's audio was not exported");
-        const std::optional<ExportedAudio> audio = co_await std::move(fetching);
-        if (!self) co_return;
-        if (!audio) {
-          emit self->toast(QStringLiteral("app.export.failed"), {});
-          co_return;
-        }
-        self->exportBytes_ = audio->bytes;
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        const QString folder = documents.isEmpty() ? QDir::homePath() : documents;
-        const QString name = safeFileName(voicemailExportName(m, audio->extension));
-        // The desktop's own file chooser where its portal has one; the app's dialog otherwise.
-        if (platform::portal::fileChooserOffered()) {
-          QCoro::Task<platform::portal::SaveChoice> choosing = platform::portal::chooseSaveFile(
-              QDBusConnection::sessionBus(), shellText(QStringLiteral("app.export.save")), name, folder);
-          const platform::portal::SaveChoice choice = co_await std::move(choosing);
-          if (!self) co_return;
-          if (choice.outcome != platform::portal::SaveOutcome::failed) {
-            self->saveExport(choice.file);  // none when cancelled: dismissed
-            co_return;
-          }
-          qInfo().noquote() << "[vm] the desktop's file chooser failed (" + choice.error + "); the app's dialog asks";
-        }
-        emit self->exportReady(QUrl::fromLocalFile(QDir(folder).filePath(name)));
-      }(api(), self, m),
-      QStringLiteral("[vm] export"));
-}
-
-void VoicemailScreenState::saveExport(const QUrl& file) {
-  const std::optional<QByteArray> bytes = std::exchange(exportBytes_, std::nullopt);
-  if (!bytes || file.isEmpty()) return;  // dismissed
-  if (!file.isLocalFile() || !saveFileAtomically(file.toLocalFile(), *bytes)) {
-    emit toast(QStringLiteral("app.export.failed"), {});
-    return;
-  }
-  emit toast(QStringLiteral("app.export.saved"), {});
-}
-
-void VoicemailScreenState::dial(const QString& number) {
-  const std::optional<QString> target = dialable(number);
-  if (!target) return;
-  platform::detach(
-      [](std::shared_ptr<recents::CallPlacer> placer, QString number) -> QCoro::Task<void> {
-        QCoro::Task<bool> dialling = platform::stepOrNote([&] { return placer->dial(number, false); }, "voicemail",
-                                                          "the call did not start; the phone's own state says why");
-        co_await std::move(dialling);
-      }(container().read(recents::callPlacerProvider), *target),
-      QStringLiteral("[vm] call back"));
-}
 
 }  // namespace tarn::voicemail

@@ -14,6 +14,8 @@
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 #include "app/voicemail/public/voicemail.h"
+#include "app/voicemail/voicemail_message_actions.h"
+#include "app/voicemail/voicemail_message_player.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QAbstractItemModel>
@@ -27,8 +29,6 @@
 #include <optional>
 
 namespace tarn::voicemail {
-
-class VoicemailPlayback;
 
 // The menu of a message in the selected mailbox: the action ids the user may choose, in order.
 struct MessageRights {
@@ -46,6 +46,11 @@ struct HandledBy {
 };
 HandledBy handledBy(const VoicemailMessage& m, bool shared, const QString& myUserId,
                     const QHash<QString, QString>& memberNames);
+
+// A text of the shell's catalogue (the key itself without a shell), and a message's title: the
+// caller's name, else the number, else "unknown".
+QString voicemailText(const QString& key, const QVariantMap& args = {});
+QString messageTitle(const VoicemailMessage& m);
 
 struct VoicemailRow {
   VoicemailMessage message;
@@ -109,15 +114,13 @@ class VoicemailScreenState : public platform::ViewModel {
   // The text key of why the page after the shown ones did not come ("" while nothing failed);
   // the rows stay and the more button tries again.
   Q_PROPERTY(QString moreProblem READ moreProblem NOTIFY changed)
-  Q_PROPERTY(QString playingId READ playingId NOTIFY changed)
-  Q_PROPERTY(bool playing READ playing NOTIFY changed)
-  Q_PROPERTY(double positionMs READ positionMs NOTIFY changed)
-  Q_PROPERTY(double lengthMs READ lengthMs NOTIFY changed)
   Q_PROPERTY(QString selectedId READ selectedId NOTIFY changed)
   // The recorded length of the selected message.
   Q_PROPERTY(double selectedLengthMs READ selectedLengthMs NOTIFY changed)
   // The selected message as the detail pane shows it.
   Q_PROPERTY(tarn::voicemail::VoicemailMessageDetail detail READ detail NOTIFY changed)
+  Q_PROPERTY(tarn::voicemail::VoicemailMessageActions* actions READ actions CONSTANT)
+  Q_PROPERTY(tarn::voicemail::VoicemailMessagePlayer* player READ player CONSTANT)
 
  public:
   explicit VoicemailScreenState(QObject* parent = nullptr);
@@ -136,32 +139,31 @@ class VoicemailScreenState : public platform::ViewModel {
   bool hasMore() const;
   bool loadingMore() const;
   QString moreProblem() const;
-  QString playingId() const { return playingId_; }
-  bool playing() const;
-  double positionMs() const;
-  double lengthMs() const;
   QString selectedId() const { return selectedId_; }
   double selectedLengthMs() const;
   VoicemailMessageDetail detail() const;
+  VoicemailMessageActions* actions() const { return actions_; }
+  VoicemailMessagePlayer* player() const { return player_; }
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void retry();
   Q_INVOKABLE void switchMailbox(int index);
   Q_INVOKABLE void switchFolder(const QString& folder);
   Q_INVOKABLE void select(const QString& messageId);
-  Q_INVOKABLE void togglePlay(const QString& messageId);
-  Q_INVOKABLE void seek(const QString& messageId, double ms);
-  // A menu choice: "call", "claim", "release", "new", "old", "saved", "transcript", "delete"
-  // (which asks first: deleteAsked).
-  Q_INVOKABLE void onMenu(const QString& messageId, const QString& action);
-  Q_INVOKABLE void confirmDelete(const QString& messageId);
-  // The "Save as" answer of an export: the file the user chose, or "" when dismissed.
-  Q_INVOKABLE void saveExport(const QUrl& file);
   Q_INVOKABLE void loadMore();
   Q_INVOKABLE void refresh();
 
   // For tests: the message list's items.
   QList<VoicemailMessage> messages() const;
+
+  // What the parts read and change: the listed messages, the selected mailbox's rights; a moved
+  // message's count in its mailbox, a fresh list.
+  core::PagedList<VoicemailMessage>* list() const { return list_.get(); }
+  std::optional<VoicemailMessage> messageOf(const QString& id) const;
+  MessageRights rights() const;
+  std::shared_ptr<core::ApiClient> api();
+  void countMoved(const VoicemailMessage& m, const QString& folder);
+  void openList();
 
  signals:
   void changed();
@@ -179,21 +181,10 @@ class VoicemailScreenState : public platform::ViewModel {
 
  private:
   void loadMailboxes();
-  void openList();
   void rebuildRows();
   void loadMemberNames();
   void follow();
-  void moveTo(const VoicemailMessage& m, const QString& folder, bool quiet);
-  void claimOrRelease(const VoicemailMessage& m, bool claim);
-  void deleteMessage(const VoicemailMessage& m);
-  void showTranscript(const VoicemailMessage& m);
-  void exportMessage(const VoicemailMessage& m);
-  void dial(const QString& number);
   const VoicemailBox* selectedBox() const;
-  std::optional<VoicemailMessage> messageOf(const QString& id) const;
-  MessageRights rights() const;
-  std::shared_ptr<core::ApiClient> api();
-  VoicemailPlayback& playback();
 
   QString phase_ = QStringLiteral("loading");
   QString myUserId_;
@@ -201,18 +192,17 @@ class VoicemailScreenState : public platform::ViewModel {
   QString selectedBoxId_;
   QString folder_ = QStringLiteral("new");
   QString selectedId_;
-  QString playingId_;
   bool live_ = false;
   bool wasLive_ = false;
   QHash<QString, QString> memberNames_;
   std::shared_ptr<core::PagedList<VoicemailMessage>> list_;
   std::unique_ptr<platform::KeyedListModel<MailboxChoice, QString>> boxModel_;
   std::unique_ptr<platform::KeyedListModel<VoicemailRow, QString>> rows_;
-  std::unique_ptr<VoicemailPlayback> playback_;
   platform::Subscription stream_;
   quint64 loadGeneration_ = 0;
   bool started_ = false;
-  std::optional<QByteArray> exportBytes_;  // held only while the file chooser is open
+  VoicemailMessageActions* actions_;
+  VoicemailMessagePlayer* player_;
 };
 
 }  // namespace tarn::voicemail

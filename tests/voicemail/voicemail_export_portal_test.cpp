@@ -156,7 +156,7 @@ TEST_F(VoicemailSaveThroughThePortal, TheDesktopsChooserNamesTheFileACancelKeeps
   // The chooser answers a file: written whole, in its own format, and said so.
   const QString path = target.filePath(QStringLiteral("from-the-desktop.mp3"));
   chooser->answerWith(0, path);
-  state->onMenu(QStringLiteral("vm-1"), QStringLiteral("export"));
+  state->actions()->onMenu(QStringLiteral("vm-1"), QStringLiteral("export"));
   ASSERT_TRUE(toastSays(QStringLiteral("Saved")));
   EXPECT_TRUE(chooser->askedName().startsWith(QStringLiteral("voicemail-+441632960123-")));
   EXPECT_TRUE(chooser->askedName().endsWith(QStringLiteral(".mp3")));
@@ -168,7 +168,7 @@ TEST_F(VoicemailSaveThroughThePortal, TheDesktopsChooserNamesTheFileACancelKeeps
   // Cancelled: nothing is written and no other dialog asks.
   chooser->answerWith(1);
   const int before = chooser->asked();
-  state->onMenu(QStringLiteral("vm-1"), QStringLiteral("export"));
+  state->actions()->onMenu(QStringLiteral("vm-1"), QStringLiteral("export"));
   ASSERT_TRUE(waitUntil([&] { return chooser->asked() == before + 1; }));
   EXPECT_TRUE(settle());
   EXPECT_EQ(QDir(target.path()).entryList(QDir::Files).size(), 1);
@@ -176,7 +176,7 @@ TEST_F(VoicemailSaveThroughThePortal, TheDesktopsChooserNamesTheFileACancelKeeps
 
   // The chooser fails: the app's own dialog asks instead.
   chooser->answerWith(2);
-  state->onMenu(QStringLiteral("vm-1"), QStringLiteral("export"));
+  state->actions()->onMenu(QStringLiteral("vm-1"), QStringLiteral("export"));
   ASSERT_TRUE(waitUntil([&] { return appDialog.size() == 1; }));
   EXPECT_TRUE(appDialog.first().first().toUrl().fileName().endsWith(QStringLiteral(".mp3")));
 }

@@ -94,7 +94,7 @@ TEST_F(VoicemailWindow, TheHubLeadsHereAndAMessagePlaysInThePaneOrUnderItsRow) {
   // Wide: play by pointer shows the message in the pane; playing a new message moves it to
   // heard, and the row stays while it plays.
   click(QStringLiteral("vm-play-vm-1"));
-  ASSERT_TRUE(waitUntil([&] { return state->playingId() == u"vm-1" && state->playing(); }));
+  ASSERT_TRUE(waitUntil([&] { return state->player()->playingId() == u"vm-1" && state->player()->playing(); }));
   EXPECT_TRUE(shown(QStringLiteral("vm-detail-vm-1")));
   // The pane shows the selected message's own caller, with its call back and its scrubber.
   EXPECT_EQ(textOf(QStringLiteral("vm-detail-title")), QStringLiteral("Oliver Grant"));
@@ -109,8 +109,8 @@ TEST_F(VoicemailWindow, TheHubLeadsHereAndAMessagePlaysInThePaneOrUnderItsRow) {
   EXPECT_FALSE(showsNow(QStringLiteral("vm-detail")));
   ASSERT_NO_FATAL_FAILURE(screenshot(QStringLiteral("playing-narrow")));
   // Space on the keyboard's row pauses it.
-  state->togglePlay(QStringLiteral("vm-1"));
-  ASSERT_TRUE(waitUntil([&] { return !state->playing(); }));
+  state->player()->togglePlay(QStringLiteral("vm-1"));
+  ASSERT_TRUE(waitUntil([&] { return !state->player()->playing(); }));
 
   // The folders: "saved" holds vm-2, with its own menu.
   window->resize(1440, 860);
@@ -183,7 +183,7 @@ TEST_F(VoicemailWindow, AFailedNextPageKeepsTheRowsSaysWhyAndTriesAgain) {
 
 TEST_F(VoicemailWindow, ADeleteAsksFirstAndEscKeepsTheMessage) {
   ASSERT_NO_FATAL_FAILURE(open());
-  state->onMenu(QStringLiteral("vm-1"), QStringLiteral("delete"));
+  state->actions()->onMenu(QStringLiteral("vm-1"), QStringLiteral("delete"));
   ASSERT_TRUE(shown(QStringLiteral("vm-delete-dialog")));
   ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("delete-question")));
   key(Qt::Key_Escape);
@@ -191,7 +191,7 @@ TEST_F(VoicemailWindow, ADeleteAsksFirstAndEscKeepsTheMessage) {
   EXPECT_TRUE(message(QStringLiteral("vm-1")).has_value());
   EXPECT_TRUE(at(QStringLiteral("/voicemail")));  // Esc closed the question, not the page
 
-  state->onMenu(QStringLiteral("vm-1"), QStringLiteral("delete"));
+  state->actions()->onMenu(QStringLiteral("vm-1"), QStringLiteral("delete"));
   ASSERT_TRUE(shown(QStringLiteral("vm-delete-yes")));
   click(QStringLiteral("vm-delete-yes"));
   ASSERT_TRUE(waitUntil([&] { return !message(QStringLiteral("vm-1")).has_value(); }));
@@ -202,11 +202,11 @@ TEST_F(VoicemailWindow, ASharedMailboxClaimsReleasesAndSaysWhoHandlesAMessage) {
   ASSERT_NO_FATAL_FAILURE(open());
   state->switchMailbox(2);  // Shared mailbox 240, where the user is the supervisor
   ASSERT_TRUE(waitUntil([&] { return state->listPhase() == u"rows" && message(QStringLiteral("vm-t1")); }));
-  state->onMenu(QStringLiteral("vm-t1"), QStringLiteral("claim"));
+  state->actions()->onMenu(QStringLiteral("vm-t1"), QStringLiteral("claim"));
   ASSERT_TRUE(
       waitUntil([&] { return subtitleOf(QStringLiteral("vm-t1")).contains(QStringLiteral("Handled by you")); }));
   ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("shared-claimed")));
-  state->onMenu(QStringLiteral("vm-t1"), QStringLiteral("release"));
+  state->actions()->onMenu(QStringLiteral("vm-t1"), QStringLiteral("release"));
   ASSERT_TRUE(waitUntil([&] { return !subtitleOf(QStringLiteral("vm-t1")).contains(QStringLiteral("Handled")); }));
 
   // The colleague's claim in "old" names the colleague from the members.
@@ -220,7 +220,7 @@ TEST_F(VoicemailWindow, ASharedMailboxClaimsReleasesAndSaysWhoHandlesAMessage) {
   server.setState(QJsonObject{
       {"vm.claims", QJsonObject{{"vm-t1", QJsonObject{{"by", "u-anna"}, {"at", "2026-12-01T09:40:00Z"}}}}}});
   server.clearRequests();
-  state->onMenu(QStringLiteral("vm-t1"), QStringLiteral("claim"));
+  state->actions()->onMenu(QStringLiteral("vm-t1"), QStringLiteral("claim"));
   ASSERT_TRUE(waitUntil([&] { return subtitleOf(QStringLiteral("vm-t1")).contains(QStringLiteral("Anna Berg")); }));
   int reloads = 0;
   for (const QJsonValue& r : server.requests())
@@ -229,7 +229,7 @@ TEST_F(VoicemailWindow, ASharedMailboxClaimsReleasesAndSaysWhoHandlesAMessage) {
   EXPECT_EQ(reloads, 1);
 
   // The transcript sheet of a message without one says so.
-  state->onMenu(QStringLiteral("vm-t1"), QStringLiteral("transcript"));
+  state->actions()->onMenu(QStringLiteral("vm-t1"), QStringLiteral("transcript"));
   ASSERT_TRUE(shown(QStringLiteral("transcript-none")));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("transcript-none")));
@@ -252,7 +252,7 @@ TEST_F(VoicemailWindow, TheTranscriptSheetShowsTheSummaryItemsAndWords) {
                                                                             {"is_read", true},
                                                                             {"feedback", QJsonValue()}}}}});
   ASSERT_NO_FATAL_FAILURE(open());
-  state->onMenu(QStringLiteral("vm-1"), QStringLiteral("transcript"));
+  state->actions()->onMenu(QStringLiteral("vm-1"), QStringLiteral("transcript"));
   ASSERT_TRUE(shown(QStringLiteral("transcript-title")));
   EXPECT_TRUE(shown(QStringLiteral("transcript-words")));
   ASSERT_TRUE(shown(QStringLiteral("screened-link-cdr-1002")));
@@ -267,7 +267,7 @@ TEST_F(VoicemailWindow, TheTranscriptSheetShowsTheSummaryItemsAndWords) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(at(QStringLiteral("/voicemail")));
 
-  state->onMenu(QStringLiteral("vm-1"), QStringLiteral("transcript"));
+  state->actions()->onMenu(QStringLiteral("vm-1"), QStringLiteral("transcript"));
   ASSERT_TRUE(shown(QStringLiteral("screened-link-cdr-1002")));
   item(QStringLiteral("screened-link-cdr-1002"))->forceActiveFocus(Qt::TabFocusReason);
   ASSERT_TRUE(focused(QStringLiteral("screened-link-cdr-1002")));
@@ -278,7 +278,7 @@ TEST_F(VoicemailWindow, TheTranscriptSheetShowsTheSummaryItemsAndWords) {
 
   server.setState(QJsonObject{{"assistant.sessions.fail", true}});
   const qsizetype asked = server.requests().size();
-  state->onMenu(QStringLiteral("vm-1"), QStringLiteral("transcript"));
+  state->actions()->onMenu(QStringLiteral("vm-1"), QStringLiteral("transcript"));
   ASSERT_TRUE(shown(QStringLiteral("transcript-words")));
   ASSERT_TRUE(waitUntil([&] {
     const QJsonArray r = server.requests();
@@ -302,9 +302,9 @@ TEST_F(VoicemailWindow, AMessageWhoseTranscriptFailedListsPlaysAndSaysSo) {
   EXPECT_TRUE(subtitleOf(QStringLiteral("vm-2")).endsWith(QStringLiteral(" \u00B7 No transcript")))
       << subtitleOf(QStringLiteral("vm-2")).toStdString();
   click(QStringLiteral("vm-play-vm-2"));
-  ASSERT_TRUE(waitUntil([&] { return state->playingId() == u"vm-2" && state->playing(); }));
-  state->togglePlay(QStringLiteral("vm-2"));
-  ASSERT_TRUE(waitUntil([&] { return !state->playing(); }));
+  ASSERT_TRUE(waitUntil([&] { return state->player()->playingId() == u"vm-2" && state->player()->playing(); }));
+  state->player()->togglePlay(QStringLiteral("vm-2"));
+  ASSERT_TRUE(waitUntil([&] { return !state->player()->playing(); }));
 
   const QString route = QStringLiteral("/api/v1/voicemail/messages/vm-2/transcript");
   const struct {
@@ -319,7 +319,7 @@ TEST_F(VoicemailWindow, AMessageWhoseTranscriptFailedListsPlaysAndSaysSo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     if (!c.fault.isEmpty()) server.addFault(c.fault);
-    state->onMenu(QStringLiteral("vm-2"), QStringLiteral("transcript"));
+    state->actions()->onMenu(QStringLiteral("vm-2"), QStringLiteral("transcript"));
     ASSERT_TRUE(shown(QStringLiteral("transcript-state")));
     EXPECT_EQ(textOf(QStringLiteral("transcript-state")), QStringLiteral("The transcript could not be made."));
     EXPECT_FALSE(showsNow(QStringLiteral("transcript-none")));
@@ -334,7 +334,7 @@ TEST_F(VoicemailWindow, AnMp3MessageIsSavedAsMp3AndAudioOfNoFormatIsRefused) {
   ASSERT_NO_FATAL_FAILURE(open());
   QSignalSpy ready(state, &VoicemailScreenState::exportReady);
   QSignalSpy toasts(state, &VoicemailScreenState::toast);
-  state->onMenu(QStringLiteral("vm-1"), QStringLiteral("export"));
+  state->actions()->onMenu(QStringLiteral("vm-1"), QStringLiteral("export"));
   ASSERT_TRUE(waitUntil([&] { return ready.size() == 1; }));
   const QUrl suggested = ready.first().first().toUrl();
   EXPECT_TRUE(suggested.fileName().endsWith(QStringLiteral(".mp3"))) << suggested.toString().toStdString();
@@ -342,21 +342,21 @@ TEST_F(VoicemailWindow, AnMp3MessageIsSavedAsMp3AndAudioOfNoFormatIsRefused) {
   // The chooser's answer: the file is written whole, in its own format.
   QTemporaryDir target;
   const QString path = target.filePath(suggested.fileName());
-  state->saveExport(QUrl::fromLocalFile(path));
+  state->actions()->saveExport(QUrl::fromLocalFile(path));
   QFile saved(path);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   const QByteArray bytes = saved.readAll();
   EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFB", 2));
   EXPECT_FALSE(QFile::exists(path + QStringLiteral(".tmp")));
   // A second answer without a new export does nothing; a dismissed chooser keeps nothing.
-  state->saveExport(QUrl::fromLocalFile(target.filePath(QStringLiteral("again.mp3"))));
+  state->actions()->saveExport(QUrl::fromLocalFile(target.filePath(QStringLiteral("again.mp3"))));
   EXPECT_FALSE(QFile::exists(target.filePath(QStringLiteral("again.mp3"))));
 
   // Garbage audio is not saved under any name.
   click(QStringLiteral("vm-folder-saved"));
   ASSERT_TRUE(waitUntil([&] { return message(QStringLiteral("vm-2")).has_value(); }));
   toasts.clear();
-  state->onMenu(QStringLiteral("vm-2"), QStringLiteral("export"));
+  state->actions()->onMenu(QStringLiteral("vm-2"), QStringLiteral("export"));
   ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
   EXPECT_EQ(toasts.first().first().toString(), QStringLiteral("app.export.failed"));
   EXPECT_EQ(ready.size(), 1);

@@ -39,8 +39,8 @@ Item {
             selectedFile = file
             open()
         }
-        onAccepted: vm.saveExport(selectedFile)
-        onRejected: vm.saveExport("")
+        onAccepted: vm.actions.saveExport(selectedFile)
+        onRejected: vm.actions.saveExport("")
     }
     Component.onCompleted: vm.start()
     // The mailbox settings or the setup page; the mailboxes are read again once it closed.
@@ -198,26 +198,26 @@ Item {
                 activeFocusOnTab: true
                 Accessible.role: Accessible.List
                 Accessible.name: page.t("app.hub.tab.voicemail")
-                Keys.onReturnPressed: if (currentItem) vm.togglePlay((currentItem as VoicemailRowItem).messageId)
-                Keys.onSpacePressed: if (currentItem) vm.togglePlay((currentItem as VoicemailRowItem).messageId)
-                Keys.onDeletePressed: if (currentItem) vm.onMenu((currentItem as VoicemailRowItem).messageId, "delete")
+                Keys.onReturnPressed: if (currentItem) vm.player.togglePlay((currentItem as VoicemailRowItem).messageId)
+                Keys.onSpacePressed: if (currentItem) vm.player.togglePlay((currentItem as VoicemailRowItem).messageId)
+                Keys.onDeletePressed: if (currentItem) vm.actions.onMenu((currentItem as VoicemailRowItem).messageId, "delete")
                 onCurrentIndexChanged: if (page.wide && currentItem) vm.select((currentItem as VoicemailRowItem).messageId)
                 delegate: VoicemailRowItem {
                     id: rowItem
                     width: list.width
                     wide: page.wide
                     selectedRow: vm.selectedId === rowItem.messageId
-                    playingRow: vm.playingId === rowItem.messageId
-                    playing: vm.playing && vm.playingId === rowItem.messageId
-                    position: vm.playingId === rowItem.messageId ? vm.positionMs : 0
-                    length: vm.playingId === rowItem.messageId && vm.lengthMs > 0 ? vm.lengthMs : rowItem.durationMs
+                    playingRow: vm.player.playingId === rowItem.messageId
+                    playing: vm.player.playing && vm.player.playingId === rowItem.messageId
+                    position: vm.player.playingId === rowItem.messageId ? vm.player.positionMs : 0
+                    length: vm.player.playingId === rowItem.messageId && vm.player.lengthMs > 0 ? vm.player.lengthMs : rowItem.durationMs
                     playText: page.t("app.vm.play")
                     pauseText: page.t("app.vm.pause")
                     scrubText: page.t("app.ux.scrub")
                     moreText: page.t("app.ux.more_actions")
-                    onPlayRequested: vm.togglePlay(rowItem.messageId)
-                    onSeekRequested: (ms) => vm.seek(rowItem.messageId, ms)
-                    onChosen: (value) => vm.onMenu(rowItem.messageId, value)
+                    onPlayRequested: vm.player.togglePlay(rowItem.messageId)
+                    onSeekRequested: (ms) => vm.player.seek(rowItem.messageId, ms)
+                    onChosen: (value) => vm.actions.onMenu(rowItem.messageId, value)
                     onTapped: { list.currentIndex = rowItem.index; if (page.wide) vm.select(rowItem.messageId) }
                 }
             }
@@ -254,9 +254,9 @@ Item {
             width: page.wide ? parent.width - listSide.width - 1 : 0
             height: parent.height
             detail: vm.detail
-            playing: vm.playing && vm.playingId === vm.selectedId
-            position: vm.playingId === vm.selectedId ? vm.positionMs : 0
-            length: vm.playingId === vm.selectedId && vm.lengthMs > 0 ? vm.lengthMs : vm.selectedLengthMs
+            playing: vm.player.playing && vm.player.playingId === vm.selectedId
+            position: vm.player.playingId === vm.selectedId ? vm.player.positionMs : 0
+            length: vm.player.playingId === vm.selectedId && vm.player.lengthMs > 0 ? vm.player.lengthMs : vm.selectedLengthMs
             texts: ({
                 select: page.t("app.nav.select_message"),
                 selectHint: page.t("app.nav.select_message_hint"),
@@ -265,9 +265,9 @@ Item {
                 scrub: page.t("app.ux.scrub"),
                 callBack: page.t("app.history.call_back")
             })
-            onPlayRequested: vm.togglePlay(vm.selectedId)
-            onSeekRequested: (ms) => vm.seek(vm.selectedId, ms)
-            onChosen: (value) => vm.onMenu(vm.selectedId, value)
+            onPlayRequested: vm.player.togglePlay(vm.selectedId)
+            onSeekRequested: (ms) => vm.player.seek(vm.selectedId, ms)
+            onChosen: (value) => vm.actions.onMenu(vm.selectedId, value)
         }
     }
 
@@ -310,7 +310,7 @@ Item {
                     variant: "danger"
                     size: "small"
                     label: page.t("app.vm.delete")
-                    onClicked: { vm.confirmDelete(confirm.messageId); confirm.close() }
+                    onClicked: { vm.actions.confirmDelete(confirm.messageId); confirm.close() }
                 }
             ]
         }
