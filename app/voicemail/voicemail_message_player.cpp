@@ -73,8 +73,9 @@ void VoicemailMessagePlayer::togglePlay(const QString& messageId) {
         if (!self) co_return;
         if (failure) {
           const std::optional<QString> text = playbackFailureText(voicemailText, failure);
-          emit self->screen_.toast(text ? QStringLiteral("app.playback.failed_text") : QStringLiteral("app.vm.play_failed"),
-                           text ? QVariantMap{{QStringLiteral("text"), *text}} : QVariantMap());
+          emit self->screen_.toast(
+              text ? QStringLiteral("app.playback.failed_text") : QStringLiteral("app.vm.play_failed"),
+              text ? QVariantMap{{QStringLiteral("text"), *text}} : QVariantMap());
           co_return;
         }
         if (markHeard) self->screen_.actions()->moveTo(m, QStringLiteral("old"), true);
