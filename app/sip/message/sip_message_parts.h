@@ -230,7 +230,7 @@ std::optional<QStringView> paramView(QStringView text, QStringView name, bool af
 qsizetype quotedEnd(QStringView v, qsizetype from);
 // The URI between the "<" at lt and the ">" at gt.
 QStringView bracketedUri(QStringView value, qsizetype lt, qsizetype gt);
-// The URI of a name-addr or addr-spec value.
+// The URI of an address value: the one in angle brackets, else the bare one.
 QStringView nameAddrUriView(QStringView value);
 SipMessage::NameAddr parseNameAddr(QStringView v);
 // The bindings of a Contact value; with check, true when one of them (or an empty one between
