@@ -18,8 +18,10 @@
 #include <QtNetwork/QTcpSocket>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -292,6 +294,40 @@ class RunScript : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return logged(port, "POST", "/api/v1/auth/login", "demo@example.com"); }, 30s))
         << (out += p.readAll()).toStdString();
   }
+  // Asks the app's window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+  static bool askWindowToClose(const Session& session) {
+    const std::optional<QByteArray> window =
+        xdotool(session, {"search", "--onlyvisible", "--class", QStringLiteral("TarnPhone")});
+    if (!window || window->isEmpty()) return false;
+    const QByteArray oldAuth = qgetenv("XAUTHORITY");
+    qputenv("XAUTHORITY", session.auth.toLocal8Bit());
+    xcb_connection_t* x = xcb_connect(session.display.toLatin1().constData(), nullptr);
+    if (oldAuth.isNull())
+      qunsetenv("XAUTHORITY");
+    else
+      qputenv("XAUTHORITY", oldAuth);
+    const auto atom = [x](const char* name) {
+      xcb_intern_atom_reply_t* r =
+          xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(std::strlen(name)), name), nullptr);
+      const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+      std::free(r);
+      return a;
+    };
+    const bool connected = !xcb_connection_has_error(x);
+    if (connected) {
+      xcb_client_message_event_t e{};
+      e.response_type = XCB_CLIENT_MESSAGE;
+      e.format = 32;
+      e.window = window->split('\n').first().toUInt();
+      e.type = atom("WM_PROTOCOLS");
+      e.data.data32[0] = atom("WM_DELETE_WINDOW");
+      e.data.data32[1] = XCB_CURRENT_TIME;
+      xcb_send_event(x, 0, e.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+      free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));  // a round trip: the event went out
+    }
+    xcb_disconnect(x);
+    return connected;
+  }
   std::vector<std::unique_ptr<QProcess>> started;
   QString display;  // the display the run finds, none by default
   // A short path: the run's sockets (the app's single-instance one among them) must fit in 107 bytes.
@@ -490,6 +526,44 @@ TEST_F(RunScript, TheDemoLinesCarrySoundInTheAppOfARun) {
   EXPECT_TRUE(sound.hears(kCallBackTone, 30s, [&] { key("a"); })) << worldLogs(out);
   p->terminate();
   ASSERT_TRUE(p->waitForFinished(20000));
+}
+
+// The window closed as a user closes it, with the own status page open (it holds the picture's
+// crop screen): the app ends, the run with it, and nothing in QML complained on the way out.
+TEST_F(RunScript, ClosingTheWindowEndsTheRunWithoutQmlErrors) {
+  const quint16 port = freePort();
+  QProcess* p = run(port, freePort(3, port));
+  QByteArray out;
+  ASSERT_TRUE(printed(*p, out, "[start] first frame")) << out.toStdString() << worldLogs(out);
+  const Session session = sessionOf(out);
+  ASSERT_NO_FATAL_FAILURE(signInByKeyboard(session, port, *p, out));
+  ASSERT_TRUE(printed(*p, out, "run: the demo line 201 is registered (")) << out.toStdString() << worldLogs(out);
+  // By pointer, in the window's first size: People in the navigation rail, the own avatar beside
+  // the search field (the own status page), then its "Away" chip, which the server hears.
+  const auto click = [&](int x, int y) {
+    return xdotool(session, {"mousemove", QString::number(x), QString::number(y), "click", "1"}).has_value();
+  };
+  ASSERT_TRUE(click(40, 180));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        click(447, 124);
+        return waitUntil([&] { return logged(port, "GET", "/api/v1/me/status"); }, 2s);
+      },
+      30s))
+      << (out += p->readAll()).toStdString();
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        click(367, 281);
+        return waitUntil([&] { return logged(port, "PATCH", "/api/v1/me/status"); }, 2s);
+      },
+      30s))
+      << (out += p->readAll()).toStdString();
+  ASSERT_TRUE(askWindowToClose(session));
+  ASSERT_TRUE(p->waitForFinished(60000)) << (out += p->readAll()).toStdString();
+  out += p->readAll();
+  EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+  EXPECT_FALSE(out.contains("TypeError")) << out.toStdString();
+  EXPECT_FALSE(out.contains(".qml:")) << out.toStdString();
 }
 
 // On a display of a desktop without a session bus, the run brings a bus and key store of its own
