@@ -55,12 +55,12 @@ CallInfo firstIncoming(const sip::InviteSession& dialog, const QDateTime& now) {
   c.remoteName = displayNameOf(dialog.remoteNameAddr());
   c.state = CallState::incoming;
   c.startedAt = now;
-  c.callUuid = dialog.callUuid();
-  c.note = dialog.note();
-  c.screenedId = dialog.screenedId();
+  c.callUuid = dialog.facts().callUuid;
+  c.note = dialog.facts().note;
+  c.screenedId = dialog.facts().screenedId;
   const auto& invite = dialog.inviteRequest();
   const auto asserted = invite ? invite->header(u"p-asserted-identity") : std::nullopt;
-  c.autoAnswer = asserted.has_value() && dialog.autoAnswer();
+  c.autoAnswer = asserted.has_value() && dialog.facts().autoAnswer;
   if (asserted) c.verstat = verstatOf(uriOf(*asserted));
   c.remoteVideo = sip::sendsVideo(dialog.remoteOffer());
   return c;

@@ -84,19 +84,6 @@ std::optional<ReferTarget> parseReferTo(const QString& value) {
 
 namespace {
 
-const QRegularExpression& uuidPattern() {
-  static const QRegularExpression re(
-      QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
-  return re;
-}
-
-std::optional<QString> vendorUuid(const std::optional<QString>& value) {
-  if (!value) return std::nullopt;
-  const QString v = value->trimmed();
-  if (!uuidPattern().match(v).hasMatch()) return std::nullopt;
-  return v.toLower();
-}
-
 std::optional<QString> nonBlank(const QString& body) {
   if (body.trimmed().isEmpty()) return std::nullopt;
   return body;
@@ -115,25 +102,6 @@ QString withoutTagParams(const QString& nameAddr) {
   static const QRegularExpression re(QStringLiteral(";\\s*tag=[^;]*"), QRegularExpression::CaseInsensitiveOption);
   QString out = nameAddr;
   return out.remove(re);
-}
-
-bool isAutoAnswerRequested(const SipMessage& invite) {
-  if (invite.headerValues(u"alert-info").join(u',').toLower().contains(u"info=alert-autoanswer")) return true;
-  static const QRegularExpression after(QStringLiteral("answer-after=0(?![0-9])"));
-  if (after.match(invite.headerValues(u"call-info").join(u',').toLower()).hasMatch()) return true;
-  const auto mode = invite.header(u"answer-mode");
-  return mode && mode->trimmed().toLower() == u"auto";
-}
-
-std::optional<QString> parseVerstat(const SipMessage& invite) {
-  static const QRegularExpression re(QStringLiteral("sips?:[^@>]*;verstat=([A-Za-z0-9\\-]+)[^@>]*@"),
-                                     QRegularExpression::CaseInsensitiveOption);
-  const auto source =
-      invite.header(u"p-asserted-identity") ? invite.header(u"p-asserted-identity") : invite.header(u"from");
-  if (!source) return std::nullopt;
-  const auto m = re.match(*source);
-  if (!m.hasMatch()) return std::nullopt;
-  return m.captured(1);
 }
 
 // --- creation
@@ -177,11 +145,7 @@ std::shared_ptr<InviteSession> InviteSession::incoming(SipUserAgent& ua, const S
   s->routeSet_ = listValues(invite, u"record-route");
   s->remoteCSeq_ = invite.cseqNumber();
   s->remoteOffer_ = invite.body();
-  s->callUuid_ = vendorUuid(invite.header(u"x-velk-call-uuid"));
-  s->screenedId_ = vendorUuid(invite.header(u"x-velk-screened"));
-  s->note_ = decodeCallNote(invite.header(u"x-velk-note"));
-  s->autoAnswer_ = isAutoAnswerRequested(invite);
-  s->verstat_ = parseVerstat(invite);
+  s->facts_ = readIncomingInviteFacts(invite);
   return s;
 }
 

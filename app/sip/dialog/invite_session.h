@@ -14,6 +14,7 @@
 
 #include "app/platform/async/clock.h"
 #include "app/platform/async/promise.h"
+#include "app/sip/dialog/incoming_invite_facts.h"
 #include "app/sip/message/sip_message.h"
 #include "app/sip/ua/sip_dialog.h"
 #include "app/sip/ua/sip_user_agent.h"
@@ -179,11 +180,8 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   const QString& remoteOffer() const { return remoteOffer_; }
   const ExtraHeaders& extraHeaders() const { return extraHeaders_; }
   const std::optional<QString>& rejectText() const { return rejectText_; }
-  const std::optional<QString>& callUuid() const { return callUuid_; }
-  const std::optional<QString>& screenedId() const { return screenedId_; }
-  const std::optional<QString>& note() const { return note_; }
-  bool autoAnswer() const { return autoAnswer_; }
-  const std::optional<QString>& verstat() const { return verstat_; }
+  // What the server wrote into an incoming INVITE (empty for an outgoing dialog).
+  const IncomingInviteFacts& facts() const { return facts_; }
   bool provisionalSeen() const { return provisionalSeen_; }
   bool cancelRequested() const { return cancelRequested_; }
   bool cancelSent() const { return cancelSent_; }
@@ -239,11 +237,7 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   ExtraHeaders extraHeaders_;
   TargetNormalizer normalizer_;
   std::optional<QString> rejectText_;
-  std::optional<QString> callUuid_;
-  std::optional<QString> screenedId_;
-  std::optional<QString> note_;
-  bool autoAnswer_ = false;
-  std::optional<QString> verstat_;
+  IncomingInviteFacts facts_;
   bool provisionalSeen_ = false;
   bool cancelRequested_ = false;
   bool cancelSent_ = false;
@@ -274,9 +268,6 @@ void installInviteSessions(SipUserAgent& ua);
 std::shared_ptr<InviteSession> newOutgoingSession(SipUserAgent& ua, const QString& target,
                                                   InviteSession::ExtraHeaders extraHeaders = {});
 
-// Vendor data rules of an incoming INVITE.
-bool isAutoAnswerRequested(const SipMessage& invite);
-std::optional<QString> parseVerstat(const SipMessage& invite);
 // The header value without its tag parameters.
 QString withoutTagParams(const QString& nameAddr);
 

@@ -486,11 +486,11 @@ TEST(InviteSession, VendorDataOfAnIncomingInvite) {
   inv.addHeader(u"answer-mode", QStringLiteral("auto"));
   auto s = f.receive(inv);
   ASSERT_TRUE(s);
-  EXPECT_EQ(s->callUuid(), "0f8fad5b-d9cb-469f-a165-70867728950e");
-  EXPECT_FALSE(s->screenedId());
-  EXPECT_EQ(s->note(), "Re: invoice 42+");
-  EXPECT_EQ(s->verstat(), "TN-Validation-Passed");
-  EXPECT_TRUE(s->autoAnswer());
+  EXPECT_EQ(s->facts().callUuid, "0f8fad5b-d9cb-469f-a165-70867728950e");
+  EXPECT_FALSE(s->facts().screenedId);
+  EXPECT_EQ(s->facts().note, "Re: invoice 42+");
+  EXPECT_EQ(s->facts().verstat, "TN-Validation-Passed");
+  EXPECT_TRUE(s->facts().autoAnswer);
 
   SipMessage fromOnly = DialogFixture::inviteFromBob(QStringLiteral("w@x"));
   fromOnly.setHeader(u"from", QStringLiteral("<sips:+1555;VERSTAT=No-TN-Validation@example.test>;tag=z"));
