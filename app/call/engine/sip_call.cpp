@@ -251,8 +251,7 @@ QCoro::Task<void> SipCall::release() {
   if (recovering_) finishRecovery(false);
   iceRestartTimer_.cancel();
   connectWatchdog_.cancel();
-  qualityTimer_.cancel();
-  healthTimer_.cancel();
+  health_.stop();
   QObject::disconnect(stateSubscription_);
   QObject::disconnect(changeSubscription_);
   if (media_) media_->close();
@@ -266,8 +265,7 @@ void SipCall::detachFromEngine() {
   if (mediaStateSender_) mediaStateSender_->close();
   iceRestartTimer_.cancel();
   connectWatchdog_.cancel();
-  qualityTimer_.cancel();
-  healthTimer_.cancel();
+  health_.stop();
   QObject::disconnect(stateSubscription_);
   QObject::disconnect(changeSubscription_);
   if (media_) media_->close();

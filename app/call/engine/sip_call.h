@@ -9,7 +9,7 @@
 // and the peer connection are opened for a call the user takes, not for every ringing INVITE.
 
 #include "app/call/engine/media_state_sender.h"
-#include "app/call/engine/video_stall.h"
+#include "app/call/engine/sip_call_health.h"
 #include "app/call/media/call_info.h"
 #include "app/call/media/media_session.h"
 #include "app/platform/async/clock.h"
@@ -86,8 +86,6 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   QCoro::Task<MediaStateSendOutcome> sendMediaState(QString body);
   // The line registered again: announce a state the peer has not acknowledged.
   void resendMediaState();
-  // One quality sample of an active call: grade and MOS from the counters' growth.
-  QCoro::Task<void> sampleQuality();
 
   // --- SipCallHandler
   void onProvisional(int status, const std::optional<QString>& body) override;
@@ -114,6 +112,8 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
                                  const QList<IceServerConfig>& servers, int iceRestarts);
 
  private:
+  // The media watch reads the call's state and publishes its changes.
+  friend class SipCallHealth;
   void setState(CallState state, std::optional<CallEndReason> reason = std::nullopt);
   void change(const CallInfoChange& change);
   void publish();
@@ -139,13 +139,6 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   bool refuseUnusableOffer();
   QCoro::Task<void> runIceRestart();
   MediaStateSender& mediaStateSender();
-  // Media health every second: stalls the connection state does not show, frozen far-end video.
-  QCoro::Task<void> healthTick();
-  void applyHealth(const sip::MediaHealth& verdict);
-  void checkVideoStall(const MediaStats& stats);
-  void stallRestart();
-  void onRemoteIceRestartRequest();
-  QCoro::Task<void> requestKeyFrame();
 
   WebRtcSipEngine& engine_;
   std::shared_ptr<sip::InviteSession> dialog_;
@@ -164,10 +157,7 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   std::unique_ptr<MediaStateSender> mediaStateSender_;
   bool mediaStateAnnounced_ = false;
   std::optional<platform::Millis> lastKeyFrame_;
-  // quality sampling
-  platform::Timer qualityTimer_;
-  bool sampling_ = false;
-  qint64 prevSent_ = 0, prevRemoteLost_ = 0, prevReceived_ = 0, prevLost_ = 0;
+  SipCallHealth health_{*this};
   QMetaObject::Connection stateSubscription_;
   QMetaObject::Connection changeSubscription_;
   // renegotiation and recovery
@@ -180,15 +170,6 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   HandoverTrigger recoveryTrigger_ = HandoverTrigger::networkChange;
   bool restartAfterRegistration_ = false;
   platform::Timer iceRestartTimer_;
-  // media health
-  platform::Timer healthTimer_;
-  bool healthRunning_ = false;
-  bool audioFlowed_ = false;
-  sip::MediaHealthMonitor healthMonitor_;
-  bool weak_ = false;
-  std::optional<platform::Millis> healthySince_;
-  int stallRestarts_ = 0;
-  VideoStallDetector videoStall_;
   // hold
   bool holdRunning_ = false;
   std::optional<bool> holdTarget_;

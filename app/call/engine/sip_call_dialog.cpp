@@ -190,7 +190,7 @@ QCoro::Task<void> SipCall::applyAckSdp(QString sdp) {
 void SipCall::onInfo(const QString& contentType, const QString& body) {
   const QString type = normalizedContentType(contentType);
   if (type == QLatin1String(kMediaControlType)) {
-    if (body.contains(QStringLiteral("\"ice-restart\""))) onRemoteIceRestartRequest();
+    if (body.contains(QStringLiteral("\"ice-restart\""))) health_.onRemoteIceRestartRequest();
   } else if (type == QLatin1String(kMediaControlXmlType)) {
     if (!body.contains(QStringLiteral("picture_fast_update")) || !media_) return;
     // At most one forced key frame a second, however often the far end asks.

@@ -1,4 +1,4 @@
-// The SIP call's media: the connection watchdog, ICE restarts and recovery, renegotiation, quality and health.
+// The SIP call's media: the connection watchdog, ICE restarts and recovery, renegotiation.
 #include "app/call/engine/sip_call.h"
 #include "app/call/engine/sip_call_parts.h"
 
@@ -6,7 +6,6 @@
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/outcome.h"
-#include "app/sip/quality/call_quality.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRandomGenerator>
@@ -71,12 +70,7 @@ void SipCall::onMediaConnectionState(MediaConnectionState state) {
       iceRestarts_ = 0;
       iceRestartTimer_.cancel();
       connectWatchdog_.cancel();
-      if (!qualityTimer_.isActive())
-        qualityTimer_ = engine_.timers().periodic(
-            kQualityInterval, [this] { platform::detach(sampleQuality(), QStringLiteral("quality sample")); });
-      if (!healthTimer_.isActive())
-        healthTimer_ = engine_.timers().periodic(
-            kHealthInterval, [this] { platform::detach(healthTick(), QStringLiteral("media health")); });
+      health_.start();
       if (info_.state == CallState::connecting) setState(info_.held ? CallState::held : CallState::active);
       break;
     case MediaConnectionState::disconnected:
@@ -158,7 +152,7 @@ void SipCall::finishRecovery(bool recovered) {
   r.restarts = recoveryRestarts_;
   if (!closed_) {
     // Media that is still weak keeps the call marked as reconnecting.
-    change(changeOf([&](CallInfoChange& c) { c.mediaReconnecting = weak_; }));
+    change(changeOf([&](CallInfoChange& c) { c.mediaReconnecting = health_.weak(); }));
     if (recovered) mediaStateSender().flushNow();
   }
   engine_.reportHandover(r);
@@ -225,135 +219,6 @@ void SipCall::resumeDeferredIceRestart() {
   if (!closed_ &&
       (mediaConnection_ == MediaConnectionState::failed || mediaConnection_ == MediaConnectionState::disconnected))
     iceRestartTimer_ = engine_.timers().singleShot(kIceRestartDelay, [this] { restartIce(); });
-}
-
-QCoro::Task<void> SipCall::sampleQuality() {
-  if (closed_ || sampling_ || info_.state != CallState::active || !media_) co_return;
-  auto self = shared_from_this();
-  sampling_ = true;
-  QCoro::Task<std::optional<MediaStats>> reading = platform::valueOrNothing(
-      [&] { return media_->stats(); }, "call.engine", "call statistics not read; the sample is skipped");
-  const std::optional<MediaStats> read = co_await std::move(reading);
-  sampling_ = false;
-  if (closed_ || !read) co_return;
-  const MediaStats& st = *read;
-  // Counters start again with a new peer connection: a drop counts as no growth.
-  const auto grow = [](qint64 now, qint64& prev) {
-    const qint64 d = std::max<qint64>(0, now - prev);
-    prev = now;
-    return d;
-  };
-  const qint64 received = grow(st.packetsReceived, prevReceived_);
-  const qint64 lost = grow(st.packetsLost, prevLost_);
-  const qint64 sent = grow(st.packetsSent, prevSent_);
-  const qint64 remoteLost = grow(st.remotePacketsLost, prevRemoteLost_);
-  const CallQuality grade = info_.mediaReconnecting ? CallQuality::poor
-                                                    : sip::gradeCallQuality(st.jitter, lost, received, st.roundTripTime,
-                                                                            sent, remoteLost, engine_.thresholds());
-  const double inbound = received + lost >= 20 ? double(lost) / double(received + lost) : 0;
-  const double outbound = sent + remoteLost >= 20 ? double(remoteLost) / double(sent + remoteLost) : 0;
-  const double mos = sip::estimateMos(st.jitter, st.roundTripTime, std::max(inbound, outbound));
-  if (grade == CallQuality::unknown || (grade == info_.quality && info_.mos == mos)) co_return;
-  change(changeOf([&](CallInfoChange& c) {
-    c.quality = grade;
-    c.mos = mos;
-  }));
-}
-
-// --- media health
-
-QCoro::Task<void> SipCall::healthTick() {
-  if (closed_ || healthRunning_ || !media_ || dialog_->state() != SessionState::confirmed) co_return;
-  auto self = shared_from_this();
-  const bool paused = info_.state != CallState::active || info_.held || info_.remoteHeld || renegotiating_;
-  healthRunning_ = true;
-  QCoro::Task<std::optional<MediaStats>> reading =
-      platform::valueOrNothing([&] { return media_->stats(); }, "call.engine",
-                               "call statistics not read; the health check waits for the next tick");
-  const std::optional<MediaStats> read = co_await std::move(reading);
-  healthRunning_ = false;
-  if (closed_ || !read) co_return;
-  // Audio that never flowed both ways (a statistics report without it, say) is not judged: the
-  // connect watchdog covers a path that never came up.
-  if (read->packetsSent > 0 && read->packetsReceived > 0) audioFlowed_ = true;
-  const sip::MediaHealth verdict =
-      healthMonitor_.evaluate(engine_.clock().monotonic().count(), read->toQualitySample(), paused || !audioFlowed_);
-  if (paused && weak_) {
-    weak_ = false;
-    healthySince_.reset();
-    if (!recovering_ && info_.mediaReconnecting)
-      change(changeOf([&](CallInfoChange& c) {
-        c.mediaReconnecting = false;
-        c.weakSide = MediaWeakSide::unknown;
-      }));
-  }
-  applyHealth(verdict);
-  checkVideoStall(*read);
-}
-
-void SipCall::applyHealth(const sip::MediaHealth& verdict) {
-  if (verdict.baseline || closed_) return;
-  const platform::Millis now = engine_.clock().monotonic();
-  if (verdict.stalled) {
-    healthySince_.reset();
-  } else {
-    if (!healthySince_) healthySince_ = now;
-    if (now - *healthySince_ >= kHealthyReset) stallRestarts_ = 0;
-  }
-  weak_ = verdict.stalled;
-  const MediaWeakSide side = verdict.stalled ? verdict.weak : MediaWeakSide::unknown;
-  const bool reconnecting = verdict.stalled || recovering_;
-  if (reconnecting != info_.mediaReconnecting || side != info_.weakSide)
-    change(changeOf([&](CallInfoChange& c) {
-      c.mediaReconnecting = reconnecting;
-      c.weakSide = side;
-    }));
-  // The microphone's track starts sending again when it is turned off and back on.
-  if (verdict.refresh && media_) media_->restartCapture(info_.muted);
-  if (verdict.restart) stallRestart();
-}
-
-void SipCall::checkVideoStall(const MediaStats& stats) {
-  if (closed_) return;
-  const bool expected = info_.remoteVideo && info_.state == CallState::active && !info_.remoteHeld && !info_.held &&
-                        !renegotiating_ && !info_.room;
-  const VideoStallDetector::Verdict v =
-      videoStall_.update(engine_.clock().monotonic().count(), stats.framesDecoded, expected);
-  if (v.stalled != info_.remoteVideoStalled)
-    change(changeOf([&](CallInfoChange& c) { c.remoteVideoStalled = v.stalled; }));
-  if (v.requestKeyFrame) platform::detach(requestKeyFrame(), QStringLiteral("key frame request"));
-}
-
-void SipCall::stallRestart() {
-  if (closed_ || dialog_->state() != SessionState::confirmed || stallRestarts_ >= kMaxStallRestarts) return;
-  ++stallRestarts_;
-  healthMonitor_.reset();
-  restartIce(true);
-}
-
-void SipCall::onRemoteIceRestartRequest() {
-  if (closed_ || info_.state != CallState::active) return;
-  weak_ = true;
-  healthySince_.reset();
-  if (!info_.mediaReconnecting || info_.weakSide != MediaWeakSide::local)
-    change(changeOf([&](CallInfoChange& c) {
-      c.mediaReconnecting = true;
-      c.weakSide = MediaWeakSide::local;
-    }));
-  stallRestart();
-}
-
-QCoro::Task<void> SipCall::requestKeyFrame() {
-  auto self = shared_from_this();
-  if (closed_) co_return;
-  QCoro::Task<bool> sending = stepRan(
-      [&]() -> QCoro::Task<void> {
-        QCoro::Task<sip::SipMessage> sent =
-            dialog_->sendInfo(QString::fromLatin1(kMediaControlXmlType), QString::fromLatin1(kKeyFrameRequestBody));
-        co_await std::move(sent);
-      },
-      "key frame request not sent");
-  co_await std::move(sending);
 }
 
 }  // namespace tarn::call
