@@ -10,6 +10,7 @@
 
 #include "app/call/engine/media_state_sender.h"
 #include "app/call/engine/sip_call_health.h"
+#include "app/call/engine/sip_call_video.h"
 #include "app/call/media/call_info.h"
 #include "app/call/media/media_session.h"
 #include "app/platform/async/clock.h"
@@ -49,14 +50,14 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   sip::InviteSession& dialog() const { return *dialog_; }
   const std::shared_ptr<sip::InviteSession>& dialogPtr() const { return dialog_; }
   WebRtcMediaSession* media() const { return media_.get(); }
+  // The camera and the shared screen.
+  SipCallVideo& video() { return video_; }
   bool isClosed() const { return closed_; }
   // Our INVITE has no final answer yet, or our 200 waits for its ACK.
   bool isSettingUp() const;
 
   // Creates the offer and sends the INVITE; ends the call as cancelled or failed on its own.
   QCoro::Task<void> startOutgoing();
-  // Turns the camera on before the first offer or answer; errors leave the call audio-only.
-  QCoro::Task<void> enableCameraEarly();
   QCoro::Task<void> answer(bool video);
   QCoro::Task<void> reject(bool decline);
   QCoro::Task<void> hangUp();
@@ -68,10 +69,6 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   void setMuted(bool muted);
   QCoro::Task<void> setHold(bool hold);
   QCoro::Task<void> sendDtmf(QString digits, std::optional<int> durationMs);
-  // Camera and screen-share changes, negotiated one after the other; the same request while one
-  // runs joins it.
-  QCoro::Task<void> setCamera(bool on);
-  QCoro::Task<void> shareScreen(bool on, std::optional<QString> sourceId);
   // One re-INVITE with a new offer; false when refused, failed, or another one runs.
   QCoro::Task<bool> renegotiate(bool hold, bool restartIce);
   // force: a network change asked for it; the limit of automatic restarts does not apply.
@@ -112,8 +109,9 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
                                  const QList<IceServerConfig>& servers, int iceRestarts);
 
  private:
-  // The media watch reads the call's state and publishes its changes.
+  // The parts read the call's state and publish their changes through it.
   friend class SipCallHealth;
+  friend class SipCallVideo;
   void setState(CallState state, std::optional<CallEndReason> reason = std::nullopt);
   void change(const CallInfoChange& change);
   void publish();
@@ -131,9 +129,6 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   QCoro::Task<void> applyReinviteAnswer(QString answer);
   QCoro::Task<void> holdLoop();
   QCoro::Task<void> waitRenegotiationIdle();
-  QCoro::Task<void> serialMediaOp(QString key, std::function<QCoro::Task<void>()> change);
-  QCoro::Task<void> cameraChange(bool on);
-  QCoro::Task<void> shareChange(bool on, std::optional<QString> sourceId);
   void requireActive() const;
   // An incoming offer with no audio format we have: 488 with a Warning, the call ended.
   bool refuseUnusableOffer();
@@ -158,6 +153,7 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   bool mediaStateAnnounced_ = false;
   std::optional<platform::Millis> lastKeyFrame_;
   SipCallHealth health_{*this};
+  SipCallVideo video_{*this};
   QMetaObject::Connection stateSubscription_;
   QMetaObject::Connection changeSubscription_;
   // renegotiation and recovery
@@ -174,10 +170,6 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   bool holdRunning_ = false;
   std::optional<bool> holdTarget_;
   std::optional<platform::Promise<void>> holdDone_;
-  // camera and screen share
-  std::optional<platform::Promise<void>> mediaOp_;
-  QString mediaOpKey_;
-  quint64 mediaOpId_ = 0;
 };
 
 }  // namespace tarn::call

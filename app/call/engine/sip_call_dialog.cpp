@@ -33,13 +33,6 @@ QCoro::Task<void> SipCall::startOutgoing() {
   }
 }
 
-QCoro::Task<void> SipCall::enableCameraEarly() {
-  auto self = shared_from_this();
-  if (!media_) co_return;
-  QCoro::Task<bool> turning = stepRan([&] { return media_->setVideo(true); }, "the call goes on without video");
-  if (co_await std::move(turning)) info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.video = true; }));
-}
-
 void SipCall::onProvisional(int status, const std::optional<QString>& body) {
   if (status >= 180 && info_.state == CallState::calling) setState(CallState::ringing);
   if (!body || earlyMediaApplied_ || closed_) return;
@@ -133,7 +126,7 @@ QCoro::Task<void> SipCall::answer(bool video) {
     attachMedia();
   }
   if (video && info_.remoteVideo) {
-    auto camera = enableCameraEarly();
+    auto camera = video_.enableCameraEarly();
     co_await std::move(camera);
   }
   setState(CallState::connecting);

@@ -46,9 +46,10 @@ QCoro::Task<void> SipCallHealth::sampleQuality() {
   const qint64 lost = grow(st.packetsLost, prevLost_);
   const qint64 sent = grow(st.packetsSent, prevSent_);
   const qint64 remoteLost = grow(st.remotePacketsLost, prevRemoteLost_);
-  const CallQuality grade = call_.info_.mediaReconnecting ? CallQuality::poor
-                                                    : sip::gradeCallQuality(st.jitter, lost, received, st.roundTripTime,
-                                                                            sent, remoteLost, call_.engine_.thresholds());
+  const CallQuality grade = call_.info_.mediaReconnecting
+                                ? CallQuality::poor
+                                : sip::gradeCallQuality(st.jitter, lost, received, st.roundTripTime, sent, remoteLost,
+                                                        call_.engine_.thresholds());
   const double inbound = received + lost >= 20 ? double(lost) / double(received + lost) : 0;
   const double outbound = sent + remoteLost >= 20 ? double(remoteLost) / double(sent + remoteLost) : 0;
   const double mos = sip::estimateMos(st.jitter, st.roundTripTime, std::max(inbound, outbound));
@@ -62,7 +63,8 @@ QCoro::Task<void> SipCallHealth::sampleQuality() {
 QCoro::Task<void> SipCallHealth::healthTick() {
   if (call_.closed_ || healthRunning_ || !call_.media_ || call_.dialog_->state() != SessionState::confirmed) co_return;
   auto self = call_.shared_from_this();
-  const bool paused = call_.info_.state != CallState::active || call_.info_.held || call_.info_.remoteHeld || call_.renegotiating_;
+  const bool paused =
+      call_.info_.state != CallState::active || call_.info_.held || call_.info_.remoteHeld || call_.renegotiating_;
   healthRunning_ = true;
   QCoro::Task<std::optional<MediaStats>> reading =
       platform::valueOrNothing([&] { return call_.media_->stats(); }, "call.engine",
@@ -73,8 +75,8 @@ QCoro::Task<void> SipCallHealth::healthTick() {
   // Audio that never flowed both ways (a statistics report without it, say) is not judged: the
   // connect watchdog covers a path that never came up.
   if (read->packetsSent > 0 && read->packetsReceived > 0) audioFlowed_ = true;
-  const sip::MediaHealth verdict =
-      healthMonitor_.evaluate(call_.engine_.clock().monotonic().count(), read->toQualitySample(), paused || !audioFlowed_);
+  const sip::MediaHealth verdict = healthMonitor_.evaluate(call_.engine_.clock().monotonic().count(),
+                                                           read->toQualitySample(), paused || !audioFlowed_);
   if (paused && weak_) {
     weak_ = false;
     healthySince_.reset();
@@ -112,8 +114,8 @@ void SipCallHealth::applyHealth(const sip::MediaHealth& verdict) {
 
 void SipCallHealth::checkVideoStall(const MediaStats& stats) {
   if (call_.closed_) return;
-  const bool expected = call_.info_.remoteVideo && call_.info_.state == CallState::active && !call_.info_.remoteHeld && !call_.info_.held &&
-                        !call_.renegotiating_ && !call_.info_.room;
+  const bool expected = call_.info_.remoteVideo && call_.info_.state == CallState::active && !call_.info_.remoteHeld &&
+                        !call_.info_.held && !call_.renegotiating_ && !call_.info_.room;
   const VideoStallDetector::Verdict v =
       videoStall_.update(call_.engine_.clock().monotonic().count(), stats.framesDecoded, expected);
   if (v.stalled != call_.info_.remoteVideoStalled)
@@ -122,7 +124,9 @@ void SipCallHealth::checkVideoStall(const MediaStats& stats) {
 }
 
 void SipCallHealth::stallRestart() {
-  if (call_.closed_ || call_.dialog_->state() != SessionState::confirmed || stallRestarts_ >= SipCall::kMaxStallRestarts) return;
+  if (call_.closed_ || call_.dialog_->state() != SessionState::confirmed ||
+      stallRestarts_ >= SipCall::kMaxStallRestarts)
+    return;
   ++stallRestarts_;
   healthMonitor_.reset();
   call_.restartIce(true);
@@ -145,8 +149,8 @@ QCoro::Task<void> SipCallHealth::requestKeyFrame() {
   if (call_.closed_) co_return;
   QCoro::Task<bool> sending = stepRan(
       [&]() -> QCoro::Task<void> {
-        QCoro::Task<sip::SipMessage> sent =
-            call_.dialog_->sendInfo(QString::fromLatin1(kMediaControlXmlType), QString::fromLatin1(kKeyFrameRequestBody));
+        QCoro::Task<sip::SipMessage> sent = call_.dialog_->sendInfo(QString::fromLatin1(kMediaControlXmlType),
+                                                                    QString::fromLatin1(kKeyFrameRequestBody));
         co_await std::move(sent);
       },
       "key frame request not sent");

@@ -352,7 +352,7 @@ QCoro::Task<QString> WebRtcSipEngine::startCall(std::shared_ptr<sip::InviteSessi
   order_ << first.id;
   dialog->setCall(call.get());
   if (video) {
-    auto camera = call->enableCameraEarly();
+    auto camera = call->video().enableCameraEarly();
     co_await std::move(camera);
   }
   publishCall(call->info());
@@ -521,13 +521,13 @@ QCoro::Task<void> WebRtcSipEngine::sendDtmf(QString callId, QString digits, std:
 
 QCoro::Task<void> WebRtcSipEngine::setVideo(QString callId, bool on) {
   auto call = lookup(callId);
-  auto changing = call->setCamera(on);
+  auto changing = call->video().setCamera(on);
   co_await std::move(changing);
 }
 
 QCoro::Task<void> WebRtcSipEngine::shareScreen(QString callId, bool on, std::optional<QString> sourceId) {
   auto call = lookup(callId);
-  auto changing = call->shareScreen(on, sourceId);
+  auto changing = call->video().shareScreen(on, sourceId);
   co_await std::move(changing);
 }
 
