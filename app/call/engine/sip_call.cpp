@@ -50,7 +50,7 @@ SipCall::~SipCall() {
 
 void SipCall::attachMedia() {
   stateSubscription_ = connect(media_.get(), &WebRtcMediaSession::connectionStateChanged, this,
-                               [this](MediaConnectionState s) { onMediaConnectionState(s); });
+                               [this](MediaConnectionState s) { recovery_.onMediaConnectionState(s); });
   changeSubscription_ = connect(media_.get(), &WebRtcMediaSession::changed, this, [this] {
     if (closed_) return;
     info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.noMicrophone = media_->microphoneMissing(); }));
@@ -248,9 +248,7 @@ QCoro::Task<void> SipCall::release() {
   if (closed_) co_return;
   closed_ = true;
   if (mediaStateSender_) mediaStateSender_->close();
-  if (recovering_) finishRecovery(false);
-  iceRestartTimer_.cancel();
-  connectWatchdog_.cancel();
+  recovery_.close();
   health_.stop();
   QObject::disconnect(stateSubscription_);
   QObject::disconnect(changeSubscription_);
@@ -263,8 +261,7 @@ void SipCall::detachFromEngine() {
   engineGone_ = true;
   closed_ = true;
   if (mediaStateSender_) mediaStateSender_->close();
-  iceRestartTimer_.cancel();
-  connectWatchdog_.cancel();
+  recovery_.detach();
   health_.stop();
   QObject::disconnect(stateSubscription_);
   QObject::disconnect(changeSubscription_);

@@ -10,6 +10,7 @@
 
 #include "app/call/engine/media_state_sender.h"
 #include "app/call/engine/sip_call_health.h"
+#include "app/call/engine/sip_call_recovery.h"
 #include "app/call/engine/sip_call_video.h"
 #include "app/call/media/call_info.h"
 #include "app/call/media/media_session.h"
@@ -52,6 +53,8 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   WebRtcMediaSession* media() const { return media_.get(); }
   // The camera and the shared screen.
   SipCallVideo& video() { return video_; }
+  // The media path: the connect watchdog, ICE restarts and recovery after a network change.
+  SipCallRecovery& recovery() { return recovery_; }
   bool isClosed() const { return closed_; }
   // Our INVITE has no final answer yet, or our 200 waits for its ACK.
   bool isSettingUp() const;
@@ -71,14 +74,6 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   QCoro::Task<void> sendDtmf(QString digits, std::optional<int> durationMs);
   // One re-INVITE with a new offer; false when refused, failed, or another one runs.
   QCoro::Task<bool> renegotiate(bool hold, bool restartIce);
-  // force: a network change asked for it; the limit of automatic restarts does not apply.
-  void restartIce(bool force = false);
-  // An ICE restart put off by a renegotiation or by our 200 still waiting for its ACK.
-  void resumeDeferredIceRestart();
-  // A network change: the call restarts ICE once the line is registered again.
-  void prepareNetworkChange();
-  // The line registered (again): pending announcements and a network change's ICE restart.
-  void onLineRegistered();
   // One INFO with our media state; its answer as an outcome.
   QCoro::Task<MediaStateSendOutcome> sendMediaState(QString body);
   // The line registered again: announce a state the peer has not acknowledged.
@@ -103,26 +98,17 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   // ended.
   static CallEndReason sessionEndReason(const QString& reason, bool remote, CallDirection direction,
                                         bool answering = false);
-  // What a call whose media never connected tried: candidates on both sides by type, the ICE
-  // servers by kind and the ICE restarts. No address and no credential.
-  static QString mediaPathReport(const QString& localSdp, const std::optional<QString>& remoteSdp,
-                                 const QList<IceServerConfig>& servers, int iceRestarts);
 
  private:
   // The parts read the call's state and publish their changes through it.
   friend class SipCallHealth;
   friend class SipCallVideo;
+  friend class SipCallRecovery;
   void setState(CallState state, std::optional<CallEndReason> reason = std::nullopt);
   void change(const CallInfoChange& change);
   void publish();
   void applyRemoteSdpFlags(const QString& sdp);
-  void startConnectWatchdog();
-  // The media did not connect: the call ends as having no media path, or as lost once it flowed.
-  void endForMedia();
   void attachMedia();
-  void onMediaConnectionState(MediaConnectionState state);
-  void startRecovery(HandoverTrigger trigger);
-  void finishRecovery(bool recovered);
   QCoro::Task<void> applyAnswerAndConnect(QString answer);
   QCoro::Task<void> applyEarly(QString sdp);
   QCoro::Task<void> applyAckSdp(QString sdp);
@@ -132,7 +118,6 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   void requireActive() const;
   // An incoming offer with no audio format we have: 488 with a Warning, the call ended.
   bool refuseUnusableOffer();
-  QCoro::Task<void> runIceRestart();
   MediaStateSender& mediaStateSender();
 
   WebRtcSipEngine& engine_;
@@ -143,29 +128,19 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   std::optional<QString> remoteSdp_;
   bool closed_ = false;
   bool engineGone_ = false;
-  MediaConnectionState mediaConnection_ = MediaConnectionState::connecting;
-  bool mediaConnectedOnce_ = false;
   bool earlyMediaApplied_ = false;
   bool cancelRequested_ = false;
   bool answering_ = false;
-  platform::Timer connectWatchdog_;
   std::unique_ptr<MediaStateSender> mediaStateSender_;
   bool mediaStateAnnounced_ = false;
   std::optional<platform::Millis> lastKeyFrame_;
   SipCallHealth health_{*this};
   SipCallVideo video_{*this};
+  SipCallRecovery recovery_{*this};
   QMetaObject::Connection stateSubscription_;
   QMetaObject::Connection changeSubscription_;
-  // renegotiation and recovery
+  // renegotiation
   bool renegotiating_ = false;
-  bool iceRestartAfterRenegotiation_ = false;
-  int iceRestarts_ = 0;
-  bool recovering_ = false;
-  platform::Millis recoveryStarted_{0};
-  int recoveryRestarts_ = 0;
-  HandoverTrigger recoveryTrigger_ = HandoverTrigger::networkChange;
-  bool restartAfterRegistration_ = false;
-  platform::Timer iceRestartTimer_;
   // hold
   bool holdRunning_ = false;
   std::optional<bool> holdTarget_;

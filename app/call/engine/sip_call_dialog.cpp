@@ -68,10 +68,10 @@ QCoro::Task<void> SipCall::applyAnswerAndConnect(QString answer) {
     co_return;
   }
   applyRemoteSdpFlags(answer);
-  if (mediaConnectedOnce_)
+  if (recovery_.mediaConnectedOnce())
     setState(info_.held ? CallState::held : CallState::active);
   else
-    startConnectWatchdog();
+    recovery_.startConnectWatchdog();
 }
 
 void SipCall::onInviteFailed(sip::InviteSession& session, int status, const QString& reason) {
@@ -156,11 +156,11 @@ QCoro::Task<void> SipCall::answer(bool video) {
     setState(CallState::ended, CallEndReason::failed);
     co_return;
   }
-  startConnectWatchdog();
+  recovery_.startConnectWatchdog();
   auto accepted = dialog_->accept(*answerSdp);
   co_await std::move(accepted);
   answering_ = false;
-  resumeDeferredIceRestart();
+  recovery_.resumeDeferredIceRestart();
 }
 
 void SipCall::onAckSdp(const QString& sdp) {

@@ -80,7 +80,7 @@ QCoro::Task<void> SipCallHealth::healthTick() {
   if (paused && weak_) {
     weak_ = false;
     healthySince_.reset();
-    if (!call_.recovering_ && call_.info_.mediaReconnecting)
+    if (!call_.recovery_.recovering() && call_.info_.mediaReconnecting)
       call_.change(changeOf([&](CallInfoChange& c) {
         c.mediaReconnecting = false;
         c.weakSide = MediaWeakSide::unknown;
@@ -101,7 +101,7 @@ void SipCallHealth::applyHealth(const sip::MediaHealth& verdict) {
   }
   weak_ = verdict.stalled;
   const MediaWeakSide side = verdict.stalled ? verdict.weak : MediaWeakSide::unknown;
-  const bool reconnecting = verdict.stalled || call_.recovering_;
+  const bool reconnecting = verdict.stalled || call_.recovery_.recovering();
   if (reconnecting != call_.info_.mediaReconnecting || side != call_.info_.weakSide)
     call_.change(changeOf([&](CallInfoChange& c) {
       c.mediaReconnecting = reconnecting;
@@ -129,7 +129,7 @@ void SipCallHealth::stallRestart() {
     return;
   ++stallRestarts_;
   healthMonitor_.reset();
-  call_.restartIce(true);
+  call_.recovery_.restartIce(true);
 }
 
 void SipCallHealth::onRemoteIceRestartRequest() {

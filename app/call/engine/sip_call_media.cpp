@@ -1,4 +1,4 @@
-// The SIP call's media: the connection watchdog, ICE restarts and recovery, renegotiation.
+// The SIP call's renegotiation: re-INVITEs with a new offer, their answers and rollbacks.
 #include "app/call/engine/sip_call.h"
 #include "app/call/engine/sip_call_parts.h"
 
@@ -18,145 +18,6 @@ namespace tarn::call {
 using sip::SessionState;
 using namespace std::chrono_literals;
 using namespace detail;
-
-// --- media connection and recovery
-
-void SipCall::startConnectWatchdog() {
-  connectWatchdog_ = engine_.timers().singleShot(kConnectWatchdog, [this] {
-    if (!mediaConnectedOnce_ && !closed_) endForMedia();
-  });
-}
-
-void SipCall::endForMedia() {
-  if (mediaConnectedOnce_) {
-    platform::detach(end(CallEndReason::networkLost), QStringLiteral("media lost"));
-    return;
-  }
-  const QString tried = mediaPathReport(media_ ? media_->lastLocalDescription() : QString(), remoteSdp_,
-                                        engine_.iceServers(), iceRestarts_);
-  qWarning("call: no media path to the other side (%s)", qUtf8Printable(tried));
-  platform::detach(end(CallEndReason::noMediaPath), QStringLiteral("no media path"));
-}
-
-QString SipCall::mediaPathReport(const QString& localSdp, const std::optional<QString>& remoteSdp,
-                                 const QList<IceServerConfig>& servers, int iceRestarts) {
-  static const QRegularExpression candidate(QStringLiteral("^a=candidate:.* typ (\\w+)"),
-                                            QRegularExpression::MultilineOption);
-  const auto candidates = [](const QString& sdp) {
-    QHash<QString, int> byType;
-    for (auto it = candidate.globalMatch(sdp); it.hasNext();) ++byType[it.next().captured(1)];
-    return QStringLiteral("host %1, srflx %2, relay %3")
-        .arg(byType.value(QStringLiteral("host")))
-        .arg(byType.value(QStringLiteral("srflx")))
-        .arg(byType.value(QStringLiteral("relay")));
-  };
-  int stun = 0, turn = 0;
-  for (const IceServerConfig& server : servers)
-    for (const QString& url : server.urls) ++(url.startsWith(u"turn", Qt::CaseInsensitive) ? turn : stun);
-  return QStringLiteral("local candidates: %1; remote candidates: %2; ICE servers: stun %3, turn %4; ICE restarts: %5")
-      .arg(candidates(localSdp), remoteSdp ? candidates(*remoteSdp) : QStringLiteral("none"))
-      .arg(stun)
-      .arg(turn)
-      .arg(iceRestarts);
-}
-
-void SipCall::onMediaConnectionState(MediaConnectionState state) {
-  if (closed_) return;
-  mediaConnection_ = state;
-  switch (state) {
-    case MediaConnectionState::connected:
-      mediaConnectedOnce_ = true;
-      if (recovering_ && recoveryRestarts_ > 0) finishRecovery(true);
-      iceRestarts_ = 0;
-      iceRestartTimer_.cancel();
-      connectWatchdog_.cancel();
-      health_.start();
-      if (info_.state == CallState::connecting) setState(info_.held ? CallState::held : CallState::active);
-      break;
-    case MediaConnectionState::disconnected:
-      if (dialog_->state() == SessionState::confirmed)
-        iceRestartTimer_ = engine_.timers().singleShot(kIceRestartDelay, [this] { restartIce(); });
-      break;
-    case MediaConnectionState::failed:
-      if (dialog_->state() == SessionState::confirmed) {
-        iceRestartTimer_.cancel();
-        restartIce();
-      }
-      break;
-    case MediaConnectionState::connecting:
-    case MediaConnectionState::closed:
-      break;
-  }
-}
-
-void SipCall::restartIce(bool force) {
-  if (closed_ || dialog_->state() != SessionState::confirmed || !media_) return;
-  if (renegotiating_ || answering_) {
-    // Retried once the running renegotiation is over, or once the far end acknowledged our 200:
-    // no new INVITE while its INVITE still waits for the ACK.
-    iceRestartAfterRenegotiation_ = true;
-    return;
-  }
-  if (!force && iceRestarts_ >= kMaxIceRestarts) {
-    finishRecovery(false);
-    endForMedia();
-    return;
-  }
-  ++iceRestarts_;
-  startRecovery(HandoverTrigger::mediaFailure);
-  ++recoveryRestarts_;
-  platform::detach(runIceRestart(), QStringLiteral("ice restart"));
-}
-
-QCoro::Task<void> SipCall::runIceRestart() {
-  auto self = shared_from_this();
-  auto renegotiation = renegotiate(info_.held, true);
-  const bool ok = co_await std::move(renegotiation);
-  if (closed_) co_return;
-  if (ok) {
-    if (mediaConnection_ == MediaConnectionState::connected) finishRecovery(true);
-    co_return;
-  }
-  iceRestartTimer_ = engine_.timers().singleShot(kIceRestartDelay, [this] { restartIce(); });
-}
-
-void SipCall::prepareNetworkChange() {
-  if (closed_ || dialog_->state() != SessionState::confirmed) return;
-  restartAfterRegistration_ = true;
-  startRecovery(HandoverTrigger::networkChange);
-}
-
-void SipCall::onLineRegistered() {
-  resendMediaState();
-  if (!restartAfterRegistration_ || dialog_->state() != SessionState::confirmed) return;
-  restartAfterRegistration_ = false;
-  restartIce(true);
-}
-
-void SipCall::startRecovery(HandoverTrigger trigger) {
-  if (recovering_ || closed_) return;
-  recovering_ = true;
-  recoveryStarted_ = engine_.clock().monotonic();
-  recoveryTrigger_ = trigger;
-  recoveryRestarts_ = 0;
-  change(changeOf([&](CallInfoChange& c) { c.mediaReconnecting = true; }));
-}
-
-void SipCall::finishRecovery(bool recovered) {
-  if (!recovering_) return;
-  recovering_ = false;
-  HandoverReport r;
-  r.trigger = recoveryTrigger_;
-  r.outcome = recovered ? HandoverOutcome::recovered : HandoverOutcome::failed;
-  r.duration = engine_.clock().monotonic() - recoveryStarted_;
-  r.restarts = recoveryRestarts_;
-  if (!closed_) {
-    // Media that is still weak keeps the call marked as reconnecting.
-    change(changeOf([&](CallInfoChange& c) { c.mediaReconnecting = health_.weak(); }));
-    if (recovered) mediaStateSender().flushNow();
-  }
-  engine_.reportHandover(r);
-}
 
 QCoro::Task<void> SipCall::applyReinviteAnswer(QString answer) {
   auto self = shared_from_this();
@@ -209,16 +70,8 @@ QCoro::Task<bool> SipCall::renegotiate(bool hold, bool restart) {
     co_await std::move(waiting);
   }
   renegotiating_ = false;
-  resumeDeferredIceRestart();
+  recovery_.resumeDeferredIceRestart();
   co_return ok;
-}
-
-void SipCall::resumeDeferredIceRestart() {
-  if (!iceRestartAfterRenegotiation_) return;
-  iceRestartAfterRenegotiation_ = false;
-  if (!closed_ &&
-      (mediaConnection_ == MediaConnectionState::failed || mediaConnection_ == MediaConnectionState::disconnected))
-    iceRestartTimer_ = engine_.timers().singleShot(kIceRestartDelay, [this] { restartIce(); });
 }
 
 }  // namespace tarn::call

@@ -14,7 +14,8 @@ QCoro::Task<void> SipCallVideo::enableCameraEarly() {
   auto self = call_.shared_from_this();
   if (!call_.media_) co_return;
   QCoro::Task<bool> turning = stepRan([&] { return call_.media_->setVideo(true); }, "the call goes on without video");
-  if (co_await std::move(turning)) call_.info_ = call_.info_.copyWith(changeOf([&](CallInfoChange& c) { c.video = true; }));
+  if (co_await std::move(turning))
+    call_.info_ = call_.info_.copyWith(changeOf([&](CallInfoChange& c) { c.video = true; }));
 }
 
 QCoro::Task<void> SipCallVideo::serialMediaOp(QString key, std::function<QCoro::Task<void>()> run) {
@@ -59,7 +60,8 @@ QCoro::Task<void> SipCallVideo::setCamera(bool on) {
       platform::outcomeOf([&] { return serialMediaOp(key, [this, on] { return cameraChange(on); }); });
   const platform::Outcome<void> changed = co_await std::move(running);
   const bool ours = !mediaOp_ || mediaOpKey_ == key;
-  if (ours && !call_.closed_ && call_.info_.videoPending) call_.change(changeOf([&](CallInfoChange& c) { c.clearVideoPending = true; }));
+  if (ours && !call_.closed_ && call_.info_.videoPending)
+    call_.change(changeOf([&](CallInfoChange& c) { c.clearVideoPending = true; }));
   if (!changed) std::rethrow_exception(changed.failure());
 }
 

@@ -203,7 +203,7 @@ QCoro::Task<void> WebRtcSipEngine::dispose() {
 void WebRtcSipEngine::onRegStatus(const sip::RegStatus& status) {
   setRegistration(toRegistrationStatus(status));
   if (registration_.state != RegistrationState::registered) return;
-  for (const auto& call : calls_) call->onLineRegistered();
+  for (const auto& call : calls_) call->recovery().onLineRegistered();
 }
 
 QCoro::Task<void> WebRtcSipEngine::networkChanged() {
@@ -220,7 +220,7 @@ QCoro::Task<void> WebRtcSipEngine::networkChanged() {
   }
   networkChangePending_ = false;
   networkPoll_.cancel();
-  for (const auto& call : calls_) call->prepareNetworkChange();
+  for (const auto& call : calls_) call->recovery().prepareNetworkChange();
   auto reconnecting = agent_->transport().reconnectNow();
   co_await std::move(reconnecting);
 }

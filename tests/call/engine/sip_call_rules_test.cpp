@@ -70,10 +70,10 @@ TEST(SipCallRules, AMediaPathReportCountsWhatWasTriedWithoutAddressesOrSecrets) 
                        QStringLiteral("user-name"),
                        QStringLiteral("turn-secret")};
   IceServerConfig stun{{QStringLiteral("stun:stun.example.test")}, std::nullopt, std::nullopt};
-  const QString report = SipCall::mediaPathReport(local, remote, {turn, stun}, 3);
+  const QString report = SipCallRecovery::mediaPathReport(local, remote, {turn, stun}, 3);
   EXPECT_EQ(report, QStringLiteral("local candidates: host 2, srflx 1, relay 0; remote candidates: host 0, srflx 0, "
                                    "relay 1; ICE servers: stun 1, turn 2; ICE restarts: 3"));
-  EXPECT_EQ(SipCall::mediaPathReport(QString(), std::nullopt, {}, 0),
+  EXPECT_EQ(SipCallRecovery::mediaPathReport(QString(), std::nullopt, {}, 0),
             QStringLiteral("local candidates: host 0, srflx 0, relay 0; remote candidates: none; ICE servers: stun 0, "
                            "turn 0; ICE restarts: 0"));
 }
