@@ -11,6 +11,7 @@
 #include "app/call/engine/media_state_sender.h"
 #include "app/call/engine/sip_call_health.h"
 #include "app/call/engine/sip_call_recovery.h"
+#include "app/call/engine/sip_call_rules.h"
 #include "app/call/engine/sip_call_video.h"
 #include "app/call/media/call_info.h"
 #include "app/call/media/media_session.h"
@@ -89,15 +90,6 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   QCoro::Task<std::optional<QString>> answerReoffer(const QString& offer) override;
   QCoro::Task<std::optional<QString>> offerForReinvite() override;
   bool onRefer(const sip::ReferTarget& target, const std::optional<QString>& referredBy) override;
-
-  // Pieces with their own rules (used by the tests as well).
-  static bool iceRestarted(const std::optional<QString>& previous, const QString& offer);
-  static CallEndReason inviteFailureReason(bool cancelRequested, bool provisionalSeen, int status,
-                                           const QString& reason);
-  // answering: the user's answer was under way, or its media not yet connected, when the dialog
-  // ended.
-  static CallEndReason sessionEndReason(const QString& reason, bool remote, CallDirection direction,
-                                        bool answering = false);
 
  private:
   // The parts read the call's state and publish their changes through it.

@@ -35,14 +35,14 @@ void SipCallRecovery::endForMedia() {
     platform::detach(call_.end(CallEndReason::networkLost), QStringLiteral("media lost"));
     return;
   }
-  const QString tried = mediaPathReport(call_.media_ ? call_.media_->lastLocalDescription() : QString(), call_.remoteSdp_,
-                                        call_.engine_.iceServers(), iceRestarts_);
+  const QString tried = mediaPathReport(call_.media_ ? call_.media_->lastLocalDescription() : QString(),
+                                        call_.remoteSdp_, call_.engine_.iceServers(), iceRestarts_);
   qWarning("call: no media path to the other side (%s)", qUtf8Printable(tried));
   platform::detach(call_.end(CallEndReason::noMediaPath), QStringLiteral("no media path"));
 }
 
 QString SipCallRecovery::mediaPathReport(const QString& localSdp, const std::optional<QString>& remoteSdp,
-                                 const QList<IceServerConfig>& servers, int iceRestarts) {
+                                         const QList<IceServerConfig>& servers, int iceRestarts) {
   static const QRegularExpression candidate(QStringLiteral("^a=candidate:.* typ (\\w+)"),
                                             QRegularExpression::MultilineOption);
   const auto candidates = [](const QString& sdp) {
@@ -74,7 +74,8 @@ void SipCallRecovery::onMediaConnectionState(MediaConnectionState state) {
       iceRestartTimer_.cancel();
       connectWatchdog_.cancel();
       call_.health_.start();
-      if (call_.info_.state == CallState::connecting) call_.setState(call_.info_.held ? CallState::held : CallState::active);
+      if (call_.info_.state == CallState::connecting)
+        call_.setState(call_.info_.held ? CallState::held : CallState::active);
       break;
     case MediaConnectionState::disconnected:
       if (call_.dialog_->state() == SessionState::confirmed)

@@ -38,24 +38,24 @@ TEST(SipCallRules, InviteFailureReasons) {
       {false, true, 500, "Server Internal Error", CallEndReason::failed},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(SipCall::inviteFailureReason(c.cancel, c.provisional, c.status, QString::fromLatin1(c.phrase)), c.reason)
+    EXPECT_EQ(inviteFailureReason(c.cancel, c.provisional, c.status, QString::fromLatin1(c.phrase)), c.reason)
         << c.status << " " << c.phrase << " cancel " << c.cancel << " provisional " << c.provisional;
 }
 
 TEST(SipCallRules, SessionEndReasons) {
   using D = CallDirection;
-  EXPECT_EQ(SipCall::sessionEndReason("answered elsewhere", true, D::incoming), CallEndReason::answeredElsewhere);
-  EXPECT_EQ(SipCall::sessionEndReason("dialog gone", false, D::outgoing), CallEndReason::networkLost);
-  EXPECT_EQ(SipCall::sessionEndReason("cancelled", true, D::incoming), CallEndReason::missed);
+  EXPECT_EQ(sessionEndReason("answered elsewhere", true, D::incoming), CallEndReason::answeredElsewhere);
+  EXPECT_EQ(sessionEndReason("dialog gone", false, D::outgoing), CallEndReason::networkLost);
+  EXPECT_EQ(sessionEndReason("cancelled", true, D::incoming), CallEndReason::missed);
   // Cancelled while the user's answer was on its way: not a missed call, and the user is told.
-  EXPECT_EQ(SipCall::sessionEndReason("cancelled", true, D::incoming, true), CallEndReason::answerTooLate);
-  EXPECT_EQ(SipCall::sessionEndReason("cancelled", false, D::outgoing), CallEndReason::cancelled);
+  EXPECT_EQ(sessionEndReason("cancelled", true, D::incoming, true), CallEndReason::answerTooLate);
+  EXPECT_EQ(sessionEndReason("cancelled", false, D::outgoing), CallEndReason::cancelled);
   // Hung up on before the answer's media came: not a missed call either.
-  EXPECT_EQ(SipCall::sessionEndReason("remote hangup", true, D::incoming, true), CallEndReason::answerTooLate);
-  EXPECT_EQ(SipCall::sessionEndReason("local hangup", false, D::incoming, true), CallEndReason::localHangup);
-  EXPECT_EQ(SipCall::sessionEndReason("remote hangup", true, D::outgoing, true), CallEndReason::remoteHangup);
-  EXPECT_EQ(SipCall::sessionEndReason("remote hangup", true, D::outgoing), CallEndReason::remoteHangup);
-  EXPECT_EQ(SipCall::sessionEndReason("local hangup", false, D::incoming), CallEndReason::localHangup);
+  EXPECT_EQ(sessionEndReason("remote hangup", true, D::incoming, true), CallEndReason::answerTooLate);
+  EXPECT_EQ(sessionEndReason("local hangup", false, D::incoming, true), CallEndReason::localHangup);
+  EXPECT_EQ(sessionEndReason("remote hangup", true, D::outgoing, true), CallEndReason::remoteHangup);
+  EXPECT_EQ(sessionEndReason("remote hangup", true, D::outgoing), CallEndReason::remoteHangup);
+  EXPECT_EQ(sessionEndReason("local hangup", false, D::incoming), CallEndReason::localHangup);
 }
 
 TEST(SipCallRules, AMediaPathReportCountsWhatWasTriedWithoutAddressesOrSecrets) {
@@ -80,13 +80,13 @@ TEST(SipCallRules, AMediaPathReportCountsWhatWasTriedWithoutAddressesOrSecrets) 
 
 TEST(SipCallRules, IceRestartIsANewFingerprintOrUserFragment) {
   const QString base = QStringLiteral("v=0\r\na=fingerprint:sha-256 AA:BB\r\na=ice-ufrag:abcd\r\n");
-  EXPECT_FALSE(SipCall::iceRestarted(std::nullopt, base));
-  EXPECT_FALSE(SipCall::iceRestarted(base, base));
+  EXPECT_FALSE(iceRestarted(std::nullopt, base));
+  EXPECT_FALSE(iceRestarted(base, base));
   // Fingerprints compare without case; user fragments with it.
-  EXPECT_FALSE(SipCall::iceRestarted(base, QStringLiteral("a=fingerprint:SHA-256 aa:bb\r\na=ice-ufrag:abcd\r\n")));
-  EXPECT_TRUE(SipCall::iceRestarted(base, QStringLiteral("a=fingerprint:sha-256 AA:CC\r\na=ice-ufrag:abcd\r\n")));
-  EXPECT_TRUE(SipCall::iceRestarted(base, QStringLiteral("a=fingerprint:sha-256 AA:BB\r\na=ice-ufrag:ABCD\r\n")));
-  EXPECT_FALSE(SipCall::iceRestarted(base, QStringLiteral("v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\n")));
+  EXPECT_FALSE(iceRestarted(base, QStringLiteral("a=fingerprint:SHA-256 aa:bb\r\na=ice-ufrag:abcd\r\n")));
+  EXPECT_TRUE(iceRestarted(base, QStringLiteral("a=fingerprint:sha-256 AA:CC\r\na=ice-ufrag:abcd\r\n")));
+  EXPECT_TRUE(iceRestarted(base, QStringLiteral("a=fingerprint:sha-256 AA:BB\r\na=ice-ufrag:ABCD\r\n")));
+  EXPECT_FALSE(iceRestarted(base, QStringLiteral("v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\n")));
 }
 
 TEST(SipCallRules, DialTargets) {

@@ -222,7 +222,7 @@ TEST_F(CallEngineOnKamailio, ANetworkChangeRestartsIceAndTheAudioComesBack) {
   EXPECT_EQ(reports.first().restarts, 1);
   EXPECT_FALSE(a->info(id)->mediaReconnecting);
   EXPECT_EQ(a->engine.registration().state, RegistrationState::registered);
-  EXPECT_TRUE(SipCall::iceRestarted(before, a->engine.mediaSession(id)->peerConnection()->remoteDescription()->sdp));
+  EXPECT_TRUE(iceRestarted(before, a->engine.mediaSession(id)->peerConnection()->remoteDescription()->sdp));
   EXPECT_TRUE(a->hears(id, kToneB));
   EXPECT_TRUE(b->hears(id, kToneA));
 }
