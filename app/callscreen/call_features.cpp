@@ -35,7 +35,7 @@ class PhoneCallFeatures final : public CallFeatureActions {
 
   QCoro::Task<void> blindTransfer(QString callId, QString target) override {
     auto step = [callId, target](WebRtcSipEngine& e) -> QCoro::Task<void> {
-      auto referring = e.transfer(callId, target);
+      auto referring = e.transfers().transfer(callId, target);
       co_await std::move(referring);
     };
     auto running = throughPhone(phone(), callId, step);
@@ -43,7 +43,7 @@ class PhoneCallFeatures final : public CallFeatureActions {
   }
   QCoro::Task<void> attendedTransfer(QString callId, QString otherCallId) override {
     auto step = [callId, otherCallId](WebRtcSipEngine& e) -> QCoro::Task<void> {
-      auto referring = e.attendedTransfer(callId, otherCallId);
+      auto referring = e.transfers().attendedTransfer(callId, otherCallId);
       co_await std::move(referring);
     };
     auto running = throughPhone(phone(), callId, step);

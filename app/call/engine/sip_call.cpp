@@ -11,7 +11,6 @@
 #include "app/sip/sdp/sdp_rewrite.h"
 #include "app/sip/ua/sip_user_agent.h"
 
-
 namespace tarn::call {
 
 using sip::SessionState;

@@ -239,7 +239,7 @@ QCoro::Task<std::optional<QString>> SipCall::answerReoffer(const QString& offerR
 
 bool SipCall::onRefer(const sip::ReferTarget& target, const std::optional<QString>& referredBy) {
   if (closed_ || engineGone_) return false;
-  return engine_.takeTransfer(shared_from_this(), target, referredBy);
+  return engine_.transfers().takeTransfer(shared_from_this(), target, referredBy);
 }
 
 QCoro::Task<std::optional<QString>> SipCall::offerForReinvite() {

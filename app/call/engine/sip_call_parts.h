@@ -1,5 +1,5 @@
 #pragma once
-// Steps the SIP call's files share.
+// Steps the SIP call's and the engine's files share.
 // Threading: event loop only.
 
 #include "app/call/media/call_info.h"
@@ -23,6 +23,14 @@ CallInfoChange changeOf(F fill) {
 template <typename F>
 QCoro::Task<bool> stepRan(F step, const char* outcome) {
   return platform::stepOrNote(std::move(step), "call.engine", outcome);
+}
+
+// A step the engine goes on past when it fails, with a warning line that says which.
+template <typename F>
+QCoro::Task<bool> warnedStep(F step, const char* what) {
+  return platform::stepOrTell(std::move(step), [what](const std::exception_ptr& e) {
+    qWarning("call engine: %s: %s", what, qPrintable(platform::describeError(e)));
+  });
 }
 
 }  // namespace tarn::call::detail

@@ -32,8 +32,7 @@ bool iceRestarted(const std::optional<QString>& previous, const QString& offer) 
   return u0.hasMatch() && u1.hasMatch() && u0.captured(1) != u1.captured(1);
 }
 
-CallEndReason inviteFailureReason(bool cancelRequested, bool provisionalSeen, int status,
-                                           const QString& reason) {
+CallEndReason inviteFailureReason(bool cancelRequested, bool provisionalSeen, int status, const QString& reason) {
   if (cancelRequested) return CallEndReason::cancelled;
   const bool localFailure = status == 503 && isLocalFailurePhrase(reason);
   if (!provisionalSeen && (status == 408 || localFailure)) return CallEndReason::serverUnreachable;

@@ -1,6 +1,7 @@
 #include "app/call/engine/webrtc_sip_engine.h"
 
 #include "app/call/engine/sip_call.h"
+#include "app/call/engine/sip_call_parts.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/outcome.h"
 #include "app/platform/async/promise.h"
@@ -15,17 +16,10 @@
 
 namespace tarn::call {
 
+using detail::warnedStep;
 using sip::SessionState;
 
 namespace {
-
-// A step the engine goes on past when it fails, with a warning line that says which.
-template <typename F>
-QCoro::Task<bool> warnedStep(F step, const char* what) {
-  return platform::stepOrTell(std::move(step), [what](const std::exception_ptr& e) {
-    qWarning("call engine: %s: %s", what, qPrintable(platform::describeError(e)));
-  });
-}
 
 const QRegularExpression& sipUriPattern() {
   static const QRegularExpression re(QStringLiteral("^sips?:[A-Za-z0-9*#+._~%-]{1,64}@[A-Za-z0-9.:\\[\\]-]{1,255}$"));
@@ -389,7 +383,7 @@ void WebRtcSipEngine::onIncomingSession(std::shared_ptr<sip::SipDialog> session)
   std::shared_ptr<SipCall> replaced;
   if (const auto& invite = dialog->inviteRequest(); invite && invite->hasHeader(u"replaces")) {
     const auto id = sip::parseReplaces(invite->header(u"replaces").value_or(QString()));
-    if (id) replaced = replacedCall(*id);
+    if (id) replaced = transfers_.replacedCall(*id);
     if (!replaced) {
       dialog->reject(481, QStringLiteral("Call/Transaction Does Not Exist"));
       return;
@@ -401,88 +395,7 @@ void WebRtcSipEngine::onIncomingSession(std::shared_ptr<sip::SipDialog> session)
   order_ << first.id;
   dialog->setCall(call.get());
   publishCall(call->info());
-  if (replaced) platform::detach(takeOver(call, replaced), QStringLiteral("replacing call"));
-}
-
-std::shared_ptr<SipCall> WebRtcSipEngine::replacedCall(const sip::ReplacesId& id) const {
-  for (const auto& c : calls_) {
-    const sip::InviteSession& d = c->dialog();
-    if (!c->isClosed() && d.state() == SessionState::confirmed && d.callId() == id.callId && d.localTag() == id.toTag &&
-        d.remoteTag() == id.fromTag)
-      return c;
-  }
-  return nullptr;
-}
-
-QCoro::Task<void> WebRtcSipEngine::takeOver(std::shared_ptr<SipCall> call, std::shared_ptr<SipCall> replaced) {
-  QCoro::Task<bool> answering = warnedStep([&] { return call->answer(false); }, "the replacing call was not answered");
-  if (!co_await std::move(answering)) co_return;
-  if (replaced->isClosed()) co_return;
-  auto ending = replaced->hangUp();
-  co_await std::move(ending);
-}
-
-bool WebRtcSipEngine::takeTransfer(std::shared_ptr<SipCall> call, const sip::ReferTarget& target,
-                                   const std::optional<QString>& referredBy) {
-  if (!agent_ || !account_ || call->isClosed()) return false;
-  if (call->info().state != CallState::active && call->info().state != CallState::held) return false;
-  QList<std::pair<QString, QString>> headers;
-  if (target.replaces) {
-    // Rebuilt from its parts: nothing of the REFER's text goes into our INVITE unchecked.
-    const auto id = sip::parseReplaces(*target.replaces);
-    if (!id) return false;
-    headers.append({QStringLiteral("Replaces"),
-                    id->callId + QStringLiteral(";to-tag=") + id->toTag + QStringLiteral(";from-tag=") + id->fromTag});
-  }
-  QString uri;
-  try {
-    // The target's URI parameters (a transport, say) are the referrer's routing, not our line's.
-    uri = normalizeTarget(target.uri.section(u';', 0, 0), account_->domain);
-  } catch (const sip::SipFormatError&) {
-    return false;
-  }
-  headers.append({QStringLiteral("Referred-By"), referredBy.value_or(call->dialog().remoteNameAddr())});
-  // After the 202 and the first NOTIFY have gone out.
-  QMetaObject::invokeMethod(
-      this,
-      [this, call, uri, headers] { platform::detach(followTransfer(call, uri, headers), QStringLiteral("transfer")); },
-      Qt::QueuedConnection);
-  return true;
-}
-
-QCoro::Task<void> WebRtcSipEngine::followTransfer(std::shared_ptr<SipCall> referring, QString uri,
-                                                  QList<std::pair<QString, QString>> headers) {
-  const QPointer<WebRtcSipEngine> self(this);
-  auto referrer = referring->dialogPtr();
-  platform::Promise<int> outcome;
-  QMetaObject::Connection watch;
-  QCoro::Task<platform::Outcome<int>> calling = platform::outcomeOf([&]() -> QCoro::Task<int> {
-    if (!agent_ || !account_) throw SipEngineException(SipEngineErrorKind::notStarted);
-    const QString domain = account_->domain;
-    auto dialog = sip::InviteSession::outgoing(*agent_, uri, headers,
-                                               [domain](const QString& t) { return normalizeTarget(t, domain); });
-    const QString id = dialog->callId();
-    watch = connect(this, &WebRtcSipEngine::callUpdated, this, [id, outcome](const CallInfo& c) mutable {
-      if (c.id != id) return;
-      if (c.state == CallState::active) outcome.resolve(200);
-      if (c.state == CallState::ended) outcome.resolve(c.sipCode.value_or(503));
-    });
-    auto starting = startCall(dialog, false);
-    co_await std::move(starting);
-    co_return co_await outcome;
-  });
-  const platform::Outcome<int> called = co_await std::move(calling);
-  if (!called)
-    qWarning("call engine: the transfer's call did not start: %s",
-             qPrintable(platform::describeError(called.failure())));
-  const int status = called ? called.value() : 503;
-  QObject::disconnect(watch);
-  if (!self) co_return;
-  auto notifying = referrer->notifyRefer(status, true);
-  co_await std::move(notifying);
-  if (status != 200 || referring->isClosed()) co_return;
-  auto ending = referring->hangUp();
-  co_await std::move(ending);
+  if (replaced) platform::detach(transfers_.takeOver(call, replaced), QStringLiteral("replacing call"));
 }
 
 QCoro::Task<void> WebRtcSipEngine::answer(QString callId, bool video) {
@@ -555,85 +468,6 @@ QCoro::Task<MediaStats> WebRtcSipEngine::stats(QString callId) {
   auto reading = call->media()->stats();
   const MediaStats s = co_await std::move(reading);
   co_return s;
-}
-
-QCoro::Task<TransferOutcome> WebRtcSipEngine::transfer(QString callId, QString target) {
-  auto call = lookup(callId);
-  auto referring = referWith(call, target, nullptr);
-  const TransferOutcome outcome = co_await std::move(referring);
-  co_return outcome;
-}
-
-QCoro::Task<TransferOutcome> WebRtcSipEngine::park(QString callId, QString code) {
-  auto call = lookup(callId);
-  auto referring = referWith(call, code, nullptr, false);
-  const TransferOutcome outcome = co_await std::move(referring);
-  co_return outcome;
-}
-
-QCoro::Task<TransferOutcome> WebRtcSipEngine::attendedTransfer(QString callId, QString otherCallId) {
-  auto call = lookup(callId);
-  auto other = lookup(otherCallId);
-  const auto live = [](const SipCall& c) {
-    return c.dialog().state() == SessionState::confirmed &&
-           (c.info().state == CallState::active || c.info().state == CallState::held);
-  };
-  if (callId == otherCallId || !live(*other))
-    throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("no call to join"));
-  auto referring = referWith(call, other->dialog().remoteUri(), other);
-  const TransferOutcome outcome = co_await std::move(referring);
-  // A target that took the Replaces ends our call with it itself; a phone without Replaces
-  // rang as for a new call and answered it, and ours with it is left to us.
-  if (!other->isClosed()) platform::detach(other->hangUp(), QStringLiteral("transferred call"));
-  co_return outcome;
-}
-
-QCoro::Task<TransferOutcome> WebRtcSipEngine::referWith(std::shared_ptr<SipCall> call, QString target,
-                                                        std::shared_ptr<SipCall> replaces, bool reportNeeded) {
-  if (call->dialog().state() != SessionState::confirmed ||
-      (call->info().state != CallState::active && call->info().state != CallState::held))
-    throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("not in a call"));
-  // The first final progress report, or none when no report comes within the wait.
-  platform::Promise<std::optional<int>> report;
-  auto dialog = call->dialogPtr();
-  const auto onStatus = connect(dialog.get(), &sip::InviteSession::referStatus, this, [report](int s) mutable {
-    if (s >= 200) report.resolve(s);
-  });
-  const auto onEnd = connect(dialog.get(), &sip::InviteSession::referStatusesEnded, this,
-                             [report]() mutable { report.resolve(std::nullopt); });
-  platform::Timer limit =
-      timers().singleShot(kTransferReportWait, [report]() mutable { report.resolve(std::nullopt); });
-  int status = 0;
-  bool badTarget = false;
-  try {
-    auto referring = dialog->refer(target, replaces ? replaces->dialogPtr() : nullptr);
-    status = co_await std::move(referring);
-  } catch (const sip::SipFormatError&) {
-    badTarget = true;
-  }
-  std::optional<int> outcome;
-  if (!badTarget && status >= 200 && status < 300 && reportNeeded) outcome = co_await report;
-  QObject::disconnect(onStatus);
-  QObject::disconnect(onEnd);
-  if (badTarget) throw SipEngineException(SipEngineErrorKind::invalidTarget, QStringLiteral("transfer target"));
-  if (status < 200 || status >= 300)
-    throw SipEngineException(SipEngineErrorKind::transferFailed, QStringLiteral("REFER answered %1").arg(status));
-  if (outcome && *outcome < 300) {
-    // RFC 5589 6.1: the transferee is with the target now; our dialog with it ends.
-    if (!call->isClosed()) platform::detach(call->hangUp(), QStringLiteral("transferred call"));
-    co_return TransferOutcome::done;
-  }
-  // A park is done once the lot took the REFER; the lot ends the call when it has it.
-  if (!reportNeeded) co_return TransferOutcome::done;
-  // A failed or missing report: the call goes on with us, taken back off hold.
-  if (!call->isClosed() && call->info().held) {
-    QCoro::Task<bool> resuming =
-        warnedStep([&] { return call->setHold(false); }, "the call was not taken off hold after the transfer failed");
-    co_await std::move(resuming);
-  }
-  throw SipEngineException(SipEngineErrorKind::transferFailed,
-                           outcome ? QStringLiteral("the target answered %1").arg(*outcome)
-                                   : QStringLiteral("no report of the transfer came"));
 }
 
 }  // namespace tarn::call

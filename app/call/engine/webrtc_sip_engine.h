@@ -10,6 +10,7 @@
 
 #include "app/call/engine/call_errors.h"
 #include "app/call/engine/call_records.h"
+#include "app/call/engine/sip_transfers.h"
 #include "app/call/media/call_info.h"
 #include "app/call/media/media_session.h"
 #include "app/call/setup/sip_account_config.h"
@@ -41,10 +42,6 @@ struct ReplacesId;
 namespace tarn::call {
 
 class SipCall;
-
-// A transfer the far end confirmed; one it refused, or did not report on within the wait,
-// throws transferFailed and leaves the call with us.
-enum class TransferOutcome { done };
 
 class WebRtcSipEngine : public QObject {
   Q_OBJECT
@@ -82,11 +79,8 @@ class WebRtcSipEngine : public QObject {
   void switchCamera(const QString& callId);
   // What the call screen draws; the empty roster for an unknown call or one without media.
   VideoRoster videoRoster(const QString& callId) const;
-  QCoro::Task<TransferOutcome> transfer(QString callId, QString target);
-  // A blind transfer to a park code: parked once the lot accepted the REFER (many lots report
-  // nothing after that); the call stays up until the lot or the user ends it.
-  QCoro::Task<TransferOutcome> park(QString callId, QString code);
-  QCoro::Task<TransferOutcome> attendedTransfer(QString callId, QString otherCallId);
+  // Blind and attended transfers and parks of this line's calls, and the ones the far end asks for.
+  SipTransfers& transfers() { return transfers_; }
   QCoro::Task<MediaStats> stats(QString callId);
 
   QList<CallInfo> currentCalls() const;
@@ -118,11 +112,6 @@ class WebRtcSipEngine : public QObject {
   platform::TimerService& timers() const { return media_.timers(); }
   platform::Clock& clock() const { return media_.clock(); }
   sip::SipUserAgent* agent() const { return agent_.get(); }
-  // A REFER the far end of a live call sent us (we are the transferee): true when the target
-  // can be called; the new call then starts on its own (with the Replaces the REFER named),
-  // its outcome goes back as NOTIFY and, once it is answered, the referring call ends.
-  bool takeTransfer(std::shared_ptr<SipCall> call, const sip::ReferTarget& target,
-                    const std::optional<QString>& referredBy);
   // One finished media recovery of a call.
   void reportHandover(const HandoverReport& report) { Q_EMIT handoverReported(report); }
 
@@ -132,6 +121,7 @@ class WebRtcSipEngine : public QObject {
   void handoverReported(const tarn::call::HandoverReport& report);
 
  private:
+  friend class SipTransfers;
   std::shared_ptr<SipCall> lookup(const QString& callId) const;
   void onIncomingSession(std::shared_ptr<sip::SipDialog> session);
   void onRegStatus(const sip::RegStatus& status);
@@ -139,14 +129,6 @@ class WebRtcSipEngine : public QObject {
   bool updatePushParams();
   // Opens the media and starts the INVITE of a new outgoing dialog; the new call's Call-ID.
   QCoro::Task<QString> startCall(std::shared_ptr<sip::InviteSession> dialog, bool video);
-  QCoro::Task<void> followTransfer(std::shared_ptr<SipCall> referring, QString uri,
-                                   QList<std::pair<QString, QString>> headers);
-  // The live call an incoming INVITE's Replaces names, else none.
-  std::shared_ptr<SipCall> replacedCall(const sip::ReplacesId& id) const;
-  // Answers the call that replaces another at once, then ends the other.
-  QCoro::Task<void> takeOver(std::shared_ptr<SipCall> call, std::shared_ptr<SipCall> replaced);
-  QCoro::Task<TransferOutcome> referWith(std::shared_ptr<SipCall> call, QString target,
-                                         std::shared_ptr<SipCall> replaces, bool reportNeeded = true);
 
   MediaSessionFactory& media_;
   PushParamsSource pushParams_;
@@ -161,6 +143,7 @@ class WebRtcSipEngine : public QObject {
   QList<QMetaObject::Connection> agentSubscriptions_;
   bool networkChangePending_ = false;
   platform::Timer networkPoll_;
+  SipTransfers transfers_{*this};
 };
 
 }  // namespace tarn::call

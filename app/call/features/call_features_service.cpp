@@ -133,7 +133,7 @@ QCoro::Task<void> LocalCallFeatures::blindTransfer(QString callId, QString targe
   MultiLineSipEngine* engine = engine_ ? engine_() : nullptr;
   if (!engine) throw CallFeatureException(CallFeature::blindTransfer);
   try {
-    auto transferring = engine->engineFor(callId).transfer(callId, target);
+    auto transferring = engine->engineFor(callId).transfers().transfer(callId, target);
     co_await std::move(transferring);
   } catch (const SipEngineException& e) {
     throw CallFeatureException(CallFeature::blindTransfer, false, QString::fromStdString(e.what()));
@@ -144,7 +144,7 @@ QCoro::Task<void> LocalCallFeatures::attendedTransfer(QString callId, QString ot
   MultiLineSipEngine* engine = engine_ ? engine_() : nullptr;
   if (!engine) throw CallFeatureException(CallFeature::attendedTransfer);
   try {
-    auto transferring = engine->engineFor(callId).attendedTransfer(callId, otherCallId);
+    auto transferring = engine->engineFor(callId).transfers().attendedTransfer(callId, otherCallId);
     co_await std::move(transferring);
   } catch (const SipEngineException& e) {
     throw CallFeatureException(CallFeature::attendedTransfer, false, QString::fromStdString(e.what()));
@@ -161,7 +161,7 @@ QCoro::Task<QString> LocalCallFeatures::park(QString callId, int orbit) {
   }
   const QString code = plan.parkCode(orbit);
   try {
-    auto transferring = engine->engineFor(callId).park(callId, code);
+    auto transferring = engine->engineFor(callId).transfers().park(callId, code);
     co_await std::move(transferring);
   } catch (const SipEngineException& e) {
     throw CallFeatureException(CallFeature::park, false, QString::fromStdString(e.what()));

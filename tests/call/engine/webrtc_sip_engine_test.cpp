@@ -318,7 +318,7 @@ TEST(WebRtcSipEngine, TransferOutcomeFollowsTheFirstFinalReport) {
         f.peer.reply(n);
       }
     };
-    auto [transfer, outcome] = launchValue(f.engine.transfer(id, QStringLiteral("carol")));
+    auto [transfer, outcome] = launchValue(f.engine.transfers().transfer(id, QStringLiteral("carol")));
     ASSERT_TRUE(waitUntil([&] { return !f.requests("REFER").empty(); }));
     EXPECT_EQ(f.requests("REFER").back().header(u"refer-to"), QStringLiteral("<sip:carol@example.test>"));
     f.settle();
@@ -358,12 +358,12 @@ TEST(WebRtcSipEngine, AttendedTransferRefersToTheOtherDialog) {
     if (m.method() == u"REFER") f.peer.reply(replyTo(m, 202, QStringLiteral("Accepted")));
   };
   try {
-    runTask(f.engine.attendedTransfer(first, first));
+    runTask(f.engine.transfers().attendedTransfer(first, first));
     ADD_FAILURE() << "a call was transferred to itself";
   } catch (const SipEngineException& e) {
     EXPECT_EQ(e.kind(), SipEngineErrorKind::invalidState);
   }
-  auto [transfer, outcome] = launchValue(f.engine.attendedTransfer(first, second));
+  auto [transfer, outcome] = launchValue(f.engine.transfers().attendedTransfer(first, second));
   ASSERT_TRUE(waitUntil([&] { return !f.requests("REFER").empty(); }));
   const SipMessage refer = f.requests("REFER").back();
   EXPECT_EQ(refer.header(u"call-id"), first);
@@ -388,7 +388,7 @@ TEST(WebRtcSipEngine, AttendedTransferRefersToTheOtherDialog) {
     n.addHeader(u"subscription-state", QStringLiteral("terminated"));
     f.peer.reply(n);
   };
-  auto [done, doneOutcome] = launchValue(f.engine.attendedTransfer(first, second));
+  auto [done, doneOutcome] = launchValue(f.engine.transfers().attendedTransfer(first, second));
   ASSERT_TRUE(waitUntil([&] { return done->done; }));
   EXPECT_FALSE(done->error);
   EXPECT_EQ(*doneOutcome, TransferOutcome::done);

@@ -242,7 +242,7 @@ TEST_F(PhonesBehindRelay, ABlindTransferEndsOurDialogAndAFailedOneTakesTheCallBa
 
   // Nobody is registered as 2999: the phone's call to it fails and its NOTIFY says so.
   runTask(engine->engine.setHold(id, true), 15s);
-  auto failing = launch(engine->engine.transfer(id, QStringLiteral("2999")));
+  auto failing = launch(engine->engine.transfers().transfer(id, QStringLiteral("2999")));
   ASSERT_TRUE(waitUntil([&] { return failing->done; }, 20s));
   ASSERT_TRUE(failing->error) << "a transfer to nobody was reported done";
   try {
@@ -257,7 +257,7 @@ TEST_F(PhonesBehindRelay, ABlindTransferEndsOurDialogAndAFailedOneTakesTheCallBa
 
   runTask(engine->engine.setHold(id, true), 15s);
   const qsizetype seen = target->events().size();
-  auto transferring = launch(engine->engine.transfer(id, QStringLiteral("2002")));
+  auto transferring = launch(engine->engine.transfers().transfer(id, QStringLiteral("2002")));
   ASSERT_GE(target->waitForEvent(QStringLiteral("CALL_INCOMING"), seen), 0) << phone->log().right(4000).toStdString();
   ASSERT_TRUE(target->command(QStringLiteral("accept")));
   ASSERT_TRUE(waitUntil([&] { return transferring->done; }, 20s));
@@ -301,7 +301,7 @@ TEST_F(PhonesBehindRelay, AnAttendedTransferHandsThePhoneToTheCallItReplaces) {
   EXPECT_TRUE(engine->hears(second, kTargetTone));
   EXPECT_TRUE(target.hears(consulted, kEngineTone));
 
-  auto transferring = launch(engine->engine.attendedTransfer(first, second));
+  auto transferring = launch(engine->engine.transfers().attendedTransfer(first, second));
   ASSERT_TRUE(waitUntil([&] { return transferring->done; }, 20s)) << phone.log().toStdString();
   EXPECT_FALSE(transferring->error) << phone.log().toStdString() << joining.log().toStdString();
   EXPECT_EQ(transferring->result, TransferOutcome::done);
