@@ -257,7 +257,11 @@ std::unique_ptr<pm::PeerConnection> WebRtcMediaSession::buildPeerConnection() {
   auto pc = engine_->createPeerConnection(toRtcConfiguration(configuration_));
   pm::PeerConnection* raw = pc.get();
   connect(raw, &pm::PeerConnection::track, this, [this](const pm::RemoteTrack& t) {
-    if (t.kind == pm::MediaKind::video) registerRemoteVideo(t);
+    if (t.kind == pm::MediaKind::video && !closed_) {
+      remote_.add(t);
+      receiveVideo_ = true;
+      notifyChanged();
+    }
   });
   connect(raw, &pm::PeerConnection::iceCandidate, this,
           [this, raw](const QString& candidate, int) { onIceCandidate(raw, candidate); });
@@ -295,13 +299,9 @@ void WebRtcMediaSession::dropPending() {
   if (pending_) retire(std::move(pending_));
 }
 
-bool WebRtcMediaSession::isParticipantMid(const QString& mid) const {
-  return !mid.isEmpty() && participantsByMid_.contains(mid);
-}
-
 void WebRtcMediaSession::setDirections(pm::PeerConnection* pc, bool hold) {
   for (const auto& t : pc->transceivers()) {
-    if (isParticipantMid(t->mid())) continue;
+    if (remote_.isParticipantMid(t->mid())) continue;
     const bool sends = t->kind() == pm::MediaKind::audio || camera_ || screen_;
     t->setDirection(hold ? (sends ? pm::Direction::sendonly : pm::Direction::inactive)
                          : (sends ? pm::Direction::sendrecv : pm::Direction::recvonly));
@@ -435,7 +435,7 @@ QCoro::Task<QString> WebRtcMediaSession::answerOffer(QString offer) {
   if (closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
   dropPending();
   const QString cleaned = sip::sanitizeRemoteDescription(offer);
-  applyRemoteVideoLayout(cleaned);
+  if (remote_.apply(cleaned)) notifyChanged();
   bool fresh = false;
   if (const auto remote = current_->remoteDescription()) {
     const auto oldPrint = firstValue(remote->sdp, QStringLiteral("a=fingerprint:"));
@@ -449,7 +449,7 @@ QCoro::Task<QString> WebRtcMediaSession::answerOffer(QString offer) {
   pm::PeerConnection* target = fresh ? replacement.get() : current_.get();
   const pm::RtcSessionDescription remote{pm::SdpType::offer, cleaned};
   co_await target->setRemoteDescription(remote);
-  setRemoteScreenShare(sip::hasSlidesVideo(cleaned));
+  if (remote_.setSlides(sip::hasSlidesVideo(cleaned))) notifyChanged();
   auto waiter = beginGathering(target);
   const pm::RtcSessionDescription answer = co_await target->createAnswer();
   const sip::SessionDescription raw{answer.sdp, QStringLiteral("answer")};
@@ -471,11 +471,11 @@ QCoro::Task<void> WebRtcMediaSession::applyAnswer(QString answer, bool provision
   const bool toPending = pending_ != nullptr;
   pm::PeerConnection* target = toPending ? pending_.get() : current_.get();
   const QString cleaned = sip::sanitizeRemoteDescription(answer);
-  if (!provisional) applyRemoteVideoLayout(cleaned);
+  if (!provisional && remote_.apply(cleaned)) notifyChanged();
   const pm::RtcSessionDescription remote{provisional ? pm::SdpType::pranswer : pm::SdpType::answer, cleaned};
   co_await target->setRemoteDescription(remote);
   if (closed_) co_return;
-  if (!provisional) setRemoteScreenShare(sip::hasSlidesVideo(cleaned));
+  if (!provisional && remote_.setSlides(sip::hasSlidesVideo(cleaned))) notifyChanged();
   if (toPending && !provisional && pending_.get() == target) {
     auto old = std::move(current_);
     current_ = std::move(pending_);
@@ -499,7 +499,7 @@ QCoro::Task<void> WebRtcMediaSession::rollback() {
 std::shared_ptr<pm::RtpTransceiver> WebRtcMediaSession::videoTransceiver() const {
   if (!current_) return {};
   for (const auto& t : current_->transceivers())
-    if (t->kind() == pm::MediaKind::video && !isParticipantMid(t->mid())) return t;
+    if (t->kind() == pm::MediaKind::video && !remote_.isParticipantMid(t->mid())) return t;
   return {};
 }
 
@@ -518,7 +518,7 @@ bool WebRtcMediaSession::attachVideo(const pm::MediaStream& stream) {
   const bool attached = ranOrSkipped("attaching the video", [&] {
     if (t && t->replaceTrack(track)) {
       t->setDirection(pm::Direction::sendrecv);
-    } else if (participantsByMid_.isEmpty()) {
+    } else if (!remote_.hasParticipants()) {
       t = current_->addTrack(track, stream.id);
     } else {
       t = current_->addTransceiver(pm::MediaKind::video, pm::Direction::sendrecv, track, stream.id);
@@ -696,20 +696,10 @@ VideoRoster WebRtcMediaSession::videoRoster() const {
     r.localFrames = engine_->preview(r.localStream->videoTracks().first());
   r.screenSharing = screen_.has_value();
   r.frontCamera = frontCamera_;
-  r.remoteSlides = remoteSlides_;
+  r.remoteSlides = remote_.slides();
   r.testPicture = camera_.has_value() && !screen_ && testPicture_;
-  QSet<QString> seen;
-  for (const auto& [mid, stream] : remoteStreamsByMid_) {
-    const auto participant = participantsByMid_.constFind(mid);
-    if (participant == participantsByMid_.constEnd()) {
-      if (!r.fallbackRemoteStream) r.fallbackRemoteStream = stream;
-      continue;
-    }
-    if (!activeRemoteVideoMids_.contains(mid) || seen.contains(*participant)) continue;
-    seen.insert(*participant);
-    r.participants << VideoParticipant{*participant, stream, presentingParticipants_.contains(*participant)};
-  }
-  if (!r.fallbackRemoteStream) r.fallbackRemoteStream = remoteStream_;
+  r.participants = remote_.participants();
+  r.fallbackRemoteStream = remote_.main();
   return r;
 }
 
@@ -736,78 +726,7 @@ void WebRtcMediaSession::close() {
     current_->close();
   }
   for (const auto& t : microphone_.tracks) t->stop();
-  remoteStreamsByMid_.clear();
-  remoteStream_.reset();
-  presentingParticipants_.clear();
-}
-
-// ---- remote video ----
-
-void WebRtcMediaSession::registerRemoteVideo(const pm::RemoteTrack& track) {
-  if (closed_) return;
-  auto stream = std::make_shared<RemoteStream>();
-  stream->id = track.streamIds.isEmpty()
-                   ? QStringLiteral("remote-video-") + (track.mid.isEmpty() ? QStringLiteral("x") : track.mid)
-                   : track.streamIds.first();
-  stream->frames = track.frames;
-  if (track.mid.isEmpty()) {
-    remoteStream_ = stream;
-  } else {
-    bool replaced = false;
-    for (auto& entry : remoteStreamsByMid_) {
-      if (entry.first == track.mid) {
-        entry.second = stream;
-        replaced = true;
-      }
-    }
-    if (!replaced) remoteStreamsByMid_.append({track.mid, stream});
-  }
-  receiveVideo_ = true;
-  notifyChanged();
-}
-
-void WebRtcMediaSession::applyRemoteVideoLayout(const QString& remoteSdp) {
-  const QString before = videoLayoutSignature();
-  participantsByMid_ = sip::videoParticipants(remoteSdp);
-  activeRemoteVideoMids_ = sip::activeVideoMids(remoteSdp);
-  const QSet<QString> slides = sip::slidesVideoMids(remoteSdp);
-  presentingParticipants_.clear();
-  for (auto it = participantsByMid_.constBegin(); it != participantsByMid_.constEnd(); ++it)
-    if (slides.contains(it.key()) && !presentingParticipants_.contains(it.value()))
-      presentingParticipants_ << it.value();
-  if (videoLayoutSignature() != before) notifyChanged();
-}
-
-RemoteVideoTiles WebRtcMediaSession::remoteVideoTiles() const {
-  RemoteVideoTiles tiles;
-  QSet<QString> seen;
-  RemoteStreamPtr mainCandidate;
-  for (const auto& [mid, stream] : remoteStreamsByMid_) {
-    const auto participant = participantsByMid_.constFind(mid);
-    if (participant == participantsByMid_.constEnd()) {
-      if (!mainCandidate) mainCandidate = stream;
-      continue;
-    }
-    if (!activeRemoteVideoMids_.contains(mid) || seen.contains(*participant)) continue;
-    seen.insert(*participant);
-    tiles.tiles.append({*participant, stream});
-  }
-  tiles.main = mainCandidate ? mainCandidate : remoteStream_;
-  return tiles;
-}
-
-QString WebRtcMediaSession::videoLayoutSignature() const {
-  QStringList parts;
-  for (const auto& [participant, stream] : remoteVideoTiles().tiles)
-    parts << participant + u':' +
-                 (presentingParticipants_.contains(participant) ? QStringLiteral("true") : QStringLiteral("false"));
-  return parts.join(u',');
-}
-
-void WebRtcMediaSession::setRemoteScreenShare(bool on) {
-  if (on == remoteSlides_) return;
-  remoteSlides_ = on;
-  notifyChanged();
+  remote_.clear();
 }
 
 void WebRtcMediaSession::notifyChanged() {

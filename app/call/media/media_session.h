@@ -13,6 +13,7 @@
 #include "app/call/media/audio_settings.h"
 #include "app/call/media/conference_room.h"
 #include "app/call/media/media_stats.h"
+#include "app/call/media/remote_video_layout.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/media/media_engine.h"
@@ -65,19 +66,6 @@ class IceGatherWaiter {
   QList<platform::Promise<void>> waiters_;
 };
 
-// A remote video stream: its frames for the renderer.
-struct RemoteStream {
-  QString id;
-  std::shared_ptr<platform::media::VideoFrameSource> frames;
-};
-using RemoteStreamPtr = std::shared_ptr<RemoteStream>;
-
-struct VideoParticipant {
-  QString participantId;
-  RemoteStreamPtr stream;
-  bool presenting = false;
-};
-
 struct VideoRoster {
   std::optional<platform::media::MediaStream> localStream;
   std::shared_ptr<platform::media::VideoFrameSource> localFrames;  // self view of localStream
@@ -89,11 +77,6 @@ struct VideoRoster {
   bool testPicture = false;
   QList<VideoParticipant> participants;
   std::optional<ConferenceRoom> room;  // the call's conference room (the engine adds it)
-};
-
-struct RemoteVideoTiles {
-  RemoteStreamPtr main;
-  QList<std::pair<QString, RemoteStreamPtr>> tiles;  // participant id, stream
 };
 
 class WebRtcMediaSession;
@@ -175,20 +158,16 @@ class WebRtcMediaSession : public QObject {
   bool hasCamera() const { return camera_.has_value(); }
   bool hasScreen() const { return screen_.has_value(); }
   bool receiveVideo() const { return receiveVideo_; }
-  bool remoteSlides() const { return remoteSlides_; }
+  // The far end's video streams and their layout.
+  const RemoteVideoLayout& remoteVideo() const { return remote_; }
 
-  // Remote video layout and gathering (the parts next to the SIP stack).
-  void applyRemoteVideoLayout(const QString& remoteSdp);
-  RemoteVideoTiles remoteVideoTiles() const;
-  QString videoLayoutSignature() const;
-  void setRemoteScreenShare(bool on);
+  // Gathering (the parts next to the SIP stack).
   void notifyChanged();
   std::shared_ptr<IceGatherWaiter> beginGathering(platform::media::PeerConnection* pc);
   void completeGathering(platform::media::PeerConnection* pc);
   void onIceCandidate(platform::media::PeerConnection* pc, const QString& candidate);
   void onIceGatheringState(platform::media::PeerConnection* pc, platform::media::IceGatheringState state);
   void onConnectionState(platform::media::PeerConnection* pc, platform::media::PeerConnectionState state);
-  void registerRemoteVideo(const platform::media::RemoteTrack& track);
 
  signals:
   void connectionStateChanged(tarn::types::MediaConnectionState state);
@@ -205,7 +184,6 @@ class WebRtcMediaSession : public QObject {
   QString withOwnOrigin(const QString& sdp);
   void dropPending();
   std::shared_ptr<platform::media::RtpTransceiver> videoTransceiver() const;
-  bool isParticipantMid(const QString& mid) const;
   void detachVideo();
   // Puts a video track on the video transceiver, or adds one; false when neither worked.
   bool attachVideo(const platform::media::MediaStream& stream);
@@ -226,12 +204,7 @@ class WebRtcMediaSession : public QObject {
   bool testPicture_ = false;
   std::optional<platform::media::MediaStream> screen_;
   bool cameraBeforeShare_ = false;
-  QList<std::pair<QString, RemoteStreamPtr>> remoteStreamsByMid_;  // insertion order
-  RemoteStreamPtr remoteStream_;
-  bool remoteSlides_ = false;
-  QSet<QString> activeRemoteVideoMids_;
-  QMap<QString, QString> participantsByMid_;
-  QList<QString> presentingParticipants_;
+  RemoteVideoLayout remote_;
   bool receiveVideo_ = false;
   platform::Promise<void> dtmfTail_;
   QString originId_;

@@ -266,7 +266,7 @@ TEST_F(MediaSessionPair, ScreenShareMarksSlidesAndBringsTheCameraBackAfterwards)
   call();
   const QString shared = a->peerConnection()->localDescription()->sdp;
   EXPECT_EQ(shared.count(QStringLiteral("a=content:slides")), 1);
-  EXPECT_TRUE(b->remoteSlides());
+  EXPECT_TRUE(b->remoteVideo().slides());
   ASSERT_TRUE(waitUntil([&] { return runTask(b->stats()).framesDecoded.value_or(0) > 3; }, 8s));
 
   runTask(a->setScreenShare(false), 5s);
@@ -274,7 +274,7 @@ TEST_F(MediaSessionPair, ScreenShareMarksSlidesAndBringsTheCameraBackAfterwards)
   EXPECT_TRUE(a->hasCamera());  // it was asked for during the share
   call();
   EXPECT_FALSE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=content:slides")));
-  EXPECT_FALSE(b->remoteSlides());
+  EXPECT_FALSE(b->remoteVideo().slides());
 }
 
 namespace {

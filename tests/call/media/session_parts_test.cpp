@@ -1,5 +1,5 @@
 // The pieces of the media session next to the SIP stack: values handed to the engine, the
-// gathering waiter and the remote video layout. A session with test sources, no network.
+// gathering waiter, and the remote video layout on its own. A session with test sources, no network.
 
 #include "app/call/media/media_session.h"
 #include "app/platform/async/fake_clock.h"
@@ -85,12 +85,6 @@ class SessionParts : public ::testing::Test {
   void SetUp() override {
     QObject::connect(s.get(), &WebRtcMediaSession::changed, [this] { ++changes; });
   }
-  void addRemote(const char* mid) {
-    pm::RemoteTrack t;
-    t.kind = pm::MediaKind::video;
-    t.mid = QString::fromUtf8(mid);
-    s->registerRemoteVideo(t);
-  }
 };
 
 TEST_F(SessionParts, OnlyTheFirstServerReflexiveOrRelayCandidateCompletesTheWaiter) {
@@ -134,47 +128,50 @@ QString section(const char* mid, const char* participant, const char* direction,
   if (slides) s += QStringLiteral("a=content:slides\r\n");
   return s;
 }
+void addRemote(RemoteVideoLayout& layout, const char* mid) {
+  pm::RemoteTrack t;
+  t.kind = pm::MediaKind::video;
+  t.mid = QString::fromUtf8(mid);
+  layout.add(t);
+}
 }  // namespace
 
-TEST_F(SessionParts, OneTilePerParticipantAndTheFirstStreamWins) {
-  s->applyRemoteVideoLayout(
+TEST(RemoteVideoLayoutTest, OneTilePerParticipantAndTheFirstStreamWins) {
+  RemoteVideoLayout layout;
+  layout.apply(
       videoSdp(section("v1", "p1", "sendonly") + section("v2", "p1", "sendrecv") + section("v3", nullptr, "sendrecv")));
-  addRemote("v1");
-  addRemote("v2");
-  addRemote("v3");
-  const RemoteVideoTiles tiles = s->remoteVideoTiles();
-  ASSERT_EQ(tiles.tiles.size(), 1);
-  EXPECT_EQ(tiles.tiles[0].first, QStringLiteral("p1"));
-  EXPECT_EQ(tiles.tiles[0].second->id, QStringLiteral("remote-video-v1"));
-  ASSERT_TRUE(tiles.main);
-  EXPECT_EQ(tiles.main->id, QStringLiteral("remote-video-v3"));
-  EXPECT_EQ(s->videoLayoutSignature(), QStringLiteral("p1:false"));
-  EXPECT_TRUE(s->receiveVideo());
+  addRemote(layout, "v1");
+  addRemote(layout, "v2");
+  addRemote(layout, "v3");
+  const QList<VideoParticipant> tiles = layout.participants();
+  ASSERT_EQ(tiles.size(), 1);
+  EXPECT_EQ(tiles[0].participantId, QStringLiteral("p1"));
+  EXPECT_EQ(tiles[0].stream->id, QStringLiteral("remote-video-v1"));
+  EXPECT_FALSE(tiles[0].presenting);
+  ASSERT_TRUE(layout.main());
+  EXPECT_EQ(layout.main()->id, QStringLiteral("remote-video-v3"));
 }
 
-TEST_F(SessionParts, ATileAppearsWhenItsSectionStartsSendingAndSameTilesSendNoChange) {
-  s->applyRemoteVideoLayout(videoSdp(section("v1", "p1", "recvonly") + section("v2", "p2", "sendrecv", false, 0)));
-  addRemote("v1");
-  addRemote("v2");
-  EXPECT_TRUE(s->remoteVideoTiles().tiles.isEmpty());
-  const int before = changes;
-  s->applyRemoteVideoLayout(
-      videoSdp(section("v1", "p1", "sendonly", true) + section("v2", "p2", "sendrecv", false, 0)));
-  EXPECT_EQ(s->videoLayoutSignature(), QStringLiteral("p1:true"));
-  EXPECT_EQ(changes, before + 1);
-  // Same tiles and sharing flags under other mids: no change event.
-  s->applyRemoteVideoLayout(videoSdp(section("v1", "p1", "sendrecv", true) + section("v9", "p2", "sendrecv")));
-  EXPECT_EQ(changes, before + 1);
+TEST(RemoteVideoLayoutTest, ATileAppearsWhenItsSectionStartsSendingAndSameTilesAreNoChange) {
+  RemoteVideoLayout layout;
+  layout.apply(videoSdp(section("v1", "p1", "recvonly") + section("v2", "p2", "sendrecv", false, 0)));
+  addRemote(layout, "v1");
+  addRemote(layout, "v2");
+  EXPECT_TRUE(layout.participants().isEmpty());
+  EXPECT_TRUE(
+      layout.apply(videoSdp(section("v1", "p1", "sendonly", true) + section("v2", "p2", "sendrecv", false, 0))));
+  ASSERT_EQ(layout.participants().size(), 1);
+  EXPECT_TRUE(layout.participants()[0].presenting);
+  // Same tiles and sharing flags under other mids: no change.
+  EXPECT_FALSE(layout.apply(videoSdp(section("v1", "p1", "sendrecv", true) + section("v9", "p2", "sendrecv"))));
 }
 
-TEST_F(SessionParts, RemoteScreenShareFlagPulsesOnlyOnChange) {
-  const int before = changes;
-  s->setRemoteScreenShare(false);
-  EXPECT_EQ(changes, before);
-  s->setRemoteScreenShare(true);
-  s->setRemoteScreenShare(true);
-  EXPECT_EQ(changes, before + 1);
-  EXPECT_TRUE(s->videoRoster().remoteSlides);
+TEST(RemoteVideoLayoutTest, TheSlidesFlagChangesOnlyOnChange) {
+  RemoteVideoLayout layout;
+  EXPECT_FALSE(layout.setSlides(false));
+  EXPECT_TRUE(layout.setSlides(true));
+  EXPECT_FALSE(layout.setSlides(true));
+  EXPECT_TRUE(layout.slides());
 }
 
 TEST_F(SessionParts, ClosedSessionRefusesCameraAndScreen) {
