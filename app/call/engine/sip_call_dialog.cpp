@@ -190,7 +190,7 @@ void SipCall::onInfo(const QString& contentType, const QString& body) {
     const platform::Millis now = engine_.clock().monotonic();
     if (lastKeyFrame_ && now - *lastKeyFrame_ < platform::Millis(1000)) return;
     lastKeyFrame_ = now;
-    media_->refreshVideoSender();
+    media_->video().refreshSender();
   } else if (type == QLatin1String(kMediaStateType)) {
     const auto state = parseMediaState(body);
     if (!state || (info_.remoteMuted == state->muted && info_.remoteVideoOff == state->videoOff)) return;

@@ -13,7 +13,8 @@ using namespace detail;
 QCoro::Task<void> SipCallVideo::enableCameraEarly() {
   auto self = call_.shared_from_this();
   if (!call_.media_) co_return;
-  QCoro::Task<bool> turning = stepRan([&] { return call_.media_->setVideo(true); }, "the call goes on without video");
+  QCoro::Task<bool> turning =
+      stepRan([&] { return call_.media_->video().setCamera(true); }, "the call goes on without video");
   if (co_await std::move(turning))
     call_.info_ = call_.info_.copyWith(changeOf([&](CallInfoChange& c) { c.video = true; }));
 }
@@ -70,14 +71,14 @@ QCoro::Task<void> SipCallVideo::cameraChange(bool on) {
   auto self = call_.shared_from_this();
   if (call_.info_.screenSharing) {
     // The camera takes the place of the shared screen.
-    auto camera = call_.media_->setVideo(on);
+    auto camera = call_.media_->video().setCamera(on);
     co_await std::move(camera);
     auto unshare = shareChange(false, std::nullopt);
     co_await std::move(unshare);
     co_return;
   }
   if (on == call_.info_.video) co_return;
-  auto camera = call_.media_->setVideo(on);
+  auto camera = call_.media_->video().setCamera(on);
   co_await std::move(camera);
   auto idle = call_.waitRenegotiationIdle();
   co_await std::move(idle);
@@ -88,8 +89,8 @@ QCoro::Task<void> SipCallVideo::cameraChange(bool on) {
   }
   if (call_.closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("call ended"));
   if (!ok) {
-    QCoro::Task<bool> undoing =
-        stepRan([&] { return call_.media_->setVideo(!on); }, "video could not be put back after a refused change");
+    QCoro::Task<bool> undoing = stepRan([&] { return call_.media_->video().setCamera(!on); },
+                                        "video could not be put back after a refused change");
     co_await std::move(undoing);
     throw SipEngineException(SipEngineErrorKind::videoFailed);
   }
@@ -113,7 +114,7 @@ QCoro::Task<void> SipCallVideo::shareChange(bool on, std::optional<QString> sour
   call_.requireActive();
   if (on == call_.info_.screenSharing) co_return;
   auto self = call_.shared_from_this();
-  auto sharing = call_.media_->setScreenShare(on, sourceId);
+  auto sharing = call_.media_->video().setScreenShare(on, sourceId);
   co_await std::move(sharing);
   auto idle = call_.waitRenegotiationIdle();
   co_await std::move(idle);
@@ -132,7 +133,7 @@ QCoro::Task<void> SipCallVideo::shareChange(bool on, std::optional<QString> sour
     co_return;
   }
   if (!call_.closed_) {
-    QCoro::Task<bool> undoing = stepRan([&] { return call_.media_->setScreenShare(!on, std::nullopt); },
+    QCoro::Task<bool> undoing = stepRan([&] { return call_.media_->video().setScreenShare(!on, std::nullopt); },
                                         "screen share could not be put back after a refused change");
     co_await std::move(undoing);
   }

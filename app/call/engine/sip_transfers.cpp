@@ -12,8 +12,8 @@
 
 namespace tarn::call {
 
-using sip::SessionState;
 using detail::warnedStep;
+using sip::SessionState;
 
 std::shared_ptr<SipCall> SipTransfers::replacedCall(const sip::ReplacesId& id) const {
   for (const auto& c : engine_.calls_) {
@@ -34,7 +34,7 @@ QCoro::Task<void> SipTransfers::takeOver(std::shared_ptr<SipCall> call, std::sha
 }
 
 bool SipTransfers::takeTransfer(std::shared_ptr<SipCall> call, const sip::ReferTarget& target,
-                                   const std::optional<QString>& referredBy) {
+                                const std::optional<QString>& referredBy) {
   if (!engine_.agent_ || !engine_.account_ || call->isClosed()) return false;
   if (call->info().state != CallState::active && call->info().state != CallState::held) return false;
   QList<std::pair<QString, QString>> headers;
@@ -62,7 +62,7 @@ bool SipTransfers::takeTransfer(std::shared_ptr<SipCall> call, const sip::ReferT
 }
 
 QCoro::Task<void> SipTransfers::followTransfer(std::shared_ptr<SipCall> referring, QString uri,
-                                                  QList<std::pair<QString, QString>> headers) {
+                                               QList<std::pair<QString, QString>> headers) {
   const QPointer<WebRtcSipEngine> self(&engine_);
   auto referrer = referring->dialogPtr();
   platform::Promise<int> outcome;
@@ -70,14 +70,16 @@ QCoro::Task<void> SipTransfers::followTransfer(std::shared_ptr<SipCall> referrin
   QCoro::Task<platform::Outcome<int>> calling = platform::outcomeOf([&]() -> QCoro::Task<int> {
     if (!engine_.agent_ || !engine_.account_) throw SipEngineException(SipEngineErrorKind::notStarted);
     const QString domain = engine_.account_->domain;
-    auto dialog = sip::InviteSession::outgoing(*engine_.agent_, uri, headers,
-                                               [domain](const QString& t) { return WebRtcSipEngine::normalizeTarget(t, domain); });
-    const QString id = dialog->callId();
-    watch = QObject::connect(&engine_, &WebRtcSipEngine::callUpdated, &engine_, [id, outcome](const CallInfo& c) mutable {
-      if (c.id != id) return;
-      if (c.state == CallState::active) outcome.resolve(200);
-      if (c.state == CallState::ended) outcome.resolve(c.sipCode.value_or(503));
+    auto dialog = sip::InviteSession::outgoing(*engine_.agent_, uri, headers, [domain](const QString& t) {
+      return WebRtcSipEngine::normalizeTarget(t, domain);
     });
+    const QString id = dialog->callId();
+    watch =
+        QObject::connect(&engine_, &WebRtcSipEngine::callUpdated, &engine_, [id, outcome](const CallInfo& c) mutable {
+          if (c.id != id) return;
+          if (c.state == CallState::active) outcome.resolve(200);
+          if (c.state == CallState::ended) outcome.resolve(c.sipCode.value_or(503));
+        });
     auto starting = engine_.startCall(dialog, false);
     co_await std::move(starting);
     co_return co_await outcome;
@@ -128,20 +130,21 @@ QCoro::Task<TransferOutcome> SipTransfers::attendedTransfer(QString callId, QStr
 }
 
 QCoro::Task<TransferOutcome> SipTransfers::referWith(std::shared_ptr<SipCall> call, QString target,
-                                                        std::shared_ptr<SipCall> replaces, bool reportNeeded) {
+                                                     std::shared_ptr<SipCall> replaces, bool reportNeeded) {
   if (call->dialog().state() != SessionState::confirmed ||
       (call->info().state != CallState::active && call->info().state != CallState::held))
     throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("not in a call"));
   // The first final progress report, or none when no report comes within the wait.
   platform::Promise<std::optional<int>> report;
   auto dialog = call->dialogPtr();
-  const auto onStatus = QObject::connect(dialog.get(), &sip::InviteSession::referStatus, &engine_, [report](int s) mutable {
-    if (s >= 200) report.resolve(s);
-  });
+  const auto onStatus =
+      QObject::connect(dialog.get(), &sip::InviteSession::referStatus, &engine_, [report](int s) mutable {
+        if (s >= 200) report.resolve(s);
+      });
   const auto onEnd = QObject::connect(dialog.get(), &sip::InviteSession::referStatusesEnded, &engine_,
-                             [report]() mutable { report.resolve(std::nullopt); });
-  platform::Timer limit =
-      engine_.timers().singleShot(WebRtcSipEngine::kTransferReportWait, [report]() mutable { report.resolve(std::nullopt); });
+                                      [report]() mutable { report.resolve(std::nullopt); });
+  platform::Timer limit = engine_.timers().singleShot(WebRtcSipEngine::kTransferReportWait,
+                                                      [report]() mutable { report.resolve(std::nullopt); });
   int status = 0;
   bool badTarget = false;
   try {

@@ -447,7 +447,7 @@ QCoro::Task<void> WebRtcSipEngine::shareScreen(QString callId, bool on, std::opt
 void WebRtcSipEngine::switchCamera(const QString& callId) {
   auto call = lookup(callId);
   if (!call->media()) throw SipEngineException(SipEngineErrorKind::cameraUnavailable, QStringLiteral("no media"));
-  platform::detach(call->media()->switchCamera(), QStringLiteral("switch camera"));
+  platform::detach(call->media()->video().switchCamera(), QStringLiteral("switch camera"));
 }
 
 VideoRoster WebRtcSipEngine::videoRoster(const QString& callId) const {

@@ -1,4 +1,5 @@
 #include "app/call/media/media_session.h"
+#include "app/call/media/media_session_steps.h"
 
 #include "app/platform/async/detach.h"
 #include "app/platform/async/outcome.h"
@@ -18,44 +19,7 @@ namespace tarn::call {
 
 namespace pm = platform::media;
 using platform::Millis;
-
-namespace {
-
-// A call goes on past a failed best-effort media step (closing a retired connection, a
-// rollback, a device preference); the step gets a debug line.
-void skipped(const char* step, const std::exception_ptr& failure = std::current_exception()) {
-  qDebug().noquote() << "[media]" << step << "failed, going on:" << platform::describeError(failure);
-}
-
-// A best-effort step on the media engine; whether it went through.
-template <typename F>
-bool ranOrSkipped(const char* step, F run) {
-  try {
-    run();
-    return true;
-  } catch (...) {
-    skipped(step);
-    return false;
-  }
-}
-
-// The same for a step that waits.
-template <typename F>
-QCoro::Task<bool> awaitedOrSkipped(const char* step, F run) {
-  return platform::stepOrTell(std::move(run), [step](const std::exception_ptr& e) { skipped(step, e); });
-}
-
-// What the media engine gives for a device, its failure read as this device's `kind`.
-template <typename F>
-auto deviceOr(SipEngineErrorKind kind, F open) -> decltype(open()) {
-  try {
-    return open();
-  } catch (const std::exception& e) {
-    throw SipEngineException(kind, QString::fromUtf8(e.what()));
-  }
-}
-
-}  // namespace
+using namespace detail;
 
 // ---- values handed to the engine ----
 
@@ -279,7 +243,7 @@ std::unique_ptr<pm::PeerConnection> WebRtcMediaSession::buildPeerConnection() {
           break;
         }
   }
-  const auto& video = screen_ ? screen_ : camera_;
+  const auto& video = video_.sent();
   if (video && !video->videoTracks().isEmpty()) {
     auto t = pc->addTrack(video->videoTracks().first(), video->id);
     t->setMaxBitrate(5000000);
@@ -302,7 +266,7 @@ void WebRtcMediaSession::dropPending() {
 void WebRtcMediaSession::setDirections(pm::PeerConnection* pc, bool hold) {
   for (const auto& t : pc->transceivers()) {
     if (remote_.isParticipantMid(t->mid())) continue;
-    const bool sends = t->kind() == pm::MediaKind::audio || camera_ || screen_;
+    const bool sends = t->kind() == pm::MediaKind::audio || video_.sent().has_value();
     t->setDirection(hold ? (sends ? pm::Direction::sendonly : pm::Direction::inactive)
                          : (sends ? pm::Direction::sendrecv : pm::Direction::recvonly));
   }
@@ -414,7 +378,7 @@ QCoro::Task<QString> WebRtcMediaSession::createOffer(bool hold, bool restartIce)
   options.offerToReceiveVideo = receiveVideo_;
   const pm::RtcSessionDescription offer = co_await target->createOffer(options);
   const sip::SessionDescription raw{offer.sdp, QStringLiteral("offer")};
-  const sip::SessionDescription munged = sip::mungeLocalDescription(raw, screen_.has_value());
+  const sip::SessionDescription munged = sip::mungeLocalDescription(raw, video_.hasScreen());
   const pm::RtcSessionDescription local{pm::SdpType::offer, munged.sdp};
   co_await target->setLocalDescription(local);
   const QString text = co_await waitForCandidates(target, waiter);
@@ -453,7 +417,7 @@ QCoro::Task<QString> WebRtcMediaSession::answerOffer(QString offer) {
   auto waiter = beginGathering(target);
   const pm::RtcSessionDescription answer = co_await target->createAnswer();
   const sip::SessionDescription raw{answer.sdp, QStringLiteral("answer")};
-  const sip::SessionDescription munged = sip::mungeLocalDescription(raw, screen_.has_value());
+  const sip::SessionDescription munged = sip::mungeLocalDescription(raw, video_.hasScreen());
   const pm::RtcSessionDescription local{pm::SdpType::answer, munged.sdp};
   co_await target->setLocalDescription(local);
   const QString text = withOwnOrigin(co_await waitForCandidates(target, waiter));
@@ -496,151 +460,6 @@ QCoro::Task<void> WebRtcMediaSession::rollback() {
   co_await std::move(rolling);
 }
 
-std::shared_ptr<pm::RtpTransceiver> WebRtcMediaSession::videoTransceiver() const {
-  if (!current_) return {};
-  for (const auto& t : current_->transceivers())
-    if (t->kind() == pm::MediaKind::video && !remote_.isParticipantMid(t->mid())) return t;
-  return {};
-}
-
-void WebRtcMediaSession::detachVideo() {
-  if (auto t = videoTransceiver()) {
-    ranOrSkipped("detaching the camera", [&] {
-      t->replaceTrack({});
-      t->setDirection(pm::Direction::recvonly);
-    });
-  }
-}
-
-bool WebRtcMediaSession::attachVideo(const pm::MediaStream& stream) {
-  const auto track = stream.videoTracks().first();
-  std::shared_ptr<pm::RtpTransceiver> t = videoTransceiver();
-  const bool attached = ranOrSkipped("attaching the video", [&] {
-    if (t && t->replaceTrack(track)) {
-      t->setDirection(pm::Direction::sendrecv);
-    } else if (!remote_.hasParticipants()) {
-      t = current_->addTrack(track, stream.id);
-    } else {
-      t = current_->addTransceiver(pm::MediaKind::video, pm::Direction::sendrecv, track, stream.id);
-    }
-  });
-  if (!attached || !t) return false;
-  t->setMaxBitrate(5000000);
-  return true;
-}
-
-QCoro::Task<void> WebRtcMediaSession::turnCameraOn() {
-  const QString cameraId = co_await factory_->preferredCameraId();
-  if (closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
-  pm::VideoConstraints c;
-  c.deviceId = cameraId;
-  // Without any camera the call still shows that video works: a moving test picture, which the
-  // video views say is one.
-  bool testPicture = factory_->engineOptions().sources == pm::EngineOptions::Sources::test;
-  if (!testPicture && cameraId.isEmpty()) {
-    const auto devices = pm::MediaEngine::enumerateDevices();
-    testPicture = std::none_of(devices.begin(), devices.end(),
-                               [](const pm::MediaDeviceInfo& d) { return d.kind == u"videoinput"; });
-    if (testPicture) c.deviceId = QString::fromLatin1(pm::kTestPictureCamera);
-  }
-  const pm::MediaStream stream =
-      deviceOr(SipEngineErrorKind::cameraUnavailable, [&] { return engine_->getUserMedia(std::nullopt, c); });
-  auto dispose = [&] {
-    for (const auto& t : stream.tracks) t->stop();
-  };
-  if (stream.videoTracks().isEmpty()) {
-    dispose();
-    throw SipEngineException(SipEngineErrorKind::cameraUnavailable, QStringLiteral("no video track"));
-  }
-  if (closed_) {
-    dispose();
-    throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
-  }
-  if (!attachVideo(stream)) {
-    dispose();
-    throw SipEngineException(SipEngineErrorKind::cameraUnavailable,
-                             QStringLiteral("the camera track could not be sent"));
-  }
-  camera_ = stream;
-  frontCamera_ = true;
-  testPicture_ = testPicture;
-  receiveVideo_ = true;
-  notifyChanged();
-}
-
-QCoro::Task<void> WebRtcMediaSession::setVideo(bool on) {
-  if (on && closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
-  if (screen_) {
-    cameraBeforeShare_ = on;
-    co_return;
-  }
-  if (!on) {
-    if (!camera_) co_return;
-    auto stream = std::move(*camera_);
-    camera_.reset();
-    detachVideo();
-    for (const auto& t : stream.tracks) t->stop();
-    notifyChanged();
-    co_return;
-  }
-  if (camera_) co_return;
-  co_await turnCameraOn();
-}
-
-QCoro::Task<void> WebRtcMediaSession::switchCamera() {
-  if (!camera_ || camera_->videoTracks().isEmpty())
-    throw SipEngineException(SipEngineErrorKind::cameraUnavailable, QStringLiteral("no camera track"));
-  frontCamera_ = deviceOr(SipEngineErrorKind::cameraUnavailable,
-                          [&] { return engine_->switchCamera(camera_->videoTracks().first()); });
-  notifyChanged();
-  co_return;
-}
-
-QCoro::Task<void> WebRtcMediaSession::setScreenShare(bool on, std::optional<QString> sourceId) {
-  if (on && closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
-  if (!on) {
-    if (!screen_) co_return;
-    auto stream = std::move(*screen_);
-    screen_.reset();
-    if (cameraBeforeShare_) {
-      cameraBeforeShare_ = false;
-      QCoro::Task<bool> turning =
-          awaitedOrSkipped("turning the camera on; the video is detached", [this] { return turnCameraOn(); });
-      if (!co_await std::move(turning)) detachVideo();
-    } else {
-      detachVideo();
-    }
-    for (const auto& t : stream.tracks) t->stop();
-    notifyChanged();
-    co_return;
-  }
-  if (screen_) co_return;
-  // The desktop grants screen capture without a prompt of its own.
-  pm::DisplayConstraints c;
-  if (sourceId) c.sourceId = *sourceId;
-  c.frameRate = 30;
-  pm::MediaStream stream =
-      deviceOr(SipEngineErrorKind::screenShareUnavailable, [&] { return engine_->getDisplayMedia(c); });
-  if (stream.videoTracks().isEmpty()) {
-    for (const auto& t : stream.tracks) t->stop();
-    throw SipEngineException(SipEngineErrorKind::screenShareUnavailable, QStringLiteral("no video track"));
-  }
-  cameraBeforeShare_ = camera_.has_value();
-  auto asideCamera = std::move(camera_);
-  camera_.reset();
-  if (!attachVideo(stream)) {
-    camera_ = std::move(asideCamera);
-    for (const auto& t : stream.tracks) t->stop();
-    throw SipEngineException(SipEngineErrorKind::screenShareUnavailable,
-                             QStringLiteral("the screen track could not be sent"));
-  }
-  if (asideCamera)
-    for (const auto& t : asideCamera->tracks) t->stop();
-  screen_ = stream;
-  receiveVideo_ = true;
-  notifyChanged();
-}
-
 void WebRtcMediaSession::setMuted(bool muted) {
   for (const auto& t : microphone_.tracks)
     if (t->enabled() == muted) t->setEnabled(!muted);
@@ -649,14 +468,6 @@ void WebRtcMediaSession::setMuted(bool muted) {
 void WebRtcMediaSession::restartCapture(bool muted) {
   for (const auto& t : microphone_.tracks) t->setEnabled(false);
   setMuted(muted);
-}
-
-void WebRtcMediaSession::refreshVideoSender() {
-  if (!camera_ && !screen_) return;
-  if (auto t = videoTransceiver()) {
-    t->setActive(false);
-    t->setActive(true);
-  }
 }
 
 QCoro::Task<void> WebRtcMediaSession::sendDtmf(QString tones, std::optional<int> toneDurationMs) {
@@ -691,13 +502,8 @@ void WebRtcMediaSession::updateIceServers(const QList<IceServerConfig>& servers)
 
 VideoRoster WebRtcMediaSession::videoRoster() const {
   VideoRoster r;
-  r.localStream = screen_ ? screen_ : camera_;
-  if (r.localStream && !r.localStream->videoTracks().isEmpty())
-    r.localFrames = engine_->preview(r.localStream->videoTracks().first());
-  r.screenSharing = screen_.has_value();
-  r.frontCamera = frontCamera_;
+  video_.fillRoster(r);
   r.remoteSlides = remote_.slides();
-  r.testPicture = camera_.has_value() && !screen_ && testPicture_;
   r.participants = remote_.participants();
   r.fallbackRemoteStream = remote_.main();
   return r;
@@ -715,11 +521,7 @@ QCoro::Task<MediaStats> WebRtcMediaSession::stats() {
 void WebRtcMediaSession::close() {
   if (closed_) return;
   closed_ = true;
-  for (auto* s : {&camera_, &screen_}) {
-    if (!*s) continue;
-    for (const auto& t : (*s)->tracks) t->stop();
-    s->reset();
-  }
+  video_.close();
   dropPending();
   if (current_) {
     current_->disconnect(this);

@@ -12,6 +12,7 @@
 #include "app/call/engine/call_errors.h"
 #include "app/call/media/audio_settings.h"
 #include "app/call/media/conference_room.h"
+#include "app/call/media/local_video.h"
 #include "app/call/media/media_stats.h"
 #include "app/call/media/remote_video_layout.h"
 #include "app/platform/async/clock.h"
@@ -121,12 +122,8 @@ class WebRtcMediaSession : public QObject {
   QCoro::Task<QString> answerOffer(QString offer);
   QCoro::Task<void> applyAnswer(QString answer, bool provisional = false);
   QCoro::Task<void> rollback();  // never throws
-  QCoro::Task<void> setVideo(bool on);
-  QCoro::Task<void> switchCamera();
-  QCoro::Task<void> setScreenShare(bool on, std::optional<QString> sourceId = std::nullopt);
   void setMuted(bool muted);
   void restartCapture(bool muted);
-  void refreshVideoSender();
   QCoro::Task<void> sendDtmf(QString tones, std::optional<int> toneDurationMs = std::nullopt);
   void updateIceServers(const QList<IceServerConfig>& servers);
   // Moves the far end's audio to another output device ("" the system default); false when
@@ -155,11 +152,12 @@ class WebRtcMediaSession : public QObject {
   const platform::media::MediaStream& microphoneStream() const { return microphone_; }
   // No microphone could be opened, or it failed: the call sends silence.
   bool microphoneMissing() const;
-  bool hasCamera() const { return camera_.has_value(); }
-  bool hasScreen() const { return screen_.has_value(); }
   bool receiveVideo() const { return receiveVideo_; }
   // The far end's video streams and their layout.
   const RemoteVideoLayout& remoteVideo() const { return remote_; }
+  // The camera or the shared screen the call sends.
+  LocalVideo& video() { return video_; }
+  const LocalVideo& video() const { return video_; }
 
   // Gathering (the parts next to the SIP stack).
   void notifyChanged();
@@ -174,6 +172,7 @@ class WebRtcMediaSession : public QObject {
   void changed();
 
  private:
+  friend class LocalVideo;
   static QList<WebRtcMediaSession*>& openSessions();
   std::unique_ptr<platform::media::PeerConnection> buildPeerConnection();
   void setDirections(platform::media::PeerConnection* pc, bool hold);
@@ -183,11 +182,6 @@ class WebRtcMediaSession : public QObject {
   // each changed description (RFC 3264 5, 8).
   QString withOwnOrigin(const QString& sdp);
   void dropPending();
-  std::shared_ptr<platform::media::RtpTransceiver> videoTransceiver() const;
-  void detachVideo();
-  // Puts a video track on the video transceiver, or adds one; false when neither worked.
-  bool attachVideo(const platform::media::MediaStream& stream);
-  QCoro::Task<void> turnCameraOn();
 
   MediaSessionFactory* factory_;
   QVariantMap configuration_;
@@ -199,11 +193,7 @@ class WebRtcMediaSession : public QObject {
   std::shared_ptr<IceGatherWaiter> gatherWaiter_;
   platform::media::PeerConnection* gatherPeerConnection_ = nullptr;
   bool relayCandidateSeen_ = false;
-  std::optional<platform::media::MediaStream> camera_;
-  bool frontCamera_ = true;
-  bool testPicture_ = false;
-  std::optional<platform::media::MediaStream> screen_;
-  bool cameraBeforeShare_ = false;
+  LocalVideo video_{*this};
   RemoteVideoLayout remote_;
   bool receiveVideo_ = false;
   platform::Promise<void> dtmfTail_;

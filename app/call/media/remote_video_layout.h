@@ -55,7 +55,7 @@ class RemoteVideoLayout {
   QString signature() const;
 
   QList<std::pair<QString, RemoteStreamPtr>> streamsByMid_;  // insertion order
-  RemoteStreamPtr unnamed_;                                   // a track without a mid
+  RemoteStreamPtr unnamed_;                                  // a track without a mid
   bool slides_ = false;
   QSet<QString> activeMids_;
   QMap<QString, QString> participantsByMid_;

@@ -225,7 +225,7 @@ TEST_F(MediaSessionPair, CloseTwiceIsHarmlessAndDtmfAfterCloseDoesNothing) {
   a->close();
   EXPECT_TRUE(a->isClosed());
   runTask(a->sendDtmf(QStringLiteral("1")), 2s);
-  EXPECT_THROW(runTask(a->setVideo(true)), SipEngineException);
+  EXPECT_THROW(runTask(a->video().setCamera(true)), SipEngineException);
 }
 
 TEST_F(MediaSessionPair, CameraTurnedOnMidCallReachesTheFarEnd) {
@@ -233,8 +233,8 @@ TEST_F(MediaSessionPair, CameraTurnedOnMidCallReachesTheFarEnd) {
   ASSERT_TRUE(connected());
   int changes = 0;
   QObject::connect(b.get(), &WebRtcMediaSession::changed, [&] { ++changes; });
-  runTask(a->setVideo(true), 5s);
-  EXPECT_TRUE(a->hasCamera());
+  runTask(a->video().setCamera(true), 5s);
+  EXPECT_TRUE(a->video().hasCamera());
   EXPECT_TRUE(a->videoRoster().localStream.has_value());
   call();
   EXPECT_TRUE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("m=video")));
@@ -251,27 +251,27 @@ TEST_F(MediaSessionPair, CameraTurnedOnMidCallReachesTheFarEnd) {
   EXPECT_TRUE(b->receiveVideo());
   // Audio goes on beside the video.
   EXPECT_TRUE(hears(*b, 440));
-  runTask(a->setVideo(false), 5s);
-  EXPECT_FALSE(a->hasCamera());
+  runTask(a->video().setCamera(false), 5s);
+  EXPECT_FALSE(a->video().hasCamera());
 }
 
 TEST_F(MediaSessionPair, ScreenShareMarksSlidesAndBringsTheCameraBackAfterwards) {
   call();
   ASSERT_TRUE(connected());
-  runTask(a->setScreenShare(true), 5s);
-  EXPECT_TRUE(a->hasScreen());
+  runTask(a->video().setScreenShare(true), 5s);
+  EXPECT_TRUE(a->video().hasScreen());
   EXPECT_TRUE(a->videoRoster().screenSharing);
-  runTask(a->setVideo(true), 5s);  // while sharing, only remembered
-  EXPECT_FALSE(a->hasCamera());
+  runTask(a->video().setCamera(true), 5s);  // while sharing, only remembered
+  EXPECT_FALSE(a->video().hasCamera());
   call();
   const QString shared = a->peerConnection()->localDescription()->sdp;
   EXPECT_EQ(shared.count(QStringLiteral("a=content:slides")), 1);
   EXPECT_TRUE(b->remoteVideo().slides());
   ASSERT_TRUE(waitUntil([&] { return runTask(b->stats()).framesDecoded.value_or(0) > 3; }, 8s));
 
-  runTask(a->setScreenShare(false), 5s);
-  EXPECT_FALSE(a->hasScreen());
-  EXPECT_TRUE(a->hasCamera());  // it was asked for during the share
+  runTask(a->video().setScreenShare(false), 5s);
+  EXPECT_FALSE(a->video().hasScreen());
+  EXPECT_TRUE(a->video().hasCamera());  // it was asked for during the share
   call();
   EXPECT_FALSE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=content:slides")));
   EXPECT_FALSE(b->remoteVideo().slides());

@@ -176,9 +176,9 @@ TEST(RemoteVideoLayoutTest, TheSlidesFlagChangesOnlyOnChange) {
 
 TEST_F(SessionParts, ClosedSessionRefusesCameraAndScreen) {
   s->close();
-  EXPECT_THROW(runTask(s->setVideo(true)), SipEngineException);
-  EXPECT_THROW(runTask(s->setScreenShare(true)), SipEngineException);
-  runTask(s->setVideo(false));  // turning off is harmless
+  EXPECT_THROW(runTask(s->video().setCamera(true)), SipEngineException);
+  EXPECT_THROW(runTask(s->video().setScreenShare(true)), SipEngineException);
+  runTask(s->video().setCamera(false));  // turning off is harmless
   s->close();
 }
 
