@@ -43,11 +43,14 @@ bool isNotFound(const std::exception_ptr& e) {
   return h && h->response && h->response->statusCode == 404;
 }
 
-QString deviceTag() { return core::currentLocaleTag().value_or(QLocale().name()); }
-
 }  // namespace
 
-CaptionsPanelState::CaptionsPanelState(QObject* parent) : platform::ViewModel(parent), lines_(rowModel()) {}
+QString deviceLanguageTag() { return core::currentLocaleTag().value_or(QLocale().name()); }
+
+CaptionsPanelState::CaptionsPanelState(QObject* parent)
+    : platform::ViewModel(parent), lines_(rowModel()), language_(new CaptionLanguageChoice(*this)) {
+  connect(this, &CaptionsPanelState::changed, language_, &CaptionLanguageChoice::redraw);
+}
 
 CaptionsPanelState::~CaptionsPanelState() {
   *alive_ = false;
@@ -148,20 +151,6 @@ std::optional<QString> CaptionsPanelState::requestedLanguage() const {
   return std::nullopt;
 }
 
-QString CaptionsPanelState::languageShort() const {
-  std::optional<QString> shown = captions_ ? captions_->state().detectedLanguage : std::nullopt;
-  const std::optional<QString> requested = requestedLanguage();
-  if (!shown && requested && *requested != u"auto") shown = requested;
-  return shown ? captionLanguageShortLabel(*shown) : text(QStringLiteral("app.captions.language_auto"));
-}
-
-QString CaptionsPanelState::languageTip() const {
-  std::optional<QString> shown = captions_ ? captions_->state().detectedLanguage : std::nullopt;
-  const std::optional<QString> requested = requestedLanguage();
-  if (!shown && requested && *requested != u"auto") shown = requested;
-  return shown ? captionLanguageName(*shown) : text(QStringLiteral("app.captions.language_auto"));
-}
-
 QString CaptionsPanelState::textSizeLabel() const {
   const int size = controller_ ? controller_->textSize() : 0;
   static const QString names[] = {QStringLiteral("app.captions.size_normal"), QStringLiteral("app.captions.size_large"),
@@ -207,16 +196,6 @@ bool CaptionsPanelState::saveOffered() const {
   return controller_ && controller_->options() && controller_->options()->saveTranscript;
 }
 
-bool CaptionsPanelState::pickerSwitchShown() const {
-  return controller_ && controller_->options() && controller_->options()->onDevice && controller_->options()->server;
-}
-
-QVariantList CaptionsPanelState::pickerRows() const {
-  if (!pickerOpen_) return {};
-  const bool offerAuto = controller_ && controller_->options() && controller_->options()->server;
-  return captionPickerRows(pickerCurrent_, offerAuto, [this](const QString& key) { return text(key); });
-}
-
 void CaptionsPanelState::say(const QString& key) {
   message_ = key.isEmpty() ? QString() : text(key);
   emit changed();
@@ -225,7 +204,7 @@ void CaptionsPanelState::say(const QString& key) {
 void CaptionsPanelState::toggle() {
   const std::optional<CallInfo> c = call();
   if (!controller_ || !c) return;
-  platform::detach(controller_->toggle(*c, deviceTag()), QStringLiteral("captions toggle"));
+  platform::detach(controller_->toggle(*c, deviceLanguageTag()), QStringLiteral("captions toggle"));
 }
 
 void CaptionsPanelState::stop() {
@@ -239,7 +218,7 @@ void CaptionsPanelState::close() {
 void CaptionsPanelState::retry() {
   const std::optional<CallInfo> c = call();
   if (!controller_ || !c || !showRetry()) return;
-  const QString language = captions_->state().language.value_or(captionLanguageFor(deviceTag()));
+  const QString language = captions_->state().language.value_or(captionLanguageFor(deviceLanguageTag()));
   platform::detach(controller_->start(*c, language), QStringLiteral("captions retry"));
 }
 
@@ -312,60 +291,6 @@ QCoro::Task<CaptionsPanelState::NoteSave> CaptionsPanelState::appendToNote(QStri
     co_await std::move(waiting);
   }
   co_return NoteSave::failed;
-}
-
-void CaptionsPanelState::openPicker() {
-  if (!controller_) return;
-  const std::shared_ptr<bool> alive = alive_;
-  platform::detach(
-      [](CaptionsPanelState* self, std::shared_ptr<bool> alive,
-         std::shared_ptr<CaptionsController> c) -> QCoro::Task<void> {
-        std::optional<QString> current = self->captions_ ? self->captions_->state().language : std::nullopt;
-        if (!current) {
-          QCoro::Task<QString> resolving = c->resolveLanguage(captionLanguageFor(deviceTag()));
-          const QString resolved = co_await std::move(resolving);
-          if (!*alive) co_return;
-          current = resolved;
-        }
-        self->pickerCurrent_ = *current;
-        self->pickerUseServer_ = self->captions_ && self->captions_->state().source == CaptionSource::server;
-        self->pickerOpen_ = true;
-        emit self->changed();
-      }(this, alive, controller_),
-      QStringLiteral("captions picker"));
-}
-
-void CaptionsPanelState::setPickerUseServer(bool on) {
-  if (pickerUseServer_ == on) return;
-  pickerUseServer_ = on;
-  emit changed();
-}
-
-void CaptionsPanelState::closePicker() {
-  if (!pickerOpen_) return;
-  pickerOpen_ = false;
-  emit changed();
-}
-
-void CaptionsPanelState::choosePickerRow(const QString& tag) {
-  if (!pickerOpen_) return;
-  const bool useServer = tag == u"auto" ? true : pickerUseServer_;
-  pickerOpen_ = false;
-  emit changed();
-  const std::optional<CallInfo> c = call();
-  if (!controller_ || !c) return;
-  controller_->setLanguage(tag);
-  platform::detach(
-      [](QPointer<LiveCaptions> captions, std::shared_ptr<CaptionsController> controller, CallInfo call, QString tag,
-         bool useServer) -> QCoro::Task<void> {
-        if (captions) {
-          QCoro::Task<void> stopping = captions->stop(std::nullopt, true);
-          co_await std::move(stopping);
-        }
-        QCoro::Task<void> starting = controller->start(call, tag, useServer);
-        co_await std::move(starting);
-      }(captions_, controller_, *c, tag, useServer),
-      QStringLiteral("captions language"));
 }
 
 }  // namespace tarn::call::captions

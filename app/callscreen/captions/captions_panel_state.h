@@ -1,13 +1,14 @@
 #pragma once
 // CaptionsPanelState: the captions panel of one call as a QML object (set callId). It follows
 // the call's LiveCaptions and says what the panel shows: the phase chip, the source mark, the
-// language button, the text size, the notices, the problem with its retry, and the lines
-// newest first in speaker groups, each with its style. Its actions start, stop and restart
-// captions, copy the transcript, append it to the call's note and run the language picker.
+// text size, the notices, the problem with its retry, and the lines newest first in speaker
+// groups, each with its style. Its actions start, stop and restart captions, copy the
+// transcript and append it to the call's note; the language is its part `language`.
 // "present" is false while the panel takes no space.
 // Threading: event loop only.
 
 #include "app/call/public/captions.h"
+#include "app/callscreen/captions/caption_language_choice.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
@@ -32,9 +33,6 @@ class CaptionsPanelState : public platform::ViewModel {
   Q_PROPERTY(QString phaseText READ phaseText NOTIFY changed)
   Q_PROPERTY(QString sourceMark READ sourceMark NOTIFY changed)  // "", "device", "server"
   Q_PROPERTY(QString sourceTip READ sourceTip NOTIFY changed)
-  Q_PROPERTY(bool languageKnown READ languageKnown NOTIFY changed)
-  Q_PROPERTY(QString languageShort READ languageShort NOTIFY changed)
-  Q_PROPERTY(QString languageTip READ languageTip NOTIFY changed)
   Q_PROPERTY(QString textSizeLabel READ textSizeLabel NOTIFY changed)
   Q_PROPERTY(QStringList notices READ notices NOTIFY changed)
   Q_PROPERTY(QString problemText READ problemText NOTIFY changed)
@@ -45,11 +43,7 @@ class CaptionsPanelState : public platform::ViewModel {
   Q_PROPERTY(bool saveOffered READ saveOffered NOTIFY changed)
   Q_PROPERTY(QString message READ message NOTIFY changed)
   Q_PROPERTY(QObject* lines READ linesObject CONSTANT)
-  // The language picker: open while a choice is asked.
-  Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY changed)
-  Q_PROPERTY(bool pickerSwitchShown READ pickerSwitchShown NOTIFY changed)
-  Q_PROPERTY(bool pickerUseServer READ pickerUseServer NOTIFY changed)
-  Q_PROPERTY(QVariantList pickerRows READ pickerRows NOTIFY changed)
+  Q_PROPERTY(tarn::call::captions::CaptionLanguageChoice* language READ language CONSTANT)
 
  public:
   explicit CaptionsPanelState(QObject* parent = nullptr);
@@ -65,9 +59,6 @@ class CaptionsPanelState : public platform::ViewModel {
   QString phaseText() const;
   QString sourceMark() const;
   QString sourceTip() const;
-  bool languageKnown() const { return requestedLanguage().has_value(); }
-  QString languageShort() const;
-  QString languageTip() const;
   QString textSizeLabel() const;
   QStringList notices() const;
   QString problemText() const;
@@ -78,10 +69,7 @@ class CaptionsPanelState : public platform::ViewModel {
   bool saveOffered() const;
   QString message() const { return message_; }
   QObject* linesObject() const { return lines_.get(); }
-  bool pickerOpen() const { return pickerOpen_; }
-  bool pickerSwitchShown() const;
-  bool pickerUseServer() const { return pickerUseServer_; }
-  QVariantList pickerRows() const;
+  CaptionLanguageChoice* language() const { return language_; }
 
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& args = {}) const;
   Q_INVOKABLE void toggle();
@@ -91,15 +79,19 @@ class CaptionsPanelState : public platform::ViewModel {
   Q_INVOKABLE void nextTextSize();
   Q_INVOKABLE void copy();
   Q_INVOKABLE void saveToNote();
-  Q_INVOKABLE void openPicker();
-  Q_INVOKABLE void setPickerUseServer(bool on);
-  Q_INVOKABLE void choosePickerRow(const QString& tag);
-  Q_INVOKABLE void closePicker();
 
   // The note save as a task: whether the note was written, and whether it had to be cut to
   // the note's 2000 characters (then the user is told so, not just "saved").
   enum class NoteSave { failed, saved, savedCut };
   QCoro::Task<NoteSave> appendToNote(QString addition);
+
+  // What the language part reads: the call shown, its captions and their controller, and the
+  // language asked for (none: not yet known).
+  std::optional<CallInfo> call() const;
+  LiveCaptions* captions() const { return captions_; }
+  const std::shared_ptr<CaptionsController>& controller() const { return controller_; }
+  std::optional<QString> requestedLanguage() const;
+  std::shared_ptr<bool> aliveFlag() const { return alive_; }
 
  signals:
   void inputChanged();
@@ -108,10 +100,8 @@ class CaptionsPanelState : public platform::ViewModel {
  private:
   void attach();
   void refresh();
-  std::optional<QString> requestedLanguage() const;
   QString transcript() const;
   void say(const QString& key);
-  std::optional<CallInfo> call() const;
 
   QString callId_;
   std::shared_ptr<CaptionsController> controller_;
@@ -121,11 +111,12 @@ class CaptionsPanelState : public platform::ViewModel {
   QMetaObject::Connection sizeChanged_;
   bool started_ = false;
   QString message_;
-  bool pickerOpen_ = false;
-  bool pickerUseServer_ = true;
-  QString pickerCurrent_;
   std::unique_ptr<platform::KeyedListModel<CaptionRow>> lines_;
+  CaptionLanguageChoice* language_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The device's language as a tag ("de-CH"), the captions' default.
+QString deviceLanguageTag();
 
 }  // namespace tarn::call::captions

@@ -284,7 +284,7 @@ FocusScope {
         id: pickerArea
         anchors.fill: parent
         Repeater {
-            model: body.captions.panelState.pickerOpen ? 1 : 0
+            model: body.captions.panelState.language.sheetOpen ? 1 : 0
             CaptionLanguagePicker { width: pickerArea.width; height: pickerArea.height; panelState: body.captions.panelState }
         }
     }

@@ -8,13 +8,13 @@ FocusScope {
     id: picker
     property var panelState: null
     anchors.fill: parent
-    Keys.onEscapePressed: (e) => { e.accepted = true; panelState.closePicker() }
+    Keys.onEscapePressed: (e) => { e.accepted = true; panelState.language.closeSheet() }
     Component.onCompleted: forceActiveFocus()
 
     Rectangle {
         anchors.fill: parent
         color: "#66000000"
-        MouseArea { anchors.fill: parent; onClicked: picker.panelState.closePicker() }
+        MouseArea { anchors.fill: parent; onClicked: picker.panelState.language.closeSheet() }
     }
     Rectangle {
         objectName: "call-captions-language-sheet"
@@ -45,15 +45,15 @@ FocusScope {
                 }
                 TarnSwitchRow {
                     objectName: "call-captions-use-server"
-                    visible: picker.panelState.pickerSwitchShown
+                    visible: picker.panelState.language.switchShown
                     width: parent.width
                     title: picker.panelState.text("app.captions.use_server")
                     subtitle: picker.panelState.text("app.captions.use_server_hint")
-                    value: picker.panelState.pickerUseServer
-                    onChanged: (v) => picker.panelState.setPickerUseServer(v)
+                    value: picker.panelState.language.useServer
+                    onChanged: (v) => picker.panelState.language.setUseServer(v)
                 }
                 Repeater {
-                    model: picker.panelState.pickerRows
+                    model: picker.panelState.language.rows
                     CallSheetRow {
                         required property var modelData
                         rowKey: modelData.key
@@ -62,7 +62,7 @@ FocusScope {
                         detail: modelData.subtitle
                         selected: modelData.selected
                         check: modelData.selected
-                        onChosen: picker.panelState.choosePickerRow(modelData.tag)
+                        onChosen: picker.panelState.language.choose(modelData.tag)
                     }
                 }
             }

@@ -7,7 +7,7 @@ import Tarn.Registry
 // The live captions of one call: the phase chip, source, language, text size, menu and stop or
 // close; the notices; the problem with its retry; the lines, newest first, in speaker groups.
 // It takes no space while captions are not present. The language picker is shown by the host
-// over the whole screen (panelState.pickerOpen).
+// over the whole screen (panelState.language.sheetOpen).
 Item {
     id: panel
     property string callId: ""
@@ -74,9 +74,9 @@ Item {
                         objectName: "call-captions-language"
                         anchors.verticalCenter: parent.verticalCenter
                         variant: "ghost"; size: "small"
-                        label: st.languageShort
-                        Accessible.name: st.text("app.captions.language") + ": " + st.languageTip
-                        onClicked: st.openPicker()
+                        label: st.language.shortName
+                        Accessible.name: st.text("app.captions.language") + ": " + st.language.tip
+                        onClicked: st.language.openSheet()
                     }
                     TarnIconButton {
                         objectName: "call-captions-text-size"

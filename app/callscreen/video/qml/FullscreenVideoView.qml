@@ -144,7 +144,7 @@ Popup {
         }
         // The caption language sheet of the panel above.
         Repeater {
-            model: captions.panelState.pickerOpen ? 1 : 0
+            model: captions.panelState.language.sheetOpen ? 1 : 0
             CaptionLanguagePicker { panelState: captions.panelState }
         }
         ScreenSharePicker { video: state }
