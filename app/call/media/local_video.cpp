@@ -100,7 +100,8 @@ QCoro::Task<void> LocalVideo::turnCameraOn() {
 }
 
 QCoro::Task<void> LocalVideo::setCamera(bool on) {
-  if (on && session_.closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
+  if (on && session_.closed_)
+    throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
   if (screen_) {
     cameraBeforeShare_ = on;
     co_return;
@@ -128,7 +129,8 @@ QCoro::Task<void> LocalVideo::switchCamera() {
 }
 
 QCoro::Task<void> LocalVideo::setScreenShare(bool on, std::optional<QString> sourceId) {
-  if (on && session_.closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
+  if (on && session_.closed_)
+    throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
   if (!on) {
     if (!screen_) co_return;
     auto stream = std::move(*screen_);
