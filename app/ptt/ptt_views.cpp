@@ -4,13 +4,10 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
-#include "app/platform/channels/global_hot_keys.h"
 #include "app/ptt/ptt_providers.h"
 #include "app/ptt/ptt_quick.h"
 
 #include <QtCore/QPointer>
-
-#include <QtCore/QLocale>
 
 #include <cmath>
 
@@ -107,18 +104,11 @@ PttView::PttView(QObject* parent)
               platform::listRole("channelEnabled", &PttChannelRow::enabled),
               platform::listRole("joined", &PttChannelRow::joined),
               platform::listRole("route", &PttChannelRow::route)})),
-      online_(std::make_unique<platform::KeyedListModel<PttOnlineRow>>(
-          [](const PttOnlineRow& r) { return r.userId; },
-          std::vector<platform::ListRole<PttOnlineRow>>{
-              platform::listRole("userId", &PttOnlineRow::userId), platform::listRole("name", &PttOnlineRow::name),
-              platform::listRole("own", &PttOnlineRow::own), platform::listRole("speaking", &PttOnlineRow::speaking)})),
-      recent_(std::make_unique<platform::KeyedListModel<PttRecentRow>>(
-          [](const PttRecentRow& r) { return r.id; },
-          std::vector<platform::ListRole<PttRecentRow>>{
-              platform::listRole("transmissionId", &PttRecentRow::id), platform::listRole("name", &PttRecentRow::name),
-              platform::listRole("time", &PttRecentRow::time), platform::listRole("seconds", &PttRecentRow::seconds),
-              platform::listRole("priority", &PttRecentRow::priority),
-              platform::listRole("reasonKey", &PttRecentRow::reasonKey)})) {}
+      floor_(new PttFloorView(*this)),
+      people_(new PttPeopleView(*this)) {
+  connect(this, &PttView::changed, floor_, &PttFloorView::redraw);
+  connect(this, &PttView::changed, people_, &PttPeopleView::redraw);
+}
 
 PttView::~PttView() {
   close();
@@ -131,7 +121,7 @@ void PttView::attach() {
   service_ = container().read(pttServiceProvider);
   prefs_ = container().read(pttKeyPrefsProvider);
   prefsConnection_ = QObject::connect(prefs_.get(), &PttKeyPrefsHolder::changed, this, [this] {
-    bindTalkKey();
+    floor_->bindTalkKey(shown_);
     emit changed();
   });
   clock_ = container().read(core::clockProvider);
@@ -144,8 +134,7 @@ void PttView::setChannelId(const QString& id) {
   if (id == channelId_) return;
   channelId_ = id;
   attach();
-  talkKey_.reset();  // the key follows the screen's channel from its next open
-  boundKey_.reset();
+  floor_->unbind();  // the key follows the screen's channel from its next open
   rebuild();
 }
 
@@ -177,18 +166,6 @@ QVariantMap PttView::members() const {
   return keyed("app.ptt.members", {{QStringLiteral("count"), c->memberCount}});
 }
 
-QString PttView::talk() const {
-  switch (state_.talk) {
-    case PttTalk::idle:
-      return QStringLiteral("idle");
-    case PttTalk::requesting:
-      return QStringLiteral("requesting");
-    case PttTalk::talking:
-      return QStringLiteral("talking");
-  }
-  return QStringLiteral("idle");
-}
-
 void PttView::rebuild() {
   if (!service_) return;
   state_ = service_->state();
@@ -217,31 +194,7 @@ void PttView::rebuild() {
   }
   channels_->setItems(rows);
 
-  QList<PttOnlineRow> online;
-  const PttChannelInfo* c = channel();
-  std::optional<QString> speaker = state_.current ? state_.current->userId : std::nullopt;
-  if (!speaker && c && c->onAir) speaker = c->onAir->userId;
-  if (here())
-    for (const PttMember& m : state_.members) {
-      if (!m.online) continue;
-      const bool own = state_.ownUserId && m.userId == *state_.ownUserId;
-      online.append({m.userId, own ? QString() : m.displayName, own, speaker && *speaker == m.userId});
-    }
-  std::stable_sort(online.begin(), online.end(),
-                   [](const PttOnlineRow& a, const PttOnlineRow& b) { return a.speaking && !b.speaking; });
-  online_->setItems(online);
-
-  QList<PttRecentRow> recent;
-  if (here())
-    for (const PttHistoryItem& h : state_.history) {
-      QString reason;
-      if (h.endReason == u"timeout") reason = QStringLiteral("app.ptt.reason_timeout");
-      if (h.endReason == u"preempted") reason = QStringLiteral("app.ptt.reason_preempted");
-      if (h.endReason == u"disconnected") reason = QStringLiteral("app.ptt.reason_disconnected");
-      recent.append({h.id, h.displayName, QLocale().toString(h.startedAt.time(), QLocale::ShortFormat),
-                     int(std::lround(double(h.durationMs) / 1000.0)), h.priority, reason});
-    }
-  recent_->setItems(recent);
+  people_->rebuild();
 
   emit changed();
   if (opened_ && state_.noticeSeq != lastNoticeSeq_) {
@@ -261,61 +214,14 @@ void PttView::open() {
   attach();
   opened_ = true;
   shown_ = true;
-  bindTalkKey();
+  floor_->bindTalkKey(shown_);
   service_->panel().setTexts(pttPanelTexts());
   join();
-}
-
-// The chosen desktop key is a global hot key while this screen shows (none for "off").
-void PttView::bindTalkKey() {
-  if (!shown_ || channelId_.isEmpty() || !prefs_) {
-    talkKey_.reset();
-    boundKey_.reset();
-    return;
-  }
-  const types::PttDesktopKey key = prefs_->value().desktopKey;
-  if (boundKey_ == key) return;
-  talkKey_.reset();
-  boundKey_ = key;
-  if (key != types::PttDesktopKey::off)
-    talkKey_ = std::make_unique<PttDesktopKeyBinder>(service_, platform::GlobalHotKeys::instance(), key);
-}
-
-bool PttView::recentOpen() const { return prefs_ && prefs_->value().recentOpen.contains(channelId_); }
-
-QString PttView::desktopKey() const {
-  return types::memberName(prefs_ ? prefs_->value().desktopKey : types::PttDesktopKey::ctrlShiftSpace);
-}
-
-QVariantList PttView::desktopKeys() const {
-  QVariantList out;
-  for (types::PttDesktopKey k : {types::PttDesktopKey::off, types::PttDesktopKey::ctrlShiftSpace,
-                                 types::PttDesktopKey::f8, types::PttDesktopKey::f9, types::PttDesktopKey::ctrlAltT})
-    out.append(
-        QVariantMap{{QStringLiteral("name"), types::memberName(k)}, {QStringLiteral("label"), pttDesktopKeyLabel(k)}});
-  return out;
 }
 
 void PttView::resumed() {
   attach();
   service_->panel().markForeground();
-}
-
-void PttView::toggleRecent() {
-  attach();
-  if (channelId_.isEmpty()) return;
-  PttKeyPrefs next = prefs_->value();
-  if (!next.recentOpen.remove(channelId_)) next.recentOpen.insert(channelId_);
-  platform::detach(prefs_->update(next), QStringLiteral("ptt: the recent section"));
-}
-
-void PttView::chooseDesktopKey(const QString& name) {
-  attach();
-  const std::optional<types::PttDesktopKey> key = types::fromName<types::PttDesktopKey>(name);
-  if (!key) return;
-  PttKeyPrefs next = prefs_->value();
-  next.desktopKey = *key;
-  platform::detach(prefs_->update(next), QStringLiteral("ptt: the desktop talk key"));
 }
 
 void PttView::leaveDirect() {
@@ -355,19 +261,9 @@ void PttView::refresh() {
   platform::detach(service_->refreshChannels(), QStringLiteral("ptt: reloading the channels"));
 }
 
-void PttView::press() {
-  attach();
-  platform::detach(service_->floor().requestTalk(), QStringLiteral("ptt: asking for the floor"));
-}
-
-void PttView::releaseTalk() {
-  attach();
-  platform::detach(service_->floor().release(), QStringLiteral("ptt: giving the floor back"));
-}
-
 void PttView::hidden() {
   shown_ = false;
-  bindTalkKey();
+  floor_->bindTalkKey(shown_);
   if (!opened_ || !service_) return;
   // A talk held (or latched by the key) does not outlive the screen that started it.
   service_->floor().keyTracker().reset();

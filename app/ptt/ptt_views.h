@@ -9,6 +9,7 @@
 #include "app/platform/state/view_model.h"
 #include "app/ptt/ptt_service.h"
 #include "app/ptt/ptt_talk_key.h"
+#include "app/ptt/ptt_view_parts.h"
 
 #include <QtCore/QVariantMap>
 
@@ -28,24 +29,6 @@ struct PttChannelRow {
   bool joined = false;
   QString route;
   bool operator==(const PttChannelRow&) const = default;
-};
-
-struct PttOnlineRow {
-  QString userId;
-  QString name;  // "" for the own user without a name: the screen says "you"
-  bool own = false;
-  bool speaking = false;
-  bool operator==(const PttOnlineRow&) const = default;
-};
-
-struct PttRecentRow {
-  QString id;
-  QString name;
-  QString time;  // hour and minute, local
-  int seconds = 0;
-  bool priority = false;
-  QString reasonKey;  // "" for a reason without a text
-  bool operator==(const PttRecentRow&) const = default;
 };
 
 // The title of a channel: a direct channel's member names, else its name.
@@ -70,19 +53,9 @@ class PttView : public platform::ViewModel {
   Q_PROPERTY(QVariant status READ statusValue NOTIFY changed)
   Q_PROPERTY(QString statusTone READ statusTone NOTIFY changed)
   Q_PROPERTY(QVariant members READ membersValue NOTIFY changed)
-  Q_PROPERTY(bool talkEnabled READ talkEnabled NOTIFY changed)
-  Q_PROPERTY(QString talk READ talk NOTIFY changed)
-  Q_PROPERTY(bool onAir READ onAir NOTIFY changed)
-  Q_PROPERTY(QVariant hint READ hintValue NOTIFY changed)
-  Q_PROPERTY(QObject* online READ onlineObject CONSTANT)
-  Q_PROPERTY(int onlineCount READ onlineCount NOTIFY changed)
-  Q_PROPERTY(bool onlineShown READ onlineShown NOTIFY changed)
-  Q_PROPERTY(QObject* recent READ recentObject CONSTANT)
-  Q_PROPERTY(int recentCount READ recentCount NOTIFY changed)
-  Q_PROPERTY(bool recentOpen READ recentOpen NOTIFY changed)
+  Q_PROPERTY(tarn::ptt::PttFloorView* floor READ floor CONSTANT)
+  Q_PROPERTY(tarn::ptt::PttPeopleView* people READ people CONSTANT)
   Q_PROPERTY(bool direct READ direct NOTIFY changed)
-  Q_PROPERTY(QString desktopKey READ desktopKey NOTIFY changed)
-  Q_PROPERTY(QVariantList desktopKeys READ desktopKeys CONSTANT)
 
  public:
   explicit PttView(QObject* parent = nullptr);
@@ -102,23 +75,19 @@ class PttView : public platform::ViewModel {
   QVariantMap status() const;
   QString statusTone() const;
   QVariantMap members() const;
-  bool talkEnabled() const { return pttTalkEnabled(state_, channelId_); }
-  QString talk() const;
-  bool onAir() const { return state_.current.has_value(); }
-  QVariantMap hint() const { return pttTalkHint(state_, channelId_); }
-  QObject* onlineObject() { return online_.get(); }
-  int onlineCount() const { return online_->size(); }
   QVariant statusValue() const { return status(); }
   QVariant membersValue() const { return members(); }
-  QVariant hintValue() const { return hint(); }
-  bool onlineShown() const { return here() && !state_.members.isEmpty(); }
-  QObject* recentObject() { return recent_.get(); }
-  int recentCount() const { return recent_->size(); }
-  bool recentOpen() const;
   bool direct() const { return channel() && channel()->kind == u"direct"; }
-  // The member name of the chosen desktop talk key, and every choice as {name, label}.
-  QString desktopKey() const;
-  QVariantList desktopKeys() const;
+  PttFloorView* floor() const { return floor_; }
+  PttPeopleView* people() const { return people_; }
+
+  // What the parts read and use: the state, the screen's channel, the service and the key
+  // preferences, reached once the view is attached.
+  const PttState& state() const { return state_; }
+  const PttChannelInfo* channel() const;
+  const std::shared_ptr<PttService>& service() const { return service_; }
+  const std::shared_ptr<PttKeyPrefsHolder>& prefs() const { return prefs_; }
+  void attach();
 
   // The channel screen: joins its channel (also the one joined already).
   Q_INVOKABLE void open();
@@ -126,17 +95,13 @@ class PttView : public platform::ViewModel {
   Q_INVOKABLE void leave();
   Q_INVOKABLE void retry();
   Q_INVOKABLE void refresh();
-  Q_INVOKABLE void press();
-  Q_INVOKABLE void releaseTalk();
   // The channel screen is no longer shown (popped, covered) or goes: a talk ends with it.
   Q_INVOKABLE void hidden();
   Q_INVOKABLE void close();
   // Asks the screen to read the status again (the floor's seconds count down).
   Q_INVOKABLE void tick() { emit changed(); }
-  Q_INVOKABLE void toggleRecent();
   // The application came back to the front while this screen shows.
   Q_INVOKABLE void resumed();
-  Q_INVOKABLE void chooseDesktopKey(const QString& name);
   // The settings sheet's leave row of a private channel: `leftDirect` when the server let go.
   Q_INVOKABLE void leaveDirect();
 
@@ -146,10 +111,7 @@ class PttView : public platform::ViewModel {
   void leftDirect();
 
  private:
-  void attach();
   void rebuild();
-  void bindTalkKey();
-  const PttChannelInfo* channel() const;
 
   std::shared_ptr<PttService> service_;
   std::shared_ptr<PttKeyPrefsHolder> prefs_;
@@ -160,13 +122,10 @@ class PttView : public platform::ViewModel {
   bool opened_ = false;
   bool closed_ = false;
   bool shown_ = false;
-  std::optional<types::PttDesktopKey> boundKey_;
   QMetaObject::Connection connection_, prefsConnection_;
-  // The desktop talk key, while this is a channel's screen.
-  std::unique_ptr<PttDesktopKeyBinder> talkKey_;
   std::unique_ptr<platform::KeyedListModel<PttChannelRow>> channels_;
-  std::unique_ptr<platform::KeyedListModel<PttOnlineRow>> online_;
-  std::unique_ptr<platform::KeyedListModel<PttRecentRow>> recent_;
+  PttFloorView* floor_ = nullptr;
+  PttPeopleView* people_ = nullptr;
 };
 
 }  // namespace tarn::ptt

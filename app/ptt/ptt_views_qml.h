@@ -8,6 +8,20 @@
 
 namespace tarn::ptt {
 
+struct PttFloorViewForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::ptt::PttFloorView)
+  QML_NAMED_ELEMENT(PttFloorView)
+  QML_UNCREATABLE("given by the channel's screen")
+};
+
+struct PttPeopleViewForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::ptt::PttPeopleView)
+  QML_NAMED_ELEMENT(PttPeopleView)
+  QML_UNCREATABLE("given by the channel's screen")
+};
+
 class PttViewQml : public PttView {
   Q_OBJECT
   QML_NAMED_ELEMENT(PttView)

@@ -25,7 +25,7 @@ Item {
         onNotice: (key) => TarnItems.showToast(root, Texts.t(key), {})
     }
     // The seconds left of the floor count down.
-    Timer { interval: 500; repeat: true; running: st.talk === "talking"; onTriggered: st.tick() }
+    Timer { interval: 500; repeat: true; running: st.floor.talk === "talking"; onTriggered: st.tick() }
     Component.onCompleted: { st.open(); notifyRow.loadPttNotifySetting(); page.forceActiveFocus() }
     Component.onDestruction: st.close()
     Connections {
@@ -68,13 +68,13 @@ Item {
 
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Space) {
-                if (!event.isAutoRepeat && st.talkEnabled) st.press()
+                if (!event.isAutoRepeat && st.floor.talkEnabled) st.floor.press()
                 event.accepted = true
             }
         }
         Keys.onReleased: (event) => {
             if (event.key === Qt.Key_Space) {
-                if (!event.isAutoRepeat) st.releaseTalk()
+                if (!event.isAutoRepeat) st.floor.releaseTalk()
                 event.accepted = true
             }
         }
@@ -119,12 +119,12 @@ Item {
         }
         PttTalkButton {
             anchors.horizontalCenter: parent.horizontalCenter
-            talkEnabled: st.talkEnabled
-            talk: st.talk
-            someoneOnAir: st.onAir
-            hint: Texts.t(st.hint.key, st.hint.args)
-            onPressedDown: st.press()
-            onReleasedUp: st.releaseTalk()
+            talkEnabled: st.floor.talkEnabled
+            talk: st.floor.talk
+            someoneOnAir: st.floor.onAir
+            hint: Texts.t(st.floor.hint.key, st.floor.hint.args)
+            onPressedDown: st.floor.press()
+            onReleasedUp: st.floor.releaseTalk()
         }
         TarnLabel {
             width: parent.width
@@ -135,7 +135,7 @@ Item {
         }
         TarnSection {
             objectName: "ptt-online"
-            visible: st.onlineShown
+            visible: st.people.onlineShown
             width: parent.width
             header: Texts.t("app.ptt.online_list")
             Column {
@@ -143,12 +143,12 @@ Item {
                 width: parent ? parent.width : 0
                 TarnListTile {
                     objectName: "ptt-online-empty"
-                    visible: st.onlineCount === 0
+                    visible: st.people.onlineCount === 0
                     width: online.width
                     title: Texts.t("app.ptt.online_none")
                 }
                 Repeater {
-                    model: st.online
+                    model: st.people.online
                     delegate: TarnListTile {
                         id: member
                         required property string userId
@@ -175,17 +175,17 @@ Item {
             id: recentToggle
             objectName: "ptt-recent-toggle"
             width: parent.width
-            title: Texts.t(st.recentOpen ? "app.ptt.recent_hide" : "app.ptt.recent_show")
+            title: Texts.t(st.people.recentOpen ? "app.ptt.recent_hide" : "app.ptt.recent_show")
             tappable: true
             Accessible.role: Accessible.Button
             Accessible.name: title
-            onTapped: st.toggleRecent()
+            onTapped: st.people.toggleRecent()
             leading: Component { TarnIcon { code: TarnIcons.history; color: TarnTokens.textSecondary } }
-            trailing: Component { TarnIcon { code: st.recentOpen ? TarnIcons.chevronDown : TarnIcons.chevronRight } }
+            trailing: Component { TarnIcon { code: st.people.recentOpen ? TarnIcons.chevronDown : TarnIcons.chevronRight } }
         }
         TarnSection {
             objectName: "ptt-recent"
-            visible: st.recentOpen
+            visible: st.people.recentOpen
             width: parent.width
             header: Texts.t("app.ptt.recent")
             Column {
@@ -193,12 +193,12 @@ Item {
                 width: parent ? parent.width : 0
                 TarnListTile {
                     objectName: "ptt-recent-empty"
-                    visible: st.recentCount === 0
+                    visible: st.people.recentCount === 0
                     width: recent.width
                     title: Texts.t("app.ptt.recent_empty")
                 }
                 Repeater {
-                    model: st.recent
+                    model: st.people.recent
                     delegate: TarnListTile {
                         id: item
                         required property string transmissionId
@@ -248,11 +248,11 @@ Item {
                 id: keyRows
                 width: parent ? parent.width : 0
                 Repeater {
-                    model: st.desktopKeys
+                    model: st.floor.desktopKeys
                     delegate: TarnListTile {
                         id: keyRow
                         required property var modelData
-                        readonly property bool chosen: st.desktopKey === keyRow.modelData.name
+                        readonly property bool chosen: st.floor.desktopKey === keyRow.modelData.name
                         objectName: "ptt-desktop-key-" + keyRow.modelData.name
                         width: keyRows.width
                         title: keyRow.modelData.label !== "" ? keyRow.modelData.label : Texts.t("app.ptt.desktop_key_off")
@@ -261,7 +261,7 @@ Item {
                         Accessible.checkable: true
                         Accessible.checked: keyRow.chosen
                         Accessible.name: keyRow.title
-                        onTapped: st.chooseDesktopKey(keyRow.modelData.name)
+                        onTapped: st.floor.chooseDesktopKey(keyRow.modelData.name)
                         trailing: keyRow.chosen ? checkMark : null
                         Component {
                             id: checkMark
