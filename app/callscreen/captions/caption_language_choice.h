@@ -4,10 +4,10 @@
 // A choice restarts the captions in that language.
 // Threading: event loop only.
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 namespace tarn::call::captions {
 
