@@ -73,9 +73,9 @@ Item {
                     anchors.bottom: parent.bottom
                     anchors.margins: 6
                     visible: !picture.conference && overlay.follower.overlayLocalVideo
-                    stream: !picture.conference && overlay.follower.overlayLocalVideo ? cardVideo.localFrames : null
+                    stream: !picture.conference && overlay.follower.overlayLocalVideo ? cardVideo.preview.frames : null
                     fit: "cover"
-                    mirror: cardVideo.mirrorLocal
+                    mirror: cardVideo.preview.mirror
                 }
                 // How many other participant videos there are, under the hang-up button.
                 Rectangle {

@@ -86,7 +86,8 @@ void CallVideoGrid::rebuild() {
       }
     row.underPreview = plan_.underPreview == p.participantId;
     if (row.underPreview) {
-      const Reserve r = previewAvoidance(row.width, row.height, corner, video_.previewWidth(), video_.previewHeight());
+      const Reserve r =
+          previewAvoidance(row.width, row.height, corner, video_.preview()->width(), video_.preview()->height());
       row.reserveLeft = r.left;
       row.reserveTop = r.top;
       row.reserveRight = r.right;

@@ -21,10 +21,14 @@ CallVideoState::CallVideoState(QObject* parent)
     : platform::ViewModel(parent),
       grid_(new CallVideoGrid(*this)),
       camera_(new CallVideoCamera(*this)),
-      share_(new CallVideoShare(*this)) {
-  // The camera's and the share's controls read the call and the roster.
+      share_(new CallVideoShare(*this)),
+      preview_(new CallVideoPreview(*this)) {
+  // The camera's and the share's controls read the call and the roster; the preview also its
+  // frames and the views' size.
   connect(this, &CallVideoState::changed, camera_, &CallVideoCamera::redraw);
   connect(this, &CallVideoState::changed, share_, &CallVideoShare::redraw);
+  for (auto signal : {&CallVideoState::changed, &CallVideoState::framesChanged, &CallVideoState::inputChanged})
+    connect(this, signal, preview_, &CallVideoPreview::redraw);
   // Inside the app the shell's catalogue answers; a test installs its own.
   if (shell::shellServices())
     ui::installAppText([](const QString& key, const QVariantMap& args) {
@@ -135,7 +139,7 @@ void CallVideoState::watchFrames() {
   frameConnections_.clear();
   auto update = [this] {
     const auto* remote = qobject_cast<pm::VideoFrameSource*>(remoteFrames());
-    const auto* local = qobject_cast<pm::VideoFrameSource*>(localFrames());
+    const auto* local = qobject_cast<pm::VideoFrameSource*>(preview_->frames());
     const bool r = remote && remote->frames() > 0 && !remote->size().isEmpty();
     const bool l = local && local->frames() > 0 && !local->size().isEmpty();
     if (r == remoteHasFrames_ && l == localHasFrames_) return;
@@ -143,7 +147,7 @@ void CallVideoState::watchFrames() {
     localHasFrames_ = l;
     emit framesChanged();
   };
-  for (QObject* source : {remoteFrames(), localFrames()})
+  for (QObject* source : {remoteFrames(), preview_->frames()})
     if (auto* s = qobject_cast<pm::VideoFrameSource*>(source))
       frameConnections_ << connect(s, &pm::VideoFrameSource::frameChanged, this, update);
   update();
@@ -177,21 +181,10 @@ QString CallVideoState::placeholderName() const {
   return call_->remoteNumber.isEmpty() ? QString() : recents::formatPhoneNumber(call_->remoteNumber);
 }
 
-QObject* CallVideoState::localFrames() const { return localOn() ? roster_.localFrames.get() : nullptr; }
-
 QObject* CallVideoState::remoteFrames() const {
   const bool wanted = fullscreen_ ? call_ && call_->remoteVideo : showRemote();
   if (!wanted || !roster_.fallbackRemoteStream) return nullptr;
   return roster_.fallbackRemoteStream->frames.get();
-}
-
-QString CallVideoState::localLabel() const {
-  return text(roster_.screenSharing ? QStringLiteral("app.call.video.you_sharing")
-                                    : QStringLiteral("app.call.video.you"));
-}
-
-QString CallVideoState::testPictureNote() const {
-  return localOn() && roster_.testPicture ? text(QStringLiteral("app.call.video.test_picture")) : QString();
 }
 
 QString CallVideoState::sharingBadge() const {
@@ -219,18 +212,6 @@ PreviewCorner CallVideoState::corner() const {
     platform::noteHandledFailure("call.video", "the preview corner was not read; bottom right");
     return PreviewCorner::bottomRight;
   }
-}
-
-namespace {
-constexpr const char* kCornerNames[] = {"topLeft", "topRight", "bottomLeft", "bottomRight"};
-}
-
-QString CallVideoState::previewCorner() const { return QString::fromLatin1(kCornerNames[int(corner())]); }
-
-void CallVideoState::setPreviewCorner(const QString& name) {
-  for (int c = 0; c < 4; ++c)
-    if (!callId_.isEmpty() && name == QLatin1String(kCornerNames[c]))
-      container().readNotifier(previewCornerProvider).setPreviewCorner(callId_, PreviewCorner(c));
 }
 
 void CallVideoState::openFullscreen() {

@@ -10,6 +10,7 @@
 #include "app/call/media/call_info.h"
 #include "app/callscreen/video/call_video_camera.h"
 #include "app/callscreen/video/call_video_grid.h"
+#include "app/callscreen/video/call_video_preview.h"
 #include "app/callscreen/video/call_video_share.h"
 #include "app/callscreen/video/video_rules.h"
 #include "app/platform/async/alive.h"
@@ -43,29 +44,19 @@ class CallVideoState : public platform::ViewModel {
   Q_PROPERTY(bool showRemote READ showRemote NOTIFY changed)
   Q_PROPERTY(bool remoteCameraOff READ remoteCameraOff NOTIFY changed)
   Q_PROPERTY(bool remoteHasFrames READ remoteHasFrames NOTIFY framesChanged)
-  Q_PROPERTY(bool localHasFrames READ localHasFrames NOTIFY framesChanged)
   Q_PROPERTY(bool paused READ paused NOTIFY changed)
   Q_PROPERTY(QString remoteMutedName READ remoteMutedName NOTIFY changed)
   Q_PROPERTY(QString placeholderName READ placeholderName NOTIFY changed)
   Q_PROPERTY(QString remoteNumber READ remoteNumber NOTIFY changed)
   Q_PROPERTY(bool placeholderStarting READ placeholderStarting NOTIFY changed)
   Q_PROPERTY(bool placeholderWaiting READ placeholderWaiting NOTIFY changed)
-  Q_PROPERTY(QObject* localFrames READ localFrames NOTIFY changed)
   Q_PROPERTY(QObject* remoteFrames READ remoteFrames NOTIFY changed)
-  Q_PROPERTY(bool mirrorLocal READ mirrorLocal NOTIFY changed)
-  Q_PROPERTY(bool localSharing READ localSharing NOTIFY changed)
-  Q_PROPERTY(QString localLabel READ localLabel NOTIFY changed)
-  Q_PROPERTY(QString testPictureNote READ testPictureNote NOTIFY changed)
   Q_PROPERTY(QString sharingBadge READ sharingBadge NOTIFY changed)
 
   Q_PROPERTY(tarn::call::video::CallVideoGrid* grid READ grid CONSTANT)
   Q_PROPERTY(tarn::call::video::CallVideoCamera* camera READ camera CONSTANT)
   Q_PROPERTY(tarn::call::video::CallVideoShare* share READ share CONSTANT)
-
-  // "topLeft", "topRight", "bottomLeft" or "bottomRight" (the PipTile's corner names).
-  Q_PROPERTY(QString previewCorner READ previewCorner NOTIFY changed)
-  Q_PROPERTY(double previewWidth READ previewWidth NOTIFY inputChanged)
-  Q_PROPERTY(double previewHeight READ previewHeight NOTIFY inputChanged)
+  Q_PROPERTY(tarn::call::video::CallVideoPreview* preview READ preview CONSTANT)
 
   Q_PROPERTY(bool fullscreenOpen READ fullscreenOpen NOTIFY changed)
 
@@ -95,26 +86,17 @@ class CallVideoState : public platform::ViewModel {
   QString remoteNumber() const { return call_ ? call_->remoteNumber : QString(); }
   bool placeholderStarting() const { return fullscreen_ ? call_ && call_->remoteVideo : showRemote(); }
   bool placeholderWaiting() const { return fullscreen_; }
-  QObject* localFrames() const;
   QObject* remoteFrames() const;
-  bool mirrorLocal() const { return roster_.frontCamera && !roster_.screenSharing; }
-  bool localSharing() const { return roster_.screenSharing; }
-  QString localLabel() const;
-  QString testPictureNote() const;
   QString sharingBadge() const;
 
   CallVideoGrid* grid() const { return grid_; }
   CallVideoCamera* camera() const { return camera_; }
   CallVideoShare* share() const { return share_; }
-
-  QString previewCorner() const;
-  double previewWidth() const { return fullscreen_ && !oneToOne() ? 112 : 96; }
-  double previewHeight() const { return fullscreen_ && !oneToOne() ? 150 : 128; }
+  CallVideoPreview* preview() const { return preview_; }
 
   bool fullscreenOpen() const { return fullscreenOpen_ && hasVideo(); }
 
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& args = {}) const;
-  Q_INVOKABLE void setPreviewCorner(const QString& corner);
   Q_INVOKABLE void openFullscreen();
   Q_INVOKABLE void closeFullscreen();
 
@@ -124,6 +106,7 @@ class CallVideoState : public platform::ViewModel {
   bool videoOffered() const;
   PreviewCorner corner() const;
   bool localPreviewShown() const { return localOn() && roster_.localStream.has_value(); }
+  const VideoRoster& roster() const { return roster_; }
   platform::AliveGuard aliveGuard() const { return alive_.guard(); }
 
  signals:
@@ -158,6 +141,7 @@ class CallVideoState : public platform::ViewModel {
   CallVideoGrid* grid_ = nullptr;
   CallVideoCamera* camera_ = nullptr;
   CallVideoShare* share_ = nullptr;
+  CallVideoPreview* preview_ = nullptr;
   platform::Subscription phoneWatch_, cornerWatch_, featuresWatch_, adjustWatch_, promptWatch_;
   platform::Lifetime alive_;
 };

@@ -133,17 +133,17 @@ TEST_F(VideoStateTest, AnExternalAudioCallOffersNoVideoAndACameraChangeInFlightC
 TEST_F(VideoStateTest, PreviewCornerIsKeptPerCallUntilTheCallEnds) {
   showCalls({videoCall("a"), videoCall("b")});
   CallVideoState& s = follow(QStringLiteral("a"));
-  EXPECT_EQ(s.previewCorner(), QStringLiteral("bottomRight"));
-  s.setPreviewCorner(QStringLiteral("topLeft"));
-  s.setPreviewCorner(QStringLiteral("nowhere"));  // ignored
-  EXPECT_EQ(s.previewCorner(), QStringLiteral("topLeft"));
+  EXPECT_EQ(s.preview()->corner(), QStringLiteral("bottomRight"));
+  s.preview()->setCorner(QStringLiteral("topLeft"));
+  s.preview()->setCorner(QStringLiteral("nowhere"));  // ignored
+  EXPECT_EQ(s.preview()->corner(), QStringLiteral("topLeft"));
   // The fullscreen view of the same call finds it; another call starts at the bottom right.
-  EXPECT_EQ(follow(QStringLiteral("a"), true).previewCorner(), QStringLiteral("topLeft"));
-  EXPECT_EQ(follow(QStringLiteral("b")).previewCorner(), QStringLiteral("bottomRight"));
+  EXPECT_EQ(follow(QStringLiteral("a"), true).preview()->corner(), QStringLiteral("topLeft"));
+  EXPECT_EQ(follow(QStringLiteral("b")).preview()->corner(), QStringLiteral("bottomRight"));
   showCalls({videoCall("b")});
   EXPECT_TRUE(container->read(previewCornerProvider).isEmpty());
   showCalls({videoCall("a"), videoCall("b")});
-  EXPECT_EQ(follow(QStringLiteral("a")).previewCorner(), QStringLiteral("bottomRight"));
+  EXPECT_EQ(follow(QStringLiteral("a")).preview()->corner(), QStringLiteral("bottomRight"));
 }
 
 TEST_F(VideoStateTest, FullscreenClosesWhenTheCallLosesItsVideoOrEnds) {

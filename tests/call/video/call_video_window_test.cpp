@@ -107,7 +107,7 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
     }
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, p);
   }
-  ASSERT_TRUE(waitUntil([&] { return paneState()->previewCorner() == QLatin1String("topLeft"); }, 3s));
+  ASSERT_TRUE(waitUntil([&] { return paneState()->preview()->corner() == QLatin1String("topLeft"); }, 3s));
   EXPECT_TRUE(waitUntil([&] { return preview->mapToItem(items.front().get(), QPointF(0, 0)) == QPointF(12, 60); }, 3s));
   EXPECT_EQ(container->read(video::previewCornerProvider).value(id), video::PreviewCorner::topLeft);
 

@@ -61,11 +61,11 @@ Rectangle {
     // The camera is a test picture: said under the top badges, clear of the tiles' labels.
     TarnLabel {
         objectName: "call-video-test-picture"
-        visible: state.testPictureNote !== ""
+        visible: state.preview.testPictureNote !== ""
         anchors.horizontalCenter: parent.horizontalCenter
         y: sharingBadge.visible ? sharingBadge.y + sharingBadge.height + 6 : 14
         width: Math.min(implicitWidth, pane.width - 120)
-        text: state.testPictureNote
+        text: state.preview.testPictureNote
         textStyle: "caption"
         color: "white"
         opacity: 0.8
@@ -88,7 +88,7 @@ Rectangle {
         TarnIconButton {
             objectName: "call-video-share"
             visible: state.share.canShare
-            icon: state.localSharing ? 0xE150 : 0xE14F
+            icon: state.preview.sharing ? 0xE150 : 0xE14F
             hasColour: true
             colour: "white"
             tooltip: state.share.shareLabel

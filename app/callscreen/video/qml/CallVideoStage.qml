@@ -16,14 +16,14 @@ Item {
         anchors.fill: parent
         visible: stage.video.oneToOne
         remoteStream: stage.video.remoteFrames
-        localStream: stage.video.localFrames
-        localHasVideo: stage.video.localHasFrames
-        mirrorSelf: stage.video.mirrorLocal
-        pipSize: Qt.size(stage.video.previewWidth, stage.video.previewHeight)
-        pipCorner: stage.video.previewCorner
+        localStream: stage.video.preview.frames
+        localHasVideo: stage.video.preview.hasFrames
+        mirrorSelf: stage.video.preview.mirror
+        pipSize: Qt.size(stage.video.preview.width, stage.video.preview.height)
+        pipCorner: stage.video.preview.corner
         pipInsets: ({ "left": 0, "top": stage.insetTop, "right": 0, "bottom": stage.insetBottom })
-        pipLabel: stage.video.localLabel
-        onPipCornerMoved: (corner) => stage.video.setPreviewCorner(corner)
+        pipLabel: stage.video.preview.label
+        onPipCornerMoved: (corner) => stage.video.preview.setCorner(corner)
         placeholder: Component {
             Item {
                 objectName: stage.video.remoteCameraOff ? "call-video-remote-camera-off" : "call-video-remote-placeholder"

@@ -124,7 +124,7 @@ Popup {
                     TarnIconButton {
                         objectName: "call-fullscreen-share"
                         visible: state.share.canShare
-                        icon: state.localSharing ? 0xE150 : 0xE14F
+                        icon: state.preview.sharing ? 0xE150 : 0xE14F
                         hasColour: true
                         colour: "white"
                         tooltip: state.share.shareLabel

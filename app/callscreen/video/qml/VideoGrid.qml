@@ -27,26 +27,26 @@ Rectangle {
         model: grid.video ? grid.video.grid.tiles : null
         VideoTile { video: grid.video }
     }
-    readonly property string previewCorner: video ? video.previewCorner : "bottomRight"
+    readonly property string previewCorner: video ? video.preview.corner : "bottomRight"
     onPreviewCornerChanged: pip.currentCorner = previewCorner
     PipTile {
         id: pip
         anchors.fill: parent
-        visible: grid.video && grid.video.localFrames !== null && grid.video.localHasFrames
-        tileSize: Qt.size(grid.video ? grid.video.previewWidth : 96, grid.video ? grid.video.previewHeight : 128)
-        initialCorner: grid.video ? grid.video.previewCorner : "bottomRight"
+        visible: grid.video && grid.video.preview.frames !== null && grid.video.preview.hasFrames
+        tileSize: Qt.size(grid.video ? grid.video.preview.width : 96, grid.video ? grid.video.preview.height : 128)
+        initialCorner: grid.video ? grid.video.preview.corner : "bottomRight"
         insets: ({ "left": 0, "top": grid.insetTop, "right": grid.video ? grid.video.grid.stripRight : 0,
                    "bottom": grid.insetBottom + (grid.video ? grid.video.grid.stripBottom : 0) })
-        onCornerChanged: (corner) => grid.video.setPreviewCorner(corner)
+        onCornerChanged: (corner) => grid.video.preview.setCorner(corner)
         LocalVideoTile {
-            width: grid.video ? grid.video.previewWidth : 96
-            height: grid.video ? grid.video.previewHeight : 128
-            label: grid.video ? grid.video.localLabel : ""
+            width: grid.video ? grid.video.preview.width : 96
+            height: grid.video ? grid.video.preview.height : 128
+            label: grid.video ? grid.video.preview.label : ""
             VideoRenderer {
                 anchors.fill: parent
-                source: grid.video ? grid.video.localFrames : null
-                mirrored: grid.video && grid.video.mirrorLocal
-                cover: !(grid.video && grid.video.localSharing)
+                source: grid.video ? grid.video.preview.frames : null
+                mirrored: grid.video && grid.video.preview.mirror
+                cover: !(grid.video && grid.video.preview.sharing)
             }
         }
     }
