@@ -2,7 +2,7 @@
 
 #include "app/chat/public/chat_guards.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
 

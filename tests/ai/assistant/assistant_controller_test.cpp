@@ -7,7 +7,7 @@
 #include "app/ai/assistant/assistant_tray.h"
 #include "app/ai/screening/desk_assist.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/http/http_client.h"
 #include "tests/ai/assistant/test_auth.h"
 #include "tests/support/devserver_process.h"

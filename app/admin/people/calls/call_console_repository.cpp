@@ -4,7 +4,7 @@
 #include "app/core/directory/routing_lists.h"
 #include "app/core/directory/schedules_api.h"
 #include "app/core/directory/user_status_api.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
 
