@@ -1,7 +1,7 @@
 // The caller ID of outgoing calls: the server's numbers read strictly, the choice and the
 // numbers remembered per dialled number kept in the account's slice of the secure store (the
 // withhold flag never), and the choice each call presents.
-#include "app/call/lines/caller_id.h"
+#include "app/call/public/caller_id.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
