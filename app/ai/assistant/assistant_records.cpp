@@ -1,4 +1,4 @@
-#include "app/ai/assistant/assistant_records.h"
+#include "app/ai/public/assistant_records.h"
 
 #include "app/core/records/cursor_page.h"
 

@@ -5,7 +5,7 @@
 #include "app/ai/assistant/assistant_dnd_mirror.h"
 #include "app/ai/assistant/assistant_dnd_section.h"
 #include "app/ai/assistant/assistant_tray.h"
-#include "app/ai/screening/desk_assist.h"
+#include "app/ai/public/desk_assist.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/records/cursor_page.h"
 #include "app/platform/http/http_client.h"
