@@ -1,8 +1,8 @@
 #include "app/auth/app_lock_checks.h"
 #include "app/platform/async/handled_failure.h"
 
-#include "app/core/accounts/auth_exception.h"
 #include "app/core/http/api_path.h"
+#include "app/core/http/auth_exception.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/outcome.h"
 #include "app/platform/http/http_client.h"

@@ -15,7 +15,7 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/auth_api.h"
 #include "app/core/accounts/auth_state_provider.h"
-#include "app/core/accounts/auth_tokens.h"
+#include "app/core/http/auth_tokens.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QObject>

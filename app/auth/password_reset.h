@@ -7,7 +7,7 @@
 // code and of the new password have kinds of their own (ResetConfirmFailure).
 // Neither the code nor the password is ever logged or put into an error text.
 
-#include "app/core/accounts/auth_exception.h"
+#include "app/core/http/auth_exception.h"
 
 #include <QtCore/QString>
 

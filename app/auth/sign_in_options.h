@@ -5,7 +5,7 @@
 // the remembered servers of the sign-in screen, and the managed configuration.
 // Threading: event loop only.
 
-#include "app/core/accounts/auth_exception.h"
+#include "app/core/http/auth_exception.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>

@@ -8,7 +8,7 @@
 //                              stops the timer and gives none.
 // Threading: event loop only.
 
-#include "app/call/features/call_feature_records.h"
+#include "app/call/public/call_feature_records.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/state/provider.h"
 

@@ -5,7 +5,7 @@
 // opener with its outcome line. The user's door phones are read once per sign-in.
 // Threading: event loop only.
 
-#include "app/call/features/call_feature_records.h"
+#include "app/call/public/call_feature_records.h"
 #include "app/platform/state/async_value.h"
 #include "app/platform/state/provider.h"
 #include "app/platform/state/view_model.h"

@@ -4,7 +4,7 @@
 // the server's call-pull code while this device has no call; without the code nothing is dialled.
 // Threading: event loop only.
 
-#include "app/call/features/call_feature_records.h"
+#include "app/call/public/call_feature_records.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>

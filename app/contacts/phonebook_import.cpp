@@ -1,6 +1,6 @@
 #include "app/contacts/phonebook_import.h"
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QStringDecoder>

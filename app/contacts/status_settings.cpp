@@ -2,7 +2,7 @@
 
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/http/http_types.h"

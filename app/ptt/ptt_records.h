@@ -8,7 +8,7 @@
 // channel at all. The socket carries the ticket or the access token, so its address is wss, or
 // ws only to this computer; anything else gives no address.
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record.h"
 #include "app/types/enums/text_form.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The voicemail records' strict field reader, shared by the records and the REST group.
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/types/enums/date_time.h"
 
 #include <QtCore/QDateTime>

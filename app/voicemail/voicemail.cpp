@@ -1,8 +1,8 @@
 #include "app/voicemail/public/voicemail.h"
 
-#include "app/core/http/cursor_page.h"
 #include "app/core/http/my_devices_api.h"
 #include "app/core/numbers/number_format.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"

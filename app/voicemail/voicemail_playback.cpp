@@ -1,6 +1,6 @@
 #include "app/voicemail/public/voicemail_playback.h"
 
-#include "app/call/engine/call_errors.h"
+#include "app/call/media/call_errors.h"
 #include "app/call/public/audio_playback.h"
 #include "app/chat/public/voice_recorder.h"
 

@@ -1,6 +1,6 @@
 // Token replies and the stored session record: lifetimes and expiries of any size or shape
 // become a valid expiry or none, never an overflowed one.
-#include "app/core/accounts/auth_tokens.h"
+#include "app/core/http/auth_tokens.h"
 
 #include <QtCore/QJsonDocument>
 

@@ -3,7 +3,7 @@
 // the pause announcements, the lead's data lines, the short-key lookups and the follow-up
 // groups in real time zones (a DST change included).
 #include "app/contactcentre/agent/agent_records.h"
-#include "app/call/features/call_feature_records.h"
+#include "app/call/public/call_feature_records.h"
 #include "app/contactcentre/agent/agent_panel.h"
 #include "app/contactcentre/shared/desk_hooks.h"
 #include "app/contactcentre/shared/scoped_texts.h"

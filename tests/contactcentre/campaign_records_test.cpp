@@ -4,7 +4,7 @@
 // commands by status and who may give them.
 #include "app/contactcentre/agent/campaign_records.h"
 #include "app/contactcentre/supervisor/campaigns_panel.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/state/permission_state.h"
 
 #include <QtCore/QJsonArray>

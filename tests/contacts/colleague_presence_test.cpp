@@ -2,7 +2,7 @@
 // rule that turns directory, presence and favourites into the people list's rows.
 #include "app/core/directory/colleague_presence.h"
 #include "app/contacts/people_screen_state.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtTest/QAbstractItemModelTester>

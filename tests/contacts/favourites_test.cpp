@@ -1,7 +1,7 @@
 // The favourites list as the server sends it: other kinds dropped, bad items refused, the
 // version taken from the reply, and the writer's shape.
 #include "app/core/directory/favourites.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
 

@@ -1,7 +1,7 @@
 // fetchListViaApi: a group's list call runs inside runApiCall; transport failures become
 // ApiFailure, a decoding failure and a failure already converted pass unchanged.
 #include "app/core/http/api_failure.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>

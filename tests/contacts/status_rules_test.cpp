@@ -4,7 +4,7 @@
 #include "app/contacts/my_status.h"
 #include "app/contacts/status_screens.h"
 #include "app/contacts/status_settings.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/http/http_types.h"
 #include "tests/support/qt_test_support.h"
 

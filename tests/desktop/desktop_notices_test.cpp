@@ -6,7 +6,7 @@
 // window only); a failing notice is only logged. The tray's call group holds the assistant's
 // talking section while no phone call is there.
 #include "app/ai/assistant/assistant_tray.h"
-#include "app/ai/screening/desk_assist.h"
+#include "app/ai/public/desk_assist.h"
 #include "app/desktop/shell/desktop_shell.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/channels.h"

@@ -4,7 +4,7 @@
 // answer was lost, which a second press does not post again.
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/support/clock_providers.h"
 #include "app/inbox/team/inbox_conversation_state.h"
 #include "app/inbox/team/inbox_notifier.h"

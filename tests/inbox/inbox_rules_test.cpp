@@ -1,6 +1,6 @@
 // The team inbox's records read strictly, the composer's rules, the refresh merge of the list
 // and the rows of a conversation.
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/inbox/team/inbox_composer.h"
 #include "app/inbox/team/inbox_conversation_state.h"
 #include "app/inbox/team/inbox_notifier.h"

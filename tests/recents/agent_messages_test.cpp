@@ -1,7 +1,7 @@
 // Messages taken by AI agents: the record's strict reading, the local time of a row, and what a
 // row shows for each kind of caller and call-back number.
 #include "app/core/history/agent_messages.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
 

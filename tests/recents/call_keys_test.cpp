@@ -1,6 +1,6 @@
 #include "app/core/history/call_keys.h"
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
 

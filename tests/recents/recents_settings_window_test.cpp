@@ -8,8 +8,8 @@
 #include "tests/recents/history_records.h"
 #include "tests/recents/recording_placer.h"
 
-#include "app/call/lines/caller_id.h"
 #include "app/call/phone/call_placer.h"
+#include "app/call/public/caller_id.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/history/call_blocks.h"
 #include "app/core/history/recents_providers.h"

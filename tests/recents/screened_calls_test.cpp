@@ -1,7 +1,7 @@
 // Screened calls as the call history links them: the record's reading, the intent labels, what
 // the assistant did, the link's subtitle and the screening's page.
 #include "app/core/history/screened_calls.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
 

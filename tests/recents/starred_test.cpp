@@ -2,7 +2,7 @@
 // favourite colleagues and numbers and VIP callers, their order and filters.
 #include "app/core/history/starred.h"
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
 

@@ -75,6 +75,27 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn(expected, out)
 
+    def test_subfolders_of_one_top_folder_point_one_way(self):
+        passing = {
+            "app/core/http/a.h": '#include "app/core/records/r.h"\n#include "app/core/core_texts.h"\n',
+            "app/core/core_texts.h": '#include "app/core/http/a.h"\n',
+            "app/core/http/b.cpp": '#include "app/core/http/a.h"\n',
+            "app/chat/room/c.cpp": '#include "app/chat/hub/h.h"\n',
+            "app/chat/hub/d.cpp": '#include "app/chat/room/r.h"\n',
+        }
+        code, out = run(passing)
+        self.assertEqual(code, 0, out)
+        self.assertIn("subfolders: 0 mutual pairs (1 known)", out)
+
+        code, out = run({
+            "app/call/captions/a.cpp": '#include "app/call/session/p.h"\n',
+            "app/call/session/b/c.cpp": '#include "app/call/captions/l.h"\n',
+        })
+        self.assertEqual(code, 1, out)
+        self.assertIn("subfolders app/call/captions and app/call/session include each other\n"
+                      "    app/call/captions/a.cpp: app/call/session/p.h\n"
+                      "    app/call/session/b/c.cpp: app/call/captions/l.h\n", out)
+
 
 if __name__ == "__main__":
     unittest.main()

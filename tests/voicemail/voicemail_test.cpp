@@ -3,7 +3,7 @@
 #include "app/voicemail/public/voicemail.h"
 
 #include "app/core/history/caller_names.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -3,7 +3,7 @@
 #include "app/call/public/call_features_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/async/outcome.h"
 #include "app/voicemail/public/recordings.h"
 #include "app/voicemail/public/voicemail.h"

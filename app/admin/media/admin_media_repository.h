@@ -20,8 +20,8 @@
 // client fails every call as unreachable.
 // Threading: event loop only.
 
-#include "app/admin/messaging/admin_messaging.h"
-#include "app/admin/routing/media/routing_media.h"
+#include "app/admin/media/admin_messaging_records.h"
+#include "app/admin/media/routing_media.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/state/provider.h"
 

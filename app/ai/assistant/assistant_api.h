@@ -6,8 +6,8 @@
 
 #include "app/ai/assistant/assistant_contacts.h"
 #include "app/ai/assistant/assistant_phrases.h"
-#include "app/ai/assistant/assistant_records.h"
 #include "app/ai/assistant/screened_records.h"
+#include "app/ai/public/assistant_records.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/state/provider.h"
 

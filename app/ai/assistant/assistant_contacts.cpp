@@ -1,7 +1,7 @@
 #include "app/ai/assistant/assistant_contacts.h"
 
 #include "app/ai/assistant/assistant_api.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/addressbook/device_address_book.h"
 #include "app/platform/async/handled_failure.h"

@@ -1,4 +1,5 @@
 #include "app/ai/public/assistant_controller.h"
+#include "app/ai/assistant/assistant_api.h"
 
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/http/api_failure.h"

@@ -5,7 +5,7 @@
 // provider is none here, the choice reads as its default and no follower runs. The plan and the
 // channel forms are pure functions.
 
-#include "app/ai/assistant/assistant_records.h"
+#include "app/ai/public/assistant_records.h"
 #include "app/platform/channels/device_dnd_bridge.h"
 #include "app/platform/state/provider.h"
 

@@ -2,11 +2,12 @@
 // the live screening store kept for the whole run (with the phone it answers calls on), and the
 // English texts the shipped catalogue does not have yet.
 #include "app/ai/assistant/activity_token.h"
+#include "app/ai/assistant/assistant_api.h"
 #include "app/ai/assistant/assistant_dnd_mirror.h"
 #include "app/ai/assistant/assistant_tray.h"
 #include "app/ai/public/assistant_controller.h"
+#include "app/ai/public/desk_assist.h"
 #include "app/ai/public/screening_sessions.h"
-#include "app/ai/screening/desk_assist.h"
 #include "app/auth/auth_providers.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/platform/state/provider.h"

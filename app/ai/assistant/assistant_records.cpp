@@ -1,6 +1,6 @@
-#include "app/ai/assistant/assistant_records.h"
+#include "app/ai/public/assistant_records.h"
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLocale>

@@ -1,5 +1,6 @@
 #include "app/ai/assistant/assistant_state.h"
 
+#include "app/ai/assistant/assistant_api.h"
 #include "app/ai/assistant/assistant_contacts.h"
 #include "app/ai/assistant/assistant_hub.h"
 #include "app/ai/public/assistant_controller.h"

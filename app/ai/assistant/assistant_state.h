@@ -6,7 +6,7 @@
 // as a text key. Also the setup wizard and the voice list with its preview.
 // Threading: event loop only.
 
-#include "app/ai/assistant/assistant_records.h"
+#include "app/ai/public/assistant_records.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"

@@ -1,7 +1,7 @@
 #include "app/ai/assistant/assistant_tray.h"
 
 #include "app/ai/public/assistant_controller.h"
-#include "app/ai/screening/desk_assist.h"
+#include "app/ai/public/desk_assist.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/tray_menu_part.h"
 #include "app/registry/shell_services.h"

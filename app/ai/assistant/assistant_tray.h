@@ -9,7 +9,7 @@
 // command is in flight. A chosen key comes back to the part; other keys do nothing.
 // Threading: event loop only.
 
-#include "app/ai/assistant/assistant_records.h"
+#include "app/ai/public/assistant_records.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/provider.h"
 

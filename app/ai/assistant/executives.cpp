@@ -3,7 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/http/api_failure.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"

@@ -2,8 +2,8 @@
 
 #include "app/ai/assistant/assistant_api.h"
 #include "app/ai/public/assistant_controller.h"
+#include "app/ai/public/screening_fold.h"
 #include "app/ai/public/screening_sessions.h"
-#include "app/ai/screening/screening_fold.h"
 #include "app/call/phone/deferred_dialer.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/history/call_blocks.h"

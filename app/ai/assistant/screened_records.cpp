@@ -1,7 +1,7 @@
 #include "app/ai/assistant/screened_records.h"
 
-#include "app/core/http/cursor_page.h"
 #include "app/core/numbers/number_format.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record_io.h"
 
 #include <QtCore/QJsonArray>

@@ -1,7 +1,7 @@
-#include "app/ai/copilot/copilot_api.h"
+#include "app/ai/public/copilot_api.h"
 
 #include "app/core/http/api_path.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -3,7 +3,7 @@
 // and the administrator's console): rows are appended, and a row changes only when an action
 // replaced the change set it shows. Threading: event loop only.
 
-#include "app/ai/copilot/copilot_api.h"
+#include "app/ai/public/copilot_api.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QVariantMap>

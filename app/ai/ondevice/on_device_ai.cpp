@@ -151,6 +151,16 @@ QString inCallAssistantPrompt(const QString& tag) {
              "anything. If nothing useful was said yet, write nothing.");
 }
 
+QString replySuggestionPrompt(const QString& languageName) {
+  return QStringLiteral(
+             "You suggest replies for the user of a work chat. Read the conversation and write three different short "
+             "replies the user could send next, in ") +
+         languageName +
+         QStringLiteral(
+             ", each at most 12 words, polite and neutral. One reply per line, no numbering, no quotes, nothing "
+             "else. Never promise money, dates or decisions that are not in the conversation.");
+}
+
 QString clampAiInput(const QString& text, bool keepTail) {
   QString t = text.trimmed();
   if (t.size() <= kAiInputLimit) return t;

@@ -61,6 +61,8 @@ QString onDeviceAiErrorKey(const OnDeviceAiFailure& failure);
 QString promptLanguageName(const QString& tag);
 QString summaryPrompt(OnDeviceTask task, const QString& tag);
 QString inCallAssistantPrompt(const QString& tag);
+// The instructions for three short reply suggestions in a chat, in `languageName`.
+QString replySuggestionPrompt(const QString& languageName);
 
 // Trimmed; over 6000 characters: the last 6000 (keepTail; from after a line break found in
 // their first 400) or the first 6000 (cut at a last line break past 5600), trimmed again.

@@ -1,6 +1,6 @@
 #include "app/ai/ondevice/on_device_ai_providers.h"
 
-#include "app/ai/room/room_ai.h"
+#include "app/ai/ondevice/on_device_ai.h"
 #include "app/call/public/captions.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"

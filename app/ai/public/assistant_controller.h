@@ -9,8 +9,7 @@
 // one never replaces the state that a newer one stored.
 // Threading: event loop only.
 
-#include "app/ai/assistant/assistant_api.h"
-#include "app/ai/assistant/assistant_records.h"
+#include "app/ai/public/assistant_records.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/state/provider.h"
 
@@ -23,6 +22,8 @@
 #include <optional>
 
 namespace tarn::ai {
+
+class AssistantRepository;  // the REST group (assistant_api.h), which the controller holds
 
 using ErrorKey = std::optional<QString>;
 

@@ -8,7 +8,7 @@
 // confirms, then the step-up check passes. Nothing is sent when either says no.
 // Threading: event loop only.
 
-#include "app/ai/copilot/copilot_api.h"
+#include "app/ai/public/copilot_api.h"
 #include "app/platform/state/provider.h"
 
 #include <QCoro/QCoroTask>

@@ -13,7 +13,7 @@
 // take (or an answer "ring_me"), and answers how the command went.
 // Threading: event loop only.
 
-#include "app/ai/screening/screening_fold.h"
+#include "app/ai/public/screening_fold.h"
 #include "app/call/media/call_info.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"

@@ -48,16 +48,6 @@ bool isChatAiOffError(platform::ProviderContainer& container, const std::optiona
   return true;
 }
 
-QString replySuggestionPrompt(const QString& languageName) {
-  return QStringLiteral(
-             "You suggest replies for the user of a work chat. Read the conversation and write three different short "
-             "replies the user could send next, in ") +
-         languageName +
-         QStringLiteral(
-             ", each at most 12 words, polite and neutral. One reply per line, no numbering, no quotes, nothing "
-             "else. Never promise money, dates or decisions that are not in the conversation.");
-}
-
 QString collapsedBody(const QString& body) {
   static const QRegularExpression spaces(QStringLiteral("\\s+"));
   return QString(body).replace(spaces, QStringLiteral(" ")).trimmed();

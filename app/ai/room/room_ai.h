@@ -56,7 +56,6 @@ inline const platform::StateProvider<bool>& chatAiOffProvider = chat::roomAssist
 bool isChatAiOffError(platform::ProviderContainer& container, const std::optional<QString>& code);
 
 using core::captionLanguageTag;
-QString replySuggestionPrompt(const QString& languageName);
 
 // The body with runs of white space as one space, trimmed.
 QString collapsedBody(const QString& body);

@@ -1,7 +1,7 @@
-#include "app/ai/screening/desk_assist.h"
+#include "app/ai/public/desk_assist.h"
 
 #include "app/ai/assistant/assistant_api.h"
-#include "app/ai/screening/screening_fold.h"
+#include "app/ai/public/screening_fold.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/history/screened_calls.h"
 #include "app/core/realtime/realtime_providers.h"

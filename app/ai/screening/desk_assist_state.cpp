@@ -1,6 +1,6 @@
 #include "app/ai/screening/desk_assist_state.h"
 
-#include "app/ai/screening/desk_assist.h"
+#include "app/ai/public/desk_assist.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QPointer>

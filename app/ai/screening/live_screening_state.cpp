@@ -1,7 +1,7 @@
 #include "app/ai/screening/live_screening_state.h"
 
+#include "app/ai/public/screening_fold.h"
 #include "app/ai/public/screening_sessions.h"
-#include "app/ai/screening/screening_fold.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/history/screened_calls.h"
 #include "app/core/support/clock_providers.h"

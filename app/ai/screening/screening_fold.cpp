@@ -1,4 +1,4 @@
-#include "app/ai/screening/screening_fold.h"
+#include "app/ai/public/screening_fold.h"
 
 #include "app/core/http/api_path.h"
 

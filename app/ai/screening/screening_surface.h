@@ -4,7 +4,7 @@
 // desktop host has no such surface: screeningSurfaceBridgeProvider is none there, so the
 // session store only empties its queue. Pure functions over a text lookup.
 
-#include "app/ai/screening/screening_fold.h"
+#include "app/ai/public/screening_fold.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QString>

@@ -1,6 +1,6 @@
 #include "app/auth/ui/connection_diagnosis.h"
 
-#include "app/core/accounts/auth_exception.h"
+#include "app/core/http/auth_exception.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QRegularExpression>

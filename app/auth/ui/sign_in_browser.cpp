@@ -3,7 +3,7 @@
 #include "app/auth/sign_in_records.h"
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/sign_in_screen_state.h"
-#include "app/core/accounts/auth_exception.h"
+#include "app/core/http/auth_exception.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 

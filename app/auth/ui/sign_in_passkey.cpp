@@ -4,7 +4,7 @@
 #include "app/auth/passkeys.h"
 #include "app/auth/sign_in_records.h"
 #include "app/auth/ui/sign_in_screen_state.h"
-#include "app/core/accounts/auth_exception.h"
+#include "app/core/http/auth_exception.h"
 #include "app/core/http/client_chain.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/channels.h"

@@ -4,8 +4,8 @@
 #include "app/auth/sign_in_records.h"
 #include "app/auth/ui/forgot_password_screen_state.h"
 #include "app/core/accounts/account_services.h"
-#include "app/core/accounts/auth_exception.h"
 #include "app/core/accounts/server_address.h"
+#include "app/core/http/auth_exception.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>

@@ -1,6 +1,6 @@
 // Live captions' rules: the options and preferences read and written, lines merged, languages and rows.
 #include "app/call/public/captions.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QJsonDocument>

@@ -6,7 +6,7 @@
 #include "app/call/public/captions.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_path.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonObject>

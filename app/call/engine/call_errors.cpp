@@ -1,4 +1,4 @@
-#include "app/call/engine/call_errors.h"
+#include "app/call/media/call_errors.h"
 
 #include "app/types/enums/text_form.h"
 

@@ -3,8 +3,8 @@
 #include "app/call/engine/sip_call_parts.h"
 #include "app/platform/async/handled_failure.h"
 
-#include "app/call/engine/call_errors.h"
 #include "app/call/engine/webrtc_sip_engine.h"
+#include "app/call/media/call_errors.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/outcome.h"
 #include "app/sip/quality/call_quality.h"

@@ -2,8 +2,8 @@
 #include "app/call/engine/sip_call.h"
 #include "app/call/engine/sip_call_parts.h"
 
-#include "app/call/engine/call_errors.h"
 #include "app/call/engine/webrtc_sip_engine.h"
+#include "app/call/media/call_errors.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/outcome.h"
 

@@ -1,8 +1,8 @@
 #include "app/call/engine/sip_call_video.h"
 
-#include "app/call/engine/call_errors.h"
 #include "app/call/engine/sip_call.h"
 #include "app/call/engine/sip_call_parts.h"
+#include "app/call/media/call_errors.h"
 #include "app/platform/async/outcome.h"
 #include "app/sip/sdp/sdp_rewrite.h"
 

@@ -8,12 +8,12 @@
 // Per-call failures the user asked for throw SipEngineException; failures that happen on their
 // own end the call with a CallEndReason instead.
 
-#include "app/call/engine/call_errors.h"
 #include "app/call/engine/call_records.h"
+#include "app/call/engine/sip_account_config.h"
 #include "app/call/engine/sip_transfers.h"
+#include "app/call/media/call_errors.h"
 #include "app/call/media/call_info.h"
 #include "app/call/media/media_session.h"
-#include "app/call/setup/sip_account_config.h"
 #include "app/platform/async/clock.h"
 #include "app/sip/quality/call_quality.h"
 #include "app/sip/transport/sip_transport.h"

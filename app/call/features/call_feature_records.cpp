@@ -1,4 +1,4 @@
-#include "app/call/features/call_feature_records.h"
+#include "app/call/public/call_feature_records.h"
 
 #include <algorithm>
 #include <cmath>

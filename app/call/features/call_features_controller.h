@@ -8,7 +8,7 @@
 //
 // Threading: event loop only.
 
-#include "app/call/engine/call_errors.h"
+#include "app/call/media/call_errors.h"
 #include "app/call/media/call_info.h"
 #include "app/call/public/call_features_service.h"
 #include "app/platform/async/clock.h"

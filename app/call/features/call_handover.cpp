@@ -1,6 +1,6 @@
 #include "app/call/public/call_handover.h"
 
-#include "app/call/engine/call_errors.h"
+#include "app/call/media/call_errors.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/call_features_service.h"
 #include "app/call/public/stored_sip_device.h"

@@ -1,6 +1,6 @@
 #include "app/call/features/call_video_actions.h"
 
-#include "app/call/engine/call_errors.h"
+#include "app/call/media/call_errors.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/platform/async/outcome.h"
 

@@ -4,7 +4,7 @@
 //
 // Threading: event loop only.
 
-#include "app/call/features/call_feature_records.h"
+#include "app/call/public/call_feature_records.h"
 #include "app/platform/async/clock.h"
 
 #include <QtCore/QByteArray>

@@ -10,11 +10,11 @@
 
 #include "app/call/engine/call_records.h"
 #include "app/call/engine/multi_line_sip_engine.h"
+#include "app/call/engine/sip_account_config.h"
 #include "app/call/phone/network_changes.h"
 #include "app/call/public/sip_setup_failure.h"
 #include "app/call/public/sip_setup_service.h"
 #include "app/call/public/stored_sip_device.h"
-#include "app/call/setup/sip_account_config.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/serial_queue.h"
 #include "app/platform/state/provider.h"

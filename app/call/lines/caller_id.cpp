@@ -1,4 +1,4 @@
-#include "app/call/lines/caller_id.h"
+#include "app/call/public/caller_id.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_state.h"

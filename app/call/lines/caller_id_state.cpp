@@ -1,6 +1,6 @@
 #include "caller_id_state.h"
 
-#include "app/call/lines/caller_id.h"
+#include "app/call/public/caller_id.h"
 
 #include "app/platform/models/first_of_each_key.h"
 

@@ -4,7 +4,7 @@
 // choices the sheet makes. Every decision is here; the QML only shows and forwards.
 // Threading: event loop only.
 
-#include "app/call/lines/caller_id.h"
+#include "app/call/public/caller_id.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 

@@ -1,5 +1,7 @@
 #include "app/call/public/line_refresh_texts.h"
 
+#include "app/call/phone/phone_state.h"
+
 namespace tarn::call {
 
 QString setupFailureTextKey(std::optional<SipSetupFailureKind> kind) {

@@ -9,8 +9,8 @@
 // on the event loop; operations interleave at their waits and re-check `closed` after each.
 // Failures of secondary steps (directions, tracks, parameters, closing) are swallowed.
 
-#include "app/call/engine/call_errors.h"
 #include "app/call/media/audio_settings.h"
+#include "app/call/media/call_errors.h"
 #include "app/call/media/conference_room.h"
 #include "app/call/media/local_video.h"
 #include "app/call/media/media_stats.h"

@@ -2,7 +2,7 @@
 // Steps the media session's files share: best-effort steps that a call goes on past, and a
 // device's failure read as that device's kind. Threading: event loop only.
 
-#include "app/call/engine/call_errors.h"
+#include "app/call/media/call_errors.h"
 #include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>

@@ -1,6 +1,6 @@
 #include "app/call/phone/call_quality_settings.h"
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>

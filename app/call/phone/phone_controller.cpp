@@ -4,8 +4,8 @@
 #include "app/call/phone/call_quality_settings.h"
 
 #include "app/auth/auth_providers.h"
-#include "app/call/lines/caller_id.h"
 #include "app/call/media/audio_settings.h"
+#include "app/call/public/caller_id.h"
 #include "app/call/public/stored_sip_device.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_storage.h"

@@ -3,7 +3,7 @@
 // from its first bytes, WAV input is rewritten as 16-bit PCM mono at its own rate (which every
 // player decodes), and every rejection is one PlaybackException of five kinds.
 
-#include "app/call/engine/call_errors.h"
+#include "app/call/media/call_errors.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>

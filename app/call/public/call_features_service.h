@@ -8,8 +8,8 @@
 // Threading: event loop only. A service lives until its inputs change (sign-in, account switch),
 // and with it its caches.
 
-#include "app/call/engine/call_errors.h"
-#include "app/call/features/call_feature_records.h"
+#include "app/call/media/call_errors.h"
+#include "app/call/public/call_feature_records.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/state/provider.h"
 

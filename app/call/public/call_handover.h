@@ -5,7 +5,7 @@
 //
 // Threading: event loop only. A sheet state that closes while a request runs drops its answer.
 
-#include "app/call/features/call_feature_records.h"
+#include "app/call/public/call_feature_records.h"
 #include "app/call/public/stored_sip_device.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/provider.h"

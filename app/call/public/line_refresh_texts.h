@@ -3,7 +3,6 @@
 // failed: catalogue keys, looked up through the caller's text function.
 
 #include "app/call/engine/call_records.h"
-#include "app/call/phone/phone_state.h"
 #include "app/call/public/sip_setup_failure.h"
 
 #include <QtCore/QString>
@@ -13,6 +12,8 @@
 #include <optional>
 
 namespace tarn::call {
+
+struct PhoneState;
 
 // key, arguments -> text
 using TextLookup = std::function<QString(const QString& key, const QVariantMap& args)>;

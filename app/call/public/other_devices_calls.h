@@ -7,7 +7,7 @@
 //   fetchCallsOnOtherDevices GET me/live-calls inside guardDevicesCall
 // Threading: event loop only.
 
-#include "app/call/features/call_feature_records.h"
+#include "app/call/public/call_feature_records.h"
 #include "app/core/http/api_failure.h"
 
 #include <QCoro/QCoroTask>

@@ -12,7 +12,7 @@
 // credentials are SecretText, and the text forms print only "<redacted>" in their place.
 
 #include "app/call/media/media_session.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record.h"
 #include "app/types/enums/text_form.h"
 

@@ -13,10 +13,10 @@
 // provisioning finds it and registers no second one.
 // Threading: event loop only.
 
+#include "app/call/engine/sip_account_config.h"
 #include "app/call/public/sip_profile.h"
 #include "app/call/public/sip_setup_failure.h"
 #include "app/call/public/stored_sip_device.h"
-#include "app/call/setup/sip_account_config.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/http/my_devices_api.h"
 #include "app/core/support/flavor.h"

@@ -1,6 +1,6 @@
 #include "app/call/public/sip_setup_failure.h"
 
-#include "app/core/accounts/auth_exception.h"
+#include "app/core/http/auth_exception.h"
 #include "app/types/enums/text_form.h"
 
 namespace tarn::call {

@@ -4,9 +4,9 @@
 // that the camera is a test picture.
 // Threading: event loop only.
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtQml/qqmlregistration.h>
 
 namespace tarn::call::video {
 

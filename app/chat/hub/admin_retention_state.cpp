@@ -2,7 +2,7 @@
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_path.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"

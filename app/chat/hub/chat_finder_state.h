@@ -6,7 +6,7 @@
 // room's label. Threading: event loop only.
 
 #include "app/chat/model/chat_room.h"
-#include "app/chat/service/collab_replies.h"
+#include "app/chat/public/collab_replies.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"

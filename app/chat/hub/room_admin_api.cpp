@@ -1,6 +1,6 @@
 #include "app/chat/hub/room_admin_api.h"
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 namespace tarn::chat::hub {
 

@@ -5,7 +5,7 @@
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/public/chat_collab_service.h"
 #include "app/chat/public/chat_rooms_service.h"
-#include "app/chat/service/collab_replies.h"
+#include "app/chat/public/collab_replies.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"

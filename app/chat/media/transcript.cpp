@@ -5,7 +5,7 @@
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_message.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/outcome.h"

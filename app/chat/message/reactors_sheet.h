@@ -6,7 +6,7 @@
 // Threading: event loop only.
 
 #include "app/chat/model/chat_message.h"
-#include "app/chat/service/collab_replies.h"
+#include "app/chat/public/collab_replies.h"
 #include "app/platform/models/keyed_list_model.h"
 
 #include <QtCore/QHash>

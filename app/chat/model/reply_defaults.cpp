@@ -1,8 +1,8 @@
 #include "app/chat/model/reply_defaults.h"
 #include "app/platform/async/handled_failure.h"
 
+#include "app/chat/model/chat_reply_defaults.h"
 #include "app/chat/model/chat_room.h"
-#include "app/chat/service/http/chat_send_rewrite.h"
 #include "app/core/records/record_io.h"
 
 namespace tarn::chat {

@@ -3,7 +3,11 @@
 // writes (who reacted, saving). One per account, like the room service: collabServiceProvider
 // makes it again when the account's API client changes. Holds no mutable state.
 
-#include "app/chat/service/chat_api.h"
+#include "app/chat/model/chat_message.h"
+#include "app/chat/model/chat_room.h"
+#include "app/chat/model/collab_records.h"
+#include "app/chat/public/collab_replies.h"
+#include "app/core/http/api_client.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QDateTime>
@@ -14,6 +18,8 @@
 #include <optional>
 
 namespace tarn::chat {
+
+class ChatApi;
 
 inline constexpr int kReactorsPageSize = 50;
 
@@ -81,7 +87,7 @@ class ChatCollabService {
                                     std::optional<QString> parentId, SendOptions options);
 
  private:
-  ChatApi& api() { return api_->group<ChatApi>(); }
+  ChatApi& api();
   std::shared_ptr<core::ApiClient> api_;
 };
 

@@ -5,8 +5,12 @@
 // encrypted send, with kind and code only). One per account: roomServiceProvider makes it
 // again when the account's API client changes. Holds no mutable state besides its ApiClient.
 
+#include "app/chat/model/chat_message.h"
+#include "app/chat/model/chat_room.h"
 #include "app/chat/model/chat_settings.h"
-#include "app/chat/service/chat_api.h"
+#include "app/chat/model/collab_records.h"
+#include "app/chat/public/collab_replies.h"
+#include "app/core/http/api_client.h"
 #include "app/platform/state/provider.h"
 
 #include <QCoro/QCoroTask>
@@ -15,6 +19,8 @@
 #include <optional>
 
 namespace tarn::chat {
+
+class ChatApi;
 
 struct RoomPresenceView {
   QList<QString> viewers;
@@ -144,7 +150,7 @@ class ChatRoomsService {
   QCoro::Task<QByteArray> downloadArchive(QString name);
 
  private:
-  ChatApi& api() { return api_->group<ChatApi>(); }
+  ChatApi& api();
   std::shared_ptr<core::ApiClient> api_;
 };
 

@@ -87,7 +87,7 @@
 #include "app/chat/model/chat_room.h"
 #include "app/chat/model/collab_records.h"
 #include "app/chat/model/room_admin_records.h"
-#include "app/chat/service/collab_replies.h"
+#include "app/chat/public/collab_replies.h"
 #include "app/core/http/api_client.h"
 
 #include <QtCore/QJsonArray>

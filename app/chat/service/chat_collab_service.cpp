@@ -1,14 +1,17 @@
 #include "app/chat/public/chat_collab_service.h"
 
 #include "app/chat/public/chat_guards.h"
+#include "app/chat/service/chat_api.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
 
 #include <QtCore/QJsonArray>
 
 namespace tarn::chat {
+
+ChatApi& ChatCollabService::api() { return api_->group<ChatApi>(); }
 
 QCoro::Task<ReactorsPage> ChatCollabService::reactorsPage(QString roomId, QString messageId, QString emoji,
                                                           std::optional<QString> cursor) {

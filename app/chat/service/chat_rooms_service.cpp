@@ -1,9 +1,12 @@
 #include "app/chat/public/chat_rooms_service.h"
 
 #include "app/chat/public/chat_guards.h"
+#include "app/chat/service/chat_api.h"
 #include "app/core/accounts/account_providers.h"
 
 namespace tarn::chat {
+
+ChatApi& ChatRoomsService::api() { return api_->group<ChatApi>(); }
 
 // Each call names its ChatApi task before awaiting it (no temporaries inside co_await).
 

@@ -1,4 +1,4 @@
-#include "app/chat/service/collab_replies.h"
+#include "app/chat/public/collab_replies.h"
 
 #include "app/chat/model/chat_record_io.h"
 

@@ -10,7 +10,7 @@
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
-#include "app/chat/service/collab_replies.h"
+#include "app/chat/public/collab_replies.h"
 #include "app/types/enums/chat_people_enums.h"
 
 #include <QtCore/QDateTime>

@@ -10,7 +10,7 @@
 #include "app/contactcentre/agent/agent_records.h"
 #include "app/contactcentre/agent/campaign_records.h"
 #include "app/core/http/api_client.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QDateTime>
 

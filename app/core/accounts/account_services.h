@@ -19,10 +19,10 @@
 // Threading: event loop only.
 
 #include "app/core/accounts/auth_api.h"
-#include "app/core/accounts/auth_exception.h"
 #include "app/core/accounts/saved_accounts.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/http/api_client.h"
+#include "app/core/http/auth_exception.h"
 #include "app/core/http/client_chain.h"
 #include "app/core/support/clock.h"
 

@@ -12,8 +12,8 @@
 //   POST /api/v1/auth/passkey/complete {assertion} -> token reply + "login"
 // HTTP failures become AuthException (authExceptionOf).
 
-#include "app/core/accounts/auth_exception.h"
-#include "app/core/accounts/auth_tokens.h"
+#include "app/core/http/auth_exception.h"
+#include "app/core/http/auth_tokens.h"
 #include "app/core/support/clock.h"
 #include "app/platform/http/http_client.h"
 

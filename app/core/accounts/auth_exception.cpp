@@ -1,4 +1,4 @@
-#include "app/core/accounts/auth_exception.h"
+#include "app/core/http/auth_exception.h"
 
 namespace tarn::auth {
 

@@ -2,7 +2,7 @@
 // AuthState: the sign-in state of the active account, an immutable value with three variants.
 // Readers ask hasUserSession() (signed in with user tokens) or isSignedIn() (either kind).
 
-#include "app/core/accounts/auth_exception.h"
+#include "app/core/http/auth_exception.h"
 
 #include <QtCore/QString>
 

@@ -1,4 +1,4 @@
-#include "app/core/accounts/auth_tokens.h"
+#include "app/core/http/auth_tokens.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -3,8 +3,8 @@
 // tokens, shared by every caller that holds the same refresh token.
 
 #include "app/core/accounts/auth_api.h"
-#include "app/core/accounts/auth_tokens.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/core/http/auth_tokens.h"
 
 #include <QCoro/QCoroTask>
 

@@ -11,7 +11,7 @@
 // DirectoryEntry: one row of the colleague list, made only for people with an extension. Other
 //   areas call the same row an extension colleague or a chat person.
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record.h"
 
 #include <QtCore/QJsonObject>

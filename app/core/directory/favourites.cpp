@@ -3,7 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/logged_outcome.h"
 #include "app/core/http/api_client.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"

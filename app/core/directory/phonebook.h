@@ -12,7 +12,7 @@
 // Every call fails with ContactError for HTTP failures (its kind by status and code) and passes
 // other failures unchanged. Threading: event loop only.
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record.h"
 #include "app/platform/state/provider.h"
 

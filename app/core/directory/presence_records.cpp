@@ -1,6 +1,6 @@
 #include "app/core/directory/colleague_presence.h"
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record_io.h"
 
 #include <QtCore/QJsonArray>

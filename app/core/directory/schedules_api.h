@@ -11,7 +11,7 @@
 // Threading: event loop only.
 
 #include "app/core/http/api_client.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record.h"
 
 #include <QtCore/QDate>

@@ -18,7 +18,7 @@
 #include "app/core/directory/directory_records.h"
 #include "app/core/http/api_client.h"
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record.h"
 
 #include <QtCore/QDateTime>

@@ -1,6 +1,6 @@
 #include "app/core/history/agent_messages.h"
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/http/http_types.h"
 

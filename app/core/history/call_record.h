@@ -7,7 +7,7 @@
 // parse throw core::DecodeError); integer fields take any JSON number, cut toward zero. Writing
 // emits all keys, absent optional values as null.
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record.h"
 
 #include <QtCore/QDateTime>

@@ -1,6 +1,6 @@
 #include "app/core/history/screened_calls.h"
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"

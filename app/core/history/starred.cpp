@@ -4,7 +4,7 @@
 #include "app/core/directory/favourites.h"
 #include "app/core/history/recents_providers.h"
 #include "app/core/http/api_failure.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 

@@ -1,6 +1,6 @@
 #include "app/core/http/api_client.h"
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 namespace tarn::core {
 

@@ -1,6 +1,6 @@
 #include "app/core/http/api_failure.h"
 
-#include "app/core/accounts/auth_exception.h"
+#include "app/core/http/auth_exception.h"
 #include "app/platform/async/handled_failure.h"
 
 #include <QtCore/QJsonArray>

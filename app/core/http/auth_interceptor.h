@@ -14,8 +14,8 @@
 // gets it, is refreshed for, or is retried after a 401. A request the client sends elsewhere (an
 // absolute URL from a reply, say) passes on as it is, without Authorization.
 
-#include "app/core/accounts/auth_exception.h"
-#include "app/core/accounts/auth_tokens.h"
+#include "app/core/http/auth_exception.h"
+#include "app/core/http/auth_tokens.h"
 #include "app/core/support/clock.h"
 #include "app/platform/http/interceptor.h"
 

@@ -1,6 +1,6 @@
 #include "app/core/numbers/dial_codes.h"
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonValue>
 

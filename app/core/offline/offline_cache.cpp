@@ -1,8 +1,8 @@
 #include "app/core/offline/offline_cache.h"
 #include "app/platform/async/outcome.h"
 
-#include "app/core/accounts/auth_exception.h"
 #include "app/core/http/api_path.h"
+#include "app/core/http/auth_exception.h"
 #include "app/core/offline/blob_store.h"
 #include "app/core/offline/outbox.h"
 #include "app/platform/async/clock.h"

@@ -8,7 +8,7 @@
 // QJsonArray, QJsonObject and QJsonValue (taken as they are), other declared records, QList of any of
 // these, and std::optional or Shared (shared_field.h) of any of these.
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record.h"
 #include "app/core/records/server_time.h"
 #include "app/core/records/shared_field.h"

@@ -8,7 +8,7 @@
 // Threading: event loop only.
 
 #include "app/core/http/api_client.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record.h"
 #include "app/extensions/esim/esim_errors.h"
 #include "app/extensions/public/esims.h"

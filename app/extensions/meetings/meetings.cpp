@@ -3,7 +3,7 @@
 #include "app/platform/async/outcome.h"
 
 #include "app/core/http/api_failure.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record_io.h"
 #include "app/types/enums/date_time.h"
 

@@ -6,7 +6,7 @@
 // Threading: any.
 
 #include "app/chat/model/chat_room.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record.h"
 #include "app/core/records/server_time.h"
 #include "app/inbox/team/inbox_records.h"

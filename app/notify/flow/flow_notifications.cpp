@@ -4,7 +4,7 @@
 #include "app/core/accounts/auth_state.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/accounts/user_session_end.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record_io.h"
 #include "app/notify/public/flow_badge.h"
 #include "app/platform/async/detach.h"

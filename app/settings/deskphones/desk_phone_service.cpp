@@ -1,7 +1,7 @@
 #include "app/settings/deskphones/desk_phone_service.h"
 
 #include "app/core/http/api_failure.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"

@@ -7,7 +7,7 @@
 
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>

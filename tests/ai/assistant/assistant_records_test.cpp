@@ -1,7 +1,7 @@
 // The assistant's small shared rules: the offered modes, the time left in a pause, the state
 // line, the voices' records and which previews may reach the player.
-#include "app/ai/assistant/assistant_records.h"
-#include "app/core/http/cursor_page.h"
+#include "app/ai/public/assistant_records.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

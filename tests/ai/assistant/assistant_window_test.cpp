@@ -9,6 +9,7 @@
 #include "app/shell/shell_texts.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/ai/assistant/assistant_api.h"
 #include "app/ai/assistant/assistant_contacts.h"
 #include "app/ai/assistant/assistant_hub.h"
 #include "app/ai/assistant/assistant_tray.h"

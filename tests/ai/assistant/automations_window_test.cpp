@@ -7,7 +7,7 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/ai/assistant/automations.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -3,8 +3,8 @@
 // rows, each failure on its own side, the update notice for an old server, paging bounds).
 #include "app/ai/assistant/executives.h"
 #include "app/ai/assistant/executive_screen.h"
-#include "app/core/http/cursor_page.h"
 #include "app/core/l10n/localizer.h"
+#include "app/core/records/cursor_page.h"
 #include "tests/support/signed_in_account.h"
 
 #include <QtCore/QJsonArray>

@@ -5,8 +5,8 @@
 #include "app/ai/assistant/assistant_api.h"
 #include "app/ai/assistant/screened_calls_state.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/core/http/cursor_page.h"
 #include "app/core/numbers/number_format.h"
+#include "app/core/records/cursor_page.h"
 #include "tests/support/signed_in_account.h"
 
 #include <QtCore/QJsonArray>

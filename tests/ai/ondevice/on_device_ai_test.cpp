@@ -146,6 +146,7 @@ TEST(OnDevicePrompts, LanguageNames) {
         Case{"pt-BR", "Portuguese"}, Case{"de_DE", "German"}, Case{"nl", "English"}, Case{"", "English"}})
     EXPECT_EQ(promptLanguageName(c.tag), c.name) << c.tag;
   EXPECT_TRUE(inCallAssistantPrompt("ja").contains("lines in Japanese, one per line"));
+  EXPECT_TRUE(replySuggestionPrompt("German").contains(", in German, each at most 12 words"));
 }
 
 TEST(OnDeviceBullets, ParsesAsATable) {

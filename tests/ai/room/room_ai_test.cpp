@@ -52,7 +52,6 @@ TEST(RoomAi, TheTranscriptKeepsWordsAndFilesAndTheLastOnesOnly) {
 }
 
 TEST(RoomAi, PromptLanguageAndRequests) {
-  EXPECT_TRUE(replySuggestionPrompt("German").contains(", in German, each at most 12 words"));
   struct Case {
     const char* locale;
     const char* tag;

@@ -1,7 +1,7 @@
 // The desk assistant: the fold of the screening events into the newest call, the toast's checks
 // and keys, the page a notice of its call opens, its sender against the stand-in server (busy,
 // refused texts, the ack reason) and the toast's newest lines.
-#include "app/ai/screening/desk_assist.h"
+#include "app/ai/public/desk_assist.h"
 #include "app/ai/assistant/assistant_api.h"
 #include "app/ai/assistant/assistant_tray.h"
 #include "app/ai/screening/desk_assist_state.h"

@@ -1,6 +1,6 @@
 // The fold of "screening" events into a live session: order, gaps, turns, cleaning of texts,
 // questions, the end and the acknowledgements; and the session's derived values.
-#include "app/ai/screening/screening_fold.h"
+#include "app/ai/public/screening_fold.h"
 
 #include <QtCore/QJsonArray>
 

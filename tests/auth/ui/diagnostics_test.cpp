@@ -1,7 +1,7 @@
 // The connection check step by step, the rows and line the page shows, the copyable report and
 // the platform label of a device name.
 #include "app/auth/ui/diagnostics_state.h"
-#include "app/core/accounts/auth_exception.h"
+#include "app/core/http/auth_exception.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>

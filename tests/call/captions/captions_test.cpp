@@ -3,7 +3,7 @@
 // the shown lines, and the retry ladder of a captions run whose server cannot be reached (fake
 // clock).
 #include "app/call/public/captions.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/async/fake_clock.h"
 #include "tests/support/qt_test_support.h"
 

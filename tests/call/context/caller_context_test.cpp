@@ -3,7 +3,7 @@
 // in a signed-in session on a fake clock (time-outs, the issue tracker's "pending" answers).
 #include "app/call/context/caller_context.h"
 #include "app/call/context/caller_context_state.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <QtCore/QJsonArray>

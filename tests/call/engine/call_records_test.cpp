@@ -1,5 +1,5 @@
 #include "app/call/engine/call_records.h"
-#include "app/call/engine/call_errors.h"
+#include "app/call/media/call_errors.h"
 
 #include <gtest/gtest.h>
 

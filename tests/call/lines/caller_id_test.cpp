@@ -1,12 +1,12 @@
 // The caller ID of outgoing calls: the server's numbers read strictly, the choice and the
 // numbers remembered per dialled number kept in the account's slice of the secure store (the
 // withhold flag never), and the choice each call presents.
-#include "app/call/lines/caller_id.h"
+#include "app/call/public/caller_id.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record.h"
 #include "app/platform/state/provider.h"
 #include "tests/support/qt_test_support.h"

@@ -1,7 +1,7 @@
 // The caller-ID settings page in the whole app, in a real window against the stand-in server:
 // reached from the settings menu, empty at first, then listing a number remembered for a
 // dialled number, which its forget button removes again (the other rows staying as they are).
-#include "app/call/lines/caller_id.h"
+#include "app/call/public/caller_id.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 

@@ -1,6 +1,7 @@
 // The line refresh outcome: registered, or failed with the reason the phone's phase gives (a
 // set-up failure in error, the registrar's answer when ready, not ready otherwise).
 #include "app/call/public/line_refresh_texts.h"
+#include "app/call/phone/phone_state.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // provisioning, the stored device's format, the text forms (no secret ever prints), building the
 // account configuration and the instance id.
 #include "app/call/public/sip_setup_service.h"
-#include "app/core/accounts/auth_exception.h"
+#include "app/core/http/auth_exception.h"
 #include "app/core/support/random_uuid.h"
 #include "tests/support/qt_test_support.h"
 

@@ -2,7 +2,7 @@
 // integers, microsecond times, the null-writing JSON form and round trips.
 #include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -6,7 +6,7 @@
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_limits_provider.h"
 #include "app/chat/model/room_list_model.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/async/promise.h"
 

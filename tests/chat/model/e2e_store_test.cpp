@@ -1,7 +1,7 @@
 // The relay inbox records, which welcomes are joined and which items acknowledged, and the
 // in-memory state store.
 #include "app/chat/model/e2e_store.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -7,7 +7,7 @@
 #include "app/chat/model/room_admin_records.h"
 #include "app/chat/model/stickers.h"
 #include "app/core/http/api_failure.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

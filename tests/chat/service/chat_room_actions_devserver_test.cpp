@@ -15,7 +15,7 @@
 #include "app/chat/service/room_list_actions.h"
 #include "app/chat/service/share_delivery.h"
 #include "app/chat/service/thread_state.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/http/requests_in_flight.h"
 #include "tests/chat/service/chat_actions_fixture.h"

@@ -3,7 +3,7 @@
 // stand-in server with the paths it names.
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/session_store.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/http/http_types.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"

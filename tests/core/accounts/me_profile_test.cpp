@@ -2,7 +2,7 @@
 // update decision.
 #include "app/core/accounts/me_profile.h"
 #include "app/core/accounts/app_update.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
 

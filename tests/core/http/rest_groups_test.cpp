@@ -1,6 +1,6 @@
 // The platform's REST groups: one per ApiClient, kept; the office status record.
 #include "app/core/http/rest_groups.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
 

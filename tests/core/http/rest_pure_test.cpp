@@ -1,11 +1,11 @@
 // Paths, failures, problem texts, ApiError, version tags, cursor pages and shared loads:
 // everything of the REST stack that needs no server.
-#include "app/core/accounts/auth_exception.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/api_path.h"
+#include "app/core/http/auth_exception.h"
 #include "app/core/http/auth_interceptor.h"
-#include "app/core/http/cursor_page.h"
 #include "app/core/http/shared_load.h"
+#include "app/core/records/cursor_page.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonDocument>

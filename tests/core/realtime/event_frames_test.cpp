@@ -1,8 +1,8 @@
 // The events socket's address and frames: what the client sends and what it takes from the
 // server's frames.
 #include "app/core/realtime/event_frames.h"
-#include "app/core/http/cursor_page.h"
 #include "app/core/realtime/events_api.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
 

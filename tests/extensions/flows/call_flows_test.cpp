@@ -3,7 +3,7 @@
 // refusals' texts, and the handler that is none on this host.
 #include "app/extensions/flows/call_flows.h"
 #include "app/core/accounts/auth_state_provider.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/extensions/intents/intent_handler.h"
 #include "tests/ai/assistant/test_auth.h"
 #include "tests/support/signed_in_account.h"

@@ -3,7 +3,7 @@
 #include "app/admin/people/console/admin_errors.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/history/call_age.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record_io.h"
 
 #include <QtCore/QJsonArray>

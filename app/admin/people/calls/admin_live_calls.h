@@ -2,7 +2,8 @@
 // The console's live calls as the page shows them: the call engine's calls in progress (GET
 // /api/v1/call-control/calls, oldest first) read into rows, their clock and a first load's error
 // text. The requests (the calls, the queue calls nobody supervises yet, monitoring one, hanging
-// one up) are CallConsoleRepository's (call_console_repository.h).
+// one up) go through a LiveCallsSource: liveCallsSourceProvider gives the console's one
+// repository (CallConsoleRepository, app/admin/routing/call_console_repository.h).
 // Threading: event loop only.
 
 #include "app/core/http/api_client.h"
@@ -79,6 +80,19 @@ LiveCallRow liveCallRow(const LiveCallRecord& call, const QDateTime& now);
 QString liveCallClock(const LiveCallRow& row, const QDateTime& now);
 // The admin text key (after "app.admin.") of a first load's failure.
 QString liveCallsErrorKey(const core::ApiError& error);
+
+// The live calls page's requests. Every one but the supervised-calls read fails with ApiError
+// only; that read gives none on any failure.
+class LiveCallsSource {
+ public:
+  virtual ~LiveCallsSource() = default;
+  virtual QCoro::Task<QList<LiveCallRow>> fetchLiveCalls(QDateTime now) = 0;
+  virtual QCoro::Task<QSet<QString>> fetchMonitorableCallIds() = 0;
+  virtual QCoro::Task<void> monitorCall(QString callId, AdminMonitorMode mode) = 0;
+  virtual QCoro::Task<void> dropCall(QString callId) = 0;
+};
+// The account's console repository as the live calls page sees it (defined beside the repository).
+extern const platform::Provider<std::shared_ptr<LiveCallsSource>> liveCallsSourceProvider;
 
 // The live calls page's reload period (5 s); none: it loads once and neither reloads nor ticks.
 extern const platform::Provider<std::optional<std::chrono::milliseconds>> liveCallsReloadInterval;

@@ -1,6 +1,5 @@
 #include "app/admin/people/calls/admin_live_calls_state.h"
 
-#include "app/admin/people/calls/call_console_repository.h"
 #include "app/admin/people/console/admin_errors.h"
 #include "app/auth/ui/step_up_prompter.h"
 #include "app/core/support/clock_providers.h"
@@ -119,8 +118,7 @@ void LiveCallsState::reload() { platform::detach(load(), QStringLiteral("admin l
 
 QCoro::Task<void> LiveCallsState::load() {
   const std::shared_ptr<bool> alive = alive_;
-  std::shared_ptr<CallConsoleRepository> repo = container().read(callConsoleRepositoryProvider);
-  if (!repo) repo = std::make_shared<CallConsoleRepository>(nullptr);
+  std::shared_ptr<LiveCallsSource> repo = container().read(liveCallsSourceProvider);
   QCoro::Task<QList<LiveCallRow>> listing = repo->fetchLiveCalls(now());
   std::optional<QList<LiveCallRow>> calls;
   std::optional<core::ApiError> failure;
@@ -199,8 +197,7 @@ void LiveCallsState::monitor(const QString& callId, const QString& mode) {
 
 QCoro::Task<void> LiveCallsState::monitorTask(QString callId, AdminMonitorMode mode) {
   if (busyCallId_) co_return;
-  std::shared_ptr<CallConsoleRepository> repo = container().read(callConsoleRepositoryProvider);
-  if (!repo) repo = std::make_shared<CallConsoleRepository>(nullptr);
+  std::shared_ptr<LiveCallsSource> repo = container().read(liveCallsSourceProvider);
   QCoro::Task<void> running = runCallAction(
       callId, [repo, callId, mode]() { return repo->monitorCall(callId, mode); },
       QStringLiteral("calls_monitor_ringing"));
@@ -246,8 +243,7 @@ QCoro::Task<void> LiveCallsState::hangUpTask(QString callId) {
                           QStringLiteral("app.admin.calls_hangup_message"), QStringLiteral("app.admin.calls_hangup")});
   const bool go = co_await std::move(confirming);
   if (!*alive || !go) co_return;
-  std::shared_ptr<CallConsoleRepository> repo = container().read(callConsoleRepositoryProvider);
-  if (!repo) repo = std::make_shared<CallConsoleRepository>(nullptr);
+  std::shared_ptr<LiveCallsSource> repo = container().read(liveCallsSourceProvider);
   QCoro::Task<void> running = runCallAction(
       callId, [repo, callId]() { return repo->dropCall(callId); }, QStringLiteral("calls_hangup_done"));
   co_await std::move(running);

@@ -1,7 +1,7 @@
 #include "app/admin/people/console/admin_confirm.h"
 
 #include "app/core/accounts/account_providers.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"

@@ -1,7 +1,7 @@
 #include "app/admin/people/logs/admin_logs.h"
 
 #include "app/core/http/api_failure.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record_io.h"
 
 #include <QtCore/QJsonArray>

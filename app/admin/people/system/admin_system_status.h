@@ -14,7 +14,7 @@
 // Threading: event loop only.
 
 #include "app/core/http/api_client.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record.h"
 #include "app/types/enums/server_model_enums.h"
 #include "app/types/enums/wire_enum.h"

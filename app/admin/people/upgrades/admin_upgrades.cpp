@@ -2,7 +2,7 @@
 
 #include "app/admin/people/console/admin_errors.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/timeout.h"

@@ -2,7 +2,7 @@
 // The console's per-user status and forwarding: a colleague's statuses, the one in force and
 // why, one line per routing rule, and the bodies of the changes (make current, for a while, end
 // now; all three keys always written). The requests are CallConsoleRepository's
-// (app/admin/people/calls/call_console_repository.h).
+// (app/admin/routing/call_console_repository.h).
 // Wire values this build does not know never fail the page: a source reads as "chosen"; a
 // caller, "when" or target kind as the empty text (shown as "always", "busy" and no caller part).
 

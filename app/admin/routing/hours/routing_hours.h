@@ -1,7 +1,7 @@
 #pragma once
 // The console's office hours: the rows of the schedule states, the day editor's model and the
 // body its save sends, and the span rules. The requests are CallConsoleRepository's
-// (app/admin/people/calls/call_console_repository.h).
+// (app/admin/routing/call_console_repository.h).
 // A row's "today" is the date of "local_time" in the offset it came with: the schedule's own
 // wall clock, never the device's zone or UTC.
 

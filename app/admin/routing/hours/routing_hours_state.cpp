@@ -1,8 +1,8 @@
 #include "app/admin/routing/hours/routing_hours_state.h"
 
 #include "app/admin/people/alerts/admin_alerts_state.h"
-#include "app/admin/people/calls/call_console_repository.h"
 #include "app/admin/people/console/admin_errors.h"
+#include "app/admin/routing/call_console_repository.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/outcome.h"
 

@@ -10,7 +10,7 @@
 //                          writes the audio into the chosen folder
 // Threading: event loop only.
 
-#include "app/admin/routing/media/routing_media.h"
+#include "app/admin/media/routing_media.h"
 #include "app/core/state/permission_state.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"

@@ -2,7 +2,7 @@
 // The console's queues and ring groups: rows built from the configurations and the live
 // supervisor picture, the ring groups' list provider, the agent display rules and the writes.
 //   queue rows             CallConsoleRepository::fetchQueueOverviews joins them
-//                          (app/admin/people/calls/call_console_repository.h)
+//                          (app/admin/routing/call_console_repository.h)
 //   loadRingGroupOverview  one page of at most 200 ring groups, members by position, sorted
 //   setQueueEnabled / setRingGroupEnabled   a PATCH with only "enabled", If-Match of the row
 // Every call runs inside guardAdminCall: callers see ApiError only.

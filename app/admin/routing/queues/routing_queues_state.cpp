@@ -1,6 +1,6 @@
 #include "app/admin/routing/queues/routing_queues_state.h"
 
-#include "app/admin/people/calls/call_console_repository.h"
+#include "app/admin/routing/call_console_repository.h"
 #include "app/platform/async/outcome.h"
 
 #include "app/admin/people/console/admin_errors.h"

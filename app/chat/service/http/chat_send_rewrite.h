@@ -6,6 +6,7 @@
 // group (chat_api.cpp) runs it during static initialisation, before the first chain is built.
 // Threading: registration before the event loop starts; the rest on the event loop.
 
+#include "app/chat/model/chat_reply_defaults.h"
 #include "app/platform/http/interceptor.h"
 
 #include <QtCore/QJsonObject>
@@ -31,21 +32,6 @@ class ChatSendRewriteInterceptor : public platform::Interceptor {
  private:
   RoomCheck roomReadable_;
 };
-
-// A record that older servers send with fields left out: how to tell one in a reply, and how to
-// fill in what it lacks. The chat model registers its room and status records at start-up
-// (registerChatReplyDefaults); the rewrite keeps no field list of its own.
-struct ReplyDefaults {
-  bool (*isRecord)(const QJsonObject& o) = nullptr;
-  void (*fill)(QJsonObject& o) = nullptr;
-};
-struct ChatReplyDefaults {
-  ReplyDefaults room;
-  ReplyDefaults status;
-  // Whether a room-list entry, its defaults filled in, reads as the chat model's room.
-  bool (*roomReadable)(const QJsonObject& room) = nullptr;
-};
-void setChatReplyDefaults(const ChatReplyDefaults& defaults);
 
 bool isChatSendPath(const QString& path);
 QJsonValue dropNulls(const QJsonValue& value);

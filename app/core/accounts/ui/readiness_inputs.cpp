@@ -1,7 +1,7 @@
 #include "app/core/accounts/ui/readiness_inputs.h"
 #include "app/platform/async/handled_failure.h"
 
-#include "app/core/accounts/auth_exception.h"
+#include "app/core/http/auth_exception.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonObject>

@@ -5,8 +5,8 @@
 // upgrade's phases through the restart, and no poll after the page closed).
 #include "app/admin/people/calls/admin_live_calls_state.h"
 #include "app/admin/people/calls/admin_online_state.h"
-#include "app/admin/people/calls/call_console_repository.h"
 #include "app/admin/people/upgrades/admin_updates_state.h"
+#include "app/admin/routing/call_console_repository.h"
 
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"

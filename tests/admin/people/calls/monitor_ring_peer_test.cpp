@@ -2,7 +2,7 @@
 // the stand-in call the administrator's line through a real Kamailio (rtpengine bridging), with
 // SIPp as the far end; the line answers it like any call, and the far end ends it.
 #include "app/admin/people/calls/admin_live_calls_state.h"
-#include "app/admin/people/calls/call_console_repository.h"
+#include "app/admin/routing/call_console_repository.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/support/clock_providers.h"

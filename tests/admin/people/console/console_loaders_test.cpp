@@ -4,8 +4,8 @@
 // rows through a failed refresh; a failed request for more recordings is one toast and changes
 // nothing, and asking twice while the first request runs sends one request and appends once.
 #include "app/admin/media/admin_media_repository.h"
-#include "app/admin/people/calls/call_console_repository.h"
-#include "app/admin/routing/media/routing_media.h"
+#include "app/admin/media/routing_media.h"
+#include "app/admin/routing/call_console_repository.h"
 #include "app/admin/routing/media/routing_media_state.h"
 
 #include "app/core/directory/routing_lists.h"

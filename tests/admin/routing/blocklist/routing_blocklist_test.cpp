@@ -9,7 +9,7 @@
 #include "app/auth/ui/step_up_dialog_state.h"
 #include "app/auth/ui/step_up_prompter.h"
 #include "app/core/http/api_failure.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/core/state/permission_state.h"
 #include "tests/admin/routing/routing_faults.h"
 #include "tests/admin/routing/routing_screens.h"

@@ -2,7 +2,7 @@
 // change bodies as tables; against the stand-in server a colleague's statuses read, made
 // current, set for a while and ended, with a temporary status shown beside the chosen one.
 #include "app/admin/routing/forwarding/routing_forwarding.h"
-#include "app/admin/people/calls/call_console_repository.h"
+#include "app/admin/routing/call_console_repository.h"
 #include "app/admin/routing/forwarding/routing_forwarding_state.h"
 
 #include "app/auth/auth_controller.h"

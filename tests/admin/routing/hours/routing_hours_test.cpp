@@ -4,8 +4,8 @@
 // version that moved meanwhile (nothing written), an override's body, a schedule reply that
 // lacks a key, and the day editor's save against every routing fault.
 #include "app/admin/routing/hours/routing_hours.h"
-#include "app/admin/people/calls/call_console_repository.h"
 #include "app/admin/people/console/admin_errors.h"
+#include "app/admin/routing/call_console_repository.h"
 #include "app/admin/routing/hours/routing_hours_state.h"
 
 #include "app/auth/auth_controller.h"

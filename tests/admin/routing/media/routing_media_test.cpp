@@ -3,7 +3,7 @@
 // messages by folder, a folder or a period switched during a load-more drops that result, the raw audio of a
 // message and of a recording through a relative link, and through an absolute one on another
 // loopback port, which gets no token; a save against each of the server's faults writes nothing.
-#include "app/admin/routing/media/routing_media.h"
+#include "app/admin/media/routing_media.h"
 #include "app/admin/media/admin_media_repository.h"
 #include "app/admin/routing/media/routing_media_state.h"
 

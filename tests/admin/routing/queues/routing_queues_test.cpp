@@ -3,8 +3,8 @@
 // server (pause with its If-Match and 32 keys, a stale pause, agent log-in and pause, a
 // live picture that fails, a reply that lacks a key, the list's order).
 #include "app/admin/routing/queues/routing_queues.h"
-#include "app/admin/people/calls/call_console_repository.h"
 #include "app/admin/people/console/admin_errors.h"
+#include "app/admin/routing/call_console_repository.h"
 #include "app/admin/routing/queues/routing_queues_state.h"
 #include "app/inbox/team/inbox_repository.h"
 

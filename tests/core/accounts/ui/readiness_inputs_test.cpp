@@ -1,7 +1,7 @@
 // The push-readiness inputs: which checks cannot be judged yet, the test call's verdicts, the
 // pbx-push issue list, how the relay's failures read, and the readiness requests' failures.
 #include "app/core/accounts/ui/readiness_inputs.h"
-#include "app/core/accounts/auth_exception.h"
+#include "app/core/http/auth_exception.h"
 #include "app/platform/http/http_types.h"
 #include "tests/support/qt_test_support.h"
 

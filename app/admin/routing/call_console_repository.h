@@ -24,14 +24,14 @@
 
 namespace tarn::admin {
 
-class CallConsoleRepository {
+class CallConsoleRepository final : public LiveCallsSource {
  public:
   explicit CallConsoleRepository(std::shared_ptr<core::ApiClient> api) : api_(std::move(api)) {}
 
-  QCoro::Task<QList<LiveCallRow>> fetchLiveCalls(QDateTime now);
-  QCoro::Task<QSet<QString>> fetchMonitorableCallIds();
-  QCoro::Task<void> monitorCall(QString callId, AdminMonitorMode mode);
-  QCoro::Task<void> dropCall(QString callId);
+  QCoro::Task<QList<LiveCallRow>> fetchLiveCalls(QDateTime now) override;
+  QCoro::Task<QSet<QString>> fetchMonitorableCallIds() override;
+  QCoro::Task<void> monitorCall(QString callId, AdminMonitorMode mode) override;
+  QCoro::Task<void> dropCall(QString callId) override;
 
   QCoro::Task<QList<QueueOverviewRow>> fetchQueueOverviews();
 

@@ -1,4 +1,4 @@
-#include "app/admin/routing/media/routing_media.h"
+#include "app/admin/media/routing_media.h"
 
 #include "app/voicemail/public/recordings.h"
 #include "app/voicemail/public/voicemail.h"

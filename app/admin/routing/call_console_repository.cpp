@@ -1,10 +1,10 @@
-#include "app/admin/people/calls/call_console_repository.h"
+#include "app/admin/routing/call_console_repository.h"
 
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/routing_lists.h"
 #include "app/core/directory/schedules_api.h"
 #include "app/core/directory/user_status_api.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
 
@@ -263,6 +263,10 @@ QCoro::Task<UserStatusView> CallConsoleRepository::endTemporaryUserStatus(QStrin
 const platform::Provider<std::shared_ptr<CallConsoleRepository>> callConsoleRepositoryProvider(
     QStringLiteral("callConsoleRepositoryProvider"),
     [](platform::Ref& ref) { return std::make_shared<CallConsoleRepository>(ref.watch(core::apiClientProvider)); });
+
+const platform::Provider<std::shared_ptr<LiveCallsSource>> liveCallsSourceProvider(
+    QStringLiteral("liveCallsSourceProvider"),
+    [](platform::Ref& ref) -> std::shared_ptr<LiveCallsSource> { return ref.watch(callConsoleRepositoryProvider); });
 
 // Signed out, the tabs show a blank form rather than an unreachable server.
 const platform::FutureProvider<QList<QueueOverviewRow>> queueOverviewProvider(

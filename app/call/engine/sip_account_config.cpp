@@ -1,4 +1,4 @@
-#include "app/call/setup/sip_account_config.h"
+#include "app/call/engine/sip_account_config.h"
 
 #include "app/types/enums/value_record.h"
 
