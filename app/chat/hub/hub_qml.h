@@ -12,6 +12,7 @@
 #include "app/chat/hub/google_connect.h"
 #include "app/chat/hub/hub_navigation.h"
 #include "app/chat/hub/hub_row_extras.h"
+#include "app/chat/hub/hub_source_status.h"
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/my_chat_settings_state.h"
 #include "app/chat/hub/new_conversation_state.h"
@@ -67,6 +68,13 @@ struct HubRowExtrasForeign {
   Q_GADGET
   QML_FOREIGN(tarn::chat::hub::HubRowExtras)
   QML_NAMED_ELEMENT(HubRowExtras)
+  QML_UNCREATABLE("given by the messages hub")
+};
+
+struct HubSourceStatusForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::HubSourceStatus)
+  QML_NAMED_ELEMENT(HubSourceStatus)
   QML_UNCREATABLE("given by the messages hub")
 };
 

@@ -16,7 +16,7 @@ Item {
 
     MessagesHubState {
         id: hubState
-        offline: ShellServices.netState === "offline"
+        sources.offline: ShellServices.netState === "offline"
         onMarkReadDone: (key) => section.toast(Texts.t(key))
         onRoomActionDone: (roomId, outcome, key) => { if (key !== "") section.toast(Texts.t(key)) }
         onOpenRoomGone: (roomId) => { if (split.scope && split.scope.selectedId === section.roomLocation(roomId)) split.scope.closeDetail() }
