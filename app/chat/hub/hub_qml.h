@@ -11,6 +11,7 @@
 #include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/google_connect.h"
 #include "app/chat/hub/hub_navigation.h"
+#include "app/chat/hub/hub_routes.h"
 #include "app/chat/hub/hub_row_extras.h"
 #include "app/chat/hub/hub_source_status.h"
 #include "app/chat/hub/messages_hub_state.h"
@@ -68,6 +69,13 @@ struct HubRowExtrasForeign {
   Q_GADGET
   QML_FOREIGN(tarn::chat::hub::HubRowExtras)
   QML_NAMED_ELEMENT(HubRowExtras)
+  QML_UNCREATABLE("given by the messages hub")
+};
+
+struct HubRoutesForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::HubRoutes)
+  QML_NAMED_ELEMENT(HubRoutes)
   QML_UNCREATABLE("given by the messages hub")
 };
 

@@ -1,6 +1,7 @@
 #include "app/chat/hub/messages_hub_state.h"
 
 #include "app/chat/hub/hub_navigation.h"
+#include "app/chat/hub/hub_routes.h"
 #include "app/chat/hub/hub_row_extras.h"
 #include "app/chat/hub/hub_source_status.h"
 #include "app/chat/hub/room_list_actions.h"
@@ -14,11 +15,9 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
-#include "app/registry/feature_registry.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
-#include <QtCore/QUrl>
 #include <QtQml/QJSEngine>
 
 #include <exception>
@@ -26,8 +25,6 @@
 namespace tarn::chat::hub {
 
 namespace {
-
-const QString kRoomRoute = QStringLiteral("/chat/:id");
 
 // "14:05" today, the day and month this year, else with the year.
 QString dayLabel(const QDateTime& at) {
@@ -119,7 +116,8 @@ MessagesHubState::MessagesHubState(QObject* parent)
       roomActions_(new HubRoomActions(*this)),
       navigation_(new HubNavigation(*this)),
       extras_(new HubRowExtras(*this)),
-      sources_(new HubSourceStatus(*this)) {
+      sources_(new HubSourceStatus(*this)),
+      routes_(new HubRoutes(*this)) {
   // The hits' own changes decide whether the chats get their heading.
   connect(hits_.get(), &ChatFinderState::changed, this, [this] {
     if (started_) rebuild();
@@ -244,13 +242,6 @@ void MessagesHubState::start() {
   hits_->setContainer(&container());
   // A search kept from the previous layout shows its hits again at once.
   if (query_.trimmed().size() >= 2 && sources_->chatAvailable()) hits_->searchNow(query_.trimmed());
-}
-
-QString MessagesHubState::menuRoute(const QString& action) {
-  if (action == u"blocked") return QStringLiteral("/chat-admin/blocked");
-  if (action == u"settings") return QStringLiteral("/settings/chat");
-  if (action == u"archives") return QStringLiteral("/chat-admin/archives");
-  return {};
 }
 
 MessageFilter MessagesHubState::effective() const {
@@ -390,38 +381,6 @@ void MessagesHubState::rebuild() {
 void MessagesHubState::roomOpened(const QString& roomId) {
   if (!started_ || roomId.isEmpty()) return;
   container().readNotifier(chatRoomsProvider).refreshHead();
-}
-
-QString MessagesHubState::roomIdAt(int row) const {
-  if (row < 0 || row >= rows_->size()) return {};
-  const HubRow& r = rows_->at(row);
-  return r.kind == u"row" && r.source == u"team" ? r.id : QString();
-}
-
-QString MessagesHubState::conversationRouteAt(int row) const {
-  if (row < 0 || row >= rows_->size()) return {};
-  const HubRow& r = rows_->at(row);
-  if (r.kind != u"row" || r.id.isEmpty()) return {};
-  const QString encoded = QString::fromUtf8(QUrl::toPercentEncoding(r.id));
-  if (r.source == u"customer") return QStringLiteral("/inbox/") + encoded;
-  if (r.source == u"sms") return QStringLiteral("/sms/") + encoded;
-  return {};
-}
-
-QString MessagesHubState::pageOfRoute(const QString& pattern) const {
-  for (const shell::FeatureRoute& r : shell::FeatureRegistry::instance().routes())
-    if (r.path == pattern) return r.page;
-  return {};
-}
-
-QString MessagesHubState::smsSheet() const {
-  return shell::FeatureRegistry::instance().sheet(QStringLiteral("new-sms"));
-}
-
-QString MessagesHubState::roomPage() const {
-  for (const shell::FeatureRoute& r : shell::FeatureRegistry::instance().routes())
-    if (r.path == kRoomRoute) return r.page;
-  return {};
 }
 
 void MessagesHubState::markAllRead() {

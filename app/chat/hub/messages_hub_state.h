@@ -88,11 +88,13 @@ struct HubSourceLists {
 
 class HubNavigation;
 class HubRowExtras;
+class HubRoutes;
 class HubSourceStatus;
 
 class MessagesHubState : public platform::ViewModel {
   Q_OBJECT
   Q_MOC_INCLUDE("app/chat/hub/hub_navigation.h")
+  Q_MOC_INCLUDE("app/chat/hub/hub_routes.h")
   Q_MOC_INCLUDE("app/chat/hub/hub_row_extras.h")
   Q_MOC_INCLUDE("app/chat/hub/hub_source_status.h")
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
@@ -103,6 +105,8 @@ class MessagesHubState : public platform::ViewModel {
   Q_PROPERTY(tarn::chat::hub::HubRowExtras* extras READ extras CONSTANT)
   // How the three sources stand: loading, failed (with their notices), more to read.
   Q_PROPERTY(tarn::chat::hub::HubSourceStatus* sources READ sources CONSTANT)
+  // Where the rows and the menu entries lead.
+  Q_PROPERTY(tarn::chat::hub::HubRoutes* routes READ routes CONSTANT)
   Q_PROPERTY(QString filter READ filter NOTIFY changed)
   Q_PROPERTY(QString effectiveFilter READ effectiveFilterName NOTIFY changed)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
@@ -122,7 +126,7 @@ class MessagesHubState : public platform::ViewModel {
   explicit MessagesHubState(QObject* parent = nullptr);
   ~MessagesHubState() override;
 
-  platform::KeyedListModel<HubRow>& rows() { return *rows_; }
+  const platform::KeyedListModel<HubRow>& rows() const { return *rows_; }
   QObject* rowsObject() { return rows_.get(); }
   QString filter() const { return memberName(filter_); }
   MessageFilter filterChoice() const { return filter_; }
@@ -141,14 +145,13 @@ class MessagesHubState : public platform::ViewModel {
   HubNavigation* navigation() const { return navigation_; }
   HubRowExtras* extras() const { return extras_; }
   HubSourceStatus* sources() const { return sources_; }
+  HubRoutes* routes() const { return routes_; }
   // What the parts read: whether the hub runs, a listed room by its id, and the sources.
   bool started() const { return started_; }
   const ChatRoom* roomById(const QString& roomId) const;
   const HubSourceLists& sourceLists() const { return lists_; }
   QObject* hitsObject() { return hits_.get(); }
   bool hitsShown() const;
-  // The full-screen page of a menu entry ("blocked", "settings", "archives"); "" for others.
-  Q_INVOKABLE static QString menuRoute(const QString& action);
 
   // The view's text function: (key, args) -> text; set again when the texts change.
   Q_INVOKABLE void setTextSource(const QJSValue& lookup);
@@ -158,15 +161,6 @@ class MessagesHubState : public platform::ViewModel {
   Q_INVOKABLE void openArchived();
   // Marks every unread room that is not archived as read; toasts through markReadDone(key).
   Q_INVOKABLE void markAllRead();
-  // The page of the room route ("" while no feature shows rooms).
-  Q_INVOKABLE QString roomPage() const;
-  // The new-text sheet a feature brings ("" while none does).
-  Q_INVOKABLE QString smsSheet() const;
-  Q_INVOKABLE QString roomIdAt(int row) const;
-  // The route of an SMS thread or inbox conversation row ("/inbox/<id>", "/sms/<id>", the id
-  // encoded), "" for other rows; and the page a route pattern shows ("" when none is registered).
-  Q_INVOKABLE QString conversationRouteAt(int row) const;
-  Q_INVOKABLE QString pageOfRoute(const QString& pattern) const;
   // The room a new conversation opened: the list's head is fetched again.
   Q_INVOKABLE void roomOpened(const QString& roomId);
 
@@ -194,6 +188,7 @@ class MessagesHubState : public platform::ViewModel {
   HubNavigation* navigation_ = nullptr;
   HubRowExtras* extras_ = nullptr;
   HubSourceStatus* sources_ = nullptr;
+  HubRoutes* routes_ = nullptr;
   bool started_ = false;
   MessageFilter filter_ = MessageFilter::all;
   QString query_;

@@ -2,6 +2,7 @@
 // filters that fall back while their source is hidden, and the kept choices of a new instance;
 // the room shown beside the list once the user no longer has it.
 #include "app/chat/hub/hub_navigation.h"
+#include "app/chat/hub/hub_routes.h"
 #include "app/chat/hub/hub_source_status.h"
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/room_list_actions.h"
@@ -196,10 +197,10 @@ TEST(HubState, ArchivesOnlyWithTheSettingsPermissionAndTheMenuPages) {
     EXPECT_TRUE(waitUntil([&] { return container.read(chatRoomsProvider).error.has_value(); }));
     endRequests(*http);
   }
-  EXPECT_EQ(MessagesHubState::menuRoute("blocked"), "/chat-admin/blocked");
-  EXPECT_EQ(MessagesHubState::menuRoute("settings"), "/settings/chat");
-  EXPECT_EQ(MessagesHubState::menuRoute("archives"), "/chat-admin/archives");
-  EXPECT_EQ(MessagesHubState::menuRoute("browse"), "");
+  EXPECT_EQ(HubRoutes::menuRoute("blocked"), "/chat-admin/blocked");
+  EXPECT_EQ(HubRoutes::menuRoute("settings"), "/settings/chat");
+  EXPECT_EQ(HubRoutes::menuRoute("archives"), "/chat-admin/archives");
+  EXPECT_EQ(HubRoutes::menuRoute("browse"), "");
 }
 
 namespace {

@@ -53,7 +53,7 @@ Rectangle {
         if (value.startsWith("filter:")) root.hub.setFilter(value.substring(7))
         else if (value === "searchChats") root.hub.navigation.sheet = "finder"
         else if (value === "browse") root.hub.navigation.sheet = "directory"
-        else if (value === "blocked" || value === "settings" || value === "archives") ShellServices.push(root.hub.menuRoute(value))
+        else if (value === "blocked" || value === "settings" || value === "archives") ShellServices.push(root.hub.routes.menuRoute(value))
         else if (value === "archived") root.hub.openArchived()
         else if (value === "markRead") root.hub.markAllRead()
     }
@@ -74,12 +74,12 @@ Rectangle {
         if (list.currentIndex < 0) list.currentIndex = 0
     }
     function openAt(index) {
-        const id = root.hub.roomIdAt(index)
+        const id = root.hub.routes.roomIdAt(index)
         if (id !== "") {
             const row = list.itemAtIndex(index)
             root.openRoom(id, row ? row.title : "")
         } else {
-            const route = root.hub.conversationRouteAt(index)
+            const route = root.hub.routes.conversationRouteAt(index)
             if (route !== "") root.openConversation(route)
         }
     }
@@ -233,7 +233,7 @@ Rectangle {
         // The menu key (or Shift+F10) opens the current room's menu: its swipe actions by keyboard.
         Keys.onPressed: (e) => {
             if (e.key !== Qt.Key_Menu && !(e.key === Qt.Key_F10 && (e.modifiers & Qt.ShiftModifier))) return
-            const roomId = root.hub.roomIdAt(currentIndex)
+            const roomId = root.hub.routes.roomIdAt(currentIndex)
             if (roomId === "") return
             e.accepted = true
             root.hub.navigation.openRoomSheet("menu", roomId)
