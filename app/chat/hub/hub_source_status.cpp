@@ -45,9 +45,7 @@ bool HubSourceStatus::showCustomers() const {
   return st == SourceStatus::ready || st == SourceStatus::failed;
 }
 
-bool HubSourceStatus::chatAvailable() const {
-  return sourceStatus(hub_.sourceLists().rooms) != SourceStatus::hidden;
-}
+bool HubSourceStatus::chatAvailable() const { return sourceStatus(hub_.sourceLists().rooms) != SourceStatus::hidden; }
 
 bool HubSourceStatus::textsNote() const {
   const HubSourceLists& l = hub_.sourceLists();
