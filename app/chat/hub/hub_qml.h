@@ -16,6 +16,7 @@
 #include "app/chat/hub/hub_source_status.h"
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/my_chat_settings_state.h"
+#include "app/chat/hub/my_quiet_hours.h"
 #include "app/chat/hub/new_conversation_state.h"
 #include "app/chat/hub/room_details_state.h"
 #include "app/chat/hub/room_directory_sheet.h"
@@ -161,6 +162,13 @@ class RoomDirectorySheetStateQml : public RoomDirectorySheetState {
   QML_NAMED_ELEMENT(RoomDirectorySheetState)
  public:
   explicit RoomDirectorySheetStateQml(QObject* parent = nullptr) : RoomDirectorySheetState(parent) {}
+};
+
+struct MyQuietHoursForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::MyQuietHours)
+  QML_NAMED_ELEMENT(MyQuietHours)
+  QML_UNCREATABLE("given by the chat settings page")
 };
 
 class MyChatSettingsStateQml : public MyChatSettingsState {

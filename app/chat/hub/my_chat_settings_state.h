@@ -1,6 +1,6 @@
 #pragma once
-// The user's own chat settings page: quiet hours (days, from and to, time zone), an
-// out-of-office time with a note, read receipts, link previews, and the writing-style profile.
+// The user's own chat settings page: quiet hours (its part `quiet`), an out-of-office time with a
+// note, read receipts, link previews, and the writing-style profile.
 // Edits stay on the page until Save; the style profile's actions take effect at once.
 //   GET | PUT  chat/me/settings       (PUT If-Match "*")  MyChatSettingsUpdate -> the settings
 //   GET | PUT | DELETE chat/me/style-profile (If-Match "*" on writes) -> the profile
@@ -11,7 +11,6 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>
-#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
@@ -24,32 +23,22 @@
 
 namespace tarn::chat::hub {
 
-// Day d (1 = Monday … 7 = Sunday) toggled: the others kept, ascending.
-QList<int> toggledQuietDay(const QList<int>& days, int d);
-// "HH:MM" (24-hour, two digits each) as minutes after midnight; anything else is midnight.
-int quietTimeMinutes(const QString& text);
-QString quietTimeText(int hour, int minute);
-// The suggested zones whose name holds `typed` (any case); all of them for an empty text.
-QStringList timeZoneSuggestions(const QString& typed);
 // The save's body, keys in their order of the record; the note only with a time, the time in UTC.
 QJsonObject myChatSettingsBody(bool hidePreviews, const std::optional<QDateTime>& outOfOfficeUntil, const QString& note,
                                const QJsonObject& quietHours, const QString& zoneText, bool sendReceipts);
 
+class MyQuietHours;
+
 class MyChatSettingsState : public platform::ViewModel {
   Q_OBJECT
+  Q_MOC_INCLUDE("app/chat/hub/my_quiet_hours.h")
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
   Q_PROPERTY(bool saving READ saving NOTIFY changed)
   Q_PROPERTY(bool saved READ saved NOTIFY changed)
   Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
-  Q_PROPERTY(bool quietEnabled READ quietEnabled WRITE setQuietEnabled NOTIFY changed)
-  Q_PROPERTY(QVariantList quietDays READ quietDays NOTIFY changed)
-  // Bit d - 1 set for each quiet day d.
-  Q_PROPERTY(int quietDayMask READ quietDayMask NOTIFY changed)
-  Q_PROPERTY(QString quietStart READ quietStart NOTIFY changed)
-  Q_PROPERTY(QString quietEnd READ quietEnd NOTIFY changed)
-  Q_PROPERTY(QString zoneText READ zoneText WRITE setZoneText NOTIFY changed)
-  Q_PROPERTY(QStringList zoneSuggestions READ zoneSuggestions NOTIFY changed)
+  // Days, from and to, and the time zone.
+  Q_PROPERTY(tarn::chat::hub::MyQuietHours* quiet READ quiet CONSTANT)
   Q_PROPERTY(bool hasOutOfOffice READ hasOutOfOffice NOTIFY changed)
   Q_PROPERTY(QString outOfOfficeText READ outOfOfficeText NOTIFY changed)
   Q_PROPERTY(QString noteText READ noteText WRITE setNoteText NOTIFY changed)
@@ -73,15 +62,7 @@ class MyChatSettingsState : public platform::ViewModel {
   bool saving() const { return saving_; }
   bool saved() const { return saved_; }
   QString errorKey() const { return errorKey_; }
-  bool quietEnabled() const;
-  void setQuietEnabled(bool on);
-  QVariantList quietDays() const;
-  int quietDayMask() const;
-  QString quietStart() const { return quiet_.value(QStringLiteral("start")).toString(); }
-  QString quietEnd() const { return quiet_.value(QStringLiteral("end")).toString(); }
-  QString zoneText() const { return zoneText_; }
-  void setZoneText(const QString& text);
-  QStringList zoneSuggestions() const { return timeZoneSuggestions(zoneText_); }
+  MyQuietHours* quiet() const { return quiet_; }
   bool hasOutOfOffice() const { return outOfOfficeUntil_.has_value(); }
   QString outOfOfficeText() const;
   const std::optional<QDateTime>& outOfOfficeUntil() const { return outOfOfficeUntil_; }
@@ -105,15 +86,6 @@ class MyChatSettingsState : public platform::ViewModel {
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void retry();
-  Q_INVOKABLE void toggleDay(int day);
-  // The locale's one-letter name of day d (1 = Monday … 7 = Sunday).
-  Q_INVOKABLE static QString dayLetter(int day);
-  // The from or to time picked.
-  Q_INVOKABLE void setQuietStart(int hour, int minute);
-  Q_INVOKABLE void setQuietEnd(int hour, int minute);
-  // Where a time picker starts: the value's hour and minute (midnight for a malformed one).
-  Q_INVOKABLE int quietPickerHour(bool end) const { return quietTimeMinutes(end ? quietEnd() : quietStart()) / 60; }
-  Q_INVOKABLE int quietPickerMinute(bool end) const { return quietTimeMinutes(end ? quietEnd() : quietStart()) % 60; }
   // The out-of-office end picked as a local date and time; clear sets none.
   Q_INVOKABLE void setOutOfOffice(int year, int month, int day, int hour, int minute);
   Q_INVOKABLE void clearOutOfOffice();
@@ -132,14 +104,13 @@ class MyChatSettingsState : public platform::ViewModel {
   void runStyle(QString method, QString path, QJsonObject body, QString noticeKey);
   QCoro::Task<void> styleTask(QString method, QString path, QJsonObject body, QString noticeKey);
 
+  MyQuietHours* quiet_ = nullptr;
   std::optional<QJsonObject> settings_;
   bool started_ = false;
   bool loadFailed_ = false;
   bool saving_ = false;
   bool saved_ = false;
   QString errorKey_;
-  QJsonObject quiet_;
-  QString zoneText_;
   std::optional<QDateTime> outOfOfficeUntil_;
   QString noteText_;
   bool sendReceipts_ = true;

@@ -53,11 +53,11 @@ SimplePage {
                 objectName: "chat-quiet-enabled"
                 width: quiet.inner
                 title: Texts.t("app.chat_collab.quiet_on")
-                value: st.quietEnabled
-                onChanged: (value) => st.quietEnabled = value
+                value: st.quiet.enabled
+                onChanged: (value) => st.quiet.enabled = value
             }
             Flow {
-                visible: st.quietEnabled
+                visible: st.quiet.enabled
                 width: quiet.inner
                 spacing: 6
                 Repeater {
@@ -65,36 +65,36 @@ SimplePage {
                     delegate: TarnFilterChip {
                         required property int index
                         objectName: "chat-quiet-day-" + (index + 1)
-                        label: st.dayLetter(index + 1)
-                        selected: (st.quietDayMask & (1 << index)) !== 0
-                        onChanged: st.toggleDay(index + 1)
+                        label: st.quiet.dayLetter(index + 1)
+                        selected: (st.quiet.dayMask & (1 << index)) !== 0
+                        onChanged: st.quiet.toggleDay(index + 1)
                     }
                 }
             }
             Row {
-                visible: st.quietEnabled
+                visible: st.quiet.enabled
                 spacing: 8
                 TarnButton {
                     objectName: "chat-quiet-start"
                     variant: "secondary"
-                    label: Texts.t("app.chat_collab.quiet_from") + " " + st.quietStart
+                    label: Texts.t("app.chat_collab.quiet_from") + " " + st.quiet.start
                     onClicked: quiet.openPicker("start")
                 }
                 TarnButton {
                     objectName: "chat-quiet-end"
                     variant: "secondary"
-                    label: Texts.t("app.chat_collab.quiet_to") + " " + st.quietEnd
+                    label: Texts.t("app.chat_collab.quiet_to") + " " + st.quiet.end
                     onClicked: quiet.openPicker("end")
                 }
             }
             function openPicker(which) {
-                hourPicker.currentIndex = st.quietPickerHour(which === "end")
-                minutePicker.currentIndex = st.quietPickerMinute(which === "end")
+                hourPicker.currentIndex = st.quiet.pickerHour(which === "end")
+                minutePicker.currentIndex = st.quiet.pickerMinute(which === "end")
                 quiet.picking = which
             }
             Row {
                 objectName: "chat-quiet-picker"
-                visible: st.quietEnabled && quiet.picking !== ""
+                visible: st.quiet.enabled && quiet.picking !== ""
                 spacing: 8
                 B.Tumbler { id: hourPicker; objectName: "chat-quiet-hour"; width: 56; height: 120; visibleItemCount: 3; model: 24 }
                 B.Tumbler { id: minutePicker; objectName: "chat-quiet-minute"; width: 56; height: 120; visibleItemCount: 3; model: 60 }
@@ -104,8 +104,8 @@ SimplePage {
                     size: "small"
                     label: Texts.t("app.chat_x.mute_until_set")
                     onClicked: {
-                        if (quiet.picking === "end") st.setQuietEnd(hourPicker.currentIndex, minutePicker.currentIndex)
-                        else st.setQuietStart(hourPicker.currentIndex, minutePicker.currentIndex)
+                        if (quiet.picking === "end") st.quiet.setEnd(hourPicker.currentIndex, minutePicker.currentIndex)
+                        else st.quiet.setStart(hourPicker.currentIndex, minutePicker.currentIndex)
                         quiet.picking = ""
                     }
                 }
@@ -114,31 +114,31 @@ SimplePage {
                 id: zone
                 objectName: "chat-quiet-zone"
                 inputKey: "chat-quiet-zone-input"
-                visible: st.quietEnabled
+                visible: st.quiet.enabled
                 width: quiet.inner
                 label: Texts.t("app.chat_collab.quiet_zone")
-                text: st.zoneText
-                onEdited: (text) => st.zoneText = text
+                text: st.quiet.zoneText
+                onEdited: (text) => st.quiet.zoneText = text
             }
             ListView {
                 id: zones
                 objectName: "chat-quiet-zones"
-                visible: st.quietEnabled && zone.input.activeFocus
+                visible: st.quiet.enabled && zone.input.activeFocus
                 width: quiet.inner
                 height: Math.min(contentHeight, 200)
                 clip: true
-                model: st.zoneSuggestions
+                model: st.quiet.zoneSuggestions
                 delegate: TarnListTile {
                     required property string modelData
                     objectName: "chat-quiet-zone-" + modelData
                     width: zones.width
                     title: modelData
                     tappable: true
-                    onTapped: st.zoneText = modelData
+                    onTapped: st.quiet.zoneText = modelData
                 }
             }
             TarnLabel {
-                visible: st.quietEnabled
+                visible: st.quiet.enabled
                 width: quiet.inner
                 wrapMode: Text.WordWrap
                 text: Texts.t("app.chat_collab.quiet_urgent")
