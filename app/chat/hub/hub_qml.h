@@ -17,6 +17,7 @@
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/my_chat_settings_state.h"
 #include "app/chat/hub/my_quiet_hours.h"
+#include "app/chat/hub/my_style_profile.h"
 #include "app/chat/hub/new_conversation_state.h"
 #include "app/chat/hub/room_details_state.h"
 #include "app/chat/hub/room_directory_sheet.h"
@@ -168,6 +169,13 @@ struct MyQuietHoursForeign {
   Q_GADGET
   QML_FOREIGN(tarn::chat::hub::MyQuietHours)
   QML_NAMED_ELEMENT(MyQuietHours)
+  QML_UNCREATABLE("given by the chat settings page")
+};
+
+struct MyStyleProfileForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::MyStyleProfile)
+  QML_NAMED_ELEMENT(MyStyleProfile)
   QML_UNCREATABLE("given by the chat settings page")
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/chat/hub/my_quiet_hours.h"
 #include "app/chat/hub/my_settings_api.h"
+#include "app/chat/hub/my_style_profile.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/public/chat_guards.h"
@@ -35,9 +36,7 @@ QJsonObject myChatSettingsBody(bool hidePreviews, const std::optional<QDateTime>
 }
 
 MyChatSettingsState::MyChatSettingsState(QObject* parent)
-    : platform::ViewModel(parent), quiet_(new MyQuietHours(*this)) {
-  style_ = QJsonObject{{QStringLiteral("opted_in"), false}, {QStringLiteral("profile_text"), QString()}};
-}
+    : platform::ViewModel(parent), quiet_(new MyQuietHours(*this)), style_(new MyStyleProfile(*this)) {}
 
 MyChatSettingsState::~MyChatSettingsState() { *alive_ = false; }
 
@@ -71,8 +70,7 @@ QCoro::Task<void> MyChatSettingsState::load() {
     noteText_ = settings.value(QStringLiteral("out_of_office_message")).toString();
     sendReceipts_ = settings.value(QStringLiteral("send_read_receipts")).toBool(true);
     hidePreviews_ = settings.value(QStringLiteral("hide_link_previews")).toBool(false);
-    style_ = style;
-    styleText_ = style.value(QStringLiteral("profile_text")).toString();
+    style_->reset(style);
     loadFailed_ = false;
   });
   const platform::Outcome<void> ran = co_await std::move(attempt);
@@ -122,13 +120,6 @@ void MyChatSettingsState::setHidePreviews(bool on) {
   emit changed();
 }
 
-void MyChatSettingsState::setStyleText(const QString& text) {
-  const QString cut = text.left(2000);
-  if (cut == styleText_) return;
-  styleText_ = cut;
-  emit changed();
-}
-
 void MyChatSettingsState::save() {
   if (!settings_ || saving_) return;
   saving_ = true;
@@ -157,61 +148,6 @@ QCoro::Task<void> MyChatSettingsState::runSave(QJsonObject body) {
     errorKey_ = chatActionErrorKey(e);
   }
   saving_ = false;
-  emit changed();
-}
-
-void MyChatSettingsState::setStyleOptIn(bool on) {
-  runStyle(QStringLiteral("PUT"), kMyStylePath,
-           QJsonObject{{QStringLiteral("opted_in"), on}, {QStringLiteral("profile_text"), QJsonValue::Null}}, {});
-}
-
-void MyChatSettingsState::buildStyle() {
-  runStyle(QStringLiteral("POST"), kMyStylePath + QStringLiteral("/build"),
-           QJsonObject{{QStringLiteral("language"), QJsonValue::Null}},
-           QStringLiteral("app.chat_collab.style_profile_built"));
-}
-
-void MyChatSettingsState::saveStyleText() {
-  if (!styleTextChanged()) return;
-  runStyle(QStringLiteral("PUT"), kMyStylePath,
-           QJsonObject{{QStringLiteral("opted_in"), true}, {QStringLiteral("profile_text"), styleText_}},
-           QStringLiteral("app.chat_collab.style_profile_saved"));
-}
-
-void MyChatSettingsState::deleteStyle() {
-  runStyle(QStringLiteral("DELETE"), kMyStylePath, {}, QStringLiteral("app.chat_collab.style_profile_deleted"));
-}
-
-void MyChatSettingsState::runStyle(QString method, QString path, QJsonObject body, QString noticeKey) {
-  if (!settings_ || styleBusy_) return;
-  styleBusy_ = true;
-  styleErrorKey_.clear();
-  styleNoticeKey_.clear();
-  emit changed();
-  platform::detach(styleTask(std::move(method), std::move(path), std::move(body), std::move(noticeKey)),
-                   QStringLiteral("[chat] style profile"));
-}
-
-QCoro::Task<void> MyChatSettingsState::styleTask(QString method, QString path, QJsonObject body, QString noticeKey) {
-  std::shared_ptr<bool> alive = alive_;
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  const bool withBody = !body.isEmpty();
-  std::function<QCoro::Task<QJsonObject>()> call = [api, method, path, body, withBody] {
-    return withBody ? api->group<MySettingsApi>().call(method, path, body)
-                    : api->group<MySettingsApi>().call(method, path);
-  };
-  QCoro::Task<QJsonObject> running = guardChatCallCodeOnly<QJsonObject>(std::move(call));
-  try {
-    const QJsonObject reply = co_await std::move(running);
-    if (!*alive) co_return;
-    style_ = reply;
-    styleText_ = reply.value(QStringLiteral("profile_text")).toString();
-    styleNoticeKey_ = noticeKey;
-  } catch (const ChatError& e) {
-    if (!*alive) co_return;
-    styleErrorKey_ = chatActionErrorKey(e);
-  }
-  styleBusy_ = false;
   emit changed();
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 // The user's own chat settings page: quiet hours (its part `quiet`), an out-of-office time with a
-// note, read receipts, link previews, and the writing-style profile.
+// note, read receipts, link previews, and the writing-style profile (its part `style`).
 // Edits stay on the page until Save; the style profile's actions take effect at once.
 //   GET | PUT  chat/me/settings       (PUT If-Match "*")  MyChatSettingsUpdate -> the settings
-//   GET | PUT | DELETE chat/me/style-profile (If-Match "*" on writes) -> the profile
-//   POST chat/me/style-profile/build {language: null} -> the profile
+//   GET chat/me/style-profile -> the profile, read with the settings
 // Threading: event loop only.
 
 #include "app/platform/state/view_model.h"
@@ -12,12 +11,9 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
-#include <QtCore/QStringList>
-#include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,10 +24,12 @@ QJsonObject myChatSettingsBody(bool hidePreviews, const std::optional<QDateTime>
                                const QJsonObject& quietHours, const QString& zoneText, bool sendReceipts);
 
 class MyQuietHours;
+class MyStyleProfile;
 
 class MyChatSettingsState : public platform::ViewModel {
   Q_OBJECT
   Q_MOC_INCLUDE("app/chat/hub/my_quiet_hours.h")
+  Q_MOC_INCLUDE("app/chat/hub/my_style_profile.h")
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
   Q_PROPERTY(bool saving READ saving NOTIFY changed)
@@ -44,14 +42,8 @@ class MyChatSettingsState : public platform::ViewModel {
   Q_PROPERTY(QString noteText READ noteText WRITE setNoteText NOTIFY changed)
   Q_PROPERTY(bool sendReceipts READ sendReceipts WRITE setSendReceipts NOTIFY changed)
   Q_PROPERTY(bool hidePreviews READ hidePreviews WRITE setHidePreviews NOTIFY changed)
-  Q_PROPERTY(bool styleOptedIn READ styleOptedIn NOTIFY changed)
-  Q_PROPERTY(QString styleText READ styleText WRITE setStyleText NOTIFY changed)
-  Q_PROPERTY(bool styleTextChanged READ styleTextChanged NOTIFY changed)
-  Q_PROPERTY(bool styleBuilt READ styleBuilt NOTIFY changed)
-  Q_PROPERTY(int styleMessageCount READ styleMessageCount NOTIFY changed)
-  Q_PROPERTY(bool styleBusy READ styleBusy NOTIFY changed)
-  Q_PROPERTY(QString styleErrorKey READ styleErrorKey NOTIFY changed)
-  Q_PROPERTY(QString styleNoticeKey READ styleNoticeKey NOTIFY changed)
+  // The writing-style profile and its actions.
+  Q_PROPERTY(tarn::chat::hub::MyStyleProfile* style READ style CONSTANT)
 
  public:
   explicit MyChatSettingsState(QObject* parent = nullptr);
@@ -72,17 +64,7 @@ class MyChatSettingsState : public platform::ViewModel {
   void setSendReceipts(bool on);
   bool hidePreviews() const { return hidePreviews_; }
   void setHidePreviews(bool on);
-  bool styleOptedIn() const { return style_.value(QStringLiteral("opted_in")).toBool(); }
-  QString styleText() const { return styleText_; }
-  void setStyleText(const QString& text);
-  bool styleTextChanged() const { return styleText_ != style_.value(QStringLiteral("profile_text")).toString(); }
-  bool styleBuilt() const {
-    return style_.contains(QStringLiteral("built_at")) && !style_.value(QStringLiteral("built_at")).isNull();
-  }
-  int styleMessageCount() const { return style_.value(QStringLiteral("message_count")).toInt(); }
-  bool styleBusy() const { return styleBusy_; }
-  QString styleErrorKey() const { return styleErrorKey_; }
-  QString styleNoticeKey() const { return styleNoticeKey_; }
+  MyStyleProfile* style() const { return style_; }
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void retry();
@@ -90,10 +72,6 @@ class MyChatSettingsState : public platform::ViewModel {
   Q_INVOKABLE void setOutOfOffice(int year, int month, int day, int hour, int minute);
   Q_INVOKABLE void clearOutOfOffice();
   Q_INVOKABLE void save();
-  Q_INVOKABLE void setStyleOptIn(bool on);
-  Q_INVOKABLE void buildStyle();
-  Q_INVOKABLE void saveStyleText();
-  Q_INVOKABLE void deleteStyle();
 
  signals:
   void changed();
@@ -101,10 +79,9 @@ class MyChatSettingsState : public platform::ViewModel {
  private:
   QCoro::Task<void> load();
   QCoro::Task<void> runSave(QJsonObject body);
-  void runStyle(QString method, QString path, QJsonObject body, QString noticeKey);
-  QCoro::Task<void> styleTask(QString method, QString path, QJsonObject body, QString noticeKey);
 
   MyQuietHours* quiet_ = nullptr;
+  MyStyleProfile* style_ = nullptr;
   std::optional<QJsonObject> settings_;
   bool started_ = false;
   bool loadFailed_ = false;
@@ -115,11 +92,6 @@ class MyChatSettingsState : public platform::ViewModel {
   QString noteText_;
   bool sendReceipts_ = true;
   bool hidePreviews_ = false;
-  QJsonObject style_;
-  QString styleText_;
-  bool styleBusy_ = false;
-  QString styleErrorKey_;
-  QString styleNoticeKey_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -258,38 +258,38 @@ SimplePage {
                 width: style.inner
                 title: Texts.t("app.chat_collab.style_profile_opt_in")
                 subtitle: Texts.t("app.chat_collab.style_profile_hint")
-                value: st.styleOptedIn
-                enabled: !st.styleBusy
-                onChanged: (value) => st.setStyleOptIn(value)
+                value: st.style.optedIn
+                enabled: !st.style.busy
+                onChanged: (value) => st.style.setOptIn(value)
             }
             TarnTextField {
                 objectName: "chat-style-text"
                 inputKey: "chat-style-text-input"
-                visible: st.styleOptedIn
-                enabled: !st.styleBusy
+                visible: st.style.optedIn
+                enabled: !st.style.busy
                 width: style.inner
                 label: Texts.t("app.chat_collab.style_profile_text")
                 maxLines: 3
                 maxLength: 2000
-                text: st.styleText
-                onEdited: (text) => st.styleText = text
+                text: st.style.text
+                onEdited: (text) => st.style.text = text
             }
             TarnLabel {
-                visible: st.styleOptedIn && st.styleBuilt
+                visible: st.style.optedIn && st.style.built
                 width: style.inner
-                text: Texts.t("app.chat_collab.style_profile_built_at", { "count": st.styleMessageCount })
+                text: Texts.t("app.chat_collab.style_profile_built_at", { "count": st.style.messageCount })
                 color: TarnTokens.textSecondary
             }
             Flow {
-                visible: st.styleOptedIn
+                visible: st.style.optedIn
                 width: style.inner
                 spacing: 8
-                TarnButton { objectName: "chat-style-build"; variant: "secondary"; size: "small"; enabled: !st.styleBusy; loading: st.styleBusy; label: Texts.t("app.chat_collab.style_profile_build"); onClicked: st.buildStyle() }
-                TarnButton { objectName: "chat-style-save-text"; variant: "secondary"; size: "small"; enabled: !st.styleBusy && st.styleTextChanged; loading: st.styleBusy; label: Texts.t("app.chat_collab.save"); onClicked: st.saveStyleText() }
-                TarnButton { objectName: "chat-style-delete"; variant: "ghost"; size: "small"; enabled: !st.styleBusy; loading: st.styleBusy; label: Texts.t("app.chat_collab.style_profile_delete"); onClicked: st.deleteStyle() }
+                TarnButton { objectName: "chat-style-build"; variant: "secondary"; size: "small"; enabled: !st.style.busy; loading: st.style.busy; label: Texts.t("app.chat_collab.style_profile_build"); onClicked: st.style.build() }
+                TarnButton { objectName: "chat-style-save-text"; variant: "secondary"; size: "small"; enabled: !st.style.busy && st.style.edited; loading: st.style.busy; label: Texts.t("app.chat_collab.save"); onClicked: st.style.saveText() }
+                TarnButton { objectName: "chat-style-delete"; variant: "ghost"; size: "small"; enabled: !st.style.busy; loading: st.style.busy; label: Texts.t("app.chat_collab.style_profile_delete"); onClicked: st.style.remove() }
             }
-            TarnLabel { objectName: "chat-style-error"; visible: st.styleErrorKey !== ""; width: style.inner; wrapMode: Text.WordWrap; text: Texts.t(st.styleErrorKey); color: TarnTokens.danger }
-            TarnLabel { objectName: "chat-style-notice"; visible: st.styleNoticeKey !== ""; width: style.inner; wrapMode: Text.WordWrap; text: Texts.t(st.styleNoticeKey); color: TarnTokens.success }
+            TarnLabel { objectName: "chat-style-error"; visible: st.style.errorKey !== ""; width: style.inner; wrapMode: Text.WordWrap; text: Texts.t(st.style.errorKey); color: TarnTokens.danger }
+            TarnLabel { objectName: "chat-style-notice"; visible: st.style.noticeKey !== ""; width: style.inner; wrapMode: Text.WordWrap; text: Texts.t(st.style.noticeKey); color: TarnTokens.success }
         }
     }
 
