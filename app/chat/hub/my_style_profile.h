@@ -2,6 +2,8 @@
 // MyStyleProfile: the writing-style profile of the user's chat settings page (state.style in
 // QML): whether the user opted in, the profile's text and how many messages built it. Its
 // actions (opt in or out, build, save the text, delete) take effect at once, one at a time.
+//   PUT | DELETE chat/me/style-profile (If-Match "*") -> the profile
+//   POST chat/me/style-profile/build {language: null} -> the profile
 // Threading: event loop only.
 
 #include <QtCore/QJsonObject>
