@@ -11,9 +11,13 @@
 #include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/google_connect.h"
 #include "app/chat/hub/hub_navigation.h"
+#include "app/chat/hub/hub_routes.h"
 #include "app/chat/hub/hub_row_extras.h"
+#include "app/chat/hub/hub_source_status.h"
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/my_chat_settings_state.h"
+#include "app/chat/hub/my_quiet_hours.h"
+#include "app/chat/hub/my_style_profile.h"
 #include "app/chat/hub/new_conversation_state.h"
 #include "app/chat/hub/room_details_state.h"
 #include "app/chat/hub/room_directory_sheet.h"
@@ -67,6 +71,20 @@ struct HubRowExtrasForeign {
   Q_GADGET
   QML_FOREIGN(tarn::chat::hub::HubRowExtras)
   QML_NAMED_ELEMENT(HubRowExtras)
+  QML_UNCREATABLE("given by the messages hub")
+};
+
+struct HubRoutesForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::HubRoutes)
+  QML_NAMED_ELEMENT(HubRoutes)
+  QML_UNCREATABLE("given by the messages hub")
+};
+
+struct HubSourceStatusForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::HubSourceStatus)
+  QML_NAMED_ELEMENT(HubSourceStatus)
   QML_UNCREATABLE("given by the messages hub")
 };
 
@@ -145,6 +163,20 @@ class RoomDirectorySheetStateQml : public RoomDirectorySheetState {
   QML_NAMED_ELEMENT(RoomDirectorySheetState)
  public:
   explicit RoomDirectorySheetStateQml(QObject* parent = nullptr) : RoomDirectorySheetState(parent) {}
+};
+
+struct MyQuietHoursForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::MyQuietHours)
+  QML_NAMED_ELEMENT(MyQuietHours)
+  QML_UNCREATABLE("given by the chat settings page")
+};
+
+struct MyStyleProfileForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::MyStyleProfile)
+  QML_NAMED_ELEMENT(MyStyleProfile)
+  QML_UNCREATABLE("given by the chat settings page")
 };
 
 class MyChatSettingsStateQml : public MyChatSettingsState {

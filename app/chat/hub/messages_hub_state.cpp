@@ -1,7 +1,9 @@
 #include "app/chat/hub/messages_hub_state.h"
 
 #include "app/chat/hub/hub_navigation.h"
+#include "app/chat/hub/hub_routes.h"
 #include "app/chat/hub/hub_row_extras.h"
+#include "app/chat/hub/hub_source_status.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/public/chat_rooms_service.h"
@@ -10,15 +12,12 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/async/clock.h"
-#include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
-#include "app/registry/feature_registry.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
-#include <QtCore/QUrl>
 #include <QtQml/QJSEngine>
 
 #include <exception>
@@ -26,8 +25,6 @@
 namespace tarn::chat::hub {
 
 namespace {
-
-const QString kRoomRoute = QStringLiteral("/chat/:id");
 
 // "14:05" today, the day and month this year, else with the year.
 QString dayLabel(const QDateTime& at) {
@@ -119,16 +116,14 @@ MessagesHubState::MessagesHubState(QObject* parent)
       roomActions_(new HubRoomActions(*this)),
       navigation_(new HubNavigation(*this)),
       extras_(new HubRowExtras(*this)),
-      notices_(std::make_unique<platform::KeyedListModel<HubNotice>>(
-          [](const HubNotice& n) { return n.source; },
-          std::vector<platform::ListRole<HubNotice>>{platform::listRole("noticeSource", &HubNotice::source),
-                                                     platform::listRole("noticeKey", &HubNotice::key),
-                                                     platform::listRole("noticeAction", &HubNotice::action)})) {
+      sources_(new HubSourceStatus(*this)),
+      routes_(new HubRoutes(*this)) {
   // The hits' own changes decide whether the chats get their heading.
   connect(hits_.get(), &ChatFinderState::changed, this, [this] {
     if (started_) rebuild();
   });
   connect(extras_, &HubRowExtras::arrived, this, &MessagesHubState::rebuild);
+  connect(this, &MessagesHubState::changed, sources_, &HubSourceStatus::redraw);
 }
 
 MessagesHubState::~MessagesHubState() {
@@ -137,14 +132,14 @@ MessagesHubState::~MessagesHubState() {
 }
 
 bool MessagesHubState::hitsShown() const {
-  if (!chatAvailable() || query_.trimmed().size() < 2) return false;
+  if (!sources_->chatAvailable() || query_.trimmed().size() < 2) return false;
   return hits_->busy() || hits_->failed() || hits_->hitCount() > 0;
 }
 
 void MessagesHubState::searchMessages() {
   const QString q = query_.trimmed();
   // Under two characters the hits go at once; otherwise the search waits for a pause.
-  if (q.size() < 2 || !chatAvailable())
+  if (q.size() < 2 || !sources_->chatAvailable())
     hits_->searchNow(QString());
   else
     hits_->setText(q);
@@ -185,10 +180,10 @@ void MessagesHubState::start() {
   }
   watch(platform::select(chatRoomsProvider, [](const ChatRoomsState& s) { return roomSource(s); }),
         [this](const HubSourceList& s) {
-          rooms_ = s;
+          lists_.rooms = s;
           extras_->forgetMissingTexts();
           // A membership line names the user as "you".
-          for (const ChatRoom& r : rooms_.rooms)
+          for (const ChatRoom& r : lists_.rooms.rooms)
             if (r.lastMessage && r.lastMessage->memberLine) {
               extras_->watchMe();
               break;
@@ -205,15 +200,15 @@ void MessagesHubState::start() {
           emit openRoomGone(open);
         });
   watch(hubSmsListProvider, [this](const HubSourceList& s) {
-    sms_ = s;
+    lists_.sms = s;
     rebuild();
   });
   watch(hubInboxListProvider, [this](const HubSourceList& s) {
-    inbox_ = s;
+    lists_.inbox = s;
     rebuild();
   });
   watch(hubSmsNumbersAvailableProvider, [this](const std::optional<bool>& v) {
-    smsNumbers_ = v;
+    lists_.smsNumbers = v;
     rebuild();
   });
   watch(hubSettingsWriteProvider, [this](bool allowed) {
@@ -246,22 +241,15 @@ void MessagesHubState::start() {
   });
   hits_->setContainer(&container());
   // A search kept from the previous layout shows its hits again at once.
-  if (query_.trimmed().size() >= 2 && chatAvailable()) hits_->searchNow(query_.trimmed());
-}
-
-QString MessagesHubState::menuRoute(const QString& action) {
-  if (action == u"blocked") return QStringLiteral("/chat-admin/blocked");
-  if (action == u"settings") return QStringLiteral("/settings/chat");
-  if (action == u"archives") return QStringLiteral("/chat-admin/archives");
-  return {};
+  if (query_.trimmed().size() >= 2 && sources_->chatAvailable()) hits_->searchNow(query_.trimmed());
 }
 
 MessageFilter MessagesHubState::effective() const {
-  return effectiveFilter(filter_, sourceStatus(inbox_), sourceStatus(rooms_));
+  return effectiveFilter(filter_, sourceStatus(lists_.inbox), sourceStatus(lists_.rooms));
 }
 
 const ChatRoom* MessagesHubState::roomById(const QString& roomId) const {
-  for (const ChatRoom& r : rooms_.rooms)
+  for (const ChatRoom& r : lists_.rooms.rooms)
     if (r.id == roomId) return &r;
   return nullptr;
 }
@@ -294,91 +282,6 @@ void MessagesHubState::openArchived() {
   archivedOpen_ = true;
   navigation_->remember();
   rebuild();
-}
-
-bool MessagesHubState::loading() const {
-  if (listed_ > 0) return false;
-  for (const HubSourceList* s : {&sms_, &inbox_, &rooms_})
-    if (sourceStatus(*s) == SourceStatus::loading) return true;
-  return false;
-}
-
-bool MessagesHubState::allFailed() const {
-  // Failed and hidden sources list nothing, so no merge is needed to know the list is empty.
-  bool anyFailed = false;
-  for (const HubSourceList* s : {&sms_, &inbox_, &rooms_}) {
-    const SourceStatus st = sourceStatus(*s);
-    if (st == SourceStatus::loading || st == SourceStatus::ready) return false;
-    anyFailed = anyFailed || st == SourceStatus::failed;
-  }
-  return anyFailed;
-}
-
-bool MessagesHubState::showCustomers() const {
-  const SourceStatus st = sourceStatus(inbox_);
-  return st == SourceStatus::ready || st == SourceStatus::failed;
-}
-
-bool MessagesHubState::textsNote() const {
-  const SourceStatus st = sourceStatus(sms_);
-  if (st == SourceStatus::hidden) return true;
-  if (st != SourceStatus::ready) return false;
-  return sms_.conversations.isEmpty() && smsNumbers_.has_value() && !*smsNumbers_;
-}
-
-void MessagesHubState::setOffline(bool offline) {
-  if (offline == offline_) return;
-  offline_ = offline;
-  showNotices();
-  emit changed();
-}
-
-QList<HubNotice> MessagesHubState::currentNotices() const {
-  QList<HubNotice> out;
-  if (offline_) {
-    bool onlyUnreachable = true;
-    bool any = false;
-    for (const HubSourceList* source : {&sms_, &inbox_, &rooms_}) {
-      if (sourceStatus(*source) != SourceStatus::failed) continue;
-      any = true;
-      onlyUnreachable = onlyUnreachable && source->failure->unreachable && !source->failure->unauthorized;
-    }
-    if (any && onlyUnreachable) return out;
-  }
-  auto add = [&out](const QString& source, const QString& key, const QString& action) {
-    out.append({source, key, action});
-  };
-  if (sourceStatus(sms_) == SourceStatus::failed) {
-    const core::ApiFailure& f = *sms_.failure;
-    add(QStringLiteral("sms"),
-        f.outdated || f.routeMissing ? QStringLiteral("app.compat.needs_update")
-                                     : QStringLiteral("app.messages.unavailable.texts"),
-        QStringLiteral("retry"));
-  }
-  if (sourceStatus(inbox_) == SourceStatus::failed) {
-    const core::ApiFailure& f = *inbox_.failure;
-    add(QStringLiteral("customer"),
-        f.outdated || f.routeMissing ? QStringLiteral("app.compat.needs_update")
-                                     : QStringLiteral("app.messages.unavailable.customers"),
-        QStringLiteral("retry"));
-  }
-  if (sourceStatus(rooms_) == SourceStatus::failed) {
-    const TeamUnavailable why = teamUnavailable(*rooms_.failure);
-    const QString action = why == TeamUnavailable::signedOut ? QStringLiteral("signIn")
-                           : why == TeamUnavailable::needsUpdate || why == TeamUnavailable::disabled
-                               ? QString()
-                               : QStringLiteral("retry");
-    add(QStringLiteral("team"), teamUnavailableKey(why), action);
-  }
-  return out;
-}
-
-void MessagesHubState::showNotices() {
-  try {
-    notices_->setItems(currentNotices());
-  } catch (const platform::ListModelError& e) {
-    qWarning().noquote() << "[chat] hub notices not updated:" << e.what();
-  }
 }
 
 QString MessagesHubState::emptyKey() const {
@@ -452,7 +355,7 @@ HubRow MessagesHubState::rowOf(const HubItem& item) {
 
 void MessagesHubState::rebuild() {
   if (!started_) return;
-  const QList<HubItem> merged = mergeHubItems(sms_, inbox_, rooms_);
+  const QList<HubItem> merged = mergeHubItems(lists_.sms, lists_.inbox, lists_.rooms);
   const QList<HubItem> filtered =
       filterHubItems(merged, effective(), query_, [this](const ChatRoom& room) { return titleOf(room); });
   listed_ = int(filtered.size());
@@ -471,48 +374,8 @@ void MessagesHubState::rebuild() {
   } catch (const platform::ListModelError& e) {
     qWarning().noquote() << "[chat] hub list not updated:" << e.what();
   }
-  showNotices();
-  recordAvailability();
+  sources_->update();
   emit changed();
-}
-
-void MessagesHubState::recordAvailability() {
-  const HubSourceAvailability shown{{QStringLiteral("sms"), sourceStatus(sms_) != SourceStatus::hidden},
-                                    {QStringLiteral("customer"), sourceStatus(inbox_) != SourceStatus::hidden},
-                                    {QStringLiteral("team"), sourceStatus(rooms_) != SourceStatus::hidden}};
-  if (shown == availability_) return;
-  availability_ = shown;
-  platform::deferred(this, [this, shown] { container().readNotifier(hubSourceAvailabilityProvider).setState(shown); });
-}
-
-void MessagesHubState::refresh() {
-  if (!started_) return;
-  platform::ProviderContainer& c = container();
-  if (const auto& reload = c.read(hubSmsActionsProvider).reload) reload();
-  if (const auto& reload = c.read(hubInboxActionsProvider).reload) reload();
-  c.readNotifier(chatRoomsProvider).reload();
-}
-
-void MessagesHubState::loadOlder() {
-  if (!started_) return;
-  platform::ProviderContainer& c = container();
-  if (sms_.hasMore && !sms_.loadingOlder)
-    if (const auto& older = c.read(hubSmsActionsProvider).loadOlder) older();
-  if (inbox_.hasMore && !inbox_.loadingOlder)
-    if (const auto& older = c.read(hubInboxActionsProvider).loadOlder) older();
-  if (rooms_.hasMore && !rooms_.loadingOlder) c.readNotifier(chatRoomsProvider).loadMore();
-}
-
-void MessagesHubState::retry(const QString& source) {
-  if (!started_) return;
-  platform::ProviderContainer& c = container();
-  if (source == u"sms") {
-    if (const auto& reload = c.read(hubSmsActionsProvider).reload) reload();
-  } else if (source == u"customer") {
-    if (const auto& reload = c.read(hubInboxActionsProvider).reload) reload();
-  } else if (source == u"team") {
-    c.readNotifier(chatRoomsProvider).reload();
-  }
 }
 
 void MessagesHubState::roomOpened(const QString& roomId) {
@@ -520,43 +383,11 @@ void MessagesHubState::roomOpened(const QString& roomId) {
   container().readNotifier(chatRoomsProvider).refreshHead();
 }
 
-QString MessagesHubState::roomIdAt(int row) const {
-  if (row < 0 || row >= rows_->size()) return {};
-  const HubRow& r = rows_->at(row);
-  return r.kind == u"row" && r.source == u"team" ? r.id : QString();
-}
-
-QString MessagesHubState::conversationRouteAt(int row) const {
-  if (row < 0 || row >= rows_->size()) return {};
-  const HubRow& r = rows_->at(row);
-  if (r.kind != u"row" || r.id.isEmpty()) return {};
-  const QString encoded = QString::fromUtf8(QUrl::toPercentEncoding(r.id));
-  if (r.source == u"customer") return QStringLiteral("/inbox/") + encoded;
-  if (r.source == u"sms") return QStringLiteral("/sms/") + encoded;
-  return {};
-}
-
-QString MessagesHubState::pageOfRoute(const QString& pattern) const {
-  for (const shell::FeatureRoute& r : shell::FeatureRegistry::instance().routes())
-    if (r.path == pattern) return r.page;
-  return {};
-}
-
-QString MessagesHubState::smsSheet() const {
-  return shell::FeatureRegistry::instance().sheet(QStringLiteral("new-sms"));
-}
-
-QString MessagesHubState::roomPage() const {
-  for (const shell::FeatureRoute& r : shell::FeatureRegistry::instance().routes())
-    if (r.path == kRoomRoute) return r.page;
-  return {};
-}
-
 void MessagesHubState::markAllRead() {
   if (!started_ || markingRead_) return;
   std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
   QList<std::pair<QString, qint64>> targets;
-  for (const ChatRoom& r : rooms_.rooms)
+  for (const ChatRoom& r : lists_.rooms.rooms)
     if (r.unread > 0 && !r.myArchivedAt) targets.append({r.id, r.lastSeq});
   markingRead_ = true;
   emit changed();

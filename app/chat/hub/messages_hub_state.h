@@ -25,6 +25,7 @@
 #include <QtQml/QJSValue>
 
 #include <memory>
+#include <optional>
 
 namespace tarn::chat::hub {
 
@@ -77,27 +78,35 @@ struct HubMemory {
 };
 extern const platform::StateProvider<HubMemory> hubMemoryProvider;
 
-// A failed source's notice above the list.
-struct HubNotice {
-  QString source;  // "sms", "customer" or "team"
-  QString key;     // the text's key
-  QString action;  // "retry", "signIn" or ""
-  bool operator==(const HubNotice&) const = default;
+// The three sources as the hub last heard them.
+struct HubSourceLists {
+  HubSourceList sms;
+  HubSourceList inbox;
+  HubSourceList rooms;
+  std::optional<bool> smsNumbers;  // whether the user may send texts from a number (none while unknown)
 };
 
 class HubNavigation;
 class HubRowExtras;
+class HubRoutes;
+class HubSourceStatus;
 
 class MessagesHubState : public platform::ViewModel {
   Q_OBJECT
   Q_MOC_INCLUDE("app/chat/hub/hub_navigation.h")
+  Q_MOC_INCLUDE("app/chat/hub/hub_routes.h")
   Q_MOC_INCLUDE("app/chat/hub/hub_row_extras.h")
+  Q_MOC_INCLUDE("app/chat/hub/hub_source_status.h")
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
   Q_PROPERTY(tarn::chat::hub::HubRoomActions* roomActions READ roomActions CONSTANT)
   // The open sheet, the room beside the list and what the hub keeps across its instances.
   Q_PROPERTY(tarn::chat::hub::HubNavigation* navigation READ navigation CONSTANT)
   // The rows' pictures, photos and kept texts, asked for as rows need them.
   Q_PROPERTY(tarn::chat::hub::HubRowExtras* extras READ extras CONSTANT)
+  // How the three sources stand: loading, failed (with their notices), more to read.
+  Q_PROPERTY(tarn::chat::hub::HubSourceStatus* sources READ sources CONSTANT)
+  // Where the rows and the menu entries lead.
+  Q_PROPERTY(tarn::chat::hub::HubRoutes* routes READ routes CONSTANT)
   Q_PROPERTY(QString filter READ filter NOTIFY changed)
   Q_PROPERTY(QString effectiveFilter READ effectiveFilterName NOTIFY changed)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
@@ -105,22 +114,9 @@ class MessagesHubState : public platform::ViewModel {
   Q_PROPERTY(int count READ count NOTIFY changed)
   Q_PROPERTY(int listedCount READ listedCount NOTIFY changed)
   Q_PROPERTY(int unreadRooms READ unreadRooms NOTIFY changed)
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(bool allFailed READ allFailed NOTIFY changed)
-  Q_PROPERTY(bool showCustomers READ showCustomers NOTIFY changed)
-  Q_PROPERTY(bool chatAvailable READ chatAvailable NOTIFY changed)
-  Q_PROPERTY(bool textsAvailable READ textsAvailable NOTIFY changed)
-  Q_PROPERTY(bool textsNote READ textsNote NOTIFY changed)
-  // One row per failed source shown (roles noticeSource, noticeKey, noticeAction).
-  Q_PROPERTY(QObject* notices READ noticesObject CONSTANT)
-  Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
-  Q_PROPERTY(bool loadingOlder READ loadingOlder NOTIFY changed)
   Q_PROPERTY(QString emptyKey READ emptyKey NOTIFY changed)
   Q_PROPERTY(bool markingRead READ markingRead NOTIFY changed)
   Q_PROPERTY(bool showArchives READ showArchives NOTIFY changed)
-  // The app's network state is offline: notices of failures that only say "unreachable" give
-  // way to the app's own offline banner.
-  Q_PROPERTY(bool offline READ offline WRITE setOffline NOTIFY changed)
   // The message search of the search field (2 characters or more, all rooms) and whether its
   // section shows: while it runs, after it failed, or with hits.
   Q_PROPERTY(QObject* hits READ hitsObject CONSTANT)
@@ -130,7 +126,7 @@ class MessagesHubState : public platform::ViewModel {
   explicit MessagesHubState(QObject* parent = nullptr);
   ~MessagesHubState() override;
 
-  platform::KeyedListModel<HubRow>& rows() { return *rows_; }
+  const platform::KeyedListModel<HubRow>& rows() const { return *rows_; }
   QObject* rowsObject() { return rows_.get(); }
   QString filter() const { return memberName(filter_); }
   MessageFilter filterChoice() const { return filter_; }
@@ -141,32 +137,21 @@ class MessagesHubState : public platform::ViewModel {
   int count() const { return rows_->size(); }
   int listedCount() const { return listed_; }
   int unreadRooms() const { return unreadRooms_; }
-  bool loading() const;
-  bool allFailed() const;
-  bool showCustomers() const;
-  bool chatAvailable() const { return sourceStatus(rooms_) != SourceStatus::hidden; }
-  bool textsAvailable() const { return !textsNote(); }
-  bool textsNote() const;
-  const platform::KeyedListModel<HubNotice>& notices() const { return *notices_; }
-  QObject* noticesObject() { return notices_.get(); }
-  bool hasMore() const { return sms_.hasMore || inbox_.hasMore || rooms_.hasMore; }
-  bool loadingOlder() const { return sms_.loadingOlder || inbox_.loadingOlder || rooms_.loadingOlder; }
   QString emptyKey() const;
   bool markingRead() const { return markingRead_; }
   bool showArchives() const { return showArchives_; }
-  bool offline() const { return offline_; }
-  void setOffline(bool offline);
   ChatFinderState* hits() { return hits_.get(); }
   HubRoomActions* roomActions() const { return roomActions_; }
   HubNavigation* navigation() const { return navigation_; }
   HubRowExtras* extras() const { return extras_; }
-  // What the room actions read: whether the hub runs, and a listed room by its id.
+  HubSourceStatus* sources() const { return sources_; }
+  HubRoutes* routes() const { return routes_; }
+  // What the parts read: whether the hub runs, a listed room by its id, and the sources.
   bool started() const { return started_; }
   const ChatRoom* roomById(const QString& roomId) const;
+  const HubSourceLists& sourceLists() const { return lists_; }
   QObject* hitsObject() { return hits_.get(); }
   bool hitsShown() const;
-  // The full-screen page of a menu entry ("blocked", "settings", "archives"); "" for others.
-  Q_INVOKABLE static QString menuRoute(const QString& action);
 
   // The view's text function: (key, args) -> text; set again when the texts change.
   Q_INVOKABLE void setTextSource(const QJSValue& lookup);
@@ -174,20 +159,8 @@ class MessagesHubState : public platform::ViewModel {
   Q_INVOKABLE void setFilter(const QString& name);
   Q_INVOKABLE void toggleArchived();
   Q_INVOKABLE void openArchived();
-  Q_INVOKABLE void refresh();
-  Q_INVOKABLE void loadOlder();
-  Q_INVOKABLE void retry(const QString& source);
   // Marks every unread room that is not archived as read; toasts through markReadDone(key).
   Q_INVOKABLE void markAllRead();
-  // The page of the room route ("" while no feature shows rooms).
-  Q_INVOKABLE QString roomPage() const;
-  // The new-text sheet a feature brings ("" while none does).
-  Q_INVOKABLE QString smsSheet() const;
-  Q_INVOKABLE QString roomIdAt(int row) const;
-  // The route of an SMS thread or inbox conversation row ("/inbox/<id>", "/sms/<id>", the id
-  // encoded), "" for other rows; and the page a route pattern shows ("" when none is registered).
-  Q_INVOKABLE QString conversationRouteAt(int row) const;
-  Q_INVOKABLE QString pageOfRoute(const QString& pattern) const;
   // The room a new conversation opened: the list's head is fetched again.
   Q_INVOKABLE void roomOpened(const QString& roomId);
 
@@ -203,11 +176,6 @@ class MessagesHubState : public platform::ViewModel {
  private:
   MessageFilter effective() const;
   void rebuild();
-  // Tells the run which sources are shown, on the next turn, when that changed.
-  void recordAvailability();
-  // One notice per failed source shown.
-  QList<HubNotice> currentNotices() const;
-  void showNotices();
   QString text(const QString& key, const QMap<QString, QString>& args = {});
   QString titleOf(const ChatRoom& room);
   HubRow rowOf(const HubItem& item);
@@ -219,22 +187,18 @@ class MessagesHubState : public platform::ViewModel {
   HubRoomActions* roomActions_ = nullptr;
   HubNavigation* navigation_ = nullptr;
   HubRowExtras* extras_ = nullptr;
-  std::unique_ptr<platform::KeyedListModel<HubNotice>> notices_;
+  HubSourceStatus* sources_ = nullptr;
+  HubRoutes* routes_ = nullptr;
   bool started_ = false;
   MessageFilter filter_ = MessageFilter::all;
   QString query_;
   bool archivedOpen_ = false;
   bool markingRead_ = false;
   bool showArchives_ = false;
-  bool offline_ = false;
   int listed_ = 0;
   int unreadRooms_ = 0;
-  HubSourceList sms_;
-  HubSourceList inbox_;
-  HubSourceList rooms_;
-  HubSourceAvailability availability_;
+  HubSourceLists lists_;
   ListedRooms roomIds_;
-  std::optional<bool> smsNumbers_;
   QHash<QString, QString> colleagueNames_;
   QDateTime rowsNow_;                   // while a build runs: its one reading of the clock
   QHash<QString, QStringList> typing_;  // room id -> who types there now (ids, not the user)

@@ -1,68 +1,49 @@
 #pragma once
-// The user's own chat settings page: quiet hours (days, from and to, time zone), an
-// out-of-office time with a note, read receipts, link previews, and the writing-style profile.
+// The user's own chat settings page: quiet hours (its part `quiet`), an out-of-office time with a
+// note, read receipts, link previews, and the writing-style profile (its part `style`).
 // Edits stay on the page until Save; the style profile's actions take effect at once.
 //   GET | PUT  chat/me/settings       (PUT If-Match "*")  MyChatSettingsUpdate -> the settings
-//   GET | PUT | DELETE chat/me/style-profile (If-Match "*" on writes) -> the profile
-//   POST chat/me/style-profile/build {language: null} -> the profile
+//   GET chat/me/style-profile -> the profile, read with the settings
 // Threading: event loop only.
 
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>
-#include <QtCore/QList>
 #include <QtCore/QString>
-#include <QtCore/QStringList>
-#include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace tarn::chat::hub {
 
-// Day d (1 = Monday … 7 = Sunday) toggled: the others kept, ascending.
-QList<int> toggledQuietDay(const QList<int>& days, int d);
-// "HH:MM" (24-hour, two digits each) as minutes after midnight; anything else is midnight.
-int quietTimeMinutes(const QString& text);
-QString quietTimeText(int hour, int minute);
-// The suggested zones whose name holds `typed` (any case); all of them for an empty text.
-QStringList timeZoneSuggestions(const QString& typed);
 // The save's body, keys in their order of the record; the note only with a time, the time in UTC.
 QJsonObject myChatSettingsBody(bool hidePreviews, const std::optional<QDateTime>& outOfOfficeUntil, const QString& note,
                                const QJsonObject& quietHours, const QString& zoneText, bool sendReceipts);
 
+class MyQuietHours;
+class MyStyleProfile;
+
 class MyChatSettingsState : public platform::ViewModel {
   Q_OBJECT
+  Q_MOC_INCLUDE("app/chat/hub/my_quiet_hours.h")
+  Q_MOC_INCLUDE("app/chat/hub/my_style_profile.h")
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
   Q_PROPERTY(bool saving READ saving NOTIFY changed)
   Q_PROPERTY(bool saved READ saved NOTIFY changed)
   Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
-  Q_PROPERTY(bool quietEnabled READ quietEnabled WRITE setQuietEnabled NOTIFY changed)
-  Q_PROPERTY(QVariantList quietDays READ quietDays NOTIFY changed)
-  // Bit d - 1 set for each quiet day d.
-  Q_PROPERTY(int quietDayMask READ quietDayMask NOTIFY changed)
-  Q_PROPERTY(QString quietStart READ quietStart NOTIFY changed)
-  Q_PROPERTY(QString quietEnd READ quietEnd NOTIFY changed)
-  Q_PROPERTY(QString zoneText READ zoneText WRITE setZoneText NOTIFY changed)
-  Q_PROPERTY(QStringList zoneSuggestions READ zoneSuggestions NOTIFY changed)
+  // Days, from and to, and the time zone.
+  Q_PROPERTY(tarn::chat::hub::MyQuietHours* quiet READ quiet CONSTANT)
   Q_PROPERTY(bool hasOutOfOffice READ hasOutOfOffice NOTIFY changed)
   Q_PROPERTY(QString outOfOfficeText READ outOfOfficeText NOTIFY changed)
   Q_PROPERTY(QString noteText READ noteText WRITE setNoteText NOTIFY changed)
   Q_PROPERTY(bool sendReceipts READ sendReceipts WRITE setSendReceipts NOTIFY changed)
   Q_PROPERTY(bool hidePreviews READ hidePreviews WRITE setHidePreviews NOTIFY changed)
-  Q_PROPERTY(bool styleOptedIn READ styleOptedIn NOTIFY changed)
-  Q_PROPERTY(QString styleText READ styleText WRITE setStyleText NOTIFY changed)
-  Q_PROPERTY(bool styleTextChanged READ styleTextChanged NOTIFY changed)
-  Q_PROPERTY(bool styleBuilt READ styleBuilt NOTIFY changed)
-  Q_PROPERTY(int styleMessageCount READ styleMessageCount NOTIFY changed)
-  Q_PROPERTY(bool styleBusy READ styleBusy NOTIFY changed)
-  Q_PROPERTY(QString styleErrorKey READ styleErrorKey NOTIFY changed)
-  Q_PROPERTY(QString styleNoticeKey READ styleNoticeKey NOTIFY changed)
+  // The writing-style profile and its actions.
+  Q_PROPERTY(tarn::chat::hub::MyStyleProfile* style READ style CONSTANT)
 
  public:
   explicit MyChatSettingsState(QObject* parent = nullptr);
@@ -73,15 +54,7 @@ class MyChatSettingsState : public platform::ViewModel {
   bool saving() const { return saving_; }
   bool saved() const { return saved_; }
   QString errorKey() const { return errorKey_; }
-  bool quietEnabled() const;
-  void setQuietEnabled(bool on);
-  QVariantList quietDays() const;
-  int quietDayMask() const;
-  QString quietStart() const { return quiet_.value(QStringLiteral("start")).toString(); }
-  QString quietEnd() const { return quiet_.value(QStringLiteral("end")).toString(); }
-  QString zoneText() const { return zoneText_; }
-  void setZoneText(const QString& text);
-  QStringList zoneSuggestions() const { return timeZoneSuggestions(zoneText_); }
+  MyQuietHours* quiet() const { return quiet_; }
   bool hasOutOfOffice() const { return outOfOfficeUntil_.has_value(); }
   QString outOfOfficeText() const;
   const std::optional<QDateTime>& outOfOfficeUntil() const { return outOfOfficeUntil_; }
@@ -91,37 +64,14 @@ class MyChatSettingsState : public platform::ViewModel {
   void setSendReceipts(bool on);
   bool hidePreviews() const { return hidePreviews_; }
   void setHidePreviews(bool on);
-  bool styleOptedIn() const { return style_.value(QStringLiteral("opted_in")).toBool(); }
-  QString styleText() const { return styleText_; }
-  void setStyleText(const QString& text);
-  bool styleTextChanged() const { return styleText_ != style_.value(QStringLiteral("profile_text")).toString(); }
-  bool styleBuilt() const {
-    return style_.contains(QStringLiteral("built_at")) && !style_.value(QStringLiteral("built_at")).isNull();
-  }
-  int styleMessageCount() const { return style_.value(QStringLiteral("message_count")).toInt(); }
-  bool styleBusy() const { return styleBusy_; }
-  QString styleErrorKey() const { return styleErrorKey_; }
-  QString styleNoticeKey() const { return styleNoticeKey_; }
+  MyStyleProfile* style() const { return style_; }
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void retry();
-  Q_INVOKABLE void toggleDay(int day);
-  // The locale's one-letter name of day d (1 = Monday … 7 = Sunday).
-  Q_INVOKABLE static QString dayLetter(int day);
-  // The from or to time picked.
-  Q_INVOKABLE void setQuietStart(int hour, int minute);
-  Q_INVOKABLE void setQuietEnd(int hour, int minute);
-  // Where a time picker starts: the value's hour and minute (midnight for a malformed one).
-  Q_INVOKABLE int quietPickerHour(bool end) const { return quietTimeMinutes(end ? quietEnd() : quietStart()) / 60; }
-  Q_INVOKABLE int quietPickerMinute(bool end) const { return quietTimeMinutes(end ? quietEnd() : quietStart()) % 60; }
   // The out-of-office end picked as a local date and time; clear sets none.
   Q_INVOKABLE void setOutOfOffice(int year, int month, int day, int hour, int minute);
   Q_INVOKABLE void clearOutOfOffice();
   Q_INVOKABLE void save();
-  Q_INVOKABLE void setStyleOptIn(bool on);
-  Q_INVOKABLE void buildStyle();
-  Q_INVOKABLE void saveStyleText();
-  Q_INVOKABLE void deleteStyle();
 
  signals:
   void changed();
@@ -129,26 +79,19 @@ class MyChatSettingsState : public platform::ViewModel {
  private:
   QCoro::Task<void> load();
   QCoro::Task<void> runSave(QJsonObject body);
-  void runStyle(QString method, QString path, QJsonObject body, QString noticeKey);
-  QCoro::Task<void> styleTask(QString method, QString path, QJsonObject body, QString noticeKey);
 
+  MyQuietHours* quiet_ = nullptr;
+  MyStyleProfile* style_ = nullptr;
   std::optional<QJsonObject> settings_;
   bool started_ = false;
   bool loadFailed_ = false;
   bool saving_ = false;
   bool saved_ = false;
   QString errorKey_;
-  QJsonObject quiet_;
-  QString zoneText_;
   std::optional<QDateTime> outOfOfficeUntil_;
   QString noteText_;
   bool sendReceipts_ = true;
   bool hidePreviews_ = false;
-  QJsonObject style_;
-  QString styleText_;
-  bool styleBusy_ = false;
-  QString styleErrorKey_;
-  QString styleNoticeKey_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

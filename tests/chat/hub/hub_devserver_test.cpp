@@ -2,6 +2,7 @@
 // the filters and the search over the real REST client, a realtime message that moves its
 // room to the top with its unread count, touching no other row, and a row's preview that is of
 // the room's conversation, never of an answer kept in a thread.
+#include "app/chat/hub/hub_source_status.h"
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
@@ -41,17 +42,18 @@ class HubOnServer : public ::testing::Test {
   ::testing::AssertionResult startWithPages(int pages) {
     hub_.start();
     for (int read = 1;; ++read) {
-      if (!waitUntil([&] { return hub_.listedCount() > 0 && !hub_.loading() && !hub_.loadingOlder(); },
-                     std::chrono::seconds(30)))
+      if (!waitUntil(
+              [&] { return hub_.listedCount() > 0 && !hub_.sources()->loading() && !hub_.sources()->loadingOlder(); },
+              std::chrono::seconds(30)))
         return ::testing::AssertionFailure() << "a page of rooms did not come, " << hub_.listedCount() << " listed";
-      if (read >= pages || !hub_.hasMore()) return ::testing::AssertionSuccess();
-      hub_.loadOlder();
+      if (read >= pages || !hub_.sources()->hasMore()) return ::testing::AssertionSuccess();
+      hub_.sources()->loadOlder();
     }
   }
   // The same to the list's end.
   ::testing::AssertionResult startWithEveryPage(int rooms = 5002) {
     if (const ::testing::AssertionResult read = startWithPages(200); !read) return read;
-    if (hub_.listedCount() == rooms && !hub_.hasMore()) return ::testing::AssertionSuccess();
+    if (hub_.listedCount() == rooms && !hub_.sources()->hasMore()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << hub_.listedCount() << " rooms listed, not " << rooms;
   }
   int rowIndex(const QString& key) {
@@ -96,9 +98,9 @@ TEST_F(HubOnServer, FiltersSearchAndRealtimeUnread) {
   EXPECT_EQ(cursors.value(0), "");
   for (int next = 50; next <= 5000; next += 50) ASSERT_TRUE(cursors.contains(QStringLiteral("o%1").arg(next))) << next;
   // The stand-ins for texts and customer conversations are hidden: no chip, no notice.
-  EXPECT_FALSE(hub_.showCustomers());
-  EXPECT_TRUE(hub_.notices().items().isEmpty());
-  EXPECT_FALSE(hub_.textsAvailable());
+  EXPECT_FALSE(hub_.sources()->showCustomers());
+  EXPECT_TRUE(hub_.sources()->notices().items().isEmpty());
+  EXPECT_FALSE(hub_.sources()->textsAvailable());
   // 52 archived rooms sit collapsed in their block; the 10 pinned ones lead.
   EXPECT_EQ(hub_.rows().at(0).key, "chat-archived-toggle");
   EXPECT_EQ(hub_.rows().at(0).title, "app.chat_x.section_archived");

@@ -2,6 +2,8 @@
 // filters that fall back while their source is hidden, and the kept choices of a new instance;
 // the room shown beside the list once the user no longer has it.
 #include "app/chat/hub/hub_navigation.h"
+#include "app/chat/hub/hub_routes.h"
+#include "app/chat/hub/hub_source_status.h"
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_events.h"
@@ -58,7 +60,7 @@ platform::Override localFeed() {
 
 QStringList noticeKeys(const MessagesHubState& hub) {
   QStringList out;
-  for (const HubNotice& n : hub.notices().items()) out.append(n.source + ":" + n.key + ":" + n.action);
+  for (const HubNotice& n : hub.sources()->notices().items()) out.append(n.source + ":" + n.key + ":" + n.action);
   return out;
 }
 
@@ -111,9 +113,9 @@ TEST(HubState, SourceFailures) {
          hubSmsListProvider.overrideWithValue(sms), hubInboxListProvider.overrideWithValue(failedWith(forbidden))});
     MessagesHubState hub;
     hub.setContainer(&container);
-    hub.setOffline(c.appOffline);
+    hub.sources()->setOffline(c.appOffline);
     hub.start();
-    ASSERT_TRUE(waitUntil([&] { return !hub.loading(); })) << c.name;
+    ASSERT_TRUE(waitUntil([&] { return !hub.sources()->loading(); })) << c.name;
     ASSERT_TRUE(waitUntil([&] { return container.read(chatRoomsProvider).error.has_value(); })) << c.name;
     EXPECT_EQ(noticeKeys(hub), c.notices) << c.name;
     // An SMS list that failed offline still shows (with its notice); a refused one is hidden.
@@ -123,14 +125,14 @@ TEST(HubState, SourceFailures) {
     })) << c.name;
     // The list built again with the failures as they were leaves the notices' rows alone (their
     // banners and a focused Retry stay).
-    QSignalSpy removed(hub.noticesObject(), SIGNAL(rowsRemoved(QModelIndex, int, int)));
-    QSignalSpy reset(hub.noticesObject(), SIGNAL(modelReset()));
+    QSignalSpy removed(hub.sources()->noticesObject(), SIGNAL(rowsRemoved(QModelIndex, int, int)));
+    QSignalSpy reset(hub.sources()->noticesObject(), SIGNAL(modelReset()));
     hub.setQuery("z");
     hub.setQuery("");
     EXPECT_EQ(removed.count() + reset.count(), 0) << c.name;
     EXPECT_EQ(noticeKeys(hub), c.notices) << c.name;
-    EXPECT_EQ(hub.allFailed(), c.allFailed) << c.name;
-    EXPECT_FALSE(hub.showCustomers()) << c.name;
+    EXPECT_EQ(hub.sources()->allFailed(), c.allFailed) << c.name;
+    EXPECT_FALSE(hub.sources()->showCustomers()) << c.name;
     endRequests(*http);
   }
 }
@@ -151,14 +153,14 @@ TEST(HubState, HiddenSourcesFilterFallbackAndKeptChoices) {
     hub.setFilter("groups");
     EXPECT_EQ(hub.filter(), "groups");
     EXPECT_EQ(hub.effectiveFilterName(), "all");
-    EXPECT_FALSE(hub.chatAvailable());
+    EXPECT_FALSE(hub.sources()->chatAvailable());
     // The run hears which sources show: none of the three here.
     const HubSourceAvailability none{{"sms", false}, {"customer", false}, {"team", false}};
     ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the sources' availability"),
                                     [&] { return container.read(hubSourceAvailabilityProvider) == none; }));
     hub.setFilter("texts");
-    EXPECT_TRUE(hub.textsNote());
-    EXPECT_FALSE(hub.textsAvailable());
+    EXPECT_TRUE(hub.sources()->textsNote());
+    EXPECT_FALSE(hub.sources()->textsAvailable());
     hub.setQuery("ops");
     hub.openArchived();
     hub.navigation()->openRoomSheet("mute", "r1");
@@ -195,10 +197,10 @@ TEST(HubState, ArchivesOnlyWithTheSettingsPermissionAndTheMenuPages) {
     EXPECT_TRUE(waitUntil([&] { return container.read(chatRoomsProvider).error.has_value(); }));
     endRequests(*http);
   }
-  EXPECT_EQ(MessagesHubState::menuRoute("blocked"), "/chat-admin/blocked");
-  EXPECT_EQ(MessagesHubState::menuRoute("settings"), "/settings/chat");
-  EXPECT_EQ(MessagesHubState::menuRoute("archives"), "/chat-admin/archives");
-  EXPECT_EQ(MessagesHubState::menuRoute("browse"), "");
+  EXPECT_EQ(HubRoutes::menuRoute("blocked"), "/chat-admin/blocked");
+  EXPECT_EQ(HubRoutes::menuRoute("settings"), "/settings/chat");
+  EXPECT_EQ(HubRoutes::menuRoute("archives"), "/chat-admin/archives");
+  EXPECT_EQ(HubRoutes::menuRoute("browse"), "");
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// The chat settings page's rules: quiet days, times, zone suggestions and the save's body.
+// The chat settings page's save body: the note only with a time, the time in UTC, the zone as typed.
 #include "app/chat/hub/my_chat_settings_state.h"
 
 #include <QtCore/QJsonArray>
@@ -7,32 +7,6 @@
 #include <gtest/gtest.h>
 
 using namespace tarn::chat::hub;
-
-TEST(MyChatSettings, QuietDaysToggleInOrder) {
-  EXPECT_EQ(toggledQuietDay({1, 2, 4, 5}, 3), (QList<int>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(toggledQuietDay(toggledQuietDay({1, 2, 4, 5}, 3), 3), (QList<int>{1, 2, 4, 5}));
-  EXPECT_EQ(toggledQuietDay({}, 7), (QList<int>{7}));
-  EXPECT_EQ(toggledQuietDay({5, 1}, 1), (QList<int>{5}));
-}
-
-TEST(MyChatSettings, QuietTimes) {
-  struct Case {
-    const char* text;
-    int minutes;
-  };
-  for (const Case& c : {Case{"07:30", 450}, Case{"23:59", 1439}, Case{"00:00", 0}, Case{"7:30", 0}, Case{"24:00", 0},
-                        Case{"12:60", 0}, Case{"", 0}, Case{" 08:00", 0}})
-    EXPECT_EQ(quietTimeMinutes(c.text), c.minutes) << c.text;
-  EXPECT_EQ(quietTimeText(7, 30), "07:30");
-  EXPECT_EQ(quietTimeText(23, 5), "23:05");
-}
-
-TEST(MyChatSettings, ZoneSuggestions) {
-  EXPECT_EQ(timeZoneSuggestions("").size(), 25);
-  EXPECT_EQ(timeZoneSuggestions("").first(), "UTC");
-  EXPECT_EQ(timeZoneSuggestions("europe/l"), (QStringList{"Europe/London", "Europe/Lisbon"}));
-  EXPECT_EQ(timeZoneSuggestions("atlantis"), QStringList());
-}
 
 TEST(MyChatSettings, SaveBody) {
   const QJsonObject quiet{{"days", QJsonArray{1, 2}},

@@ -18,7 +18,7 @@ Rectangle {
     signal newConversation()
     readonly property var chipFilters: {
         const f = ["all", "unread"]
-        if (root.hub.showCustomers) f.push("customers")
+        if (root.hub.sources.showCustomers) f.push("customers")
         const cur = root.hub.effectiveFilter
         if (["texts", "team", "groups", "direct"].indexOf(cur) >= 0) f.push(cur)
         return f
@@ -32,11 +32,11 @@ Rectangle {
     }
     readonly property var menuItems: {
         const items = []
-        const choices = root.hub.chatAvailable ? ["texts", "team", "groups", "direct"] : ["texts"]
+        const choices = root.hub.sources.chatAvailable ? ["texts", "team", "groups", "direct"] : ["texts"]
         for (const f of choices)
             items.push({ value: "filter:" + f, label: root.filterLabel(f), selected: root.hub.effectiveFilter === f,
                          key: "messages-filter-menu-" + f })
-        if (root.hub.chatAvailable) {
+        if (root.hub.sources.chatAvailable) {
             items.push({ divider: true })
             items.push({ value: "searchChats", label: Texts.t("app.chat_extras.search"), key: "chat-search" })
             items.push({ value: "browse", label: Texts.t("app.chat_x.browse"), key: "chat-browse" })
@@ -53,7 +53,7 @@ Rectangle {
         if (value.startsWith("filter:")) root.hub.setFilter(value.substring(7))
         else if (value === "searchChats") root.hub.navigation.sheet = "finder"
         else if (value === "browse") root.hub.navigation.sheet = "directory"
-        else if (value === "blocked" || value === "settings" || value === "archives") ShellServices.push(root.hub.menuRoute(value))
+        else if (value === "blocked" || value === "settings" || value === "archives") ShellServices.push(root.hub.routes.menuRoute(value))
         else if (value === "archived") root.hub.openArchived()
         else if (value === "markRead") root.hub.markAllRead()
     }
@@ -74,12 +74,12 @@ Rectangle {
         if (list.currentIndex < 0) list.currentIndex = 0
     }
     function openAt(index) {
-        const id = root.hub.roomIdAt(index)
+        const id = root.hub.routes.roomIdAt(index)
         if (id !== "") {
             const row = list.itemAtIndex(index)
             root.openRoom(id, row ? row.title : "")
         } else {
-            const route = root.hub.conversationRouteAt(index)
+            const route = root.hub.routes.conversationRouteAt(index)
             if (route !== "") root.openConversation(route)
         }
     }
@@ -152,7 +152,7 @@ Rectangle {
         }
         // The error view below stands for every notice when nothing could be listed.
         Repeater {
-            model: root.hub.allFailed ? null : root.hub.notices
+            model: root.hub.sources.allFailed ? null : root.hub.sources.notices
             delegate: TarnNotice {
                 id: notice
                 required property string noticeSource
@@ -175,7 +175,7 @@ Rectangle {
                     size: "small"
                     label: notice.actionKind === "retry" ? Texts.t("app.hub.retry") : Texts.t("app.session.sign_in")
                     onClicked: {
-                        if (notice.actionKind === "retry") root.hub.retry(notice.noticeSource)
+                        if (notice.actionKind === "retry") root.hub.sources.retry(notice.noticeSource)
                         else ShellServices.signOut()
                     }
                 }
@@ -183,7 +183,7 @@ Rectangle {
         }
         TarnLabel {
             objectName: "messages-texts-note"
-            visible: root.hub.effectiveFilter === "texts" && root.hub.textsNote
+            visible: root.hub.effectiveFilter === "texts" && root.hub.sources.textsNote
             width: parent.width
             wrapMode: Text.WordWrap
             text: Texts.t("app.messages.texts_note")
@@ -196,23 +196,23 @@ Rectangle {
         anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right }
         height: 7 * 64
         rowCount: 7
-        visible: root.hub.loading && !root.hub.allFailed
+        visible: root.hub.sources.loading && !root.hub.sources.allFailed
         semanticsLabel: Texts.t("app.polish.loading")
     }
     TarnErrorPanel {
         objectName: "messages-error"
         anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        visible: root.hub.allFailed
+        visible: root.hub.sources.allFailed
         message: Texts.t("app.polish.failed_messages")
         canRetry: true
         retryLabel: Texts.t("app.hub.retry")
         retryKey: "messages-error-retry"
-        onRetry: root.hub.refresh()
+        onRetry: root.hub.sources.refresh()
     }
     TarnEmptyState {
         objectName: "messages-empty"
         anchors { top: head.bottom; topMargin: 24; left: parent.left; right: parent.right }
-        visible: !root.hub.loading && !root.hub.allFailed && root.hub.listedCount === 0 && !root.hub.hitsShown
+        visible: !root.hub.sources.loading && !root.hub.sources.allFailed && root.hub.listedCount === 0 && !root.hub.hitsShown
         icon: TarnIcons.message
         title: Texts.t(root.hub.emptyKey)
     }
@@ -222,7 +222,7 @@ Rectangle {
         objectName: "messages-list"
         anchors { top: head.bottom; topMargin: 4; left: parent.left; right: parent.right; bottom: parent.bottom }
         clip: true
-        visible: !root.hub.loading && !root.hub.allFailed && (root.hub.count > 0 || root.hub.hitsShown)
+        visible: !root.hub.sources.loading && !root.hub.sources.allFailed && (root.hub.count > 0 || root.hub.hitsShown)
         model: root.hub.rows
         activeFocusOnTab: true
         keyNavigationEnabled: true
@@ -233,32 +233,32 @@ Rectangle {
         // The menu key (or Shift+F10) opens the current room's menu: its swipe actions by keyboard.
         Keys.onPressed: (e) => {
             if (e.key !== Qt.Key_Menu && !(e.key === Qt.Key_F10 && (e.modifiers & Qt.ShiftModifier))) return
-            const roomId = root.hub.roomIdAt(currentIndex)
+            const roomId = root.hub.routes.roomIdAt(currentIndex)
             if (roomId === "") return
             e.accepted = true
             root.hub.navigation.openRoomSheet("menu", roomId)
         }
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
         // Room under the last row for the "older" button, which scrolls with the rows.
-        bottomMargin: (root.hub.hasMore ? 56 : 8) + (hitsSection.visible ? hitsSection.implicitHeight : 0)
+        bottomMargin: (root.hub.sources.hasMore ? 56 : 8) + (hitsSection.visible ? hitsSection.implicitHeight : 0)
         TarnButton {
             objectName: "messages-more"
             parent: list.contentItem
             x: (list.width - width) / 2
             y: list.originY + list.contentHeight + (56 - height) / 2
-            visible: root.hub.hasMore
+            visible: root.hub.sources.hasMore
             variant: "secondary"
             size: "small"
-            loading: root.hub.loadingOlder
+            loading: root.hub.sources.loadingOlder
             label: Texts.t("app.messages.older")
-            onClicked: root.hub.loadOlder()
+            onClicked: root.hub.sources.loadOlder()
         }
         // The messages found for the search, below the chats (and the "older" button).
         Column {
             id: hitsSection
             objectName: "messages-section-messages"
             parent: list.contentItem
-            y: list.originY + list.contentHeight + (root.hub.hasMore ? 56 : 8)
+            y: list.originY + list.contentHeight + (root.hub.sources.hasMore ? 56 : 8)
             width: list.width
             visible: root.hub.hitsShown
             leftPadding: 16

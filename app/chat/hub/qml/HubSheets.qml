@@ -89,15 +89,15 @@ Item {
                     objectName: "messages-new-text-opacity"
                     width: parent.width
                     height: textRow.implicitHeight
-                    opacity: sheets.hub.textsAvailable ? 1.0 : 0.45
+                    opacity: sheets.hub.sources.textsAvailable ? 1.0 : 0.45
                     TarnListTile {
                         id: textRow
                         objectName: "messages-new-text"
                         width: parent.width
                         title: Texts.t("app.messages.compose.text")
-                        subtitle: sheets.hub.textsAvailable ? Texts.t("app.messages.compose.text_hint") : Texts.t("app.messages.texts_note")
-                        tappable: sheets.hub.textsAvailable
-                        onTapped: if (sheets.hub.textsAvailable) { sheets.close(); sheets.smsAsked() }
+                        subtitle: sheets.hub.sources.textsAvailable ? Texts.t("app.messages.compose.text_hint") : Texts.t("app.messages.texts_note")
+                        tappable: sheets.hub.sources.textsAvailable
+                        onTapped: if (sheets.hub.sources.textsAvailable) { sheets.close(); sheets.smsAsked() }
                     }
                 }
                 TarnListTile {

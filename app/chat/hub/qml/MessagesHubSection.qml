@@ -16,7 +16,7 @@ Item {
 
     MessagesHubState {
         id: hubState
-        offline: ShellServices.netState === "offline"
+        sources.offline: ShellServices.netState === "offline"
         onMarkReadDone: (key) => section.toast(Texts.t(key))
         onRoomActionDone: (roomId, outcome, key) => { if (key !== "") section.toast(Texts.t(key)) }
         onOpenRoomGone: (roomId) => { if (split.scope && split.scope.selectedId === section.roomLocation(roomId)) split.scope.closeDetail() }
@@ -84,7 +84,7 @@ Item {
         id: roomPane
         Item {
             objectName: "messages-room-pane"
-            readonly property string page: hubState.roomPage()
+            readonly property string page: hubState.routes.roomPage()
             Loader {
                 anchors.fill: parent
                 active: parent.page !== ""
@@ -115,7 +115,7 @@ Item {
         id: conversationPane
         Item {
             objectName: "messages-conversation-pane"
-            readonly property string page: hubState.pageOfRoute(section.conversationPattern)
+            readonly property string page: hubState.routes.pageOfRoute(section.conversationPattern)
             Loader {
                 anchors.fill: parent
                 active: parent.page !== ""
@@ -140,6 +140,6 @@ Item {
     Loader {
         id: smsSheet
         active: false
-        source: hubState.smsSheet()
+        source: hubState.routes.smsSheet()
     }
 }

@@ -53,11 +53,11 @@ SimplePage {
                 objectName: "chat-quiet-enabled"
                 width: quiet.inner
                 title: Texts.t("app.chat_collab.quiet_on")
-                value: st.quietEnabled
-                onChanged: (value) => st.quietEnabled = value
+                value: st.quiet.enabled
+                onChanged: (value) => st.quiet.enabled = value
             }
             Flow {
-                visible: st.quietEnabled
+                visible: st.quiet.enabled
                 width: quiet.inner
                 spacing: 6
                 Repeater {
@@ -65,36 +65,36 @@ SimplePage {
                     delegate: TarnFilterChip {
                         required property int index
                         objectName: "chat-quiet-day-" + (index + 1)
-                        label: st.dayLetter(index + 1)
-                        selected: (st.quietDayMask & (1 << index)) !== 0
-                        onChanged: st.toggleDay(index + 1)
+                        label: st.quiet.dayLetter(index + 1)
+                        selected: (st.quiet.dayMask & (1 << index)) !== 0
+                        onChanged: st.quiet.toggleDay(index + 1)
                     }
                 }
             }
             Row {
-                visible: st.quietEnabled
+                visible: st.quiet.enabled
                 spacing: 8
                 TarnButton {
                     objectName: "chat-quiet-start"
                     variant: "secondary"
-                    label: Texts.t("app.chat_collab.quiet_from") + " " + st.quietStart
+                    label: Texts.t("app.chat_collab.quiet_from") + " " + st.quiet.start
                     onClicked: quiet.openPicker("start")
                 }
                 TarnButton {
                     objectName: "chat-quiet-end"
                     variant: "secondary"
-                    label: Texts.t("app.chat_collab.quiet_to") + " " + st.quietEnd
+                    label: Texts.t("app.chat_collab.quiet_to") + " " + st.quiet.end
                     onClicked: quiet.openPicker("end")
                 }
             }
             function openPicker(which) {
-                hourPicker.currentIndex = st.quietPickerHour(which === "end")
-                minutePicker.currentIndex = st.quietPickerMinute(which === "end")
+                hourPicker.currentIndex = st.quiet.pickerHour(which === "end")
+                minutePicker.currentIndex = st.quiet.pickerMinute(which === "end")
                 quiet.picking = which
             }
             Row {
                 objectName: "chat-quiet-picker"
-                visible: st.quietEnabled && quiet.picking !== ""
+                visible: st.quiet.enabled && quiet.picking !== ""
                 spacing: 8
                 B.Tumbler { id: hourPicker; objectName: "chat-quiet-hour"; width: 56; height: 120; visibleItemCount: 3; model: 24 }
                 B.Tumbler { id: minutePicker; objectName: "chat-quiet-minute"; width: 56; height: 120; visibleItemCount: 3; model: 60 }
@@ -104,8 +104,8 @@ SimplePage {
                     size: "small"
                     label: Texts.t("app.chat_x.mute_until_set")
                     onClicked: {
-                        if (quiet.picking === "end") st.setQuietEnd(hourPicker.currentIndex, minutePicker.currentIndex)
-                        else st.setQuietStart(hourPicker.currentIndex, minutePicker.currentIndex)
+                        if (quiet.picking === "end") st.quiet.setEnd(hourPicker.currentIndex, minutePicker.currentIndex)
+                        else st.quiet.setStart(hourPicker.currentIndex, minutePicker.currentIndex)
                         quiet.picking = ""
                     }
                 }
@@ -114,31 +114,31 @@ SimplePage {
                 id: zone
                 objectName: "chat-quiet-zone"
                 inputKey: "chat-quiet-zone-input"
-                visible: st.quietEnabled
+                visible: st.quiet.enabled
                 width: quiet.inner
                 label: Texts.t("app.chat_collab.quiet_zone")
-                text: st.zoneText
-                onEdited: (text) => st.zoneText = text
+                text: st.quiet.zoneText
+                onEdited: (text) => st.quiet.zoneText = text
             }
             ListView {
                 id: zones
                 objectName: "chat-quiet-zones"
-                visible: st.quietEnabled && zone.input.activeFocus
+                visible: st.quiet.enabled && zone.input.activeFocus
                 width: quiet.inner
                 height: Math.min(contentHeight, 200)
                 clip: true
-                model: st.zoneSuggestions
+                model: st.quiet.zoneSuggestions
                 delegate: TarnListTile {
                     required property string modelData
                     objectName: "chat-quiet-zone-" + modelData
                     width: zones.width
                     title: modelData
                     tappable: true
-                    onTapped: st.zoneText = modelData
+                    onTapped: st.quiet.zoneText = modelData
                 }
             }
             TarnLabel {
-                visible: st.quietEnabled
+                visible: st.quiet.enabled
                 width: quiet.inner
                 wrapMode: Text.WordWrap
                 text: Texts.t("app.chat_collab.quiet_urgent")
@@ -258,38 +258,38 @@ SimplePage {
                 width: style.inner
                 title: Texts.t("app.chat_collab.style_profile_opt_in")
                 subtitle: Texts.t("app.chat_collab.style_profile_hint")
-                value: st.styleOptedIn
-                enabled: !st.styleBusy
-                onChanged: (value) => st.setStyleOptIn(value)
+                value: st.style.optedIn
+                enabled: !st.style.busy
+                onChanged: (value) => st.style.setOptIn(value)
             }
             TarnTextField {
                 objectName: "chat-style-text"
                 inputKey: "chat-style-text-input"
-                visible: st.styleOptedIn
-                enabled: !st.styleBusy
+                visible: st.style.optedIn
+                enabled: !st.style.busy
                 width: style.inner
                 label: Texts.t("app.chat_collab.style_profile_text")
                 maxLines: 3
                 maxLength: 2000
-                text: st.styleText
-                onEdited: (text) => st.styleText = text
+                text: st.style.text
+                onEdited: (text) => st.style.text = text
             }
             TarnLabel {
-                visible: st.styleOptedIn && st.styleBuilt
+                visible: st.style.optedIn && st.style.built
                 width: style.inner
-                text: Texts.t("app.chat_collab.style_profile_built_at", { "count": st.styleMessageCount })
+                text: Texts.t("app.chat_collab.style_profile_built_at", { "count": st.style.messageCount })
                 color: TarnTokens.textSecondary
             }
             Flow {
-                visible: st.styleOptedIn
+                visible: st.style.optedIn
                 width: style.inner
                 spacing: 8
-                TarnButton { objectName: "chat-style-build"; variant: "secondary"; size: "small"; enabled: !st.styleBusy; loading: st.styleBusy; label: Texts.t("app.chat_collab.style_profile_build"); onClicked: st.buildStyle() }
-                TarnButton { objectName: "chat-style-save-text"; variant: "secondary"; size: "small"; enabled: !st.styleBusy && st.styleTextChanged; loading: st.styleBusy; label: Texts.t("app.chat_collab.save"); onClicked: st.saveStyleText() }
-                TarnButton { objectName: "chat-style-delete"; variant: "ghost"; size: "small"; enabled: !st.styleBusy; loading: st.styleBusy; label: Texts.t("app.chat_collab.style_profile_delete"); onClicked: st.deleteStyle() }
+                TarnButton { objectName: "chat-style-build"; variant: "secondary"; size: "small"; enabled: !st.style.busy; loading: st.style.busy; label: Texts.t("app.chat_collab.style_profile_build"); onClicked: st.style.build() }
+                TarnButton { objectName: "chat-style-save-text"; variant: "secondary"; size: "small"; enabled: !st.style.busy && st.style.edited; loading: st.style.busy; label: Texts.t("app.chat_collab.save"); onClicked: st.style.saveText() }
+                TarnButton { objectName: "chat-style-delete"; variant: "ghost"; size: "small"; enabled: !st.style.busy; loading: st.style.busy; label: Texts.t("app.chat_collab.style_profile_delete"); onClicked: st.style.remove() }
             }
-            TarnLabel { objectName: "chat-style-error"; visible: st.styleErrorKey !== ""; width: style.inner; wrapMode: Text.WordWrap; text: Texts.t(st.styleErrorKey); color: TarnTokens.danger }
-            TarnLabel { objectName: "chat-style-notice"; visible: st.styleNoticeKey !== ""; width: style.inner; wrapMode: Text.WordWrap; text: Texts.t(st.styleNoticeKey); color: TarnTokens.success }
+            TarnLabel { objectName: "chat-style-error"; visible: st.style.errorKey !== ""; width: style.inner; wrapMode: Text.WordWrap; text: Texts.t(st.style.errorKey); color: TarnTokens.danger }
+            TarnLabel { objectName: "chat-style-notice"; visible: st.style.noticeKey !== ""; width: style.inner; wrapMode: Text.WordWrap; text: Texts.t(st.style.noticeKey); color: TarnTokens.success }
         }
     }
 
