@@ -2,7 +2,7 @@
 // What the fuzz targets share: the input as Qt text and bytes, an invariant that aborts with its
 // reason, and the strict record readers' round trip.
 
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QJsonObject>

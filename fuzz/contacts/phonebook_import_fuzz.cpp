@@ -2,7 +2,7 @@
 // the cap, no byte-order mark kept) and the server's import report, which reads or throws
 // DecodeError and nothing else.
 #include "app/contacts/phonebook_import.h"
-#include "app/core/http/cursor_page.h"
+#include "app/core/records/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
 

@@ -3,7 +3,7 @@
 // to the live screenings' fold (which carries its session over the lines). A reader takes only
 // event frames, a presence change names its user, and a session keeps its lower-case id, its
 // bounded turns and a sequence that never goes back.
-#include "app/ai/screening/screening_fold.h"
+#include "app/ai/public/screening_fold.h"
 #include "app/core/directory/colleague_presence.h"
 #include "app/core/realtime/event_frames.h"
 #include "app/core/realtime/other_accounts_activity.h"

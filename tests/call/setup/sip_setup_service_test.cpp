@@ -9,6 +9,7 @@
 #include "app/core/accounts/session_store.h"
 #include "app/core/accounts/unsaved_values.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/http/requests_in_flight.h"
 #include "app/platform/state/provider.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -35,6 +36,12 @@ class SipSetupServerTest : public ::testing::Test {
     hooks.unregisterSipDevice = [this](QString id) { return unregisterAccountSipDevice(services, std::move(id)); };
     controller = std::make_unique<AuthController>(services, std::move(hooks));
     signIn("demo@example.com", "demo");
+  }
+  // As the app ends: a sign-out a removal left under way in the background ends through its
+  // error path, so its frame does not outlive the test.
+  void TearDown() override {
+    tarn::platform::endRequestsInFlight();
+    tarn::test::drainEvents();
   }
 
   void signIn(const char* login, const char* password) {
