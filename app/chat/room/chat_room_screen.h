@@ -3,8 +3,8 @@
 // model of the room's rows (rebuilt by key after every change of the room, so a page of
 // history or a new message touches only the rows it brings), the header's title and
 // subtitle, the composer's targets (the message answered or edited, the mentions picked), the
-// open thread and the message jumped to. `rows` is newest first (row 0 at the list's bottom);
-// `threadRows` is the open thread, its first message first. Every decision the screen's QML shows is made here.
+// open thread and the message jumped to. `rows` is newest first (row 0 at the list's bottom).
+// Every decision the screen's QML shows is made here or in one of its parts.
 //
 // Row identity: a pending send keeps its row when the server's copy replaces it (the row's
 // key stays "local:<client id>").
@@ -23,6 +23,7 @@
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/room_scroll_position.h"
 #include "app/chat/room/room_selection.h"
+#include "app/chat/room/room_thread.h"
 #include "app/chat/room/room_voice_playback.h"
 #include "app/chat/room/video_note.h"
 #include "app/platform/async/clock.h"
@@ -46,8 +47,6 @@
 
 namespace tarn::chat {
 
-class ThreadState;
-
 class ChatRoomState;
 class ReactorsSheet;
 
@@ -64,7 +63,6 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QString roomId READ roomId NOTIFY started)
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
-  Q_PROPERTY(QObject* threadRows READ threadRowsObject CONSTANT)
   Q_PROPERTY(int count READ count NOTIFY changed)
   Q_PROPERTY(QString title READ title NOTIFY changed)
   // The line under the title when nobody types: a text key and its arguments (the peer's
@@ -99,14 +97,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(tarn::chat::RoomComposerState* composer READ composer CONSTANT)
   // The "@" suggestions, the members picked and the room's rule of who may call on everyone.
   Q_PROPERTY(tarn::chat::RoomMentions* mentions READ mentions CONSTANT)
-  Q_PROPERTY(QString threadId READ threadId NOTIFY threadChanged)
-  // The open thread is followed by the user (its new replies are told); known once it loaded.
-  Q_PROPERTY(bool threadFollowing READ threadFollowing NOTIFY threadChanged)
-  Q_PROPERTY(bool threadLoaded READ threadLoaded NOTIFY threadChanged)
-  // A thread reply may go to the room's conversation too: offered once the room is known not to
-  // be encrypted (that road sends the text as it is).
-  Q_PROPERTY(bool threadAlsoOffered READ threadAlsoOffered NOTIFY threadChanged)
-  Q_PROPERTY(bool threadAlsoInRoom READ threadAlsoInRoom WRITE setThreadAlsoInRoom NOTIFY threadChanged)
+  // The thread open beside the list: its rows, following it and its own composer's sends.
+  Q_PROPERTY(tarn::chat::RoomThread* shownThread READ shownThread CONSTANT)
   Q_PROPERTY(QString highlightId READ highlightId NOTIFY changed)
   Q_PROPERTY(QString noticeKey READ noticeKey NOTIFY changed)
   Q_PROPERTY(bool uploading READ uploading NOTIFY changed)
@@ -142,9 +134,7 @@ class ChatRoomScreen : public platform::ViewModel {
   ~ChatRoomScreen() override;
 
   platform::KeyedListModel<RoomRow>& rows() { return *rows_; }
-  platform::KeyedListModel<RoomRow>& threadRows() { return *threadRows_; }
   QObject* rowsObject() { return rows_.get(); }
-  QObject* threadRowsObject() { return threadRows_.get(); }
   int count() const { return rows_->size(); }
   const QString& roomId() const { return roomId_; }
   QString title() const { return title_; }
@@ -174,14 +164,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QString sendErrorDetail() const { return mediaError_ ? mediaError_->detail : QString(); }
   RoomComposerState* composer() const { return composer_; }
   RoomMentions* mentions() const { return mentions_; }
-  QString threadId() const { return threadId_; }
-  bool threadFollowing() const;
-  bool threadLoaded() const;
-  bool threadAlsoOffered() const;
-  bool threadAlsoInRoom() const { return threadAlsoInRoom_; }
-  void setThreadAlsoInRoom(bool on);
-  // Follows the open thread, or stops following it, once the server agrees (a refusal: a toast).
-  Q_INVOKABLE void toggleThreadFollow();
+  RoomThread* shownThread() const { return shownThread_; }
   QString highlightId() const { return highlightId_; }
   QString noticeKey() const { return noticeKey_; }
   bool uploading() const { return uploads_ > 0; }
@@ -206,6 +189,8 @@ class ChatRoomScreen : public platform::ViewModel {
   bool editable(const ChatMessage& m) const;
   // Several changes in one turn of the event loop make one rebuild.
   void scheduleRebuild();
+  // The rows built now (a part's change that shows at once).
+  void rebuild();
   // The screen left its room (end()); work that comes back after it changes nothing.
   bool ended() const { return ended_; }
   // A send starts afresh: the send line's last refusal goes.
@@ -223,8 +208,6 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void start(const QString& roomId);
   // The screen leaves: the room stops following the server.
   Q_INVOKABLE void end();
-  // A reply into the open thread.
-  Q_INVOKABLE bool sendInThread(const QString& text);
   Q_INVOKABLE void loadOlder();
   Q_INVOKABLE void retry(const QString& id);
   Q_INVOKABLE void removePending(const QString& id);
@@ -234,10 +217,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // the view to show it (jumpReady); a message that cannot be found leaves a notice.
   Q_INVOKABLE void jumpTo(const QString& id);
   Q_INVOKABLE int rowOf(const QString& id) const;
-  Q_INVOKABLE void openThread(const QString& id);
-  // Once the room has loaded: pages back to the root and opens its thread.
-  Q_INVOKABLE void openThreadOnLoad(const QString& rootId);
-  Q_INVOKABLE void closeThread();
   // The actions the message's sheet offers: "reply", "react", "thread", "copy", "forward",
   // "edit", "delete", "retry", "remove".
   Q_INVOKABLE QStringList actionsFor(const QString& id) const;
@@ -302,9 +281,6 @@ class ChatRoomScreen : public platform::ViewModel {
   void started();
   void showingChanged();
   void changed();
-  void threadChanged();
-  // A thread reply sent to the room too was refused: its text, for the thread's field again.
-  void threadReplyFailed(const QString& text);
   // The row to bring into view (the list's index of the message).
   void jumpReady(int row);
   void voiceChanged();
@@ -343,7 +319,6 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked);
   QCoro::Task<void> runStar(ChatMessage message, bool starred);
   QCoro::Task<void> runReceipts(ChatMessage message);
-  void rebuild();
   bool moderates() const;
 
   RoomComposerState* composer_;
@@ -353,8 +328,8 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomVoicePlayback* playback_;
   RoomScrollPosition* scroll_;
   RoomBanners* banners_;
+  RoomThread* shownThread_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
-  std::unique_ptr<platform::KeyedListModel<RoomRow>> threadRows_;
   std::unique_ptr<VoiceRecorder> recorder_;
   QTimer voiceTick_;
   QStringList typingIds_;  // the typing holder's users of this room
@@ -412,10 +387,6 @@ class ChatRoomScreen : public platform::ViewModel {
                                                        platform::listRole("receiptName", &ReceiptLine::name),
                                                        platform::listRole("lineKey", &ReceiptLine::lineKey),
                                                        platform::listRole("lineArgs", &ReceiptLine::args)});
-  QString threadId_;
-  std::shared_ptr<ThreadState> thread_;  // the open thread's own reading (following, read mark)
-  bool threadAlsoInRoom_ = false;
-  QString threadOnLoad_;
   QString highlightId_;
   QString noticeKey_;
   std::optional<qint64> readAtOpen_;

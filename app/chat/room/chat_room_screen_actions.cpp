@@ -14,7 +14,6 @@
 #include "app/chat/room/room_extras_api.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/message_actions.h"
-#include "app/chat/service/thread_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/core/support/clock_providers.h"
@@ -102,12 +101,6 @@ void ChatRoomScreen::jumpTo(const QString& id) {
   platform::detach(runJump(id), QStringLiteral("chat jump"));
 }
 
-void ChatRoomScreen::openThreadOnLoad(const QString& rootId) {
-  if (rootId.isEmpty()) return;
-  threadOnLoad_ = rootId;
-  scheduleRebuild();
-}
-
 QCoro::Task<void> ChatRoomScreen::runJump(QString id, bool thread) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatRoomState> s = state_;
@@ -137,43 +130,11 @@ QCoro::Task<void> ChatRoomScreen::runJump(QString id, bool thread) {
   });
   rebuild();
   if (!root.isEmpty()) {
-    openThread(root);
+    shownThread_->open(root);
     co_return;
   }
   emit jumpReady(rowOf(id));
-  if (thread) openThread(id);
-}
-
-bool ChatRoomScreen::sendInThread(const QString& text) {
-  const ChatMessage* root = messageById(threadId_);
-  if (!state_ || !mayPost_ || !root) return false;
-  // The thread's own composer: the answer stays in the thread unless its switch says the room
-  // too. An encrypted room (or one not known to be plain) answers through the room's composer,
-  // which encrypts.
-  if (state_->e2eEnabled() == false) {
-    if (!thread_ || !thread_->loaded() || text.trimmed().isEmpty() || thread_->sending()) return false;
-    thread_->setAlsoInChat(threadAlsoInRoom_);
-    QPointer<ChatRoomScreen> self = this;
-    platform::detach(
-        [](std::shared_ptr<ThreadState> t, std::shared_ptr<ChatRoomState> room, QPointer<ChatRoomScreen> screen,
-           QString text) -> QCoro::Task<void> {
-          QCoro::Task<bool> sending = t->sendReply(text);
-          co_await std::move(sending);
-          if (!screen) co_return;
-          if (t->error()) {
-            screen->showActionError(*t->error());
-            emit screen->threadReplyFailed(text);
-            co_return;
-          }
-          // The room's list holds the answer (under its root, and in the room when marked so).
-          if (!room->disposed()) platform::detach(room->fetchNewer(), QStringLiteral("chat room newer"));
-        }(thread_, state_, self, text),
-        QStringLiteral("chat thread reply"));
-    return true;
-  }
-  const bool sent = state_->sendComposer(text, *root, mentions_->idsIn(text), mentions_->scopeIn(text));
-  if (sent) mentions_->forget();
-  return sent;
+  if (thread) shownThread_->open(id);
 }
 
 void ChatRoomScreen::pickForForward(QObject* forwardState, const QStringList& ids) const {
@@ -191,69 +152,6 @@ void ChatRoomScreen::pickForForward(QObject* forwardState, const QStringList& id
   std::stable_sort(picked.begin(), picked.end(),
                    [](const ChatMessage& a, const ChatMessage& b) { return a.seq < b.seq; });
   sheet->setPicked(roomId_, picked, plaintexts);
-}
-
-void ChatRoomScreen::openThread(const QString& id) {
-  if (!messageById(id)) return;
-  threadId_ = id;
-  composer_->dropTargets();
-  if (thread_) thread_->dispose();
-  thread_ = ThreadState::create(container(), roomId_, id);
-  QPointer<ChatRoomScreen> self = this;
-  thread_->setChanged([self] {
-    if (!self) return;
-    emit self->threadChanged();
-    self->scheduleRebuild();  // its answers, kept out of the room's list, come with its load
-  });
-  // Read here: the root's count of new answers goes from the room too.
-  thread_->setMarkedRead([self, id](const ChatThreadState& read) {
-    if (!self || !self->state_) return;
-    const ChatMessage* root = self->messageById(id);
-    if (!root || !root->thread || root->thread->unread == read.unread) return;
-    ChatMessage marked = *root;
-    marked.thread = read;
-    self->state_->upsertMessage(marked);
-  });
-  thread_->open();
-  rebuild();
-  emit threadChanged();
-}
-
-void ChatRoomScreen::closeThread() {
-  if (thread_) thread_->dispose();
-  thread_.reset();
-  threadAlsoInRoom_ = false;
-  threadId_.clear();
-  threadRows_->setItems({});
-  emit threadChanged();
-}
-
-bool ChatRoomScreen::threadFollowing() const { return thread_ && thread_->following(); }
-bool ChatRoomScreen::threadAlsoOffered() const {
-  return thread_ && thread_->loaded() && state_ && state_->e2eEnabled() == false && mayPost_;
-}
-
-void ChatRoomScreen::setThreadAlsoInRoom(bool on) {
-  if (on == threadAlsoInRoom_) return;
-  threadAlsoInRoom_ = on;
-  emit threadChanged();
-}
-
-bool ChatRoomScreen::threadLoaded() const { return thread_ && thread_->loaded() && !thread_->failed(); }
-
-void ChatRoomScreen::toggleThreadFollow() {
-  if (!thread_ || !thread_->loaded()) return;
-  std::shared_ptr<ThreadState> thread = thread_;
-  QPointer<ChatRoomScreen> self = this;
-  platform::detach(
-      [](std::shared_ptr<ThreadState> t, QPointer<ChatRoomScreen> screen) -> QCoro::Task<void> {
-        const bool before = t->following();
-        QCoro::Task<void> toggling = t->toggleFollow();
-        co_await std::move(toggling);
-        // Unchanged with an error: the server refused.
-        if (screen && t->following() == before && t->error()) screen->showActionError(*t->error());
-      }(thread, self),
-      QStringLiteral("chat thread follow"));
 }
 
 QStringList ChatRoomScreen::actionsFor(const QString& id) const {

@@ -67,6 +67,13 @@ struct RoomScrollPositionForeign {
   QML_UNCREATABLE("given by the room screen")
 };
 
+struct RoomThreadForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomThread)
+  QML_NAMED_ELEMENT(RoomThread)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 class ChatRoomScreenQml : public ChatRoomScreen {
   Q_OBJECT
   QML_NAMED_ELEMENT(ChatRoomScreenState)

@@ -104,15 +104,13 @@ Item {
     }
     Component.onCompleted: {
         room.start(page.roomId)
-        room.openThreadOnLoad(page.threadRoot)
+        room.shownThread.openOnLoad(page.threadRoot)
     }
     Component.onDestruction: room.end()
     onRoomIdChanged: room.start(page.roomId)
 
     Connections {
         target: room
-        // A reply also meant for the room was refused: its text comes back to the field.
-        function onThreadReplyFailed(text) { if (threadPanel.item) (threadPanel.item as RoomThreadPanel).takeBack(text) }
         function onJumpReady(row) {
             if (row < 0) return
             list.positionViewAtIndex(row, ListView.Center)
@@ -120,6 +118,11 @@ Item {
         }
         function onToastRequested(key, args) { page.toast(Texts.t(key, args)) }
         function onReceiptsReady() { receiptsPopup.open() }
+    }
+    Connections {
+        target: room.shownThread
+        // A reply also meant for the room was refused: its text comes back to the field.
+        function onReplyFailed(text) { if (threadPanel.item) (threadPanel.item as RoomThreadPanel).takeBack(text) }
     }
     Connections {
         target: room.calling
@@ -147,7 +150,7 @@ Item {
             else if (emojiSheet.opened) emojiSheet.close()
             else if (timeSheet.opened) timeSheet.close()
             else if (pollSheet.opened) pollSheet.close()
-            else if (room.threadId !== "") room.closeThread()
+            else if (room.shownThread.rootId !== "") room.shownThread.close()
             else if (room.selection.selecting) room.selection.close()
             else if (room.composer.editId !== "") { room.composer.cancelEdit(); page.composer.text = room.composer.draftText() }
             else if (room.composer.replyId !== "") room.composer.cancelReply()
@@ -373,7 +376,7 @@ Item {
             onQuoteTapped: (id) => room.jumpTo(id)
             onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
             onReactorsRequested: (id, emoji) => page.openReactors(id, emoji)
-            onThreadTapped: (id) => room.openThread(id)
+            onThreadTapped: (id) => room.shownThread.open(id)
             playing: room.playback.playingId === messageId && !room.playback.paused
             voiceCurrent: room.playback.playingId === messageId
             voiceFraction: room.playback.playingId === messageId ? room.playback.fraction : 0
@@ -435,7 +438,7 @@ Item {
     function act(action, id) {
         sheet.close()
         if (action === "reply") { room.composer.reply(id); page.composer.forceActiveFocus() }
-        else if (action === "thread") room.openThread(id)
+        else if (action === "thread") room.shownThread.open(id)
         else if (action === "edit") { const text = room.composer.beginEdit(id); if (text !== "") { page.composer.text = text; page.composer.forceActiveFocus() } }
         else if (action === "delete") deleteState.remove(id)
         else if (action === "hide") deleteState.hide(id)
@@ -671,15 +674,15 @@ Item {
         width: visible ? (page.width > 900 ? 380 : page.width) : 0
         fillsWidth: true
         fillsHeight: true
-        visible: room.threadId !== ""
-        active: room.threadId !== "" || threadPanel.item !== null
+        visible: room.shownThread.rootId !== ""
+        active: room.shownThread.rootId !== "" || threadPanel.item !== null
         sourceComponent: Component {
             RoomThreadPanel {
                 screen: room
                 rev: page.rev
                 summaryOffered: page.ai ? page.ai.offered : false
                 onActionsAsked: (id) => page.openActions(id)
-                onSummaryAsked: if (page.ai) page.ai.summarizeThread(room.threadId)
+                onSummaryAsked: if (page.ai) page.ai.summarizeThread(room.shownThread.rootId)
             }
         }
     }
