@@ -43,6 +43,7 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
       scroll_(new RoomScrollPosition(*this)),
       banners_(new RoomBanners(*this)),
       shownThread_(new RoomThread(*this)),
+      heading_(new RoomHeading(*this)),
       rows_(newRoomRowModel()),
       recorder_(std::make_unique<VoiceRecorder>()) {
   rowMemo_.shown = [this](const QString& key) -> const RoomRow* {
@@ -134,14 +135,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
                         [this, alive](const bool&) {
                           if (alive) scheduleRebuild();
                         });
-  typingIds_ = c->readNotifier(roomTypingProvider).activeTypers(roomId);
-  typingWatch_ =
-      c->listen(platform::select(roomTypingProvider, [roomId](const RoomTyping& t) { return t.value(roomId); }),
-                [this, alive, c, roomId](const QMap<QString, platform::Millis>&) {
-                  if (!alive) return;
-                  typingIds_ = c->readNotifier(roomTypingProvider).activeTypers(roomId);
-                  scheduleRebuild();
-                });
+  heading_->watch(roomId);
   banners_->watch(roomId);
   if (!watchingJumps_) {
     watchingJumps_ = true;
@@ -161,7 +155,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
 void ChatRoomScreen::end() {
   ended_ = true;
   countOpen();
-  typingWatch_.cancel();
+  heading_->end();
   banners_->end();
   roomList_.cancel();
   roomKeys_.cancel();
@@ -169,7 +163,6 @@ void ChatRoomScreen::end() {
   keyChanges_.clear();
   holdsGroup_.reset();
   shownThread_->end();
-  peerPresence_.reset();
   composer_->end();
   selection_->end();
   calling_->end();
@@ -254,8 +247,6 @@ void ChatRoomScreen::rebuild() {
   if (const int at = list.indexOf(roomId_); at >= 0) room = list.rooms.at(at);
   if (!room && state_->detail()) room = state_->detail()->room;
   if (room) {
-    title_ = room->name;
-    groupLike_ = room->kind != u"direct";
     direct_ = room->kind == u"direct";
     peerUserId_ = room->peerUserId;
     archived_ = room->archivedAt.has_value();
@@ -265,28 +256,7 @@ void ChatRoomScreen::rebuild() {
     mentions_->followRoom(latest);
   }
   banners_->followRoom(room);
-  subtitle_.clear();
-  const QStringList names = typers();
-  typingKey_ = names.isEmpty()     ? QString()
-               : names.size() == 1 ? QStringLiteral("app.chat.typing_one")
-                                   : QStringLiteral("app.chat.typing_many");
-  typingNames_ = names.join(QStringLiteral(", "));
-  createdLine_.clear();
-  if (!state_->hasOlder())
-    if (const std::optional<HeaderLine> created = createdByLine(state_->detail(), myUserId_))
-      createdLine_ = {{QStringLiteral("kind"), QStringLiteral("member")},
-                      {QStringLiteral("text"),
-                       QVariantMap{{QStringLiteral("key"), created->key}, {QStringLiteral("args"), created->args}}}};
-  subtitleLine_.reset();
-  if (direct_) {
-    const QLocale locale;
-    subtitleLine_ = presenceLine(
-        peerPresence_, core::nowFor(*this),
-        [&locale](const QDateTime& t) { return locale.toString(t.date(), QLocale::ShortFormat); },
-        [&locale](const QDateTime& t) { return locale.toString(t.time(), QLocale::ShortFormat); });
-  } else if (room && room->kind == u"group" && state_->detail() && !state_->detail()->members.isEmpty()) {
-    subtitle_ = membersLine(state_->detail()->members, myUserId_, youText_, separatorText_);
-  }
+  heading_->followRoom(room);
 
   RoomRowInputs in;
   in.messages = state_->visibleMessages();
@@ -496,17 +466,5 @@ void ChatRoomScreen::loadOlder() {
 }
 
 bool ChatRoomScreen::encrypted() const { return state_ && state_->e2eEnabled() == true; }
-
-void ChatRoomScreen::setYouText(const QString& text) {
-  if (text == youText_) return;
-  youText_ = text;
-  scheduleRebuild();
-}
-
-void ChatRoomScreen::setSeparatorText(const QString& text) {
-  if (text == separatorText_) return;
-  separatorText_ = text;
-  scheduleRebuild();
-}
 
 }  // namespace tarn::chat

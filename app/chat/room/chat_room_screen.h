@@ -1,10 +1,10 @@
 #pragma once
 // ChatRoomScreen: the room screen's state object over one ChatRoomState. It owns the list
 // model of the room's rows (rebuilt by key after every change of the room, so a page of
-// history or a new message touches only the rows it brings), the header's title and
-// subtitle, the composer's targets (the message answered or edited, the mentions picked), the
-// open thread and the message jumped to. `rows` is newest first (row 0 at the list's bottom).
-// Every decision the screen's QML shows is made here or in one of its parts.
+// history or a new message touches only the rows it brings), the parts around them (the
+// header's lines, the composer, the open thread, the sends of files and voice, the actions on a
+// message, selection, calls, playback, scrolling, banners) and the message jumped to. `rows` is newest first (row 0 at
+// the list's bottom). Every decision the screen's QML shows is made here or in one of its parts.
 //
 // Row identity: a pending send keeps its row when the server's copy replaces it (the row's
 // key stays "local:<client id>").
@@ -18,7 +18,7 @@
 #include "app/chat/room/room_banners.h"
 #include "app/chat/room/room_calling.h"
 #include "app/chat/room/room_composer_state.h"
-#include "app/chat/room/room_header_lines.h"
+#include "app/chat/room/room_heading.h"
 #include "app/chat/room/room_mentions.h"
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/room_scroll_position.h"
@@ -64,25 +64,11 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString roomId READ roomId NOTIFY started)
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
   Q_PROPERTY(int count READ count NOTIFY changed)
-  Q_PROPERTY(QString title READ title NOTIFY changed)
-  // The line under the title when nobody types: a text key and its arguments (the peer's
-  // presence), else the text itself (the members).
-  Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-  Q_PROPERTY(QString subtitleKey READ subtitleKey NOTIFY changed)
-  // The line above a group room's first message, once no older page is left: {text {key, args}}
-  // or empty.
-  Q_PROPERTY(QVariantMap createdLine READ createdLine NOTIFY changed)
-  Q_PROPERTY(bool createdLineShown READ createdLineShown NOTIFY changed)
-  Q_PROPERTY(QVariantMap subtitleArgs READ subtitleArgs NOTIFY changed)
-  // How the members line names the user and what stands between two names (the screen's texts).
-  Q_PROPERTY(QString youText READ youText WRITE setYouText NOTIFY changed)
+  // The header's lines: the title, the line under it, who types, and the line above a group's
+  // first message.
+  Q_PROPERTY(tarn::chat::RoomHeading* heading READ heading CONSTANT)
   // Where the list is scrolled: the sticky day over it, the way back to the newest message.
   Q_PROPERTY(tarn::chat::RoomScrollPosition* scroll READ scroll CONSTANT)
-  Q_PROPERTY(QString separatorText READ separatorText WRITE setSeparatorText NOTIFY changed)
-  Q_PROPERTY(bool groupLike READ groupLike NOTIFY changed)
-  // Others typing (the line wins over the subtitle): its text key and the names for {names}.
-  Q_PROPERTY(QString typingKey READ typingKey NOTIFY changed)
-  Q_PROPERTY(QString typingNames READ typingNames NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(bool mayPost READ mayPost NOTIFY changed)
@@ -137,22 +123,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QObject* rowsObject() { return rows_.get(); }
   int count() const { return rows_->size(); }
   const QString& roomId() const { return roomId_; }
-  QString title() const { return title_; }
-  QString subtitle() const { return subtitle_; }
-  QString subtitleKey() const { return subtitleLine_ ? subtitleLine_->key : QString(); }
-  QVariantMap subtitleArgs() const { return subtitleLine_ ? subtitleLine_->args : QVariantMap(); }
-  QVariantMap createdLine() const { return createdLine_; }
-  bool createdLineShown() const { return !createdLine_.isEmpty(); }
-  QString youText() const { return youText_; }
-  void setYouText(const QString& text);
-  QString separatorText() const { return separatorText_; }
-  void setSeparatorText(const QString& text);
+  RoomHeading* heading() const { return heading_; }
   RoomScrollPosition* scroll() const { return scroll_; }
-  // The direct room's peer as the room's presence reply last gave it.
-  void setPeerPresence(const std::optional<RoomPresenceView::Peer>& peer);
-  bool groupLike() const { return groupLike_; }
-  QString typingKey() const { return typingKey_; }
-  QString typingNames() const { return typingNames_; }
   bool loading() const;
   bool loaded() const;
   bool mayPost() const { return mayPost_; }
@@ -234,8 +206,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // A finished video note goes to the room (with its poster, kept in the cache for its bubble).
   void sendVideoNote(const VideoNote& note);
   Q_INVOKABLE void cancelVoice();
-  // Who else is typing now (display names).
-  QStringList typers() const;
   Q_INVOKABLE QString textOf(const QString& id) const;
   // The user's read mark when the room was opened: the room list's, else the first detail's.
   std::optional<qint64> readSeqAtOpen() const;
@@ -329,11 +299,10 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomScrollPosition* scroll_;
   RoomBanners* banners_;
   RoomThread* shownThread_;
+  RoomHeading* heading_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
   std::unique_ptr<VoiceRecorder> recorder_;
   QTimer voiceTick_;
-  QStringList typingIds_;  // the typing holder's users of this room
-  platform::Subscription typingWatch_;
   platform::Subscription roomList_;
   platform::Subscription roomKeys_;
   bool keyChangesAsked_ = false;
@@ -357,16 +326,6 @@ class ChatRoomScreen : public platform::ViewModel {
   platform::Timer highlightTimer_;  // clears the jumped-to message's highlight
   QString roomId_;
   QString myUserId_;
-  QString title_;
-  QString subtitle_;
-  std::optional<HeaderLine> subtitleLine_;
-  QVariantMap createdLine_;
-  std::optional<RoomPresenceView::Peer> peerPresence_;
-  QString youText_ = QStringLiteral("you");
-  QString separatorText_ = QStringLiteral(", ");
-  QString typingKey_;
-  QString typingNames_;
-  bool groupLike_ = false;
   bool mayPost_ = true;
   bool archived_ = false;
   bool loadingOlder_ = false;

@@ -74,6 +74,13 @@ struct RoomThreadForeign {
   QML_UNCREATABLE("given by the room screen")
 };
 
+struct RoomHeadingForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomHeading)
+  QML_NAMED_ELEMENT(RoomHeading)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 class ChatRoomScreenQml : public ChatRoomScreen {
   Q_OBJECT
   QML_NAMED_ELEMENT(ChatRoomScreenState)

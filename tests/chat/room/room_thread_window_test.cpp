@@ -26,6 +26,9 @@ TEST_F(RoomWindow, OpeningAThreadTakesAwayItsMarkOfNewAnswers) {
   EXPECT_FALSE(showsNow(badge));
 }
 
+// Replies written in a thread: the root's line counts them in the right plural and never calls
+// one's own reply new; an answer stands in the room's list only when it was posted there too
+// (the thread's switch, or a colleague's answer the server marks so), else only in the thread.
 TEST_F(RoomWindow, AThreadReplyIsCountedAndIsNotNewToItsWriter) {
   shotPrefix = QStringLiteral("chatroom");
   ASSERT_NO_FATAL_FAILURE(openRoom());

@@ -27,8 +27,8 @@ Item {
     ChatRoomScreenState {
         id: room
         showing: page.visible
-        youText: Texts.t("app.chat.you")
-        separatorText: Texts.t("app.chat_members.separator")
+        heading.youText: Texts.t("app.chat.you")
+        heading.separatorText: Texts.t("app.chat_members.separator")
     }
     RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
     RoomPresenceState { id: presence; screen: room }
@@ -365,7 +365,7 @@ Item {
             visible: room.loadingOlder
         }
         delegate: ChatMessageRow {
-            groupLike: room.groupLike
+            groupLike: room.heading.groupLike
             rev: page.rev
             arrivals: room
             current: ListView.isCurrentItem
@@ -401,11 +401,11 @@ Item {
         MemberLineView {
             id: createdLine
             parent: list.contentItem
-            visible: room.createdLineShown
+            visible: room.heading.createdLineShown
             width: list.width
             height: visible ? implicitHeight : 0
             y: list.originY - height - (e2eNotice.visible ? e2eNotice.height : 0)
-            view: room.createdLine
+            view: room.heading.createdLine
             messageId: "created"
             tr: Texts.t
         }
@@ -479,7 +479,7 @@ Item {
     // The attach sheet's entries: photos and files, then the room's own (poll, send later).
     function attachItems() {
         const out = []
-        const media = attachMenu.items(room.encrypted, room.groupLike, page.composer.text, room.count > 0, driveState.offered)
+        const media = attachMenu.items(room.encrypted, room.heading.groupLike, page.composer.text, room.count > 0, driveState.offered)
         for (let i = 0; i < media.length; ++i) out.push(media[i])
         const extras = room.composer.attachExtras(page.composer.text)
         for (let i = 0; i < extras.length; ++i) out.push(extras[i])
