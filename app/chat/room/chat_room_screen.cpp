@@ -44,24 +44,12 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
       banners_(new RoomBanners(*this)),
       shownThread_(new RoomThread(*this)),
       heading_(new RoomHeading(*this)),
-      rows_(newRoomRowModel()),
-      recorder_(std::make_unique<VoiceRecorder>()) {
+      uploads_(new RoomUploads(*this)),
+      rows_(newRoomRowModel()) {
   rowMemo_.shown = [this](const QString& key) -> const RoomRow* {
     const int row = rows_->indexOf(key);
     return row < 0 ? nullptr : &rows_->at(row);
   };
-  voiceTick_.setInterval(250);
-  connect(&voiceTick_, &QTimer::timeout, this, &ChatRoomScreen::voiceChanged);
-  connect(recorder_.get(), &VoiceRecorder::levelsChanged, this, &ChatRoomScreen::voiceChanged);
-  connect(recorder_.get(), &VoiceRecorder::finished, this, [this](std::optional<VoiceClip> clip) {
-    voiceTick_.stop();
-    emit voiceChanged();
-    if (clip) platform::detach(runVoiceUpload(std::move(*clip)), QStringLiteral("chat voice message"));
-  });
-  connect(recorder_.get(), &VoiceRecorder::failed, this, [this](const QString& key) {
-    noticeKey_ = key;
-    emit changed();
-  });
 }
 
 ChatRoomScreen::~ChatRoomScreen() { end(); }
@@ -262,7 +250,7 @@ void ChatRoomScreen::rebuild() {
   in.messages = state_->visibleMessages();
   for (const PendingChatMessage& p : state_->pending())
     if (p.failed) in.failedIds.insert(localId(p.clientId));
-  for (const ChatMessage& m : failedUploadMessages()) {
+  for (const ChatMessage& m : uploads_->failedMessages()) {
     in.messages.append(m);
     in.failedIds.insert(m.id);
   }

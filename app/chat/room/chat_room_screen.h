@@ -3,8 +3,9 @@
 // model of the room's rows (rebuilt by key after every change of the room, so a page of
 // history or a new message touches only the rows it brings), the parts around them (the
 // header's lines, the composer, the open thread, the sends of files and voice, the actions on a
-// message, selection, calls, playback, scrolling, banners) and the message jumped to. `rows` is newest first (row 0 at
-// the list's bottom). Every decision the screen's QML shows is made here or in one of its parts.
+// message, selection, calls, playback, scrolling, banners) and the message jumped to. `rows`
+// is newest first (row 0 at the list's bottom). Every decision the screen's QML shows is made
+// here or in one of its parts.
 //
 // Row identity: a pending send keeps its row when the server's copy replaces it (the row's
 // key stays "local:<client id>").
@@ -14,7 +15,6 @@
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_room.h"
-#include "app/chat/public/voice_recorder.h"
 #include "app/chat/room/room_banners.h"
 #include "app/chat/room/room_calling.h"
 #include "app/chat/room/room_composer_state.h"
@@ -24,8 +24,8 @@
 #include "app/chat/room/room_scroll_position.h"
 #include "app/chat/room/room_selection.h"
 #include "app/chat/room/room_thread.h"
+#include "app/chat/room/room_uploads.h"
 #include "app/chat/room/room_voice_playback.h"
-#include "app/chat/room/video_note.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"
@@ -87,10 +87,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(tarn::chat::RoomThread* shownThread READ shownThread CONSTANT)
   Q_PROPERTY(QString highlightId READ highlightId NOTIFY changed)
   Q_PROPERTY(QString noticeKey READ noticeKey NOTIFY changed)
-  Q_PROPERTY(bool uploading READ uploading NOTIFY changed)
-  Q_PROPERTY(bool recordingVoice READ recordingVoice NOTIFY voiceChanged)
-  Q_PROPERTY(QString voiceElapsed READ voiceElapsed NOTIFY voiceChanged)
-  Q_PROPERTY(QVariantList voiceLevels READ voiceLevels NOTIFY voiceChanged)
+  // Files, voice messages and video notes sent to the room, and the files that failed.
+  Q_PROPERTY(tarn::chat::RoomUploads* uploads READ uploads CONSTANT)
   // The voice messages as they play.
   Q_PROPERTY(tarn::chat::RoomVoicePlayback* playback READ playback CONSTANT)
   // The pinned bar and the retention banner over the list.
@@ -139,16 +137,11 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomThread* shownThread() const { return shownThread_; }
   QString highlightId() const { return highlightId_; }
   QString noticeKey() const { return noticeKey_; }
-  bool uploading() const { return uploads_ > 0; }
-  bool recordingVoice() const;
-  QString voiceElapsed() const;
-  // The last 40 levels as bars 0..255.
-  QVariantList voiceLevels() const;
+  RoomUploads* uploads() const { return uploads_; }
   RoomVoicePlayback* playback() const { return playback_; }
   RoomBanners* banners() const { return banners_; }
   QObject* emptyKeyNoticesObject() { return emptyKeyNotices_.get(); }
   const platform::KeyedListModel<KeyChangeNotice>& emptyKeyNotices() const { return *emptyKeyNotices_; }
-  VoiceRecorder& recorder() { return *recorder_; }
   const std::shared_ptr<ChatRoomState>& room() const { return state_; }
   const QStringList& heard() const { return heard_; }
   // A voice message was played: its row shows it heard, here and in later openings.
@@ -193,19 +186,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // "edit", "delete", "retry", "remove".
   Q_INVOKABLE QStringList actionsFor(const QString& id) const;
   Q_INVOKABLE void clearNotice();
-  // Local files picked or dropped: pictures are prepared (upright, bounded JPEG) and sent as
-  // images, anything else as files, one after another, each with a client id of its own drawn
-  // before the batch. A file that fails stays in the room as a failed message of its own
-  // ("local:<client id>") that retry sends again with the same id; files above 16 MiB are not
-  // read.
-  // The caption goes with the first file; `keepSource` sends pictures as they are.
-  Q_INVOKABLE void attachFiles(const QList<QUrl>& urls, const QString& caption = {}, bool keepSource = false);
-  // A voice message: recording from the microphone, then sent (or dropped).
-  Q_INVOKABLE void startVoice();
-  Q_INVOKABLE void sendVoice();
-  // A finished video note goes to the room (with its poster, kept in the cache for its bubble).
-  void sendVideoNote(const VideoNote& note);
-  Q_INVOKABLE void cancelVoice();
   Q_INVOKABLE QString textOf(const QString& id) const;
   // The user's read mark when the room was opened: the room list's, else the first detail's.
   std::optional<qint64> readSeqAtOpen() const;
@@ -253,7 +233,6 @@ class ChatRoomScreen : public platform::ViewModel {
   void changed();
   // The row to bring into view (the list's index of the message).
   void jumpReady(int row);
-  void voiceChanged();
   // A toast for the window: its text key and the key's arguments.
   void toastRequested(const QString& key, const QVariantMap& args);
   void receiptsReady();
@@ -263,20 +242,6 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> loadChatDeleteWindow();
   QCoro::Task<void> runJump(QString id, bool thread = false);
   QCoro::Task<void> runReaction(QString id, QString emoji, bool on);
-  struct PendingUpload {
-    QString clientId;
-    QString fileName;
-    QByteArray bytes;
-    bool image = false;
-    QString caption;
-    bool keepSource = false;
-    QDateTime createdAt;
-  };
-  QCoro::Task<void> runUploads(QList<QUrl> urls, QString caption, bool keepSource);
-  QCoro::Task<void> runUpload(PendingUpload upload);
-  QList<ChatMessage> failedUploadMessages() const;
-  QCoro::Task<void> runVoiceUpload(VoiceClip clip);
-  QCoro::Task<void> runVideoNoteUpload(VideoNote note);
   QCoro::Task<void> loadHeard();
   QCoro::Task<void> fetchPreview(ChatAttachment attachment);
   // The room's key changes from this device's encryption session, read once its group is
@@ -300,9 +265,8 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomBanners* banners_;
   RoomThread* shownThread_;
   RoomHeading* heading_;
+  RoomUploads* uploads_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
-  std::unique_ptr<VoiceRecorder> recorder_;
-  QTimer voiceTick_;
   platform::Subscription roomList_;
   platform::Subscription roomKeys_;
   bool keyChangesAsked_ = false;
@@ -335,7 +299,6 @@ class ChatRoomScreen : public platform::ViewModel {
   void countOpen();
   int deleteWindowHours_ = 48;  // until the company's rule is read
   bool watchingJumps_ = false;
-  int uploads_ = 0;
   QString startError_;
   bool direct_ = false;
   std::optional<QString> peerUserId_;
@@ -378,7 +341,6 @@ class ChatRoomScreen : public platform::ViewModel {
   QHash<QString, QString> previews_;
   bool rebuildQueued_ = false;
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over
-  QList<PendingUpload> failedUploads_;
   std::optional<ChatError> actionError_;
   std::optional<SendErrorLine> mediaError_;
 };

@@ -30,25 +30,12 @@ constexpr platform::Millis kHighlightMs{1200};
 }  // namespace
 
 void ChatRoomScreen::retry(const QString& id) {
-  if (!state_ || !isLocalId(id)) return;
-  for (qsizetype i = 0; i < failedUploads_.size(); ++i) {
-    if (localId(failedUploads_[i].clientId) != id) continue;
-    const PendingUpload u = failedUploads_.takeAt(i);
-    rebuild();
-    platform::detach(runUpload(u), QStringLiteral("chat attachment again"));
-    return;
-  }
+  if (!state_ || !isLocalId(id) || uploads_->retry(id)) return;
   state_->retryPending(id.mid(6));
 }
 
 void ChatRoomScreen::removePending(const QString& id) {
-  if (!state_ || !isLocalId(id)) return;
-  for (qsizetype i = 0; i < failedUploads_.size(); ++i) {
-    if (localId(failedUploads_[i].clientId) != id) continue;
-    failedUploads_.removeAt(i);
-    rebuild();
-    return;
-  }
+  if (!state_ || !isLocalId(id) || uploads_->remove(id)) return;
   state_->deletePending(id.mid(6));
 }
 

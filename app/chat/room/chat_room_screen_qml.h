@@ -81,6 +81,13 @@ struct RoomHeadingForeign {
   QML_UNCREATABLE("given by the room screen")
 };
 
+struct RoomUploadsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomUploads)
+  QML_NAMED_ELEMENT(RoomUploads)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 class ChatRoomScreenQml : public ChatRoomScreen {
   Q_OBJECT
   QML_NAMED_ELEMENT(ChatRoomScreenState)

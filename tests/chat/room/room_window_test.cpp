@@ -190,7 +190,7 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-recording")); }));
   // The recording row stands in the field's place; the slot beside it is empty.
   EXPECT_TRUE(showsNow(QStringLiteral("convo-slot-none")));
-  ASSERT_TRUE(waitUntil([&] { return screen->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return screen->uploads()->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
   EXPECT_NE(textOf(QStringLiteral("chat-voice-elapsed")), "0:00");
   // Its levels, the last 40 at most, are drawn by the same painter as a message's bars.
   QQuickItem* levels = item(QStringLiteral("chat-voice-levels"));
@@ -263,7 +263,7 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   item(QStringLiteral("chat-voice-record"))->forceActiveFocus();
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-recording")); }));
-  ASSERT_TRUE(waitUntil([&] { return screen->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return screen->uploads()->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
   click(QStringLiteral("chat-voice-send"));
   pulse.stopTone();
   ASSERT_TRUE(waitUntil([&] { return loaded(309) != nullptr; }, std::chrono::seconds(20)));

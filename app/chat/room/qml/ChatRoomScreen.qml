@@ -165,7 +165,7 @@ Item {
         anchors.fill: parent
         z: 100
         enabled: room.loaded && room.mayPost && !room.encrypted
-        onFilesDropped: (urls) => room.attachFiles(urls)
+        onFilesDropped: (urls) => room.uploads.attachFiles(urls)
     }
     FileDialog {
         id: galleryPicker
@@ -203,7 +203,7 @@ Item {
         objectName: "chat-file-picker"
         fileMode: FileDialog.OpenFiles
         title: Texts.t("app.chat.attach")
-        onAccepted: room.attachFiles(picker.selectedFiles)
+        onAccepted: room.uploads.attachFiles(picker.selectedFiles)
     }
 
     RoomHeaderBar {
@@ -529,7 +529,7 @@ Item {
         media: mediaPick
         restoreFocus: page.composer
         onAddMore: galleryPicker.open()
-        onSend: (files, caption, keepSource) => room.attachFiles(files, caption, keepSource)
+        onSend: (files, caption, keepSource) => room.uploads.attachFiles(files, caption, keepSource)
     }
     RoomMenuSheets {
         id: menuSheets
