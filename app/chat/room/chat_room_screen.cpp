@@ -45,6 +45,7 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
       shownThread_(new RoomThread(*this)),
       heading_(new RoomHeading(*this)),
       uploads_(new RoomUploads(*this)),
+      actions_(new RoomMessageActions(*this)),
       rows_(newRoomRowModel()) {
   rowMemo_.shown = [this](const QString& key) -> const RoomRow* {
     const int row = rows_->indexOf(key);

@@ -20,6 +20,7 @@
 #include "app/chat/room/room_composer_state.h"
 #include "app/chat/room/room_heading.h"
 #include "app/chat/room/room_mentions.h"
+#include "app/chat/room/room_message_actions.h"
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/room_scroll_position.h"
 #include "app/chat/room/room_selection.h"
@@ -48,16 +49,6 @@
 namespace tarn::chat {
 
 class ChatRoomState;
-class ReactorsSheet;
-
-// One line of the read-receipt sheet: who, and the text of when they received or read it.
-struct ReceiptLine {
-  QString userId;
-  QString name;
-  QString lineKey;
-  QVariantMap args;  // the text's arguments
-  bool operator==(const ReceiptLine&) const = default;
-};
 
 class ChatRoomScreen : public platform::ViewModel {
   Q_OBJECT
@@ -105,8 +96,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(bool showing READ showing WRITE setShowing NOTIFY showingChanged)
   // The calls the header starts, and the call sheet's rows.
   Q_PROPERTY(tarn::chat::RoomCalling* calling READ calling CONSTANT)
-  // The read-receipt sheet's rows (roles userId, receiptName, lineKey, lineArgs).
-  Q_PROPERTY(QObject* receipts READ receiptsObject CONSTANT)
+  // What the room does to one message: the actions its sheet offers and what they do.
+  Q_PROPERTY(tarn::chat::RoomMessageActions* actions READ actions CONSTANT)
   // An encrypted room without messages lists its key changes here, oldest first ([{key, name,
   // textKey}]); with messages they stand between them.
   // An encrypted room without messages: its key changes, oldest first (roles noticeKey,
@@ -174,32 +165,14 @@ class ChatRoomScreen : public platform::ViewModel {
   // The screen leaves: the room stops following the server.
   Q_INVOKABLE void end();
   Q_INVOKABLE void loadOlder();
-  Q_INVOKABLE void retry(const QString& id);
-  Q_INVOKABLE void removePending(const QString& id);
-  Q_INVOKABLE void deleteMessage(const QString& id);
-  Q_INVOKABLE void toggleReaction(const QString& id, const QString& emoji);
   // Loads older pages until the message is there (at most 40), then highlights it and asks
   // the view to show it (jumpReady); a message that cannot be found leaves a notice.
   Q_INVOKABLE void jumpTo(const QString& id);
   Q_INVOKABLE int rowOf(const QString& id) const;
-  // The actions the message's sheet offers: "reply", "react", "thread", "copy", "forward",
-  // "edit", "delete", "retry", "remove".
-  Q_INVOKABLE QStringList actionsFor(const QString& id) const;
   Q_INVOKABLE void clearNotice();
   Q_INVOKABLE QString textOf(const QString& id) const;
   // The user's read mark when the room was opened: the room list's, else the first detail's.
   std::optional<qint64> readSeqAtOpen() const;
-  // A tap on a poll option of the message (a vote while the poll is open), and the poll's close.
-  Q_INVOKABLE void votePoll(const QString& id, int optionIndex);
-  Q_INVOKABLE void closePoll(const QString& id);
-  // Who reacted to the message: a sheet of this screen on the emoji ("" for the default
-  // choice), replacing the one open before; null for an unknown message.
-  Q_INVOKABLE QObject* openReactors(const QString& id, const QString& emoji);
-
-  // A reminder of the message: "minutes20", "hour1", "tomorrow", or "custom" at `at`.
-  Q_INVOKABLE void remind(const QString& id, const QString& choice, double at);
-  // Saves a message to the user's saved list, or takes it off.
-  Q_INVOKABLE void setStarred(const QString& id, bool starred);
 
   // Whether the row of this message, made now, enters with its arrival: true once for a message
   // that came after the room's first rows were shown (a send of this device, or one that
@@ -208,10 +181,7 @@ class ChatRoomScreen : public platform::ViewModel {
   // Hands the forward sheet's state (a ForwardState) these messages of the room, in room order,
   // with the texts this device read of the encrypted ones.
   Q_INVOKABLE void pickForForward(QObject* forwardState, const QStringList& ids) const;
-  // Who has received and read an own message: fills `receipts`, then receiptsReady.
-  Q_INVOKABLE void showReceipts(const QString& id);
-  QObject* receiptsObject() { return receipts_.get(); }
-  const platform::KeyedListModel<ReceiptLine>& receipts() const { return *receipts_; }
+  RoomMessageActions* actions() const { return actions_; }
 
   bool direct() const { return direct_; }
   bool encrypted() const;
@@ -235,13 +205,11 @@ class ChatRoomScreen : public platform::ViewModel {
   void jumpReady(int row);
   // A toast for the window: its text key and the key's arguments.
   void toastRequested(const QString& key, const QVariantMap& args);
-  void receiptsReady();
 
  private:
   QCoro::Task<void> open(QString roomId);
   QCoro::Task<void> loadChatDeleteWindow();
   QCoro::Task<void> runJump(QString id, bool thread = false);
-  QCoro::Task<void> runReaction(QString id, QString emoji, bool on);
   QCoro::Task<void> loadHeard();
   QCoro::Task<void> fetchPreview(ChatAttachment attachment);
   // The room's key changes from this device's encryption session, read once its group is
@@ -250,11 +218,6 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> fetchLinkPreviewImage(QString previewId);
   QCoro::Task<void> fetchGif(QString url);
   QCoro::Task<void> fetchStickerImage(QString stickerId);
-  QCoro::Task<void> runPollAction(ChatMessage message, int optionIndex);
-  QCoro::Task<void> runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked);
-  QCoro::Task<void> runStar(ChatMessage message, bool starred);
-  QCoro::Task<void> runReceipts(ChatMessage message);
-  bool moderates() const;
 
   RoomComposerState* composer_;
   RoomMentions* mentions_;
@@ -266,6 +229,7 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomThread* shownThread_;
   RoomHeading* heading_;
   RoomUploads* uploads_;
+  RoomMessageActions* actions_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
   platform::Subscription roomList_;
   platform::Subscription roomKeys_;
@@ -302,13 +266,6 @@ class ChatRoomScreen : public platform::ViewModel {
   QString startError_;
   bool direct_ = false;
   std::optional<QString> peerUserId_;
-  std::unique_ptr<platform::KeyedListModel<ReceiptLine>> receipts_ =
-      std::make_unique<platform::KeyedListModel<ReceiptLine>>(
-          [](const ReceiptLine& r) { return r.userId; },
-          std::vector<platform::ListRole<ReceiptLine>>{platform::listRole("userId", &ReceiptLine::userId),
-                                                       platform::listRole("receiptName", &ReceiptLine::name),
-                                                       platform::listRole("lineKey", &ReceiptLine::lineKey),
-                                                       platform::listRole("lineArgs", &ReceiptLine::args)});
   QString highlightId_;
   QString noticeKey_;
   std::optional<qint64> readAtOpen_;
@@ -336,7 +293,6 @@ class ChatRoomScreen : public platform::ViewModel {
   };
   std::optional<RowsBasis> rowsBasis_;
   QStringList heard_;
-  QPointer<ReactorsSheet> reactors_;
   // attachment id (or "lp:" + preview id) -> data URL; "" while it loads, "failed"
   QHash<QString, QString> previews_;
   bool rebuildQueued_ = false;

@@ -88,6 +88,13 @@ struct RoomUploadsForeign {
   QML_UNCREATABLE("given by the room screen")
 };
 
+struct RoomMessageActionsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomMessageActions)
+  QML_NAMED_ELEMENT(RoomMessageActions)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 class ChatRoomScreenQml : public ChatRoomScreen {
   Q_OBJECT
   QML_NAMED_ELEMENT(ChatRoomScreenState)

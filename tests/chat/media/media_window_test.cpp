@@ -279,7 +279,7 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
   ASSERT_TRUE(waitUntil([&] { return screen->rowOf(failedRow) >= 0; }));
   EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).delivery, "failed");
   EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).attachmentName(), "one.txt");
-  EXPECT_EQ(screen->actionsFor(failedRow), (QStringList{"retry", "remove"}));
+  EXPECT_EQ(screen->actions()->offered(failedRow), (QStringList{"retry", "remove"}));
   // The send line says a file was refused (not "not sent"), followed by the server's reason.
   EXPECT_EQ(screen->sendErrorKey(), "app.chat_extras.file_refused");
   ASSERT_TRUE(shown(QStringLiteral("chat-send-error")));
@@ -293,7 +293,7 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
   screenshots(QStringLiteral("failed-file"));
 
   // Sent again from its row: the same client id, and the failed row goes.
-  screen->retry(failedRow);
+  screen->actions()->retry(failedRow);
   ASSERT_TRUE(
       waitUntil([&] { return uploads().size() == 4 && screen->rowOf(failedRow) < 0; }, std::chrono::seconds(10)));
   EXPECT_EQ(uploads().at(3), first[0]);

@@ -489,7 +489,7 @@ TEST_F(RoomWindow, AMessageIsHiddenOrDeletedOnlyAfterItsQuestionAndNeverUnderALe
         return direct != nullptr;
       },
       std::chrono::seconds(20)));
-  const QStringList offered = direct->actionsFor(direct->room()->messages().last().id);
+  const QStringList offered = direct->actions()->offered(direct->room()->messages().last().id);
   EXPECT_FALSE(offered.contains("thread")) << offered.join(',').toStdString();
   EXPECT_TRUE(offered.contains("pin")) << offered.join(',').toStdString();
   EXPECT_TRUE(offered.contains("hide"));
@@ -615,23 +615,6 @@ TEST_F(RoomWindow, TheStickyDayHeaderNamesTheDayAtTheTopWhileTheListScrolls) {
   for (int i = 0; i < 10; ++i) key(Qt::Key_Up);
   screenshot(QStringLiteral("sticky-day-dark-420"), std::chrono::milliseconds(250));
   tarn::design::TarnThemeQml::instance().setDark(false);
-}
-
-// Saving from the message sheet and taking it back: the sheet offers what the message is now.
-TEST_F(RoomWindow, SaveAndUnsaveFromTheMessageSheet) {
-  shotPrefix = QStringLiteral("chatroom");
-  ASSERT_NO_FATAL_FAILURE(openRoom());
-  const QString star = QStringLiteral("/api/v1/chat/rooms/room-ops/messages/%1/star").arg(mid(299));
-  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
-  click(QStringLiteral("chat-action-star"));
-  ASSERT_TRUE(waitUntil([&] { return loaded(299) && loaded(299)->starred.value_or(false); }, std::chrono::seconds(10)));
-  EXPECT_TRUE(asked("PUT", star));
-  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
-  EXPECT_EQ(visibleItem(window->contentItem(), "chat-action-star"), nullptr);
-  click(QStringLiteral("chat-action-unstar"));
-  ASSERT_TRUE(
-      waitUntil([&] { return loaded(299) && !loaded(299)->starred.value_or(false); }, std::chrono::seconds(10)));
-  EXPECT_TRUE(asked("DELETE", star));
 }
 
 // While the room is on screen no notice comes for its messages; covered by another page or

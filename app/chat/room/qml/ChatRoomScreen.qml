@@ -117,6 +117,9 @@ Item {
             list.currentIndex = row
         }
         function onToastRequested(key, args) { page.toast(Texts.t(key, args)) }
+    }
+    Connections {
+        target: room.actions
         function onReceiptsReady() { receiptsPopup.open() }
     }
     Connections {
@@ -374,7 +377,7 @@ Item {
             onPickToggled: (id) => room.selection.toggle(id)
             onActions: (id) => page.openActions(id)
             onQuoteTapped: (id) => room.jumpTo(id)
-            onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
+            onReactionTapped: (id, emoji) => room.actions.toggleReaction(id, emoji)
             onReactorsRequested: (id, emoji) => page.openReactors(id, emoji)
             onThreadTapped: (id) => room.shownThread.open(id)
             playing: room.playback.playingId === messageId && !room.playback.paused
@@ -387,9 +390,9 @@ Item {
             onVoiceSpeedTapped: room.playback.cycleSpeed()
             // Every link of a message goes through the shell's link check.
             onLinkTapped: (url) => ShellServices.openExternalLink(url)
-            onPollVote: (id, index) => room.votePoll(id, index)
-            onPollClose: (id) => room.closePoll(id)
-            onRetryTapped: (id) => room.retry(id)
+            onPollVote: (id, index) => room.actions.votePoll(id, index)
+            onPollClose: (id) => room.actions.closePoll(id)
+            onRetryTapped: (id) => room.actions.retry(id)
             onMediaTapped: (id) => viewing.openFromRoom(room, id)
             onCallJoinTapped: (callId) => callState.join(callId)
             onReplyTapped: (id) => { room.composer.reply(id); page.composer.forceActiveFocus() }
@@ -430,7 +433,7 @@ Item {
     }
 
     function openActions(id) {
-        const own = emailState.withEmail(room.actionsFor(id), id)
+        const own = emailState.withEmail(room.actions.offered(id), id)
         const actions = page.ai ? page.ai.messageActions(own) : own
         if (actions.length === 0) return
         sheet.show(id, actions)
@@ -443,16 +446,16 @@ Item {
         else if (action === "delete") deleteState.remove(id)
         else if (action === "hide") deleteState.hide(id)
         else if (action === "copy") { clip.text = room.textOf(id); clip.selectAll(); clip.copy() }
-        else if (action === "retry") room.retry(id)
-        else if (action === "remove") room.removePending(id)
+        else if (action === "retry") room.actions.retry(id)
+        else if (action === "remove") room.actions.removePending(id)
         else if (action === "reactors") page.openReactors(id, "")
         else if (action === "pin" || action === "unpin") room.banners.setPinned(id, action === "pin")
         else if (action === "forward") forwardPopup.show([id])
         else if (action === "remind") page.openTimeSheet("remind", id)
         else if (action === "task") taskDialog.dialog.begin(id)
-        else if (action === "star" || action === "unstar") room.setStarred(id, action === "star")
+        else if (action === "star" || action === "unstar") room.actions.setStarred(id, action === "star")
         else if (action === "select") room.selection.start(id)
-        else if (action === "seen") room.showReceipts(id)
+        else if (action === "seen") room.actions.showReceipts(id)
         else if (action === "email") emailSheet.begin(id)
         else if (action === "translate" && page.ai) page.ai.translate(id)
         else if (action === "ai-draft" && page.ai) page.ai.draft(id)
@@ -468,7 +471,7 @@ Item {
         if (button.id === "reply") { room.composer.cancelEdit(); room.composer.reply(id); page.composer.forceActiveFocus() }
         else if (button.id === "pin") room.banners.setPinned(id, button.labelKey === "app.chat_rich.pin")
         else if (button.id === "edit") page.act("edit", id)
-        else if (button.id === "info") room.showReceipts(id)
+        else if (button.id === "info") room.actions.showReceipts(id)
         else if (button.id === "more") page.openActions(id)
         else if (button.id === "sticker-fav") room.selection.toggleStickerFavourite(id)
     }
@@ -494,7 +497,7 @@ Item {
         emojiSheet.open()
     }
     function emojiPicked(emoji) {
-        if (emojiSheet.messageId !== "") { room.toggleReaction(emojiSheet.messageId, emoji); return }
+        if (emojiSheet.messageId !== "") { room.actions.toggleReaction(emojiSheet.messageId, emoji); return }
         page.placeMention(room.composer.insertText(page.composer.text, page.composer.selectionStart, page.composer.selectionEnd, emoji))
     }
     function openTimeSheet(mode, messageId) {
@@ -508,7 +511,7 @@ Item {
             if (choice === "custom" && !room.composer.isAhead(at)) return
             room.composer.sendLater(page.composer.text, at)
         } else {
-            room.remind(timeSheet.messageId, choice, at)
+            room.actions.remind(timeSheet.messageId, choice, at)
         }
     }
     EmojiPickerSheet {
@@ -556,7 +559,7 @@ Item {
     }
 
     function openReactors(id, emoji) {
-        const sheet = room.openReactors(id, emoji)
+        const sheet = room.actions.openReactors(id, emoji)
         if (!sheet) return
         reactorsPopup.messageId = id
         reactorsPopup.sheet = sheet
@@ -567,14 +570,14 @@ Item {
         property string messageId: ""
         rev: page.rev
         restoreFocus: list
-        onRemove: (emoji) => room.toggleReaction(reactorsPopup.messageId, emoji)
+        onRemove: (emoji) => room.actions.toggleReaction(reactorsPopup.messageId, emoji)
     }
 
     MessageActionSheet {
         id: sheet
         restoreFocus: list
         onActed: (action, id) => page.act(action, id)
-        onReacted: (id, emoji) => room.toggleReaction(id, emoji)
+        onReacted: (id, emoji) => room.actions.toggleReaction(id, emoji)
         onMoreReactionsAsked: (id) => page.openEmoji(id)
     }
 

@@ -65,7 +65,7 @@ Rectangle {
             groupLike: true
             rev: threadPanel.rev
             onActions: (id) => threadPanel.actionsAsked(id)
-            onReactionTapped: (id, emoji) => threadPanel.screen.toggleReaction(id, emoji)
+            onReactionTapped: (id, emoji) => threadPanel.screen.actions.toggleReaction(id, emoji)
         }
     }
     ComposerBar {
