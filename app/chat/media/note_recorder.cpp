@@ -306,7 +306,7 @@ QCoro::Task<void> NoteRecorder::process(QString path, qint64 elapsed) {
   self->dir_.reset();
   self->setPhase(VideoNoteState::idle);
   // The note goes after the phase is idle, so another can start while it uploads.
-  if (self->screen_) self->screen_->sendVideoNote(note);
+  if (self->screen_) self->screen_->uploads()->sendVideoNote(note);
 }
 
 void NoteRecorder::cancel() {

@@ -33,7 +33,7 @@ void VoiceHoldState::setScreen(QObject* screen) {
   if (s == screen_) return;
   disconnect(screenChanges_);
   screen_ = s;
-  if (s) screenChanges_ = connect(s, &ChatRoomScreen::voiceChanged, this, &VoiceHoldState::followScreen);
+  if (s) screenChanges_ = connect(s->uploads(), &RoomUploads::voiceChanged, this, &VoiceHoldState::followScreen);
   emit changed();
 }
 
@@ -52,15 +52,15 @@ QString VoiceHoldState::stateName() const {
 bool VoiceHoldState::screenReader() const { return QAccessible::isActive(); }
 
 bool VoiceHoldState::start() {
-  if (state_ != VoiceRecState::idle || !screen_ || screen_->recordingVoice()) return false;
+  if (state_ != VoiceRecState::idle || !screen_ || screen_->uploads()->recordingVoice()) return false;
   // Held before the recording shows, so that the composer under the finger stays (hiding it
   // would take the press away).
   state_ = VoiceRecState::holding;
   gesture_ = VoiceGesture::hold;
   emit changed();
   // The screen refuses (encrypted room, no microphone) with its own notice.
-  screen_->startVoice();
-  if (!screen_->recordingVoice()) {
+  screen_->uploads()->startVoice();
+  if (!screen_->uploads()->recordingVoice()) {
     toIdle();
     return false;
   }
@@ -108,17 +108,17 @@ void VoiceHoldState::pressCancel() {
 
 void VoiceHoldState::tick() {
   if (state_ == VoiceRecState::idle || !screen_) return;
-  if (voiceTimeIsUp(screen_->recorder().elapsedMs())) finish();
+  if (voiceTimeIsUp(screen_->uploads()->recorder().elapsedMs())) finish();
 }
 
 void VoiceHoldState::finish() {
   toIdle();
-  if (screen_ && screen_->recordingVoice()) screen_->sendVoice();
+  if (screen_ && screen_->uploads()->recordingVoice()) screen_->uploads()->sendVoice();
 }
 
 void VoiceHoldState::cancel() {
   toIdle();
-  if (screen_ && screen_->recordingVoice()) screen_->cancelVoice();
+  if (screen_ && screen_->uploads()->recordingVoice()) screen_->uploads()->cancelVoice();
 }
 
 void VoiceHoldState::toIdle() {
@@ -131,7 +131,7 @@ void VoiceHoldState::toIdle() {
 
 // The bar's send or cancel ended the recording, or it failed.
 void VoiceHoldState::followScreen() {
-  if (state_ != VoiceRecState::idle && screen_ && !screen_->recordingVoice()) toIdle();
+  if (state_ != VoiceRecState::idle && screen_ && !screen_->uploads()->recordingVoice()) toIdle();
 }
 
 }  // namespace tarn::chat::media

@@ -238,7 +238,7 @@ QCoro::Task<void> RoomPresenceState::runAnnounce(QString roomId) {
     for (const QString& id : view.viewers)
       if (id != myUserId_ && !others.contains(id)) others.append(id);
     viewerIds_ = others;
-    if (screen_) screen_->setPeerPresence(view.peer);
+    if (screen_) screen_->heading()->setPeerPresence(view.peer);
     followScreen();
   });
   const platform::Outcome<void> announced = co_await std::move(announcedTask);

@@ -12,9 +12,9 @@
 #include "app/chat/model/pending_jump.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/room/room_extras_api.h"
+#include "app/chat/room/room_row_model.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/message_actions.h"
-#include "app/chat/service/thread_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/l10n/localizer.h"
 #include "app/core/support/clock_providers.h"
@@ -33,70 +33,6 @@
 
 namespace tarn::chat {
 
-namespace {
-
-// A role read through one of the row's accessors (its rare parts).
-template <typename R>
-platform::ListRole<RoomRow> readRole(QByteArray name, R (RoomRow::*read)() const) {
-  return {std::move(name), [read](const RoomRow& r) { return QVariant::fromValue((r.*read)()); }};
-}
-
-platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
-  using platform::listRole;
-  return new platform::KeyedListModel<RoomRow>([](const RoomRow& r) { return r.key; },
-                                               {listRole("rowKey", &RoomRow::key),
-                                                listRole("messageId", &RoomRow::id),
-                                                listRole("seq", &RoomRow::seq),
-                                                listRole("text", &RoomRow::text),
-                                                listRole("textKey", &RoomRow::textKey),
-                                                listRole("senderName", &RoomRow::senderName),
-                                                listRole("mine", &RoomRow::mine),
-                                                listRole("time", &RoomRow::time),
-                                                listRole("dayKey", &RoomRow::dayKey),
-                                                listRole("dayText", &RoomRow::dayText),
-                                                listRole("unreadDivider", &RoomRow::unreadDivider),
-                                                listRole("delivery", &RoomRow::delivery),
-                                                listRole("run", &RoomRow::run),
-                                                listRole("edited", &RoomRow::edited),
-                                                listRole("deleted", &RoomRow::deleted),
-                                                listRole("encrypted", &RoomRow::encrypted),
-                                                listRole("keyNotices", &RoomRow::keyNotices),
-                                                listRole("keyNoticesAfter", &RoomRow::keyNoticesAfter),
-                                                readRole("quoteId", &RoomRow::quoteId),
-                                                readRole("quoteName", &RoomRow::quoteName),
-                                                readRole("quoteText", &RoomRow::quoteText),
-                                                readRole("quoteKey", &RoomRow::quoteKey),
-                                                listRole("reactions", &RoomRow::reactions),
-                                                listRole("myReactions", &RoomRow::myReactions),
-                                                listRole("replyCount", &RoomRow::replyCount),
-                                                listRole("mentionsMe", &RoomRow::mentionsMe),
-                                                readRole("attachmentId", &RoomRow::attachmentId),
-                                                readRole("attachmentKind", &RoomRow::attachmentKind),
-                                                readRole("attachmentName", &RoomRow::attachmentName),
-                                                listRole("highlighted", &RoomRow::highlighted),
-                                                readRole("duration", &RoomRow::duration),
-                                                listRole("heard", &RoomRow::heard),
-                                                listRole("imageSource", &RoomRow::imageSource),
-                                                listRole("bubble", &RoomRow::bubble),
-                                                listRole("album", &RoomRow::album),
-                                                readRole("transcript", &RoomRow::transcript),
-                                                readRole("transcriptStatus", &RoomRow::transcriptStatus),
-                                                readRole("hasLocation", &RoomRow::hasLocation),
-                                                readRole("lat", &RoomRow::lat),
-                                                readRole("lon", &RoomRow::lon),
-                                                readRole("locationLabel", &RoomRow::locationLabel),
-                                                platform::ListRole<RoomRow>{"waveform",
-                                                                            [](const RoomRow& r) {
-                                                                              QVariantList bars;
-                                                                              for (const int b : r.waveform())
-                                                                                bars.append(b);
-                                                                              return QVariant(bars);
-                                                                            }}},
-                                               parent);
-}
-
-}  // namespace
-
 ChatRoomScreen::ChatRoomScreen(QObject* parent)
     : ViewModel(parent),
       composer_(new RoomComposerState(*this)),
@@ -106,25 +42,15 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
       playback_(new RoomVoicePlayback(*this)),
       scroll_(new RoomScrollPosition(*this)),
       banners_(new RoomBanners(*this)),
-      rows_(makeRows(nullptr)),
-      threadRows_(makeRows(nullptr)),
-      recorder_(std::make_unique<VoiceRecorder>()) {
+      shownThread_(new RoomThread(*this)),
+      heading_(new RoomHeading(*this)),
+      uploads_(new RoomUploads(*this)),
+      actions_(new RoomMessageActions(*this)),
+      rows_(newRoomRowModel()) {
   rowMemo_.shown = [this](const QString& key) -> const RoomRow* {
     const int row = rows_->indexOf(key);
     return row < 0 ? nullptr : &rows_->at(row);
   };
-  voiceTick_.setInterval(250);
-  connect(&voiceTick_, &QTimer::timeout, this, &ChatRoomScreen::voiceChanged);
-  connect(recorder_.get(), &VoiceRecorder::levelsChanged, this, &ChatRoomScreen::voiceChanged);
-  connect(recorder_.get(), &VoiceRecorder::finished, this, [this](std::optional<VoiceClip> clip) {
-    voiceTick_.stop();
-    emit voiceChanged();
-    if (clip) platform::detach(runVoiceUpload(std::move(*clip)), QStringLiteral("chat voice message"));
-  });
-  connect(recorder_.get(), &VoiceRecorder::failed, this, [this](const QString& key) {
-    noticeKey_ = key;
-    emit changed();
-  });
 }
 
 ChatRoomScreen::~ChatRoomScreen() { end(); }
@@ -198,14 +124,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
                         [this, alive](const bool&) {
                           if (alive) scheduleRebuild();
                         });
-  typingIds_ = c->readNotifier(roomTypingProvider).activeTypers(roomId);
-  typingWatch_ =
-      c->listen(platform::select(roomTypingProvider, [roomId](const RoomTyping& t) { return t.value(roomId); }),
-                [this, alive, c, roomId](const QMap<QString, platform::Millis>&) {
-                  if (!alive) return;
-                  typingIds_ = c->readNotifier(roomTypingProvider).activeTypers(roomId);
-                  scheduleRebuild();
-                });
+  heading_->watch(roomId);
   banners_->watch(roomId);
   if (!watchingJumps_) {
     watchingJumps_ = true;
@@ -225,16 +144,14 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
 void ChatRoomScreen::end() {
   ended_ = true;
   countOpen();
-  typingWatch_.cancel();
+  heading_->end();
   banners_->end();
   roomList_.cancel();
   roomKeys_.cancel();
   keyChangesAsked_ = false;
   keyChanges_.clear();
   holdsGroup_.reset();
-  if (thread_) thread_->dispose();
-  thread_.reset();
-  peerPresence_.reset();
+  shownThread_->end();
   composer_->end();
   selection_->end();
   calling_->end();
@@ -310,16 +227,15 @@ void ChatRoomScreen::rebuild() {
   // A message picked elsewhere (the chat finder) for this room: jumped to once it is loaded.
   if (state_->loaded())
     if (const std::optional<PendingJump> jump = takePendingJump(container(), roomId_)) jumpTo(jump->messageId);
-  if (state_->loaded() && !threadOnLoad_.isEmpty())
-    platform::detach(runJump(std::exchange(threadOnLoad_, {}), true), QStringLiteral("chat thread jump"));
+  if (state_->loaded())
+    if (QString root = shownThread_->takeRootOnLoad(); !root.isEmpty())
+      platform::detach(runJump(std::move(root), true), QStringLiteral("chat thread jump"));
   // The room's header: the list's entry, else the detail's room.
   std::optional<ChatRoom> room;
   const ChatRoomsState list = container().read(chatRoomsProvider);
   if (const int at = list.indexOf(roomId_); at >= 0) room = list.rooms.at(at);
   if (!room && state_->detail()) room = state_->detail()->room;
   if (room) {
-    title_ = room->name;
-    groupLike_ = room->kind != u"direct";
     direct_ = room->kind == u"direct";
     peerUserId_ = room->peerUserId;
     archived_ = room->archivedAt.has_value();
@@ -329,34 +245,13 @@ void ChatRoomScreen::rebuild() {
     mentions_->followRoom(latest);
   }
   banners_->followRoom(room);
-  subtitle_.clear();
-  const QStringList names = typers();
-  typingKey_ = names.isEmpty()     ? QString()
-               : names.size() == 1 ? QStringLiteral("app.chat.typing_one")
-                                   : QStringLiteral("app.chat.typing_many");
-  typingNames_ = names.join(QStringLiteral(", "));
-  createdLine_.clear();
-  if (!state_->hasOlder())
-    if (const std::optional<HeaderLine> created = createdByLine(state_->detail(), myUserId_))
-      createdLine_ = {{QStringLiteral("kind"), QStringLiteral("member")},
-                      {QStringLiteral("text"),
-                       QVariantMap{{QStringLiteral("key"), created->key}, {QStringLiteral("args"), created->args}}}};
-  subtitleLine_.reset();
-  if (direct_) {
-    const QLocale locale;
-    subtitleLine_ = presenceLine(
-        peerPresence_, core::nowFor(*this),
-        [&locale](const QDateTime& t) { return locale.toString(t.date(), QLocale::ShortFormat); },
-        [&locale](const QDateTime& t) { return locale.toString(t.time(), QLocale::ShortFormat); });
-  } else if (room && room->kind == u"group" && state_->detail() && !state_->detail()->members.isEmpty()) {
-    subtitle_ = membersLine(state_->detail()->members, myUserId_, youText_, separatorText_);
-  }
+  heading_->followRoom(room);
 
   RoomRowInputs in;
   in.messages = state_->visibleMessages();
   for (const PendingChatMessage& p : state_->pending())
     if (p.failed) in.failedIds.insert(localId(p.clientId));
-  for (const ChatMessage& m : failedUploadMessages()) {
+  for (const ChatMessage& m : uploads_->failedMessages()) {
     in.messages.append(m);
     in.failedIds.insert(m.id);
   }
@@ -441,25 +336,11 @@ void ChatRoomScreen::rebuild() {
     platform::detach(readKeyChanges(roomId_), QStringLiteral("chat room key changes"));
   }
   in.keyChanges = keyChanges_;
-  if (thread_ && !threadId_.isEmpty()) {
-    // What the open thread's own load and sends found and the room's pages did not bring yet:
-    // counted under the root at once, and shown in the room when marked for it.
-    QSet<QString> have;
-    for (const ChatMessage& m : std::as_const(in.messages)) have.insert(m.id);
-    bool added = false;
-    for (const ChatMessage& m : thread_->replies())
-      if (!have.contains(m.id) && m.parentId == threadId_) {
-        in.messages.append(m);
-        added = true;
-      }
-    if (added)
-      std::stable_sort(in.messages.begin(), in.messages.end(),
-                       [](const ChatMessage& a, const ChatMessage& b) { return a.seq < b.seq; });
-  }
+  shownThread_->addUnlisted(in.messages);
   in.roomTimeline = true;
   // Rows whose bubble reads the clock (polls, calls) follow it on every build.
   std::optional<RowsBasis> basis;
-  if (threadId_.isEmpty() &&
+  if (shownThread_->rootId().isEmpty() &&
       std::none_of(in.messages.cbegin(), in.messages.cend(), [](const ChatMessage& m) { return m.poll || m.call; }))
     basis = RowsBasis{state_->contentRevision(),
                       in.messages.mid(state_->messages().size()),
@@ -508,15 +389,7 @@ void ChatRoomScreen::rebuild() {
       }
       rowsBasis_ = std::move(basis);
     }
-    if (!threadId_.isEmpty()) {
-      // The thread holds its root and every answer to it, those kept out of the room too.
-      RoomRowInputs threadIn = in;
-      threadIn.memo = nullptr;
-      threadIn.roomTimeline = false;
-      threadIn.keyChanges.clear();
-      threadIn.messages.removeIf([&](const ChatMessage& m) { return m.id != threadId_ && m.parentId != threadId_; });
-      threadRows_->setItems(buildRoomRows(threadIn));
-    }
+    shownThread_->buildRows(in);
   } catch (const platform::ListModelError& e) {
     rowMemo_.clear();  // its revisions are not those of the rows shown
     qWarning().noquote() << "[chat room] rows not shown:" << e.what();
@@ -582,17 +455,5 @@ void ChatRoomScreen::loadOlder() {
 }
 
 bool ChatRoomScreen::encrypted() const { return state_ && state_->e2eEnabled() == true; }
-
-void ChatRoomScreen::setYouText(const QString& text) {
-  if (text == youText_) return;
-  youText_ = text;
-  scheduleRebuild();
-}
-
-void ChatRoomScreen::setSeparatorText(const QString& text) {
-  if (text == separatorText_) return;
-  separatorText_ = text;
-  scheduleRebuild();
-}
 
 }  // namespace tarn::chat

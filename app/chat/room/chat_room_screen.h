@@ -1,10 +1,11 @@
 #pragma once
 // ChatRoomScreen: the room screen's state object over one ChatRoomState. It owns the list
 // model of the room's rows (rebuilt by key after every change of the room, so a page of
-// history or a new message touches only the rows it brings), the header's title and
-// subtitle, the composer's targets (the message answered or edited, the mentions picked), the
-// open thread and the message jumped to. `rows` is newest first (row 0 at the list's bottom);
-// `threadRows` is the open thread, its first message first. Every decision the screen's QML shows is made here.
+// history or a new message touches only the rows it brings), the parts around them (the
+// header's lines, the composer, the open thread, the sends of files and voice, the actions on a
+// message, selection, calls, playback, scrolling, banners) and the message jumped to. `rows`
+// is newest first (row 0 at the list's bottom). Every decision the screen's QML shows is made
+// here or in one of its parts.
 //
 // Row identity: a pending send keeps its row when the server's copy replaces it (the row's
 // key stays "local:<client id>").
@@ -14,17 +15,18 @@
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_room.h"
-#include "app/chat/public/voice_recorder.h"
 #include "app/chat/room/room_banners.h"
 #include "app/chat/room/room_calling.h"
 #include "app/chat/room/room_composer_state.h"
-#include "app/chat/room/room_header_lines.h"
+#include "app/chat/room/room_heading.h"
 #include "app/chat/room/room_mentions.h"
+#include "app/chat/room/room_message_actions.h"
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/room_scroll_position.h"
 #include "app/chat/room/room_selection.h"
+#include "app/chat/room/room_thread.h"
+#include "app/chat/room/room_uploads.h"
 #include "app/chat/room/room_voice_playback.h"
-#include "app/chat/room/video_note.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"
@@ -46,45 +48,18 @@
 
 namespace tarn::chat {
 
-class ThreadState;
-
 class ChatRoomState;
-class ReactorsSheet;
-
-// One line of the read-receipt sheet: who, and the text of when they received or read it.
-struct ReceiptLine {
-  QString userId;
-  QString name;
-  QString lineKey;
-  QVariantMap args;  // the text's arguments
-  bool operator==(const ReceiptLine&) const = default;
-};
 
 class ChatRoomScreen : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QString roomId READ roomId NOTIFY started)
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
-  Q_PROPERTY(QObject* threadRows READ threadRowsObject CONSTANT)
   Q_PROPERTY(int count READ count NOTIFY changed)
-  Q_PROPERTY(QString title READ title NOTIFY changed)
-  // The line under the title when nobody types: a text key and its arguments (the peer's
-  // presence), else the text itself (the members).
-  Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-  Q_PROPERTY(QString subtitleKey READ subtitleKey NOTIFY changed)
-  // The line above a group room's first message, once no older page is left: {text {key, args}}
-  // or empty.
-  Q_PROPERTY(QVariantMap createdLine READ createdLine NOTIFY changed)
-  Q_PROPERTY(bool createdLineShown READ createdLineShown NOTIFY changed)
-  Q_PROPERTY(QVariantMap subtitleArgs READ subtitleArgs NOTIFY changed)
-  // How the members line names the user and what stands between two names (the screen's texts).
-  Q_PROPERTY(QString youText READ youText WRITE setYouText NOTIFY changed)
+  // The header's lines: the title, the line under it, who types, and the line above a group's
+  // first message.
+  Q_PROPERTY(tarn::chat::RoomHeading* heading READ heading CONSTANT)
   // Where the list is scrolled: the sticky day over it, the way back to the newest message.
   Q_PROPERTY(tarn::chat::RoomScrollPosition* scroll READ scroll CONSTANT)
-  Q_PROPERTY(QString separatorText READ separatorText WRITE setSeparatorText NOTIFY changed)
-  Q_PROPERTY(bool groupLike READ groupLike NOTIFY changed)
-  // Others typing (the line wins over the subtitle): its text key and the names for {names}.
-  Q_PROPERTY(QString typingKey READ typingKey NOTIFY changed)
-  Q_PROPERTY(QString typingNames READ typingNames NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(bool mayPost READ mayPost NOTIFY changed)
@@ -99,20 +74,12 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(tarn::chat::RoomComposerState* composer READ composer CONSTANT)
   // The "@" suggestions, the members picked and the room's rule of who may call on everyone.
   Q_PROPERTY(tarn::chat::RoomMentions* mentions READ mentions CONSTANT)
-  Q_PROPERTY(QString threadId READ threadId NOTIFY threadChanged)
-  // The open thread is followed by the user (its new replies are told); known once it loaded.
-  Q_PROPERTY(bool threadFollowing READ threadFollowing NOTIFY threadChanged)
-  Q_PROPERTY(bool threadLoaded READ threadLoaded NOTIFY threadChanged)
-  // A thread reply may go to the room's conversation too: offered once the room is known not to
-  // be encrypted (that road sends the text as it is).
-  Q_PROPERTY(bool threadAlsoOffered READ threadAlsoOffered NOTIFY threadChanged)
-  Q_PROPERTY(bool threadAlsoInRoom READ threadAlsoInRoom WRITE setThreadAlsoInRoom NOTIFY threadChanged)
+  // The thread open beside the list: its rows, following it and its own composer's sends.
+  Q_PROPERTY(tarn::chat::RoomThread* shownThread READ shownThread CONSTANT)
   Q_PROPERTY(QString highlightId READ highlightId NOTIFY changed)
   Q_PROPERTY(QString noticeKey READ noticeKey NOTIFY changed)
-  Q_PROPERTY(bool uploading READ uploading NOTIFY changed)
-  Q_PROPERTY(bool recordingVoice READ recordingVoice NOTIFY voiceChanged)
-  Q_PROPERTY(QString voiceElapsed READ voiceElapsed NOTIFY voiceChanged)
-  Q_PROPERTY(QVariantList voiceLevels READ voiceLevels NOTIFY voiceChanged)
+  // Files, voice messages and video notes sent to the room, and the files that failed.
+  Q_PROPERTY(tarn::chat::RoomUploads* uploads READ uploads CONSTANT)
   // The voice messages as they play.
   Q_PROPERTY(tarn::chat::RoomVoicePlayback* playback READ playback CONSTANT)
   // The pinned bar and the retention banner over the list.
@@ -129,8 +96,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(bool showing READ showing WRITE setShowing NOTIFY showingChanged)
   // The calls the header starts, and the call sheet's rows.
   Q_PROPERTY(tarn::chat::RoomCalling* calling READ calling CONSTANT)
-  // The read-receipt sheet's rows (roles userId, receiptName, lineKey, lineArgs).
-  Q_PROPERTY(QObject* receipts READ receiptsObject CONSTANT)
+  // What the room does to one message: the actions its sheet offers and what they do.
+  Q_PROPERTY(tarn::chat::RoomMessageActions* actions READ actions CONSTANT)
   // An encrypted room without messages lists its key changes here, oldest first ([{key, name,
   // textKey}]); with messages they stand between them.
   // An encrypted room without messages: its key changes, oldest first (roles noticeKey,
@@ -142,27 +109,11 @@ class ChatRoomScreen : public platform::ViewModel {
   ~ChatRoomScreen() override;
 
   platform::KeyedListModel<RoomRow>& rows() { return *rows_; }
-  platform::KeyedListModel<RoomRow>& threadRows() { return *threadRows_; }
   QObject* rowsObject() { return rows_.get(); }
-  QObject* threadRowsObject() { return threadRows_.get(); }
   int count() const { return rows_->size(); }
   const QString& roomId() const { return roomId_; }
-  QString title() const { return title_; }
-  QString subtitle() const { return subtitle_; }
-  QString subtitleKey() const { return subtitleLine_ ? subtitleLine_->key : QString(); }
-  QVariantMap subtitleArgs() const { return subtitleLine_ ? subtitleLine_->args : QVariantMap(); }
-  QVariantMap createdLine() const { return createdLine_; }
-  bool createdLineShown() const { return !createdLine_.isEmpty(); }
-  QString youText() const { return youText_; }
-  void setYouText(const QString& text);
-  QString separatorText() const { return separatorText_; }
-  void setSeparatorText(const QString& text);
+  RoomHeading* heading() const { return heading_; }
   RoomScrollPosition* scroll() const { return scroll_; }
-  // The direct room's peer as the room's presence reply last gave it.
-  void setPeerPresence(const std::optional<RoomPresenceView::Peer>& peer);
-  bool groupLike() const { return groupLike_; }
-  QString typingKey() const { return typingKey_; }
-  QString typingNames() const { return typingNames_; }
   bool loading() const;
   bool loaded() const;
   bool mayPost() const { return mayPost_; }
@@ -174,26 +125,14 @@ class ChatRoomScreen : public platform::ViewModel {
   QString sendErrorDetail() const { return mediaError_ ? mediaError_->detail : QString(); }
   RoomComposerState* composer() const { return composer_; }
   RoomMentions* mentions() const { return mentions_; }
-  QString threadId() const { return threadId_; }
-  bool threadFollowing() const;
-  bool threadLoaded() const;
-  bool threadAlsoOffered() const;
-  bool threadAlsoInRoom() const { return threadAlsoInRoom_; }
-  void setThreadAlsoInRoom(bool on);
-  // Follows the open thread, or stops following it, once the server agrees (a refusal: a toast).
-  Q_INVOKABLE void toggleThreadFollow();
+  RoomThread* shownThread() const { return shownThread_; }
   QString highlightId() const { return highlightId_; }
   QString noticeKey() const { return noticeKey_; }
-  bool uploading() const { return uploads_ > 0; }
-  bool recordingVoice() const;
-  QString voiceElapsed() const;
-  // The last 40 levels as bars 0..255.
-  QVariantList voiceLevels() const;
+  RoomUploads* uploads() const { return uploads_; }
   RoomVoicePlayback* playback() const { return playback_; }
   RoomBanners* banners() const { return banners_; }
   QObject* emptyKeyNoticesObject() { return emptyKeyNotices_.get(); }
   const platform::KeyedListModel<KeyChangeNotice>& emptyKeyNotices() const { return *emptyKeyNotices_; }
-  VoiceRecorder& recorder() { return *recorder_; }
   const std::shared_ptr<ChatRoomState>& room() const { return state_; }
   const QStringList& heard() const { return heard_; }
   // A voice message was played: its row shows it heard, here and in later openings.
@@ -206,6 +145,8 @@ class ChatRoomScreen : public platform::ViewModel {
   bool editable(const ChatMessage& m) const;
   // Several changes in one turn of the event loop make one rebuild.
   void scheduleRebuild();
+  // The rows built now (a part's change that shows at once).
+  void rebuild();
   // The screen left its room (end()); work that comes back after it changes nothing.
   bool ended() const { return ended_; }
   // A send starts afresh: the send line's last refusal goes.
@@ -223,54 +164,15 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void start(const QString& roomId);
   // The screen leaves: the room stops following the server.
   Q_INVOKABLE void end();
-  // A reply into the open thread.
-  Q_INVOKABLE bool sendInThread(const QString& text);
   Q_INVOKABLE void loadOlder();
-  Q_INVOKABLE void retry(const QString& id);
-  Q_INVOKABLE void removePending(const QString& id);
-  Q_INVOKABLE void deleteMessage(const QString& id);
-  Q_INVOKABLE void toggleReaction(const QString& id, const QString& emoji);
   // Loads older pages until the message is there (at most 40), then highlights it and asks
   // the view to show it (jumpReady); a message that cannot be found leaves a notice.
   Q_INVOKABLE void jumpTo(const QString& id);
   Q_INVOKABLE int rowOf(const QString& id) const;
-  Q_INVOKABLE void openThread(const QString& id);
-  // Once the room has loaded: pages back to the root and opens its thread.
-  Q_INVOKABLE void openThreadOnLoad(const QString& rootId);
-  Q_INVOKABLE void closeThread();
-  // The actions the message's sheet offers: "reply", "react", "thread", "copy", "forward",
-  // "edit", "delete", "retry", "remove".
-  Q_INVOKABLE QStringList actionsFor(const QString& id) const;
   Q_INVOKABLE void clearNotice();
-  // Local files picked or dropped: pictures are prepared (upright, bounded JPEG) and sent as
-  // images, anything else as files, one after another, each with a client id of its own drawn
-  // before the batch. A file that fails stays in the room as a failed message of its own
-  // ("local:<client id>") that retry sends again with the same id; files above 16 MiB are not
-  // read.
-  // The caption goes with the first file; `keepSource` sends pictures as they are.
-  Q_INVOKABLE void attachFiles(const QList<QUrl>& urls, const QString& caption = {}, bool keepSource = false);
-  // A voice message: recording from the microphone, then sent (or dropped).
-  Q_INVOKABLE void startVoice();
-  Q_INVOKABLE void sendVoice();
-  // A finished video note goes to the room (with its poster, kept in the cache for its bubble).
-  void sendVideoNote(const VideoNote& note);
-  Q_INVOKABLE void cancelVoice();
-  // Who else is typing now (display names).
-  QStringList typers() const;
   Q_INVOKABLE QString textOf(const QString& id) const;
   // The user's read mark when the room was opened: the room list's, else the first detail's.
   std::optional<qint64> readSeqAtOpen() const;
-  // A tap on a poll option of the message (a vote while the poll is open), and the poll's close.
-  Q_INVOKABLE void votePoll(const QString& id, int optionIndex);
-  Q_INVOKABLE void closePoll(const QString& id);
-  // Who reacted to the message: a sheet of this screen on the emoji ("" for the default
-  // choice), replacing the one open before; null for an unknown message.
-  Q_INVOKABLE QObject* openReactors(const QString& id, const QString& emoji);
-
-  // A reminder of the message: "minutes20", "hour1", "tomorrow", or "custom" at `at`.
-  Q_INVOKABLE void remind(const QString& id, const QString& choice, double at);
-  // Saves a message to the user's saved list, or takes it off.
-  Q_INVOKABLE void setStarred(const QString& id, bool starred);
 
   // Whether the row of this message, made now, enters with its arrival: true once for a message
   // that came after the room's first rows were shown (a send of this device, or one that
@@ -279,10 +181,7 @@ class ChatRoomScreen : public platform::ViewModel {
   // Hands the forward sheet's state (a ForwardState) these messages of the room, in room order,
   // with the texts this device read of the encrypted ones.
   Q_INVOKABLE void pickForForward(QObject* forwardState, const QStringList& ids) const;
-  // Who has received and read an own message: fills `receipts`, then receiptsReady.
-  Q_INVOKABLE void showReceipts(const QString& id);
-  QObject* receiptsObject() { return receipts_.get(); }
-  const platform::KeyedListModel<ReceiptLine>& receipts() const { return *receipts_; }
+  RoomMessageActions* actions() const { return actions_; }
 
   bool direct() const { return direct_; }
   bool encrypted() const;
@@ -302,35 +201,15 @@ class ChatRoomScreen : public platform::ViewModel {
   void started();
   void showingChanged();
   void changed();
-  void threadChanged();
-  // A thread reply sent to the room too was refused: its text, for the thread's field again.
-  void threadReplyFailed(const QString& text);
   // The row to bring into view (the list's index of the message).
   void jumpReady(int row);
-  void voiceChanged();
   // A toast for the window: its text key and the key's arguments.
   void toastRequested(const QString& key, const QVariantMap& args);
-  void receiptsReady();
 
  private:
   QCoro::Task<void> open(QString roomId);
   QCoro::Task<void> loadChatDeleteWindow();
   QCoro::Task<void> runJump(QString id, bool thread = false);
-  QCoro::Task<void> runReaction(QString id, QString emoji, bool on);
-  struct PendingUpload {
-    QString clientId;
-    QString fileName;
-    QByteArray bytes;
-    bool image = false;
-    QString caption;
-    bool keepSource = false;
-    QDateTime createdAt;
-  };
-  QCoro::Task<void> runUploads(QList<QUrl> urls, QString caption, bool keepSource);
-  QCoro::Task<void> runUpload(PendingUpload upload);
-  QList<ChatMessage> failedUploadMessages() const;
-  QCoro::Task<void> runVoiceUpload(VoiceClip clip);
-  QCoro::Task<void> runVideoNoteUpload(VideoNote note);
   QCoro::Task<void> loadHeard();
   QCoro::Task<void> fetchPreview(ChatAttachment attachment);
   // The room's key changes from this device's encryption session, read once its group is
@@ -339,12 +218,6 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> fetchLinkPreviewImage(QString previewId);
   QCoro::Task<void> fetchGif(QString url);
   QCoro::Task<void> fetchStickerImage(QString stickerId);
-  QCoro::Task<void> runPollAction(ChatMessage message, int optionIndex);
-  QCoro::Task<void> runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked);
-  QCoro::Task<void> runStar(ChatMessage message, bool starred);
-  QCoro::Task<void> runReceipts(ChatMessage message);
-  void rebuild();
-  bool moderates() const;
 
   RoomComposerState* composer_;
   RoomMentions* mentions_;
@@ -353,12 +226,11 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomVoicePlayback* playback_;
   RoomScrollPosition* scroll_;
   RoomBanners* banners_;
+  RoomThread* shownThread_;
+  RoomHeading* heading_;
+  RoomUploads* uploads_;
+  RoomMessageActions* actions_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
-  std::unique_ptr<platform::KeyedListModel<RoomRow>> threadRows_;
-  std::unique_ptr<VoiceRecorder> recorder_;
-  QTimer voiceTick_;
-  QStringList typingIds_;  // the typing holder's users of this room
-  platform::Subscription typingWatch_;
   platform::Subscription roomList_;
   platform::Subscription roomKeys_;
   bool keyChangesAsked_ = false;
@@ -382,16 +254,6 @@ class ChatRoomScreen : public platform::ViewModel {
   platform::Timer highlightTimer_;  // clears the jumped-to message's highlight
   QString roomId_;
   QString myUserId_;
-  QString title_;
-  QString subtitle_;
-  std::optional<HeaderLine> subtitleLine_;
-  QVariantMap createdLine_;
-  std::optional<RoomPresenceView::Peer> peerPresence_;
-  QString youText_ = QStringLiteral("you");
-  QString separatorText_ = QStringLiteral(", ");
-  QString typingKey_;
-  QString typingNames_;
-  bool groupLike_ = false;
   bool mayPost_ = true;
   bool archived_ = false;
   bool loadingOlder_ = false;
@@ -401,21 +263,9 @@ class ChatRoomScreen : public platform::ViewModel {
   void countOpen();
   int deleteWindowHours_ = 48;  // until the company's rule is read
   bool watchingJumps_ = false;
-  int uploads_ = 0;
   QString startError_;
   bool direct_ = false;
   std::optional<QString> peerUserId_;
-  std::unique_ptr<platform::KeyedListModel<ReceiptLine>> receipts_ =
-      std::make_unique<platform::KeyedListModel<ReceiptLine>>(
-          [](const ReceiptLine& r) { return r.userId; },
-          std::vector<platform::ListRole<ReceiptLine>>{platform::listRole("userId", &ReceiptLine::userId),
-                                                       platform::listRole("receiptName", &ReceiptLine::name),
-                                                       platform::listRole("lineKey", &ReceiptLine::lineKey),
-                                                       platform::listRole("lineArgs", &ReceiptLine::args)});
-  QString threadId_;
-  std::shared_ptr<ThreadState> thread_;  // the open thread's own reading (following, read mark)
-  bool threadAlsoInRoom_ = false;
-  QString threadOnLoad_;
   QString highlightId_;
   QString noticeKey_;
   std::optional<qint64> readAtOpen_;
@@ -443,12 +293,10 @@ class ChatRoomScreen : public platform::ViewModel {
   };
   std::optional<RowsBasis> rowsBasis_;
   QStringList heard_;
-  QPointer<ReactorsSheet> reactors_;
   // attachment id (or "lp:" + preview id) -> data URL; "" while it loads, "failed"
   QHash<QString, QString> previews_;
   bool rebuildQueued_ = false;
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over
-  QList<PendingUpload> failedUploads_;
   std::optional<ChatError> actionError_;
   std::optional<SendErrorLine> mediaError_;
 };

@@ -67,6 +67,34 @@ struct RoomScrollPositionForeign {
   QML_UNCREATABLE("given by the room screen")
 };
 
+struct RoomThreadForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomThread)
+  QML_NAMED_ELEMENT(RoomThread)
+  QML_UNCREATABLE("given by the room screen")
+};
+
+struct RoomHeadingForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomHeading)
+  QML_NAMED_ELEMENT(RoomHeading)
+  QML_UNCREATABLE("given by the room screen")
+};
+
+struct RoomUploadsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomUploads)
+  QML_NAMED_ELEMENT(RoomUploads)
+  QML_UNCREATABLE("given by the room screen")
+};
+
+struct RoomMessageActionsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomMessageActions)
+  QML_NAMED_ELEMENT(RoomMessageActions)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 class ChatRoomScreenQml : public ChatRoomScreen {
   Q_OBJECT
   QML_NAMED_ELEMENT(ChatRoomScreenState)

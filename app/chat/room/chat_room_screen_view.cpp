@@ -1,5 +1,5 @@
-// What stands around the room's rows: the peer's presence and who types, the room's key changes,
-// and the voice messages already heard.
+// What stands around the room's rows: the room's key changes, the rows that enter with their
+// arrival, and the voice messages already heard.
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/room/chat_room_screen.h"
@@ -17,27 +17,6 @@
 #include <utility>
 
 namespace tarn::chat {
-
-void ChatRoomScreen::setPeerPresence(const std::optional<RoomPresenceView::Peer>& peer) {
-  if (peer == peerPresence_) return;
-  peerPresence_ = peer;
-  scheduleRebuild();
-}
-
-QStringList ChatRoomScreen::typers() const {
-  QStringList names;
-  for (const QString& id : typingIds_) {
-    if (id == myUserId_) continue;
-    QString name = id;
-    if (state_ && state_->detail()) {
-      for (const ChatMember& m : state_->detail()->members)
-        if (m.userId == id) name = m.displayName;
-    }
-    names.append(name);
-  }
-  names.sort();
-  return names;
-}
 
 QCoro::Task<void> ChatRoomScreen::readKeyChanges(QString roomId) {
   platform::AliveGuard alive = lifetime_.guard();

@@ -175,7 +175,7 @@ QVariantList RoomComposerState::attachExtras(const QString& composerText) const 
   QVariantList out;
   const std::shared_ptr<ChatRoomState>& room = screen_.room();
   if (!room || !screen_.mayPost()) return out;
-  if (screen_.groupLike() && room->detail() && room->detail()->room.kind == u"group")
+  if (screen_.heading()->groupLike() && room->detail() && room->detail()->room.kind == u"group")
     out.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("poll")},
                            {QStringLiteral("label"), QStringLiteral("app.chat_collab.poll_new")}});
   if (isSendableText(composerText) && room->e2eEnabled() == false)

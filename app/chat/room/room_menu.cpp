@@ -242,7 +242,7 @@ QString RoomMenuState::roomName() const {
   if (!room) return {};
   if (!room->name.trimmed().isEmpty()) return room->name;
   ChatRoomScreen* s = roomScreen();
-  return s ? s->title() : QString();
+  return s ? s->heading()->title() : QString();
 }
 
 QString RoomMenuState::myUserId() const {

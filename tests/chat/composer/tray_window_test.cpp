@@ -209,7 +209,7 @@ TEST_F(TrayWindow, AiDraftTranslationAndSummaryUntilTheServerTurnsThemOff) {
         return false;
       },
       std::chrono::seconds(15)));
-  screen->openThread(messageId);
+  screen->shownThread()->open(messageId);
   ASSERT_TRUE(shown(QStringLiteral("chat-thread-summarise")));
   click(QStringLiteral("chat-thread-summarise"));
   ASSERT_TRUE(shown(QStringLiteral("chat-ai-result")));
@@ -247,17 +247,17 @@ TEST_F(TrayWindow, AiDraftTranslationAndSummaryUntilTheServerTurnsThemOff) {
   ASSERT_TRUE(shown(QStringLiteral("chat-thread-follow")));
   click(QStringLiteral("chat-thread-follow"));
   EXPECT_TRUE(asked("PUT"));
-  EXPECT_TRUE(waitUntil([&] { return screen->threadFollowing(); }));
+  EXPECT_TRUE(waitUntil([&] { return screen->shownThread()->following(); }));
   EXPECT_EQ(item(QStringLiteral("chat-thread-follow"))->property("label").toString(), "Unfollow");
   ASSERT_TRUE(tabTo(QStringLiteral("chat-thread-follow"), 40)) << focusName().toStdString();
   key(Qt::Key_Return);
   EXPECT_TRUE(asked("DELETE"));
-  EXPECT_TRUE(waitUntil([&] { return !screen->threadFollowing(); }));
+  EXPECT_TRUE(waitUntil([&] { return !screen->shownThread()->following(); }));
 
   // A reply sent to the room's conversation too, with the switch under the thread.
   ASSERT_TRUE(shown(QStringLiteral("chat-thread-also")));
   click(QStringLiteral("chat-thread-also"));
-  EXPECT_TRUE(waitUntil([&] { return screen->threadAlsoInRoom(); }));
+  EXPECT_TRUE(waitUntil([&] { return screen->shownThread()->alsoInRoom(); }));
   click(QStringLiteral("chat-thread-body"));
   typeKeys(QStringLiteral("For everyone"));
   key(Qt::Key_Return);
@@ -277,7 +277,7 @@ TEST_F(TrayWindow, AiDraftTranslationAndSummaryUntilTheServerTurnsThemOff) {
       if (m.body == u"For everyone") return true;
     return false;
   }));
-  screen->closeThread();
+  screen->shownThread()->close();
 
   // The server turns the assists off: the refused draft turns them off here too.
   server.setState(QJsonObject{{"chat.ai_off", true}});

@@ -271,14 +271,15 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
   QCoreApplication::sendEvent(window, &enter);
   QDropEvent drop(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(window, &drop);
-  ASSERT_TRUE(waitUntil([&] { return uploads().size() == 3 && !screen->uploading(); }, std::chrono::seconds(15)));
+  ASSERT_TRUE(
+      waitUntil([&] { return uploads().size() == 3 && !screen->uploads()->uploading(); }, std::chrono::seconds(15)));
   const QStringList first = uploads();
   EXPECT_EQ(QSet<QString>(first.cbegin(), first.cend()).size(), 3);  // one id per file
   const QString failedRow = QStringLiteral("local:") + first[0];
   ASSERT_TRUE(waitUntil([&] { return screen->rowOf(failedRow) >= 0; }));
   EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).delivery, "failed");
   EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).attachmentName(), "one.txt");
-  EXPECT_EQ(screen->actionsFor(failedRow), (QStringList{"retry", "remove"}));
+  EXPECT_EQ(screen->actions()->offered(failedRow), (QStringList{"retry", "remove"}));
   // The send line says a file was refused (not "not sent"), followed by the server's reason.
   EXPECT_EQ(screen->sendErrorKey(), "app.chat_extras.file_refused");
   ASSERT_TRUE(shown(QStringLiteral("chat-send-error")));
@@ -292,7 +293,7 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
   screenshots(QStringLiteral("failed-file"));
 
   // Sent again from its row: the same client id, and the failed row goes.
-  screen->retry(failedRow);
+  screen->actions()->retry(failedRow);
   ASSERT_TRUE(
       waitUntil([&] { return uploads().size() == 4 && screen->rowOf(failedRow) < 0; }, std::chrono::seconds(10)));
   EXPECT_EQ(uploads().at(3), first[0]);
@@ -330,7 +331,7 @@ TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
   // recording on already (in the same step), so a cancelled one can then be seen not to have gone.
   int clips = 0;
   QObject watch;
-  QObject::connect(&screen->recorder(), &tarn::chat::VoiceRecorder::finished, &watch,
+  QObject::connect(&screen->uploads()->recorder(), &tarn::chat::VoiceRecorder::finished, &watch,
                    [&](const std::optional<tarn::chat::VoiceClip>& clip) { clips += clip.has_value(); });
   const auto centre = [&] {
     QQuickItem* mic = item(QStringLiteral("chat-voice-record"));
@@ -338,14 +339,15 @@ TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
   };
   const auto pressAndRecord = [&](QPoint at) {
     QTest::mousePress(window, Qt::LeftButton, {}, at);
-    ASSERT_TRUE(waitUntil([&] { return screen->recordingVoice(); }, std::chrono::seconds(5)));
-    ASSERT_TRUE(waitUntil([&] { return screen->recorder().levels().size() >= 12; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return screen->uploads()->recordingVoice(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        waitUntil([&] { return screen->uploads()->recorder().levels().size() >= 12; }, std::chrono::seconds(10)));
   };
 
   click(QStringLiteral("chat-voice-record"));
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("tarn-toast-message")); }));
   EXPECT_EQ(textOf(QStringLiteral("tarn-toast-message")), "Hold to record, release to send");
-  EXPECT_FALSE(screen->recordingVoice());
+  EXPECT_FALSE(screen->uploads()->recordingVoice());
 
   // Held, then slid 100 px towards the start: armed; back to 40 px: disarmed; armed again and
   // lifted: nothing is sent.
@@ -367,9 +369,9 @@ TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-voice-hint")) == "Release to cancel"; }));
   screenshot(QStringLiteral("armed"), std::chrono::milliseconds(150));
   QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(-100, 0), 20);
-  ASSERT_TRUE(waitUntil([&] { return !screen->recordingVoice(); }));
+  ASSERT_TRUE(waitUntil([&] { return !screen->uploads()->recordingVoice(); }));
   EXPECT_EQ(clips, 0);
-  EXPECT_FALSE(screen->uploading());
+  EXPECT_FALSE(screen->uploads()->uploading());
   ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-voice-strip")); }));
   EXPECT_EQ(voiceMessages(), before);
 
@@ -378,12 +380,12 @@ TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
   ASSERT_NO_FATAL_FAILURE(pressAndRecord(from));
   QTest::mouseMove(window, from + QPoint(-10, -90), 20);
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-recording")); }));
-  const qsizetype heardAtLift = screen->recorder().levels().size();
+  const qsizetype heardAtLift = screen->uploads()->recorder().levels().size();
   QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(-10, -90), 20);
   // Still recording: sound keeps coming in after the lift.
   EXPECT_TRUE(tarn::test::waitFor("sound after the lift",
-                                  [&] { return screen->recorder().levels().size() >= heardAtLift + 3; }));
-  EXPECT_TRUE(screen->recordingVoice());
+                                  [&] { return screen->uploads()->recorder().levels().size() >= heardAtLift + 3; }));
+  EXPECT_TRUE(screen->uploads()->recordingVoice());
   EXPECT_EQ(clips, 0);
   ASSERT_TRUE(shown(QStringLiteral("chat-voice-send")));
   screenshots(QStringLiteral("locked"));
@@ -391,7 +393,8 @@ TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
   ASSERT_TRUE(waitUntil([&] { return voiceMessages() == before + 1; }, std::chrono::seconds(20)));
 
   // Held and lifted in place: sent.
-  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-record")) && !screen->recordingVoice(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return shown(QStringLiteral("chat-voice-record")) && !screen->uploads()->recordingVoice(); }));
   from = centre();
   ASSERT_NO_FATAL_FAILURE(pressAndRecord(from));
   screenshots(QStringLiteral("holding"));
@@ -399,12 +402,14 @@ TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
   ASSERT_TRUE(waitUntil([&] { return voiceMessages() == before + 2; }, std::chrono::seconds(20)));
 
   // Keyboard: Enter starts a locked recording; the bar's cancel drops it.
-  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-record")) && !screen->recordingVoice(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return shown(QStringLiteral("chat-voice-record")) && !screen->uploads()->recordingVoice(); }));
   item(QStringLiteral("chat-voice-record"))->forceActiveFocus(Qt::TabFocusReason);
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-recording")); }));
   click(QStringLiteral("chat-voice-cancel"));
-  ASSERT_TRUE(waitUntil([&] { return !screen->recordingVoice() && shown(QStringLiteral("chat-voice-record")); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return !screen->uploads()->recordingVoice() && shown(QStringLiteral("chat-voice-record")); }));
   EXPECT_EQ(clips, 2);
   EXPECT_EQ(voiceMessages(), before + 2);
   pulse.stopTone();

@@ -201,7 +201,7 @@ TEST_F(CollabListsWindow, RemindersScheduledAndThreads) {
   ASSERT_TRUE(waitUntil([&] { return (room = item(QStringLiteral("chat-room-screen"))) != nullptr; }));
   auto* screen = room->findChild<tarn::chat::ChatRoomScreen*>();
   ASSERT_NE(screen, nullptr);
-  EXPECT_TRUE(waitUntil([&] { return screen->property("threadId").toString() == mid(7); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(waitUntil([&] { return screen->shownThread()->rootId() == mid(7); }, std::chrono::seconds(20)));
   screenshot(QStringLiteral("thread-open"));
 }
 

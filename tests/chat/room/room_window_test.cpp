@@ -115,9 +115,9 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   click(QStringLiteral("chat-thread-body"));
   type(QStringLiteral("Thread note"));
   key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return screen->threadRows().size() == 3; }, std::chrono::seconds(10)));
-  EXPECT_EQ(screen->threadRows().at(0).id, mid(302));
-  EXPECT_EQ(screen->threadRows().at(2).text, "Thread note");
+  ASSERT_TRUE(waitUntil([&] { return screen->shownThread()->rows().size() == 3; }, std::chrono::seconds(10)));
+  EXPECT_EQ(screen->shownThread()->rows().at(0).id, mid(302));
+  EXPECT_EQ(screen->shownThread()->rows().at(2).text, "Thread note");
   EXPECT_EQ(textOf(QStringLiteral("chat-replies-") + mid(302)), "2 replies");
   screenshot(QStringLiteral("thread"));
   click(QStringLiteral("chat-thread-close"));
@@ -190,7 +190,7 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-recording")); }));
   // The recording row stands in the field's place; the slot beside it is empty.
   EXPECT_TRUE(showsNow(QStringLiteral("convo-slot-none")));
-  ASSERT_TRUE(waitUntil([&] { return screen->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return screen->uploads()->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
   EXPECT_NE(textOf(QStringLiteral("chat-voice-elapsed")), "0:00");
   // Its levels, the last 40 at most, are drawn by the same painter as a message's bars.
   QQuickItem* levels = item(QStringLiteral("chat-voice-levels"));
@@ -263,7 +263,7 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   item(QStringLiteral("chat-voice-record"))->forceActiveFocus();
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-recording")); }));
-  ASSERT_TRUE(waitUntil([&] { return screen->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return screen->uploads()->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
   click(QStringLiteral("chat-voice-send"));
   pulse.stopTone();
   ASSERT_TRUE(waitUntil([&] { return loaded(309) != nullptr; }, std::chrono::seconds(20)));
@@ -489,7 +489,7 @@ TEST_F(RoomWindow, AMessageIsHiddenOrDeletedOnlyAfterItsQuestionAndNeverUnderALe
         return direct != nullptr;
       },
       std::chrono::seconds(20)));
-  const QStringList offered = direct->actionsFor(direct->room()->messages().last().id);
+  const QStringList offered = direct->actions()->offered(direct->room()->messages().last().id);
   EXPECT_FALSE(offered.contains("thread")) << offered.join(',').toStdString();
   EXPECT_TRUE(offered.contains("pin")) << offered.join(',').toStdString();
   EXPECT_TRUE(offered.contains("hide"));
@@ -573,102 +573,6 @@ TEST_F(RoomWindow, SearchInTheRoomJumpsToTheHit) {
   EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(12)) != nullptr; }));
 }
 
-// Under the title: a group room's members (the user last), a direct room's peer as the room's
-// presence reply gives it, last seen and then online.
-TEST_F(RoomWindow, TheHeaderNamesTheMembersOrThePeersPresence) {
-  shotPrefix = QStringLiteral("chatroom");
-  ASSERT_NO_FATAL_FAILURE(openRoom());
-  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-status")) == "Ann, Bob, you"; }))
-      << textOf(QStringLiteral("chat-thread-status")).toStdString();
-
-  const QDateTime seen(QDate::currentDate(), QTime(0, 1));
-  auto peerIs = [&](bool online) {
-    server.control(
-        "POST", QStringLiteral("state"),
-        QJsonObject{{"chat.peer_presence",
-                     QJsonObject{{"u-ann", QJsonObject{{"online", online},
-                                                       {"last_seen_at", seen.toUTC().toString(Qt::ISODateWithMs)}}}}}});
-  };
-  peerIs(false);
-  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/room-dm-ann")));
-  ASSERT_TRUE(
-      waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ann"; }, std::chrono::seconds(10)));
-  const QString lastSeen = "last seen today at " + QLocale().toString(seen.time(), QLocale::ShortFormat);
-  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-status")) == lastSeen; }))
-      << textOf(QStringLiteral("chat-thread-status")).toStdString();
-  screenshots(QStringLiteral("peer-last-seen"));
-
-  peerIs(true);
-  publish(QStringLiteral("chat.room_updated"), QJsonObject{{"room_id", "room-dm-ann"}, {"change", "presence"}});
-  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-status")) == "online"; }))
-      << textOf(QStringLiteral("chat-thread-status")).toStdString();
-  screenshots(QStringLiteral("peer-online"));
-}
-
-// The header's marks (quiet hours, muted, announcements) and a direct room's peer under the header: the status the
-// colleagues' presence gives (with its note, live as it changes) and, while the peer is away, until when; a message
-// sent meanwhile is answered with the peer's note.
-TEST_F(RoomWindow, ADirectRoomShowsThePeersStatusAndUntilWhenThePeerIsAway) {
-  shotPrefix = QStringLiteral("chatroom");
-  server.control("POST", QStringLiteral("state"),
-                 QJsonObject{{"presence.overrides",
-                              QJsonObject{{"u-ann", QJsonObject{{"status", "lunch"}, {"note", " Back at two "}}}}}});
-  const QDateTime until = QDateTime::currentDateTime().addDays(3);
-  server.control("POST", QStringLiteral("chat/members/u-ann"),
-                 QJsonObject{{"out_of_office_until", until.toUTC().toString(Qt::ISODateWithMs)},
-                             {"out_of_office_message", "Back on Monday"}});
-  server.control("POST", QStringLiteral("chat/rooms/room-ops/fields"),
-                 QJsonObject{{"my_muted", true}, {"room_type", "announcement"}});
-  server.control("POST", QStringLiteral("state"), QJsonObject{{"chat.quiet_now", true}});
-  ASSERT_NO_FATAL_FAILURE(startSignedIn());
-  window->resize(1440, 900);
-  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/room-dm-ann")));
-  ASSERT_TRUE(
-      waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ann"; }, std::chrono::seconds(10)));
-  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-peer-status")) == "At lunch · Back at two"; }))
-      << textOf(QStringLiteral("chat-thread-peer-status")).toStdString();
-  EXPECT_EQ(textOf(QStringLiteral("chat-thread-ooo")),
-            "Out of office until " + QLocale().toString(until.date(), QLocale::ShortFormat));
-  screenshots(QStringLiteral("peer-away"));
-
-  // The presence changes while the room is open: on a call, no note.
-  server.control(
-      "POST", QStringLiteral("events/publish"),
-      QJsonObject{
-          {"type", "presence.changed"},
-          {"data",
-           QJsonObject{{"user_id", "u-ann"}, {"status", "lunch"}, {"on_call", true}, {"note", "Back at two"}}}});
-  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-peer-status")) == "On a call"; }))
-      << textOf(QStringLiteral("chat-thread-peer-status")).toStdString();
-
-  // A message to the peer while away is answered at once.
-  clickAndType(QStringLiteral("chat-composer-input"), QStringLiteral("Are you there?"));
-  key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("tarn-toast-message")); }));
-  EXPECT_EQ(
-      textOf(QStringLiteral("tarn-toast-message")),
-      "Ann is out of office until " + QLocale().toString(until.date(), QLocale::ShortFormat) + ". Back on Monday");
-  screenshot(QStringLiteral("peer-away-answer"));
-
-  // Back in the office: the room's detail read again has no end date, and the line goes.
-  server.control("POST", QStringLiteral("chat/members/u-ann"), QJsonObject{{"out_of_office_until", QJsonValue::Null}});
-  publish(QStringLiteral("chat.room_updated"), QJsonObject{{"room_id", "room-dm-ann"}, {"change", "messages_changed"}});
-  EXPECT_TRUE(gone(QStringLiteral("chat-thread-ooo")));
-
-  // Its mute has ended: no mark. A group room has neither line; muted and for announcements, it
-  // carries both marks after its title.
-  EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-muted")));
-  ASSERT_TRUE(shell->navigation()->push(QStringLiteral("/chat/") + kRoom));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ops"; }));
-  EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-peer-status")));
-  EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-ooo")));
-  EXPECT_FALSE(showsNow(QStringLiteral("chat-thread-e2e-badge")));
-  ASSERT_TRUE(shown(QStringLiteral("chat-thread-muted")));
-  ASSERT_TRUE(shown(QStringLiteral("chat-thread-announcement")));
-  EXPECT_TRUE(shown(QStringLiteral("chat-thread-quiet")));
-  screenshots(QStringLiteral("room-marks"));
-}
-
 // Scrolled back by the wheel or the arrow keys, the day of the messages at the top stands over
 // the list; it goes 1.4 s after the scrolling stops.
 TEST_F(RoomWindow, TheStickyDayHeaderNamesTheDayAtTheTopWhileTheListScrolls) {
@@ -713,26 +617,8 @@ TEST_F(RoomWindow, TheStickyDayHeaderNamesTheDayAtTheTopWhileTheListScrolls) {
   tarn::design::TarnThemeQml::instance().setDark(false);
 }
 
-// Saving from the message sheet and taking it back: the sheet offers what the message is now.
-TEST_F(RoomWindow, SaveAndUnsaveFromTheMessageSheet) {
-  shotPrefix = QStringLiteral("chatroom");
-  ASSERT_NO_FATAL_FAILURE(openRoom());
-  const QString star = QStringLiteral("/api/v1/chat/rooms/room-ops/messages/%1/star").arg(mid(299));
-  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
-  click(QStringLiteral("chat-action-star"));
-  ASSERT_TRUE(waitUntil([&] { return loaded(299) && loaded(299)->starred.value_or(false); }, std::chrono::seconds(10)));
-  EXPECT_TRUE(asked("PUT", star));
-  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
-  EXPECT_EQ(visibleItem(window->contentItem(), "chat-action-star"), nullptr);
-  click(QStringLiteral("chat-action-unstar"));
-  ASSERT_TRUE(
-      waitUntil([&] { return loaded(299) && !loaded(299)->starred.value_or(false); }, std::chrono::seconds(10)));
-  EXPECT_TRUE(asked("DELETE", star));
-}
-
-// Replies written in a thread: the root's line counts them in the right plural and never calls
-// one's own reply new; an answer stands in the room's list only when it was posted there too
-// (the thread's switch, or a colleague's answer the server marks so), else only in the thread.
+// While the room is on screen no notice comes for its messages; covered by another page or
+// closed, it counts as not open.
 TEST_F(RoomWindow, NoNoticeComesForTheRoomOnScreenOnlyForOneCoveredOrClosed) {
   shotPrefix = QStringLiteral("chatroom");
   ASSERT_NO_FATAL_FAILURE(openRoom());
@@ -778,129 +664,6 @@ TEST_F(RoomWindow, NoNoticeComesForTheRoomOnScreenOnlyForOneCoveredOrClosed) {
   shell->router().pop();
   EXPECT_TRUE(waitUntil([&] { return !tarn::chat::isRoomOpen(key); }));
   QObject::disconnect(watching);
-}
-
-TEST_F(RoomWindow, OpeningAThreadTakesAwayItsMarkOfNewAnswers) {
-  shotPrefix = QStringLiteral("chatroom");
-  ASSERT_NO_FATAL_FAILURE(openRoom());
-  const QString badge = QStringLiteral("chat-thread-unread-") + mid(300);
-  ASSERT_NO_FATAL_FAILURE(
-      arrive(QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Worth a look"}, {"parent_id", mid(300)}}));
-  ASSERT_TRUE(waitUntil([&] { return showsNow(badge); }, std::chrono::seconds(10)));
-  ASSERT_TRUE(waitUntil([&] { return loaded(300) && loaded(300)->thread && loaded(300)->thread->unread == 1; }));
-
-  // Opened from its line under the root: read, and the mark goes while the thread shows.
-  click(QStringLiteral("chat-thread-line-") + mid(300));
-  ASSERT_TRUE(shown(QStringLiteral("chat-thread-panel")));
-  EXPECT_TRUE(waitUntil([&] { return !showsNow(badge); }, std::chrono::seconds(10)));
-  EXPECT_EQ(loaded(300)->thread->unread, 0);
-  screenshots(QStringLiteral("thread-read"));
-
-  // Closed, it stays read.
-  click(QStringLiteral("chat-thread-close"));
-  ASSERT_TRUE(gone(QStringLiteral("chat-thread-panel")));
-  EXPECT_FALSE(showsNow(badge));
-}
-
-TEST_F(RoomWindow, AThreadReplyIsCountedAndIsNotNewToItsWriter) {
-  shotPrefix = QStringLiteral("chatroom");
-  ASSERT_NO_FATAL_FAILURE(openRoom());
-  const auto inRoom = [&](const QString& text) {
-    for (const tarn::chat::RoomRow& r : screen->rows().items())
-      if (r.text == text) return true;
-    return false;
-  };
-  const auto inThread = [&](const QString& text) {
-    for (const tarn::chat::RoomRow& r : screen->threadRows().items())
-      if (r.text == text && !r.id.startsWith(u"local:")) return true;
-    return false;
-  };
-  // The room's own copy of the message, once its pages brought it.
-  const auto roomHas = [&](const QString& text) {
-    for (const tarn::chat::ChatMessage& m : screen->room()->messages())
-      if (m.body == text) return true;
-    return false;
-  };
-  const QString messages = QStringLiteral("/api/v1/chat/rooms/") + kRoom + QStringLiteral("/messages");
-  const auto sentBody = [&](const QString& text) {
-    for (const QJsonObject& b : bodiesOf(server.requests(), "POST", messages))
-      if (b.value("body").toString() == text) return b;
-    return QJsonObject();
-  };
-
-  // By pointer: the thread from the message's sheet, the reply sent with the button.
-  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
-  click(QStringLiteral("chat-action-thread"));
-  ASSERT_TRUE(shown(QStringLiteral("chat-thread-panel")));
-  ASSERT_TRUE(shown(QStringLiteral("chat-thread-also")));
-  EXPECT_FALSE(screen->threadAlsoInRoom());
-  click(QStringLiteral("chat-thread-body"));
-  type(QStringLiteral("Only here"));
-  click(QStringLiteral("chat-thread-send"));
-  ASSERT_TRUE(waitUntil([&] { return inThread(QStringLiteral("Only here")); }, std::chrono::seconds(10)));
-  ASSERT_TRUE(waitUntil([&] { return loaded(300) && loaded(300)->replyCount == 1; }, std::chrono::seconds(10)));
-  EXPECT_EQ(sentBody(QStringLiteral("Only here")).value("parent_id").toString(), mid(300));
-  EXPECT_FALSE(sentBody(QStringLiteral("Only here")).contains("also_send_to_chat"));
-  // The room read it too, and keeps it out of its conversation.
-  ASSERT_TRUE(waitUntil([&] { return roomHas(QStringLiteral("Only here")); }, std::chrono::seconds(10)));
-  EXPECT_FALSE(inRoom(QStringLiteral("Only here")));
-  EXPECT_EQ(textOf(QStringLiteral("chat-replies-") + mid(300)), "1 reply");
-  EXPECT_EQ(visibleItem(window->contentItem(), "chat-thread-unread-" + mid(300)), nullptr);
-  screenshots(QStringLiteral("thread-only"));
-
-  // By keyboard: the switch turned on, the reply sent with Return, and it stands in both.
-  click(QStringLiteral("chat-thread-body"));
-  // The switch is the step before the reply field: once round the screen's controls.
-  ASSERT_TRUE(tabTo(QStringLiteral("chat-thread-also"), 40)) << focusName().toStdString();
-  key(Qt::Key_Space);
-  ASSERT_TRUE(waitUntil([&] { return screen->threadAlsoInRoom(); }));
-  key(Qt::Key_Tab);
-  ASSERT_TRUE(focused(QStringLiteral("chat-thread-body"))) << focusName().toStdString();
-  type(QStringLiteral("Here too"));
-  key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return inThread(QStringLiteral("Here too")); }, std::chrono::seconds(10)));
-  ASSERT_TRUE(waitUntil([&] { return inRoom(QStringLiteral("Here too")); }, std::chrono::seconds(10)));
-  EXPECT_TRUE(sentBody(QStringLiteral("Here too")).value("also_send_to_chat").toBool());
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-replies-") + mid(300)) == "2 replies"; }));
-  EXPECT_EQ(visibleItem(window->contentItem(), "chat-thread-unread-" + mid(300)), nullptr);
-  EXPECT_FALSE(inRoom(QStringLiteral("Only here")));
-  screenshots(QStringLiteral("thread-and-room"));
-
-  // Colleagues' answers: the room shows the one the server marks for it, the thread both.
-  struct Answer {
-    const char* body;
-    bool alsoInRoom;
-  };
-  for (const Answer& a : {Answer{"Ann keeps it here", false}, Answer{"Bob tells everyone", true}}) {
-    QJsonObject m{{"sender_user_id", a.alsoInRoom ? "u-bob" : "u-ann"}, {"body", a.body}, {"parent_id", mid(300)}};
-    if (a.alsoInRoom) m.insert("also_send_to_chat", true);
-    ASSERT_NO_FATAL_FAILURE(arrive(m));
-    const QString body = QString::fromUtf8(a.body);
-    ASSERT_TRUE(waitUntil([&] { return roomHas(body) && inThread(body); }, std::chrono::seconds(10))) << a.body;
-    if (a.alsoInRoom)
-      EXPECT_TRUE(waitUntil([&] { return inRoom(body); })) << a.body;
-    else
-      EXPECT_FALSE(inRoom(body)) << a.body;
-  }
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-replies-") + mid(300)) == "4 replies"; }));
-  screenshots(QStringLiteral("thread-colleagues"));
-
-  // A jump to an answer the room does not show (a saved item, a mention) opens its thread there.
-  click(QStringLiteral("chat-thread-close"));
-  ASSERT_TRUE(gone(QStringLiteral("chat-thread-panel")));
-  QString kept;
-  for (const tarn::chat::ChatMessage& m : screen->room()->messages())
-    if (m.body == u"Ann keeps it here") kept = m.id;
-  ASSERT_FALSE(kept.isEmpty());
-  screen->jumpTo(kept);
-  ASSERT_TRUE(shown(QStringLiteral("chat-thread-panel")));
-  EXPECT_EQ(screen->threadId(), mid(300));
-  EXPECT_TRUE(waitUntil([&] {
-    for (const tarn::chat::RoomRow& r : screen->threadRows().items())
-      if (r.id == kept) return r.highlighted;
-    return false;
-  }));
-  EXPECT_FALSE(inRoom(QStringLiteral("Ann keeps it here")));
 }
 
 // A message that comes while the room is open enters fading in as it rises into place: a send

@@ -27,8 +27,8 @@ Item {
     ChatRoomScreenState {
         id: room
         showing: page.visible
-        youText: Texts.t("app.chat.you")
-        separatorText: Texts.t("app.chat_members.separator")
+        heading.youText: Texts.t("app.chat.you")
+        heading.separatorText: Texts.t("app.chat_members.separator")
     }
     RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
     RoomPresenceState { id: presence; screen: room }
@@ -104,22 +104,28 @@ Item {
     }
     Component.onCompleted: {
         room.start(page.roomId)
-        room.openThreadOnLoad(page.threadRoot)
+        room.shownThread.openOnLoad(page.threadRoot)
     }
     Component.onDestruction: room.end()
     onRoomIdChanged: room.start(page.roomId)
 
     Connections {
         target: room
-        // A reply also meant for the room was refused: its text comes back to the field.
-        function onThreadReplyFailed(text) { if (threadPanel.item) (threadPanel.item as RoomThreadPanel).takeBack(text) }
         function onJumpReady(row) {
             if (row < 0) return
             list.positionViewAtIndex(row, ListView.Center)
             list.currentIndex = row
         }
         function onToastRequested(key, args) { page.toast(Texts.t(key, args)) }
+    }
+    Connections {
+        target: room.actions
         function onReceiptsReady() { receiptsPopup.open() }
+    }
+    Connections {
+        target: room.shownThread
+        // A reply also meant for the room was refused: its text comes back to the field.
+        function onReplyFailed(text) { if (threadPanel.item) (threadPanel.item as RoomThreadPanel).takeBack(text) }
     }
     Connections {
         target: room.calling
@@ -147,7 +153,7 @@ Item {
             else if (emojiSheet.opened) emojiSheet.close()
             else if (timeSheet.opened) timeSheet.close()
             else if (pollSheet.opened) pollSheet.close()
-            else if (room.threadId !== "") room.closeThread()
+            else if (room.shownThread.rootId !== "") room.shownThread.close()
             else if (room.selection.selecting) room.selection.close()
             else if (room.composer.editId !== "") { room.composer.cancelEdit(); page.composer.text = room.composer.draftText() }
             else if (room.composer.replyId !== "") room.composer.cancelReply()
@@ -162,7 +168,7 @@ Item {
         anchors.fill: parent
         z: 100
         enabled: room.loaded && room.mayPost && !room.encrypted
-        onFilesDropped: (urls) => room.attachFiles(urls)
+        onFilesDropped: (urls) => room.uploads.attachFiles(urls)
     }
     FileDialog {
         id: galleryPicker
@@ -200,7 +206,7 @@ Item {
         objectName: "chat-file-picker"
         fileMode: FileDialog.OpenFiles
         title: Texts.t("app.chat.attach")
-        onAccepted: room.attachFiles(picker.selectedFiles)
+        onAccepted: room.uploads.attachFiles(picker.selectedFiles)
     }
 
     RoomHeaderBar {
@@ -362,7 +368,7 @@ Item {
             visible: room.loadingOlder
         }
         delegate: ChatMessageRow {
-            groupLike: room.groupLike
+            groupLike: room.heading.groupLike
             rev: page.rev
             arrivals: room
             current: ListView.isCurrentItem
@@ -371,9 +377,9 @@ Item {
             onPickToggled: (id) => room.selection.toggle(id)
             onActions: (id) => page.openActions(id)
             onQuoteTapped: (id) => room.jumpTo(id)
-            onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
+            onReactionTapped: (id, emoji) => room.actions.toggleReaction(id, emoji)
             onReactorsRequested: (id, emoji) => page.openReactors(id, emoji)
-            onThreadTapped: (id) => room.openThread(id)
+            onThreadTapped: (id) => room.shownThread.open(id)
             playing: room.playback.playingId === messageId && !room.playback.paused
             voiceCurrent: room.playback.playingId === messageId
             voiceFraction: room.playback.playingId === messageId ? room.playback.fraction : 0
@@ -384,9 +390,9 @@ Item {
             onVoiceSpeedTapped: room.playback.cycleSpeed()
             // Every link of a message goes through the shell's link check.
             onLinkTapped: (url) => ShellServices.openExternalLink(url)
-            onPollVote: (id, index) => room.votePoll(id, index)
-            onPollClose: (id) => room.closePoll(id)
-            onRetryTapped: (id) => room.retry(id)
+            onPollVote: (id, index) => room.actions.votePoll(id, index)
+            onPollClose: (id) => room.actions.closePoll(id)
+            onRetryTapped: (id) => room.actions.retry(id)
             onMediaTapped: (id) => viewing.openFromRoom(room, id)
             onCallJoinTapped: (callId) => callState.join(callId)
             onReplyTapped: (id) => { room.composer.reply(id); page.composer.forceActiveFocus() }
@@ -398,11 +404,11 @@ Item {
         MemberLineView {
             id: createdLine
             parent: list.contentItem
-            visible: room.createdLineShown
+            visible: room.heading.createdLineShown
             width: list.width
             height: visible ? implicitHeight : 0
             y: list.originY - height - (e2eNotice.visible ? e2eNotice.height : 0)
-            view: room.createdLine
+            view: room.heading.createdLine
             messageId: "created"
             tr: Texts.t
         }
@@ -427,7 +433,7 @@ Item {
     }
 
     function openActions(id) {
-        const own = emailState.withEmail(room.actionsFor(id), id)
+        const own = emailState.withEmail(room.actions.offered(id), id)
         const actions = page.ai ? page.ai.messageActions(own) : own
         if (actions.length === 0) return
         sheet.show(id, actions)
@@ -435,21 +441,21 @@ Item {
     function act(action, id) {
         sheet.close()
         if (action === "reply") { room.composer.reply(id); page.composer.forceActiveFocus() }
-        else if (action === "thread") room.openThread(id)
+        else if (action === "thread") room.shownThread.open(id)
         else if (action === "edit") { const text = room.composer.beginEdit(id); if (text !== "") { page.composer.text = text; page.composer.forceActiveFocus() } }
         else if (action === "delete") deleteState.remove(id)
         else if (action === "hide") deleteState.hide(id)
         else if (action === "copy") { clip.text = room.textOf(id); clip.selectAll(); clip.copy() }
-        else if (action === "retry") room.retry(id)
-        else if (action === "remove") room.removePending(id)
+        else if (action === "retry") room.actions.retry(id)
+        else if (action === "remove") room.actions.removePending(id)
         else if (action === "reactors") page.openReactors(id, "")
         else if (action === "pin" || action === "unpin") room.banners.setPinned(id, action === "pin")
         else if (action === "forward") forwardPopup.show([id])
         else if (action === "remind") page.openTimeSheet("remind", id)
         else if (action === "task") taskDialog.dialog.begin(id)
-        else if (action === "star" || action === "unstar") room.setStarred(id, action === "star")
+        else if (action === "star" || action === "unstar") room.actions.setStarred(id, action === "star")
         else if (action === "select") room.selection.start(id)
-        else if (action === "seen") room.showReceipts(id)
+        else if (action === "seen") room.actions.showReceipts(id)
         else if (action === "email") emailSheet.begin(id)
         else if (action === "translate" && page.ai) page.ai.translate(id)
         else if (action === "ai-draft" && page.ai) page.ai.draft(id)
@@ -465,7 +471,7 @@ Item {
         if (button.id === "reply") { room.composer.cancelEdit(); room.composer.reply(id); page.composer.forceActiveFocus() }
         else if (button.id === "pin") room.banners.setPinned(id, button.labelKey === "app.chat_rich.pin")
         else if (button.id === "edit") page.act("edit", id)
-        else if (button.id === "info") room.showReceipts(id)
+        else if (button.id === "info") room.actions.showReceipts(id)
         else if (button.id === "more") page.openActions(id)
         else if (button.id === "sticker-fav") room.selection.toggleStickerFavourite(id)
     }
@@ -476,7 +482,7 @@ Item {
     // The attach sheet's entries: photos and files, then the room's own (poll, send later).
     function attachItems() {
         const out = []
-        const media = attachMenu.items(room.encrypted, room.groupLike, page.composer.text, room.count > 0, driveState.offered)
+        const media = attachMenu.items(room.encrypted, room.heading.groupLike, page.composer.text, room.count > 0, driveState.offered)
         for (let i = 0; i < media.length; ++i) out.push(media[i])
         const extras = room.composer.attachExtras(page.composer.text)
         for (let i = 0; i < extras.length; ++i) out.push(extras[i])
@@ -491,7 +497,7 @@ Item {
         emojiSheet.open()
     }
     function emojiPicked(emoji) {
-        if (emojiSheet.messageId !== "") { room.toggleReaction(emojiSheet.messageId, emoji); return }
+        if (emojiSheet.messageId !== "") { room.actions.toggleReaction(emojiSheet.messageId, emoji); return }
         page.placeMention(room.composer.insertText(page.composer.text, page.composer.selectionStart, page.composer.selectionEnd, emoji))
     }
     function openTimeSheet(mode, messageId) {
@@ -505,7 +511,7 @@ Item {
             if (choice === "custom" && !room.composer.isAhead(at)) return
             room.composer.sendLater(page.composer.text, at)
         } else {
-            room.remind(timeSheet.messageId, choice, at)
+            room.actions.remind(timeSheet.messageId, choice, at)
         }
     }
     EmojiPickerSheet {
@@ -526,7 +532,7 @@ Item {
         media: mediaPick
         restoreFocus: page.composer
         onAddMore: galleryPicker.open()
-        onSend: (files, caption, keepSource) => room.attachFiles(files, caption, keepSource)
+        onSend: (files, caption, keepSource) => room.uploads.attachFiles(files, caption, keepSource)
     }
     RoomMenuSheets {
         id: menuSheets
@@ -553,7 +559,7 @@ Item {
     }
 
     function openReactors(id, emoji) {
-        const sheet = room.openReactors(id, emoji)
+        const sheet = room.actions.openReactors(id, emoji)
         if (!sheet) return
         reactorsPopup.messageId = id
         reactorsPopup.sheet = sheet
@@ -564,14 +570,14 @@ Item {
         property string messageId: ""
         rev: page.rev
         restoreFocus: list
-        onRemove: (emoji) => room.toggleReaction(reactorsPopup.messageId, emoji)
+        onRemove: (emoji) => room.actions.toggleReaction(reactorsPopup.messageId, emoji)
     }
 
     MessageActionSheet {
         id: sheet
         restoreFocus: list
         onActed: (action, id) => page.act(action, id)
-        onReacted: (id, emoji) => room.toggleReaction(id, emoji)
+        onReacted: (id, emoji) => room.actions.toggleReaction(id, emoji)
         onMoreReactionsAsked: (id) => page.openEmoji(id)
     }
 
@@ -671,15 +677,15 @@ Item {
         width: visible ? (page.width > 900 ? 380 : page.width) : 0
         fillsWidth: true
         fillsHeight: true
-        visible: room.threadId !== ""
-        active: room.threadId !== "" || threadPanel.item !== null
+        visible: room.shownThread.rootId !== ""
+        active: room.shownThread.rootId !== "" || threadPanel.item !== null
         sourceComponent: Component {
             RoomThreadPanel {
                 screen: room
                 rev: page.rev
                 summaryOffered: page.ai ? page.ai.offered : false
                 onActionsAsked: (id) => page.openActions(id)
-                onSummaryAsked: if (page.ai) page.ai.summarizeThread(room.threadId)
+                onSummaryAsked: if (page.ai) page.ai.summarizeThread(room.shownThread.rootId)
             }
         }
     }

@@ -38,15 +38,15 @@ Column {
         canSend: composer.state.sendable(composerBar.text)
         sendLabel: composer.state.editId !== "" ? Texts.t("app.chat.save") : Texts.t("app.chat.send")
         sendIcon: composer.state.editId !== "" ? TarnIcons.pencil : TarnIcons.send
-        readonly property bool locked: composer.screen.recordingVoice && !composer.hold.holding
-        hasEmoji: !composer.screen.recordingVoice
+        readonly property bool locked: composer.screen.uploads.recordingVoice && !composer.hold.holding
+        hasEmoji: !composer.screen.uploads.recordingVoice
         // Uploads are not encrypted.
-        hasAttach: !composer.screen.encrypted && !composer.screen.recordingVoice
-        attachBusy: composer.screen.uploading
+        hasAttach: !composer.screen.encrypted && !composer.screen.uploads.recordingVoice
+        attachBusy: composer.screen.uploads.uploading
         // GIFs and stickers would reach the server in the clear.
-        hasStickers: !composer.screen.encrypted && composer.state.editId === "" && !composer.screen.recordingVoice
+        hasStickers: !composer.screen.encrypted && composer.state.editId === "" && !composer.screen.uploads.recordingVoice
         stickersOpen: composer.trayOpen
-        micButton: composer.screen.encrypted || composerBar.locked || composer.screen.uploading ? null
+        micButton: composer.screen.encrypted || composerBar.locked || composer.screen.uploads.uploading ? null
                  : composer.recorder.videoMode ? videoNoteButton : voiceButton
         recorderView: composerBar.locked ? voiceRow : null
         counter: composer.state.sizeNearLimit(composerBar.text) > 0
@@ -186,8 +186,8 @@ Column {
         VoiceRecordButton {
             id: voiceButton
             hold: composer.hold
-            elapsed: composer.screen.voiceElapsed
-            levels: composer.screen.voiceLevels
+            elapsed: composer.screen.uploads.voiceElapsed
+            levels: composer.screen.uploads.voiceLevels
             stripWidth: composerBar.width - 16
             canSwitch: composer.recorder.offered
             onSwitchMode: composer.recorder.toggleMode()
@@ -203,14 +203,14 @@ Column {
                     objectName: "chat-voice-cancel"
                     icon: TarnIcons.close
                     tooltip: Texts.t("app.chat_x.voice_cancel")
-                    onClicked: composer.screen.cancelVoice()
+                    onClicked: composer.screen.uploads.cancelVoice()
                 }
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 14; height: 14; radius: 7
                     color: TarnTokens.danger
                     SequentialAnimation on opacity {
-                        running: composer.screen.recordingVoice && !TarnTheme.reduceMotion
+                        running: composer.screen.uploads.recordingVoice && !TarnTheme.reduceMotion
                         loops: Animation.Infinite
                         NumberAnimation { from: 1; to: 0.35; duration: 450 }
                         NumberAnimation { from: 0.35; to: 1; duration: 450 }
@@ -219,16 +219,16 @@ Column {
                 TarnLabel {
                     objectName: "chat-voice-elapsed"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: composer.screen.voiceElapsed
+                    text: composer.screen.uploads.voiceElapsed
                 }
                 // The last 40 levels, every one as played.
                 WaveformBars {
                     objectName: "chat-voice-levels"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: composer.screen.voiceLevels.length * 5
+                    width: composer.screen.uploads.voiceLevels.length * 5
                     height: 24
                     fitted: false
-                    levels: composer.screen.voiceLevels
+                    levels: composer.screen.uploads.voiceLevels
                     played: 1
                 }
             }
@@ -238,7 +238,7 @@ Column {
                 icon: TarnIcons.check
                 filled: true
                 tooltip: Texts.t("app.chat_x.voice_send")
-                onClicked: composer.screen.sendVoice()
+                onClicked: composer.screen.uploads.sendVoice()
             }
         }
     }

@@ -37,11 +37,11 @@ Item {
     TarnAvatar {
         id: avatar
         objectName: "chat-thread-avatar"
-        visible: header.screen.title !== ""
+        visible: header.screen.heading.title !== ""
         anchors.left: backButton.right; anchors.leftMargin: 4
         anchors.verticalCenter: parent.verticalCenter
         size: 32
-        name: header.screen.title
+        name: header.screen.heading.title
     }
     TarnIconButton {
         id: detailsButton
@@ -135,7 +135,7 @@ Item {
                     width: Math.min(implicitWidth, parent.width - (badges.visible ? badges.width + 6 : 0))
                     elide: Text.ElideRight
                     textStyle: "headline"
-                    text: header.screen.title !== "" ? header.screen.title : Texts.t("app.chat.title")
+                    text: header.screen.heading.title !== "" ? header.screen.heading.title : Texts.t("app.chat.title")
                 }
                 // The room's marks after its title, once it is known; a narrow header keeps
                 // the title readable first.
@@ -143,7 +143,7 @@ Item {
                     id: badges
                     readonly property int marks: (header.roomMarks.announcement ? 1 : 0) + (header.roomMarks.quiet ? 1 : 0) + (header.roomMarks.muted ? 1 : 0)
                                                  + (header.screen.encrypted ? 1 : 0)
-                    visible: header.screen.title !== "" && titleColumn.width - badges.marks * 26 >= Math.min(titleLabel.implicitWidth, 64)
+                    visible: header.screen.heading.title !== "" && titleColumn.width - badges.marks * 26 >= Math.min(titleLabel.implicitWidth, 64)
                     anchors.verticalCenter: titleLabel.verticalCenter
                     spacing: 4
                     TarnIcon {
@@ -190,9 +190,9 @@ Item {
                 elide: Text.ElideRight
                 textStyle: "caption"
                 // Someone typing stands out from the room's usual line.
-                color: header.screen.typingKey !== "" ? TarnTokens.accent : TarnTokens.textSecondary
-                text: header.screen.typingKey !== "" ? Texts.t(header.screen.typingKey, { names: header.screen.typingNames })
-                      : header.screen.subtitleKey !== "" ? Texts.t(header.screen.subtitleKey, header.screen.subtitleArgs) : header.screen.subtitle
+                color: header.screen.heading.typingKey !== "" ? TarnTokens.accent : TarnTokens.textSecondary
+                text: header.screen.heading.typingKey !== "" ? Texts.t(header.screen.heading.typingKey, { names: header.screen.heading.typingNames })
+                      : header.screen.heading.subtitleKey !== "" ? Texts.t(header.screen.heading.subtitleKey, header.screen.heading.subtitleArgs) : header.screen.heading.subtitle
             }
         }
     }

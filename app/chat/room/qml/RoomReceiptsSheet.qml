@@ -26,7 +26,7 @@ B.Popup {
         spacing: 4
         TarnLabel { textStyle: "headline"; text: Texts.t("app.chat_extras.info_title"); bottomPadding: 8 }
         Repeater {
-            model: receiptsPopup.screen ? receiptsPopup.screen.receipts : null
+            model: receiptsPopup.screen ? receiptsPopup.screen.actions.receipts : null
             delegate: TarnListTile {
                 required property string userId
                 required property string receiptName

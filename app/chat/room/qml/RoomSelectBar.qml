@@ -47,7 +47,7 @@ Column {
                 onClicked: {
                     const id = selectBar.screen.selection.inOrder()[0]
                     selectBar.screen.selection.close()
-                    selectBar.screen.toggleReaction(id, modelData)
+                    selectBar.screen.actions.toggleReaction(id, modelData)
                 }
             }
         }

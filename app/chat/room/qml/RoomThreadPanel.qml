@@ -16,10 +16,10 @@ Rectangle {
     // A reply that could not be sent goes back into the field.
     function takeBack(text) { threadComposer.text = text }
     function send() {
-        if (threadPanel.screen.sendInThread(threadComposer.text)) threadComposer.text = ""
+        if (threadPanel.screen.shownThread.send(threadComposer.text)) threadComposer.text = ""
     }
     objectName: "chat-thread-panel"
-    visible: threadPanel.screen.threadId !== ""
+    visible: threadPanel.screen.shownThread.rootId !== ""
     color: TarnTokens.background
     Rectangle { width: 1; height: parent.height; color: TarnTokens.border }
     Item {
@@ -29,12 +29,12 @@ Rectangle {
         TarnButton {
             id: threadFollow
             objectName: "chat-thread-follow"
-            visible: threadPanel.screen.threadLoaded
+            visible: threadPanel.screen.shownThread.loaded
             anchors.right: threadSummarise.visible ? threadSummarise.left : threadClose.left
             anchors.rightMargin: 4; anchors.verticalCenter: parent.verticalCenter
             variant: "ghost"; size: "small"
-            label: Texts.t(threadPanel.screen.threadFollowing ? "app.chat_collab.thread_unfollow" : "app.chat_collab.thread_follow")
-            onClicked: threadPanel.screen.toggleThreadFollow()
+            label: Texts.t(threadPanel.screen.shownThread.following ? "app.chat_collab.thread_unfollow" : "app.chat_collab.thread_follow")
+            onClicked: threadPanel.screen.shownThread.toggleFollow()
         }
         // The thread's AI summary, once it has a reply.
         TarnIconButton {
@@ -52,7 +52,7 @@ Rectangle {
             anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.close
             tooltip: Texts.t("app.chat.cancel")
-            onClicked: threadPanel.screen.closeThread()
+            onClicked: threadPanel.screen.shownThread.close()
         }
     }
     ListView {
@@ -60,12 +60,12 @@ Rectangle {
         objectName: "chat-thread-list"
         anchors { top: threadHead.bottom; left: parent.left; right: parent.right; bottom: threadComposer.top }
         clip: true
-        model: threadPanel.screen.threadRows
+        model: threadPanel.screen.shownThread.rows
         delegate: ChatMessageRow {
             groupLike: true
             rev: threadPanel.rev
             onActions: (id) => threadPanel.actionsAsked(id)
-            onReactionTapped: (id, emoji) => threadPanel.screen.toggleReaction(id, emoji)
+            onReactionTapped: (id, emoji) => threadPanel.screen.actions.toggleReaction(id, emoji)
         }
     }
     ComposerBar {
@@ -88,11 +88,11 @@ Rectangle {
         TarnSwitchRow {
             id: threadAlso
             objectName: "chat-thread-also"
-            visible: threadPanel.screen.threadAlsoOffered
+            visible: threadPanel.screen.shownThread.alsoOffered
             width: parent.width
             title: Texts.t("app.chat_collab.thread_also_in_room")
-            value: threadPanel.screen.threadAlsoInRoom
-            onChanged: (value) => threadPanel.screen.threadAlsoInRoom = value
+            value: threadPanel.screen.shownThread.alsoInRoom
+            onChanged: (value) => threadPanel.screen.shownThread.alsoInRoom = value
         }
     }
 }

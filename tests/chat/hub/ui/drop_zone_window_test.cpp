@@ -90,7 +90,7 @@ TEST_F(DropZoneWindow, FilesDraggedOntoARoomOutlineItAndOnlyReadableOnesAreSent)
   dropHere(mixed);
   ASSERT_TRUE(gone(QStringLiteral("chat-drop-zone-outline")));
   EXPECT_EQ(handedOver(), 1);
-  ASSERT_TRUE(waitUntil([&] { return uploads() == 1 && !screen->uploading(); }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil([&] { return uploads() == 1 && !screen->uploads()->uploading(); }, std::chrono::seconds(15)));
   screenshots(QStringLiteral("sent"));
 
   // A drop of nothing readable hands nothing over and sends nothing.
@@ -99,7 +99,7 @@ TEST_F(DropZoneWindow, FilesDraggedOntoARoomOutlineItAndOnlyReadableOnesAreSent)
   dragIn(unreadable);
   dropHere(unreadable);
   EXPECT_EQ(handedOver(), 1);
-  EXPECT_FALSE(screen->uploading());
+  EXPECT_FALSE(screen->uploads()->uploading());
   EXPECT_EQ(uploads(), 1);
 
   // The keyboard's road to the same upload is the composer's attach control.
