@@ -723,9 +723,18 @@ TEST_F(RecentsWindow, TheCallsListPullsToRefreshAlsoWithoutRows) {
     QQuickItem* pull = item("history-refresh");
     return pull && pull->property("refreshing").toBool();
   };
+  // The indicator shows while the list is pulled and while it reads; a quick read hides it
+  // again at once, so each time it shows is noted.
+  QQuickItem* pull = item("history-refresh");
+  ASSERT_NE(pull, nullptr);
+  auto* indicator = pull->findChild<QQuickItem*>(QStringLiteral("tarn-refresh-indicator"));
+  ASSERT_NE(indicator, nullptr);
+  bool indicatorShown = false;
+  QObject::connect(indicator, &QQuickItem::visibleChanged, indicator,
+                   [&] { indicatorShown = indicatorShown || indicator->isVisible(); });
   int before = reads(u"/api/v1/me/calls");
   ASSERT_NO_FATAL_FAILURE(dragDown(QStringLiteral("calls-list"), 40, 16));
-  ASSERT_TRUE(shown("tarn-refresh-indicator"));
+  ASSERT_TRUE(waitUntil([&] { return indicatorShown; }));
   ASSERT_TRUE(tarn::test::waitFor(QStringLiteral("the pull's read of the calls"),
                                   [&] { return reads(u"/api/v1/me/calls") > before; }));
   ASSERT_TRUE(waitUntil([&] { return !refreshing(); }));
