@@ -80,13 +80,8 @@ QCoro::Task<void> SipCallVideo::cameraChange(bool on) {
   if (on == call_.info_.video) co_return;
   auto camera = call_.media_->video().setCamera(on);
   co_await std::move(camera);
-  auto idle = call_.waitRenegotiationIdle();
-  co_await std::move(idle);
-  bool ok = false;
-  if (!call_.closed_) {
-    auto renegotiation = call_.renegotiate(call_.info_.held, false);
-    ok = co_await std::move(renegotiation);
-  }
+  auto offer = offerChange();
+  const bool ok = co_await std::move(offer);
   if (call_.closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("call ended"));
   if (!ok) {
     QCoro::Task<bool> undoing = stepRan([&] { return call_.media_->video().setCamera(!on); },
@@ -96,9 +91,21 @@ QCoro::Task<void> SipCallVideo::cameraChange(bool on) {
   }
   call_.change(changeOf([&](CallInfoChange& c) {
     c.video = on;
-    c.remoteVideo = sip::sendsVideo(call_.remoteSdp_);
-    c.remoteScreenSharing = sip::hasSlidesVideo(call_.remoteSdp_);
+    noteRemoteVideo(c);
   }));
+}
+
+QCoro::Task<bool> SipCallVideo::offerChange() {
+  auto idle = call_.waitRenegotiationIdle();
+  co_await std::move(idle);
+  if (call_.closed_) co_return false;
+  auto renegotiation = call_.renegotiate(call_.info_.held, false);
+  co_return co_await std::move(renegotiation);
+}
+
+void SipCallVideo::noteRemoteVideo(CallInfoChange& c) const {
+  c.remoteVideo = sip::sendsVideo(call_.remoteSdp_);
+  c.remoteScreenSharing = sip::hasSlidesVideo(call_.remoteSdp_);
 }
 
 QCoro::Task<void> SipCallVideo::shareScreen(bool on, std::optional<QString> sourceId) {
@@ -116,19 +123,13 @@ QCoro::Task<void> SipCallVideo::shareChange(bool on, std::optional<QString> sour
   auto self = call_.shared_from_this();
   auto sharing = call_.media_->video().setScreenShare(on, sourceId);
   co_await std::move(sharing);
-  auto idle = call_.waitRenegotiationIdle();
-  co_await std::move(idle);
-  bool ok = false;
-  if (!call_.closed_) {
-    auto renegotiation = call_.renegotiate(call_.info_.held, false);
-    ok = co_await std::move(renegotiation);
-  }
-  if (!call_.closed_ && ok) {
+  auto offer = offerChange();
+  const bool ok = co_await std::move(offer);
+  if (ok && !call_.closed_) {
     call_.change(changeOf([&](CallInfoChange& c) {
       c.screenSharing = on;
       c.video = call_.media_->videoRoster().localStream.has_value();
-      c.remoteVideo = sip::sendsVideo(call_.remoteSdp_);
-      c.remoteScreenSharing = sip::hasSlidesVideo(call_.remoteSdp_);
+      noteRemoteVideo(c);
     }));
     co_return;
   }

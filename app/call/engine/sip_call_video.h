@@ -18,6 +18,7 @@
 namespace tarn::call {
 
 class SipCall;
+struct CallInfoChange;
 
 class SipCallVideo {
  public:
@@ -32,6 +33,10 @@ class SipCallVideo {
   QCoro::Task<void> serialMediaOp(QString key, std::function<QCoro::Task<void>()> change);
   QCoro::Task<void> cameraChange(bool on);
   QCoro::Task<void> shareChange(bool on, std::optional<QString> sourceId);
+  // Waits for a running re-INVITE, then offers the local media as they now stand: false when the
+  // peer refused or the call ended meanwhile.
+  QCoro::Task<bool> offerChange();
+  void noteRemoteVideo(CallInfoChange& c) const;
 
   SipCall& call_;
   std::optional<platform::Promise<void>> mediaOp_;

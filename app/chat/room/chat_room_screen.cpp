@@ -22,7 +22,6 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
-#include "app/platform/models/first_of_each_key.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -46,6 +45,8 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
       heading_(new RoomHeading(*this)),
       uploads_(new RoomUploads(*this)),
       actions_(new RoomMessageActions(*this)),
+      pictures_(*this),
+      keyChanges_(*this),
       rows_(newRoomRowModel()) {
   rowMemo_.shown = [this](const QString& key) -> const RoomRow* {
     const int row = rows_->indexOf(key);
@@ -147,10 +148,7 @@ void ChatRoomScreen::end() {
   heading_->end();
   banners_->end();
   roomList_.cancel();
-  roomKeys_.cancel();
-  keyChangesAsked_ = false;
-  keyChanges_.clear();
-  holdsGroup_.reset();
+  keyChanges_.end();
   shownThread_->end();
   composer_->end();
   selection_->end();
@@ -276,66 +274,19 @@ void ChatRoomScreen::rebuild() {
   in.highlightId = highlightId_;
   in.today = core::nowFor(*this).date();
   in.heard = QSet<QString>(heard_.cbegin(), heard_.cend());
-  // What the shown rows were built with, before the loops below ask for the new rows' pictures.
-  const QHash<QString, QString> previewsBefore = previews_;
-  // Pictures are fetched once each, when their row is first built. The loops read the list
-  // through a const view: a plain one would copy all of a long room's messages.
-  for (const ChatMessage& m : std::as_const(in.messages)) {
-    if (!m.attachment || m.isDeleted() || previews_.contains(m.attachment->id)) continue;
-    const bool picture = m.attachment->mediaKind.value_or(QString()) == u"image" ||
-                         m.attachment->contentType.startsWith(u"image/") || m.attachment->hasThumbnail.value_or(false);
-    if (!picture || isLocalId(m.id)) continue;
-    previews_.insert(m.attachment->id, QString());
-    platform::detach(fetchPreview(*m.attachment), QStringLiteral("chat picture"));
-  }
-  // Card pictures, link-preview images and GIFs likewise, once each while the screen lives.
+  // What the shown rows were built with, before the new rows' pictures are asked for.
+  const QHash<QString, QString> previewsBefore = pictures_.urls();
   in.gifHosts = gifPictureHosts(container().read(gifApiBaseProvider));
-  for (const ChatMessage& m : std::as_const(in.messages)) {
-    if (m.isDeleted()) continue;
-    if (m.card && !m.card->contact) {
-      for (const QString& id : cardPreviewIds(*m.card)) {
-        if (previews_.contains(id)) continue;
-        previews_.insert(id, QString());
-        ChatAttachment picture;  // a card's picture: fetched whole
-        picture.id = id;
-        picture.mediaKind = QStringLiteral("image");
-        platform::detach(fetchPreview(picture), QStringLiteral("chat card picture"));
-      }
-    }
-    if (m.gif && m.gif->provider == u"velk") {
-      const QString key = stickerImageKey(m.gif->id);
-      if (!previews_.contains(key)) {
-        previews_.insert(key, QString());
-        platform::detach(fetchStickerImage(m.gif->id), QStringLiteral("chat sticker picture"));
-      }
-    } else if (m.gif) {
-      for (const std::optional<QString>& url :
-           {gifPictureUrl(m.gif->url, in.gifHosts),
-            m.gif->stillUrl ? gifPictureUrl(*m.gif->stillUrl, in.gifHosts) : std::nullopt}) {
-        if (!url || previews_.contains(gifImageKey(*url))) continue;
-        previews_.insert(gifImageKey(*url), QString());
-        platform::detach(fetchGif(*url), QStringLiteral("chat GIF picture"));
-      }
-    }
-    if (m.linkPreview && m.linkPreview->hasImage) {
-      const QString key = QStringLiteral("lp:") + m.linkPreview->id;
-      if (previews_.contains(key)) continue;
-      previews_.insert(key, QString());
-      platform::detach(fetchLinkPreviewImage(m.linkPreview->id), QStringLiteral("chat preview image"));
-    }
-  }
-  in.previews = previews_;
+  pictures_.askFor(in.messages, in.gifHosts);
+  in.previews = pictures_.urls();
   in.stamps = &stamps_;
   const ChatRoomState* loaded = state_.get();  // read only while the rows are built, below
   in.revision = [loaded](const QString& id) { return loaded->revisionOf(id); };
   in.memo = &rowMemo_;
   in.e2e = state_->e2eEnabled() == true;
   in.hasOlder = state_->hasOlder();
-  if (in.e2e && !keyChangesAsked_) {
-    keyChangesAsked_ = true;
-    platform::detach(readKeyChanges(roomId_), QStringLiteral("chat room key changes"));
-  }
-  in.keyChanges = keyChanges_;
+  if (in.e2e) keyChanges_.follow(roomId_);
+  in.keyChanges = keyChanges_.changes();
   shownThread_->addUnlisted(in.messages);
   in.roomTimeline = true;
   // Rows whose bubble reads the clock (polls, calls) follow it on every build.
@@ -395,13 +346,7 @@ void ChatRoomScreen::rebuild() {
     qWarning().noquote() << "[chat room] rows not shown:" << e.what();
   }
   // Without messages the changes have nothing to stand between: listed on their own.
-  QList<KeyChangeNotice> emptyNotices;
-  if (in.e2e && rows_->size() == 0 && !in.hasOlder && state_->loaded()) {
-    const QList<E2eChange> oldestFirst(keyChanges_.crbegin(), keyChanges_.crend());
-    emptyNotices = keyChangeNotices(oldestFirst, std::nullopt, std::nullopt, in.detail);
-  }
-  // Two changes in one millisecond share a key: the first stands for both.
-  emptyKeyNotices_->setItems(platform::firstOfEachKey(std::move(emptyNotices), &KeyChangeNotice::key));
+  keyChanges_.showAlone(in.e2e && rows_->size() == 0 && !in.hasOlder && state_->loaded(), in.detail);
   // Messages gone from the list leave the selection.
   selection_->followRoom();
   emit changed();

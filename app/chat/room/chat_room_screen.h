@@ -19,8 +19,10 @@
 #include "app/chat/room/room_calling.h"
 #include "app/chat/room/room_composer_state.h"
 #include "app/chat/room/room_heading.h"
+#include "app/chat/room/room_key_changes.h"
 #include "app/chat/room/room_mentions.h"
 #include "app/chat/room/room_message_actions.h"
+#include "app/chat/room/room_row_pictures.h"
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/room_scroll_position.h"
 #include "app/chat/room/room_selection.h"
@@ -98,10 +100,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(tarn::chat::RoomCalling* calling READ calling CONSTANT)
   // What the room does to one message: the actions its sheet offers and what they do.
   Q_PROPERTY(tarn::chat::RoomMessageActions* actions READ actions CONSTANT)
-  // An encrypted room without messages lists its key changes here, oldest first ([{key, name,
-  // textKey}]); with messages they stand between them.
   // An encrypted room without messages: its key changes, oldest first (roles noticeKey,
-  // noticeName, noticeTextKey).
+  // noticeName, noticeTextKey); with messages they stand between them.
   Q_PROPERTY(QObject* emptyKeyNotices READ emptyKeyNoticesObject CONSTANT)
 
  public:
@@ -131,8 +131,7 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomUploads* uploads() const { return uploads_; }
   RoomVoicePlayback* playback() const { return playback_; }
   RoomBanners* banners() const { return banners_; }
-  QObject* emptyKeyNoticesObject() { return emptyKeyNotices_.get(); }
-  const platform::KeyedListModel<KeyChangeNotice>& emptyKeyNotices() const { return *emptyKeyNotices_; }
+  QObject* emptyKeyNoticesObject() { return keyChanges_.emptyNotices(); }
   const std::shared_ptr<ChatRoomState>& room() const { return state_; }
   const QStringList& heard() const { return heard_; }
   // A voice message was played: its row shows it heard, here and in later openings.
@@ -189,7 +188,7 @@ class ChatRoomScreen : public platform::ViewModel {
   void setShowing(bool on);
   // Whether this device holds the encrypted room's group: none until the device's session
   // answered for the room (asked once per opening, again when keys for it arrive).
-  std::optional<bool> holdsGroup() const { return holdsGroup_; }
+  std::optional<bool> holdsGroup() const { return keyChanges_.holdsGroup(); }
   RoomCalling* calling() const { return calling_; }
   RoomSelection* selection() const { return selection_; }
   // How long after its send a message may be deleted for everyone, as the company rules it.
@@ -211,13 +210,6 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> loadChatDeleteWindow();
   QCoro::Task<void> runJump(QString id, bool thread = false);
   QCoro::Task<void> loadHeard();
-  QCoro::Task<void> fetchPreview(ChatAttachment attachment);
-  // The room's key changes from this device's encryption session, read once its group is
-  // refreshed and again whenever its keys change.
-  QCoro::Task<void> readKeyChanges(QString roomId);
-  QCoro::Task<void> fetchLinkPreviewImage(QString previewId);
-  QCoro::Task<void> fetchGif(QString url);
-  QCoro::Task<void> fetchStickerImage(QString stickerId);
 
   RoomComposerState* composer_;
   RoomMentions* mentions_;
@@ -230,19 +222,10 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomHeading* heading_;
   RoomUploads* uploads_;
   RoomMessageActions* actions_;
+  RoomRowPictures pictures_;
+  RoomKeyChanges keyChanges_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
   platform::Subscription roomList_;
-  platform::Subscription roomKeys_;
-  bool keyChangesAsked_ = false;
-  QList<E2eChange> keyChanges_;  // newest first
-  std::optional<bool> holdsGroup_;
-  std::unique_ptr<platform::KeyedListModel<KeyChangeNotice>> emptyKeyNotices_ =
-      std::make_unique<platform::KeyedListModel<KeyChangeNotice>>(
-          [](const KeyChangeNotice& n) { return n.key; },
-          std::vector<platform::ListRole<KeyChangeNotice>>{
-              platform::listRole("noticeKey", &KeyChangeNotice::key),
-              platform::listRole("noticeName", &KeyChangeNotice::name),
-              {"noticeTextKey", [](const KeyChangeNotice& n) { return QVariant(keyChangeNoticeTextKey(n)); }}});
   // The ids whose rows enter animated (takeArrival); the newest seq the shown rows had (-1 before
   // the first rows), and the pending sends already seen, whose server copies keep their rows.
   QSet<QString> appear_;
@@ -293,8 +276,6 @@ class ChatRoomScreen : public platform::ViewModel {
   };
   std::optional<RowsBasis> rowsBasis_;
   QStringList heard_;
-  // attachment id (or "lp:" + preview id) -> data URL; "" while it loads, "failed"
-  QHash<QString, QString> previews_;
   bool rebuildQueued_ = false;
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over
   std::optional<ChatError> actionError_;
