@@ -3,7 +3,7 @@
 #include "app/chat/hub/colleagues_except_me.h"
 #include "app/chat/public/chat_guards.h"
 #include "app/chat/public/chat_rooms_service.h"
-#include "app/chat/service/chat_api.h"
+#include "app/chat/service/chat_room_setup_api.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/search_text.h"
 #include "app/platform/async/detach.h"
@@ -273,7 +273,7 @@ QCoro::Task<void> NewConversationState::run(CreateRoomRequest request) {
     if (request.kind == u"group" && !photo_.isEmpty()) {
       QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
         const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-        QCoro::Task<void> upload = api->group<ChatApi>().uploadRoomAvatar(room.id, photo_);
+        QCoro::Task<void> upload = api->group<ChatRoomSetupApi>().uploadRoomAvatar(room.id, photo_);
         co_await std::move(upload);
       });
       const platform::Outcome<void> ran = co_await std::move(attempt);

@@ -2,7 +2,7 @@
 
 #include "app/chat/hub/room_details_api.h"
 #include "app/chat/hub/room_details_state.h"
-#include "app/chat/service/chat_api.h"
+#include "app/chat/service/chat_room_setup_api.h"
 
 #include <QtCore/QFile>
 
@@ -41,7 +41,7 @@ void RoomAvatar::remove() {
   std::shared_ptr<core::ApiClient> api = page_.api();
   const QString id = page_.roomId();
   page_.run(QStringLiteral("avatar"), [api, id]() -> QCoro::Task<void> {
-    QCoro::Task<void> c = api->group<ChatApi>().deleteRoomAvatar(id);
+    QCoro::Task<void> c = api->group<ChatRoomSetupApi>().deleteRoomAvatar(id);
     co_await std::move(c);
   });
 }

@@ -7,6 +7,7 @@
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/public/chat_guards.h"
 #include "app/chat/service/chat_api.h"
+#include "app/chat/service/chat_room_setup_api.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
@@ -233,7 +234,7 @@ void RoomDetailsState::choosePost(const QString& choice) {
   std::shared_ptr<core::ApiClient> api = this->api();
   const QString id = roomId_;
   run(QStringLiteral("type"), [api, id, type]() -> QCoro::Task<void> {
-    QCoro::Task<ChatRoomSummary> c = api->group<ChatApi>().setRoomType(id, type);
+    QCoro::Task<ChatRoomSummary> c = api->group<ChatRoomSetupApi>().setRoomType(id, type);
     (void)co_await std::move(c);
   });
 }

@@ -3,7 +3,7 @@
 #include "app/chat/hub/room_details_api.h"
 #include "app/chat/hub/room_details_state.h"
 #include "app/chat/public/chat_guards.h"
-#include "app/chat/service/chat_api.h"
+#include "app/chat/service/chat_room_setup_api.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
@@ -60,7 +60,7 @@ void RoomJoinRequests::decide(const QString& userId, bool approve) {
   std::shared_ptr<bool> alive = page_.alive();
   RoomJoinRequests* self = this;
   page_.run(QStringLiteral("req-") + userId, [api, id, userId, approve, alive, self]() -> QCoro::Task<void> {
-    QCoro::Task<void> c = api->group<ChatApi>().decideJoinRequest(id, userId, approve);
+    QCoro::Task<void> c = api->group<ChatRoomSetupApi>().decideJoinRequest(id, userId, approve);
     co_await std::move(c);
     if (*alive) self->load();
   });

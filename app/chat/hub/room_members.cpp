@@ -2,7 +2,7 @@
 
 #include "app/chat/hub/room_details_api.h"
 #include "app/chat/hub/room_details_state.h"
-#include "app/chat/service/chat_api.h"
+#include "app/chat/service/chat_room_setup_api.h"
 
 namespace tarn::chat::hub {
 
@@ -73,7 +73,7 @@ void RoomMembers::remove(const QString& userId) {
   std::shared_ptr<core::ApiClient> api = page_.api();
   const QString id = page_.roomId();
   page_.run(QStringLiteral("remove-") + userId, [api, id, userId]() -> QCoro::Task<void> {
-    QCoro::Task<void> c = api->group<ChatApi>().removeMember(id, userId);
+    QCoro::Task<void> c = api->group<ChatRoomSetupApi>().removeMember(id, userId);
     co_await std::move(c);
   });
 }
@@ -86,7 +86,7 @@ void RoomMembers::add(const QStringList& userIds) {
   page_.run(
       QStringLiteral("invite"),
       [api, id, ids]() -> QCoro::Task<void> {
-        QCoro::Task<ChatRoomDetail> c = api->group<ChatApi>().addMembers(id, ids);
+        QCoro::Task<ChatRoomDetail> c = api->group<ChatRoomSetupApi>().addMembers(id, ids);
         (void)co_await std::move(c);
       },
       QStringLiteral("app.chat_x.invited"));

@@ -9,7 +9,7 @@
 #include "app/chat/public/room_screen_part.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/room_extras_api.h"
-#include "app/chat/service/chat_api.h"
+#include "app/chat/service/chat_room_setup_api.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/colleague_directory.h"
@@ -296,7 +296,7 @@ void RoomMenuState::removeMember(const QString& userId) {
   if (!s || !s->room() || !isOwner() || userId.isEmpty() || userId == s->myUserId() || !memberIds().contains(userId))
     return;
   const std::shared_ptr<core::ApiClient> client = container().read(core::apiClientProvider);
-  ChatApi* api = &client->group<ChatApi>();
+  ChatRoomSetupApi* api = &client->group<ChatRoomSetupApi>();
   const QString roomId = s->room()->roomId();
   platform::detach(runRoomChange([client, api, roomId, userId] {
                      return guardChatCall<void>([api, roomId, userId] { return api->removeMember(roomId, userId); });

@@ -8,26 +8,9 @@
 
 namespace tarn::chat {
 
+using namespace rest;
+
 namespace {
-
-QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
-QJsonValue orNull(const std::optional<bool>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
-QJsonValue orNull(const std::optional<QJsonObject>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
-QJsonValue orNull(const std::optional<QList<QString>>& v) {
-  if (!v) return QJsonValue(QJsonValue::Null);
-  QJsonArray a;
-  for (const QString& s : *v) a.append(s);
-  return a;
-}
-std::optional<QString> number(const std::optional<qint64>& v) {
-  return v ? std::optional<QString>(QString::number(*v)) : std::nullopt;
-}
-
-core::ApiPath roomPath(const QString& roomId) { return core::ApiPath(QStringLiteral("chat/rooms")).id(roomId); }
-core::ApiPath messagePath(const QString& roomId, const QString& messageId) {
-  return roomPath(roomId).seg(QStringLiteral("messages")).id(messageId);
-}
-const core::OptionalPairs kAnyVersion{{QStringLiteral("If-Match"), QStringLiteral("*")}};
 
 // The sends write absent fields as nulls, which the server refuses: whoever links this group
 // (the app takes it whole) has chat's rewrite on its account clients before the first one is made.
@@ -54,14 +37,6 @@ QJsonObject SendMessageRequest::toJson() const {
 
 QJsonObject EditMessageRequest::toJson() const {
   return {{QStringLiteral("body"), orNull(body)}, {QStringLiteral("mention_ids"), orNull(mentionIds)}};
-}
-
-QCoro::Task<QJsonObject> ChatApi::call(QString method, core::ApiPath path, core::OptionalPairs query,
-                                       platform::RequestBody body, core::OptionalPairs headers) const {
-  platform::RequestOptions request = compose(method, path, query, std::move(body), headers);
-  QCoro::Task<platform::Response> sending = send(std::move(request));
-  const platform::Response reply = co_await std::move(sending);
-  co_return objectOf(reply);
 }
 
 QCoro::Task<ChatRoomPage> ChatApi::listRooms(std::optional<QString> cursor, std::optional<QString> sort,
@@ -114,29 +89,6 @@ QCoro::Task<ChatMessage> ChatApi::sendMessage(QString roomId, SendMessageRequest
       call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("messages")), {}, std::move(body));
   const QJsonObject reply = co_await std::move(calling);
   co_return ChatMessage::fromJson(reply);
-}
-
-QCoro::Task<ChatMessage> ChatApi::startLiveLocation(QString roomId, QJsonObject body) const {
-  QCoro::Task<QJsonObject> calling = call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("live-location")),
-                                          {}, platform::RequestBody(body));
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ChatMessage::fromJson(reply);
-}
-
-QCoro::Task<LiveLocationShare> ChatApi::sendLivePosition(QString sessionId, QJsonObject body) const {
-  QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("POST"),
-           core::ApiPath(QStringLiteral("chat/live-location")).id(sessionId).seg(QStringLiteral("position")), {},
-           platform::RequestBody(body));
-  const QJsonObject reply = co_await std::move(calling);
-  co_return LiveLocationShare::fromJson(reply);
-}
-
-QCoro::Task<LiveLocationShare> ChatApi::stopLiveLocation(QString sessionId) const {
-  QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("chat/live-location")).id(sessionId));
-  const QJsonObject reply = co_await std::move(calling);
-  co_return LiveLocationShare::fromJson(reply);
 }
 
 QCoro::Task<ChatMessage> ChatApi::editMessage(QString roomId, QString messageId, EditMessageRequest request,
@@ -206,13 +158,6 @@ QCoro::Task<QByteArray> ChatApi::downloadAttachment(QString attachmentId,
   co_return reply.bytes;
 }
 
-QCoro::Task<void> ChatApi::callIgnoringReply(QString method, core::ApiPath path, core::OptionalPairs query,
-                                             platform::RequestBody body, core::OptionalPairs headers) const {
-  platform::RequestOptions request = compose(method, path, query, std::move(body), headers);
-  QCoro::Task<platform::Response> sending = send(std::move(request));
-  (void)co_await std::move(sending);
-}
-
 QCoro::Task<ReactionsReply> ChatApi::addReaction(QString roomId, QString messageId, QString emoji) const {
   platform::RequestBody body(QJsonObject{{QStringLiteral("emoji"), emoji}});
   QCoro::Task<QJsonObject> calling = call(
@@ -243,14 +188,14 @@ QCoro::Task<ReactorsPage> ChatApi::reactors(QString roomId, QString messageId, Q
 
 QCoro::Task<StarState> ChatApi::putStar(QString roomId, QString messageId) const {
   QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("PUT"), messagePath(roomId, messageId).seg(QStringLiteral("star")), {}, {}, kAnyVersion);
+      call(QStringLiteral("PUT"), messagePath(roomId, messageId).seg(QStringLiteral("star")), {}, {}, anyVersion());
   const QJsonObject reply = co_await std::move(calling);
   co_return StarState::fromJson(reply);
 }
 
 QCoro::Task<StarState> ChatApi::deleteStar(QString roomId, QString messageId) const {
   QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("DELETE"), messagePath(roomId, messageId).seg(QStringLiteral("star")), {}, {}, kAnyVersion);
+      call(QStringLiteral("DELETE"), messagePath(roomId, messageId).seg(QStringLiteral("star")), {}, {}, anyVersion());
   const QJsonObject reply = co_await std::move(calling);
   co_return StarState::fromJson(reply);
 }
@@ -273,7 +218,7 @@ QCoro::Task<ChatRoomSummary> ChatApi::setLegacyPin(QString roomId, std::optional
   if (messageId) body = platform::RequestBody(QJsonObject{{QStringLiteral("message_id"), *messageId}});
   QCoro::Task<QJsonObject> calling =
       call(messageId ? QStringLiteral("PUT") : QStringLiteral("DELETE"), roomPath(roomId).seg(QStringLiteral("pin")),
-           {}, std::move(body), kAnyVersion);
+           {}, std::move(body), anyVersion());
   const QJsonObject reply = co_await std::move(calling);
   co_return ChatRoomSummary::fromJson(reply);
 }
@@ -321,52 +266,6 @@ QCoro::Task<ClearMark> ChatApi::clearRoom(QString roomId, ClearChatRequest reque
   co_return ClearMark::fromJson(reply);
 }
 
-QCoro::Task<void> ChatApi::removeMember(QString roomId, QString userId) const {
-  QCoro::Task<void> calling =
-      callIgnoringReply(QStringLiteral("DELETE"), roomPath(roomId).seg(QStringLiteral("members")).id(userId));
-  co_await std::move(calling);
-}
-
-QCoro::Task<ChatMessage> ChatApi::createPoll(QString roomId, PollCreateRequest request) const {
-  platform::RequestBody body(request.toJson());
-  QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("polls")), {}, std::move(body));
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ChatMessage::fromJson(reply);
-}
-
-QCoro::Task<ChatPoll> ChatApi::votePoll(QString roomId, QString pollId, QList<qint64> options) const {
-  platform::RequestBody body(PollVoteRequest{options}.toJson());
-  QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("polls")).id(pollId).seg(QStringLiteral("vote")),
-           {}, std::move(body), kAnyVersion);
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ChatPoll::fromJson(reply);
-}
-
-QCoro::Task<ChatPoll> ChatApi::closePoll(QString roomId, QString pollId) const {
-  QCoro::Task<QJsonObject> calling = call(
-      QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("polls")).id(pollId).seg(QStringLiteral("close")));
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ChatPoll::fromJson(reply);
-}
-
-QCoro::Task<ChatTask> ChatApi::createTask(QString roomId, QString messageId, TaskCreateRequest request) const {
-  platform::RequestBody body(request.toJson());
-  QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("POST"), messagePath(roomId, messageId).seg(QStringLiteral("tasks")), {}, std::move(body));
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ChatTask::fromJson(reply);
-}
-
-QCoro::Task<Reminder> ChatApi::remindMessage(QString roomId, QString messageId, ReminderRequest request) const {
-  platform::RequestBody body(request.toJson());
-  QCoro::Task<QJsonObject> calling = call(
-      QStringLiteral("POST"), messagePath(roomId, messageId).seg(QStringLiteral("reminders")), {}, std::move(body));
-  const QJsonObject reply = co_await std::move(calling);
-  co_return Reminder::fromJson(reply);
-}
-
 QCoro::Task<ThreadReplies> ChatApi::getThread(QString roomId, QString rootId) const {
   QCoro::Task<QJsonObject> calling =
       call(QStringLiteral("GET"), messagePath(roomId, rootId).seg(QStringLiteral("thread")));
@@ -386,36 +285,9 @@ QCoro::Task<ChatThreadState> ChatApi::markThreadRead(QString roomId, QString roo
 QCoro::Task<ChatThreadState> ChatApi::setThreadFollow(QString roomId, QString rootId, bool follow) const {
   QCoro::Task<QJsonObject> calling = call(
       follow ? QStringLiteral("PUT") : QStringLiteral("DELETE"),
-      roomPath(roomId).seg(QStringLiteral("threads")).id(rootId).seg(QStringLiteral("follow")), {}, {}, kAnyVersion);
+      roomPath(roomId).seg(QStringLiteral("threads")).id(rootId).seg(QStringLiteral("follow")), {}, {}, anyVersion());
   const QJsonObject reply = co_await std::move(calling);
   co_return ChatThreadState::fromJson(reply);
-}
-
-QCoro::Task<DirectoryList> ChatApi::listDirectory(std::optional<QString> query, int limit) const {
-  core::OptionalPairs q{{QStringLiteral("q"), query}, {QStringLiteral("limit"), QString::number(limit)}};
-  QCoro::Task<QJsonObject> calling = call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/directory")), q);
-  const QJsonObject reply = co_await std::move(calling);
-  co_return DirectoryList::fromJson(reply);
-}
-
-QCoro::Task<ChatRoomDetail> ChatApi::joinRoom(QString roomId) const {
-  QCoro::Task<QJsonObject> calling = call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("join")));
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ChatRoomDetail::fromJson(reply);
-}
-
-QCoro::Task<void> ChatApi::requestJoin(QString roomId, std::optional<QString> note) const {
-  platform::RequestBody body(
-      QJsonObject{{QStringLiteral("note"), note ? QJsonValue(*note) : QJsonValue(QJsonValue::Null)}});
-  QCoro::Task<void> calling = callIgnoringReply(
-      QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("join-requests")), {}, std::move(body));
-  co_await std::move(calling);
-}
-
-QCoro::Task<void> ChatApi::cancelJoinRequest(QString roomId) const {
-  QCoro::Task<void> calling =
-      callIgnoringReply(QStringLiteral("DELETE"), roomPath(roomId).seg(QStringLiteral("join-requests")));
-  co_await std::move(calling);
 }
 
 QCoro::Task<ChatSearchPage> ChatApi::searchMessages(QString query, std::optional<QString> roomId, int limit,
@@ -427,89 +299,6 @@ QCoro::Task<ChatSearchPage> ChatApi::searchMessages(QString query, std::optional
   QCoro::Task<QJsonObject> calling = call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/search")), q);
   const QJsonObject reply = co_await std::move(calling);
   co_return ChatSearchPage::fromJson(reply);
-}
-
-QCoro::Task<ChatRoomDetail> ChatApi::addMembers(QString roomId, QList<QString> userIds) const {
-  platform::RequestBody body(QJsonObject{{QStringLiteral("user_ids"), orNull(std::optional<QList<QString>>(userIds))}});
-  QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("members")), {}, std::move(body));
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ChatRoomDetail::fromJson(reply);
-}
-
-QCoro::Task<ChatRoomDetail> ChatApi::updateRoom(QString roomId, RoomPatch patch) const {
-  platform::RequestBody body(patch.toJson());
-  QCoro::Task<QJsonObject> calling = call(QStringLiteral("PATCH"), roomPath(roomId), {}, std::move(body), kAnyVersion);
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ChatRoomDetail::fromJson(reply);
-}
-
-QCoro::Task<ChatRoomDetail> ChatApi::setArchived(QString roomId, bool archived) const {
-  QCoro::Task<QJsonObject> calling = call(archived ? QStringLiteral("PUT") : QStringLiteral("DELETE"),
-                                          roomPath(roomId).seg(QStringLiteral("archive")));
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ChatRoomDetail::fromJson(reply);
-}
-
-QCoro::Task<ChatRoomDetail> ChatApi::transferOwner(QString roomId, QString userId) const {
-  platform::RequestBody body(QJsonObject{{QStringLiteral("user_id"), userId}});
-  QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("owner")), {}, std::move(body));
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ChatRoomDetail::fromJson(reply);
-}
-
-QCoro::Task<void> ChatApi::decideJoinRequest(QString roomId, QString userId, bool approve) const {
-  platform::RequestBody body(QJsonObject{{QStringLiteral("approve"), approve}});
-  QCoro::Task<void> calling = callIgnoringReply(
-      QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("join-requests")).id(userId), {}, std::move(body));
-  co_await std::move(calling);
-}
-
-QCoro::Task<ChatRoomSummary> ChatApi::setMemberRole(QString roomId, QString userId, QString role) const {
-  platform::RequestBody body(QJsonObject{{QStringLiteral("role"), role}});
-  QCoro::Task<QJsonObject> calling = call(
-      QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("members")).id(userId).seg(QStringLiteral("role")), {},
-      std::move(body), kAnyVersion);
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ChatRoomSummary::fromJson(reply);
-}
-
-QCoro::Task<ChatRoomSummary> ChatApi::setRoomType(QString roomId, QString roomType) const {
-  platform::RequestBody body(QJsonObject{{QStringLiteral("room_type"), roomType}});
-  QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("type")), {}, std::move(body), kAnyVersion);
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ChatRoomSummary::fromJson(reply);
-}
-
-QCoro::Task<ChatRoomSummary> ChatApi::getRoomSettings(QString roomId) const {
-  QCoro::Task<QJsonObject> calling = call(QStringLiteral("GET"), roomPath(roomId).seg(QStringLiteral("settings")));
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ChatRoomSummary::fromJson(reply);
-}
-
-QCoro::Task<MentionPolicy> ChatApi::setMentionPolicy(QString roomId, std::optional<QString> policy,
-                                                     QString versionTag) const {
-  platform::RequestBody body(MentionPolicy{policy}.toJson());
-  core::OptionalPairs headers{{QStringLiteral("If-Match"), versionTag}};
-  QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("mention-policy")), {}, std::move(body), headers);
-  const QJsonObject reply = co_await std::move(calling);
-  co_return MentionPolicy::fromJson(reply);
-}
-
-QCoro::Task<void> ChatApi::uploadRoomAvatar(QString roomId, QByteArray bytes) const {
-  QCoro::Task<void> calling = callIgnoringReply(
-      QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("avatar")), {}, platform::RequestBody::bytes(bytes),
-      {{QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream")}});
-  co_await std::move(calling);
-}
-
-QCoro::Task<void> ChatApi::deleteRoomAvatar(QString roomId) const {
-  QCoro::Task<void> calling =
-      callIgnoringReply(QStringLiteral("DELETE"), roomPath(roomId).seg(QStringLiteral("avatar")));
-  co_await std::move(calling);
 }
 
 QCoro::Task<QStringList> ChatApi::blockedUserIds() const {
@@ -524,85 +313,12 @@ QCoro::Task<void> ChatApi::setUserBlocked(QString userId, bool blocked) const {
   co_await std::move(calling);
 }
 
-QCoro::Task<ChatRoomDetail> ChatApi::createRoom(CreateRoomRequest request) const {
-  platform::RequestBody body(request.toJson());
-  QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("POST"), core::ApiPath(QStringLiteral("chat/rooms")), {}, std::move(body));
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ChatRoomDetail::fromJson(reply);
-}
-
 QCoro::Task<ForwardReply> ChatApi::forwardMessages(ForwardRequest request) const {
   platform::RequestBody body(request.toJson());
   QCoro::Task<QJsonObject> calling =
       call(QStringLiteral("POST"), core::ApiPath(QStringLiteral("chat/forward")), {}, std::move(body));
   const QJsonObject reply = co_await std::move(calling);
   co_return ForwardReply::fromJson(reply);
-}
-
-QCoro::Task<ScheduledMessage> ChatApi::scheduleMessage(QJsonObject request) const {
-  platform::RequestBody body(request);
-  QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("POST"), core::ApiPath(QStringLiteral("chat/scheduled")), {}, std::move(body));
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ScheduledMessage::fromJson(reply);
-}
-
-namespace {
-QString versionTag(qint64 version) { return QStringLiteral("\"v%1\"").arg(version); }
-}  // namespace
-
-QCoro::Task<ChatApi::RawPage> ChatApi::listPage(QString list, std::optional<QString> cursor, int limit,
-                                                std::optional<QString> roomId) const {
-  core::OptionalPairs query{{QStringLiteral("limit"), QString::number(limit)},
-                            {QStringLiteral("room_id"), roomId},
-                            {QStringLiteral("cursor"), cursor}};
-  QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat")).seg(list), query);
-  const QJsonObject reply = co_await std::move(calling);
-  if (!reply.value(QLatin1String("items")).isArray()) throw core::DecodeError("the page has no items");
-  const QJsonValue next = reply.value(QLatin1String("next_cursor"));
-  co_return RawPage{reply.value(QLatin1String("items")).toArray(),
-                    next.isString() ? std::optional<QString>(next.toString()) : std::nullopt};
-}
-
-QCoro::Task<ScheduledMessage> ChatApi::updateScheduled(QString id, std::optional<QString> body, ChatTime sendAt,
-                                                       qint64 version) const {
-  platform::RequestBody request(
-      QJsonObject{{QStringLiteral("body"), orNull(body)}, {QStringLiteral("send_at"), sendAt.text()}});
-  core::OptionalPairs headers{{QStringLiteral("If-Match"), versionTag(version)}};
-  QCoro::Task<QJsonObject> calling = call(
-      QStringLiteral("PATCH"), core::ApiPath(QStringLiteral("chat/scheduled")).id(id), {}, std::move(request), headers);
-  const QJsonObject reply = co_await std::move(calling);
-  co_return ScheduledMessage::fromJson(reply);
-}
-
-QCoro::Task<void> ChatApi::deleteScheduled(QString id, qint64 version) const {
-  core::OptionalPairs headers{{QStringLiteral("If-Match"), versionTag(version)}};
-  QCoro::Task<void> calling = callIgnoringReply(
-      QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("chat/scheduled")).id(id), {}, {}, headers);
-  co_await std::move(calling);
-}
-
-QCoro::Task<void> ChatApi::deleteReminder(QString id) const {
-  QCoro::Task<void> calling = callIgnoringReply(
-      QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("chat/reminders")).id(id), {}, {}, kAnyVersion);
-  co_await std::move(calling);
-}
-
-QCoro::Task<QByteArray> ChatApi::roomAvatar(QString roomId) const {
-  platform::RequestOptions request = compose(QStringLiteral("GET"), roomPath(roomId).seg(QStringLiteral("avatar")));
-  request.responseType = platform::ResponseType::bytes;
-  std::optional<QByteArray> bytes;
-  try {
-    QCoro::Task<platform::Response> sending = send(std::move(request));
-    const platform::Response reply = co_await std::move(sending);
-    bytes = reply.bytes;
-  } catch (const platform::HttpException& e) {
-    // A room without a photo answers 404.
-    if (!e.response || e.response->statusCode != 404) throw;
-  }
-  co_return bytes.value_or(QByteArray());
 }
 
 QCoro::Task<QByteArray> ChatApi::archiveBytes(QString name) const {

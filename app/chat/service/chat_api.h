@@ -1,9 +1,7 @@
 #pragma once
-// ChatApi: the chat REST group of an ApiClient, one operation per endpoint under
-// /api/v1/chat. Ids go into paths as single encoded segments; query entries without a value
-// are left out; a reply record is read strictly, and a missing or unreadable reply fails with
-// that decode error (not an HTTP failure, so no guard maps it). HTTP failures pass unchanged:
-// the services' guards (chat_guards.h) turn them into the errors their callers handle.
+// ChatApi: the chat REST group for messages and the room list: reading and sending, the actions
+// on one message, the list's own marks, threads, search and forwarding. Conventions:
+// chat_rest_group.h.
 //   listRooms      GET    chat/rooms?cursor&sort&filter&limit            -> ChatRoomPage
 //   getRoom        GET    chat/rooms/{room}                               -> ChatRoomDetail
 //   listMessages   GET    chat/rooms/{room}/messages?after_seq&before_seq&limit -> ChatMessagePage
@@ -32,52 +30,19 @@
 //   setRoomListFlags PUT  rooms/{room}/prefs  RoomListFlags                 -> ChatRoom
 //   setRoomNotify  PUT    rooms/{room}/mute   RoomNotifyPrefs               (reply not read)
 //   clearRoom      POST   rooms/{room}/clear  ClearChatRequest              -> ClearMark
-//   removeMember   DELETE rooms/{room}/members/{user}                       (reply not read)
-// Polls, tasks and reminders:
-//   createPoll     POST   rooms/{room}/polls            PollCreateRequest   -> ChatMessage
-//   startLiveLocation  POST rooms/{room}/live-location  {duration_s, lat, lon, accuracy_m} -> ChatMessage
-//   sendLivePosition   POST live-location/{session}/position {lat, lon, accuracy_m} -> LiveLocationShare
-//   stopLiveLocation   DELETE live-location/{session}                           -> LiveLocationShare
-//   votePoll       PUT    rooms/{room}/polls/{poll}/vote If-Match "*" {options} -> ChatPoll
-//   closePoll      POST   rooms/{room}/polls/{poll}/close                   -> ChatPoll
-//   createTask     POST   {m}/tasks                     TaskCreateRequest   -> ChatTask
-//   remindMessage  POST   {m}/reminders                 ReminderRequest     -> Reminder
-// Rooms:
-//   createRoom     POST   chat/rooms  CreateRoomRequest (a direct room: the existing one)  -> ChatRoomDetail
 // The room screen's lookups and calls:
 //   mentionCandidates GET rooms/{room}/mention-candidates?q&limit            -> MentionCandidates
 //   getCallTargets GET    rooms/{room}/call-targets                          -> CallTargets
 //   startRoomCall  POST   rooms/{room}/calls {video}                         -> ChatCall
 //   getChatCall    GET    chat/calls/{call}                                  -> ChatCall
-// Room administration (owners and admins):
-//   addMembers     POST   rooms/{room}/members {user_ids}                   -> ChatRoomDetail
-//   updateRoom     PATCH  rooms/{room}  If-Match "*"  RoomPatch             -> ChatRoomDetail
-//   setArchived    PUT | DELETE rooms/{room}/archive                        -> ChatRoomDetail
-//   transferOwner  PUT    rooms/{room}/owner {user_id}                      -> ChatRoomDetail
-//   decideJoinRequest POST rooms/{room}/join-requests/{user} {approve}      (reply not read)
-//   setMemberRole  PUT    rooms/{room}/members/{user}/role If-Match "*" {role} -> ChatRoomSummary
-//   setRoomType    PUT    rooms/{room}/type If-Match "*" {room_type}        -> ChatRoomSummary
-//   getRoomSettings GET   rooms/{room}/settings                             -> ChatRoomSummary
-//   setMentionPolicy PUT  rooms/{room}/mention-policy If-Match tag {policy} -> MentionPolicy
-//   uploadRoomAvatar PUT  rooms/{room}/avatar  raw bytes; deleteRoomAvatar DELETE (not read)
-//   roomAvatar     GET    rooms/{room}/avatar  -> the bytes; 404 gives none
+// The block list and exports:
 //   blockedUserIds GET    chat/blocks                                       -> ChatBlockList
 //   blockUser / unblockUser PUT | DELETE chat/blocks/{user}                 (reply not read)
 //   archiveBytes   GET    chat/archives/{name}  -> the bytes (the list: listPage("archives"))
 // Search:
 //   searchMessages GET    chat/search?q&room_id&limit&cursor                -> ChatSearchPage
-// The room directory and joining:
-//   listDirectory  GET    chat/directory?q&limit                            -> DirectoryList
-//   joinRoom       POST   rooms/{room}/join                                 -> ChatRoomDetail
-//   requestJoin    POST   rooms/{room}/join-requests {note}                 (reply not read)
-//   cancelJoinRequest DELETE rooms/{room}/join-requests                     (reply not read)
+// Several rooms at once:
 //   forwardMessages POST  chat/forward  ForwardRequest                      -> ForwardReply
-//   scheduleMessage POST  chat/scheduled {body, mention_ids, parent_id, room_id, send_at} -> ScheduledMessage
-// Personal lists (cursor pages {items, next_cursor}):
-//   listPage       GET    chat/{starred|mentions|threads|reminders|scheduled}?limit&room_id&cursor
-//   updateScheduled PATCH chat/scheduled/{id} If-Match version tag {body, send_at} -> ScheduledMessage
-//   deleteScheduled DELETE chat/scheduled/{id} If-Match version tag; deleteReminder DELETE
-//                  chat/reminders/{id} If-Match "*"                          (replies not read)
 // Threads (the root's id names the thread):
 //   getThread      GET    {m}/thread                                        -> {items}
 //   markThreadRead POST   rooms/{room}/threads/{root}/read {seq: null}      -> ChatThreadState
@@ -88,7 +53,7 @@
 #include "app/chat/model/collab_records.h"
 #include "app/chat/model/room_admin_records.h"
 #include "app/chat/public/collab_replies.h"
-#include "app/core/http/api_client.h"
+#include "app/chat/service/chat_rest_group.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -139,9 +104,9 @@ struct MessageBounds {
   int limit = 50;
 };
 
-class ChatApi : public core::RestGroup {
+class ChatApi : public ChatRestGroup {
  public:
-  using RestGroup::RestGroup;
+  using ChatRestGroup::ChatRestGroup;
 
   QCoro::Task<ChatRoomPage> listRooms(std::optional<QString> cursor, std::optional<QString> sort,
                                       std::optional<QString> filter, std::optional<int> limit) const;
@@ -181,69 +146,24 @@ class ChatApi : public core::RestGroup {
   QCoro::Task<ChatRoom> setRoomListFlags(QString roomId, RoomListFlags flags) const;
   QCoro::Task<void> setRoomNotify(QString roomId, RoomNotifyPrefs prefs) const;
   QCoro::Task<ClearMark> clearRoom(QString roomId, ClearChatRequest request) const;
-  QCoro::Task<void> removeMember(QString roomId, QString userId) const;
 
-  QCoro::Task<ChatMessage> createPoll(QString roomId, PollCreateRequest request) const;
-  QCoro::Task<ChatMessage> startLiveLocation(QString roomId, QJsonObject body) const;
-  QCoro::Task<LiveLocationShare> sendLivePosition(QString sessionId, QJsonObject body) const;
-  QCoro::Task<LiveLocationShare> stopLiveLocation(QString sessionId) const;
-  QCoro::Task<ChatPoll> votePoll(QString roomId, QString pollId, QList<qint64> options) const;
-  QCoro::Task<ChatPoll> closePoll(QString roomId, QString pollId) const;
-  QCoro::Task<ChatTask> createTask(QString roomId, QString messageId, TaskCreateRequest request) const;
-  QCoro::Task<Reminder> remindMessage(QString roomId, QString messageId, ReminderRequest request) const;
-
-  QCoro::Task<ChatRoomDetail> createRoom(CreateRoomRequest request) const;
   QCoro::Task<MentionCandidates> mentionCandidates(QString roomId, std::optional<QString> query,
                                                    std::optional<int> limit) const;
   QCoro::Task<CallTargets> getCallTargets(QString roomId) const;
   QCoro::Task<ChatCall> startRoomCall(QString roomId, bool video) const;
   QCoro::Task<ChatCall> getChatCall(QString callId) const;
-  QCoro::Task<ChatRoomDetail> addMembers(QString roomId, QList<QString> userIds) const;
-  QCoro::Task<ChatRoomDetail> updateRoom(QString roomId, RoomPatch patch) const;
-  QCoro::Task<ChatRoomDetail> setArchived(QString roomId, bool archived) const;
-  QCoro::Task<ChatRoomDetail> transferOwner(QString roomId, QString userId) const;
-  QCoro::Task<void> decideJoinRequest(QString roomId, QString userId, bool approve) const;
-  QCoro::Task<ChatRoomSummary> setMemberRole(QString roomId, QString userId, QString role) const;
-  QCoro::Task<ChatRoomSummary> setRoomType(QString roomId, QString roomType) const;
-  QCoro::Task<ChatRoomSummary> getRoomSettings(QString roomId) const;
-  QCoro::Task<MentionPolicy> setMentionPolicy(QString roomId, std::optional<QString> policy, QString versionTag) const;
-  QCoro::Task<void> uploadRoomAvatar(QString roomId, QByteArray bytes) const;
-  QCoro::Task<void> deleteRoomAvatar(QString roomId) const;
-  QCoro::Task<QByteArray> roomAvatar(QString roomId) const;
   QCoro::Task<QStringList> blockedUserIds() const;
   QCoro::Task<void> setUserBlocked(QString userId, bool blocked) const;
   QCoro::Task<QByteArray> archiveBytes(QString name) const;
 
   QCoro::Task<ChatSearchPage> searchMessages(QString query, std::optional<QString> roomId, int limit,
                                              std::optional<QString> cursor) const;
-  QCoro::Task<DirectoryList> listDirectory(std::optional<QString> query, int limit) const;
-  QCoro::Task<ChatRoomDetail> joinRoom(QString roomId) const;
-  QCoro::Task<void> requestJoin(QString roomId, std::optional<QString> note) const;
-  QCoro::Task<void> cancelJoinRequest(QString roomId) const;
 
   QCoro::Task<ForwardReply> forwardMessages(ForwardRequest request) const;
-  QCoro::Task<ScheduledMessage> scheduleMessage(QJsonObject request) const;
-  struct RawPage {
-    QJsonArray items;
-    std::optional<QString> nextCursor;
-  };
-  QCoro::Task<RawPage> listPage(QString list, std::optional<QString> cursor, int limit,
-                                std::optional<QString> roomId = std::nullopt) const;
-  QCoro::Task<ScheduledMessage> updateScheduled(QString id, std::optional<QString> body, ChatTime sendAt,
-                                                qint64 version) const;
-  QCoro::Task<void> deleteScheduled(QString id, qint64 version) const;
-  QCoro::Task<void> deleteReminder(QString id) const;
 
   QCoro::Task<ThreadReplies> getThread(QString roomId, QString rootId) const;
   QCoro::Task<ChatThreadState> markThreadRead(QString roomId, QString rootId) const;
   QCoro::Task<ChatThreadState> setThreadFollow(QString roomId, QString rootId, bool follow) const;
-
- private:
-  // A call whose reply body is not read (any 2xx passes).
-  QCoro::Task<void> callIgnoringReply(QString method, core::ApiPath path, core::OptionalPairs query = {},
-                                      platform::RequestBody body = {}, core::OptionalPairs headers = {}) const;
-  QCoro::Task<QJsonObject> call(QString method, core::ApiPath path, core::OptionalPairs query = {},
-                                platform::RequestBody body = {}, core::OptionalPairs headers = {}) const;
 };
 
 }  // namespace tarn::chat

@@ -2,6 +2,7 @@
 
 #include "app/chat/public/chat_guards.h"
 #include "app/chat/service/chat_api.h"
+#include "app/chat/service/chat_collab_api.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/records/cursor_page.h"
 #include "app/platform/async/handled_failure.h"
@@ -46,7 +47,7 @@ ChatTime utc(const QDateTime& t) { return ChatTime::fromDateTime(t.toUTC()); }
 }  // namespace
 
 QCoro::Task<ChatMessage> ChatCollabService::createPoll(QString roomId, PollCreateRequest request) {
-  ChatApi* a = &api();
+  ChatCollabApi* a = &api_->group<ChatCollabApi>();
   if (request.closesAt) request.closesAt = utc(request.closesAt->dateTime());
   QCoro::Task<ChatMessage> guarded =
       guardChatCallCodeOnly<ChatMessage>([a, roomId, request] { return a->createPoll(roomId, request); });
@@ -54,14 +55,14 @@ QCoro::Task<ChatMessage> ChatCollabService::createPoll(QString roomId, PollCreat
 }
 
 QCoro::Task<ChatPoll> ChatCollabService::votePoll(QString roomId, QString pollId, QList<qint64> options) {
-  ChatApi* a = &api();
+  ChatCollabApi* a = &api_->group<ChatCollabApi>();
   QCoro::Task<ChatPoll> guarded =
       guardChatCallCodeOnly<ChatPoll>([a, roomId, pollId, options] { return a->votePoll(roomId, pollId, options); });
   co_return co_await std::move(guarded);
 }
 
 QCoro::Task<ChatPoll> ChatCollabService::closePoll(QString roomId, QString pollId) {
-  ChatApi* a = &api();
+  ChatCollabApi* a = &api_->group<ChatCollabApi>();
   QCoro::Task<ChatPoll> guarded =
       guardChatCallCodeOnly<ChatPoll>([a, roomId, pollId] { return a->closePoll(roomId, pollId); });
   co_return co_await std::move(guarded);
@@ -70,7 +71,7 @@ QCoro::Task<ChatPoll> ChatCollabService::closePoll(QString roomId, QString pollI
 QCoro::Task<ChatTask> ChatCollabService::createTask(QString roomId, QString messageId,
                                                     std::optional<QString> contactNumber, QString provider,
                                                     std::optional<QString> title) {
-  ChatApi* a = &api();
+  ChatCollabApi* a = &api_->group<ChatCollabApi>();
   const TaskCreateRequest request{trimmedOrNone(contactNumber), provider, trimmedOrNone(title)};
   QCoro::Task<ChatTask> guarded = guardChatCallCodeOnly<ChatTask>(
       [a, roomId, messageId, request] { return a->createTask(roomId, messageId, request); });
@@ -79,7 +80,7 @@ QCoro::Task<ChatTask> ChatCollabService::createTask(QString roomId, QString mess
 
 QCoro::Task<Reminder> ChatCollabService::remindMessage(QString roomId, QString messageId, std::optional<QDateTime> at,
                                                        std::optional<int> inMinutes) {
-  ChatApi* a = &api();
+  ChatCollabApi* a = &api_->group<ChatCollabApi>();
   ReminderRequest request;
   if (at) request.at = utc(*at);
   if (inMinutes) request.inMinutes = *inMinutes;
@@ -159,7 +160,7 @@ QCoro::Task<QList<ForwardResult>> ChatCollabService::forwardMessages(QString roo
 QCoro::Task<ScheduledMessage> ChatCollabService::scheduleMessage(QString roomId, QString body,
                                                                  QList<QString> mentionIds,
                                                                  std::optional<QString> parentId, QDateTime sendAt) {
-  ChatApi* a = &api();
+  ChatCollabApi* a = &api_->group<ChatCollabApi>();
   QJsonArray mentions;
   for (const QString& id : mentionIds) mentions.append(id);
   const QJsonObject request{
@@ -180,13 +181,13 @@ inline constexpr int kListPageSize = 50;
 
 // Every page of one list, read strictly into T; it stops only when a page has no next cursor.
 template <typename T>
-QCoro::Task<QList<T>> collectRecordPages(ChatApi* a, QString list) {
+QCoro::Task<QList<T>> collectRecordPages(ChatCollabApi* a, QString list) {
   QList<T> out;
   std::optional<QString> cursor;
   for (int page = 0; page < kListPages; ++page) {
-    QCoro::Task<ChatApi::RawPage> guarded = core::detail::mapHttpFailures<ChatApi::RawPage>(
+    QCoro::Task<ChatCollabApi::RawPage> guarded = core::detail::mapHttpFailures<ChatCollabApi::RawPage>(
         [a, list, cursor] { return a->listPage(list, cursor, kListPageSize); }, &e2eReadFailure);
-    const ChatApi::RawPage got = co_await std::move(guarded);
+    const ChatCollabApi::RawPage got = co_await std::move(guarded);
     for (const QJsonValue& v : got.items) {
       if (!v.isObject()) throw core::DecodeError("a list entry is not an object");
       out.append(T::fromJson(v.toObject()));
@@ -200,35 +201,38 @@ QCoro::Task<QList<T>> collectRecordPages(ChatApi* a, QString list) {
 }  // namespace
 
 QCoro::Task<QList<MessageRefItem>> ChatCollabService::listStarred() {
-  QCoro::Task<QList<MessageRefItem>> collecting = collectRecordPages<MessageRefItem>(&api(), QStringLiteral("starred"));
+  QCoro::Task<QList<MessageRefItem>> collecting =
+      collectRecordPages<MessageRefItem>(&api_->group<ChatCollabApi>(), QStringLiteral("starred"));
   co_return co_await std::move(collecting);
 }
 
 QCoro::Task<QList<MessageRefItem>> ChatCollabService::listMentions() {
   QCoro::Task<QList<MessageRefItem>> collecting =
-      collectRecordPages<MessageRefItem>(&api(), QStringLiteral("mentions"));
+      collectRecordPages<MessageRefItem>(&api_->group<ChatCollabApi>(), QStringLiteral("mentions"));
   co_return co_await std::move(collecting);
 }
 
 QCoro::Task<QList<ThreadListItem>> ChatCollabService::listThreads() {
-  QCoro::Task<QList<ThreadListItem>> collecting = collectRecordPages<ThreadListItem>(&api(), QStringLiteral("threads"));
+  QCoro::Task<QList<ThreadListItem>> collecting =
+      collectRecordPages<ThreadListItem>(&api_->group<ChatCollabApi>(), QStringLiteral("threads"));
   co_return co_await std::move(collecting);
 }
 
 QCoro::Task<QList<Reminder>> ChatCollabService::listReminders() {
-  QCoro::Task<QList<Reminder>> collecting = collectRecordPages<Reminder>(&api(), QStringLiteral("reminders"));
+  QCoro::Task<QList<Reminder>> collecting =
+      collectRecordPages<Reminder>(&api_->group<ChatCollabApi>(), QStringLiteral("reminders"));
   co_return co_await std::move(collecting);
 }
 
 QCoro::Task<QList<ScheduledMessage>> ChatCollabService::listScheduled() {
   QCoro::Task<QList<ScheduledMessage>> collecting =
-      collectRecordPages<ScheduledMessage>(&api(), QStringLiteral("scheduled"));
+      collectRecordPages<ScheduledMessage>(&api_->group<ChatCollabApi>(), QStringLiteral("scheduled"));
   co_return co_await std::move(collecting);
 }
 
 QCoro::Task<ScheduledMessage> ChatCollabService::updateScheduled(QString id, std::optional<QString> body,
                                                                  QDateTime sendAt, qint64 version) {
-  ChatApi* a = &api();
+  ChatCollabApi* a = &api_->group<ChatCollabApi>();
   const ChatTime at = utc(sendAt);
   QCoro::Task<ScheduledMessage> guarded = guardChatCallCodeOnly<ScheduledMessage>(
       [a, id, body, at, version] { return a->updateScheduled(id, body, at, version); });
@@ -236,13 +240,13 @@ QCoro::Task<ScheduledMessage> ChatCollabService::updateScheduled(QString id, std
 }
 
 QCoro::Task<void> ChatCollabService::deleteScheduled(QString id, qint64 version) {
-  ChatApi* a = &api();
+  ChatCollabApi* a = &api_->group<ChatCollabApi>();
   QCoro::Task<void> guarded = guardChatCallCodeOnly<void>([a, id, version] { return a->deleteScheduled(id, version); });
   co_await std::move(guarded);
 }
 
 QCoro::Task<void> ChatCollabService::deleteReminder(QString id) {
-  ChatApi* a = &api();
+  ChatCollabApi* a = &api_->group<ChatCollabApi>();
   QCoro::Task<void> guarded = guardChatCallCodeOnly<void>([a, id] { return a->deleteReminder(id); });
   co_await std::move(guarded);
 }

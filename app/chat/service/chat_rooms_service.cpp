@@ -2,6 +2,8 @@
 
 #include "app/chat/public/chat_guards.h"
 #include "app/chat/service/chat_api.h"
+#include "app/chat/service/chat_collab_api.h"
+#include "app/chat/service/chat_room_setup_api.h"
 #include "app/core/accounts/account_providers.h"
 
 namespace tarn::chat {
@@ -300,7 +302,7 @@ QCoro::Task<void> ChatRoomsService::leaveRoom(QString roomId, QString myUserId) 
     refused.detail = QStringLiteral("own user id not known");
     throw refused;
   }
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   QCoro::Task<void> guarded = guardChatCall<void>([a, roomId, myUserId] { return a->removeMember(roomId, myUserId); });
   co_await std::move(guarded);
 }
@@ -312,7 +314,7 @@ QCoro::Task<CallTargets> ChatRoomsService::getCallTargets(QString roomId) {
 }
 
 QCoro::Task<ChatRoomDetail> ChatRoomsService::openDirectRoom(QString userId) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   const CreateRoomRequest request = CreateRoomRequest::direct(userId);
   QCoro::Task<ChatRoomDetail> guarded = guardChatCall<ChatRoomDetail>([a, request] { return a->createRoom(request); });
   co_return co_await std::move(guarded);
@@ -330,13 +332,13 @@ QCoro::Task<ChatRoomDetail> ChatRoomsService::createGroupRoom(QString name, QLis
   request.joinRequests = joinRequests;
   if (roomType != QStringLiteral("discussion")) request.roomType = std::move(roomType);
   request.visibility = std::move(visibility);
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   QCoro::Task<ChatRoomDetail> guarded = guardChatCall<ChatRoomDetail>([a, request] { return a->createRoom(request); });
   co_return co_await std::move(guarded);
 }
 
 QCoro::Task<ChatRoomDetail> ChatRoomsService::addRoomMembers(QString roomId, QList<QString> userIds) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   QCoro::Task<ChatRoomDetail> guarded =
       guardChatCall<ChatRoomDetail>([a, roomId, userIds] { return a->addMembers(roomId, userIds); });
   co_return co_await std::move(guarded);
@@ -350,42 +352,42 @@ QCoro::Task<ChatRoomDetail> ChatRoomsService::renameRoom(QString roomId, QString
 }
 
 QCoro::Task<ChatRoomDetail> ChatRoomsService::saveRoom(QString roomId, RoomPatch patch) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   QCoro::Task<ChatRoomDetail> guarded =
       guardChatCall<ChatRoomDetail>([a, roomId, patch] { return a->updateRoom(roomId, patch); });
   co_return co_await std::move(guarded);
 }
 
 QCoro::Task<ChatRoomDetail> ChatRoomsService::setArchived(QString roomId, bool archived) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   QCoro::Task<ChatRoomDetail> guarded =
       guardChatCall<ChatRoomDetail>([a, roomId, archived] { return a->setArchived(roomId, archived); });
   co_return co_await std::move(guarded);
 }
 
 QCoro::Task<ChatRoomDetail> ChatRoomsService::transferOwner(QString roomId, QString userId) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   QCoro::Task<ChatRoomDetail> guarded =
       guardChatCall<ChatRoomDetail>([a, roomId, userId] { return a->transferOwner(roomId, userId); });
   co_return co_await std::move(guarded);
 }
 
 QCoro::Task<void> ChatRoomsService::decideJoinRequest(QString roomId, QString userId, bool approve) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   QCoro::Task<void> guarded =
       guardChatCall<void>([a, roomId, userId, approve] { return a->decideJoinRequest(roomId, userId, approve); });
   co_await std::move(guarded);
 }
 
 QCoro::Task<ChatRoomSummary> ChatRoomsService::setMemberRole(QString roomId, QString userId, QString role) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   QCoro::Task<ChatRoomSummary> guarded =
       guardChatCall<ChatRoomSummary>([a, roomId, userId, role] { return a->setMemberRole(roomId, userId, role); });
   co_return co_await std::move(guarded);
 }
 
 QCoro::Task<ChatRoomSummary> ChatRoomsService::setRoomType(QString roomId, QString roomType) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   QCoro::Task<ChatRoomSummary> guarded =
       guardChatCall<ChatRoomSummary>([a, roomId, roomType] { return a->setRoomType(roomId, roomType); });
   co_return co_await std::move(guarded);
@@ -394,7 +396,8 @@ QCoro::Task<ChatRoomSummary> ChatRoomsService::setRoomType(QString roomId, QStri
 namespace {
 
 // Both requests inside one guard: a failure of either fails the change.
-QCoro::Task<MentionPolicy> mentionPolicyChange(ChatApi* a, QString roomId, std::optional<QString> policy) {
+QCoro::Task<MentionPolicy> mentionPolicyChange(const ChatRoomSetupApi* a, QString roomId,
+                                               std::optional<QString> policy) {
   QCoro::Task<ChatRoomSummary> reading = a->getRoomSettings(roomId);
   const ChatRoomSummary settings = co_await std::move(reading);
   const QString tag = QStringLiteral("\"v%1\"").arg(settings.version);
@@ -405,7 +408,7 @@ QCoro::Task<MentionPolicy> mentionPolicyChange(ChatApi* a, QString roomId, std::
 }  // namespace
 
 QCoro::Task<std::optional<QString>> ChatRoomsService::setMentionPolicy(QString roomId, std::optional<QString> policy) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   QCoro::Task<MentionPolicy> guarded =
       guardChatCallCodeOnly<MentionPolicy>([a, roomId, policy] { return mentionPolicyChange(a, roomId, policy); });
   const MentionPolicy set = co_await std::move(guarded);
@@ -413,19 +416,19 @@ QCoro::Task<std::optional<QString>> ChatRoomsService::setMentionPolicy(QString r
 }
 
 QCoro::Task<void> ChatRoomsService::uploadRoomAvatar(QString roomId, QByteArray bytes) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   QCoro::Task<void> guarded = guardChatCall<void>([a, roomId, bytes] { return a->uploadRoomAvatar(roomId, bytes); });
   co_await std::move(guarded);
 }
 
 QCoro::Task<void> ChatRoomsService::deleteRoomAvatar(QString roomId) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   QCoro::Task<void> guarded = guardChatCall<void>([a, roomId] { return a->deleteRoomAvatar(roomId); });
   co_await std::move(guarded);
 }
 
 QCoro::Task<QByteArray> ChatRoomsService::roomAvatar(QString roomId) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   QCoro::Task<QByteArray> guarded = guardRoomCall<QByteArray>([a, roomId] { return a->roomAvatar(roomId); });
   co_return co_await std::move(guarded);
 }
@@ -433,13 +436,13 @@ QCoro::Task<QByteArray> ChatRoomsService::roomAvatar(QString roomId) {
 QCoro::Task<QList<ChatArchive>> ChatRoomsService::listArchives() {
   constexpr int kPageSize = 200;
   constexpr int kMaxPages = 20;
-  ChatApi* a = &api();
+  ChatCollabApi* a = &api_->group<ChatCollabApi>();
   QList<ChatArchive> files;
   std::optional<QString> cursor;
   for (int page = 0; page < kMaxPages; ++page) {
-    QCoro::Task<ChatApi::RawPage> reading = guardRoomCall<ChatApi::RawPage>(
+    QCoro::Task<ChatCollabApi::RawPage> reading = guardRoomCall<ChatCollabApi::RawPage>(
         [a, cursor] { return a->listPage(QStringLiteral("archives"), cursor, kPageSize); });
-    const ChatApi::RawPage got = co_await std::move(reading);
+    const ChatCollabApi::RawPage got = co_await std::move(reading);
     for (const QJsonValue& item : got.items) files.append(ChatArchive::fromJson(item.toObject()));
     if (!got.nextCursor || got.nextCursor->isEmpty()) break;
     cursor = got.nextCursor;
@@ -480,7 +483,7 @@ QCoro::Task<ChatSearchPage> ChatRoomsService::searchChatMessages(QString query, 
 }
 
 QCoro::Task<QList<DirectoryRoom>> ChatRoomsService::browseDirectory(QString query) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   const QString trimmed = query.trimmed();
   const std::optional<QString> q = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
   QCoro::Task<DirectoryList> guarded = guardChatCall<DirectoryList>([a, q] { return a->listDirectory(q, 100); });
@@ -489,20 +492,20 @@ QCoro::Task<QList<DirectoryRoom>> ChatRoomsService::browseDirectory(QString quer
 }
 
 QCoro::Task<ChatRoomDetail> ChatRoomsService::joinRoom(QString roomId) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   QCoro::Task<ChatRoomDetail> guarded = guardChatCall<ChatRoomDetail>([a, roomId] { return a->joinRoom(roomId); });
   co_return co_await std::move(guarded);
 }
 
 QCoro::Task<void> ChatRoomsService::requestJoin(QString roomId, QString note) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   const std::optional<QString> sent = note.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(note);
   QCoro::Task<void> guarded = guardChatCall<void>([a, roomId, sent] { return a->requestJoin(roomId, sent); });
   co_await std::move(guarded);
 }
 
 QCoro::Task<void> ChatRoomsService::cancelJoinRequest(QString roomId) {
-  ChatApi* a = &api();
+  ChatRoomSetupApi* a = &api_->group<ChatRoomSetupApi>();
   QCoro::Task<void> guarded = guardChatCall<void>([a, roomId] { return a->cancelJoinRequest(roomId); });
   co_await std::move(guarded);
 }

@@ -2,7 +2,7 @@
 
 #include "app/auth/auth_controller.h"
 #include "app/chat/public/chat_guards.h"
-#include "app/chat/service/chat_api.h"
+#include "app/chat/service/chat_collab_api.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/core/offline/blob_store.h"
@@ -65,7 +65,7 @@ QCoro::Task<ChatMessage> LiveLocationController::start(QString roomId, qint64 se
   if (!alive || !deps_.api) throw ChatError{};
   QJsonObject body = positionBody(here);
   body.insert(QStringLiteral("duration_s"), seconds);
-  ChatApi* api = &deps_.api->group<ChatApi>();
+  ChatCollabApi* api = &deps_.api->group<ChatCollabApi>();
   QCoro::Task<ChatMessage> starting =
       guardChatCall<ChatMessage>([api, roomId, body] { return api->startLiveLocation(roomId, body); });
   const ChatMessage message = co_await std::move(starting);
@@ -139,7 +139,7 @@ void LiveLocationController::sendLatest() {
 QCoro::Task<void> LiveLocationController::sendTo(QString sessionId, platform::DevicePosition position) {
   platform::AliveGuard alive = lifetime_.guard();
   if (!deps_.api) co_return;
-  ChatApi* api = &deps_.api->group<ChatApi>();
+  ChatCollabApi* api = &deps_.api->group<ChatCollabApi>();
   const QJsonObject body = positionBody(position);
   try {
     QCoro::Task<LiveLocationShare> sending =
@@ -156,7 +156,7 @@ QCoro::Task<void> LiveLocationController::sendTo(QString sessionId, platform::De
 QCoro::Task<std::optional<LiveLocationShare>> LiveLocationController::stop(QString sessionId) {
   forget(sessionId);
   if (!deps_.api) co_return std::nullopt;
-  ChatApi* api = &deps_.api->group<ChatApi>();
+  ChatCollabApi* api = &deps_.api->group<ChatCollabApi>();
   std::optional<LiveLocationShare> ended;
   try {
     QCoro::Task<LiveLocationShare> stopping =

@@ -6,7 +6,7 @@
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/chat/model/chat_error.h"
-#include "app/chat/service/chat_api.h"
+#include "app/chat/service/chat_collab_api.h"
 #include "app/chat/service/live_location.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
@@ -150,7 +150,7 @@ TEST_F(LiveLocationOnServer, AShareThatEndedElsewhereOrExpiredIsForgotten) {
   const ChatMessage first = runTask(live->start(kRoom, 900), std::chrono::seconds(30));
   const QString id = first.liveLocation->sessionId;
   // Ended by another device of the user: the next position is refused and the share let go.
-  runTask(session->api->group<ChatApi>().stopLiveLocation(id));
+  runTask(session->api->group<ChatCollabApi>().stopLiveLocation(id));
   ASSERT_TRUE(waitUntil([&] { return !live->runs(id); }, std::chrono::seconds(30)));
   EXPECT_FALSE(live->watching());
 
