@@ -19,7 +19,7 @@ std::shared_ptr<SipCall> SipTransfers::replacedCall(const sip::ReplacesId& id) c
   for (const auto& c : engine_.calls_) {
     const sip::InviteSession& d = c->dialog();
     if (!c->isClosed() && d.state() == SessionState::confirmed && d.callId() == id.callId && d.localTag() == id.toTag &&
-        d.remoteTag() == id.fromTag)
+        d.route().remoteTag == id.fromTag)
       return c;
   }
   return nullptr;
@@ -52,7 +52,7 @@ bool SipTransfers::takeTransfer(std::shared_ptr<SipCall> call, const sip::ReferT
   } catch (const sip::SipFormatError&) {
     return false;
   }
-  headers.append({QStringLiteral("Referred-By"), referredBy.value_or(call->dialog().remoteNameAddr())});
+  headers.append({QStringLiteral("Referred-By"), referredBy.value_or(call->dialog().route().remoteNameAddr)});
   // After the 202 and the first NOTIFY have gone out.
   QMetaObject::invokeMethod(
       &engine_,
@@ -91,7 +91,7 @@ QCoro::Task<void> SipTransfers::followTransfer(std::shared_ptr<SipCall> referrin
   const int status = called ? called.value() : 503;
   QObject::disconnect(watch);
   if (!self) co_return;
-  auto notifying = referrer->notifyRefer(status, true);
+  auto notifying = referrer->transfer().notifyRefer(status, true);
   co_await std::move(notifying);
   if (status != 200 || referring->isClosed()) co_return;
   auto ending = referring->hangUp();
@@ -121,7 +121,7 @@ QCoro::Task<TransferOutcome> SipTransfers::attendedTransfer(QString callId, QStr
   };
   if (callId == otherCallId || !live(*other))
     throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("no call to join"));
-  auto referring = referWith(call, other->dialog().remoteUri(), other);
+  auto referring = referWith(call, other->dialog().route().remoteUri, other);
   const TransferOutcome outcome = co_await std::move(referring);
   // A target that took the Replaces ends our call with it itself; a phone without Replaces
   // rang as for a new call and answered it, and ours with it is left to us.
@@ -148,7 +148,7 @@ QCoro::Task<TransferOutcome> SipTransfers::referWith(std::shared_ptr<SipCall> ca
   int status = 0;
   bool badTarget = false;
   try {
-    auto referring = dialog->refer(target, replaces ? replaces->dialogPtr() : nullptr);
+    auto referring = dialog->transfer().refer(target, replaces ? replaces->dialogPtr() : nullptr);
     status = co_await std::move(referring);
   } catch (const sip::SipFormatError&) {
     badTarget = true;

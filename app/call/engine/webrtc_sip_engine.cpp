@@ -45,8 +45,8 @@ CallInfo firstIncoming(const sip::InviteSession& dialog, const QDateTime& now) {
   CallInfo c;
   c.id = dialog.callId();
   c.direction = CallDirection::incoming;
-  c.remoteNumber = remoteNumberOf(dialog.remoteUri());
-  c.remoteName = displayNameOf(dialog.remoteNameAddr());
+  c.remoteNumber = remoteNumberOf(dialog.route().remoteUri);
+  c.remoteName = displayNameOf(dialog.route().remoteNameAddr);
   c.state = CallState::incoming;
   c.startedAt = now;
   c.callUuid = dialog.facts().callUuid;
@@ -340,7 +340,7 @@ QCoro::Task<QString> WebRtcSipEngine::startCall(std::shared_ptr<sip::InviteSessi
     media->close();
     throw SipEngineException(SipEngineErrorKind::notStarted);
   }
-  const CallInfo first = outgoingCall(dialog->callId(), dialog->remoteUri(), std::nullopt, clock().now());
+  const CallInfo first = outgoingCall(dialog->callId(), dialog->route().remoteUri, std::nullopt, clock().now());
   auto call = std::make_shared<SipCall>(*this, dialog, CallDirection::outgoing, media, first);
   calls_.insert(first.id, call);
   order_ << first.id;

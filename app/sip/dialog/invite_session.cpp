@@ -46,42 +46,6 @@ QCoro::Task<std::optional<QString>> SipCallHandler::answerReoffer(const QString&
 QCoro::Task<std::optional<QString>> SipCallHandler::offerForReinvite() { co_return std::nullopt; }
 bool SipCallHandler::onRefer(const ReferTarget&, const std::optional<QString>&) { return false; }
 
-std::optional<ReplacesId> parseReplaces(const QString& value) {
-  const QStringList parts = value.split(u';');
-  ReplacesId id;
-  id.callId = parts.first().trimmed();
-  for (qsizetype i = 1; i < parts.size(); ++i) {
-    const QString part = parts[i].trimmed();
-    const qsizetype eq = part.indexOf(u'=');
-    const QString name = part.left(eq).trimmed().toLower();
-    const QString v = eq < 0 ? QString() : part.mid(eq + 1).trimmed();
-    if (name == u"to-tag") id.toTag = v;
-    if (name == u"from-tag") id.fromTag = v;
-  }
-  if (id.callId.isEmpty() || id.toTag.isEmpty() || id.fromTag.isEmpty()) return std::nullopt;
-  // Ids and tags are words and tokens: no blank or control character may ride along.
-  for (const QString* part : {&id.callId, &id.toTag, &id.fromTag})
-    if (std::any_of(part->begin(), part->end(), [](QChar c) { return c.unicode() <= 0x20 || c.unicode() >= 0x7f; }))
-      return std::nullopt;
-  return id;
-}
-
-std::optional<ReferTarget> parseReferTo(const QString& value) {
-  const QString uri = nameAddrUri(value).trimmed();
-  const qsizetype q = uri.indexOf(u'?');
-  ReferTarget t;
-  t.uri = uri.left(q);
-  const QString scheme = t.uri.section(u':', 0, 0).toLower();
-  if ((scheme != u"sip" && scheme != u"sips") || !t.uri.contains(u'@') || t.uri.contains(u' ')) return std::nullopt;
-  if (q >= 0)
-    for (const QString& header : uri.mid(q + 1).split(u'&')) {
-      const qsizetype eq = header.indexOf(u'=');
-      if (eq > 0 && header.left(eq).compare(u"replaces", Qt::CaseInsensitive) == 0)
-        t.replaces = QUrl::fromPercentEncoding(header.mid(eq + 1).toUtf8());
-    }
-  return t;
-}
-
 namespace {
 
 std::optional<QString> nonBlank(const QString& body) {
@@ -121,10 +85,10 @@ std::shared_ptr<InviteSession> InviteSession::outgoing(SipUserAgent& ua, const Q
   std::shared_ptr<InviteSession> s(new InviteSession(ua, true));
   s->normalizer_ = std::move(normalizer);
   s->callId_ = SipUserAgent::newCallId();
-  s->remoteUri_ = uri;
+  s->route_.remoteUri = uri;
   s->state_ = SessionState::calling;
-  s->localNameAddr_ = QStringLiteral("<sip:") + ua.config().user + u'@' + ua.config().domain + u'>';
-  s->remoteNameAddr_ = u'<' + uri + u'>';
+  s->route_.localNameAddr = QStringLiteral("<sip:") + ua.config().user + u'@' + ua.config().domain + u'>';
+  s->route_.remoteNameAddr = u'<' + uri + u'>';
   s->extraHeaders_ = std::move(extraHeaders);
   return s;
 }
@@ -135,15 +99,15 @@ std::shared_ptr<InviteSession> InviteSession::incoming(SipUserAgent& ua, const S
   s->normalizer_ = [domain](const QString& t) { return normalizeTarget(t, domain); };
   const QString from = invite.header(u"from").value_or(QString());
   s->callId_ = invite.callId().toString();
-  s->remoteUri_ = invite.from().uri.toString();
+  s->route_.remoteUri = invite.from().uri.toString();
   s->state_ = SessionState::early;
   s->invite_ = invite;
-  s->remoteTag_ = copied(invite.from().tag);
-  s->remoteNameAddr_ = withoutTagParams(from);
-  s->localNameAddr_ = invite.header(u"to").value_or(QString());
-  if (const auto contact = invite.contactUri()) s->remoteTarget_ = contact->toString();
-  s->routeSet_ = listValues(invite, u"record-route");
-  s->remoteCSeq_ = invite.cseqNumber();
+  s->route_.remoteTag = copied(invite.from().tag);
+  s->route_.remoteNameAddr = withoutTagParams(from);
+  s->route_.localNameAddr = invite.header(u"to").value_or(QString());
+  if (const auto contact = invite.contactUri()) s->route_.remoteTarget = contact->toString();
+  s->route_.routeSet = listValues(invite, u"record-route");
+  s->route_.remoteCSeq = invite.cseqNumber();
   s->remoteOffer_ = invite.body();
   s->facts_ = readIncomingInviteFacts(invite);
   return s;
@@ -190,9 +154,9 @@ std::optional<std::pair<QString, QString>> answerChallenge(DigestClient& digest,
 QCoro::Task<SipMessage> InviteSession::sendInvite(QString offer,
                                                   std::optional<std::pair<QString, QString>> authorization) {
   auto self = shared_from_this();
-  ++localCSeq_;
-  SipMessage req = ua_->buildRequest(QStringLiteral("INVITE"), remoteUri_, callId_, localCSeq_,
-                                     localNameAddr_ + QStringLiteral(";tag=") + localTag_, remoteNameAddr_);
+  ++route_.localCSeq;
+  SipMessage req = ua_->buildRequest(QStringLiteral("INVITE"), route_.remoteUri, callId_, route_.localCSeq,
+                                     route_.localNameAddr + QStringLiteral(";tag=") + localTag_, route_.remoteNameAddr);
   req.addHeader(u"contact", ua_->contactHeader());
   req.addHeader(u"allow", QString::fromLatin1(kAllowedMethods));
   req.addHeader(u"supported", QStringLiteral("outbound"));
@@ -221,7 +185,7 @@ QCoro::Task<void> InviteSession::invite(QString offer) {
   // One retry with the answer to a digest challenge.
   const AuthHeader authorization =
       cancelRequested_ ? std::nullopt
-                       : answerChallenge(ua_->digest(), response, QStringLiteral("INVITE"), remoteUri_, offer);
+                       : answerChallenge(ua_->digest(), response, QStringLiteral("INVITE"), route_.remoteUri, offer);
   if (authorization) {
     SipMessage retried = co_await sendInvite(offer, authorization);
     response = retried;
@@ -240,13 +204,13 @@ QCoro::Task<void> InviteSession::invite(QString offer) {
     if (call_) call_->onInviteFailed(*this, status, response.reason());
     co_return;
   }
-  remoteTag_ = response.toTag();
-  remoteNameAddr_ = withoutTagParams(response.header(u"to").value_or(remoteNameAddr_));
+  route_.remoteTag = response.toTag();
+  route_.remoteNameAddr = withoutTagParams(response.header(u"to").value_or(route_.remoteNameAddr));
   const auto contact = response.contactUri();
-  remoteTarget_ = contact ? contact->toString() : remoteUri_;
+  route_.remoteTarget = contact ? contact->toString() : route_.remoteUri;
   QStringList routes = listValues(response, u"record-route");
   std::reverse(routes.begin(), routes.end());
-  routeSet_ = routes;
+  route_.routeSet = routes;
   state_ = SessionState::confirmed;
   sendAck(response.cseqNumber(), authorization);
   if (cancelRequested_)
@@ -291,10 +255,11 @@ void InviteSession::sendAck(qint64 cseq, const AuthHeader& credentials) {
   if (!uaAlive()) return;
   SipMessage ack = SipMessage::request(QStringLiteral("ACK"), requestTarget());
   ack.addHeader(u"via", ua_->viaHeader());
-  for (const QString& r : routeSet_) ack.addHeader(u"route", r);
+  for (const QString& r : route_.routeSet) ack.addHeader(u"route", r);
   ack.addHeader(u"max-forwards", QStringLiteral("70"));
-  ack.addHeader(u"from", localNameAddr_ + QStringLiteral(";tag=") + localTag_);
-  ack.addHeader(u"to", remoteTag_ ? remoteNameAddr_ + QStringLiteral(";tag=") + *remoteTag_ : remoteNameAddr_);
+  ack.addHeader(u"from", route_.localNameAddr + QStringLiteral(";tag=") + localTag_);
+  ack.addHeader(u"to", route_.remoteTag ? route_.remoteNameAddr + QStringLiteral(";tag=") + *route_.remoteTag
+                                        : route_.remoteNameAddr);
   ack.addHeader(u"call-id", callId_);
   ack.addHeader(u"cseq", QString::number(cseq) + QStringLiteral(" ACK"));
   if (credentials) ack.addHeader(credentials->first, credentials->second);
@@ -306,7 +271,7 @@ void InviteSession::resendAck(const SipMessage& response) {
   if (!uaAlive()) return;
   const auto tag = response.toTag();
   // A 2xx from another fork that the agent no longer tracks (it takes them itself for 32 s).
-  if (outgoing_ && tag && remoteTag_ && *tag != *remoteTag_ && invite_ &&
+  if (outgoing_ && tag && route_.remoteTag && *tag != *route_.remoteTag && invite_ &&
       response.cseqNumber() == invite_->cseqNumber()) {
     ua_->endForkedAnswer(*invite_, response);
     return;
@@ -469,35 +434,29 @@ void InviteSession::terminate(bool remote, const QString& reason) {
   if (ackWaiter_) ackWaiter_->resolve(false);
   if (incomingInvitesDone_) std::exchange(incomingInvitesDone_, std::nullopt)->resolve();
   if (uaAlive()) ua_->removeSession(this);
-  closeReferStatuses();
+  transfer_.closeStatuses();
   if (!endNotified_) {
     endNotified_ = true;
     if (call_) call_->onSessionEnded(remote, reason);
   }
 }
 
-void InviteSession::closeReferStatuses() {
-  if (referClosed_) return;
-  referClosed_ = true;
-  QMetaObject::invokeMethod(
-      this, [this] { Q_EMIT referStatusesEnded(); }, Qt::QueuedConnection);
-}
-
 // --- in-dialog requests
 
 SipMessage InviteSession::buildRequest(const QString& method) {
-  ++localCSeq_;
-  const QString to = remoteTag_ ? remoteNameAddr_ + QStringLiteral(";tag=") + *remoteTag_ : remoteNameAddr_;
-  SipMessage r = ua_->buildRequest(method, requestTarget(), callId_, localCSeq_,
-                                   localNameAddr_ + QStringLiteral(";tag=") + localTag_, to);
-  for (const QString& route : routeSet_) r.addHeader(u"route", route);
+  ++route_.localCSeq;
+  const QString to =
+      route_.remoteTag ? route_.remoteNameAddr + QStringLiteral(";tag=") + *route_.remoteTag : route_.remoteNameAddr;
+  SipMessage r = ua_->buildRequest(method, requestTarget(), callId_, route_.localCSeq,
+                                   route_.localNameAddr + QStringLiteral(";tag=") + localTag_, to);
+  for (const QString& route : route_.routeSet) r.addHeader(u"route", route);
   return r;
 }
 
 QCoro::Task<SipMessage> InviteSession::sendInfo(QString contentType, QString body) {
   auto self = shared_from_this();
   SipMessage request =
-      uaAlive() ? buildRequest(QStringLiteral("INFO")) : SipMessage::request(QStringLiteral("INFO"), remoteUri_);
+      uaAlive() ? buildRequest(QStringLiteral("INFO")) : SipMessage::request(QStringLiteral("INFO"), route_.remoteUri);
   if (state_ != SessionState::confirmed || !uaAlive())
     co_return SipUserAgent::localResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist"));
   request.addHeader(u"content-type", contentType);
@@ -597,104 +556,6 @@ QCoro::Task<int> InviteSession::sendAnsweringChallenge(std::function<SipMessage(
   co_return int(second.statusCode());
 }
 
-QCoro::Task<int> InviteSession::refer(QString target, std::shared_ptr<InviteSession> replaces) {
-  auto self = shared_from_this();
-  if (state_ != SessionState::confirmed || !uaAlive()) co_return 481;
-  QString uri = normalizer_ ? normalizer_(target) : target;  // throws for a target that cannot be dialled
-  if (replaces) {
-    const QString value = replaces->callId() + QStringLiteral(";to-tag=") + replaces->remoteTag().value_or(QString()) +
-                          QStringLiteral(";from-tag=") + replaces->localTag();
-    uri += QStringLiteral("?Replaces=") + QString::fromLatin1(QUrl::toPercentEncoding(value));
-  }
-  auto sending = sendAnsweringChallenge(
-      [this, uri] {
-        SipMessage req = buildRequest(QStringLiteral("REFER"));
-        req.addHeader(u"contact", ua_->contactHeader());
-        req.addHeader(u"refer-to", u'<' + uri + u'>');
-        return req;
-      },
-      QStringLiteral("REFER"), QString());
-  const int status = co_await std::move(sending);
-  co_return status;
-}
-
-namespace {
-
-QString sipfragReason(int status) {
-  switch (status) {
-    case 100:
-      return QStringLiteral("Trying");
-    case 180:
-      return QStringLiteral("Ringing");
-    case 200:
-      return QStringLiteral("OK");
-    case 404:
-      return QStringLiteral("Not Found");
-    case 480:
-      return QStringLiteral("Temporarily Unavailable");
-    case 486:
-      return QStringLiteral("Busy Here");
-    case 487:
-      return QStringLiteral("Request Terminated");
-    case 603:
-      return QStringLiteral("Decline");
-    default:
-      return status < 300 ? QStringLiteral("OK") : QStringLiteral("Service Unavailable");
-  }
-}
-
-}  // namespace
-
-void InviteSession::handleRefer(const SipMessage& request) {
-  const QStringList referTo = request.headerValues(u"refer-to");
-  const auto target = referTo.size() == 1 ? parseReferTo(referTo.first()) : std::nullopt;
-  if (!target) {
-    respond(request, 400, QStringLiteral("Bad Request"));
-    return;
-  }
-  // One transfer at a time: a second REFER while one runs is declined like a refused one.
-  const bool busy = takenReferCSeq_ && !takenReferDone_;
-  if (busy || state_ != SessionState::confirmed || !call_) {
-    respond(request, 603, QStringLiteral("Decline"));
-    return;
-  }
-  const auto previous = takenReferCSeq_;
-  takenReferCSeq_ = request.cseqNumber();
-  takenReferDone_ = false;
-  if (!call_->onRefer(*target, request.header(u"referred-by"))) {
-    takenReferCSeq_ = previous;
-    takenReferDone_ = true;
-    respond(request, 603, QStringLiteral("Decline"));
-    return;
-  }
-  SipMessage accepted = buildResponse(request, 202, QStringLiteral("Accepted"));
-  accepted.addHeader(u"contact", ua_->contactHeader());
-  ua_->send(accepted);
-  platform::detach(notifyRefer(100, false), QStringLiteral("refer progress"));
-}
-
-QCoro::Task<void> InviteSession::notifyRefer(int status, bool final) {
-  auto self = shared_from_this();
-  if (!takenReferCSeq_ || takenReferDone_ || state_ != SessionState::confirmed || !uaAlive()) co_return;
-  if (final) takenReferDone_ = true;
-  const QString body = QStringLiteral("SIP/2.0 %1 %2\r\n").arg(status).arg(sipfragReason(status));
-  const QString subscription =
-      final ? QStringLiteral("terminated;reason=noresource") : QStringLiteral("active;expires=60");
-  auto sending = sendAnsweringChallenge(
-      [this, body, subscription] {
-        SipMessage req = buildRequest(QStringLiteral("NOTIFY"));
-        req.addHeader(u"contact", ua_->contactHeader());
-        req.addHeader(u"event", QStringLiteral("refer;id=%1").arg(takenReferCSeq_.value_or(0)));
-        req.addHeader(u"subscription-state", subscription);
-        req.addHeader(u"content-type", QStringLiteral("message/sipfrag;version=2.0"));
-        req.setBody(body);
-        return req;
-      },
-      QStringLiteral("NOTIFY"), body);
-  const int answered = co_await std::move(sending);
-  if (answered >= 300) qCWarning(lcSip) << "refer progress refused:" << answered;
-}
-
 void InviteSession::respond(const SipMessage& request, int status, const QString& reason) {
   if (uaAlive()) ua_->send(buildResponse(request, status, reason));
 }
@@ -704,30 +565,24 @@ void InviteSession::handleInDialogRequest(const SipMessage& request) {
   auto self = shared_from_this();
   const QString method = request.method();
   const qint64 n = request.cseqNumber();
-  if (remoteCSeq_ && *remoteCSeq_ >= n && method != u"ACK") {
+  if (route_.remoteCSeq && *route_.remoteCSeq >= n && method != u"ACK") {
     respond(request, 500, QStringLiteral("Server Internal Error"));
     return;
   }
-  remoteCSeq_ = n;
+  route_.remoteCSeq = n;
   if (method == u"BYE") {
     respond(request, 200, QStringLiteral("OK"));
     terminate(true, QString::fromLatin1(end_reason::kRemoteHangup));
   } else if (method == u"NOTIFY") {
     respond(request, 200, QStringLiteral("OK"));
-    static const QRegularExpression frag(QStringLiteral("SIP/2\\.0\\s+(\\d{3})"));
-    const auto m = frag.match(request.body());
-    if (m.hasMatch() && !referClosed_) {
-      const int status = m.captured(1).toInt();
-      QMetaObject::invokeMethod(
-          this, [this, status] { Q_EMIT referStatus(status); }, Qt::QueuedConnection);
-    }
+    transfer_.onNotify(request);
   } else if (method == u"INFO") {
     respond(request, 200, QStringLiteral("OK"));
     if (call_) call_->onInfo(request.header(u"content-type").value_or(QString()), request.body());
   } else if (method == u"INVITE" || method == u"UPDATE") {
     platform::detach(handleOffer(request), QStringLiteral("sip offer"));
   } else if (method == u"REFER") {
-    handleRefer(request);
+    transfer_.onRefer(request);
   } else {
     SipMessage refused = buildResponse(request, 405, QStringLiteral("Method Not Allowed"));
     refused.addHeader(u"allow", QString::fromLatin1(kAllowedMethods));
@@ -756,7 +611,7 @@ QCoro::Task<void> InviteSession::handleOffer(SipMessage request) {
     ua_->send(pending);
     co_return;
   }
-  if (const auto contact = request.contactUri()) remoteTarget_ = contact->toString();
+  if (const auto contact = request.contactUri()) route_.remoteTarget = contact->toString();
   const bool hasSdp = !request.body().trimmed().isEmpty();
   if (!isInvite && !hasSdp) {
     SipMessage ok = buildResponse(request, 200, QStringLiteral("OK"));

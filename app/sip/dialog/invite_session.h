@@ -15,6 +15,7 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/promise.h"
 #include "app/sip/dialog/incoming_invite_facts.h"
+#include "app/sip/dialog/invite_transfer.h"
 #include "app/sip/message/sip_message.h"
 #include "app/sip/ua/sip_dialog.h"
 #include "app/sip/ua/sip_user_agent.h"
@@ -49,26 +50,6 @@ inline constexpr const char* kDialogGone = "dialog gone";
 
 class InviteSession;
 
-// A dialog of ours named by a Replaces header (RFC 3891): to-tag is our tag, from-tag theirs.
-struct ReplacesId {
-  QString callId;
-  QString toTag;
-  QString fromTag;
-  bool operator==(const ReplacesId&) const = default;
-};
-// "call-id;to-tag=a;from-tag=b" (parameters in any order, early-only ignored); none without all three.
-std::optional<ReplacesId> parseReplaces(const QString& value);
-
-// What a REFER asks for (RFC 3515): the SIP URI to call and the Replaces of its Refer-To.
-// Other headers of the Refer-To are dropped: the referrer does not write our INVITE.
-struct ReferTarget {
-  QString uri;
-  std::optional<QString> replaces;
-  bool operator==(const ReferTarget&) const = default;
-};
-// A Refer-To value; none unless it names one sip: or sips: URI.
-std::optional<ReferTarget> parseReferTo(const QString& value);
-
 // What a dialog tells its call (the call implements it). Callbacks run inline on the event loop.
 class SipCallHandler {
  public:
@@ -95,6 +76,20 @@ class SipCallHandler {
  private:
   friend class InviteSession;
   std::weak_ptr<InviteSession> linked_;
+};
+
+// Who a dialog is between and how its requests reach the other side: the name-addrs of both
+// ends, the other side's tag (none before its answer) and URI, the target and route set its
+// requests follow, and the CSeq numbers of both directions.
+struct DialogRoute {
+  std::optional<QString> remoteTag;
+  QString localNameAddr;
+  QString remoteNameAddr;
+  QString remoteUri;
+  std::optional<QString> remoteTarget;
+  QStringList routeSet;
+  qint64 localCSeq = 0;
+  std::optional<qint64> remoteCSeq;
 };
 
 struct ReinviteResult {
@@ -148,11 +143,9 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   // Completes once no INVITE of the other side is in progress here (answered and acknowledged,
   // or refused) or the dialog ended: RFC 3261 14.1 allows no INVITE of ours meanwhile.
   QCoro::Task<void> incomingInvitesOver();
-  // The final status; throws SipFormatError for a target that cannot be dialled.
-  QCoro::Task<int> refer(QString target, std::shared_ptr<InviteSession> replaces = nullptr);
-  // Progress of the REFER we took, as a message/sipfrag NOTIFY (final ends the subscription).
-  // Nothing once the dialog is gone or after the final one.
-  QCoro::Task<void> notifyRefer(int status, bool final);
+  // REFER, both ways.
+  InviteTransfer& transfer() { return transfer_; }
+  const InviteTransfer& transfer() const { return transfer_; }
 
   // --- SipDialog (called by the user agent)
   QString callId() const override { return callId_; }
@@ -168,14 +161,7 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   // --- state
   bool isOutgoing() const { return outgoing_; }
   SessionState state() const { return state_; }
-  const std::optional<QString>& remoteTag() const { return remoteTag_; }
-  const QString& localNameAddr() const { return localNameAddr_; }
-  const QString& remoteNameAddr() const { return remoteNameAddr_; }
-  const QString& remoteUri() const { return remoteUri_; }
-  const std::optional<QString>& remoteTarget() const { return remoteTarget_; }
-  const QStringList& routeSet() const { return routeSet_; }
-  qint64 localCSeq() const { return localCSeq_; }
-  std::optional<qint64> remoteCSeq() const { return remoteCSeq_; }
+  const DialogRoute& route() const { return route_; }
   const std::optional<SipMessage>& inviteRequest() const { return invite_; }
   const QString& remoteOffer() const { return remoteOffer_; }
   const ExtraHeaders& extraHeaders() const { return extraHeaders_; }
@@ -187,7 +173,6 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   bool cancelSent() const { return cancelSent_; }
   bool reinviteInProgress() const { return reinviteInProgress_; }
   bool incomingInviteInProgress() const { return incomingInvites_ > 0; }
-  bool referStatusesClosed() const { return referClosed_; }
 
  Q_SIGNALS:
   // referStatuses: statuses of NOTIFY sipfrag bodies, delivered asynchronously (queued);
@@ -197,6 +182,7 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
 
  private:
   friend class SipCallHandler;
+  friend class InviteTransfer;
   InviteSession(SipUserAgent& ua, bool outgoing);
   bool uaAlive() const { return !ua_.isNull(); }
   using AuthHeader = std::optional<std::pair<QString, QString>>;
@@ -204,7 +190,6 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   QCoro::Task<SipMessage> sendReinvite(QString offer, AuthHeader authorization);
   // An in-dialog request `build` makes, sent once more with credentials after a 401 or 407.
   QCoro::Task<int> sendAnsweringChallenge(std::function<SipMessage()> build, QString method, QString body);
-  void handleRefer(const SipMessage& request);
   // The ACK of a 2xx carries the credentials its INVITE carried (RFC 3261 13.2.2.4).
   void sendAck(qint64 cseq, const AuthHeader& credentials = std::nullopt);
   void sendCancel();
@@ -215,21 +200,13 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   QCoro::Task<void> handleOffer(SipMessage request);
   void endIncomingInvite();
   void respond(const SipMessage& request, int status, const QString& reason);
-  QString requestTarget() const { return remoteTarget_.value_or(remoteUri_); }
-  void closeReferStatuses();
+  QString requestTarget() const { return route_.remoteTarget.value_or(route_.remoteUri); }
 
   QPointer<SipUserAgent> ua_;
   bool outgoing_;
   QString callId_;
   QString localTag_;
-  std::optional<QString> remoteTag_;
-  QString localNameAddr_;
-  QString remoteNameAddr_;
-  QString remoteUri_;
-  std::optional<QString> remoteTarget_;
-  QStringList routeSet_;
-  qint64 localCSeq_ = 0;
-  std::optional<qint64> remoteCSeq_;
+  DialogRoute route_;
   SessionState state_ = SessionState::calling;
   SipCallHandler* call_ = nullptr;
   std::optional<SipMessage> invite_;
@@ -256,10 +233,7 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   std::optional<platform::Promise<void>> answerGuard_;
   int incomingInvites_ = 0;  // the other side's INVITEs not yet answered and acknowledged
   std::optional<platform::Promise<void>> incomingInvitesDone_;
-  bool referClosed_ = false;
-  // The REFER we took: its CSeq names the subscription; no NOTIFY after the final one.
-  std::optional<qint64> takenReferCSeq_;
-  bool takenReferDone_ = false;
+  InviteTransfer transfer_{*this};
 };
 
 // Installs InviteSession as the agent's dialog for incoming INVITEs.

@@ -95,17 +95,17 @@ TEST_F(SipCalls, TwoAgentsCallHoldResumeInfoAndHangUpEitherSide) {
   ASSERT_TRUE(in);
   in->setCall(&bobCall);
   EXPECT_EQ(in->remoteOffer(), kOfferA);
-  EXPECT_EQ(in->remoteUri(), "sip:alice@example.test");
-  EXPECT_FALSE(in->routeSet().isEmpty());
+  EXPECT_EQ(in->route().remoteUri, "sip:alice@example.test");
+  EXPECT_FALSE(in->route().routeSet.isEmpty());
   ASSERT_TRUE(logged(aliceCall, 1));
   EXPECT_EQ(aliceCall.log[0], "provisional 180");
-  EXPECT_EQ(out->localCSeq(), 2);  // INVITE, then the one with Proxy-Authorization
+  EXPECT_EQ(out->route().localCSeq, 2);  // INVITE, then the one with Proxy-Authorization
   auto accepted = launch(in->accept(kAnswerB));
   ASSERT_TRUE(logged(aliceCall, 2));
   EXPECT_EQ(aliceCall.log[1], "answered " + kAnswerB);
   ASSERT_TRUE(waitUntil([&] { return *accepted; }, 10s)) << "the ACK did not reach bob";
   EXPECT_EQ(in->state(), SessionState::confirmed);
-  EXPECT_EQ(out->routeSet().size(), in->routeSet().size());
+  EXPECT_EQ(out->route().routeSet.size(), in->route().routeSet.size());
 
   // Hold and resume by re-INVITE, each answered by bob's call and acknowledged.
   for (const char* direction : {"sendonly", "sendrecv"}) {
@@ -220,7 +220,7 @@ TEST_F(SipCalls, SecondForkAnswerIsAcknowledgedAndEnded) {
   // The second 200 is acknowledged and ended: SIPp has the BYE for it.
   ASSERT_TRUE(waitUntil([&] { return sipp.log().contains(QLatin1String("\nBYE sip:")); }, 15s)) << sippLog(sipp);
   EXPECT_EQ(call.log.size(), 1) << call.log.join(u'|').toStdString();
-  EXPECT_TRUE(s->remoteTag()->contains(u"SIPpTag01"));
+  EXPECT_TRUE(s->route().remoteTag->contains(u"SIPpTag01"));
   EXPECT_EQ(s->state(), SessionState::confirmed);
   runTask(s->hangUp(), 10s);
   EXPECT_TRUE(sipp.succeeded()) << sippLog(sipp);
@@ -234,7 +234,7 @@ TEST_F(SipCalls, LostAckEndsTheAnsweredCallWithBye) {
   ASSERT_TRUE(in) << sippLog(sipp);
   RecordingCall call;
   in->setCall(&call);
-  EXPECT_EQ(in->remoteUri(), "sip:sipp@example.test");
+  EXPECT_EQ(in->route().remoteUri, "sip:sipp@example.test");
   auto accepted = launch(in->accept(kAnswerB));
   for (int i = 0; i < 63 && call.log.isEmpty(); ++i) {
     clock.advance(500ms);
@@ -287,15 +287,15 @@ TEST_F(SipCalls, TransfersTakeTheFarEndToAThirdAgent) {
     QObject::connect(out.get(), &InviteSession::referStatus, [&](int s) { statuses << s; });
 
     const qsizetype before = bob.incoming.size();
-    EXPECT_EQ(runTask(out->refer(QStringLiteral("bob"), consult), 10s), 202);
+    EXPECT_EQ(runTask(out->transfer().refer(QStringLiteral("bob"), consult), 10s), 202);
     auto in = bob.waitForIncoming(before + 1);
     ASSERT_TRUE(in) << sippLog(transferee) << sippLog(target);
     in->setCall(&bobCall);
-    EXPECT_EQ(in->remoteUri(), "sip:sipp-xfer@example.test");
+    EXPECT_EQ(in->route().remoteUri, "sip:sipp-xfer@example.test");
     const std::optional<QString> replaces = in->inviteRequest()->header(u"replaces");
     if (attended) {
       ASSERT_TRUE(replaces);
-      EXPECT_EQ(*replaces, consult->callId() + QStringLiteral(";to-tag=") + *consult->remoteTag() +
+      EXPECT_EQ(*replaces, consult->callId() + QStringLiteral(";to-tag=") + *consult->route().remoteTag +
                                QStringLiteral(";from-tag=") + consult->localTag());
       EXPECT_EQ(consulted->callId(), consult->callId());
     } else {

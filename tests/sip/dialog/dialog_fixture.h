@@ -113,8 +113,8 @@ struct DialogFixture : UaFixture {
     SipMessage m =
         SipMessage::request(QString::fromLatin1(method), QStringLiteral("sip:alice@alice.invalid;transport=ws"));
     m.addHeader(u"via", QStringLiteral("SIP/2.0/WS proxy.invalid;branch=z9hG4bK") + randomHex(6));
-    m.addHeader(u"from", s.remoteNameAddr() + QStringLiteral(";tag=") + s.remoteTag().value_or(QString()));
-    m.addHeader(u"to", s.localNameAddr() + QStringLiteral(";tag=") + s.localTag());
+    m.addHeader(u"from", s.route().remoteNameAddr + QStringLiteral(";tag=") + s.route().remoteTag.value_or(QString()));
+    m.addHeader(u"to", s.route().localNameAddr + QStringLiteral(";tag=") + s.localTag());
     m.addHeader(u"call-id", s.callId());
     m.addHeader(u"cseq", QStringLiteral("%1 %2").arg(cseq).arg(QLatin1String(method)));
     m.addHeader(u"contact", QStringLiteral("<sip:bob@bob2.invalid;transport=ws>"));

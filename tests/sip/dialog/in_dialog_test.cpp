@@ -101,7 +101,7 @@ TEST(InDialog, RequestsFromTheOtherSide) {
   EXPECT_EQ(updated.statusCode(), 200);
   EXPECT_EQ(updated.header(u"contact"), f.ua.contactHeader());
   EXPECT_TRUE(updated.body().isEmpty());
-  EXPECT_EQ(f.session->remoteTarget(), "sip:bob@bob2.invalid;transport=ws");
+  EXPECT_EQ(f.session->route().remoteTarget, "sip:bob@bob2.invalid;transport=ws");
   const SipMessage answered = f.exchange(f.inDialog(*f.session, "UPDATE", 17, QStringLiteral("their-offer")));
   EXPECT_EQ(answered.statusCode(), 200);
   EXPECT_EQ(answered.body(), "sdp-answer");
@@ -126,7 +126,7 @@ TEST(InDialog, RequestsFromTheOtherSide) {
   EXPECT_EQ(f.exchange(f.inDialog(*f.session, "BYE", 19)).statusCode(), 200);
   EXPECT_EQ(f.call.log.last(), "ended remote remote hangup");
   ASSERT_TRUE(waitUntil([&] { return ended; }));
-  EXPECT_TRUE(f.session->referStatusesClosed());
+  EXPECT_TRUE(f.session->transfer().statusesClosed());
   // The dialog is gone: the agent answers 481 now.
   EXPECT_EQ(f.exchange(f.inDialog(*f.session, "INFO", 20)).statusCode(), 481);
 }
@@ -353,7 +353,7 @@ TEST(InDialog, ReferForBlindAndAttendedTransfer) {
   Confirmed f;
   auto status = std::make_shared<int>(0);
   [](std::shared_ptr<InviteSession> s, std::shared_ptr<int> out) -> QCoro::Task<void> {
-    *out = co_await s->refer(QStringLiteral("carol"));
+    *out = co_await s->transfer().refer(QStringLiteral("carol"));
   }(f.session, status);
   ASSERT_TRUE(f.waitForRequest("REFER"));
   SipMessage refer = f.lastRequest("REFER");
@@ -375,7 +375,7 @@ TEST(InDialog, ReferForBlindAndAttendedTransfer) {
   auto other = InviteSession::incoming(f.ua, DialogFixture::inviteFromBob(QStringLiteral("abc@host")));
   [](std::shared_ptr<InviteSession> s, std::shared_ptr<InviteSession> r,
      std::shared_ptr<int> out) -> QCoro::Task<void> {
-    *out = co_await s->refer(QStringLiteral("sip:dave@example.test"), r);
+    *out = co_await s->transfer().refer(QStringLiteral("sip:dave@example.test"), r);
   }(f.session, other, status);
   ASSERT_TRUE(f.waitForRequest("REFER", 3));
   EXPECT_EQ(f.lastRequest("REFER").header(u"refer-to"),
@@ -386,7 +386,7 @@ TEST(InDialog, ReferForBlindAndAttendedTransfer) {
   bool refused = false;
   [](std::shared_ptr<InviteSession> s, bool& flag) -> QCoro::Task<void> {
     try {
-      co_await s->refer(QStringLiteral("not dialable"));
+      co_await s->transfer().refer(QStringLiteral("not dialable"));
     } catch (const SipFormatError& e) {
       flag = QString::fromLatin1(e.what()) == u"not a dialable target";
     }
@@ -453,14 +453,14 @@ TEST(InDialog, AReferWeTakeIsAcceptedAndItsProgressNotified) {
   second.addHeader(u"refer-to", QStringLiteral("<sip:dave@example.test>"));
   EXPECT_EQ(f.exchange(second).statusCode(), 603);  // one transfer at a time
 
-  auto done = launch(f.session->notifyRefer(486, true));
+  auto done = launch(f.session->transfer().notifyRefer(486, true));
   ASSERT_TRUE(f.waitForRequest("NOTIFY", 2));
   const SipMessage final = f.lastRequest("NOTIFY");
   EXPECT_EQ(final.body(), "SIP/2.0 486 Busy Here\r\n");
   EXPECT_EQ(final.header(u"subscription-state"), "terminated;reason=noresource");
   f.peer.reply(reply(final, 200, QStringLiteral("OK")));
   ASSERT_TRUE(waitUntil([&] { return *done; }));
-  auto late = launch(f.session->notifyRefer(200, true));
+  auto late = launch(f.session->transfer().notifyRefer(200, true));
   ASSERT_TRUE(waitUntil([&] { return *late; }));
   EXPECT_EQ(f.countRequests("NOTIFY"), 2u);
 

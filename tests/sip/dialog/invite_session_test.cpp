@@ -57,7 +57,7 @@ TEST(InviteSession, OutgoingCallRingsIsAnsweredAndAcknowledged) {
   f.peer.reply(reply(inv, 180, QStringLiteral("Ringing")));
   ASSERT_TRUE(waitUntil([&] { return f.call.log.size() == 2; }));
   EXPECT_EQ(f.session->state(), SessionState::early);
-  EXPECT_FALSE(f.session->remoteTag());  // no early dialog is kept
+  EXPECT_FALSE(f.session->route().remoteTag);  // no early dialog is kept
 
   SipMessage ok = reply(inv, 200, QStringLiteral("OK"), QStringLiteral("srv"), QStringLiteral("their-answer"));
   ok.addHeader(u"record-route", QStringLiteral("<sip:p2.invalid;lr>, <sip:p1.invalid;lr>"));
@@ -66,9 +66,9 @@ TEST(InviteSession, OutgoingCallRingsIsAnsweredAndAcknowledged) {
   ASSERT_TRUE(waitUntil([&] { return *f.inviting; }));
   EXPECT_EQ(f.call.log, (QStringList{"provisional 183 early-sdp", "provisional 180", "answered their-answer"}));
   EXPECT_EQ(f.session->state(), SessionState::confirmed);
-  EXPECT_EQ(f.session->remoteTag(), "srv");
-  EXPECT_EQ(f.session->remoteTarget(), "sip:bob@srv.invalid;transport=ws");
-  EXPECT_EQ(f.session->routeSet(), (QStringList{"<sip:p1.invalid;lr>", "<sip:p2.invalid;lr>"}));
+  EXPECT_EQ(f.session->route().remoteTag, "srv");
+  EXPECT_EQ(f.session->route().remoteTarget, "sip:bob@srv.invalid;transport=ws");
+  EXPECT_EQ(f.session->route().routeSet, (QStringList{"<sip:p1.invalid;lr>", "<sip:p2.invalid;lr>"}));
 
   const SipMessage ack = f.lastRequest("ACK");
   EXPECT_EQ(ack.requestUri(), "sip:bob@srv.invalid;transport=ws");
@@ -94,9 +94,10 @@ TEST(InviteSession, OutgoingCallRingsIsAnsweredAndAcknowledged) {
 
 TEST(InviteSession, TargetsAreNormalisedOrRefused) {
   DialogFixture f;
-  EXPECT_EQ(InviteSession::outgoing(f.ua, QStringLiteral(" 0301234 "))->remoteUri(), "sip:0301234@example.test");
-  EXPECT_EQ(InviteSession::outgoing(f.ua, QStringLiteral("carol@other.test"))->remoteUri(), "sip:carol@other.test");
-  EXPECT_EQ(InviteSession::outgoing(f.ua, QStringLiteral("sips:carol@other.test"))->remoteNameAddr(),
+  EXPECT_EQ(InviteSession::outgoing(f.ua, QStringLiteral(" 0301234 "))->route().remoteUri, "sip:0301234@example.test");
+  EXPECT_EQ(InviteSession::outgoing(f.ua, QStringLiteral("carol@other.test"))->route().remoteUri,
+            "sip:carol@other.test");
+  EXPECT_EQ(InviteSession::outgoing(f.ua, QStringLiteral("sips:carol@other.test"))->route().remoteNameAddr,
             "<sips:carol@other.test>");
   for (const char* bad : {"", "two words", "sip:@x", "<script>"}) {
     try {
@@ -260,7 +261,7 @@ TEST(InviteSession, SecondForkAnswerIsAcknowledgedAndEnded) {
   EXPECT_EQ(f.countRequests("BYE"), 1u);
   // The first fork's dialog is untouched.
   EXPECT_EQ(f.session->state(), SessionState::confirmed);
-  EXPECT_EQ(f.session->remoteTag(), "fork1");
+  EXPECT_EQ(f.session->route().remoteTag, "fork1");
   EXPECT_EQ(f.call.log, (QStringList{"answered a1"}));
 }
 
@@ -270,7 +271,7 @@ TEST(InviteSession, OperationsOutOfStateDoNothing) {
   runTask(f.session->accept(QStringLiteral("x")));
   f.session->reject(486, QStringLiteral("Busy Here"));
   EXPECT_EQ(runTask(f.session->reinvite(QStringLiteral("o"), {})), (ReinviteResult{std::nullopt, 481}));
-  EXPECT_EQ(runTask(f.session->refer(QStringLiteral("carol"))), 481);
+  EXPECT_EQ(runTask(f.session->transfer().refer(QStringLiteral("carol"))), 481);
   EXPECT_EQ(runTask(f.session->sendInfo(QStringLiteral("text/plain"), QStringLiteral("x"))).statusCode(), 481);
   f.settle();
   EXPECT_TRUE(f.peer.received.empty() || f.countRequests("INVITE") == 0u);
@@ -307,12 +308,12 @@ TEST(InviteSession, IncomingCallRingsAndIsAccepted) {
   EXPECT_EQ(f.countResponses(100), 1u);
   EXPECT_FALSE(s->isOutgoing());
   EXPECT_EQ(s->state(), SessionState::early);
-  EXPECT_EQ(s->remoteUri(), "sip:bob@example.test");
-  EXPECT_EQ(s->remoteNameAddr(), "\"Bob\" <sip:bob@example.test>");
-  EXPECT_EQ(s->remoteTag(), "bobtag");
-  EXPECT_EQ(s->remoteTarget(), "sip:bob@bob.invalid;transport=ws");
-  EXPECT_EQ(s->routeSet(), (QStringList{"<sip:p1.invalid;lr>", "<sip:p2.invalid;lr>"}));
-  EXPECT_EQ(s->remoteCSeq(), 1);
+  EXPECT_EQ(s->route().remoteUri, "sip:bob@example.test");
+  EXPECT_EQ(s->route().remoteNameAddr, "\"Bob\" <sip:bob@example.test>");
+  EXPECT_EQ(s->route().remoteTag, "bobtag");
+  EXPECT_EQ(s->route().remoteTarget, "sip:bob@bob.invalid;transport=ws");
+  EXPECT_EQ(s->route().routeSet, (QStringList{"<sip:p1.invalid;lr>", "<sip:p2.invalid;lr>"}));
+  EXPECT_EQ(s->route().remoteCSeq, 1);
   EXPECT_EQ(s->remoteOffer(), "bob-offer");
 
   // A retransmitted INVITE gets the 180 again.
