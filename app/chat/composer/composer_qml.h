@@ -13,4 +13,11 @@ class StickerPanelStateQml : public StickerPanelState {
   explicit StickerPanelStateQml(QObject* parent = nullptr) : StickerPanelState(parent) {}
 };
 
+struct GifGridForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::GifGrid)
+  QML_NAMED_ELEMENT(GifGrid)
+  QML_UNCREATABLE("given by the sticker panel")
+};
+
 }  // namespace tarn::chat

@@ -66,6 +66,7 @@ types::StickerSection defaultStickerSection(std::optional<types::StickerSection>
 
 StickerPanelState::StickerPanelState(QObject* parent)
     : RoomScreenPart(Follow::whenSet, parent),
+      grid_(new GifGrid(this)),
       gifs_(std::make_unique<platform::KeyedListModel<GifCell>>(
           [](const GifCell& c) { return c.key; },
           std::vector<platform::ListRole<GifCell>>{
@@ -78,7 +79,9 @@ StickerPanelState::StickerPanelState(QObject* parent)
               platform::listRole("cellKey", &StickerCell::key), platform::listRole("create", &StickerCell::create),
               platform::listRole("source", &StickerCell::source),
               platform::listRole("favourite", &StickerCell::favourite), platform::listRole("own", &StickerCell::own),
-              platform::listRole("title", &StickerCell::title)})) {}
+              platform::listRole("title", &StickerCell::title)})) {
+  connect(grid_, &GifGrid::cellsChanged, this, &StickerPanelState::rebuild);
+}
 
 void StickerPanelState::setReduceMotion(bool on) {
   if (on == reduceMotion_) return;
@@ -129,8 +132,7 @@ void StickerPanelState::close() {
   searching_ = false;
   typed_.clear();
   query_.clear();
-  ++generation_;
-  pickerKey_.clear();
+  grid_->drop();
   emit changed();
 }
 
@@ -146,7 +148,6 @@ QCoro::Task<void> StickerPanelState::readSettings() {
   if (settings != settings_) {
     settings_ = settings;
     client_ = settings_ ? std::make_shared<GifSearchClient>(container().read(gifApiBaseProvider), *settings_) : nullptr;
-    pickerKey_.clear();
   }
   if (open_ && had != hasProvider()) {
     // The opening rules again, now that it is known whether there is a provider.
@@ -211,65 +212,6 @@ void StickerPanelState::typeQuery(const QString& text) {
   });
 }
 
-void StickerPanelState::resetPicker() {
-  ++generation_;
-  items_.clear();
-  nextOffset_ = 0;
-  loading_ = false;
-  failed_ = false;
-  pickerStarted_ = true;
-  loadMore();
-}
-
-void StickerPanelState::loadMore() {
-  if (!client_ || !nextOffset_ || loading_) return;
-  loading_ = true;
-  failed_ = false;
-  const GifKind kind = body_ == u"giphy" ? GifKind::stickers : GifKind::gifs;
-  platform::detach(loadPage(generation_, kind, query_, *nextOffset_), QStringLiteral("gif page"));
-}
-
-void StickerPanelState::nearEnd() {
-  if (loading_ || !nextOffset_) return;
-  loadMore();
-  emit changed();
-}
-
-void StickerPanelState::retry() {
-  if (body_ != u"gifs" && body_ != u"giphy") return;
-  resetPicker();
-  rebuild();
-}
-
-QCoro::Task<void> StickerPanelState::loadPage(int generation, GifKind kind, QString query, int offset) {
-  platform::AliveGuard alive = lifetime_.guard();
-  std::shared_ptr<GifSearchClient> client = client_;
-  QCoro::Task<std::optional<GifPage>> pageTask = platform::valueOr(
-      [&]() -> QCoro::Task<std::optional<GifPage>> {
-        QCoro::Task<GifPage> fetching = client->fetch(kind, query, offset);
-        co_return co_await std::move(fetching);
-      },
-      std::optional<GifPage>(), "gifs", "a page was not read");
-  const std::optional<GifPage> page = co_await std::move(pageTask);
-  // A grid that is gone, or one started again since, takes nothing of this reply.
-  if (!alive || generation != generation_) co_return;
-  loading_ = false;
-  if (!page) {
-    failed_ = true;
-    rebuild();
-    co_return;
-  }
-  QSet<QString> ids;
-  for (const GifItem& item : items_) ids.insert(item.id);
-  for (const GifItem& item : page->items) {
-    if (ids.contains(item.id)) continue;
-    ids.insert(item.id);
-    items_.append(item);
-  }
-  nextOffset_ = page->items.isEmpty() ? std::nullopt : page->nextOffset;
-  rebuild();
-}
-
 void StickerPanelState::rebuild() {
   const bool provider = hasProvider();
   if (!provider && tab_ == types::StickerTab::gifs) tab_ = types::StickerTab::stickers;
@@ -304,18 +246,13 @@ void StickerPanelState::rebuild() {
   }
 
   // The provider's grid: one per kind and query.
-  if (open_ && (body_ == u"gifs" || body_ == u"giphy") && client_) {
-    const QString key = (body_ == u"gifs" ? QStringLiteral("giphy-gifs-") : QStringLiteral("giphy-stickers-")) + query_;
-    if (key != pickerKey_) {
-      pickerKey_ = key;
-      resetPicker();
-    }
-  } else if (body_ != u"gifs" && body_ != u"giphy") {
-    pickerKey_.clear();
-  }
+  if (open_ && (body_ == u"gifs" || body_ == u"giphy") && client_)
+    grid_->show(client_, body_ == u"giphy" ? GifKind::stickers : GifKind::gifs, query_);
+  else if (body_ != u"gifs" && body_ != u"giphy")
+    grid_->drop();
   QList<GifCell> cells;
   if (body_ == u"gifs" || body_ == u"giphy") {
-    for (const GifItem& item : items_) {
+    for (const GifItem& item : grid_->items()) {
       GifCell cell;
       cell.key = QStringLiteral("gif-item-") + item.id;
       cell.id = item.id;
@@ -326,7 +263,7 @@ void StickerPanelState::rebuild() {
       cell.title = item.title;
       cells.append(cell);
     }
-    if (cells.isEmpty() && loading_)
+    if (cells.isEmpty() && grid_->loading())
       for (int i = 0; i < kPlaceholderCells; ++i)
         cells.append(GifCell{QStringLiteral("gif-placeholder-%1").arg(i), {}, {}, body_ == u"giphy", {}, true});
   }
@@ -420,11 +357,8 @@ std::optional<ChatGif> StickerPanelState::gifOfCell(const QString& cellKey, bool
 }
 
 void StickerPanelState::pickGif(const QString& id) {
-  for (const GifItem& item : items_) {
-    if (item.id != id) continue;
-    platform::detach(send(toChatGif(item), item.onsentUrl), QStringLiteral("gif send"));
-    return;
-  }
+  if (const GifItem* item = grid_->item(id))
+    platform::detach(send(toChatGif(*item), item->onsentUrl), QStringLiteral("gif send"));
 }
 
 void StickerPanelState::pickSticker(const QString& cellKey) {
@@ -484,11 +418,8 @@ QCoro::Task<void> StickerPanelState::send(ChatGif gif, std::optional<QString> on
 
 void StickerPanelState::holdGif(const QString& id) {
   if (body_ != u"giphy") return;
-  for (const GifItem& item : items_)
-    if (item.id == id) {
-      platform::detach(toggleFavourite(toChatGif(item)), QStringLiteral("sticker favourite"));
-      return;
-    }
+  if (const GifItem* item = grid_->item(id))
+    platform::detach(toggleFavourite(toChatGif(*item)), QStringLiteral("sticker favourite"));
 }
 
 void StickerPanelState::holdSticker(const QString& cellKey) {

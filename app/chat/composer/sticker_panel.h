@@ -12,6 +12,7 @@
 // fresh grid, and a reply for an older one is dropped (generation).
 // Threading: event loop only; work that lands after the panel is gone changes nothing.
 
+#include "app/chat/composer/gif_grid.h"
 #include "app/chat/composer/gif_search.h"
 #include "app/chat/model/stickers.h"
 #include "app/chat/public/room_screen_part.h"
@@ -76,11 +77,8 @@ class StickerPanelState : public RoomScreenPart {
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(QObject* gifs READ gifsObject CONSTANT)
   Q_PROPERTY(QObject* stickers READ stickersObject CONSTANT)
-  // The provider's grid: loading, failed with nothing shown, nothing found; cells of at most
-  // this many px.
-  Q_PROPERTY(bool gifLoading READ gifLoading NOTIFY changed)
-  Q_PROPERTY(bool gifFailed READ gifFailed NOTIFY changed)
-  Q_PROPERTY(bool gifEmpty READ gifEmpty NOTIFY changed)
+  // The provider's grid, and the most px of its cells.
+  Q_PROPERTY(tarn::chat::GifGrid* grid READ grid CONSTANT)
   Q_PROPERTY(int gifCellMax READ gifCellMax NOTIFY changed)
 
  public:
@@ -102,12 +100,8 @@ class StickerPanelState : public RoomScreenPart {
   QObject* stickersObject() { return stickers_.get(); }
   platform::KeyedListModel<GifCell>& gifs() { return *gifs_; }
   platform::KeyedListModel<StickerCell>& stickers() { return *stickers_; }
-  bool gifLoading() const { return loading_; }
-  bool gifFailed() const { return failed_ && items_.isEmpty(); }
-  bool gifEmpty() const { return !loading_ && !failedNow() && items_.isEmpty() && pickerStarted_; }
+  GifGrid* grid() const { return grid_; }
   int gifCellMax() const { return body_ == u"giphy" ? 96 : 132; }
-  const QList<GifItem>& items() const { return items_; }
-  std::optional<int> nextOffset() const { return nextOffset_; }
 
   // The panel opens: the tab and section kept from the last panel, the provider's settings
   // and the sticker collection are read.
@@ -118,9 +112,6 @@ class StickerPanelState : public RoomScreenPart {
   Q_INVOKABLE void endSearch();
   // Typing in the search field: the query follows 350 ms after the last change.
   Q_INVOKABLE void typeQuery(const QString& text);
-  // The grid neared its end (under 400 px left): the next page, when there is one.
-  Q_INVOKABLE void nearEnd();
-  Q_INVOKABLE void retry();
   Q_INVOKABLE void pickGif(const QString& id);
   Q_INVOKABLE void pickSticker(const QString& cellKey);
   // A long press: a provider sticker or a listed sticker changes its favourite; an own sticker
@@ -141,7 +132,6 @@ class StickerPanelState : public RoomScreenPart {
 
  private:
   QCoro::Task<void> readSettings();
-  QCoro::Task<void> loadPage(int generation, GifKind kind, QString query, int offset);
   QCoro::Task<void> send(ChatGif gif, std::optional<QString> onsentUrl);
   QCoro::Task<void> reportSent(QString url);
   QCoro::Task<void> toggleFavourite(ChatGif gif);
@@ -152,12 +142,10 @@ class StickerPanelState : public RoomScreenPart {
   QString gifCellPicture(const QString& address);
   QCoro::Task<void> fetchGifCell(QString url);
   void rebuild();
-  void resetPicker();
-  void loadMore();
-  bool failedNow() const { return failed_; }
   void remember();
   std::optional<ChatGif> gifOfCell(const QString& cellKey, bool* own = nullptr, MySticker* mine = nullptr) const;
 
+  GifGrid* grid_;
   std::unique_ptr<platform::KeyedListModel<GifCell>> gifs_;
   std::unique_ptr<platform::KeyedListModel<StickerCell>> stickers_;
   std::optional<GifProviderSettings> settings_;
@@ -176,14 +164,6 @@ class StickerPanelState : public RoomScreenPart {
   QString body_;
   QString emptyKey_;
   QVariantList sections_;
-  // The provider's grid for one (kind, query).
-  QString pickerKey_;
-  bool pickerStarted_ = false;
-  QList<GifItem> items_;
-  std::optional<int> nextOffset_;
-  bool loading_ = false;
-  bool failed_ = false;
-  int generation_ = 0;
   QHash<QString, QString> clientIds_;      // "gif|" + provider + "|" + id -> its client id
   QHash<QString, QString> stickerImages_;  // server sticker id -> data URL, "" loading, "failed"
   QHash<QString, QString> gifPictures_;    // provider picture address -> the same

@@ -45,7 +45,7 @@ class PanelOnServer : public ::testing::Test {
 
 TEST_F(PanelOnServer, TrendingGifsPageAsTheGridNearsItsEndAndASearchFollowsAPause) {
   panel.open();
-  ASSERT_TRUE(waitUntil([&] { return panel.items().size() == 24; }));
+  ASSERT_TRUE(waitUntil([&] { return panel.grid()->items().size() == 24; }));
   EXPECT_TRUE(panel.hasProvider());
   EXPECT_EQ(panel.tab(), "gifs");  // nothing remembered: the GIFs tab
   EXPECT_EQ(panel.body(), "gifs");
@@ -56,13 +56,13 @@ TEST_F(PanelOnServer, TrendingGifsPageAsTheGridNearsItsEndAndASearchFollowsAPaus
   EXPECT_FALSE(panel.gifs().at(0).source.startsWith("http"));
   ASSERT_TRUE(waitUntil([&] { return panel.gifs().at(0).source.startsWith("data:image/"); }))
       << panel.gifs().at(0).source.left(60).toStdString();
-  panel.nearEnd();
-  ASSERT_TRUE(waitUntil([&] { return panel.items().size() == 48; }));
-  panel.nearEnd();
-  ASSERT_TRUE(waitUntil([&] { return panel.items().size() == 60; }));
-  EXPECT_FALSE(panel.nextOffset());  // the provider's total is reached
+  panel.grid()->nearEnd();
+  ASSERT_TRUE(waitUntil([&] { return panel.grid()->items().size() == 48; }));
+  panel.grid()->nearEnd();
+  ASSERT_TRUE(waitUntil([&] { return panel.grid()->items().size() == 60; }));
+  EXPECT_FALSE(panel.grid()->nextOffset());  // the provider's total is reached
   const int asked = int(providerRequests().size());
-  panel.nearEnd();
+  panel.grid()->nearEnd();
   EXPECT_EQ(providerRequests().size(), asked);
 
   // The provider gets its key and never the user's token.
@@ -79,7 +79,8 @@ TEST_F(PanelOnServer, TrendingGifsPageAsTheGridNearsItsEndAndASearchFollowsAPaus
   panel.typeQuery("c");
   panel.typeQuery("ca");
   panel.typeQuery("cat ");
-  ASSERT_TRUE(waitUntil([&] { return panel.query() == "cat" && !panel.gifLoading() && panel.items().size() == 10; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return panel.query() == "cat" && !panel.grid()->loading() && panel.grid()->items().size() == 10; }));
   ASSERT_EQ(providerRequests().size(), 1);
   const QUrlQuery q(providerRequests().first().value("query").toString());
   EXPECT_EQ(providerRequests().first().value("path").toString(), "/_gifs/v1/gifs/search");
@@ -87,7 +88,7 @@ TEST_F(PanelOnServer, TrendingGifsPageAsTheGridNearsItsEndAndASearchFollowsAPaus
   EXPECT_EQ(q.queryItemValue("lang"), "en");
   EXPECT_EQ(q.queryItemValue("offset"), "0");
   panel.typeQuery("nothing like it");
-  ASSERT_TRUE(waitUntil([&] { return panel.gifEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return panel.grid()->empty(); }));
   panel.endSearch();
   EXPECT_EQ(panel.query(), "");
 }
@@ -111,7 +112,7 @@ class PanelOnClock : public PanelOnServer {
 // The search goes 350 ms after the last keystroke; a pause shorter than that asks nothing.
 TEST_F(PanelOnClock, TheGifSearchWaitsForThePauseInTyping) {
   panel.open();
-  ASSERT_TRUE(waitUntil([&] { return panel.items().size() == 24; }));
+  ASSERT_TRUE(waitUntil([&] { return panel.grid()->items().size() == 24; }));
   panel.startSearch();
   server.clearRequests();
   panel.typeQuery("c");
@@ -122,7 +123,7 @@ TEST_F(PanelOnClock, TheGifSearchWaitsForThePauseInTyping) {
   EXPECT_TRUE(providerRequests().isEmpty());
   clock.advance(platform::Millis(1));
   EXPECT_EQ(panel.query(), "cat");
-  ASSERT_TRUE(waitUntil([&] { return !panel.gifLoading() && panel.items().size() == 10; }));
+  ASSERT_TRUE(waitUntil([&] { return !panel.grid()->loading() && panel.grid()->items().size() == 10; }));
   ASSERT_EQ(providerRequests().size(), 1);
   EXPECT_EQ(QUrlQuery(providerRequests().first().value("query").toString()).queryItemValue("q"), "cat");
 }
@@ -131,23 +132,24 @@ TEST_F(PanelOnServer, AnOlderGridsReplyIsDroppedAndAFailureOffersARetry) {
   server.addFault(
       QJsonObject{{"path", "/_gifs/v1/gifs/trending"}, {"mode", "delay"}, {"delay_ms", 1500}, {"count", 1}});
   panel.open();
-  ASSERT_TRUE(waitUntil([&] { return panel.gifLoading(); }));
+  ASSERT_TRUE(waitUntil([&] { return panel.grid()->loading(); }));
   EXPECT_EQ(panel.gifs().size(), 12);  // placeholders while nothing has come
   panel.startSearch();
   panel.typeQuery("dog");
-  ASSERT_TRUE(waitUntil([&] { return panel.query() == "dog" && panel.items().size() == 10; }));
+  ASSERT_TRUE(waitUntil([&] { return panel.query() == "dog" && panel.grid()->items().size() == 10; }));
   // The trending page lands later (after its 1.5 s delay) and is not shown: once every reply the
   // panel asked for has come, the search's grid is still the one shown.
   ASSERT_TRUE(waitUntil([] { return platform::requestsInFlight() == 0; }));
   EXPECT_EQ(providerRequests().first().value("path").toString(), "/_gifs/v1/gifs/trending");
-  EXPECT_EQ(panel.items().size(), 10);
-  for (const GifItem& item : panel.items()) EXPECT_TRUE(item.title.startsWith("dog")) << item.title.toStdString();
+  EXPECT_EQ(panel.grid()->items().size(), 10);
+  for (const GifItem& item : panel.grid()->items())
+    EXPECT_TRUE(item.title.startsWith("dog")) << item.title.toStdString();
 
   server.addFault(QJsonObject{{"path", "/_gifs/v1/gifs/search"}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
   panel.typeQuery("party");
-  ASSERT_TRUE(waitUntil([&] { return panel.query() == "party" && panel.gifFailed(); }));
-  panel.retry();
-  ASSERT_TRUE(waitUntil([&] { return panel.items().size() == 10 && !panel.gifFailed(); }));
+  ASSERT_TRUE(waitUntil([&] { return panel.query() == "party" && panel.grid()->failed(); }));
+  panel.grid()->retry();
+  ASSERT_TRUE(waitUntil([&] { return panel.grid()->items().size() == 10 && !panel.grid()->failed(); }));
 }
 
 TEST_F(PanelOnServer, WithoutTheProviderOnlyTheOwnSectionsAndMineWhenTheListsAreEmpty) {
@@ -181,14 +183,14 @@ TEST_F(PanelOnServer, WithoutTheProviderOnlyTheOwnSectionsAndMineWhenTheListsAre
 
 TEST_F(PanelOnServer, AProviderStickerHeldBecomesAFavouriteAndAPictureBecomesAnOwnSticker) {
   panel.open();
-  ASSERT_TRUE(waitUntil([&] { return panel.hasProvider() && !panel.items().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return panel.hasProvider() && !panel.grid()->items().isEmpty(); }));
   panel.chooseTab("stickers");
   EXPECT_EQ(panel.section(), "giphy");  // both lists empty: the provider's stickers
-  ASSERT_TRUE(waitUntil([&] { return panel.body() == "giphy" && panel.items().size() == 24; }));
-  EXPECT_TRUE(panel.items().first().sticker);
+  ASSERT_TRUE(waitUntil([&] { return panel.body() == "giphy" && panel.grid()->items().size() == 24; }));
+  EXPECT_TRUE(panel.grid()->items().first().sticker);
   QStringList toasts;
   QObject::connect(&panel, &StickerPanelState::toast, [&](const QString& key) { toasts.append(key); });
-  const QString held = panel.items().first().id;
+  const QString held = panel.grid()->items().first().id;
   panel.holdGif(held);
   ASSERT_TRUE(waitUntil([&] { return toasts == QStringList{"app.msg3g.fav_added"}; }));
   ASSERT_EQ(session->container->read(stickersProvider).favourites.size(), 1);

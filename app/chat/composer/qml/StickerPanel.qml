@@ -141,7 +141,7 @@ Rectangle {
             GridView {
                 id: gifGrid
                 objectName: "gif-grid"
-                visible: body.gifBody && !tray.panel.gifFailed && !tray.panel.gifEmpty
+                visible: body.gifBody && !tray.panel.grid.failed && !tray.panel.grid.empty
                 anchors.fill: parent
                 clip: true
                 readonly property int columns: Math.max(1, Math.ceil((width + 4) / (tray.panel.gifCellMax + 4)))
@@ -150,8 +150,8 @@ Rectangle {
                 model: tray.panel.gifs
                 keyNavigationEnabled: true
                 activeFocusOnTab: true
-                onContentYChanged: if (contentHeight - contentY - height < 400) tray.panel.nearEnd()
-                onCountChanged: if (contentHeight - contentY - height < 400) tray.panel.nearEnd()
+                onContentYChanged: if (contentHeight - contentY - height < 400) tray.panel.grid.nearEnd()
+                onCountChanged: if (contentHeight - contentY - height < 400) tray.panel.grid.nearEnd()
                 Keys.onPressed: (e) => {
                     const cell = gifGrid.currentItem as GifCellView
                     if (!cell) return
@@ -184,7 +184,7 @@ Rectangle {
             }
             Column {
                 objectName: "gif-failed"
-                visible: body.gifBody && tray.panel.gifFailed
+                visible: body.gifBody && tray.panel.grid.failed
                 anchors.centerIn: parent
                 spacing: 8
                 TarnLabel { anchors.horizontalCenter: parent.horizontalCenter; color: TarnTokens.textSecondary; text: Texts.t("app.msg3g.failed") }
@@ -193,12 +193,12 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     size: "small"
                     label: Texts.t("app.msg3g.retry")
-                    onClicked: tray.panel.retry()
+                    onClicked: tray.panel.grid.retry()
                 }
             }
             TarnLabel {
                 objectName: "gif-empty"
-                visible: body.gifBody && tray.panel.gifEmpty
+                visible: body.gifBody && tray.panel.grid.empty
                 anchors.centerIn: parent
                 color: TarnTokens.textSecondary
                 text: Texts.t("app.msg3g.empty")
