@@ -45,6 +45,7 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
       heading_(new RoomHeading(*this)),
       uploads_(new RoomUploads(*this)),
       actions_(new RoomMessageActions(*this)),
+      jump_(new RoomJump(*this)),
       pictures_(*this),
       keyChanges_(*this),
       rows_(newRoomRowModel()) {
@@ -224,10 +225,9 @@ void ChatRoomScreen::rebuild() {
   }
   // A message picked elsewhere (the chat finder) for this room: jumped to once it is loaded.
   if (state_->loaded())
-    if (const std::optional<PendingJump> jump = takePendingJump(container(), roomId_)) jumpTo(jump->messageId);
+    if (const std::optional<PendingJump> jump = takePendingJump(container(), roomId_)) jump_->to(jump->messageId);
   if (state_->loaded())
-    if (QString root = shownThread_->takeRootOnLoad(); !root.isEmpty())
-      platform::detach(runJump(std::move(root), true), QStringLiteral("chat thread jump"));
+    if (QString root = shownThread_->takeRootOnLoad(); !root.isEmpty()) jump_->toThread(root);
   // The room's header: the list's entry, else the detail's room.
   std::optional<ChatRoom> room;
   const ChatRoomsState list = container().read(chatRoomsProvider);
@@ -271,7 +271,7 @@ void ChatRoomScreen::rebuild() {
     return s && s->senderMismatch(id);
   };
   in.keys = rowKeys_;
-  in.highlightId = highlightId_;
+  in.highlightId = jump_->highlightId();
   in.today = core::nowFor(*this).date();
   in.heard = QSet<QString>(heard_.cbegin(), heard_.cend());
   // What the shown rows were built with, before the new rows' pictures are asked for.

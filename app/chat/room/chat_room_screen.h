@@ -19,6 +19,7 @@
 #include "app/chat/room/room_calling.h"
 #include "app/chat/room/room_composer_state.h"
 #include "app/chat/room/room_heading.h"
+#include "app/chat/room/room_jump.h"
 #include "app/chat/room/room_key_changes.h"
 #include "app/chat/room/room_mentions.h"
 #include "app/chat/room/room_message_actions.h"
@@ -78,7 +79,6 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(tarn::chat::RoomMentions* mentions READ mentions CONSTANT)
   // The thread open beside the list: its rows, following it and its own composer's sends.
   Q_PROPERTY(tarn::chat::RoomThread* shownThread READ shownThread CONSTANT)
-  Q_PROPERTY(QString highlightId READ highlightId NOTIFY changed)
   Q_PROPERTY(QString noticeKey READ noticeKey NOTIFY changed)
   // Files, voice messages and video notes sent to the room, and the files that failed.
   Q_PROPERTY(tarn::chat::RoomUploads* uploads READ uploads CONSTANT)
@@ -100,6 +100,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(tarn::chat::RoomCalling* calling READ calling CONSTANT)
   // What the room does to one message: the actions its sheet offers and what they do.
   Q_PROPERTY(tarn::chat::RoomMessageActions* actions READ actions CONSTANT)
+  // The way to one message: paged back to, highlighted, brought into view.
+  Q_PROPERTY(tarn::chat::RoomJump* jump READ jump CONSTANT)
   // An encrypted room without messages: its key changes, oldest first (roles noticeKey,
   // noticeName, noticeTextKey); with messages they stand between them.
   Q_PROPERTY(QObject* emptyKeyNotices READ emptyKeyNoticesObject CONSTANT)
@@ -126,7 +128,6 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomComposerState* composer() const { return composer_; }
   RoomMentions* mentions() const { return mentions_; }
   RoomThread* shownThread() const { return shownThread_; }
-  QString highlightId() const { return highlightId_; }
   QString noticeKey() const { return noticeKey_; }
   RoomUploads* uploads() const { return uploads_; }
   RoomVoicePlayback* playback() const { return playback_; }
@@ -164,9 +165,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // The screen leaves: the room stops following the server.
   Q_INVOKABLE void end();
   Q_INVOKABLE void loadOlder();
-  // Loads older pages until the message is there (at most 40), then highlights it and asks
-  // the view to show it (jumpReady); a message that cannot be found leaves a notice.
-  Q_INVOKABLE void jumpTo(const QString& id);
   Q_INVOKABLE int rowOf(const QString& id) const;
   Q_INVOKABLE void clearNotice();
   Q_INVOKABLE QString textOf(const QString& id) const;
@@ -181,6 +179,7 @@ class ChatRoomScreen : public platform::ViewModel {
   // with the texts this device read of the encrypted ones.
   Q_INVOKABLE void pickForForward(QObject* forwardState, const QStringList& ids) const;
   RoomMessageActions* actions() const { return actions_; }
+  RoomJump* jump() const { return jump_; }
 
   bool direct() const { return direct_; }
   bool encrypted() const;
@@ -200,15 +199,12 @@ class ChatRoomScreen : public platform::ViewModel {
   void started();
   void showingChanged();
   void changed();
-  // The row to bring into view (the list's index of the message).
-  void jumpReady(int row);
   // A toast for the window: its text key and the key's arguments.
   void toastRequested(const QString& key, const QVariantMap& args);
 
  private:
   QCoro::Task<void> open(QString roomId);
   QCoro::Task<void> loadChatDeleteWindow();
-  QCoro::Task<void> runJump(QString id, bool thread = false);
   QCoro::Task<void> loadHeard();
 
   RoomComposerState* composer_;
@@ -222,6 +218,7 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomHeading* heading_;
   RoomUploads* uploads_;
   RoomMessageActions* actions_;
+  RoomJump* jump_;
   RoomRowPictures pictures_;
   RoomKeyChanges keyChanges_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
@@ -234,7 +231,6 @@ class ChatRoomScreen : public platform::ViewModel {
   void noteArrivals(const QList<ChatMessage>& shown, const QHash<QString, QString>& echoes);
   std::shared_ptr<ChatRoomState> state_;
   platform::Lifetime lifetime_;
-  platform::Timer highlightTimer_;  // clears the jumped-to message's highlight
   QString roomId_;
   QString myUserId_;
   bool mayPost_ = true;
@@ -249,7 +245,6 @@ class ChatRoomScreen : public platform::ViewModel {
   QString startError_;
   bool direct_ = false;
   std::optional<QString> peerUserId_;
-  QString highlightId_;
   QString noticeKey_;
   std::optional<qint64> readAtOpen_;
   RowStamps stamps_;

@@ -74,6 +74,13 @@ struct RoomThreadForeign {
   QML_UNCREATABLE("given by the room screen")
 };
 
+struct RoomJumpForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomJump)
+  QML_NAMED_ELEMENT(RoomJump)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 struct RoomHeadingForeign {
   Q_GADGET
   QML_FOREIGN(tarn::chat::RoomHeading)

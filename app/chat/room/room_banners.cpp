@@ -40,7 +40,7 @@ void RoomBanners::openPin() {
   const QString id = pinnedBar_.messageId;
   if (id.isEmpty()) return;
   ++pinIndex_;
-  screen_.jumpTo(id);
+  screen_.jump()->to(id);
   screen_.scheduleRebuild();
 }
 

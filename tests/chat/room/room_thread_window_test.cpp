@@ -119,7 +119,7 @@ TEST_F(RoomWindow, AThreadReplyIsCountedAndIsNotNewToItsWriter) {
   for (const tarn::chat::ChatMessage& m : screen->room()->messages())
     if (m.body == u"Ann keeps it here") kept = m.id;
   ASSERT_FALSE(kept.isEmpty());
-  screen->jumpTo(kept);
+  screen->jump()->to(kept);
   ASSERT_TRUE(shown(QStringLiteral("chat-thread-panel")));
   EXPECT_EQ(screen->shownThread()->rootId(), mid(300));
   EXPECT_TRUE(waitUntil([&] {

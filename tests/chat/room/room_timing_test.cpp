@@ -51,15 +51,15 @@ TEST_F(RoomTiming, AJumpMarksItsMessageForOnePointTwoSeconds) {
   } cases[]{{"a loaded message", 75}, {"one pages back to", 10}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    screen.jumpTo(mid(c.seq));
-    ASSERT_TRUE(waitUntil([&] { return screen.highlightId() == mid(c.seq); }));
+    screen.jump()->to(mid(c.seq));
+    ASSERT_TRUE(waitUntil([&] { return screen.jump()->highlightId() == mid(c.seq); }));
     const int row = rowOf(mid(c.seq));
     ASSERT_GE(row, 0);
     EXPECT_TRUE(screen.rows().at(row).highlighted);
     clock.advance(Millis(1199));
-    EXPECT_EQ(screen.highlightId(), mid(c.seq));
+    EXPECT_EQ(screen.jump()->highlightId(), mid(c.seq));
     clock.advance(Millis(1));
-    EXPECT_TRUE(screen.highlightId().isEmpty());
+    EXPECT_TRUE(screen.jump()->highlightId().isEmpty());
     EXPECT_FALSE(screen.rows().at(rowOf(mid(c.seq))).highlighted);
   }
 }

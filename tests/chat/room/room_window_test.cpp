@@ -130,7 +130,7 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
                                              {"also_send_to_chat", true}}));
   ASSERT_TRUE(rowTextIs(306, QStringLiteral("Same as this one?")));
   click(QStringLiteral("chat-quote-") + mid(306));
-  ASSERT_TRUE(waitUntil([&] { return screen->highlightId() == mid(20); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(waitUntil([&] { return screen->jump()->highlightId() == mid(20); }, std::chrono::seconds(20)));
   ASSERT_TRUE(shown(QStringLiteral("chat-bubble-") + mid(20)));
   screenshot(QStringLiteral("jumped"), std::chrono::milliseconds(100));
 
@@ -350,10 +350,10 @@ TEST_F(RoomWindow, PinnedBarAndWhoReacted) {
 
   // Each tap jumps to the pin shown and shows the next one.
   click(QStringLiteral("chat-pinned-open"));
-  EXPECT_TRUE(waitUntil([&] { return screen->highlightId() == mid(299); }));
+  EXPECT_TRUE(waitUntil([&] { return screen->jump()->highlightId() == mid(299); }));
   EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")) == "Pinned message 2 of 2"; }));
   click(QStringLiteral("chat-pinned-open"));
-  EXPECT_TRUE(waitUntil([&] { return screen->highlightId() == mid(300); }));
+  EXPECT_TRUE(waitUntil([&] { return screen->jump()->highlightId() == mid(300); }));
   EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")) == "Pinned message 1 of 2"; }));
 
   // Unpinned from the bar: the other pin stays.
@@ -569,7 +569,7 @@ TEST_F(RoomWindow, SearchInTheRoomJumpsToTheHit) {
   window->resize(1440, 900);
   click(hit);
   ASSERT_TRUE(gone(QStringLiteral("chat-finder")));
-  EXPECT_TRUE(waitUntil([&] { return screen->highlightId() == mid(12); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(waitUntil([&] { return screen->jump()->highlightId() == mid(12); }, std::chrono::seconds(20)));
   EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(12)) != nullptr; }));
 }
 

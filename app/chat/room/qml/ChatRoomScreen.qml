@@ -111,12 +111,15 @@ Item {
 
     Connections {
         target: room
-        function onJumpReady(row) {
+        function onToastRequested(key, args) { page.toast(Texts.t(key, args)) }
+    }
+    Connections {
+        target: room.jump
+        function onReady(row) {
             if (row < 0) return
             list.positionViewAtIndex(row, ListView.Center)
             list.currentIndex = row
         }
-        function onToastRequested(key, args) { page.toast(Texts.t(key, args)) }
     }
     Connections {
         target: room.actions
@@ -376,7 +379,7 @@ Item {
             picked: room.selection.revision >= 0 && room.selection.isSelected(messageId)
             onPickToggled: (id) => room.selection.toggle(id)
             onActions: (id) => page.openActions(id)
-            onQuoteTapped: (id) => room.jumpTo(id)
+            onQuoteTapped: (id) => room.jump.to(id)
             onReactionTapped: (id, emoji) => room.actions.toggleReaction(id, emoji)
             onReactorsRequested: (id, emoji) => page.openReactors(id, emoji)
             onThreadTapped: (id) => room.shownThread.open(id)

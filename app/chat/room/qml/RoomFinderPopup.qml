@@ -26,7 +26,7 @@ B.Popup {
                 width: finderPopup.availableWidth
                 roomId: finderPopup.roomId
                 onCancelled: finderPopup.close()
-                onChosen: (messageId) => { finderPopup.close(); finderPopup.screen.jumpTo(messageId) }
+                onChosen: (messageId) => { finderPopup.close(); finderPopup.screen.jump.to(messageId) }
             }
         }
     }
