@@ -92,7 +92,7 @@ void MessageDeleteState::report(const ActionNotice& notice) {
   }
   if (!notice.error) return;
   if (notice.report == ActionNotice::Report::actionError && screen_)
-    screen_->showActionError(*notice.error);
+    screen_->sendLine()->showActionError(*notice.error);
   else
     emit toast(chatErrorKey(*notice.error));
 }

@@ -16,7 +16,6 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/message_actions.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/core/l10n/localizer.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
@@ -46,6 +45,7 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
       uploads_(new RoomUploads(*this)),
       actions_(new RoomMessageActions(*this)),
       jump_(new RoomJump(*this)),
+      sendLine_(new RoomSendLine(*this)),
       pictures_(*this),
       keyChanges_(*this),
       rows_(newRoomRowModel()) {
@@ -183,12 +183,6 @@ bool ChatRoomScreen::hasOlder() const { return state_ && state_->hasOlder(); }
 QString ChatRoomScreen::loadErrorKey() const {
   if (!startError_.isEmpty()) return startError_;
   return state_ && state_->loadError() && !state_->loaded() ? QStringLiteral("app.chat.load_failed") : QString();
-}
-
-QString ChatRoomScreen::sendErrorKey() const {
-  if (mediaError_) return mediaError_->key;
-  if (actionError_) return roomErrorKey(*actionError_);
-  return state_ && state_->lastSendError() ? roomErrorKey(*state_->lastSendError()) : QString();
 }
 
 const ChatMessage* ChatRoomScreen::messageById(const QString& id) const {
@@ -364,24 +358,6 @@ void ChatRoomScreen::reopen() {
   rowMemo_.clear();
   rowsBasis_.reset();
   start(id);
-}
-
-void ChatRoomScreen::clearSendError() {
-  actionError_.reset();
-  mediaError_.reset();
-}
-
-void ChatRoomScreen::showActionError(const ChatError& error) {
-  mediaError_.reset();
-  actionError_ = error;
-  emit changed();
-}
-
-void ChatRoomScreen::showChatError(const ChatError& error, FailedSendKind kind) {
-  if (!state_ || state_->disposed()) return;
-  actionError_.reset();
-  mediaError_ = sendErrorLine(error, kind, core::currentLocaleTag().value_or(QString()));
-  emit changed();
 }
 
 void ChatRoomScreen::loadOlder() {

@@ -27,6 +27,7 @@
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/room_scroll_position.h"
 #include "app/chat/room/room_selection.h"
+#include "app/chat/room/room_send_line.h"
 #include "app/chat/room/room_thread.h"
 #include "app/chat/room/room_uploads.h"
 #include "app/chat/room/room_voice_playback.h"
@@ -70,9 +71,6 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(bool hasOlder READ hasOlder NOTIFY changed)
   Q_PROPERTY(bool loadingOlder READ loadingOlder NOTIFY changed)
   Q_PROPERTY(QString loadErrorKey READ loadErrorKey NOTIFY changed)
-  Q_PROPERTY(QString sendErrorKey READ sendErrorKey NOTIFY changed)
-  // What follows the send-error text: the server's own detail of a failed media send.
-  Q_PROPERTY(QString sendErrorDetail READ sendErrorDetail NOTIFY changed)
   // The composer: its targets, mentions, draft and the sends that go from it.
   Q_PROPERTY(tarn::chat::RoomComposerState* composer READ composer CONSTANT)
   // The "@" suggestions, the members picked and the room's rule of who may call on everyone.
@@ -100,6 +98,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(tarn::chat::RoomCalling* calling READ calling CONSTANT)
   // What the room does to one message: the actions its sheet offers and what they do.
   Q_PROPERTY(tarn::chat::RoomMessageActions* actions READ actions CONSTANT)
+  // Why something was not sent, over the composer.
+  Q_PROPERTY(tarn::chat::RoomSendLine* sendLine READ sendLine CONSTANT)
   // The way to one message: paged back to, highlighted, brought into view.
   Q_PROPERTY(tarn::chat::RoomJump* jump READ jump CONSTANT)
   // An encrypted room without messages: its key changes, oldest first (roles noticeKey,
@@ -123,8 +123,6 @@ class ChatRoomScreen : public platform::ViewModel {
   bool hasOlder() const;
   bool loadingOlder() const { return loadingOlder_; }
   QString loadErrorKey() const;
-  QString sendErrorKey() const;
-  QString sendErrorDetail() const { return mediaError_ ? mediaError_->detail : QString(); }
   RoomComposerState* composer() const { return composer_; }
   RoomMentions* mentions() const { return mentions_; }
   RoomThread* shownThread() const { return shownThread_; }
@@ -149,13 +147,6 @@ class ChatRoomScreen : public platform::ViewModel {
   void rebuild();
   // The screen left its room (end()); work that comes back after it changes nothing.
   bool ended() const { return ended_; }
-  // A send starts afresh: the send line's last refusal goes.
-  void clearSendError();
-  // A room change the menu made was refused: shown on the send line until the next send.
-  void showActionError(const ChatError& error);
-  // A photo, file, voice message or place was not sent: shown on the send line until the next
-  // send or another refusal.
-  void showChatError(const ChatError& error, FailedSendKind kind);
   void showToast(const QString& key) { emit toastRequested(key, {}); }
   // The room was cleared: its messages go and the first page loads again.
   void reopen();
@@ -180,6 +171,7 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void pickForForward(QObject* forwardState, const QStringList& ids) const;
   RoomMessageActions* actions() const { return actions_; }
   RoomJump* jump() const { return jump_; }
+  RoomSendLine* sendLine() const { return sendLine_; }
 
   bool direct() const { return direct_; }
   bool encrypted() const;
@@ -219,6 +211,7 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomUploads* uploads_;
   RoomMessageActions* actions_;
   RoomJump* jump_;
+  RoomSendLine* sendLine_;
   RoomRowPictures pictures_;
   RoomKeyChanges keyChanges_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
@@ -273,8 +266,6 @@ class ChatRoomScreen : public platform::ViewModel {
   QStringList heard_;
   bool rebuildQueued_ = false;
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over
-  std::optional<ChatError> actionError_;
-  std::optional<SendErrorLine> mediaError_;
 };
 
 }  // namespace tarn::chat

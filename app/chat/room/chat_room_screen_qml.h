@@ -74,6 +74,13 @@ struct RoomThreadForeign {
   QML_UNCREATABLE("given by the room screen")
 };
 
+struct RoomSendLineForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomSendLine)
+  QML_NAMED_ELEMENT(RoomSendLine)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 struct RoomJumpForeign {
   Q_GADGET
   QML_FOREIGN(tarn::chat::RoomJump)

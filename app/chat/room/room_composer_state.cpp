@@ -65,7 +65,7 @@ std::optional<ChatMessage> RoomComposerState::replyTarget() const {
 bool RoomComposerState::send(const QString& text) {
   const std::shared_ptr<ChatRoomState>& room = screen_.room();
   if (!room || !screen_.mayPost()) return false;
-  screen_.clearSendError();
+  screen_.sendLine()->clear();
   if (!editId_.isEmpty()) {
     const ChatMessage* target = screen_.messageById(editId_);
     if (!target || !isSendableText(text)) return false;

@@ -325,7 +325,7 @@ QCoro::Task<void> RoomMenuState::runRoomChange(std::function<QCoro::Task<void>()
     co_await std::move(reloading);
   } catch (const ChatError& e) {
     if (!alive) co_return;
-    if (ChatRoomScreen* s = roomScreen()) s->showActionError(e);
+    if (ChatRoomScreen* s = roomScreen()) s->sendLine()->showActionError(e);
   }
   if (!alive) co_return;
   busy_ = false;

@@ -96,7 +96,7 @@ bool RoomThread::send(const QString& text) {
           co_await std::move(sending);
           if (!thread) co_return;
           if (t->error()) {
-            thread->screen_.showActionError(*t->error());
+            thread->screen_.sendLine()->showActionError(*t->error());
             emit thread->replyFailed(text);
             co_return;
           }
@@ -121,7 +121,7 @@ void RoomThread::toggleFollow() {
         QCoro::Task<void> toggling = t->toggleFollow();
         co_await std::move(toggling);
         // Unchanged with an error: the server refused.
-        if (thread && t->following() == before && t->error()) thread->screen_.showActionError(*t->error());
+        if (thread && t->following() == before && t->error()) thread->screen_.sendLine()->showActionError(*t->error());
       }(state_, self),
       QStringLiteral("chat thread follow"));
 }

@@ -177,8 +177,8 @@ QCoro::Task<void> RoomUploads::runUpload(PendingUpload u) {
   const platform::Outcome<void> sending = co_await std::move(sendingTask);
   if (!sending) {
     if (!alive) co_return;
-    screen_.showChatError(sendFailureOf(sending.failure(), "attachment not sent:"),
-                          u.image ? FailedSendKind::photo : FailedSendKind::file);
+    screen_.sendLine()->showChatError(sendFailureOf(sending.failure(), "attachment not sent:"),
+                                      u.image ? FailedSendKind::photo : FailedSendKind::file);
   }
   if (!alive || s->disposed()) co_return;
   if (!sent) {
@@ -270,7 +270,7 @@ QCoro::Task<void> RoomUploads::runVoiceUpload(VoiceClip clip) {
   if (!sent) {
     if (!alive) co_return;
     if (const auto* e = platform::errorAs<ChatError>(sent.failure())) {
-      screen_.showChatError(*e, FailedSendKind::voice);
+      screen_.sendLine()->showChatError(*e, FailedSendKind::voice);
     } else {
       qWarning().noquote() << "[chat room] voice message not sent:" << platform::describeError(sent.failure());
       screen_.showNotice(QStringLiteral("app.chat.err.generic"));
@@ -327,7 +327,7 @@ QCoro::Task<void> RoomUploads::runVideoNoteUpload(VideoNote note) {
       if (e.code == u"VELK-CHAT-VIDEO-NOTE-INVALID")
         screen_.showToast(QStringLiteral("app.msg3v.note_invalid"));
       else
-        screen_.showChatError(e, FailedSendKind::photo);
+        screen_.sendLine()->showChatError(e, FailedSendKind::photo);
     }
   }
   if (!alive) co_return;

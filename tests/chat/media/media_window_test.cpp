@@ -281,7 +281,7 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
   EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).attachmentName(), "one.txt");
   EXPECT_EQ(screen->actions()->offered(failedRow), (QStringList{"retry", "remove"}));
   // The send line says a file was refused (not "not sent"), followed by the server's reason.
-  EXPECT_EQ(screen->sendErrorKey(), "app.chat_extras.file_refused");
+  EXPECT_EQ(screen->sendLine()->errorKey(), "app.chat_extras.file_refused");
   ASSERT_TRUE(shown(QStringLiteral("chat-send-error")));
   const QString line = textOf(QStringLiteral("chat-send-error"));
   EXPECT_TRUE(line.endsWith(" (Files of this type are not accepted here)")) << line.toStdString();

@@ -595,11 +595,11 @@ Item {
         Rectangle { width: parent.width; height: 1; color: TarnTokens.border }
         TarnLabel {
             objectName: "chat-send-error"
-            visible: room.sendErrorKey !== ""
+            visible: room.sendLine.errorKey !== ""
             x: 16; width: parent.width - 32
             color: TarnTokens.dangerText
             maximumLineCount: 3
-            text: room.sendErrorKey !== "" ? Texts.t(room.sendErrorKey) + room.sendErrorDetail : ""
+            text: room.sendLine.errorKey !== "" ? Texts.t(room.sendLine.errorKey) + room.sendLine.errorDetail : ""
         }
         // The hidden parts below are made when first shown, then kept: most rooms never show them.
         TarnPartSlot {
