@@ -140,7 +140,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
   state_->open();
   rebuild();
   composer_->restore(roomId);
-  platform::detach(loadHeard(), QStringLiteral("chat heard voice messages"));
+  platform::detach(playback_->loadHeard(), QStringLiteral("chat heard voice messages"));
 }
 
 void ChatRoomScreen::end() {
@@ -267,7 +267,8 @@ void ChatRoomScreen::rebuild() {
   in.keys = rowKeys_;
   in.highlightId = jump_->highlightId();
   in.today = core::nowFor(*this).date();
-  in.heard = QSet<QString>(heard_.cbegin(), heard_.cend());
+  const QStringList& heard = playback_->heard();
+  in.heard = QSet<QString>(heard.cbegin(), heard.cend());
   // What the shown rows were built with, before the new rows' pictures are asked for.
   const QHash<QString, QString> previewsBefore = pictures_.urls();
   in.gifHosts = gifPictureHosts(container().read(gifApiBaseProvider));

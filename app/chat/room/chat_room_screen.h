@@ -132,9 +132,6 @@ class ChatRoomScreen : public platform::ViewModel {
   RoomBanners* banners() const { return banners_; }
   QObject* emptyKeyNoticesObject() { return keyChanges_.emptyNotices(); }
   const std::shared_ptr<ChatRoomState>& room() const { return state_; }
-  const QStringList& heard() const { return heard_; }
-  // A voice message was played: its row shows it heard, here and in later openings.
-  QCoro::Task<void> markHeard(QString id);
   // A line over the composer until it is closed (clearNotice).
   void showNotice(const QString& key);
   const QString& myUserId() const { return myUserId_; }
@@ -197,7 +194,6 @@ class ChatRoomScreen : public platform::ViewModel {
  private:
   QCoro::Task<void> open(QString roomId);
   QCoro::Task<void> loadChatDeleteWindow();
-  QCoro::Task<void> loadHeard();
 
   RoomComposerState* composer_;
   RoomMentions* mentions_;
@@ -263,7 +259,6 @@ class ChatRoomScreen : public platform::ViewModel {
     bool operator==(const RowsBasis&) const = default;
   };
   std::optional<RowsBasis> rowsBasis_;
-  QStringList heard_;
   bool rebuildQueued_ = false;
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over
 };

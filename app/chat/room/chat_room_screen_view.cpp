@@ -1,8 +1,7 @@
-// What stands around the room's rows: the rows that enter with their arrival, and the voice
-// messages already heard.
+// What stands around the room's rows: the rows that enter with their arrival, and the notice
+// over the composer.
 #include "app/chat/model/message_list.h"
 #include "app/chat/room/chat_room_screen.h"
-#include "app/chat/room/heard_voice.h"
 #include "app/chat/service/chat_room_state.h"
 
 #include <algorithm>
@@ -30,17 +29,9 @@ void ChatRoomScreen::noteArrivals(const QList<ChatMessage>& shown, const QHash<Q
   arrivedUpTo_ = newest;
 }
 
-QCoro::Task<void> ChatRoomScreen::loadHeard() {
-  platform::AliveGuard alive = lifetime_.guard();
-  const HeardVoicePersistence persistence = container().read(heardVoicePersistenceProvider);
-  QCoro::Task<QStringList> loading = persistence.load();
-  const QStringList stored = co_await std::move(loading);
-  if (!alive) co_return;
-  // Played meanwhile stays heard.
-  QStringList merged = stored;
-  for (const QString& id : heard_) merged = withHeard(merged, id);
-  heard_ = merged;
-  scheduleRebuild();
+void ChatRoomScreen::showNotice(const QString& key) {
+  noticeKey_ = key;
+  emit changed();
 }
 
 void ChatRoomScreen::clearNotice() {

@@ -5,6 +5,7 @@
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/public/voice_recorder.h"
 #include "app/chat/room/chat_room_screen.h"
+#include "app/chat/room/heard_voice.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/outcome.h"
@@ -105,8 +106,29 @@ QCoro::Task<void> RoomVoicePlayback::runPlay(QString id, QString attachmentId) {
     screen_.showNotice(QStringLiteral("app.chat_x.voice_unavailable"));
     co_return;
   }
-  QCoro::Task<void> marking = screen_.markHeard(id);
+  QCoro::Task<void> marking = markHeard(id);
   co_await std::move(marking);
+}
+
+QCoro::Task<void> RoomVoicePlayback::markHeard(QString id) {
+  heard_ = withHeard(heard_, id);
+  screen_.rebuild();
+  const HeardVoicePersistence persistence = screen_.container().read(heardVoicePersistenceProvider);
+  QCoro::Task<void> saving = persistence.save(heard_);
+  co_await std::move(saving);
+}
+
+QCoro::Task<void> RoomVoicePlayback::loadHeard() {
+  platform::AliveGuard alive = lifetime_.guard();
+  const HeardVoicePersistence persistence = screen_.container().read(heardVoicePersistenceProvider);
+  QCoro::Task<QStringList> loading = persistence.load();
+  const QStringList stored = co_await std::move(loading);
+  if (!alive) co_return;
+  // Played meanwhile stays heard.
+  QStringList merged = stored;
+  for (const QString& id : heard_) merged = withHeard(merged, id);
+  heard_ = merged;
+  screen_.scheduleRebuild();
 }
 
 }  // namespace tarn::chat

@@ -8,6 +8,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QTimer>
 
 #include <QCoro/QCoroTask>
@@ -50,18 +51,25 @@ class RoomVoicePlayback : public QObject {
   Q_INVOKABLE void seek(const QString& id, double fraction);
   Q_INVOKABLE void cycleSpeed();
 
+  // The voice messages played here or in earlier openings: their rows show them heard.
+  const QStringList& heard() const { return heard_; }
+  // Reads the ones kept on this computer (played meanwhile stays heard).
+  QCoro::Task<void> loadHeard();
+
  signals:
   void changed();
   void positionChanged();
 
  private:
   QCoro::Task<void> runPlay(QString id, QString attachmentId);
+  QCoro::Task<void> markHeard(QString id);
 
   ChatRoomScreen& screen_;
   platform::Lifetime lifetime_;
   std::unique_ptr<VoicePlayer> player_;
   // While a voice message plays: its position for the slider.
   QTimer tick_;
+  QStringList heard_;
 };
 
 }  // namespace tarn::chat

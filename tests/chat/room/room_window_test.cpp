@@ -226,7 +226,7 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   // Its slider, before it plays, starts it from the start; the play button pauses it.
   click(QStringLiteral("chat-voice-slider-") + mid(308));
   ASSERT_TRUE(waitUntil([&] { return screen->playback()->playingId() == mid(308); }, std::chrono::seconds(10)));
-  EXPECT_TRUE(screen->heard().contains(mid(308)));
+  EXPECT_TRUE(screen->playback()->heard().contains(mid(308)));
   screenshot(QStringLiteral("voice-playing"), std::chrono::milliseconds(50));
   click(QStringLiteral("chat-voice-play-") + mid(308));
   ASSERT_TRUE(waitUntil([&] { return screen->playback()->paused(); }));
