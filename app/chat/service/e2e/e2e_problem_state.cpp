@@ -34,7 +34,7 @@ QCoro::Task<void> RoomE2eProblemState::attach() {
   }
   if (!alive || !session || session_) co_return;
   session_ = std::move(session);
-  problems_ = session_->onProblems([this, alive] {
+  problems_ = session_->problems().onChange([this, alive] {
     if (alive) recompute();
   });
   recompute();
@@ -42,9 +42,9 @@ QCoro::Task<void> RoomE2eProblemState::attach() {
 
 void RoomE2eProblemState::recompute() {
   QString problem;
-  if (session_ && session_->saveError())
+  if (session_ && session_->problems().saveError())
     problem = QStringLiteral("save_failed");
-  else if (session_ && !roomId_.isEmpty() && session_->unseenRefusals(roomId_) > 0)
+  else if (session_ && !roomId_.isEmpty() && session_->problems().unseenRefusals(roomId_) > 0)
     problem = QStringLiteral("refused");
   if (problem == problem_) return;
   problem_ = problem;
@@ -70,7 +70,7 @@ QCoro::Task<void> RoomE2eProblemState::runRetry() {
 }
 
 void RoomE2eProblemState::dismiss() {
-  if (session_ && !roomId_.isEmpty()) session_->dismissRefusals(roomId_);
+  if (session_ && !roomId_.isEmpty()) session_->problems().dismissRefusals(roomId_);
 }
 
 }  // namespace tarn::chat

@@ -162,19 +162,19 @@ QCoro::Task<bool> E2eSession::saveWith(bool full) {
   const qint64 number = ++saveRequests_;
   auto body = [this, number, full]() -> QCoro::Task<bool> {
     // A request is covered by a later run of its kind or a full one.
-    if ((full ? lastFullSaved_ : lastSaved_) >= number) co_return !saveError_;
+    if ((full ? lastFullSaved_ : lastSaved_) >= number) co_return !problems_.saveError();
     const qint64 covered = saveRequests_;
     QCoro::Task<platform::Outcome<void>> writtenTask = platform::outcomeOf([this, full] { return saveBody(full); });
     const platform::Outcome<void> written = co_await std::move(writtenTask);
     if (!written) {
       // Kept in memory; the next save (or tick) writes everything again.
-      setSaveError(errorText(written.failure()));
-      qCWarning(lcE2e) << "end-to-end state not saved:" << *saveError_;
+      problems_.setSaveError(errorText(written.failure()));
+      qCWarning(lcE2e) << "end-to-end state not saved:" << *problems_.saveError();
       co_return false;
     }
     lastSaved_ = covered;
     if (full) lastFullSaved_ = covered;
-    setSaveError(std::nullopt);
+    problems_.setSaveError(std::nullopt);
     co_return true;
   };
   QCoro::Task<bool> queued = saves_.run(std::move(body));
@@ -297,7 +297,7 @@ QCoro::Task<void> E2eSession::tick() {
   const qint64 now = clock_->now().toMSecsSinceEpoch();
   QCoro::Task<void> restoring = restore();
   co_await std::move(restoring);
-  if (saveError_) {
+  if (problems_.saveError()) {
     QCoro::Task<bool> saving = save();
     co_await std::move(saving);
   }

@@ -28,6 +28,7 @@
 #include "app/chat/model/chat_room.h"
 #include "app/chat/model/chat_time.h"
 #include "app/chat/model/e2e_store.h"
+#include "app/chat/service/e2e/e2e_problems.h"
 #include "app/chat/service/e2e/e2e_relay.h"
 #include "app/chat/service/mls_bridge.h"
 #include "app/platform/async/clock.h"
@@ -69,15 +70,6 @@ struct PeerDevice {
 // No other device of the room holds a key package.
 struct E2eKeyPackageMissing : std::exception {
   const char* what() const noexcept override { return "E2eKeyPackageMissing"; }
-};
-
-// A welcome that was not joined, and why.
-struct E2eRefusal {
-  QString itemId;
-  QString roomId;
-  QString senderDeviceId;
-  QString reason;
-  bool operator==(const E2eRefusal&) const = default;
 };
 
 // The library entries that make and read devices; replaceable for tests of the failure paths.
@@ -146,13 +138,9 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
 
   std::optional<QByteArray> groupOf(const QString& roomId) const;
   const QMap<QString, QString> peersOf(const QString& roomId) const { return peers_.value(roomId); }
-  const QList<E2eRefusal>& refusals() const { return refusals_; }
-  const std::optional<QString>& saveError() const { return saveError_; }
-  // The refusals of a room the user has not dismissed yet; dismissing keeps them listed.
-  int unseenRefusals(const QString& roomId) const;
-  void dismissRefusals(const QString& roomId);
-  // Called whenever the save error comes or goes, or a refusal is added or dismissed.
-  platform::Subscription onProblems(std::function<void()> listener);
+  // The refusals and the save error the user is to see.
+  E2eProblems& problems() { return problems_; }
+  const E2eProblems& problems() const { return problems_; }
   bool hasDevice() const { return device_.has_value(); }
 
  private:
@@ -170,9 +158,6 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   // room's device list cannot be read now.
   QCoro::Task<std::optional<bool>> signedByUser(QString roomId, QString deviceId, QString userId);
   void roomKeysChanged(const QString& roomId);
-  void problemsChanged();
-  void addRefusal(E2eRefusal refusal);
-  void setSaveError(std::optional<QString> error);
   QCoro::Task<void> syncLocked(QString roomId, QList<PeerDevice> devices);
   QCoro::Task<InboxOutcome> processItem(E2eInboxItem item, bool& welcomed);
   QCoro::Task<void> runDrain();
@@ -209,15 +194,12 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   std::map<QString, platform::Promise<std::optional<QString>>> decrypting_;  // room + message id
   std::map<int, std::function<void(const QString&)>> keyListeners_;
   int nextKeyListener_ = 0;
+  E2eProblems problems_;
   QSet<QString> rekeyedRooms_;                           // told once the drain that applied their items has saved
   QHash<QString, QHash<QString, QString>> deviceUsers_;  // room: device id to user id, as last listed
   QHash<QString, QSet<QString>> mismatched_;             // room: messages signed by another user's device
   // room: message id to its text and signing device, read while the binding could not be checked
   QHash<QString, QHash<QString, std::pair<QString, QString>>> unbound_;
-  QList<E2eRefusal> refusals_;
-  QHash<QString, int> seenRefusals_;  // room: how many of its refusals the user dismissed
-  std::map<int, std::function<void()>> problemListeners_;
-  int nextProblemListener_ = 0;
 
   std::optional<platform::Promise<void>> restoreDone_;
   bool restoreStarted_ = false;
@@ -228,7 +210,6 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   qint64 saveRequests_ = 0;
   qint64 lastSaved_ = 0;
   qint64 lastFullSaved_ = 0;
-  std::optional<QString> saveError_;
   platform::TimerService* timers_ = &platform::systemTimers();
   platform::Clock* clock_ = &platform::systemClock();
   platform::Timer saveSoon_;

@@ -185,7 +185,7 @@ QCoro::Task<InboxOutcome> E2eSession::processItem(E2eInboxItem item, bool& welco
   auto refuse = [&](const QString& reason) {
     qCWarning(lcE2e).noquote() << "inbox item" << item.id << "of room" << item.roomId << "from device"
                                << item.senderDeviceId << "refused:" << reason;
-    addRefusal(E2eRefusal{item.id, item.roomId, item.senderDeviceId, reason});
+    problems_.addRefusal(E2eRefusal{item.id, item.roomId, item.senderDeviceId, reason});
     return InboxOutcome::refused;
   };
   if (!item.isWelcome() && !item.isCommit()) co_return InboxOutcome::skipped;
@@ -268,7 +268,7 @@ QCoro::Task<void> E2eSession::runDrain() {
       } else {
         qCWarning(lcE2e).noquote() << "inbox item" << item.id << "of room" << item.roomId
                                    << "refused:" << errorText(error);
-        addRefusal(E2eRefusal{item.id, item.roomId, item.senderDeviceId, errorText(error)});
+        problems_.addRefusal(E2eRefusal{item.id, item.roomId, item.senderDeviceId, errorText(error)});
         outcome = InboxOutcome::refused;
       }
     }

@@ -154,44 +154,6 @@ void E2eSession::roomKeysChanged(const QString& roomId) {
     if (keyListeners_.count(entry.first)) entry.second(roomId);
 }
 
-platform::Subscription E2eSession::onProblems(std::function<void()> listener) {
-  const int id = nextProblemListener_++;
-  problemListeners_.emplace(id, std::move(listener));
-  std::weak_ptr<E2eSession> weak = weak_from_this();
-  return platform::Subscription([weak, id] {
-    if (const std::shared_ptr<E2eSession> self = weak.lock()) self->problemListeners_.erase(id);
-  });
-}
-
-void E2eSession::problemsChanged() {
-  const std::map<int, std::function<void()>> listeners = problemListeners_;
-  for (const auto& entry : listeners)
-    if (problemListeners_.count(entry.first)) entry.second();
-}
-
-void E2eSession::addRefusal(E2eRefusal refusal) {
-  refusals_.append(std::move(refusal));
-  problemsChanged();
-}
-
-void E2eSession::setSaveError(std::optional<QString> error) {
-  const bool changed = error.has_value() != saveError_.has_value();
-  saveError_ = std::move(error);
-  if (changed) problemsChanged();
-}
-
-int E2eSession::unseenRefusals(const QString& roomId) const {
-  const auto count =
-      std::count_if(refusals_.begin(), refusals_.end(), [&](const E2eRefusal& r) { return r.roomId == roomId; });
-  return std::max(0, static_cast<int>(count) - seenRefusals_.value(roomId));
-}
-
-void E2eSession::dismissRefusals(const QString& roomId) {
-  if (unseenRefusals(roomId) == 0) return;
-  seenRefusals_[roomId] += unseenRefusals(roomId);
-  problemsChanged();
-}
-
 bool E2eSession::senderMismatch(const QString& roomId, const QString& messageId) const {
   const auto it = mismatched_.constFind(roomId);
   return it != mismatched_.constEnd() && it->contains(messageId);

@@ -102,7 +102,7 @@ TEST_F(E2eProblemWindow, AStateThatCannotBeSavedShowsAboveTheComposerUntilASaveW
   // The disk fills up: the next save of the device's state fails.
   disk->full = true;
   EXPECT_FALSE(tarn::test::runTask(session->save()));
-  ASSERT_TRUE(session->saveError());
+  ASSERT_TRUE(session->problems().saveError());
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-e2e-problem")); }, std::chrono::seconds(10)));
   EXPECT_TRUE(textOf(QStringLiteral("chat-e2e-problem-text")).contains("could not save"));
   EXPECT_EQ(item(QStringLiteral("chat-e2e-problem-action"))->property("label").toString(), "Try again");
@@ -121,7 +121,7 @@ TEST_F(E2eProblemWindow, AStateThatCannotBeSavedShowsAboveTheComposerUntilASaveW
   disk->full = false;
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-e2e-problem")); }, std::chrono::seconds(10)));
-  EXPECT_FALSE(session->saveError());
+  EXPECT_FALSE(session->problems().saveError());
 
   // A welcome to a group that holds a device outside the room: refused, shown until dismissed.
   tarn::test::runTask(tarn::chat::ensureBridge());
@@ -143,14 +143,14 @@ TEST_F(E2eProblemWindow, AStateThatCannotBeSavedShowsAboveTheComposerUntilASaveW
                      {tarn::chat::E2eDelivery{QStringLiteral("dev-window"), QStringLiteral("welcome"),
                                               QString::fromLatin1(tarn::platform::base64Encode(*pending.welcome))}}));
   tarn::test::runTask(session->drainInbox());
-  ASSERT_EQ(session->unseenRefusals(kRoom), 1);
+  ASSERT_EQ(session->problems().unseenRefusals(kRoom), 1);
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-e2e-problem-text")).contains("was refused"); },
                         std::chrono::seconds(10)));
   EXPECT_EQ(item(QStringLiteral("chat-e2e-problem-action"))->property("label").toString(), "Dismiss");
   screenshots(QStringLiteral("refused"));
   click(QStringLiteral("chat-e2e-problem-action"));
   ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-e2e-problem")); }, std::chrono::seconds(10)));
-  EXPECT_EQ(session->refusals().size(), 1);
+  EXPECT_EQ(session->problems().refusals().size(), 1);
   screenshots(QStringLiteral("clear"));
 }
 

@@ -203,7 +203,8 @@ TEST_F(EncryptedRoom, TwoInboxReadsAtOnceTakeTheWelcomeOnceAndRefuseNothing) {
   runTask(std::move(second));
   ASSERT_TRUE(ann->session->groupOf(kRoom));
   EXPECT_EQ(ann->session->groupOf(kRoom), demo->session->groupOf(kRoom));
-  for (const E2eRefusal& r : ann->session->refusals()) ADD_FAILURE() << "refused: " << r.reason.toStdString();
+  for (const E2eRefusal& r : ann->session->problems().refusals())
+    ADD_FAILURE() << "refused: " << r.reason.toStdString();
   EXPECT_EQ(inboxSize(*ann), 0);
 }
 
@@ -220,7 +221,7 @@ TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestar
   EXPECT_EQ(inboxSize(*ann), 0);
   ASSERT_TRUE(ann->session->groupOf(kRoom));
   EXPECT_EQ(ann->session->groupOf(kRoom), demo->session->groupOf(kRoom));
-  EXPECT_TRUE(ann->session->refusals().isEmpty());
+  EXPECT_TRUE(ann->session->problems().refusals().isEmpty());
   runTask(demo->room->loadDetail());
   ASSERT_EQ(demo->room->e2eEnabled(), true);
 
@@ -242,7 +243,7 @@ TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestar
   runTask(bob->session->drainInbox());
   runTask(ann->session->drainInbox());
   ASSERT_TRUE(bob->session->groupOf(kRoom));
-  EXPECT_TRUE(bob->session->refusals().isEmpty());
+  EXPECT_TRUE(bob->session->problems().refusals().isEmpty());
   demo->send(QStringLiteral("three of us"));
   EXPECT_EQ(bob->readAll(), (QStringList{"?", "?", "three of us"}));  // nothing from before it joined
   EXPECT_EQ(ann->readAll(), (QStringList{"hello ann", "hi demo", "three of us"}));
@@ -484,28 +485,28 @@ TEST_F(EncryptedRoom, AWelcomeFromOutsideTheRoomIsRefusedAndAPassingFailureKeeps
       {"method", "GET"}, {"path", "/api/v1/chat/rooms/room-dm-ann/e2e/key-packages"}, {"status", 503}, {"count", 1}});
   runTask(ann->session->drainInbox());
   EXPECT_EQ(inboxSize(*ann), 1);
-  EXPECT_TRUE(ann->session->refusals().isEmpty());
+  EXPECT_TRUE(ann->session->problems().refusals().isEmpty());
   EXPECT_FALSE(ann->session->groupOf(dm));
 
   // Read again: refused, recorded and acknowledged; the room has no group.
   int told = 0;
-  platform::Subscription listening = ann->session->onProblems([&] { ++told; });
+  platform::Subscription listening = ann->session->problems().onChange([&] { ++told; });
   runTask(ann->session->drainInbox());
   EXPECT_EQ(inboxSize(*ann), 0);
-  ASSERT_EQ(ann->session->refusals().size(), 1);
-  EXPECT_EQ(ann->session->refusals()[0].senderDeviceId, QStringLiteral("dev-c"));
-  EXPECT_EQ(ann->session->refusals()[0].roomId, dm);
+  ASSERT_EQ(ann->session->problems().refusals().size(), 1);
+  EXPECT_EQ(ann->session->problems().refusals()[0].senderDeviceId, QStringLiteral("dev-c"));
+  EXPECT_EQ(ann->session->problems().refusals()[0].roomId, dm);
   EXPECT_FALSE(ann->session->groupOf(dm));
 
   // The room shows the refusal until it is dismissed; the list keeps it.
   EXPECT_EQ(told, 1);
-  EXPECT_EQ(ann->session->unseenRefusals(dm), 1);
-  EXPECT_EQ(ann->session->unseenRefusals(kRoom), 0);
-  ann->session->dismissRefusals(dm);
+  EXPECT_EQ(ann->session->problems().unseenRefusals(dm), 1);
+  EXPECT_EQ(ann->session->problems().unseenRefusals(kRoom), 0);
+  ann->session->problems().dismissRefusals(dm);
   EXPECT_EQ(told, 2);
-  EXPECT_EQ(ann->session->unseenRefusals(dm), 0);
-  EXPECT_EQ(ann->session->refusals().size(), 1);
-  ann->session->dismissRefusals(dm);  // nothing new: nobody is told
+  EXPECT_EQ(ann->session->problems().unseenRefusals(dm), 0);
+  EXPECT_EQ(ann->session->problems().refusals().size(), 1);
+  ann->session->problems().dismissRefusals(dm);  // nothing new: nobody is told
   EXPECT_EQ(told, 2);
 }
 
@@ -590,18 +591,18 @@ TEST_F(EncryptedRoom, AFailedSaveIsReportedSendsNothingAndIsWrittenAgain) {
 
   flaky->failingSaves = 1;
   int told = 0;
-  platform::Subscription listening = demo->session->onProblems([&] { ++told; });
+  platform::Subscription listening = demo->session->problems().onChange([&] { ++told; });
   ASSERT_TRUE(room.sendComposer(QStringLiteral("not while the disk is full")));
   runTask(room.deliveriesDone());
   ASSERT_EQ(room.pending().size(), 1);
   EXPECT_TRUE(room.pending()[0].failed);
-  ASSERT_TRUE(demo->session->saveError());
-  EXPECT_TRUE(demo->session->saveError()->contains(QStringLiteral("disk full")));
+  ASSERT_TRUE(demo->session->problems().saveError());
+  EXPECT_TRUE(demo->session->problems().saveError()->contains(QStringLiteral("disk full")));
   EXPECT_EQ(told, 1);  // the room's line appears
 
   // The next tick writes the state again; the retried message goes out and reads on Ann's side.
   runTask(demo->session->tick());
-  EXPECT_FALSE(demo->session->saveError());
+  EXPECT_FALSE(demo->session->problems().saveError());
   EXPECT_EQ(told, 2);  // and goes
   room.retryPending(room.pending()[0].clientId);
   runTask(room.deliveriesDone());
