@@ -307,68 +307,13 @@ QCoro::Task<void> InviteSession::accept(QString answer) {
   ok.addHeader(u"content-type", QStringLiteral("application/sdp"));
   ok.setBody(answer);
   finalResponse_ = ok;
-  awaitingAckSdp_ = remoteOffer_.trimmed().isEmpty();
   state_ = SessionState::confirmed;
-  startRetransmitting(ok);
-  co_await awaitAckOrBye();
+  ackWait_.start(ok, remoteOffer_.trimmed().isEmpty());
+  QCoro::Task<void> waiting = ackWait_.ackOrBye();
+  co_await std::move(waiting);
 }
 
-void InviteSession::startRetransmitting(const SipMessage& ok) {
-  retransmitTimer_.cancel();
-  ackTimer_.cancel();
-  // The newer 200 takes over the wait before the earlier one is let go: letting it go resumes
-  // its waiter at once, which must see that a newer 200 waits, or it ends the call for want of
-  // the earlier ACK (one still on its way when a re-INVITE overtook it).
-  ++ackGeneration_;
-  ackCSeq_ = ok.cseqNumber();
-  if (ackWaiter_) ackWaiter_->resolve(false);
-  platform::Promise<bool> waiter;
-  ackWaiter_ = waiter;
-  std::weak_ptr<InviteSession> weak = weak_from_this();
-  auto tick = std::make_shared<std::function<void(Millis)>>();
-  std::weak_ptr<std::function<void(Millis)>> weakTick = tick;
-  *tick = [weak, weakTick, waiter, ok](Millis interval) {
-    auto s = weak.lock();
-    auto next = weakTick.lock();
-    if (!s || !next || waiter.isSettled() || s->state_ == SessionState::terminated || !s->uaAlive()) return;
-    s->ua_->send(ok);
-    s->retransmitTimer_ =
-        s->ua_->timers().singleShot(interval, [next, interval] { (*next)(std::min(interval * 2, kMaxRetransmit)); });
-  };
-  (*tick)(kFirstRetransmit);
-  // The timer callback holds the tick alive; the first call needed the local reference only.
-  ackTimer_ = ua_->timers().singleShot(kAckWait, [waiter]() mutable { waiter.resolve(false); });
-}
-
-void InviteSession::stopRetransmitting() {
-  retransmitTimer_.cancel();
-  ackTimer_.cancel();
-}
-
-QCoro::Task<void> InviteSession::awaitAckOrBye() {
-  auto self = shared_from_this();
-  if (!ackWaiter_) co_return;
-  const auto waiter = *ackWaiter_;
-  const quint64 generation = ackGeneration_;
-  const bool acked = co_await waiter;
-  // No ACK within 64*T1: RFC 3261 13.3.1.4 ends the session with BYE (unless a newer 200
-  // took over the wait, or the dialog already ended).
-  if (!acked && generation == ackGeneration_ && state_ == SessionState::confirmed) co_await bye();
-}
-
-void InviteSession::onAck(const SipMessage& ack) {
-  auto self = shared_from_this();
-  // The late ACK of a 200 that a newer one replaced ends nothing.
-  if (ack.cseqNumber() != ackCSeq_) return;
-  retransmitTimer_.cancel();
-  if (!ackWaiter_ || ackWaiter_->isSettled()) return;
-  ackTimer_.cancel();
-  auto waiter = *ackWaiter_;
-  const bool sdpExpected = awaitingAckSdp_;
-  awaitingAckSdp_ = false;
-  waiter.resolve(true);
-  if (sdpExpected && !ack.body().trimmed().isEmpty() && call_) call_->onAckSdp(ack.body());
-}
+void InviteSession::onAck(const SipMessage& ack) { ackWait_.onAck(ack); }
 
 void InviteSession::reject(int status, const QString& reason, const QList<std::pair<QString, QString>>& headers) {
   if (outgoing_ || state_ != SessionState::early || !invite_ || !uaAlive()) return;
@@ -419,7 +364,7 @@ QCoro::Task<void> InviteSession::hangUp() {
 QCoro::Task<void> InviteSession::bye() {
   auto self = shared_from_this();
   if (state_ != SessionState::confirmed || !uaAlive()) co_return;
-  retransmitTimer_.cancel();
+  ackWait_.stopResending();
   const SipMessage request = buildRequest(QStringLiteral("BYE"));
   QPointer<SipUserAgent> ua = ua_;
   terminate(false, QString::fromLatin1(end_reason::kLocalHangup));
@@ -430,8 +375,7 @@ QCoro::Task<void> InviteSession::bye() {
 void InviteSession::terminate(bool remote, const QString& reason) {
   auto self = shared_from_this();
   state_ = SessionState::terminated;
-  stopRetransmitting();
-  if (ackWaiter_) ackWaiter_->resolve(false);
+  ackWait_.end();
   if (incomingInvitesDone_) std::exchange(incomingInvitesDone_, std::nullopt)->resolve();
   if (uaAlive()) ua_->removeSession(this);
   transfer_.closeStatuses();
@@ -646,9 +590,9 @@ QCoro::Task<void> InviteSession::handleOffer(SipMessage request) {
     ua_->send(ok);
     co_return;
   }
-  awaitingAckSdp_ = !hasSdp;
-  startRetransmitting(ok);
-  co_await awaitAckOrBye();
+  ackWait_.start(ok, !hasSdp);
+  QCoro::Task<void> waiting = ackWait_.ackOrBye();
+  co_await std::move(waiting);
 }
 
 }  // namespace tarn::sip

@@ -14,6 +14,7 @@
 
 #include "app/platform/async/clock.h"
 #include "app/platform/async/promise.h"
+#include "app/sip/dialog/ack_wait.h"
 #include "app/sip/dialog/incoming_invite_facts.h"
 #include "app/sip/dialog/invite_transfer.h"
 #include "app/sip/message/sip_message.h"
@@ -108,10 +109,6 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   // Turns a dial target into a SIP URI or throws SipFormatError (outgoing creation, REFER).
   using TargetNormalizer = std::function<QString(const QString& target)>;
 
-  static constexpr Millis kAckWait{32000};  // 64 * T1
-  static constexpr Millis kFirstRetransmit{500};
-  static constexpr Millis kMaxRetransmit{4000};
-
   // An outgoing dialog for the target (normalised at the agent's domain unless a normaliser is
   // given); throws SipFormatError("not a dialable target"). Enters the table on invite().
   static std::shared_ptr<InviteSession> outgoing(SipUserAgent& ua, const QString& target,
@@ -183,6 +180,7 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
  private:
   friend class SipCallHandler;
   friend class InviteTransfer;
+  friend class AckWait;
   InviteSession(SipUserAgent& ua, bool outgoing);
   bool uaAlive() const { return !ua_.isNull(); }
   using AuthHeader = std::optional<std::pair<QString, QString>>;
@@ -193,10 +191,6 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   // The ACK of a 2xx carries the credentials its INVITE carried (RFC 3261 13.2.2.4).
   void sendAck(qint64 cseq, const AuthHeader& credentials = std::nullopt);
   void sendCancel();
-  // Sends the 200 at once and then at 0.5, 1, 2, 4, 4, ... s until the ACK or kAckWait.
-  void startRetransmitting(const SipMessage& ok);
-  void stopRetransmitting();
-  QCoro::Task<void> awaitAckOrBye();
   QCoro::Task<void> handleOffer(SipMessage request);
   void endIncomingInvite();
   void respond(const SipMessage& request, int status, const QString& reason);
@@ -221,12 +215,6 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   std::optional<SipMessage> lastAck_;
   std::optional<SipMessage> lastProvisional_;
   std::optional<SipMessage> finalResponse_;
-  platform::Timer retransmitTimer_;
-  platform::Timer ackTimer_;
-  std::optional<platform::Promise<bool>> ackWaiter_;  // true: the ACK came
-  quint64 ackGeneration_ = 0;
-  qint64 ackCSeq_ = -1;  // the CSeq of the 200 waiting for its ACK
-  bool awaitingAckSdp_ = false;
   bool endNotified_ = false;
   bool reinviteInProgress_ = false;
   qint64 reinviteCSeq_ = 0;  // of our last re-INVITE, for the log
@@ -234,6 +222,7 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   int incomingInvites_ = 0;  // the other side's INVITEs not yet answered and acknowledged
   std::optional<platform::Promise<void>> incomingInvitesDone_;
   InviteTransfer transfer_{*this};
+  AckWait ackWait_{*this};
 };
 
 // Installs InviteSession as the agent's dialog for incoming INVITEs.
