@@ -163,7 +163,7 @@ QCoro::Task<void> WebRtcSipEngine::start(SipAccountConfig account) {
   auto starting = agent->start();
   co_await std::move(starting);
   if (!self || !started || agent_.get() != agent) co_return;  // stopped meanwhile
-  auto registering = agent->registerContact();
+  auto registering = agent->registration().registerContact();
   co_await std::move(registering);
 }
 
@@ -226,7 +226,7 @@ void WebRtcSipEngine::setRegistration(const RegistrationStatus& status) {
 
 bool WebRtcSipEngine::updatePushParams() {
   if (!agent_ || !pushParams_) return false;
-  return agent_->setContactParams(pushParams_());
+  return agent_->registration().setContactParams(pushParams_());
 }
 
 QCoro::Task<bool> WebRtcSipEngine::ensureRegistered(Millis timeout) {
@@ -237,7 +237,7 @@ QCoro::Task<bool> WebRtcSipEngine::ensureRegistered(Millis timeout) {
     co_await std::move(connecting);
   } else if (changed || registration_.state != RegistrationState::registered) {
     // Not awaited: a registrar that does not answer must not outlast the timeout.
-    platform::detach(agent_->registerContact(), QStringLiteral("register"));
+    platform::detach(agent_->registration().registerContact(), QStringLiteral("register"));
   }
   if (registration_.state == RegistrationState::registered) co_return true;
   platform::Promise<bool> outcome;
@@ -260,7 +260,7 @@ QCoro::Task<void> WebRtcSipEngine::reRegister(std::optional<QString> authUser, s
     c.password = *password;
     agent_->setCredentials(c.authUser, c.password);
   }
-  auto registering = agent_->registerContact();
+  auto registering = agent_->registration().registerContact();
   co_await std::move(registering);
 }
 

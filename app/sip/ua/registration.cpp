@@ -1,5 +1,5 @@
-// Registration of the agent's contact: REGISTER with Outbound, ICE and push parameters, digest
-// retries, 423, refresh and retry timers, Flow-Timer keep-alive and removal.
+#include "app/sip/ua/sip_registration.h"
+
 #include "app/sip/ua/sip_trace.h"
 #include "app/sip/ua/sip_user_agent.h"
 #include "app/sip/ua/uri_escape.h"
@@ -26,65 +26,73 @@ std::optional<qint64> parseInteger(QStringView v) {
 
 }  // namespace
 
-QString SipUserAgent::registrationContact() const {
-  QString c = QStringLiteral("<sip:") + contactUser_ + u'@' + contactHost_ + QStringLiteral(";transport=ws");
-  for (const auto& [key, value] : config_.contactParams) c += u';' + escapeUriParam(key) + u'=' + escapeUriParam(value);
-  c += QStringLiteral(">;+sip.ice;reg-id=1;+sip.instance=\"<urn:uuid:") + escapeUriParam(config_.instanceId) +
+SipRegistration::SipRegistration(SipUserAgent& ua, std::function<double()> random)
+    : ua_(ua),
+      backoff_(platform::Backoff::doubling(Millis(5000), Millis(300000)).jittered(0.2, std::move(random))),
+      callId_(SipUserAgent::newCallId()),
+      fromTag_(randomHex(5)) {}
+
+QString SipRegistration::registrationContact() const {
+  QString c = QStringLiteral("<sip:") + ua_.contactUser_ + u'@' + ua_.contactHost_ + QStringLiteral(";transport=ws");
+  for (const auto& [key, value] : ua_.config_.contactParams)
+    c += u';' + escapeUriParam(key) + u'=' + escapeUriParam(value);
+  c += QStringLiteral(">;+sip.ice;reg-id=1;+sip.instance=\"<urn:uuid:") + escapeUriParam(ua_.config_.instanceId) +
        QStringLiteral(">\"");
   return c;
 }
 
-SipMessage SipUserAgent::buildRegister(int expires, const QString& authHeader, const QString& authValue) {
-  const QString aor = config_.addressOfRecord();
+SipMessage SipRegistration::buildRegister(int expires, const QString& authHeader, const QString& authValue) {
+  const QString aor = ua_.config_.addressOfRecord();
   SipMessage r =
-      SipMessage::request(QStringLiteral("REGISTER"), QStringLiteral("sip:") + escapeUriHost(config_.domain));
-  r.addHeader(u"via", viaHeader());
+      SipMessage::request(QStringLiteral("REGISTER"), QStringLiteral("sip:") + escapeUriHost(ua_.config_.domain));
+  r.addHeader(u"via", ua_.viaHeader());
   r.addHeader(u"max-forwards", QStringLiteral("70"));
-  r.addHeader(u"from", u'<' + aor + QStringLiteral(">;tag=") + registerFromTag_);
+  r.addHeader(u"from", u'<' + aor + QStringLiteral(">;tag=") + fromTag_);
   r.addHeader(u"to", u'<' + aor + u'>');
-  r.addHeader(u"call-id", registerCallId_);
-  r.addHeader(u"cseq", QString::number(++registerCSeq_) + QStringLiteral(" REGISTER"));
+  r.addHeader(u"call-id", callId_);
+  r.addHeader(u"cseq", QString::number(++cseq_) + QStringLiteral(" REGISTER"));
   r.addHeader(u"contact", registrationContact());
   r.addHeader(u"expires", QString::number(expires));
   r.addHeader(u"allow", QString::fromLatin1(kAllowedMethods));
   r.addHeader(u"supported", QStringLiteral("path, outbound, gruu"));
-  r.addHeader(u"user-agent", config_.userAgent);
+  r.addHeader(u"user-agent", ua_.config_.userAgent);
   if (!authHeader.isEmpty()) r.addHeader(authHeader, authValue);
   return r;
 }
 
-void SipUserAgent::setStatus(RegStatus status) {
-  regStatus_ = status;
+void SipRegistration::setStatus(RegStatus status) {
+  status_ = status;
   qCDebug(lcSip).noquote() << "registration" << status.toString();
+  SipUserAgent* ua = &ua_;
   QMetaObject::invokeMethod(
-      this, [this, status] { Q_EMIT regStatusChanged(status); }, Qt::QueuedConnection);
+      ua, [ua, status] { Q_EMIT ua->regStatusChanged(status); }, Qt::QueuedConnection);
 }
 
-QCoro::Task<void> SipUserAgent::registerContact() {
-  wantRegistered_ = true;
-  registrationBlocked_ = false;
+QCoro::Task<void> SipRegistration::registerContact() {
+  wanted_ = true;
+  blocked_ = false;
   retryTimer_.cancel();
-  if (transport_->state() == TransportState::connected) {
+  if (ua_.transport_->state() == TransportState::connected) {
     co_await registerNow();
     co_return;
   }
-  if (regStatus_.state != RegState::registering) {
+  if (status_.state != RegState::registering) {
     setStatus(RegStatus{RegState::registering});
-    transport_->ensureConnected();
+    ua_.transport_->ensureConnected();
   }
 }
 
-QCoro::Task<void> SipUserAgent::registerNow() {
-  if (registerInFlight_) {
-    auto running = *registerInFlight_;
+QCoro::Task<void> SipRegistration::registerNow() {
+  if (inFlight_) {
+    auto running = *inFlight_;
     co_await running;
     co_return;
   }
   platform::Promise<void> done;
-  registerInFlight_ = done;
-  QPointer<SipUserAgent> self(this);
+  inFlight_ = done;
+  QPointer<SipUserAgent> self(&ua_);
   try {
-    co_await sendRegister(config_.expires);
+    co_await sendRegister(ua_.config_.expires);
   } catch (const std::exception& e) {
     // Only a REGISTER that cannot be written lands here: configuration, not network.
     if (self) {
@@ -92,28 +100,28 @@ QCoro::Task<void> SipUserAgent::registerNow() {
       setStatus(RegStatus{RegState::failed, RegFailure::server});
     }
   }
-  if (self) registerInFlight_.reset();
+  if (self) inFlight_.reset();
   done.resolve();
 }
 
-QCoro::Task<void> SipUserAgent::sendRegister(int expires) {
-  QPointer<SipUserAgent> self(this);
+QCoro::Task<void> SipRegistration::sendRegister(int expires) {
+  QPointer<SipUserAgent> self(&ua_);
   for (int followUps = 0;; ++followUps) {
-    if (expires > 0 && regStatus_.state != RegState::registering) setStatus(RegStatus{RegState::registering});
+    if (expires > 0 && status_.state != RegState::registering) setStatus(RegStatus{RegState::registering});
 
     // Arguments are built outside the co_await expression (GCC 12 may destroy such temporaries twice).
-    QCoro::Task<SipMessage> plain = sendRequest(buildRegister(expires, {}, {}));
+    QCoro::Task<SipMessage> plain = ua_.sendRequest(buildRegister(expires, {}, {}));
     SipMessage response = co_await std::move(plain);
     if (!self) co_return;
-    const QString requestUri = QStringLiteral("sip:") + escapeUriHost(config_.domain);
+    const QString requestUri = QStringLiteral("sip:") + escapeUriHost(ua_.config_.domain);
     for (int j = 0; (response.statusCode() == 401 || response.statusCode() == 407) && j <= 2; ++j) {
       const bool proxy = response.statusCode() == 407;
       const auto challenge =
           pickDigestChallenge(response.headerValues(proxy ? u"proxy-authenticate" : u"www-authenticate"));
       if (!challenge) break;
       if (j > 0 && !challenge->stale()) break;
-      const QString value = digest_.authorize(*challenge, QStringLiteral("REGISTER"), requestUri);
-      QCoro::Task<SipMessage> answered = sendRequest(buildRegister(
+      const QString value = ua_.digest_.authorize(*challenge, QStringLiteral("REGISTER"), requestUri);
+      QCoro::Task<SipMessage> answered = ua_.sendRequest(buildRegister(
           expires, proxy ? QStringLiteral("proxy-authorization") : QStringLiteral("authorization"), value));
       response = co_await std::move(answered);
       if (!self) co_return;
@@ -123,7 +131,7 @@ QCoro::Task<void> SipUserAgent::sendRegister(int expires) {
     if (code == 423 && expires > 0 && followUps < kMax423FollowUps) {
       const auto m = parseInteger(response.header(u"min-expires").value_or(QString()));
       if (m && *m > expires && *m <= kMaxMinExpires) {
-        config_.expires = int(*m);
+        ua_.config_.expires = int(*m);
         expires = int(*m);
         continue;
       }
@@ -133,17 +141,17 @@ QCoro::Task<void> SipUserAgent::sendRegister(int expires) {
       setStatus(RegStatus{RegState::unregistered, std::nullopt, code});
       co_return;
     }
-    if (!wantRegistered_) co_return;
+    if (!wanted_) co_return;
 
     if (code >= 200 && code < 300) {
-      regBackoff_.reset();
+      backoff_.reset();
       const qint64 granted = std::clamp<qint64>(grantedExpires(response).value_or(expires), 0, kMaxGrantedSeconds);
       const auto flow = parseInteger(response.header(u"flow-timer").value_or(QString()));
-      if (flow && *flow > 0 && *flow < 25) transport_->setPingInterval(std::chrono::seconds(*flow));
+      if (flow && *flow > 0 && *flow < 25) ua_.transport_->setPingInterval(std::chrono::seconds(*flow));
       setStatus(RegStatus{RegState::registered, std::nullopt, code, granted});
       refreshTimer_.cancel();
-      refreshTimer_ = timers_.singleShot(std::max(Millis(granted * 600), Millis(5000)), [this] {
-        if (wantRegistered_ && transport_->state() == TransportState::connected) registerNow();
+      refreshTimer_ = ua_.timers_.singleShot(std::max(Millis(granted * 600), Millis(5000)), [this] {
+        if (wanted_ && ua_.transport_->state() == TransportState::connected) registerNow();
       });
       co_return;
     }
@@ -160,12 +168,12 @@ QCoro::Task<void> SipUserAgent::sendRegister(int expires) {
       kind = RegFailure::timeout;
 
     if (kind == RegFailure::authRejected || kind == RegFailure::forbidden || kind == RegFailure::notFound) {
-      registrationBlocked_ = true;
+      blocked_ = true;
       refreshTimer_.cancel();
       setStatus(RegStatus{RegState::failed, kind, code});
       co_return;
     }
-    Millis delay = regBackoff_.next();
+    Millis delay = backoff_.next();
     if (const auto retryAfter = response.header(u"retry-after")) {
       // The delta-seconds, before any comment or parameter.
       const QStringView value = QStringView(*retryAfter).trimmed();
@@ -176,51 +184,59 @@ QCoro::Task<void> SipUserAgent::sendRegister(int expires) {
     }
     refreshTimer_.cancel();
     retryTimer_.cancel();
-    retryTimer_ = timers_.singleShot(delay, [this] {
-      if (wantRegistered_ && !registrationBlocked_) registerNow();
+    retryTimer_ = ua_.timers_.singleShot(delay, [this] {
+      if (wanted_ && !blocked_) registerNow();
     });
-    setStatus(RegStatus{RegState::failed, kind, code, std::nullopt, clock_.now().addMSecs(delay.count())});
+    setStatus(RegStatus{RegState::failed, kind, code, std::nullopt, ua_.clock_.now().addMSecs(delay.count())});
     co_return;
   }
 }
 
-QCoro::Task<void> SipUserAgent::unregister() {
-  wantRegistered_ = false;
+QCoro::Task<void> SipRegistration::unregister() {
+  wanted_ = false;
   refreshTimer_.cancel();
   retryTimer_.cancel();
-  if (transport_->state() != TransportState::connected) {
+  if (ua_.transport_->state() != TransportState::connected) {
     setStatus(RegStatus{RegState::unregistered});
     co_return;
   }
-  QPointer<SipUserAgent> self(this);
-  if (registerInFlight_) {
-    auto running = *registerInFlight_;
+  QPointer<SipUserAgent> self(&ua_);
+  if (inFlight_) {
+    auto running = *inFlight_;
     co_await running;
     if (!self) co_return;
   }
   co_await sendRegister(0);
 }
 
-bool SipUserAgent::setContactParams(const ContactParams& params) {
-  if (params == config_.contactParams) return false;
-  config_.contactParams = params;
+bool SipRegistration::setContactParams(const ContactParams& params) {
+  if (params == ua_.config_.contactParams) return false;
+  ua_.config_.contactParams = params;
   return true;
 }
 
-void SipUserAgent::setCredentials(const QString& authUser, const QString& password) {
-  config_.authUser = authUser;
-  config_.password = password;
-  digest_ = DigestClient(authUser, password);
-}
-
-std::optional<qint64> SipUserAgent::grantedExpires(const SipMessage& response) const {
+std::optional<qint64> SipRegistration::grantedExpires(const SipMessage& response) const {
   for (const auto& binding : response.contacts()) {
-    if (!binding.uri.contains(contactHost_) || !binding.expires) continue;
+    if (!binding.uri.contains(ua_.contactHost_) || !binding.expires) continue;
     if (const auto n = parseInteger(*binding.expires)) return *n;
   }
   if (const auto e = response.header(u"expires"))
     if (const auto n = parseInteger(*e)) return *n;
   return std::nullopt;
+}
+
+void SipRegistration::onConnected() {
+  if (!wanted_ || blocked_) return;
+  retryTimer_.cancel();
+  registerNow();
+}
+
+void SipRegistration::onDisconnected() {
+  refreshTimer_.cancel();
+  if (!wanted_ || blocked_) return;
+  RegStatus next{RegState::registering};
+  next.connectFailure = ua_.transport_->lastFailure();
+  if (status_.state != RegState::registering || status_.connectFailure != next.connectFailure) setStatus(next);
 }
 
 }  // namespace tarn::sip

@@ -35,11 +35,9 @@ SipUserAgent::SipUserAgent(SipUaConfig config, platform::Clock& clock, platform:
       transport_(std::make_unique<SipTransport>(config_.wsUri, config_.extraCertificate, timers, std::move(connector),
                                                 random)),
       digest_(config_.authUser, config_.password),
-      regBackoff_(platform::Backoff::doubling(Millis(5000), Millis(300000)).jittered(0.2, random)),
       contactUser_(randomHex(4)),
       contactHost_(randomHex(5) + QStringLiteral(".invalid")),
-      registerCallId_(newCallId()),
-      registerFromTag_(randomHex(5)) {}
+      registration_(*this, random) {}
 
 SipUserAgent::~SipUserAgent() {
   disconnect(frameSubscription_);
@@ -76,8 +74,8 @@ QCoro::Task<void> SipUserAgent::stopBounded(std::optional<Millis> budget) {
     if (!budget) return cap;
     return std::clamp(*budget * quarters / 4 - (clock_.monotonic() - started), Millis(0), cap);
   };
-  refreshTimer_.cancel();
-  retryTimer_.cancel();
+  registration_.refreshTimer_.cancel();
+  registration_.retryTimer_.cancel();
   // Every hang-up starts at once, in table order; a BYE without an answer must not hold the stop.
   const auto sessions = sessions_;
   if (!sessions.isEmpty()) {
@@ -98,18 +96,18 @@ QCoro::Task<void> SipUserAgent::stopBounded(std::optional<Millis> budget) {
     co_await all;
     if (!self) co_return;
   }
-  if (regStatus_.state == RegState::registered && transport_->state() == TransportState::connected) {
+  if (registration_.status().state == RegState::registered && transport_->state() == TransportState::connected) {
     platform::Promise<void> done;
     [](SipUserAgent* ua, platform::Promise<void> d) -> QCoro::Task<void> {
       QPointer<SipUserAgent> guard(ua);
-      co_await ua->unregister();
+      co_await ua->registration().unregister();
       d.resolve();
     }(this, done);
     platform::Timer limit = timers_.singleShot(until(3, kUnregisterOnStopLimit), [done]() mutable { done.resolve(); });
     co_await done;
     if (!self) co_return;
   }
-  wantRegistered_ = false;
+  registration_.wanted_ = false;
   if (budget) {
     platform::Promise<void> closed;
     [](SipTransport* t, platform::Promise<void> p) -> QCoro::Task<void> {
@@ -477,22 +475,20 @@ void SipUserAgent::onTransportState(TransportState state) {
   if (state == TransportState::connected) {
     const auto waiters = std::exchange(connectWaiters_, {});
     for (auto w : waiters) w.resolve(true);
-    if (wantRegistered_ && !registrationBlocked_) {
-      retryTimer_.cancel();
-      registerNow();
-    }
+    registration_.onConnected();
     return;
   }
   if (state != TransportState::disconnected) return;
-  refreshTimer_.cancel();
-  if (wantRegistered_ && !registrationBlocked_) {
-    RegStatus next{RegState::registering};
-    next.connectFailure = transport_->lastFailure();
-    if (regStatus_.state != RegState::registering || regStatus_.connectFailure != next.connectFailure) setStatus(next);
-  }
+  registration_.onDisconnected();
   const auto pending = transactions_.values();
   for (const auto& tx : pending)
     completeTransaction(tx, localResponse(tx->request, 503, QStringLiteral("Flow Failed")));
+}
+
+void SipUserAgent::setCredentials(const QString& authUser, const QString& password) {
+  config_.authUser = authUser;
+  config_.password = password;
+  digest_ = DigestClient(authUser, password);
 }
 
 }  // namespace tarn::sip

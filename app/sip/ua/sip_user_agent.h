@@ -20,6 +20,7 @@
 #include "app/sip/transport/sip_transport.h"
 #include "app/sip/ua/reg_status.h"
 #include "app/sip/ua/sip_dialog.h"
+#include "app/sip/ua/sip_registration.h"
 #include "app/sip/ua/sip_ua_config.h"
 
 #include <QtCore/QHash>
@@ -107,26 +108,17 @@ class SipUserAgent : public QObject {
   std::shared_ptr<SipDialog> session(const QString& callId) const;
   int sessionCount() const { return int(sessions_.size()); }
 
-  // --- registration
-  // Wants a registration (the "register" operation; the word is reserved in C++).
-  QCoro::Task<void> registerContact();
-  QCoro::Task<void> registerNow();  // single flight
-  QCoro::Task<void> sendRegister(int expires);
-  QCoro::Task<void> unregister();
-  // false when equal to the current parameters; true when replaced (then re-register).
-  bool setContactParams(const ContactParams& params);
+  // The registration of the contact.
+  SipRegistration& registration() { return registration_; }
+  const SipRegistration& registration() const { return registration_; }
   // New digest credentials (fresh nonce counts); the next request that is challenged uses them.
   void setCredentials(const QString& authUser, const QString& password);
-  std::optional<qint64> grantedExpires(const SipMessage& response) const;
-  QString registrationContact() const;
-  const RegStatus& regStatus() const { return regStatus_; }
 
   const SipUaConfig& config() const { return config_; }
   SipTransport& transport() { return *transport_; }
   DigestClient& digest() { return digest_; }
   platform::TimerService& timers() { return timers_; }
   const QString& contactHost() const { return contactHost_; }
-  const QString& registerCallId() const { return registerCallId_; }
 
   // Six hex digits drawn once per process; every Call-ID ends with "@" + it.
   static const QString& processSuffix();
@@ -138,6 +130,7 @@ class SipUserAgent : public QObject {
   void incomingSession(std::shared_ptr<tarn::sip::SipDialog> session);
 
  private:
+  friend class SipRegistration;
   QCoro::Task<void> stopBounded(std::optional<Millis> budget);
   void onFrame(const SipFrame& frame);
   void onTransportState(TransportState state);
@@ -147,8 +140,6 @@ class SipUserAgent : public QObject {
   void refuseFrame(const SipFormatError& error, const SipFrame& frame);
   // Whether a CANCEL or ACK belongs to the INVITE the dialog last received.
   bool matchesServerInvite(const SipDialog& dialog, const SipMessage& request, bool ack) const;
-  void setStatus(RegStatus status);
-  SipMessage buildRegister(int expires, const QString& authHeader, const QString& authValue);
   void trace(const char* direction, const SipMessage& message) const;
 
   SipUaConfig config_;
@@ -156,7 +147,6 @@ class SipUserAgent : public QObject {
   platform::TimerService& timers_;
   std::unique_ptr<SipTransport> transport_;
   DigestClient digest_;
-  platform::Backoff regBackoff_;
   QString contactUser_;
   QString contactHost_;
   QHash<QString, std::shared_ptr<ClientTransaction>> transactions_;
@@ -185,16 +175,8 @@ class SipUserAgent : public QObject {
   QList<std::shared_ptr<EndedFork>> endedForks_;
   IncomingDialogFactory dialogFactory_;
   QList<platform::Promise<bool>> connectWaiters_;
+  SipRegistration registration_;
 
-  RegStatus regStatus_;
-  QString registerCallId_;
-  QString registerFromTag_;
-  qint64 registerCSeq_ = 0;
-  bool wantRegistered_ = false;
-  bool registrationBlocked_ = false;
-  platform::Timer refreshTimer_;
-  platform::Timer retryTimer_;
-  std::optional<platform::Promise<void>> registerInFlight_;
   QMetaObject::Connection frameSubscription_;
   QMetaObject::Connection stateSubscription_;
 };

@@ -66,8 +66,8 @@ TEST(AdminRegistrations, ALineOnTheRegistrarShowsOnItsDevice) {
   sip::SipUserAgent ua(lineConfig(kamailio), clock, clock, {}, [] { return 0.5; });
   runTask(ua.start());
   std::vector<QCoro::Task<void>> tasks;
-  tasks.push_back(ua.registerContact());
-  ASSERT_TRUE(waitUntil([&] { return ua.regStatus().state == sip::RegState::registered; }, 15s))
+  tasks.push_back(ua.registration().registerContact());
+  ASSERT_TRUE(waitUntil([&] { return ua.registration().status().state == sip::RegState::registered; }, 15s))
       << kamailio.log().toStdString();
 
   const admin::AdminDeviceEntry registered = desk();
@@ -76,7 +76,7 @@ TEST(AdminRegistrations, ALineOnTheRegistrarShowsOnItsDevice) {
   EXPECT_EQ(registered.userAgent, QStringLiteral("Yealink SIP-T54W 96.86"));
   EXPECT_EQ(admin::deviceStatusLine(registered).key, "device_online");
 
-  runTask(ua.unregister());
+  runTask(ua.registration().unregister());
   EXPECT_FALSE(desk().registration);
   runTask(ua.stop());
 }

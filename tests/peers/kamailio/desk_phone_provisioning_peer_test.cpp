@@ -84,7 +84,7 @@ class ProvisionedDeskPhone : public tarn::test::SignedInServerTest {
                                   {"lines", QJsonObject{{line.user, panel.delivery()->outcome()->deviceId}}}}}});
     auto ua = std::make_unique<sip::SipUserAgent>(line, sipClock, sipClock, sip::SipConnector{}, [] { return 0.5; });
     runTask(ua->start());
-    registering.push_back(ua->registerContact());
+    registering.push_back(ua->registration().registerContact());
     return ua;
   }
 
@@ -100,14 +100,14 @@ TEST_F(ProvisionedDeskPhone, ThePhoneFetchesItsConfigurationAndRegistersOnKamail
   const auto phone = phoneBootsFrom(*panel);
   ASSERT_TRUE(phone);
   EXPECT_EQ(phone->config().user, QStringLiteral("204"));
-  ASSERT_TRUE(waitUntil([&] { return phone->regStatus().state == sip::RegState::registered; }, 15s))
+  ASSERT_TRUE(waitUntil([&] { return phone->registration().status().state == sip::RegState::registered; }, 15s))
       << kamailio.log().toStdString();
 
   // The panel's next check, 5 s on, sees both steps done and stops polling.
   clock.advance(5s);
   ASSERT_TRUE(waitUntil([&] { return panel->delivery()->downloaded() && panel->delivery()->registered(); }, 15s));
   ASSERT_TRUE(waitUntil([&] { return !panel->delivery()->polling(); }));
-  runTask(phone->unregister());
+  runTask(phone->registration().unregister());
   runTask(phone->stop());
 }
 
@@ -118,7 +118,7 @@ TEST_F(ProvisionedDeskPhone, ALoginTheRegistrarRefusesLeavesThePhoneUnregistered
   ASSERT_TRUE(panel);
   const auto phone = phoneBootsFrom(*panel);
   ASSERT_TRUE(phone);
-  ASSERT_TRUE(waitUntil([&] { return phone->regStatus().state == sip::RegState::failed; }, 15s))
+  ASSERT_TRUE(waitUntil([&] { return phone->registration().status().state == sip::RegState::failed; }, 15s))
       << kamailio.log().toStdString();
 
   clock.advance(5s);

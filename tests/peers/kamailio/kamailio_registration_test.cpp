@@ -70,7 +70,7 @@ TEST(KamailioRegistration, Md5WithStaleNonceRefreshKeepAliveAndRemoval) {
   ASSERT_TRUE(kamailio.isRunning()) << kamailio.error().toStdString();
   Line line(kamailio, kamailio.password());
   runTask(line.ua.start());
-  line.tasks.push_back(line.ua.registerContact());
+  line.tasks.push_back(line.ua.registration().registerContact());
   ASSERT_TRUE(line.waitFor(RegState::registered)) << kamailio.log().toStdString();
   EXPECT_EQ(line.statuses.last().code, 200);
   EXPECT_EQ(line.statuses.last().expires, 600);
@@ -85,7 +85,7 @@ TEST(KamailioRegistration, Md5WithStaleNonceRefreshKeepAliveAndRemoval) {
   EXPECT_TRUE(second->stale());
   const auto ok = line.responses(200);
   ASSERT_EQ(ok.size(), 1u);
-  EXPECT_EQ(line.ua.grantedExpires(ok[0]), 600);
+  EXPECT_EQ(line.ua.registration().grantedExpires(ok[0]), 600);
 
   // The server's keep-alive OPTIONS is answered; our own OPTIONS is answered by the server.
   ASSERT_TRUE(waitUntil(
@@ -106,10 +106,10 @@ TEST(KamailioRegistration, Md5WithStaleNonceRefreshKeepAliveAndRemoval) {
   ASSERT_TRUE(line.waitFor(RegState::registered, 2)) << kamailio.log().toStdString();
   EXPECT_EQ(line.responses(200).size(), 3u);  // first grant, OPTIONS, refresh
 
-  runTask(line.ua.unregister());
-  EXPECT_EQ(line.ua.regStatus(), (RegStatus{RegState::unregistered, std::nullopt, 200}));
+  runTask(line.ua.registration().unregister());
+  EXPECT_EQ(line.ua.registration().status(), (RegStatus{RegState::unregistered, std::nullopt, 200}));
   // Nothing is bound any more: the last 200 lists no contact of ours.
-  EXPECT_FALSE(line.ua.grantedExpires(line.responses(200).back()).has_value() &&
+  EXPECT_FALSE(line.ua.registration().grantedExpires(line.responses(200).back()).has_value() &&
                line.responses(200).back().header(u"contact").has_value());
   runTask(line.ua.stop());
 }
@@ -119,12 +119,12 @@ TEST(KamailioRegistration, Sha256) {
   ASSERT_TRUE(kamailio.isRunning()) << kamailio.error().toStdString();
   Line line(kamailio, kamailio.password());
   runTask(line.ua.start());
-  line.tasks.push_back(line.ua.registerContact());
+  line.tasks.push_back(line.ua.registration().registerContact());
   ASSERT_TRUE(line.waitFor(RegState::registered)) << kamailio.log().toStdString();
   const auto challenge = DigestChallenge::parse(*line.responses(401).at(0).header(u"www-authenticate"));
   EXPECT_EQ(challenge->algorithm(), "SHA-256");
-  runTask(line.ua.unregister());
-  EXPECT_EQ(line.ua.regStatus().state, RegState::unregistered);
+  runTask(line.ua.registration().unregister());
+  EXPECT_EQ(line.ua.registration().status().state, RegState::unregistered);
   runTask(line.ua.stop());
 }
 
@@ -133,7 +133,7 @@ TEST(KamailioRegistration, WrongPasswordIsAuthRejected) {
   ASSERT_TRUE(kamailio.isRunning()) << kamailio.error().toStdString();
   Line line(kamailio, kamailio.password() + QStringLiteral("-wrong"));
   runTask(line.ua.start());
-  line.tasks.push_back(line.ua.registerContact());
+  line.tasks.push_back(line.ua.registration().registerContact());
   ASSERT_TRUE(line.waitFor(RegState::failed));
   EXPECT_EQ(line.statuses.last().failure, RegFailure::authRejected);
   EXPECT_EQ(line.statuses.last().code, 401);

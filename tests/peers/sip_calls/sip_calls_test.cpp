@@ -39,8 +39,8 @@ struct Agent {
   }
   bool registerNow() {
     runTask(ua->start(), 10s);
-    registering = launch(ua->registerContact());
-    return waitUntil([&] { return ua->regStatus().state == RegState::registered; }, 10s);
+    registering = launch(ua->registration().registerContact());
+    return waitUntil([&] { return ua->registration().status().state == RegState::registered; }, 10s);
   }
   std::shared_ptr<InviteSession> waitForIncoming(qsizetype n = 1) {
     if (!waitUntil([&] { return incoming.size() >= n; }, 10s)) return nullptr;

@@ -513,8 +513,8 @@ TEST(InDialog, StopWithinTheEngineBudgetIncludesTheUnregister) {
     ok.addHeader(u"contact", *m.header(u"contact") + QStringLiteral(";expires=600"));
     f.peer.reply(ok);
   };
-  auto registering = launch(f.ua.registerContact());
-  ASSERT_TRUE(waitUntil([&] { return f.ua.regStatus().state == RegState::registered; }));
+  auto registering = launch(f.ua.registration().registerContact());
+  ASSERT_TRUE(waitUntil([&] { return f.ua.registration().status().state == RegState::registered; }));
   const auto start = f.clock.monotonic();
   auto stopped = launch(f.ua.stopWithin(SipUserAgent::kStopBudget));
   ASSERT_TRUE(f.waitForRequest("BYE"));

@@ -28,12 +28,12 @@ struct Registrar : UaFixture {
   }
   bool waitForRegisters(size_t n) { return waitForRequests(QStringLiteral("REGISTER"), n); }
   bool waitForState(RegState s) {
-    return waitUntil([&] { return ua.regStatus().state == s; }, std::chrono::seconds(5));
+    return waitUntil([&] { return ua.registration().status().state == s; }, std::chrono::seconds(5));
   }
   // Starts the exchange without waiting for it: many of them need the fake clock to move.
   void registerAndWait() {
     start();
-    registering.push_back(ua.registerContact());
+    registering.push_back(ua.registration().registerContact());
   }
   std::vector<QCoro::Task<void>> registering;
   Responder responder;
@@ -114,10 +114,11 @@ TEST(Registration, RegistersWithDigestRefreshesAndUnregisters) {
   EXPECT_EQ(f.sent().size(), 2u);
   f.clock.advance(1s);
   ASSERT_TRUE(f.waitForRegisters(3));
-  ASSERT_TRUE(waitUntil([&] { return f.ua.regStatus().state == RegState::registered && f.registers == 3; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return f.ua.registration().status().state == RegState::registered && f.registers == 3; }));
   EXPECT_EQ(f.sent()[2].header(u"cseq"), "3 REGISTER");
 
-  runTask(f.ua.unregister());
+  runTask(f.ua.registration().unregister());
   const SipMessage un = f.sent().back();
   EXPECT_EQ(un.header(u"expires"), "0");
   EXPECT_EQ(un.header(u"cseq"), "4 REGISTER");
@@ -161,7 +162,7 @@ TEST(Registration, GrantFromTheServerIsClampedBeforeTheTimer) {
     });
     f.registerAndWait();
     ASSERT_TRUE(f.waitForState(RegState::registered)) << label;
-    EXPECT_EQ(f.ua.regStatus().expires, c.granted) << label;
+    EXPECT_EQ(f.ua.registration().status().expires, c.granted) << label;
     f.clock.advance(c.refresh - 1ms);
     f.settle();
     EXPECT_EQ(f.sent().size(), 1u) << label;
@@ -256,8 +257,8 @@ TEST_P(RegistrationFailure, MapsToStatusAndRetry) {
     ASSERT_TRUE(waitUntil([&] { return f.ua.transport().state() == TransportState::connected; }));
     f.settle();
     EXPECT_EQ(f.sent().size(), 1u);
-    EXPECT_EQ(f.ua.regStatus().state, RegState::failed);
-    f.registering.push_back(f.ua.registerContact());  // only a new register tries again
+    EXPECT_EQ(f.ua.registration().status().state, RegState::failed);
+    f.registering.push_back(f.ua.registration().registerContact());  // only a new register tries again
     ASSERT_TRUE(f.waitForState(RegState::registered));
   }
 }
@@ -285,8 +286,8 @@ TEST(Registration, BackoffGrowsBetweenRetries) {
   f.registerAndWait();
   QList<qint64> delays;
   for (int i = 1; i <= 3; ++i) {
-    ASSERT_TRUE(waitUntil([&] { return f.registers == i && f.ua.regStatus().state == RegState::failed; }));
-    delays.append(f.clock.now().msecsTo(*f.ua.regStatus().retryAt));
+    ASSERT_TRUE(waitUntil([&] { return f.registers == i && f.ua.registration().status().state == RegState::failed; }));
+    delays.append(f.clock.now().msecsTo(*f.ua.registration().status().retryAt));
     f.clock.advance(std::chrono::milliseconds(delays.last()));
   }
   EXPECT_EQ(delays, (QList<qint64>{5000, 10000, 20000}));
@@ -308,7 +309,7 @@ TEST(Registration, WrongCredentialsEndInAuthRejected) {
     EXPECT_EQ(f.last().code, c.status);
     EXPECT_EQ(f.sent().size(), c.registers) << c.stale << c.status;
     EXPECT_EQ(f.sent().back().hasHeader(c.status == 401 ? u"authorization" : u"proxy-authorization"), true);
-    EXPECT_FALSE(f.ua.regStatus().retryAt);
+    EXPECT_FALSE(f.ua.registration().status().retryAt);
   }
 }
 
@@ -335,7 +336,7 @@ TEST(Registration, LostFlowRegistersAgainAfterReconnection) {
 
 TEST(Registration, UnregisterWhileDisconnectedSendsNothing) {
   Registrar f([](const SipMessage& r, int) { return ok(r, 600); });
-  runTask(f.ua.unregister());
+  runTask(f.ua.registration().unregister());
   EXPECT_EQ(f.last(), RegStatus{RegState::unregistered});
   EXPECT_TRUE(f.sent().empty());
 }
@@ -364,8 +365,8 @@ TEST(Registration, PushParametersInTheContact) {
   EXPECT_TRUE(desktopPushContactParams(std::nullopt).isEmpty());
   const auto params = desktopPushContactParams(
       DesktopPushToken{QStringLiteral("0a1b2c3d"), QStringLiteral("com.quorvane.velk.voip"), true});
-  EXPECT_TRUE(f.ua.setContactParams(params));
-  EXPECT_FALSE(f.ua.setContactParams(params));
+  EXPECT_TRUE(f.ua.registration().setContactParams(params));
+  EXPECT_FALSE(f.ua.registration().setContactParams(params));
   f.registerAndWait();
   ASSERT_TRUE(f.waitForRegisters(1));
   EXPECT_TRUE(f.sent()[0]
@@ -378,8 +379,8 @@ TEST(Registration, PushParametersInTheContact) {
 
 TEST(Registration, ProvisioningValuesCannotChangeTheHeaders) {
   Registrar f([](const SipMessage& r, int) { return ok(r, 600); });
-  f.ua.setContactParams({{QStringLiteral("pn-param"), QStringLiteral("t>;evil=1, <sip:x@y>")},
-                         {QStringLiteral("pn-prid"), QStringLiteral("ab\"c d")}});
+  f.ua.registration().setContactParams({{QStringLiteral("pn-param"), QStringLiteral("t>;evil=1, <sip:x@y>")},
+                                        {QStringLiteral("pn-prid"), QStringLiteral("ab\"c d")}});
   f.registerAndWait();
   ASSERT_TRUE(f.waitForRegisters(1));
   const SipMessage r = f.sent()[0];
@@ -411,24 +412,27 @@ TEST(Registration, GrantedExpiresReadsOurBindingOnly) {
     return m;
   };
   // A registrar echoes +sip.instance="<urn:uuid:...>" after the expires parameter.
-  EXPECT_EQ(ua.grantedExpires(withContact(
+  EXPECT_EQ(ua.registration().grantedExpires(withContact(
                 QStringLiteral("<sip:u@%1;transport=ws>;expires=600;received=\"sip:127.0.0.1:5;transport=ws\";"
                                "+sip.instance=\"<urn:uuid:x>\";reg-id=1")
                     .arg(host))),
             600);
-  EXPECT_EQ(ua.grantedExpires(
+  EXPECT_EQ(ua.registration().grantedExpires(
                 withContact(QStringLiteral("<sip:o@other.invalid>;expires=100, <sip:u@%1>;expires=300").arg(host))),
             300);
-  EXPECT_EQ(ua.grantedExpires(withContact(QStringLiteral("<sip:o@other.invalid>;expires=100"), QStringLiteral("120"))),
+  EXPECT_EQ(ua.registration().grantedExpires(
+                withContact(QStringLiteral("<sip:o@other.invalid>;expires=100"), QStringLiteral("120"))),
             120);
-  EXPECT_FALSE(ua.grantedExpires(withContact({})));
+  EXPECT_FALSE(ua.registration().grantedExpires(withContact({})));
   // Bindings without brackets, a quoted comma, and ours in a second Contact value.
+  EXPECT_EQ(ua.registration().grantedExpires(
+                withContact(QStringLiteral("sip:o@other.invalid;expires=100, sip:u@%1;expires=300").arg(host))),
+            300);
   EXPECT_EQ(
-      ua.grantedExpires(withContact(QStringLiteral("sip:o@other.invalid;expires=100, sip:u@%1;expires=300").arg(host))),
-      300);
-  EXPECT_EQ(ua.grantedExpires(withContact(QStringLiteral("\"Desk, 2\" <sip:u@%1>;expires=250").arg(host))), 250);
+      ua.registration().grantedExpires(withContact(QStringLiteral("\"Desk, 2\" <sip:u@%1>;expires=250").arg(host))),
+      250);
   SipMessage two = withContact(QStringLiteral("<sip:o@other.invalid>;expires=100"));
   two.addHeader(u"contact", QStringLiteral("<sip:u@%1>;expires=45").arg(host));
-  EXPECT_EQ(ua.grantedExpires(two), 45);
+  EXPECT_EQ(ua.registration().grantedExpires(two), 45);
 }
 }  // namespace

@@ -58,11 +58,14 @@ class SipPeerTest : public ::testing::Test {
   }
   bool registered(SipUserAgent& ua) {
     runTask(ua.start());
-    tasks.push_back(ua.registerContact());
+    tasks.push_back(ua.registration().registerContact());
     return waitUntil(
-               [&] { return ua.regStatus().state == RegState::registered || ua.regStatus().state == RegState::failed; },
+               [&] {
+                 return ua.registration().status().state == RegState::registered ||
+                        ua.registration().status().state == RegState::failed;
+               },
                10s) &&
-           ua.regStatus().state == RegState::registered;
+           ua.registration().status().state == RegState::registered;
   }
   void TearDown() override {
     for (auto& ua : agents)
@@ -95,7 +98,7 @@ TEST_F(SipPeerTest, IntervalTooBriefWithMinExpires) {
                       {"headers", QJsonArray{header("Min-Expires", QStringLiteral("1800"))}}}});
   auto ua = makeAgent(peerUrl());
   ASSERT_TRUE(registered(*ua));
-  EXPECT_EQ(ua->regStatus().expires, 1800);
+  EXPECT_EQ(ua->registration().status().expires, 1800);
   EXPECT_EQ(ua->config().expires, 1800);
 }
 
@@ -113,12 +116,12 @@ TEST_F(SipPeerTest, RetryAfterForms) {
                         {"headers", QJsonArray{header("Retry-After", QString::fromLatin1(c.value))}}}});
     auto ua = makeAgent(peerUrl());
     runTask(ua->start());
-    tasks.push_back(ua->registerContact());
-    ASSERT_TRUE(waitUntil([&] { return ua->regStatus().state == RegState::failed; }));
-    EXPECT_EQ(ua->regStatus().failure, RegFailure::server);
-    EXPECT_EQ(clock.now().msecsTo(*ua->regStatus().retryAt), c.ms) << c.value;
+    tasks.push_back(ua->registration().registerContact());
+    ASSERT_TRUE(waitUntil([&] { return ua->registration().status().state == RegState::failed; }));
+    EXPECT_EQ(ua->registration().status().failure, RegFailure::server);
+    EXPECT_EQ(clock.now().msecsTo(*ua->registration().status().retryAt), c.ms) << c.value;
     clock.advance(std::chrono::milliseconds(c.ms));
-    ASSERT_TRUE(waitUntil([&] { return ua->regStatus().state == RegState::registered; })) << c.value;
+    ASSERT_TRUE(waitUntil([&] { return ua->registration().status().state == RegState::registered; })) << c.value;
     runTask(ua->transport().stop());
   }
 }
