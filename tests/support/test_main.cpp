@@ -31,7 +31,9 @@ void failOnMissingParts(QtMsgType type, const QMessageLogContext& context, const
 }
 
 // A crash in a run on another machine leaves only its output: it names the test (or the exit
-// after it) and the stack, so the fault can be found without reproducing it.
+// after it) and the stack, so the fault can be found without reproducing it. Sanitizer builds
+// keep their own, better reports.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 char crashPlace[512] = "before the first test";
 
 void reportCrash(int sig) {
@@ -59,14 +61,14 @@ class CrashPlace : public ::testing::EmptyTestEventListener {
 };
 
 void reportCrashes() {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  // Sanitizer builds keep their own, better reports.
   void* warm[1];
   backtrace(warm, 1);  // loads the unwinder now, not inside the handler
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, reportCrash);
   ::testing::UnitTest::GetInstance()->listeners().Append(new CrashPlace);
-#endif
 }
+#else
+void reportCrashes() {}
+#endif
 
 }  // namespace
 
