@@ -1,11 +1,11 @@
 #pragma once
 // ChatRoomScreen: the room screen's state object over one ChatRoomState. It owns the list
 // model of the room's rows (rebuilt by key after every change of the room, so a page of
-// history or a new message touches only the rows it brings), the parts around them (the
+// history or a new message touches only the rows it brings) and the parts around them (the
 // header's lines, the composer, the open thread, the sends of files and voice, the actions on a
-// message, selection, calls, playback, scrolling, banners) and the message jumped to. `rows`
-// is newest first (row 0 at the list's bottom). Every decision the screen's QML shows is made
-// here or in one of its parts.
+// message, selection, calls, playback, scrolling, banners, the jump to a message, the send line,
+// and the rows' pictures and key changes). `rows` is newest first (row 0 at the list's bottom).
+// Every decision the screen's QML shows is made here or in one of its parts.
 //
 // Row identity: a pending send keeps its row when the server's copy replaces it (the row's
 // key stays "local:<client id>").
