@@ -1,7 +1,7 @@
 #include "app/chat/composer/sticker_collection.h"
 
+#include "app/chat/composer/sticker_favourites.h"
 #include "app/chat/public/chat_guards.h"
-#include "app/chat/room/sticker_favourites.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"

@@ -1,12 +1,11 @@
 #include "app/chat/composer/sticker_panel.h"
 
 #include "app/chat/composer/sticker_collection.h"
+#include "app/chat/composer/sticker_favourites.h"
 #include "app/chat/composer/sticker_maker.h"
 #include "app/chat/message/gif_view.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_rooms.h"
-#include "app/chat/room/chat_room_screen.h"
-#include "app/chat/room/sticker_favourites.h"
 #include "app/chat/service/chat_api.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_room_state.h"
@@ -381,8 +380,7 @@ QCoro::Task<void> StickerPanelState::reportSent(QString url) {
 
 QCoro::Task<void> StickerPanelState::send(ChatGif gif, std::optional<QString> onsentUrl) {
   platform::AliveGuard alive = lifetime_.guard();
-  QPointer<ChatRoomScreen> screen = screen_;
-  const std::shared_ptr<ChatRoomState> room = screen ? screen->room() : nullptr;
+  const std::shared_ptr<ChatRoomState> room = screenRoom();
   if (busy_ || !room || room->disposed()) co_return;
   // Not into an encrypted room (or one whose state is not known): it would go in the clear.
   if (room->e2eEnabled().value_or(true)) co_return;
@@ -393,7 +391,7 @@ QCoro::Task<void> StickerPanelState::send(ChatGif gif, std::optional<QString> on
   SendMessageRequest request;
   request.clientId = clientIds_.value(idKey);
   request.gif = stickerBody(gif);
-  const QString answered = screen->composer()->replyId();
+  const QString answered = screenReplyId();
   if (!answered.isEmpty()) request.parentId = answered;
   busy_ = true;
   emit changed();
@@ -412,7 +410,7 @@ QCoro::Task<void> StickerPanelState::send(ChatGif gif, std::optional<QString> on
   clientIds_.remove(idKey);
   if (onsentUrl) platform::detach(reportSent(*onsentUrl), QStringLiteral("gif send report"));
   noteStickerSent(*c, sent.message->gif.value_or(gif));
-  if (screen && !answered.isEmpty() && screen->composer()->replyId() == answered) screen->composer()->cancelReply();
+  if (!answered.isEmpty() && screenReplyId() == answered) cancelReplyOnScreen();
   c->readNotifier(chatRoomsProvider).refreshHead();
 }
 

@@ -31,8 +31,6 @@
 
 namespace tarn::chat {
 
-class ChatRoomScreen;
-
 struct GifCell {
   QString key;  // "gif-item-" + id
   QString id;

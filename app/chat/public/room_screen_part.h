@@ -57,6 +57,9 @@ class RoomScreenPart : public platform::ViewModel {
   // The user's read mark when the room was opened (what was unread then lies above it).
   std::optional<qint64> screenReadSeqAtOpen() const;
   void replyOnScreen(const QString& messageId);
+  // The message the screen's composer answers ("" for none), and that answer dropped.
+  QString screenReplyId() const;
+  void cancelReplyOnScreen();
   // After the screen was set (and with everyChange after each change of it). By default the
   // part says it changed.
   virtual void followScreen();

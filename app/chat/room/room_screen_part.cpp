@@ -57,6 +57,12 @@ std::optional<qint64> RoomScreenPart::screenReadSeqAtOpen() const {
   return screen_ ? screen_->readSeqAtOpen() : std::nullopt;
 }
 
+QString RoomScreenPart::screenReplyId() const { return screen_ ? screen_->composer()->replyId() : QString(); }
+
+void RoomScreenPart::cancelReplyOnScreen() {
+  if (screen_) screen_->composer()->cancelReply();
+}
+
 void RoomScreenPart::replyOnScreen(const QString& messageId) {
   if (screen_) screen_->composer()->reply(messageId);
 }

@@ -1,10 +1,10 @@
 #include "app/chat/room/room_selection.h"
 
+#include "app/chat/composer/sticker_favourites.h"
 #include "app/chat/message/gif_view.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/room_collab.h"
-#include "app/chat/room/sticker_favourites.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"

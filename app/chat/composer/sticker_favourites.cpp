@@ -1,4 +1,4 @@
-#include "app/chat/room/sticker_favourites.h"
+#include "app/chat/composer/sticker_favourites.h"
 
 #include "app/chat/model/chat_error.h"
 #include "app/chat/public/chat_guards.h"
