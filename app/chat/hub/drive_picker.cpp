@@ -4,7 +4,6 @@
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_rooms.h"
-#include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_api.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/room_send.h"
@@ -105,7 +104,7 @@ DriveFilePickerState::DriveFilePickerState(QObject* parent)
 
 void DriveFilePickerState::followScreen() {
   RoomScreenPart::followScreen();
-  if (screen_) whenPlaced([this] { platform::detach(readStatus(session_), QStringLiteral("chat Drive status")); });
+  if (screen()) whenPlaced([this] { platform::detach(readStatus(session_), QStringLiteral("chat Drive status")); });
 }
 
 QString DriveFilePickerState::connectHintKey() const { return status_ ? googleConnectHintKey(*status_) : QString(); }

@@ -2,7 +2,6 @@
 
 #include "app/chat/hub/drive_picker.h"
 #include "app/chat/hub/google_connect.h"
-#include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/detach.h"
@@ -36,8 +35,7 @@ QString gmailLinkState(const std::optional<GoogleIntegrationStatus>& status) {
 
 namespace {
 
-std::optional<ChatMessage> messageIn(const ChatRoomScreen* screen, const QString& id) {
-  const std::shared_ptr<ChatRoomState> room = screen ? screen->room() : nullptr;
+std::optional<ChatMessage> messageIn(const std::shared_ptr<ChatRoomState>& room, const QString& id) {
   if (!room) return std::nullopt;
   for (const ChatMessage& m : room->messages())
     if (m.id == id) return m;
@@ -50,7 +48,7 @@ EmailSheetState::EmailSheetState(QObject* parent) : RoomScreenPart(Follow::whenS
 
 void EmailSheetState::followScreen() {
   RoomScreenPart::followScreen();
-  if (screen_) whenPlaced([this] { platform::detach(readStatus(session_), QStringLiteral("chat Gmail status")); });
+  if (screen()) whenPlaced([this] { platform::detach(readStatus(session_), QStringLiteral("chat Gmail status")); });
 }
 
 bool EmailSheetState::inThread() const {
@@ -77,8 +75,8 @@ void EmailSheetState::set(QString& field, const QString& v) {
 }
 
 QStringList EmailSheetState::withEmail(const QStringList& actions, const QString& messageId) const {
-  if (!screen_ || !status_ || !status_->available || !status_->gmail) return actions;
-  const std::optional<ChatMessage> m = messageIn(screen_, messageId);
+  if (!screen() || !status_ || !status_->available || !status_->gmail) return actions;
+  const std::optional<ChatMessage> m = messageIn(screenRoom(), messageId);
   if (!m || !canEmailMessage(*m)) return actions;
   QStringList out = actions;
   out.append(QStringLiteral("email"));
@@ -86,7 +84,7 @@ QStringList EmailSheetState::withEmail(const QStringList& actions, const QString
 }
 
 bool EmailSheetState::begin(const QString& messageId) {
-  const std::optional<ChatMessage> m = messageIn(screen_, messageId);
+  const std::optional<ChatMessage> m = messageIn(screenRoom(), messageId);
   if (!m || !canEmailMessage(*m)) return false;
   session_ = ++sessions_;
   message_ = *m;

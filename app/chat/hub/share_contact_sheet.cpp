@@ -5,7 +5,6 @@
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_rooms.h"
-#include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_api.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/room_send.h"
