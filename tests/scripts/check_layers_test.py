@@ -80,8 +80,8 @@ class CheckLayers(unittest.TestCase):
             "app/core/http/a.h": '#include "app/core/records/r.h"\n#include "app/core/core_texts.h"\n',
             "app/core/core_texts.h": '#include "app/core/http/a.h"\n',
             "app/core/http/b.cpp": '#include "app/core/http/a.h"\n',
-            "app/chat/room/c.cpp": '#include "app/chat/hub/h.h"\n',
-            "app/chat/hub/d.cpp": '#include "app/chat/room/r.h"\n',
+            "app/chat/room/c.cpp": '#include "app/chat/message/h.h"\n',
+            "app/chat/message/d.cpp": '#include "app/chat/room/r.h"\n',
         }
         code, out = run(passing)
         self.assertEqual(code, 0, out)
