@@ -66,13 +66,14 @@ bool RtpEngineProcess::start() {
   // hands out lands in them, and apart from the TURN test's relay ports (20000-29999). Each
   // relay takes 200 of them from a random start: two relays counting up from one first port
   // have shared a port, and one then heard the other's media.
-  const int first = 30000 + 200 * int(QRandomGenerator::global()->bounded(13));
-  startChild(*process_, QStringLiteral("rtpengine"),
-             {QStringLiteral("--config-file=none"), QStringLiteral("--foreground"), QStringLiteral("--log-stderr"),
-              QStringLiteral("--table=-1"), QStringLiteral("--interface=") + address_,
-              QStringLiteral("--listen-ng=127.0.0.1:%1").arg(ngPort_), QStringLiteral("--port-min=%1").arg(first),
-              QStringLiteral("--port-max=%1").arg(first + 199), QStringLiteral("--log-level=6"),
-              QStringLiteral("--pidfile=") + dir_.filePath(QStringLiteral("rtpengine.pid"))});
+  firstMediaPort_ = 30000 + kMediaPorts * int(QRandomGenerator::global()->bounded(13));
+  startChild(
+      *process_, QStringLiteral("rtpengine"),
+      {QStringLiteral("--config-file=none"), QStringLiteral("--foreground"), QStringLiteral("--log-stderr"),
+       QStringLiteral("--table=-1"), QStringLiteral("--interface=") + address_,
+       QStringLiteral("--listen-ng=127.0.0.1:%1").arg(ngPort_), QStringLiteral("--port-min=%1").arg(firstMediaPort_),
+       QStringLiteral("--port-max=%1").arg(firstMediaPort_ + kMediaPorts - 1), QStringLiteral("--log-level=6"),
+       QStringLiteral("--pidfile=") + dir_.filePath(QStringLiteral("rtpengine.pid"))});
   if (!process_->waitForStarted(5000)) {
     error_ = QStringLiteral("rtpengine did not start (is the rtpengine-daemon package installed?)");
     return false;

@@ -31,6 +31,8 @@ class RtpEngineProcess {
   ~RtpEngineProcess();
   bool isRunning() const { return ready_; }
   quint16 ngPort() const { return ngPort_; }
+  // Whether media from `port` is this relay's own (its media ports are a range of its own).
+  bool ownsMediaPort(quint16 port) const { return port >= firstMediaPort_ && port < firstMediaPort_ + kMediaPorts; }
   QString error() const { return error_; }
   QString log();
 
@@ -39,7 +41,9 @@ class RtpEngineProcess {
   QString address_;
   QTemporaryDir dir_;
   std::unique_ptr<QProcess> process_;
+  static constexpr int kMediaPorts = 200;
   quint16 ngPort_ = 0;
+  int firstMediaPort_ = 0;
   QByteArray log_;
   QString error_;
   bool ready_ = false;

@@ -66,11 +66,13 @@ quint8 muLaw(qint16 sample) {
 }
 
 // The media of a phone that SIPp signals for: PCMU on one loopback port, its tone sent every
-// 20 ms to whoever sends to it (the relay, once it forwards the engine's audio), and what comes
-// in kept as 8 kHz samples.
+// 20 ms to the relay once the relay forwards the engine's audio, and what the relay sends kept
+// as 8 kHz samples. Packets from anyone else are counted and dropped, as a phone drops a stream
+// it did not negotiate: on a busy machine another test's relay may still be sending to a port
+// number the system has since handed to this one.
 class PlainRtpPeer {
  public:
-  explicit PlainRtpPeer(double hz) : hz_(hz) {
+  PlainRtpPeer(double hz, const RtpEngineProcess& relay) : hz_(hz), relay_(relay) {
     socket_.bind(QHostAddress::LocalHost, 0);
     QObject::connect(&socket_, &QUdpSocket::readyRead, [this] { read(); });
     // Pacing of the packets sent, not a wait: 20 ms of audio each.
@@ -87,6 +89,7 @@ class PlainRtpPeer {
       qInfo("the plain phone hears %.0f Hz: share %.3f", hz, share);
       if (share > 0.4) return true;
     }
+    if (foreign_ > 0) qInfo("the plain phone dropped %d packets not from its relay", foreign_);
     return false;
   }
 
@@ -98,6 +101,10 @@ class PlainRtpPeer {
       QByteArray packet(int(socket_.pendingDatagramSize()), Qt::Uninitialized);
       socket_.readDatagram(packet.data(), packet.size(), &from, &fromPort);
       if (packet.size() < 12 || (quint8(packet[0]) >> 6) != 2 || (quint8(packet[1]) & 0x7F) != 0) continue;
+      if (!from.isLoopback() || !relay_.ownsMediaPort(fromPort)) {
+        ++foreign_;
+        continue;
+      }
       if (!pace_.isActive()) {
         peer_ = from;
         peerPort_ = fromPort;
@@ -124,6 +131,8 @@ class PlainRtpPeer {
   }
 
   double hz_;
+  const RtpEngineProcess& relay_;
+  int foreign_ = 0;
   QUdpSocket socket_;
   QTimer pace_;
   QHostAddress peer_;
@@ -201,7 +210,7 @@ class PhonesBehindRelay : public ::testing::Test {
 // tone, then 200 with the same SDP: the engine plays the early audio, and the 200 confirms the
 // media session of the 183 (one DTLS association, no second handshake).
 TEST_F(PhonesBehindRelay, EarlyMediaOfA183PlaysAndThe200KeepsItsSession) {
-  PlainRtpPeer media(kPhoneTone);
+  PlainRtpPeer media(kPhoneTone, rtpengine);
   // A feature code: the relay sends it to SIPp's port, through rtpengine.
   tarn::test::SippProcess sipp(
       QStringLiteral("uas_relay_early_media.xml"), proxy->sippPort(), {}, {},
@@ -274,7 +283,7 @@ TEST_F(PhonesBehindRelay, ABlindTransferEndsOurDialogAndAFailedOneTakesTheCallBa
 // refers the phone there with Replaces naming that second call (RFC 3891). The second line takes
 // the phone's call in its place, and the engine ends both of its own.
 TEST_F(PhonesBehindRelay, AnAttendedTransferHandsThePhoneToTheCallItReplaces) {
-  PlainRtpPeer phoneMedia(kPhoneTone), joinedMedia(kPhoneTone);
+  PlainRtpPeer phoneMedia(kPhoneTone, rtpengine), joinedMedia(kPhoneTone, rtpengine);
   Line target(*proxy, QStringLiteral("1002"), kTargetTone);
   ASSERT_TRUE(target.start());
   const QString twin = QStringLiteral("127.0.0.1:%1").arg(tarn::test::freeTcpPort());
