@@ -89,8 +89,10 @@ class PlainRtpPeer {
       qInfo("the plain phone hears %.0f Hz: share %.3f", hz, share);
       if (share > 0.4) return true;
     }
-    if (foreign_ > 0) qInfo("the plain phone dropped %d packets not from its relay", foreign_);
     return false;
+  }
+  ~PlainRtpPeer() {
+    if (foreign_ > 0) qInfo("the plain phone dropped %d packets not from its relay", foreign_);
   }
 
  private:
