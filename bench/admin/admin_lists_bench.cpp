@@ -10,6 +10,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QVariantMap>
 
+#include "bench/bare_rows.h"
 #include "bench/ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -92,33 +93,6 @@ class VariantListModel : public QAbstractListModel {
   QVariantList rows_;
 };
 
-// The floor: a bare model told exactly which rows came or changed.
-template <typename V>
-class BareRowsModel : public QAbstractListModel {
- public:
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-  }
-  QVariant data(const QModelIndex& index, int) const override { return rows_.at(index.row()).title; }
-  void setRows(QList<V> rows) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-  }
-  void append(const QList<V>& page) {
-    beginInsertRows(QModelIndex(), static_cast<int>(rows_.size()), static_cast<int>(rows_.size() + page.size() - 1));
-    rows_.append(page);
-    endInsertRows();
-  }
-  void set(int row, const V& value) {
-    rows_[row] = value;
-    emit dataChanged(index(row), index(row));
-  }
-
- private:
-  QList<V> rows_;
-};
-
 template <typename V>
 QList<V> rows(int n, V (*make)(int)) {
   QList<V> out;
@@ -166,7 +140,7 @@ void bareAppend(benchmark::State& state, V (*make)(int)) {
   const QList<V> all = rows(kRows, make);
   const QList<V> start = all.first(kRows - kPage);
   const QList<V> page = all.sliced(kRows - kPage);
-  BareRowsModel<V> m;
+  tarn::bench::BareRows<V> m;
   for (auto _ : state) {
     state.PauseTiming();
     m.setRows(start);
@@ -206,7 +180,7 @@ void rebuiltOneRow(benchmark::State& state, V (*make)(int)) {
 template <typename V>
 void bareOneRow(benchmark::State& state, V (*make)(int)) {
   QList<V> list = rows(kRows, make);
-  BareRowsModel<V> m;
+  tarn::bench::BareRows<V> m;
   m.setRows(list);
   int64_t i = 0;
   for (auto _ : state) {

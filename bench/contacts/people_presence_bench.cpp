@@ -6,6 +6,7 @@
 // new presence as the screen gets it, a copy with the change. Prints keyed over rebuilt, the two
 // sides repeated in turns (bench/ratio_reporter.h).
 #include "app/contacts/people_screen_state.h"
+#include "bench/bare_rows.h"
 #include "bench/ratio_reporter.h"
 
 #include <QtCore/QAbstractListModel>
@@ -120,28 +121,6 @@ struct RowStep {
   PersonRow value;
 };
 
-class BareRows : public QAbstractListModel {
- public:
-  explicit BareRows(QList<PersonRow> rows) : rows_(std::move(rows)) {}
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-  }
-  QVariant data(const QModelIndex& index, int) const override { return rows_.at(index.row()).name; }
-  void apply(const RowStep& s) {
-    if (s.row < 0) {
-      beginMoveRows(QModelIndex(), s.from, s.from, QModelIndex(), s.to);
-      rows_.move(s.from, s.to > s.from ? s.to - 1 : s.to);
-      endMoveRows();
-      return;
-    }
-    rows_[s.row] = s.value;
-    emit dataChanged(index(s.row), index(s.row));
-  }
-
- private:
-  QList<PersonRow> rows_;
-};
-
 constexpr int kRecorded = 2000;
 
 // The steps of the first kRecorded updates, as the keyed path told its views.
@@ -177,10 +156,15 @@ const std::vector<std::vector<RowStep>>& recordedSteps() {
 
 void BM_BareRowUpdate(benchmark::State& state) {
   const std::vector<std::vector<RowStep>>& steps = recordedSteps();
-  BareRows m(peopleRows(directory(), snapshot(), FavouritesState(), QString()));
+  tarn::bench::BareRows<PersonRow> m(peopleRows(directory(), snapshot(), FavouritesState(), QString()));
   int64_t i = 0;
   for (auto _ : state) {
-    for (const RowStep& s : steps[i++ % kRecorded]) m.apply(s);
+    for (const RowStep& s : steps[i++ % kRecorded]) {
+      if (s.row < 0)
+        m.move(s.from, s.to);
+      else
+        m.set(s.row, s.value);
+    }
     benchmark::DoNotOptimize(m.rowCount());
   }
 }

@@ -3,8 +3,10 @@
 // gets the new row list and reports one inserted or one changed row; its peer, in the same run,
 // builds every row and the model again from nothing (what a rebuilt list costs). The keyed side
 // works as the hub does: rows of unchanged records come from its row cache. Prints keyed over
-// rebuilt for both changes, the two sides repeated in turns (bench/ratio_reporter.h).
+// rebuilt for both changes, and over a bare model told only the rows that came, went or changed;
+// the sides repeated in turns (bench/ratio_reporter.h).
 #include "app/recents/calls_hub.h"
+#include "bench/bare_rows.h"
 #include "bench/ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -108,14 +110,38 @@ void rebuilt(benchmark::State& state, bool newCall) {
   }
 }
 
+// The floor: a bare model told the one row that came (and the one that went) or changed, that
+// row made from its record as both other sides make it.
+void bare(benchmark::State& state, bool newCall) {
+  QList<CallRecord> records = history();
+  tarn::bench::BareRows<HubRow> m(rowsOf(records));
+  int64_t i = 0;
+  for (auto _ : state) {
+    records = next(records, i, newCall);
+    if (newCall) {
+      m.insert(0, hubRowOf(records.first(), text));
+      m.remove(m.rowCount() - 1);
+    } else {
+      const int at = static_cast<int>(i % 10);
+      m.set(at, hubRowOf(records.at(at), text));
+    }
+    ++i;
+    benchmark::DoNotOptimize(m.rowCount());
+  }
+}
+
 void BM_KeyedNewRow(benchmark::State& s) { keyed(s, true); }
 void BM_RebuiltNewRow(benchmark::State& s) { rebuilt(s, true); }
 void BM_KeyedChangedRow(benchmark::State& s) { keyed(s, false); }
 void BM_RebuiltChangedRow(benchmark::State& s) { rebuilt(s, false); }
-BENCHMARK(BM_KeyedNewRow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RebuiltNewRow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeyedChangedRow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RebuiltChangedRow)->Unit(benchmark::kMillisecond);
+void BM_BareNewRow(benchmark::State& s) { bare(s, true); }
+void BM_BareChangedRow(benchmark::State& s) { bare(s, false); }
+BENCHMARK(BM_KeyedNewRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RebuiltNewRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyedChangedRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RebuiltChangedRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareNewRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareChangedRow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -123,8 +149,11 @@ int main(int argc, char** argv) {
   tarn::bench::initializeRepeated(&argc, argv);
   tarn::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("new row of 10000: keyed / rebuilt (ms)", "BM_KeyedNewRow", "BM_RebuiltNewRow");
-  reporter.printRatio("changed row of 10000: keyed / rebuilt (ms)", "BM_KeyedChangedRow", "BM_RebuiltChangedRow");
+  reporter.printRatio("new row of 10000: keyed / rebuilt (us)", "BM_KeyedNewRow", "BM_RebuiltNewRow");
+  reporter.printRatio("changed row of 10000: keyed / rebuilt (us)", "BM_KeyedChangedRow", "BM_RebuiltChangedRow");
+  // A rebuild is no floor: the same rows told to a bare model are.
+  reporter.printRatio("new row of 10000: keyed / bare rows (us)", "BM_KeyedNewRow", "BM_BareNewRow");
+  reporter.printRatio("changed row of 10000: keyed / bare rows (us)", "BM_KeyedChangedRow", "BM_BareChangedRow");
   // What is kept: a keyed update at least 4 times cheaper than a rebuilt list.
   reporter.printGoalAtMost("BM_KeyedNewRow", "BM_RebuiltNewRow", 0.25, "new row, keyed / rebuilt");
   reporter.printGoalAtMost("BM_KeyedChangedRow", "BM_RebuiltChangedRow", 0.25, "changed row, keyed / rebuilt");

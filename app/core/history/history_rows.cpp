@@ -50,17 +50,22 @@ bool historyTitleIsNumber(const QString& title) {
 
 const HubRow& HubRowCache::rowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
                                  const std::optional<QString>& myExtension, const NameLookup& names) {
-  auto used = used_.find(record.id);
-  if (used != used_.end() && used->record == record && used->myExtension == myExtension) return used->row;
   auto kept = rows_.find(record.id);
-  if (kept != rows_.end() && kept->record == record && kept->myExtension == myExtension)
-    return used_.insert(record.id, std::move(*kept))->row;  // rows_ is dropped at the sweep
-  return used_.insert(record.id, Entry{record, myExtension, hubRowOf(record, text, myExtension, names)})->row;
+  if (kept != rows_.end() && kept->record == record && kept->myExtension == myExtension) {
+    kept->pass = pass_;
+    return kept->row;
+  }
+  Entry made{record, myExtension, hubRowOf(record, text, myExtension, names), pass_};
+  if (kept != rows_.end()) {
+    *kept = std::move(made);
+    return kept->row;
+  }
+  return rows_.insert(record.id, std::move(made))->row;
 }
 
 void HubRowCache::sweep() {
-  rows_ = std::move(used_);
-  used_ = {};
+  rows_.removeIf([this](const auto& entry) { return entry.value().pass != pass_; });
+  ++pass_;
 }
 
 }  // namespace tarn::recents

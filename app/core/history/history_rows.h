@@ -57,16 +57,19 @@ class HubRowCache {
                       const std::optional<QString>& myExtension, const NameLookup& names = {});
   // Drops the rows not asked for since the last sweep.
   void sweep();
-  void clear() { rows_.clear(), used_.clear(); }
+  void clear() { rows_.clear(); }
 
  private:
+  // One table marked with the pass that last asked for each row: a sweep drops the unmarked
+  // ones in place, where moving the asked-for rows to a new table cost a hash insert per row.
   struct Entry {
     CallRecord record;
     std::optional<QString> myExtension;
     HubRow row;
+    quint64 pass = 0;
   };
   QHash<QString, Entry> rows_;
-  QHash<QString, Entry> used_;
+  quint64 pass_ = 1;
 };
 
 }  // namespace tarn::recents
