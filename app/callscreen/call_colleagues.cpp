@@ -19,11 +19,12 @@ void CallColleagues::follow() {
   };
   const bool watched = ranOrNoted(
       [this, changed] {
-        screen_.watch(contacts::colleagueDirectoryProvider, [this, changed](const contacts::ColleagueDirectoryState& s) {
-          entries_ = s.entries;
-          loading_ = s.loading;
-          changed();
-        });
+        screen_.watch(contacts::colleagueDirectoryProvider,
+                      [this, changed](const contacts::ColleagueDirectoryState& s) {
+                        entries_ = s.entries;
+                        loading_ = s.loading;
+                        changed();
+                      });
         screen_.watch(types::meProfileProvider, [this, changed](const std::optional<core::MeProfile>& me) {
           ownUserId_ = me ? me->userId : QString();
           changed();

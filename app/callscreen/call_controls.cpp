@@ -20,8 +20,8 @@ void CallControls::rebuild() {
     rows << makeRow(QStringLiteral("call-mute"),
                     screen_.text(c.muted ? QStringLiteral("app.phone.unmute") : QStringLiteral("app.phone.mute")), {},
                     c.muted ? 0xE119 : 0xE118, c.muted, isCallLive(c));
-    rows << makeRow(QStringLiteral("call-keypad"), screen_.text(QStringLiteral("app.phone.keypad")), {}, 0xE0E9,
-                    false, c.isLive());
+    rows << makeRow(QStringLiteral("call-keypad"), screen_.text(QStringLiteral("app.phone.keypad")), {}, 0xE0E9, false,
+                    c.isLive());
     const std::shared_ptr<AudioOutputSource> outputs = screen_.outputs();
     const QList<AudioOutputChoice> choices = outputs->choices();
     if (choices.size() >= 2) {
@@ -40,10 +40,10 @@ void CallControls::rebuild() {
     }
     if (c.state == CallState::active || c.state == CallState::held) {
       const bool shownHold = c.holdPending.value_or(c.held);
-      CallUiRow hold = makeRow(
-          QStringLiteral("call-hold"),
-          screen_.text(shownHold ? QStringLiteral("app.phone.resume") : QStringLiteral("app.phone.hold")), {},
-          shownHold ? 0xE13C : 0xE12E, shownHold);
+      CallUiRow hold =
+          makeRow(QStringLiteral("call-hold"),
+                  screen_.text(shownHold ? QStringLiteral("app.phone.resume") : QStringLiteral("app.phone.hold")), {},
+                  shownHold ? 0xE13C : 0xE12E, shownHold);
       hold.busy = c.holdPending.has_value();
       rows << hold;
       rows << makeRow(QStringLiteral("call-add"), screen_.t(QStringLiteral("app.call_add.button")), {}, 0xE134);

@@ -3,6 +3,7 @@
 #include "app/callscreen/call_screen_parts.h"
 #include "app/callscreen/call_screen_state.h"
 
+#include "app/call/phone/dialer_input.h"
 #include "app/core/numbers/number_format.h"
 
 namespace tarn::call::ui {

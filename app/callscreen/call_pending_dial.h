@@ -3,12 +3,14 @@
 // the pending view shows its number while no call is shown; a dial cancelled or failed is none.
 // Threading: event loop only.
 
-#include "app/call/phone/dialer_input.h"
-
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
 #include <optional>
+
+namespace tarn::recents {
+struct PendingDial;
+}
 
 namespace tarn::call::ui {
 
