@@ -38,6 +38,12 @@ CallToggleLook CallCamera::share() const {
           shown()->screenSharing ? 0xE150 : 0xE14F, shown()->screenSharing, false, false};
 }
 
+std::function<void()> CallCamera::refused() {
+  return [screen = QPointer<CallScreenState>(&screen_)] {
+    if (screen && screen->isShown()) emit screen->cameraDenied();
+  };
+}
+
 void CallCamera::openCameraSettings() { call::openCameraSettings(screen_.container()); }
 
 void CallCamera::toggleVideo() {
@@ -64,13 +70,13 @@ void CallCamera::toggleVideo() {
         if (!granted || !self->screen_.isShown()) co_return;
         QCoro::Task<void> turning = phone->setVideo(callId, true);
         co_await std::move(turning);
-      }(&phone, c.id, screen_.cameraRefused(), QPointer<CallCamera>(this)),
+      }(&phone, c.id, refused(), QPointer<CallCamera>(this)),
       QStringLiteral("[call ui] camera"));
 }
 
 QString CallCamera::cameraPrompt() const {
   if (!shown()) return {};
-  return cameraPromptText(screen_.cameraPrompts(), shown()->id,
+  return cameraPromptText(prompts_, shown()->id,
                           [this](const QString& key, const QVariantMap& args) { return screen_.text(key, args); });
 }
 
@@ -80,9 +86,8 @@ void CallCamera::cameraPromptNotNow() {
 
 void CallCamera::cameraPromptTurnOn() {
   if (!shown()) return;
-  platform::detach(
-      turnOnCameraFromPrompt(&screen_.container(), shown()->id, screen_.shownGuard(), screen_.cameraRefused()),
-      QStringLiteral("[call ui] camera from prompt"));
+  platform::detach(turnOnCameraFromPrompt(&screen_.container(), shown()->id, screen_.shownGuard(), refused()),
+                   QStringLiteral("[call ui] camera from prompt"));
 }
 
 }  // namespace tarn::call::ui

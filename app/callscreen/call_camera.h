@@ -6,10 +6,12 @@
 // Threading: event loop only.
 
 #include "app/call/media/call_info.h"
+#include "app/callscreen/camera_prompts.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <functional>
 #include <optional>
 
 namespace tarn::call::ui {
@@ -59,6 +61,11 @@ class CallCamera : public QObject {
   Q_INVOKABLE void cameraPromptTurnOn();
   Q_INVOKABLE void cameraPromptNotNow();
 
+  // The prompts as they are now (the prompt follows them).
+  void setPrompts(const CameraPrompts& prompts) { prompts_ = prompts; }
+  // Told when the camera check is refused while the screen shows.
+  std::function<void()> refused();
+
   // The screen redrew.
   void redraw() { emit changed(); }
 
@@ -69,6 +76,7 @@ class CallCamera : public QObject {
   const std::optional<CallInfo>& shown() const;
   CallScreenState& screen_;
   bool askingCamera_ = false;  // the camera check of a press is running
+  CameraPrompts prompts_;
 };
 
 }  // namespace tarn::call::ui

@@ -14,9 +14,9 @@ CallRoster::~CallRoster() = default;
 void CallRoster::rebuild() {
   const std::optional<ConferenceRoom> room = screen_.shownCall() ? screen_.shownCall()->room : std::nullopt;
   // Members without a name of their own are named after their colleague.
-  if (room && room->others().size() > 1) screen_.followColleagues();
+  if (room && room->others().size() > 1) screen_.colleagues()->follow();
   QList<RosterColleague> colleagues;
-  for (const contacts::DirectoryEntry& e : screen_.colleagues())
+  for (const contacts::DirectoryEntry& e : screen_.colleagues()->entries())
     colleagues << RosterColleague{e.userId, e.extension, e.name};
   QList<CallUiRow> rows;
   for (const RosterRow& r : conferenceRoster(room, roomFallbackNames(room, colleagues))) {

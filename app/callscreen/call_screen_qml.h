@@ -34,6 +34,27 @@ struct CallerBlockForeign {
   QML_UNCREATABLE("given by the call screen")
 };
 
+struct CallPendingDialForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallPendingDial)
+  QML_NAMED_ELEMENT(CallPendingDial)
+  QML_UNCREATABLE("given by the call screen")
+};
+
+struct CallControlsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallControls)
+  QML_NAMED_ELEMENT(CallControls)
+  QML_UNCREATABLE("given by the call screen")
+};
+
+struct OtherCallsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::OtherCalls)
+  QML_NAMED_ELEMENT(OtherCalls)
+  QML_UNCREATABLE("given by the call screen")
+};
+
 struct CallCameraForeign {
   Q_GADGET
   QML_FOREIGN(tarn::call::ui::CallCamera)
@@ -59,6 +80,13 @@ struct CallRosterForeign {
   Q_GADGET
   QML_FOREIGN(tarn::call::ui::CallRoster)
   QML_NAMED_ELEMENT(CallRoster)
+  QML_UNCREATABLE("given by the call screen")
+};
+
+struct CallColleaguesForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallColleagues)
+  QML_NAMED_ELEMENT(CallColleagues)
   QML_UNCREATABLE("given by the call screen")
 };
 

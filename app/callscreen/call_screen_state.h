@@ -2,12 +2,13 @@
 // CallScreenState: the state object of the call screen at "/call" and of everything it places:
 // the incoming-call panel, the body (the caller block, other calls, controls, the call notice,
 // the parked notice) and the in-call sheets. Its parts are the caller block (CallerBlock,
-// screen.caller), the camera (CallCamera, screen.video), the microphone's level (CallMicLevel,
-// screen.mic), the notices (CallNotices, screen.notices), the conference roster (CallRoster,
-// screen.roster) and the sheets (CallSheets, screen.sheets); `changed` says that any of them
-// changed. The QML only binds to it and calls its methods; it decides which call is shown, what
-// each control does and what a key press means. Actions go to the phone controller (SIP-level)
-// or to the call-feature actions (server features), whose failures become the one call notice.
+// screen.caller), the pending dial (CallPendingDial, screen.dialing), the control buttons (CallControls,
+// screen.controls), the other calls (OtherCalls, screen.otherCalls), the camera (CallCamera, screen.video), the
+// microphone's level (CallMicLevel, screen.mic), the notices (CallNotices, screen.notices), the conference roster
+// (CallRoster, screen.roster), the colleagues (CallColleagues, screen.colleagues) and the sheets
+// (CallSheets, screen.sheets); `changed` says that any of them changed. The QML only binds to it and calls its methods;
+// it decides which call is shown, what each control does and what a key press means. Actions go to the phone controller
+// (SIP-level) or to the call-feature actions (server features), whose failures become the one call notice.
 //
 // The screen follows PhoneState.calls and the dial entry's pending dial; the notice clears
 // itself 8 s after it was shown or last changed. Keys reach handleKey() only while the call
@@ -17,21 +18,22 @@
 #include "app/call/media/call_info.h"
 #include "app/callscreen/add_call_picks.h"
 #include "app/callscreen/call_camera.h"
+#include "app/callscreen/call_colleagues.h"
+#include "app/callscreen/call_controls.h"
 #include "app/callscreen/call_features.h"
 #include "app/callscreen/call_mic_level.h"
 #include "app/callscreen/call_notices.h"
+#include "app/callscreen/call_pending_dial.h"
 #include "app/callscreen/call_roster.h"
 #include "app/callscreen/call_screen_providers.h"
 #include "app/callscreen/call_screen_rules.h"
 #include "app/callscreen/call_sheets.h"
-#include "app/callscreen/call_ui_row.h"
 #include "app/callscreen/call_ui_texts.h"
 #include "app/callscreen/call_window_state.h"
 #include "app/callscreen/caller_block.h"
-#include "app/callscreen/camera_prompts.h"
+#include "app/callscreen/other_calls.h"
 #include "app/callscreen/shown_callers.h"
 #include "app/core/identity/caller_identity.h"
-#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/screens/screen_state.h"
 #include "app/types/enums/platform_call_enums.h"
 
@@ -59,20 +61,20 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(int rev READ rev NOTIFY changed)
   Q_PROPERTY(bool hasCall READ hasCall NOTIFY changed)
   Q_PROPERTY(bool incoming READ incoming NOTIFY changed)
-  Q_PROPERTY(bool pending READ pending NOTIFY changed)
-  Q_PROPERTY(QString pendingNumber READ pendingNumber NOTIFY changed)
   Q_PROPERTY(QString callId READ callId NOTIFY changed)
   Q_PROPERTY(QString callState READ callStateName NOTIFY changed)
   Q_PROPERTY(bool answerWithVideo READ answerWithVideo NOTIFY changed)
-  Q_PROPERTY(QObject* controls READ controlsObject CONSTANT)
-  Q_PROPERTY(QObject* otherCalls READ otherCallsObject CONSTANT)
-  // The caller block, the camera, the microphone's level, the notices, the conference roster
-  // and the in-call sheets.
+  // The caller block, the pending dial, the control buttons, the other calls, the camera, the microphone's level,
+  // the notices, the conference roster, the colleagues and the in-call sheets.
   Q_PROPERTY(tarn::call::ui::CallerBlock* caller READ caller CONSTANT)
+  Q_PROPERTY(tarn::call::ui::CallPendingDial* dialing READ dialing CONSTANT)
+  Q_PROPERTY(tarn::call::ui::CallControls* controls READ controls CONSTANT)
+  Q_PROPERTY(tarn::call::ui::OtherCalls* otherCalls READ otherCalls CONSTANT)
   Q_PROPERTY(tarn::call::ui::CallCamera* video READ video CONSTANT)
   Q_PROPERTY(tarn::call::ui::CallMicLevel* mic READ mic CONSTANT)
   Q_PROPERTY(tarn::call::ui::CallNotices* notices READ notices CONSTANT)
   Q_PROPERTY(tarn::call::ui::CallRoster* roster READ roster CONSTANT)
+  Q_PROPERTY(tarn::call::ui::CallColleagues* colleagues READ colleagues CONSTANT)
   Q_PROPERTY(tarn::call::ui::CallSheets* sheets READ sheets CONSTANT)
 
  public:
@@ -82,13 +84,9 @@ class CallScreenState : public platform::ScreenState {
   int rev() const { return rev_; }
   bool hasCall() const { return shown_.has_value(); }
   bool incoming() const { return shown_ && shown_->state == CallState::incoming; }
-  bool pending() const;
-  QString pendingNumber() const;
   QString callId() const { return shown_ ? shown_->id : QString(); }
   QString callStateName() const;
   bool answerWithVideo() const { return shown_ && shown_->remoteVideo; }
-  QObject* controlsObject() const { return controls_.get(); }
-  QObject* otherCallsObject() const { return otherCalls_.get(); }
 
   // Texts: the call texts (built-in defaults) and the catalogue.
   Q_INVOKABLE QString t(const QString& key, const QVariantMap& args = {}) const;
@@ -98,39 +96,31 @@ class CallScreenState : public platform::ScreenState {
   Q_INVOKABLE void answer(bool video = false);
   Q_INVOKABLE void decline();
   Q_INVOKABLE void hangUp();
-  Q_INVOKABLE void press(const QString& controlKey);
   Q_INVOKABLE void minimise();
-  // A row of the other calls: "switch", "decline", "hold-answer", "end-answer".
-  Q_INVOKABLE void otherCallAction(const QString& callId, const QString& action);
   // The keyboard; true when the key was used.
   Q_INVOKABLE bool handleKey(const QString& text, int key, int modifiers, bool inTextField);
 
   CallSheets* sheets() const { return sheets_; }
   CallerBlock* caller() const { return caller_; }
+  CallPendingDial* dialing() const { return dialing_; }
+  CallControls* controls() const { return controls_; }
+  OtherCalls* otherCalls() const { return otherCalls_; }
   CallCamera* video() const { return video_; }
   CallMicLevel* mic() const { return mic_; }
   CallNotices* notices() const { return notices_; }
   CallRoster* roster() const { return roster_; }
+  CallColleagues* colleagues() const { return colleagues_; }
 
   const std::optional<CallInfo>& shownCall() const { return shown_; }
   const QList<CallInfo>& calls() const { return calls_; }
   // Who each call's far end is, looked up once per call in the books and the directory.
   const QHash<QString, ShownCaller>& callers() const { return callers_; }
   const platform::Clock& clock() const { return *clock_; }
-  const CameraPrompts& cameraPrompts() const { return prompts_; }
-  // Told when the camera check is refused while the screen shows.
-  std::function<void()> cameraRefused();
   bool lineReady() const { return lineReady_; }
   CallUiTexts texts() const;
   std::shared_ptr<CallFeatureActions> features() const;
   std::shared_ptr<AudioOutputSource> outputs() const;
   std::shared_ptr<captions::CaptionsController> captionsController() const;
-  // The colleagues (the add sheet lists them, the roster names members after them), followed
-  // from the add sheet's first opening or a conference's.
-  void followColleagues();
-  const QList<contacts::DirectoryEntry>& colleagues() const { return colleagues_; }
-  bool colleaguesLoading() const { return colleaguesLoading_; }
-  const QString& ownUserId() const { return ownUserId_; }
   void setClock(const platform::Clock* clock) { clock_ = clock; }
 
  signals:
@@ -145,32 +135,25 @@ class CallScreenState : public platform::ScreenState {
 
  private:
   void refresh();
-  void rebuildControls();
-  void rebuildOtherCalls();
   void bump();
 
   std::optional<CallInfo> shown_;
   QList<CallInfo> calls_;
   // Who each call's far end is, looked up once per call in the books and the directory.
   QHash<QString, ShownCaller> callers_;
-  std::optional<QString> pendingDial_;
   bool lineReady_ = false;
-  bool colleaguesFollowed_ = false;
-  bool colleaguesLoading_ = false;
-  QList<contacts::DirectoryEntry> colleagues_;
-  QString ownUserId_;
   int rev_ = 0;
-  HeldSince heldSince_;
   const platform::Clock* clock_ = &platform::systemClock();
-  std::unique_ptr<platform::KeyedListModel<CallUiRow>> controls_;
-  std::unique_ptr<platform::KeyedListModel<CallUiRow>> otherCalls_;
-  CameraPrompts prompts_;
   CallSheets* sheets_ = nullptr;
   CallerBlock* caller_ = nullptr;
+  CallPendingDial* dialing_ = nullptr;
+  CallControls* controls_ = nullptr;
+  OtherCalls* otherCalls_ = nullptr;
   CallCamera* video_ = nullptr;
   CallMicLevel* mic_ = nullptr;
   CallNotices* notices_ = nullptr;
   CallRoster* roster_ = nullptr;
+  CallColleagues* colleagues_ = nullptr;
   CallKeyBindings keys_;
   QMetaObject::Connection captionsChanged_;
 };

@@ -136,11 +136,11 @@ void CallSheets::rebuild() {
   } else if (sheet_ == u"add") {
     QStringList busyNumbers;
     for (const CallInfo& c : screen_.calls()) busyNumbers << c.remoteNumber;
-    const QList<AddPick> picks =
-        addCallDialPick(addTab_ == u"contacts"
-                            ? addCallContactPicks(contactResults_.value(addDebounced_), busyNumbers)
-                            : addCallColleaguePicks(screen_.colleagues(), screen_.ownUserId(), addQuery_, busyNumbers),
-                        addQuery_, busyNumbers);
+    const QList<AddPick> picks = addCallDialPick(
+        addTab_ == u"contacts" ? addCallContactPicks(contactResults_.value(addDebounced_), busyNumbers)
+                               : addCallColleaguePicks(screen_.colleagues()->entries(),
+                                                       screen_.colleagues()->ownUserId(), addQuery_, busyNumbers),
+        addQuery_, busyNumbers);
     shownPicks_.clear();
     QSet<QString> listed;
     for (const AddPick& p : picks) {
@@ -182,7 +182,7 @@ bool CallSheets::orbitsKnown() const { return screen_.features()->occupiedOrbits
 
 void CallSheets::openSheet(const QString& name) {
   if (!screen_.shownCall() && name != u"addKeypad") return;
-  if (name == u"add") screen_.followColleagues();
+  if (name == u"add") screen_.colleagues()->follow();
   dropContactSearches();
   if (name == u"park" || name == u"unpark") screen_.features()->refreshOccupiedOrbits();
   sheet_ = name;
@@ -334,7 +334,7 @@ void CallSheets::setAddTab(const QString& tab) {
 
 bool CallSheets::addLoading() const {
   if (addTab_ == u"contacts") return !contactResults_.contains(addDebounced_);
-  return screen_.colleaguesLoading();
+  return screen_.colleagues()->loading();
 }
 
 void CallSheets::searchContacts() {

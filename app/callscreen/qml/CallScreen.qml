@@ -63,14 +63,14 @@ FocusScope {
     // The pending view: the dialled number until the call exists.
     Column {
         objectName: "call-pending"
-        visible: callState.pending
+        visible: callState.dialing.shown
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 440)
         spacing: 12
         TarnLabel {
             objectName: "call-pending-number"
             width: parent.width
-            text: callState.pendingNumber
+            text: callState.dialing.number
             textFormat: Text.PlainText
             textStyle: "headline"
             fontSize: 34

@@ -88,7 +88,7 @@ Item {
         spacing: 8
         Repeater {
             id: others
-            model: body.screen.otherCalls
+            model: body.screen.otherCalls.rows
             OtherCallRow {
                 width: body.width - 32
                 x: 16
@@ -374,7 +374,7 @@ Item {
             rowSpacing: 16
             anchors.horizontalCenter: parent.horizontalCenter
             Repeater {
-                model: body.screen.controls
+                model: body.screen.controls.rows
                 Item {
                     id: cell
                     required property string rowKey
@@ -396,7 +396,7 @@ Item {
                         busy: cell.busy
                         usable: cell.rowEnabled
                         reason: cell.reason
-                        onPressed: body.screen.press(cell.rowKey)
+                        onPressed: body.screen.controls.press(cell.rowKey)
                         onReasonShown: (reason) => body.toast(reason)
                     }
                 }
@@ -417,7 +417,7 @@ Item {
                     busy: body.screen.video.camera.busy
                     usable: body.screen.video.camera.enabled
                     reason: body.screen.video.camera.reason
-                    onPressed: body.screen.press("call-video")
+                    onPressed: body.screen.controls.press("call-video")
                     onReasonShown: (reason) => body.keyedToast(reason, "call-video-external")
                 }
             }

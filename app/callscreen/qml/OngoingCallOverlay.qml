@@ -62,7 +62,7 @@ Item {
                     objectName: "call-overlay-remote"
                     anchors.fill: parent
                     visible: !picture.conference && overlay.follower.overlayRemoteVideo
-                    stream: !picture.conference && overlay.follower.overlayRemoteVideo ? cardVideo.remoteFrames : null
+                    stream: !picture.conference && overlay.follower.overlayRemoteVideo ? cardVideo.remote.frames : null
                     fit: "cover"
                 }
                 VideoView {

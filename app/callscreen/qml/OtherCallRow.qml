@@ -67,7 +67,7 @@ Rectangle {
             variant: "ghost"
             size: "small"
             label: row.screen.text("app.call_screen.swap")
-            onClicked: row.screen.otherCallAction(row.value, "switch")
+            onClicked: row.screen.otherCalls.act(row.value, "switch")
         }
         TarnIconButton {
             objectName: "waiting-end-answer-" + row.value
@@ -75,7 +75,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.more
             tooltip: row.screen.t("app.call.end_and_answer")
-            onClicked: row.screen.otherCallAction(row.value, "end-answer")
+            onClicked: row.screen.otherCalls.act(row.value, "end-answer")
         }
         CallActionButton {
             objectName: "waiting-decline-" + row.value
@@ -85,7 +85,7 @@ Rectangle {
             kind: "hangup"
             icon: 0xE138
             label: row.screen.text("app.phone.decline")
-            onClicked: row.screen.otherCallAction(row.value, "decline")
+            onClicked: row.screen.otherCalls.act(row.value, "decline")
         }
         CallActionButton {
             objectName: "waiting-hold-answer-" + row.value
@@ -95,7 +95,7 @@ Rectangle {
             kind: "answer"
             icon: TarnIcons.phone
             label: row.screen.t("app.call.hold_and_answer")
-            onClicked: row.screen.otherCallAction(row.value, "hold-answer")
+            onClicked: row.screen.otherCalls.act(row.value, "hold-answer")
         }
     }
 }

@@ -34,6 +34,15 @@ QString CallVideoShare::shareLabel() const {
                                                  : QStringLiteral("app.call.video.share_screen"));
 }
 
+QString CallVideoShare::badge() const {
+  const std::optional<CallInfo>& call = video_.call();
+  if (!call || !(call->screenSharing || call->remoteScreenSharing)) return {};
+  const QString name = call->remoteName.value_or(QString()).isEmpty() ? call->remoteNumber : *call->remoteName;
+  return video_.text(call->screenSharing ? QStringLiteral("app.call.video.sharing_you")
+                                         : QStringLiteral("app.call.video.sharing_remote"),
+                     {{QStringLiteral("name"), name}});
+}
+
 bool CallVideoShare::pickerTabs() const {
   const bool screens = std::any_of(sources_.begin(), sources_.end(), [](const auto& s) { return !s.window; });
   const bool windows = std::any_of(sources_.begin(), sources_.end(), [](const auto& s) { return s.window; });

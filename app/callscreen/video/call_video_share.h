@@ -31,6 +31,8 @@ class CallVideoShare : public QObject {
   QML_UNCREATABLE("given by the call's video views")
   Q_PROPERTY(bool canShare READ canShare NOTIFY changed)
   Q_PROPERTY(QString shareLabel READ shareLabel NOTIFY changed)
+  // Who shares a screen in the call, said over the video ("" while nobody does).
+  Q_PROPERTY(QString badge READ badge NOTIFY changed)
   Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY pickerChanged)
   Q_PROPERTY(QObject* pickerSources READ pickerSourcesObject CONSTANT)
   Q_PROPERTY(bool pickerTabs READ pickerTabs NOTIFY pickerChanged)
@@ -42,6 +44,7 @@ class CallVideoShare : public QObject {
 
   bool canShare() const;
   QString shareLabel() const;
+  QString badge() const;
   bool pickerOpen() const { return picker_.has_value(); }
   QObject* pickerSourcesObject() { return &pickerRows_; }
   bool pickerTabs() const;

@@ -6,7 +6,6 @@
 #include "app/callscreen/call_ui_texts.h"
 #include "app/callscreen/camera_prompts.h"
 #include "app/callscreen/video/preview_corners.h"
-#include "app/core/numbers/number_format.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/media/video_frame_source.h"
 #include "app/registry/shell_services.h"
@@ -20,15 +19,18 @@ namespace pm = platform::media;
 CallVideoState::CallVideoState(QObject* parent)
     : platform::ViewModel(parent),
       grid_(new CallVideoGrid(*this)),
+      remote_(new CallVideoRemote(*this)),
       camera_(new CallVideoCamera(*this)),
       share_(new CallVideoShare(*this)),
       preview_(new CallVideoPreview(*this)) {
-  // The camera's and the share's controls read the call and the roster; the preview also its
-  // frames and the views' size.
+  // The camera's and the share's controls read the call and the roster; the far end and the
+  // preview also their frames and whether the view is fullscreen.
   connect(this, &CallVideoState::changed, camera_, &CallVideoCamera::redraw);
   connect(this, &CallVideoState::changed, share_, &CallVideoShare::redraw);
-  for (auto signal : {&CallVideoState::changed, &CallVideoState::framesChanged, &CallVideoState::inputChanged})
+  for (auto signal : {&CallVideoState::changed, &CallVideoState::framesChanged, &CallVideoState::inputChanged}) {
+    connect(this, signal, remote_, &CallVideoRemote::redraw);
     connect(this, signal, preview_, &CallVideoPreview::redraw);
+  }
   // Inside the app the shell's catalogue answers; a test installs its own.
   if (shell::shellServices())
     ui::installAppText([](const QString& key, const QVariantMap& args) {
@@ -138,7 +140,7 @@ void CallVideoState::watchFrames() {
   for (const auto& connection : frameConnections_) QObject::disconnect(connection);
   frameConnections_.clear();
   auto update = [this] {
-    const auto* remote = qobject_cast<pm::VideoFrameSource*>(remoteFrames());
+    const auto* remote = qobject_cast<pm::VideoFrameSource*>(remote_->frames());
     const auto* local = qobject_cast<pm::VideoFrameSource*>(preview_->frames());
     const bool r = remote && remote->frames() > 0 && !remote->size().isEmpty();
     const bool l = local && local->frames() > 0 && !local->size().isEmpty();
@@ -147,7 +149,7 @@ void CallVideoState::watchFrames() {
     localHasFrames_ = l;
     emit framesChanged();
   };
-  for (QObject* source : {remoteFrames(), preview_->frames()})
+  for (QObject* source : {remote_->frames(), preview_->frames()})
     if (auto* s = qobject_cast<pm::VideoFrameSource*>(source))
       frameConnections_ << connect(s, &pm::VideoFrameSource::frameChanged, this, update);
   update();
@@ -159,41 +161,6 @@ void CallVideoState::rebuild() {
 }
 
 bool CallVideoState::localOn() const { return call_ && call_->videoPending.value_or(call_->video); }
-bool CallVideoState::remoteCameraOff() const {
-  return call_ && call_->remoteVideoOff.value_or(false) && !call_->remoteScreenSharing;
-}
-bool CallVideoState::showRemote() const { return call_ && call_->remoteVideo && !remoteCameraOff(); }
-bool CallVideoState::paused() const {
-  if (!call_ || !oneToOne() || !call_->remoteVideoStalled) return false;
-  return fullscreen_ ? call_->remoteVideo : showRemote();
-}
-
-QString CallVideoState::remoteMutedName() const {
-  if (!call_ || !oneToOne() || !call_->remoteMuted.value_or(false)) return {};
-  return call_->remoteName.value_or(QString()).isEmpty() ? recents::formatPhoneNumber(call_->remoteNumber)
-                                                         : *call_->remoteName;
-}
-
-QString CallVideoState::placeholderName() const {
-  if (!call_) return {};
-  const QString name = call_->remoteName.value_or(QString());
-  if (!name.isEmpty()) return name;
-  return call_->remoteNumber.isEmpty() ? QString() : recents::formatPhoneNumber(call_->remoteNumber);
-}
-
-QObject* CallVideoState::remoteFrames() const {
-  const bool wanted = fullscreen_ ? call_ && call_->remoteVideo : showRemote();
-  if (!wanted || !roster_.fallbackRemoteStream) return nullptr;
-  return roster_.fallbackRemoteStream->frames.get();
-}
-
-QString CallVideoState::sharingBadge() const {
-  if (!call_ || !(call_->screenSharing || call_->remoteScreenSharing)) return {};
-  const QString name = call_->remoteName.value_or(QString()).isEmpty() ? call_->remoteNumber : *call_->remoteName;
-  return text(call_->screenSharing ? QStringLiteral("app.call.video.sharing_you")
-                                   : QStringLiteral("app.call.video.sharing_remote"),
-              {{QStringLiteral("name"), name}});
-}
 
 bool CallVideoState::videoOffered() const {
   return videoOfferedFor(*call_, roster_, VideoContext{conferenceCalls_, colleagues_});

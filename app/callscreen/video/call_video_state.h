@@ -2,15 +2,17 @@
 // CallVideoState: the state object behind one call's video views (the call screen's video pane
 // and the fullscreen view): it follows the call in PhoneState and its video roster in the
 // engine, and says what to draw: the one-to-one stage, the preview and its corner, the badges.
-// Its parts: the conference's tiles (CallVideoGrid, state.grid), the camera controls
-// (CallVideoCamera, state.camera) and the screen share (CallVideoShare, state.share). The QML
-// binds to them and calls their actions; they decide nothing themselves.
+// Its parts: the conference's tiles (CallVideoGrid, state.grid), the far end on the one-to-one
+// stage (CallVideoRemote, state.remote), the camera controls (CallVideoCamera, state.camera),
+// the screen share (CallVideoShare, state.share) and the local preview (CallVideoPreview,
+// state.preview). The QML binds to them and calls their actions; they decide nothing themselves.
 // Threading: event loop only.
 
 #include "app/call/media/call_info.h"
 #include "app/callscreen/video/call_video_camera.h"
 #include "app/callscreen/video/call_video_grid.h"
 #include "app/callscreen/video/call_video_preview.h"
+#include "app/callscreen/video/call_video_remote.h"
 #include "app/callscreen/video/call_video_share.h"
 #include "app/callscreen/video/video_rules.h"
 #include "app/platform/async/alive.h"
@@ -41,19 +43,9 @@ class CallVideoState : public platform::ViewModel {
   Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY changed)
   Q_PROPERTY(bool oneToOne READ oneToOne NOTIFY changed)
   Q_PROPERTY(bool localOn READ localOn NOTIFY changed)
-  Q_PROPERTY(bool showRemote READ showRemote NOTIFY changed)
-  Q_PROPERTY(bool remoteCameraOff READ remoteCameraOff NOTIFY changed)
-  Q_PROPERTY(bool remoteHasFrames READ remoteHasFrames NOTIFY framesChanged)
-  Q_PROPERTY(bool paused READ paused NOTIFY changed)
-  Q_PROPERTY(QString remoteMutedName READ remoteMutedName NOTIFY changed)
-  Q_PROPERTY(QString placeholderName READ placeholderName NOTIFY changed)
-  Q_PROPERTY(QString remoteNumber READ remoteNumber NOTIFY changed)
-  Q_PROPERTY(bool placeholderStarting READ placeholderStarting NOTIFY changed)
-  Q_PROPERTY(bool placeholderWaiting READ placeholderWaiting NOTIFY changed)
-  Q_PROPERTY(QObject* remoteFrames READ remoteFrames NOTIFY changed)
-  Q_PROPERTY(QString sharingBadge READ sharingBadge NOTIFY changed)
 
   Q_PROPERTY(tarn::call::video::CallVideoGrid* grid READ grid CONSTANT)
+  Q_PROPERTY(tarn::call::video::CallVideoRemote* remote READ remote CONSTANT)
   Q_PROPERTY(tarn::call::video::CallVideoCamera* camera READ camera CONSTANT)
   Q_PROPERTY(tarn::call::video::CallVideoShare* share READ share CONSTANT)
   Q_PROPERTY(tarn::call::video::CallVideoPreview* preview READ preview CONSTANT)
@@ -76,20 +68,9 @@ class CallVideoState : public platform::ViewModel {
   bool hasVideo() const { return call_ && (call_->video || call_->remoteVideo); }
   bool oneToOne() const { return grid_->empty(); }
   bool localOn() const;
-  bool showRemote() const;
-  bool remoteCameraOff() const;
-  bool remoteHasFrames() const { return remoteHasFrames_; }
-  bool localHasFrames() const { return localHasFrames_; }
-  bool paused() const;
-  QString remoteMutedName() const;
-  QString placeholderName() const;
-  QString remoteNumber() const { return call_ ? call_->remoteNumber : QString(); }
-  bool placeholderStarting() const { return fullscreen_ ? call_ && call_->remoteVideo : showRemote(); }
-  bool placeholderWaiting() const { return fullscreen_; }
-  QObject* remoteFrames() const;
-  QString sharingBadge() const;
 
   CallVideoGrid* grid() const { return grid_; }
+  CallVideoRemote* remote() const { return remote_; }
   CallVideoCamera* camera() const { return camera_; }
   CallVideoShare* share() const { return share_; }
   CallVideoPreview* preview() const { return preview_; }
@@ -101,12 +82,15 @@ class CallVideoState : public platform::ViewModel {
   Q_INVOKABLE void closeFullscreen();
 
   // What the parts read: the shown call (none when it ended), whether video is offered for it,
-  // the preview's corner, whether the local preview is drawn, and the views' lifetime.
+  // the preview's corner, whether the local preview is drawn, whether each side's renderer has
+  // had a frame, and the views' lifetime.
   const std::optional<CallInfo>& call() const { return call_; }
   bool videoOffered() const;
   PreviewCorner corner() const;
   bool localPreviewShown() const { return localOn() && roster_.localStream.has_value(); }
   const VideoRoster& roster() const { return roster_; }
+  bool remoteHasFrames() const { return remoteHasFrames_; }
+  bool localHasFrames() const { return localHasFrames_; }
   platform::AliveGuard aliveGuard() const { return alive_.guard(); }
 
  signals:
@@ -139,6 +123,7 @@ class CallVideoState : public platform::ViewModel {
   QList<QMetaObject::Connection> frameConnections_;
   bool followQueued_ = false;
   CallVideoGrid* grid_ = nullptr;
+  CallVideoRemote* remote_ = nullptr;
   CallVideoCamera* camera_ = nullptr;
   CallVideoShare* share_ = nullptr;
   CallVideoPreview* preview_ = nullptr;

@@ -47,7 +47,7 @@ TEST_F(CallCameraTest, TheCameraButtonAndTheVideoKeyFollowOneVideoRule) {
       if (byKey) {
         EXPECT_TRUE(screen.handleKey(QStringLiteral("v"), Qt::Key_V, 0, false));
       } else {
-        screen.press(QStringLiteral("call-video"));
+        screen.controls()->press(QStringLiteral("call-video"));
       }
       tarn::test::drainEvents();
       // Without a line the engine's answer is "not ready": the sign that it was asked.

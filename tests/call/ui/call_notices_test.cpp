@@ -37,7 +37,7 @@ TEST_F(CallNoticesTest, RecordingFromTheMoreMenuAndItsBanner) {
   features->offered.insert(CallFeature::record);
   show({activeCall()});
   const auto menu = [&] {
-    screen.press(QStringLiteral("call-more"));
+    screen.controls()->press(QStringLiteral("call-more"));
     QStringList out;
     for (const CallUiRow& r :
          static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheets()->rowsObject())->items())

@@ -166,7 +166,8 @@ class CallScreenStateTest : public ::testing::Test {
   }
   QStringList controlKeys() {
     QStringList keys;
-    for (const CallUiRow& r : static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.controlsObject())->items())
+    for (const CallUiRow& r :
+         static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.controls()->rowsObject())->items())
       keys << r.key;
     return keys;
   }

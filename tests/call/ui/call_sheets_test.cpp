@@ -158,13 +158,13 @@ TEST_F(CallSheetsTest, AudioOutputsOfferTheMenuAndReportAFailedSwitch) {
   outputs->current = QStringLiteral("hs-1");
   emit outputs->changed();
   ASSERT_TRUE(controlKeys().contains(QStringLiteral("call-audio")));
-  const auto* controls = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.controlsObject());
+  const auto* controls = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.controls()->rowsObject());
   for (const CallUiRow& r : controls->items())
     if (r.key == u"call-audio") {
       EXPECT_EQ(r.label, QStringLiteral("Desk headset"));
     }
 
-  screen.press(QStringLiteral("call-audio"));
+  screen.controls()->press(QStringLiteral("call-audio"));
   ASSERT_EQ(screen.sheets()->sheet(), "audio");
   const auto* rows = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheets()->rowsObject());
   QStringList keys, labels;

@@ -101,13 +101,13 @@ TEST_F(VideoStateTest, RemoteSideControlsAndBadgesFollowTheCall) {
     showCalls({call});
     CallVideoState& s = follow(QStringLiteral("a"));
     EXPECT_TRUE(s.hasVideo()) << c.name;
-    EXPECT_EQ(s.showRemote(), c.showRemote) << c.name;
-    EXPECT_EQ(s.remoteCameraOff(), c.cameraOff) << c.name;
+    EXPECT_EQ(s.remote()->shown(), c.showRemote) << c.name;
+    EXPECT_EQ(s.remote()->cameraOff(), c.cameraOff) << c.name;
     EXPECT_EQ(s.camera()->canSwitchCamera(), c.canSwitch) << c.name;
     EXPECT_EQ(s.share()->canShare(), c.canShare) << c.name;
     EXPECT_EQ(s.camera()->cameraEnabled(), c.cameraEnabled) << c.name;
     EXPECT_EQ(s.share()->shareLabel(), QString::fromLatin1(c.shareLabel)) << c.name;
-    EXPECT_EQ(s.sharingBadge(), QString::fromLatin1(c.badge)) << c.name;
+    EXPECT_EQ(s.share()->badge(), QString::fromLatin1(c.badge)) << c.name;
   }
 }
 

@@ -35,7 +35,7 @@ Rectangle {
     }
     Rectangle {
         objectName: "call-video-remote-muted"
-        visible: state.remoteMutedName !== ""
+        visible: state.remote.mutedName !== ""
         x: 8; y: 8
         width: mutedRow.implicitWidth + 16
         height: mutedRow.implicitHeight + 8
@@ -46,17 +46,17 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 6
             TarnIcon { code: TarnIcons.micOff; size: 14; color: "white"; anchors.verticalCenter: parent.verticalCenter }
-            TarnLabel { text: state.remoteMutedName; textFormat: Text.PlainText; textStyle: "caption"; color: "white" }
+            TarnLabel { text: state.remote.mutedName; textFormat: Text.PlainText; textStyle: "caption"; color: "white" }
         }
     }
     SharingBadge {
         id: sharingBadge
         objectName: "call-video-sharing-badge"
-        visible: state.sharingBadge !== ""
+        visible: state.share.badge !== ""
         anchors.horizontalCenter: parent.horizontalCenter
         y: 8
         maxWidth: pane.width - 120
-        text: state.sharingBadge
+        text: state.share.badge
     }
     // The camera is a test picture: said under the top badges, clear of the tiles' labels.
     TarnLabel {

@@ -15,7 +15,7 @@ Item {
         objectName: stage.stageKey
         anchors.fill: parent
         visible: stage.video.oneToOne
-        remoteStream: stage.video.remoteFrames
+        remoteStream: stage.video.remote.frames
         localStream: stage.video.preview.frames
         localHasVideo: stage.video.preview.hasFrames
         mirrorSelf: stage.video.preview.mirror
@@ -26,13 +26,13 @@ Item {
         onPipCornerMoved: (corner) => stage.video.preview.setCorner(corner)
         placeholder: Component {
             Item {
-                objectName: stage.video.remoteCameraOff ? "call-video-remote-camera-off" : "call-video-remote-placeholder"
+                objectName: stage.video.remote.cameraOff ? "call-video-remote-camera-off" : "call-video-remote-placeholder"
                 VideoPlaceholder {
                     anchors.centerIn: parent
                     avatarSize: 72
-                    name: stage.video.placeholderName
-                    starting: stage.video.placeholderStarting
-                    waiting: stage.video.placeholderWaiting
+                    name: stage.video.remote.placeholderName
+                    starting: stage.video.remote.placeholderStarting
+                    waiting: stage.video.remote.placeholderWaiting
                     startingText: stage.video.text("app.call.video.remote_starting")
                     waitingText: stage.video.text("app.call.video.waiting")
                 }
@@ -52,7 +52,7 @@ Item {
     }
     VideoPausedOverlay {
         anchors.fill: parent
-        visible: stage.video.paused
+        visible: stage.video.remote.paused
         text: stage.video.text("app.call.video.paused")
     }
 }

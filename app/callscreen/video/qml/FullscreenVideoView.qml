@@ -67,11 +67,11 @@ Popup {
         }
         SharingBadge {
             objectName: "call-fullscreen-sharing-badge"
-            visible: state.sharingBadge !== ""
+            visible: state.share.badge !== ""
             anchors.horizontalCenter: parent.horizontalCenter
             y: 8
             maxWidth: parent.width - 120
-            text: state.sharingBadge
+            text: state.share.badge
         }
         Column {
             id: bottom
