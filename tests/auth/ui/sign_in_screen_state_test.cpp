@@ -10,8 +10,7 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
-#include "app/platform/http/requests_in_flight.h"
-#include "tests/support/devserver_process.h"
+#include "tests/auth/ui/sign_in_state_fixture.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtNetwork/QHostAddress>
@@ -29,10 +28,8 @@ using tarn::types::ServerAddressError;
 
 namespace {
 
-class SignInStateTest : public ::testing::Test {
+class SignInStateTest : public tarn::test::SignInFormTest {
  protected:
-  // The form reads the server's sign-in options in the background; what is still under way ends with the fixture.
-  void TearDown() override { tarn::platform::endRequestsInFlight(); }
   int logins() { return server.state().value(QStringLiteral("auth.login_count")).toInt(); }
   void fill(const QString& address, const QString& email, const QString& password) {
     screen.serverField()->setText(address);
@@ -47,13 +44,6 @@ class SignInStateTest : public ::testing::Test {
     EXPECT_TRUE(runTask(store.readAll()).isEmpty());
     EXPECT_FALSE(isSignedIn(auth.state()));
   }
-
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
-  SecureStore store{keys};
-  AccountServices services{store};
-  AuthController auth{services};
-  SignInScreenState screen{auth, services};
 };
 
 }  // namespace

@@ -2,34 +2,16 @@
 // typed server is asked for its sign-in ways after a pause while the field has focus.
 #include "app/auth/ui/sign_in_server_field.h"
 
-#include "app/auth/auth_controller.h"
-#include "app/auth/ui/sign_in_screen_state.h"
-#include "app/core/accounts/account_services.h"
-#include "app/core/accounts/key_store.h"
-#include "app/core/accounts/secure_store.h"
 #include "app/platform/async/fake_clock.h"
-#include "app/platform/http/requests_in_flight.h"
-#include "tests/support/devserver_process.h"
+#include "tests/auth/ui/sign_in_state_fixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarn::auth;
-using namespace tarn::core;
 
 namespace {
 
-class SignInServerFieldTest : public ::testing::Test {
- protected:
-  // Leaving the field asks the server for its sign-in options; what is still under way ends with the fixture.
-  void TearDown() override { tarn::platform::endRequestsInFlight(); }
-
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
-  SecureStore store{keys};
-  AccountServices services{store};
-  AuthController auth{services};
-  SignInScreenState screen{auth, services};
-};
+class SignInServerFieldTest : public tarn::test::SignInFormTest {};
 
 }  // namespace
 
