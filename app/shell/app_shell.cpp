@@ -194,7 +194,7 @@ QCoro::Task<void> AppShell::start() {
   co_await auth_->start();
   if (!self) co_return;
   // The link sign-in may have named a server before the saved one was read.
-  if (!signIn_->invited()) signIn_->resetServerFromCurrent();
+  if (!signIn_->invited()) signIn_->serverField()->resetFromCurrent();
   router().refresh();
 }
 
@@ -278,7 +278,7 @@ void AppShell::onAuthChanged() {
   const auth::AuthState& state = auth_->state();
   if (const auto* out = std::get_if<auth::AuthSignedOut>(&state)) {
     signIn_->clearCredentials();
-    if (!signIn_->invited()) signIn_->resetServerFromCurrent();
+    if (!signIn_->invited()) signIn_->serverField()->resetFromCurrent();
     if (out->error) signIn_->showNotice(out->error->kind);
   }
   router().refresh();

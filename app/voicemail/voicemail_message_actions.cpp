@@ -34,7 +34,7 @@ std::optional<QString> dialable(const QString& number) {
 VoicemailMessageActions::VoicemailMessageActions(VoicemailScreenState& screen) : QObject(&screen), screen_(screen) {}
 
 void VoicemailMessageActions::onMenu(const QString& messageId, const QString& action) {
-  const std::optional<VoicemailMessage> m = screen_.messageOf(messageId);
+  const std::optional<VoicemailMessage> m = screen_.messages()->messageOf(messageId);
   if (!m || !allowedActions(*m, screen_.rights()).contains(action)) return;
   if (action == u"call")
     dial(m->callerNumber);
@@ -51,7 +51,7 @@ void VoicemailMessageActions::onMenu(const QString& messageId, const QString& ac
 }
 
 void VoicemailMessageActions::confirmDelete(const QString& messageId) {
-  const std::optional<VoicemailMessage> m = screen_.messageOf(messageId);
+  const std::optional<VoicemailMessage> m = screen_.messages()->messageOf(messageId);
   if (m && allowedActions(*m, screen_.rights()).contains(QStringLiteral("delete"))) deleteMessage(*m);
 }
 
@@ -64,18 +64,18 @@ void VoicemailMessageActions::moveTo(const VoicemailMessage& m, const QString& f
             platform::valueOrNothing([&] { return api->group<VoicemailApi>().moveToFolder(m.id, folder); }, "voicemail",
                                      "the message was not moved");
         const std::optional<VoicemailMessage> moved = co_await std::move(moving);
-        if (!self || !self->screen_.list()) co_return;
+        if (!self || !self->screen_.messages()->list()) co_return;
         if (!moved) {
           if (!quiet) emit self->screen_.toast(QStringLiteral("app.hub.load_failed"), {});
           co_return;
         }
-        const QList<VoicemailMessage>& items = self->screen_.list()->items();
+        const QList<VoicemailMessage>& items = self->screen_.messages()->list()->items();
         for (qsizetype i = 0; i < items.size(); ++i)
           if (items[i].id == m.id && quiet && m.id == self->screen_.player()->playingId()) {
-            self->screen_.list()->replaceAt(i, *moved);  // the row being heard stays in view
+            self->screen_.messages()->list()->replaceAt(i, *moved);  // the row being heard stays in view
             co_return;
           }
-        self->screen_.list()->removeWhere([&](const VoicemailMessage& x) { return x.id == m.id; });
+        self->screen_.messages()->list()->removeWhere([&](const VoicemailMessage& x) { return x.id == m.id; });
         self->screen_.countMoved(m, folder);
       }(screen_.api(), self, m, folder, quiet),
       QStringLiteral("[vm] move"));
@@ -96,11 +96,11 @@ void VoicemailMessageActions::claimOrRelease(const VoicemailMessage& m, bool cla
         const core::ApiFailure* failure = platform::errorAs<core::ApiFailure>(updated.failure());
         if (!updated && !failure)
           platform::noteHandledFailure("voicemail", "the message was not claimed or released", updated.failure());
-        if (!self || !self->screen_.list()) co_return;
+        if (!self || !self->screen_.messages()->list()) co_return;
         if (updated) {
-          const QList<VoicemailMessage>& items = self->screen_.list()->items();
+          const QList<VoicemailMessage>& items = self->screen_.messages()->list()->items();
           for (qsizetype i = 0; i < items.size(); ++i)
-            if (items[i].id == m.id) self->screen_.list()->replaceAt(i, updated.value());
+            if (items[i].id == m.id) self->screen_.messages()->list()->replaceAt(i, updated.value());
           emit self->screen_.toast(claim ? QStringLiteral("app.vm.claimed") : QStringLiteral("app.vm.released"), {});
           co_return;
         }
@@ -108,7 +108,7 @@ void VoicemailMessageActions::claimOrRelease(const VoicemailMessage& m, bool cla
         emit self->screen_.toast(
             claim && failure->conflict ? QStringLiteral("app.vm.claim_taken") : QStringLiteral("app.hub.load_failed"),
             {});
-        if (failure->conflict) self->screen_.openList();  // the current claim shows
+        if (failure->conflict) self->screen_.messages()->open();  // the current claim shows
       }(screen_.api(), self, m, claim),
       QStringLiteral("[vm] claim"));
 }
@@ -121,13 +121,13 @@ void VoicemailMessageActions::deleteMessage(const VoicemailMessage& m) {
         QCoro::Task<bool> deleting = platform::stepOrNote(
             [&] { return api->group<VoicemailApi>().deleteMessage(m.id); }, "voicemail", "the message was not deleted");
         const bool deleted = co_await std::move(deleting);
-        if (!self || !self->screen_.list()) co_return;
+        if (!self || !self->screen_.messages()->list()) co_return;
         if (!deleted) {
           emit self->screen_.toast(QStringLiteral("app.hub.load_failed"), {});
           co_return;
         }
         self->screen_.player()->stopIf(m.id);
-        self->screen_.list()->removeWhere([&](const VoicemailMessage& x) { return x.id == m.id; });
+        self->screen_.messages()->list()->removeWhere([&](const VoicemailMessage& x) { return x.id == m.id; });
         emit self->screen_.toast(QStringLiteral("app.vm.deleted"), {});
       }(screen_.api(), self, m),
       QStringLiteral("[vm] delete"));

@@ -22,7 +22,7 @@ double VoicemailMessagePlayer::positionMs() const {
 double VoicemailMessagePlayer::lengthMs() const {
   if (playback_ && playback_->messageId() == playingId_ && playback_->durationMs())
     return double(*playback_->durationMs());
-  const std::optional<VoicemailMessage> m = screen_.messageOf(playingId_);
+  const std::optional<VoicemailMessage> m = screen_.messages()->messageOf(playingId_);
   return m ? double(m->durationMs) : 0;
 }
 
@@ -52,7 +52,7 @@ void VoicemailMessagePlayer::stopIf(const QString& messageId) {
 }
 
 void VoicemailMessagePlayer::togglePlay(const QString& messageId) {
-  const std::optional<VoicemailMessage> m = screen_.messageOf(messageId);
+  const std::optional<VoicemailMessage> m = screen_.messages()->messageOf(messageId);
   if (!m) return;
   screen_.select(messageId);
   if (playingId_ == messageId && playing()) {

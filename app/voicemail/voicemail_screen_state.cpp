@@ -13,42 +13,6 @@
 
 namespace tarn::voicemail {
 
-namespace {
-
-QString minutesText(qint64 ms) {
-  const qint64 seconds = (std::max<qint64>(ms, 0) + 500) / 1000;
-  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-std::vector<platform::ListRole<VoicemailRow>> rowRoles() {
-  using R = VoicemailRow;
-  return {
-      {"messageId", [](const R& r) { return QVariant(r.message.id); }},
-      {"title", [](const R& r) { return QVariant(r.title); }},
-      {"subtitle", [](const R& r) { return QVariant(r.subtitle); }},
-      {"duration", [](const R& r) { return QVariant(r.duration); }},
-      {"durationMs", [](const R& r) { return QVariant(r.message.durationMs); }},
-      {"isNew", [](const R& r) { return QVariant(r.message.folder == u"new"); }},
-      {"urgent", [](const R& r) { return QVariant(r.message.urgent); }},
-      {"choices", [](const R& r) { return QVariant(r.choices); }},
-  };
-}
-
-const QHash<QString, QString>& choiceLabels() {
-  static const QHash<QString, QString> labels{{QStringLiteral("call"), QStringLiteral("app.history.call_back")},
-                                              {QStringLiteral("claim"), QStringLiteral("app.vm.claim")},
-                                              {QStringLiteral("release"), QStringLiteral("app.vm.release")},
-                                              {QStringLiteral("new"), QStringLiteral("app.vm.mark_new")},
-                                              {QStringLiteral("old"), QStringLiteral("app.vm.mark_old")},
-                                              {QStringLiteral("saved"), QStringLiteral("app.vm.save")},
-                                              {QStringLiteral("transcript"), QStringLiteral("app.vm.transcript")},
-                                              {QStringLiteral("export"), QStringLiteral("app.export.save")},
-                                              {QStringLiteral("delete"), QStringLiteral("app.vm.delete")}};
-  return labels;
-}
-
-}  // namespace
-
 QString voicemailText(const QString& key, const QVariantMap& args) {
   const shell::ShellServices* app = shell::shellServices();
   return app ? app->text(key, 0, args) : key;
@@ -92,19 +56,16 @@ VoicemailScreenState::VoicemailScreenState(QObject* parent)
           std::vector<platform::ListRole<MailboxChoice>>{
               {"mailboxId", [](const MailboxChoice& c) { return QVariant(c.id); }},
               {"label", [](const MailboxChoice& c) { return QVariant(c.label); }}})),
-      rows_(std::make_unique<platform::KeyedListModel<VoicemailRow, QString>>(
-          [](const VoicemailRow& r) { return r.message.id; }, rowRoles())),
       actions_(new VoicemailMessageActions(*this)),
-      player_(new VoicemailMessagePlayer(*this)) {
+      player_(new VoicemailMessagePlayer(*this)),
+      messages_(new VoicemailMessageList(*this)) {
   connect(this, &VoicemailScreenState::changed, player_, &VoicemailMessagePlayer::redraw);
+  connect(this, &VoicemailScreenState::changed, messages_, &VoicemailMessageList::redraw);
 }
 
-VoicemailScreenState::~VoicemailScreenState() {
-  if (list_) list_->dispose();
-}
+VoicemailScreenState::~VoicemailScreenState() = default;
 
 QAbstractItemModel* VoicemailScreenState::mailboxes() const { return boxModel_.get(); }
-QAbstractItemModel* VoicemailScreenState::rows() const { return rows_.get(); }
 
 int VoicemailScreenState::mailboxIndex() const {
   for (int i = 0; i < boxes_.size(); ++i)
@@ -138,35 +99,9 @@ bool VoicemailScreenState::liveOff() const {
   return b && b->shared && !live_;
 }
 
-QString VoicemailScreenState::listPhase() const {
-  if (!list_) return QStringLiteral("loading");
-  if (list_->error() && list_->items().isEmpty()) return QStringLiteral("error");
-  if (!list_->loaded()) return QStringLiteral("loading");
-  return list_->items().isEmpty() ? QStringLiteral("empty") : QStringLiteral("rows");
-}
-
-bool VoicemailScreenState::hasMore() const { return list_ && list_->nextCursor().has_value(); }
-bool VoicemailScreenState::loadingMore() const { return list_ && list_->loading() && !list_->items().isEmpty(); }
-
-QString VoicemailScreenState::moreProblem() const {
-  if (!list_ || !list_->error() || list_->items().isEmpty()) return {};
-  return list_->error()->unreachable ? QStringLiteral("app.vm.more_failed_offline")
-                                     : QStringLiteral("app.vm.more_failed");
-}
 double VoicemailScreenState::selectedLengthMs() const {
-  const std::optional<VoicemailMessage> m = messageOf(selectedId_);
+  const std::optional<VoicemailMessage> m = messages_->messageOf(selectedId_);
   return m ? double(m->durationMs) : 0;
-}
-
-QList<VoicemailMessage> VoicemailScreenState::messages() const {
-  return list_ ? list_->items() : QList<VoicemailMessage>();
-}
-
-std::optional<VoicemailMessage> VoicemailScreenState::messageOf(const QString& id) const {
-  if (!list_ || id.isEmpty()) return std::nullopt;
-  for (const VoicemailMessage& m : list_->items())
-    if (m.id == id) return m;
-  return std::nullopt;
 }
 
 MessageRights VoicemailScreenState::rights() const {
@@ -181,23 +116,20 @@ MessageRights VoicemailScreenState::rights() const {
 }
 
 VoicemailMessageDetail VoicemailScreenState::detail() const {
-  const std::optional<VoicemailMessage> m = messageOf(selectedId_);
+  const std::optional<VoicemailMessage> m = messages_->messageOf(selectedId_);
   if (!m) return {};
-  for (int i = 0; i < rows_->size(); ++i) {
-    const VoicemailRow& r = rows_->at(i);
-    if (r.message.id != m->id) continue;
-    const QString when = QLocale().toString(m->receivedAt.toLocalTime(), QLocale::ShortFormat);
-    return {
-        true,
-        m->id,
-        r.title,
-        when + (r.subtitle.contains(u'\u00B7') ? QStringLiteral(" \u00B7 ") + r.subtitle.section(u'\u00B7', 1).trimmed()
-                                               : QString()),
-        m->callerNumber,
-        m->durationMs,
-        r.choices};
-  }
-  return {};
+  const VoicemailRow* r = messages_->rowOf(m->id);
+  if (!r) return {};
+  const QString when = QLocale().toString(m->receivedAt.toLocalTime(), QLocale::ShortFormat);
+  return {
+      true,
+      m->id,
+      r->title,
+      when + (r->subtitle.contains(u'\u00B7') ? QStringLiteral(" \u00B7 ") + r->subtitle.section(u'\u00B7', 1).trimmed()
+                                              : QString()),
+      m->callerNumber,
+      m->durationMs,
+      r->choices};
 }
 
 std::shared_ptr<core::ApiClient> VoicemailScreenState::api() { return container().read(core::apiClientProvider); }
@@ -257,85 +189,13 @@ void VoicemailScreenState::loadMailboxes() {
         if (!kept) self->selectedBoxId_ = boxes.isEmpty() ? QString() : boxes.first().id;
         self->phase_ = boxes.isEmpty() ? QStringLiteral("empty") : QStringLiteral("ready");
         if (!boxes.isEmpty()) {
-          self->openList();
-          self->loadMemberNames();
+          self->messages_->open();
+          self->messages_->loadMemberNames();
           self->follow();
         }
         emit self->changed();
       }(api(), self, generation),
       QStringLiteral("[vm] mailboxes"));
-}
-
-void VoicemailScreenState::openList() {
-  if (list_) list_->dispose();
-  const QString box = selectedBoxId_;
-  const QString folder = folder_;
-  QPointer<VoicemailScreenState> self(this);
-  std::shared_ptr<core::ApiClient> client = api();
-  list_ = core::PagedList<VoicemailMessage>::create(
-      [client, box, folder](std::optional<QString> cursor) -> QCoro::Task<core::PagedList<VoicemailMessage>::Page> {
-        QCoro::Task<core::CursorPage<VoicemailMessage>> reading =
-            core::runApiCall<core::CursorPage<VoicemailMessage>>([client, box, folder, cursor]() {
-              return client->group<VoicemailApi>().listMessagePage(box, folder, cursor);
-            });
-        core::CursorPage<VoicemailMessage> page = co_await std::move(reading);
-        co_return core::PagedList<VoicemailMessage>::Page{std::move(page.items), std::move(page.nextCursor)};
-      },
-      [self] {
-        if (self) self->rebuildRows();
-      });
-  rows_->setItems({});
-  platform::detach(list_->refresh(), QStringLiteral("[vm] messages"));
-}
-
-void VoicemailScreenState::rebuildRows() {
-  const MessageRights r = rights();
-  const VoicemailBox* box = selectedBox();
-  QList<VoicemailRow> rows;
-  for (const VoicemailMessage& m : list_ ? list_->items() : QList<VoicemailMessage>()) {
-    VoicemailRow row;
-    row.message = m;
-    row.title = messageTitle(m);
-    QStringList parts{QLocale().toString(m.receivedAt.toLocalTime(), QLocale::ShortFormat)};
-    if (m.urgent) parts << voicemailText(QStringLiteral("app.vm.urgent"));
-    if (m.transcriptStatus == u"failed") parts << voicemailText(QStringLiteral("app.vm.row_transcript_failed"));
-    const HandledBy handled = handledBy(m, box && box->shared, myUserId_, memberNames_);
-    if (!handled.key.isEmpty()) parts << voicemailText(handled.key, {{QStringLiteral("name"), handled.name}});
-    row.subtitle = parts.join(QStringLiteral(" \u00B7 "));
-    row.duration = minutesText(m.durationMs);
-    for (const QString& action : allowedActions(m, r))
-      row.choices.append(QVariantMap{{QStringLiteral("value"), action},
-                                     {QStringLiteral("label"), voicemailText(choiceLabels().value(action))},
-                                     {QStringLiteral("key"), QStringLiteral("vm-%1-%2").arg(action, m.id)},
-                                     {QStringLiteral("destructive"), action == u"delete"}});
-    rows.append(row);
-  }
-  rows_->setItems(rows);
-  emit changed();
-}
-
-void VoicemailScreenState::loadMemberNames() {
-  const VoicemailBox* box = selectedBox();
-  if (!box || !box->shared) {
-    if (!memberNames_.isEmpty()) {
-      memberNames_.clear();
-      rebuildRows();
-    }
-    return;
-  }
-  QPointer<VoicemailScreenState> self(this);
-  platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QString id, QPointer<VoicemailScreenState> self) -> QCoro::Task<void> {
-        QCoro::Task<std::optional<QList<MailboxMember>>> fetching =
-            platform::valueOrNothing([&] { return fetchMailboxMembers(api, id); }, "voicemail",
-                                     "the mailbox members were not read; the names stay as they were");
-        const std::optional<QList<MailboxMember>> members = co_await std::move(fetching);
-        if (!members || !self || self->selectedBoxId_ != id) co_return;
-        self->memberNames_.clear();
-        for (const MailboxMember& m : *members) self->memberNames_.insert(m.userId, m.displayName);
-        self->rebuildRows();
-      }(api(), box->id, self),
-      QStringLiteral("[vm] members"));
 }
 
 void VoicemailScreenState::follow() {
@@ -349,7 +209,7 @@ void VoicemailScreenState::follow() {
     const VoicemailBox* box = self->selectedBox();
     if (std::holds_alternative<core::StreamConnected>(item)) {
       // Changes may have been missed while the socket was down.
-      if (self->wasLive_ && box && box->shared) self->openList();
+      if (self->wasLive_ && box && box->shared) self->messages_->open();
       self->live_ = true;
       self->wasLive_ = true;
       emit self->changed();
@@ -361,19 +221,20 @@ void VoicemailScreenState::follow() {
       return;
     }
     const auto& change = std::get<core::SharedVoicemailChange>(item);
-    if (!box || !box->shared || box->extensionId != change.extensionId || !self->list_) return;
-    const QList<VoicemailMessage>& items = self->list_->items();
+    core::PagedList<VoicemailMessage>* list = self->messages_->list();
+    if (!box || !box->shared || box->extensionId != change.extensionId || !list) return;
+    const QList<VoicemailMessage>& items = list->items();
     for (qsizetype i = 0; i < items.size(); ++i) {
       if (items[i].id != change.messageId) continue;
       if (change.change == types::SharedChangeKind::claimed)
-        self->list_->replaceAt(i, items[i].withClaim(change.claimedByUserId, QDateTime::currentDateTimeUtc()));
+        list->replaceAt(i, items[i].withClaim(change.claimedByUserId, QDateTime::currentDateTimeUtc()));
       else if (change.change == types::SharedChangeKind::released)
-        self->list_->replaceAt(i, items[i].withClaim(std::nullopt, QDateTime::currentDateTimeUtc()));
+        list->replaceAt(i, items[i].withClaim(std::nullopt, QDateTime::currentDateTimeUtc()));
       else
-        self->openList();
+        self->messages_->open();
       return;
     }
-    self->openList();
+    self->messages_->open();
   });
 }
 
@@ -381,8 +242,8 @@ void VoicemailScreenState::switchMailbox(int index) {
   if (index < 0 || index >= boxes_.size() || boxes_[index].id == selectedBoxId_) return;
   player_->stop();
   selectedBoxId_ = boxes_[index].id;
-  openList();
-  loadMemberNames();
+  messages_->open();
+  messages_->loadMemberNames();
   emit changed();
 }
 
@@ -390,8 +251,8 @@ void VoicemailScreenState::switchFolder(const QString& folder) {
   if (folder == folder_ || (folder != u"new" && folder != u"old" && folder != u"saved")) return;
   player_->stop();
   folder_ = folder;
-  openList();
-  loadMemberNames();
+  messages_->open();
+  messages_->loadMemberNames();
   emit changed();
 }
 
@@ -399,10 +260,6 @@ void VoicemailScreenState::select(const QString& messageId) {
   if (selectedId_ == messageId) return;
   selectedId_ = messageId;
   emit changed();
-}
-
-void VoicemailScreenState::loadMore() {
-  if (list_) platform::detach(list_->loadMore(), QStringLiteral("[vm] more"));
 }
 
 void VoicemailScreenState::refresh() { loadMailboxes(); }

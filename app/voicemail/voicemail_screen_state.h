@@ -1,7 +1,8 @@
 #pragma once
 // The voicemail screen's state for QML (VoicemailScreen.qml, route "/voicemail"): the mailboxes
 // the user opens (their own personal ones, then the shared ones), the selected mailbox and folder,
-// its messages as a paged list, the message in the detail pane, and the actions on a message:
+// its messages (the part `messages`, VoicemailMessageList), the message in the detail pane, and
+// the actions on a message (the part `actions`):
 // play and scrub, move between folders, claim and release in a shared mailbox, delete (the screen
 // asks first), call back and the transcript. What a user may do follows the mailbox: the owner
 // manages a personal one, a member a shared one, and a supervisor releases and deletes any claim.
@@ -9,12 +10,12 @@
 // reconnect reloads the list once.
 // Threading: event loop only.
 
-#include "app/core/http/paged_list.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 #include "app/voicemail/public/voicemail.h"
 #include "app/voicemail/voicemail_message_actions.h"
+#include "app/voicemail/voicemail_message_list.h"
 #include "app/voicemail/voicemail_message_player.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -51,15 +52,6 @@ HandledBy handledBy(const VoicemailMessage& m, bool shared, const QString& myUse
 // caller's name, else the number, else "unknown".
 QString voicemailText(const QString& key, const QVariantMap& args = {});
 QString messageTitle(const VoicemailMessage& m);
-
-struct VoicemailRow {
-  VoicemailMessage message;
-  QString title;
-  QString subtitle;
-  QString duration;
-  QVariantList choices;
-  bool operator==(const VoicemailRow&) const = default;
-};
 
 // The selected message as the detail pane shows it; `shown` is false (and the rest empty) while
 // none is selected or listed. `choices` is the message's menu (entries made from constants).
@@ -105,15 +97,8 @@ class VoicemailScreenState : public platform::ViewModel {
   Q_PROPERTY(QString folder READ folder NOTIFY changed)
   Q_PROPERTY(int newCount READ newCount NOTIFY changed)
   Q_PROPERTY(bool liveOff READ liveOff NOTIFY changed)
-  Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
-  // "error", "loading", "rows" or "empty": the message list.
-  Q_PROPERTY(QString listPhase READ listPhase NOTIFY changed)
-  Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
-  // A page after the shown ones is on its way: the rows stay, the more button waits.
-  Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
-  // The text key of why the page after the shown ones did not come ("" while nothing failed);
-  // the rows stay and the more button tries again.
-  Q_PROPERTY(QString moreProblem READ moreProblem NOTIFY changed)
+  // The selected folder's messages and their rows (VoicemailMessageList).
+  Q_PROPERTY(tarn::voicemail::VoicemailMessageList* messages READ messages CONSTANT)
   Q_PROPERTY(QString selectedId READ selectedId NOTIFY changed)
   // The recorded length of the selected message.
   Q_PROPERTY(double selectedLengthMs READ selectedLengthMs NOTIFY changed)
@@ -134,11 +119,7 @@ class VoicemailScreenState : public platform::ViewModel {
   QString folder() const { return folder_; }
   int newCount() const;
   bool liveOff() const;
-  QAbstractItemModel* rows() const;
-  QString listPhase() const;
-  bool hasMore() const;
-  bool loadingMore() const;
-  QString moreProblem() const;
+  VoicemailMessageList* messages() const { return messages_; }
   QString selectedId() const { return selectedId_; }
   double selectedLengthMs() const;
   VoicemailMessageDetail detail() const;
@@ -150,20 +131,15 @@ class VoicemailScreenState : public platform::ViewModel {
   Q_INVOKABLE void switchMailbox(int index);
   Q_INVOKABLE void switchFolder(const QString& folder);
   Q_INVOKABLE void select(const QString& messageId);
-  Q_INVOKABLE void loadMore();
   Q_INVOKABLE void refresh();
 
-  // For tests: the message list's items.
-  QList<VoicemailMessage> messages() const;
-
-  // What the parts read and change: the listed messages, the selected mailbox's rights; a moved
-  // message's count in its mailbox, a fresh list.
-  core::PagedList<VoicemailMessage>* list() const { return list_.get(); }
-  std::optional<VoicemailMessage> messageOf(const QString& id) const;
+  // What the parts read and change: the selected mailbox and its rights; a moved message's
+  // count in its mailbox.
+  QString selectedBoxId() const { return selectedBoxId_; }
+  const VoicemailBox* selectedBox() const;
   MessageRights rights() const;
   std::shared_ptr<core::ApiClient> api();
   void countMoved(const VoicemailMessage& m, const QString& folder);
-  void openList();
 
  signals:
   void changed();
@@ -181,10 +157,7 @@ class VoicemailScreenState : public platform::ViewModel {
 
  private:
   void loadMailboxes();
-  void rebuildRows();
-  void loadMemberNames();
   void follow();
-  const VoicemailBox* selectedBox() const;
 
   QString phase_ = QStringLiteral("loading");
   QString myUserId_;
@@ -194,15 +167,13 @@ class VoicemailScreenState : public platform::ViewModel {
   QString selectedId_;
   bool live_ = false;
   bool wasLive_ = false;
-  QHash<QString, QString> memberNames_;
-  std::shared_ptr<core::PagedList<VoicemailMessage>> list_;
   std::unique_ptr<platform::KeyedListModel<MailboxChoice, QString>> boxModel_;
-  std::unique_ptr<platform::KeyedListModel<VoicemailRow, QString>> rows_;
   platform::Subscription stream_;
   quint64 loadGeneration_ = 0;
   bool started_ = false;
   VoicemailMessageActions* actions_;
   VoicemailMessagePlayer* player_;
+  VoicemailMessageList* messages_;
 };
 
 }  // namespace tarn::voicemail

@@ -498,7 +498,7 @@ TEST_F(RecentsSettingsWindow, TheBlocklistAndForwardingOfAnotherSavedAccountGoOv
   click("shell-add-account");
   ASSERT_TRUE(at("/login")) << location().toStdString();
   tarn::auth::SignInScreenState& form = shell->signInState();
-  form.setServer(QStringLiteral("http://%1:%2").arg(otherName).arg(server.port()));
+  form.serverField()->setText(QStringLiteral("http://%1:%2").arg(otherName).arg(server.port()));
   form.setEmail(QStringLiteral("demo@example.com"));
   form.setPassword(QStringLiteral("demo"));
   ASSERT_TRUE(tarn::test::runTask(form.signIn()));

@@ -149,7 +149,7 @@ TEST_F(VoicemailSaveThroughThePortal, TheDesktopsChooserNamesTheFileACancelKeeps
   ASSERT_NE(page, nullptr);
   auto* state = page->findChild<VoicemailScreenState*>();
   ASSERT_NE(state, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return state->listPhase() == u"rows"; }));
+  ASSERT_TRUE(waitUntil([&] { return state->messages()->phase() == u"rows"; }));
   QSignalSpy appDialog(state, &VoicemailScreenState::exportReady);
   QTemporaryDir target;
 

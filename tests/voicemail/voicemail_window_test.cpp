@@ -40,11 +40,11 @@ class VoicemailWindow : public tarn::test::SignInWindowTest {
     ASSERT_NE(page, nullptr);
     state = page->findChild<VoicemailScreenState*>();
     ASSERT_NE(state, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return state->listPhase() == u"rows"; }));
+    ASSERT_TRUE(waitUntil([&] { return state->messages()->phase() == u"rows"; }));
   }
   QString subtitleOf(const QString& id) { return textOf(QStringLiteral("vm-subtitle-") + id); }
   std::optional<VoicemailMessage> message(const QString& id) {
-    for (const VoicemailMessage& m : state->messages())
+    for (const VoicemailMessage& m : state->messages()->items())
       if (m.id == id) return m;
     return std::nullopt;
   }
@@ -82,7 +82,7 @@ TEST_F(VoicemailWindow, TheHubLeadsHereAndAMessagePlaysInThePaneOrUnderItsRow) {
   ASSERT_NE(page, nullptr);
   state = page->findChild<VoicemailScreenState*>();
   ASSERT_NE(state, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return state->listPhase() == u"rows"; }));
+  ASSERT_TRUE(waitUntil([&] { return state->messages()->phase() == u"rows"; }));
 
   // Three mailboxes: the own one first, then the two shared ones by extension.
   EXPECT_EQ(state->mailboxCount(), 3);
@@ -115,7 +115,7 @@ TEST_F(VoicemailWindow, TheHubLeadsHereAndAMessagePlaysInThePaneOrUnderItsRow) {
   // The folders: "saved" holds vm-2, with its own menu.
   window->resize(1440, 860);
   click(QStringLiteral("vm-folder-saved"));
-  ASSERT_TRUE(waitUntil([&] { return state->folder() == u"saved" && state->listPhase() == u"rows"; }));
+  ASSERT_TRUE(waitUntil([&] { return state->folder() == u"saved" && state->messages()->phase() == u"rows"; }));
   EXPECT_TRUE(shown(QStringLiteral("vm-vm-2")));
   EXPECT_FALSE(showsNow(QStringLiteral("vm-vm-1")));
 }
@@ -125,7 +125,7 @@ TEST_F(VoicemailWindow, TheHubLeadsHereAndAMessagePlaysInThePaneOrUnderItsRow) {
 TEST_F(VoicemailWindow, AFailedNextPageKeepsTheRowsSaysWhyAndTriesAgain) {
   server.setState(QJsonObject{{"vm.generated_new", QJsonObject{{"mbx-201", 110}}}});
   ASSERT_NO_FATAL_FAILURE(open());
-  ASSERT_EQ(state->messages().size(), 50);
+  ASSERT_EQ(state->messages()->items().size(), 50);
   const QJsonObject page{{"method", "GET"}, {"path", "/api/v1/voicemail/mailboxes/mbx-201/messages"}};
   const auto fault = [&](const char* mode) {
     QJsonObject f = page;
@@ -149,8 +149,8 @@ TEST_F(VoicemailWindow, AFailedNextPageKeepsTheRowsSaysWhyAndTriesAgain) {
     click(QStringLiteral("vm-more"));
     ASSERT_TRUE(waitUntil([&] { return noticeText(QStringLiteral("vm-more-failed")) == QLatin1String(f.why); }))
         << f.what << ": " << noticeText(QStringLiteral("vm-more-failed")).toStdString();
-    EXPECT_EQ(state->listPhase(), QStringLiteral("rows")) << f.what;
-    EXPECT_EQ(state->messages().size(), 50) << f.what;
+    EXPECT_EQ(state->messages()->phase(), QStringLiteral("rows")) << f.what;
+    EXPECT_EQ(state->messages()->items().size(), 50) << f.what;
     EXPECT_EQ(item(QStringLiteral("vm-more"))->property("label").toString(), QStringLiteral("Try again"));
   }
   ASSERT_NO_FATAL_FAILURE(screenshots(QStringLiteral("more-failed")));
@@ -158,14 +158,14 @@ TEST_F(VoicemailWindow, AFailedNextPageKeepsTheRowsSaysWhyAndTriesAgain) {
 
   // Tried again by keyboard: the next page joins the rows and the notice goes.
   pressOnFocused(QStringLiteral("vm-more"));
-  ASSERT_TRUE(waitUntil([&] { return state->messages().size() == 100; }));
+  ASSERT_TRUE(waitUntil([&] { return state->messages()->items().size() == 100; }));
   EXPECT_TRUE(gone(QStringLiteral("vm-more-failed")));
   EXPECT_EQ(item(QStringLiteral("vm-more"))->property("label").toString(), QStringLiteral("More messages"));
 
   // A page that hangs: the rows stay and a second press asks nothing more while it waits.
   fault("hang");
   click(QStringLiteral("vm-more"));
-  ASSERT_TRUE(waitUntil([&] { return state->loadingMore(); }));
+  ASSERT_TRUE(waitUntil([&] { return state->messages()->loadingMore(); }));
   const auto pageReads = [&] {
     int n = 0;
     for (const QJsonValue& r : server.requests())
@@ -176,8 +176,8 @@ TEST_F(VoicemailWindow, AFailedNextPageKeepsTheRowsSaysWhyAndTriesAgain) {
   click(QStringLiteral("vm-more"));
   EXPECT_TRUE(settle());
   EXPECT_EQ(pageReads(), asked);
-  EXPECT_EQ(state->listPhase(), QStringLiteral("rows"));
-  EXPECT_EQ(state->messages().size(), 100);
+  EXPECT_EQ(state->messages()->phase(), QStringLiteral("rows"));
+  EXPECT_EQ(state->messages()->items().size(), 100);
   EXPECT_FALSE(showsNow(QStringLiteral("vm-more-failed")));
 }
 
@@ -201,7 +201,7 @@ TEST_F(VoicemailWindow, ADeleteAsksFirstAndEscKeepsTheMessage) {
 TEST_F(VoicemailWindow, ASharedMailboxClaimsReleasesAndSaysWhoHandlesAMessage) {
   ASSERT_NO_FATAL_FAILURE(open());
   state->switchMailbox(2);  // Shared mailbox 240, where the user is the supervisor
-  ASSERT_TRUE(waitUntil([&] { return state->listPhase() == u"rows" && message(QStringLiteral("vm-t1")); }));
+  ASSERT_TRUE(waitUntil([&] { return state->messages()->phase() == u"rows" && message(QStringLiteral("vm-t1")); }));
   state->actions()->onMenu(QStringLiteral("vm-t1"), QStringLiteral("claim"));
   ASSERT_TRUE(
       waitUntil([&] { return subtitleOf(QStringLiteral("vm-t1")).contains(QStringLiteral("Handled by you")); }));
@@ -297,7 +297,7 @@ TEST_F(VoicemailWindow, AMessageWhoseTranscriptFailedListsPlaysAndSaysSo) {
   server.setState(QJsonObject{{"vm.transcript_status", QJsonObject{{"vm-2", "failed"}}}});
   ASSERT_NO_FATAL_FAILURE(open());
   click(QStringLiteral("vm-folder-saved"));
-  ASSERT_TRUE(waitUntil([&] { return state->folder() == u"saved" && state->listPhase() == u"rows"; }));
+  ASSERT_TRUE(waitUntil([&] { return state->folder() == u"saved" && state->messages()->phase() == u"rows"; }));
   ASSERT_TRUE(shown(QStringLiteral("vm-vm-2")));
   EXPECT_TRUE(subtitleOf(QStringLiteral("vm-2")).endsWith(QStringLiteral(" \u00B7 No transcript")))
       << subtitleOf(QStringLiteral("vm-2")).toStdString();
@@ -365,7 +365,7 @@ TEST_F(VoicemailWindow, AnMp3MessageIsSavedAsMp3AndAudioOfNoFormatIsRefused) {
 TEST_F(VoicemailWindow, AColleaguesClaimChangesTheRowInPlaceAndAReconnectReloadsTheSharedListOnce) {
   ASSERT_NO_FATAL_FAILURE(open());
   state->switchMailbox(1);  // Shared mailbox 230
-  ASSERT_TRUE(waitUntil([&] { return state->listPhase() == u"rows" && !state->liveOff(); }));
+  ASSERT_TRUE(waitUntil([&] { return state->messages()->phase() == u"rows" && !state->liveOff(); }));
   const auto listReads = [&] {
     int n = 0;
     for (const QJsonValue& r : server.requests())

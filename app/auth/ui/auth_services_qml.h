@@ -69,6 +69,12 @@ struct QmlSignInServersType {
   QML_NAMED_ELEMENT(SignInServers)
   QML_UNCREATABLE("given by the sign-in form")
 };
+struct QmlSignInServerFieldType {
+  Q_GADGET
+  QML_FOREIGN(tarn::auth::SignInServerField)
+  QML_NAMED_ELEMENT(SignInServerField)
+  QML_UNCREATABLE("given by the sign-in form")
+};
 struct QmlRecoveryType {
   Q_GADGET
   QML_FOREIGN(tarn::auth::RecoveryCodesHolder)

@@ -94,9 +94,9 @@ QCoro::Task<bool> SignInBrowser::runBrowserStart(std::function<QCoro::Task<bool>
 
 QCoro::Task<bool> SignInBrowser::beginSso(std::optional<QString> provider) {
   if (form_.busy() || !external_) co_return false;
-  const std::optional<QString> url = form_.validServerUrl();
+  const std::optional<QString> url = form_.serverField()->validUrl();
   if (!url) {
-    form_.serverFocusLost();
+    form_.serverField()->focusLost();
     co_return false;
   }
   ExternalSignIn* external = external_;
@@ -124,7 +124,7 @@ void SignInBrowser::cancelDuo() {
 }
 
 QCoro::Task<bool> SignInBrowser::beginDuo() {
-  const std::optional<QString> url = form_.validServerUrl();
+  const std::optional<QString> url = form_.serverField()->validUrl();
   // The password went when the browser had the earlier prompt: a new start needs it again.
   if (form_.busy() || !external_ || !duoOffered_ || !url || form_.password().isEmpty()) co_return false;
   QPointer<SignInBrowser> self(this);

@@ -4,14 +4,12 @@
 #include "app/auth/sign_in_records.h"
 #include "app/auth/ui/forgot_password_screen_state.h"
 #include "app/core/accounts/account_services.h"
-#include "app/core/accounts/server_address.h"
 #include "app/core/http/auth_exception.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
 
 #include <QtCore/QPointer>
-#include <QtCore/QUrl>
 
 namespace tarn::auth {
 
@@ -37,14 +35,15 @@ SignInScreenState::SignInScreenState(AuthController& auth, core::AccountServices
       services_(services),
       browser_(new SignInBrowser(*this)),
       passkey_(new SignInPasskey(*this)),
-      servers_(new SignInServers(*this)) {
-  passkey_->setSignIn([this] { return signInByPasskey(auth_, validServerUrl(), email_); });
+      servers_(new SignInServers(*this)),
+      serverField_(new SignInServerField(*this)) {
+  passkey_->setSignIn([this] { return signInByPasskey(auth_, serverField_->validUrl(), email_); });
   connect(servers_, &SignInServers::changed, passkey_, &SignInPasskey::redraw);
   connect(&auth_, &AuthController::stateChanged, this, &SignInScreenState::onAuthStateChanged);
   wasSignedIn_ = isSignedIn(auth_.state());
   servers_->known().setStore(&services_.secureStore());
   platform::detach(servers_->known().load(), QStringLiteral("[auth] known servers"));
-  resetServerFromCurrent();
+  serverField_->resetFromCurrent();
   auto readManaged = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
     const ManagedConfig config = co_await readManagedConfig();
     if (self && config != ManagedConfig{}) self->applyManagedConfig(config);
@@ -54,16 +53,7 @@ SignInScreenState::SignInScreenState(AuthController& auth, core::AccountServices
 
 void SignInScreenState::applyManagedConfig(const ManagedConfig& config) {
   managed_ = config;
-  if (config.serverUrl) {
-    const QString shown = core::serverHostPort(*config.serverUrl);
-    if ((config.serverLocked || server_.trimmed().isEmpty()) && shown != server_) {
-      writingServer_ = true;
-      setServer(shown);
-      writingServer_ = false;
-      chosenScheme_ = QUrl(*config.serverUrl).scheme().toLower();
-      emit serverChanged();
-    }
-  }
+  serverField_->applyManaged(config);
   if (config.loginEmail) {
     if (email_.trimmed().isEmpty()) setEmail(*config.loginEmail);
     if (!invited_) {
@@ -98,22 +88,10 @@ void SignInScreenState::onAuthStateChanged() {
   wasSignedIn_ = signedIn;
 }
 
-void SignInScreenState::pickServer(const QString& url) {
-  const std::optional<QString> normalised = core::normalizeServerUrl(url);
-  if (!normalised) return;
-  // The scheme first, so that the check of the new text already uses it.
-  chosenScheme_ = QUrl(*normalised).scheme().toLower();
-  setServer(core::serverHostPort(*normalised));
-  serverErrorShown_ = false;
-  serverErrorKey_.clear();
-  emit serverChanged();
-  servers_->refresh();
-}
-
 ForgotPasswordScreenState* SignInScreenState::newForgotPassword() {
   ForgotPasswordScreenState::Deps deps;
   QPointer<SignInScreenState> self(this);
-  deps.serverUrl = [self]() -> std::optional<QString> { return self ? self->validServerUrl() : std::nullopt; };
+  deps.serverUrl = [self]() -> std::optional<QString> { return self ? self->serverField_->validUrl() : std::nullopt; };
   deps.startSso = [self] {
     if (self) self->browser_->startSso();
   };
@@ -125,63 +103,14 @@ ForgotPasswordScreenState* SignInScreenState::newForgotPassword() {
   return new ForgotPasswordScreenState(std::move(deps), managed_.loginEmail.value_or(email_));
 }
 
-void SignInScreenState::resetServerFromCurrent() {
-  const QString current = services_.serverBaseUrl();
-  chosenScheme_.reset();
-  writingServer_ = true;
-  setServer(core::serverHostPort(current));
-  writingServer_ = false;
-  serverErrorShown_ = false;
-  serverErrorKey_.clear();
-  emit serverChanged();
-  servers_->refresh();
-}
+QString SignInScreenState::currentServerUrl() const { return services_.serverBaseUrl(); }
 
 void SignInScreenState::applyInvitation() {
-  resetServerFromCurrent();
+  serverField_->resetFromCurrent();
   if (!invited_) {
     invited_ = true;
     emit invitedChanged();
   }
-}
-
-void SignInScreenState::setServer(const QString& text) {
-  if (text == server_) return;
-  server_ = text;
-  if (!writingServer_) {
-    // Typing a scheme chooses it; typing without one keeps an earlier choice.
-    if (text.contains(QLatin1String("://"))) chosenScheme_ = core::validateServerAddress(text).scheme;
-    setError({});
-  }
-  // An error shown for the old text goes away while the user types; it comes back on leave.
-  if (serverErrorShown_) serverErrorKey_ = serverAddressErrorKey(core::serverAddressError(server_));
-  setKept(QStringLiteral("server"), server_);
-  emit serverChanged();
-  emit formChanged();
-  scheduleServerCheck();
-}
-
-void SignInScreenState::setServerFocused(bool focused) {
-  if (focused == serverFocused_) return;
-  serverFocused_ = focused;
-  emit serverFocusedChanged();
-}
-
-namespace {
-const QString kServerCheckSlot = QStringLiteral("serverCheck");
-}
-
-void SignInScreenState::scheduleServerCheck() {
-  cancelTimer(kServerCheckSlot);
-  if (serverFocused_)
-    armOnce(kServerCheckSlot, kServerCheckDelay, [this] { checkServerAddress(); });
-  else
-    checkServerAddress();
-}
-
-void SignInScreenState::checkServerAddress() {
-  cancelTimer(kServerCheckSlot);
-  if (isShown()) servers_->refresh();
 }
 
 void SignInScreenState::setEmail(const QString& text) {
@@ -208,35 +137,8 @@ void SignInScreenState::setCode(const QString& text) {
 }
 
 bool SignInScreenState::canSubmit() const {
-  return !busy_ && !server_.trimmed().isEmpty() && !email_.trimmed().isEmpty() && !password_.isEmpty() &&
+  return !busy_ && !serverField_->text().trimmed().isEmpty() && !email_.trimmed().isEmpty() && !password_.isEmpty() &&
          (!codeFieldShown_ || !code_.trimmed().isEmpty());
-}
-
-void SignInScreenState::serverFocusLost() {
-  // Leaving checks at once: a check still waiting for the pause is not needed any more.
-  cancelTimer(kServerCheckSlot);
-  const core::ServerAddress address = core::validateServerAddress(server_);
-  if (address.host && *address.host != server_) {
-    if (address.scheme) chosenScheme_ = address.scheme;
-    writingServer_ = true;
-    setServer(*address.host);
-    writingServer_ = false;
-  }
-  if (!server_.trimmed().isEmpty()) {
-    serverErrorShown_ = true;
-    serverErrorKey_ = serverAddressErrorKey(address.error);
-    emit serverChanged();
-  }
-  servers_->refresh();
-}
-
-std::optional<QString> SignInScreenState::validServerUrl() const {
-  core::ServerFieldInputs in;
-  in.fieldText = server_;
-  in.chosenScheme = chosenScheme_;
-  in.currentBaseUrl = services_.serverBaseUrl();
-  if (managed_.serverLocked) in.lockedServer = managed_.serverUrl;
-  return core::validServerUrl(in);
 }
 
 void SignInScreenState::submit() {
@@ -248,12 +150,8 @@ void SignInScreenState::submit() {
 
 QCoro::Task<bool> SignInScreenState::signIn() {
   if (busy_) co_return false;
-  const core::ServerAddress address = core::validateServerAddress(server_);
-  serverErrorShown_ = true;
-  serverErrorKey_ = serverAddressErrorKey(address.error);
-  emit serverChanged();
-  const std::optional<QString> url = validServerUrl();
-  if (address.error || !url) {
+  const std::optional<QString> url = serverField_->submittedUrl();
+  if (!url) {
     qInfo().noquote() << "[auth] sign-in not started: the server address is not valid";
     co_return false;
   }

@@ -1,11 +1,10 @@
 #pragma once
-// The kept state of the sign-in screen (route "/login") and what its controls do: the server
-// field with its validation, e-mail, password and the authentication code, and the password
-// sign-in through AuthController, the servers signed in to before, and what the typed server
-// offers besides a password (single sign-on providers, passkeys). Its part `browser`
-// (SignInBrowser) starts the sign-ins through the browser, its part `passkey` (SignInPasskey)
-// the passkey sign-in, its part `servers` (SignInServers) lists the servers signed in to before
-// and asks the typed one for its ways. The screen's QML binds to
+// The kept state of the sign-in screen (route "/login") and what its controls do: e-mail,
+// password and the authentication code, and the password sign-in through AuthController. Its
+// part `serverField` (SignInServerField) holds the server field with its validation, its part
+// `browser` (SignInBrowser) starts the sign-ins through the browser, its part `passkey`
+// (SignInPasskey) the passkey sign-in, its part `servers` (SignInServers) lists the servers
+// signed in to before and asks the typed one for its ways. The screen's QML binds to
 // these properties and calls these methods; every decision is made here.
 //
 // Failures are text keys: the server field's "app.auth.error.server_*" keys, and
@@ -23,6 +22,7 @@
 #include "app/auth/sign_in_options.h"
 #include "app/auth/ui/sign_in_browser.h"
 #include "app/auth/ui/sign_in_passkey.h"
+#include "app/auth/ui/sign_in_server_field.h"
 #include "app/auth/ui/sign_in_servers.h"
 #include "app/platform/screens/screen_state.h"
 #include "app/types/enums/platform_call_enums.h"
@@ -54,13 +54,11 @@ QString authFailureKey(types::AuthFailureKind kind);
 
 class SignInScreenState : public platform::ScreenState {
   Q_OBJECT
-  Q_PROPERTY(QString server READ server WRITE setServer NOTIFY serverChanged)
-  // Whether the server field has the keyboard focus: typed text is checked after a pause then.
-  Q_PROPERTY(bool serverFocused READ serverFocused WRITE setServerFocused NOTIFY serverFocusedChanged)
+  // The server field (SignInServerField).
+  Q_PROPERTY(tarn::auth::SignInServerField* serverField READ serverField CONSTANT)
   Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY formChanged)
   Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY formChanged)
   Q_PROPERTY(QString code READ code WRITE setCode NOTIFY formChanged)
-  Q_PROPERTY(QString serverErrorKey READ serverErrorKey NOTIFY serverChanged)
   Q_PROPERTY(QString errorKey READ errorKey NOTIFY errorChanged)
   Q_PROPERTY(bool codeFieldShown READ codeFieldShown NOTIFY formChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -77,20 +75,13 @@ class SignInScreenState : public platform::ScreenState {
   SignInScreenState(AuthController& auth, core::AccountServices& services, QObject* parent = nullptr);
   ~SignInScreenState() override;
 
-  QString server() const { return server_; }
-  // Every change is checked (the server's sign-in ways asked for): while the field has focus
-  // kServerCheckDelay after the last change, otherwise at once; only while the screen is shown.
-  void setServer(const QString& text);
-  bool serverFocused() const { return serverFocused_; }
-  void setServerFocused(bool focused);
-  static constexpr platform::Millis kServerCheckDelay{700};
+  SignInServerField* serverField() const { return serverField_; }
   QString email() const { return email_; }
   void setEmail(const QString& text);
   QString password() const { return password_; }
   void setPassword(const QString& text);
   QString code() const { return code_; }
   void setCode(const QString& text);
-  QString serverErrorKey() const { return serverErrorKey_; }
   QString errorKey() const { return errorKey_; }
   bool codeFieldShown() const { return codeFieldShown_; }
   bool busy() const { return busy_; }
@@ -105,8 +96,8 @@ class SignInScreenState : public platform::ScreenState {
   // fills an empty e-mail field and opens the form as for an invitation.
   void applyManagedConfig(const ManagedConfig& config);
   const ManagedConfig& managedConfig() const { return managed_; }
-  // A remembered server chosen from the list: it fills the field with its scheme.
-  Q_INVOKABLE void pickServer(const QString& url);
+  // The base URL of the server this client is set to now (what an empty field means).
+  QString currentServerUrl() const;
   // A new state for the password reset screen (owned by the caller), seeded with the e-mail;
   // it resets the password on the server the field names.
   // The password reset screen's state, seeded from this form (the caller owns it).
@@ -115,13 +106,8 @@ class SignInScreenState : public platform::ScreenState {
   // The browser sign-ins go through this object (the shell's); none leaves them inert.
   void setExternalSignIn(ExternalSignIn* external);
 
-  // The field's text from the current server base URL (the screen's start and a sign-in link).
-  Q_INVOKABLE void resetServerFromCurrent();
   // A sign-in link or invitation named the server: the screen opens on the e-mail path.
   void applyInvitation();
-  Q_INVOKABLE void serverFocusLost();
-  // The URL a sign-in would use now; none while the field does not validate.
-  std::optional<QString> validServerUrl() const;
   Q_INVOKABLE void submit();
   QCoro::Task<bool> signIn();
   // Back to an empty form (after a sign-out): the server stays.
@@ -135,8 +121,6 @@ class SignInScreenState : public platform::ScreenState {
   void forgetPassword() { setPassword({}); }
 
  signals:
-  void serverChanged();
-  void serverFocusedChanged();
   void formChanged();
   void errorChanged();
   void busyChanged();
@@ -148,20 +132,12 @@ class SignInScreenState : public platform::ScreenState {
 
  private:
   void onAuthStateChanged();
-  void scheduleServerCheck();
-  void checkServerAddress();
 
   AuthController& auth_;
   core::AccountServices& services_;
-  QString server_;
   QString email_;
   QString password_;
   QString code_;
-  std::optional<QString> chosenScheme_;
-  bool writingServer_ = false;
-  bool serverFocused_ = false;
-  bool serverErrorShown_ = false;
-  QString serverErrorKey_;
   QString errorKey_;
   bool codeFieldShown_ = false;
   bool busy_ = false;
@@ -171,6 +147,7 @@ class SignInScreenState : public platform::ScreenState {
   SignInBrowser* browser_ = nullptr;
   SignInPasskey* passkey_ = nullptr;
   SignInServers* servers_ = nullptr;
+  SignInServerField* serverField_ = nullptr;
 };
 
 // The recovery codes a sign-in handed out, until the user has confirmed keeping them. While

@@ -33,7 +33,7 @@ void SignInServers::showKnown() {
 }
 
 void SignInServers::refresh() {
-  const std::optional<QString> url = form_.validServerUrl();
+  const std::optional<QString> url = form_.serverField()->validUrl();
   if (probed_ && url == probedUrl_) return;
   probed_ = true;
   probedUrl_ = url;

@@ -98,7 +98,7 @@ Item {
         objectName: "voicemail-skeleton"
         y: bar.height + 8
         width: parent.width
-        visible: vm.phase === "loading" || (vm.phase === "ready" && vm.listPhase === "loading")
+        visible: vm.phase === "loading" || (vm.phase === "ready" && vm.messages.phase === "loading")
         rowCount: 7
         semanticsLabel: page.t("app.polish.loading")
     }
@@ -177,13 +177,13 @@ Item {
                 }
             }
             TarnEmptyState {
-                objectName: vm.listPhase === "error" ? "vm-list-failed" : "vm-list-empty"
+                objectName: vm.messages.phase === "error" ? "vm-list-failed" : "vm-list-empty"
                 y: head.y + head.height + 24
                 width: parent.width
                 height: 200
-                visible: vm.listPhase === "error" || vm.listPhase === "empty"
-                icon: vm.listPhase === "error" ? TarnIcons.error : TarnIcons.voicemail
-                title: vm.listPhase === "error" ? page.t("app.polish.failed_voicemail") : page.t("app.vm.empty")
+                visible: vm.messages.phase === "error" || vm.messages.phase === "empty"
+                icon: vm.messages.phase === "error" ? TarnIcons.error : TarnIcons.voicemail
+                title: vm.messages.phase === "error" ? page.t("app.polish.failed_voicemail") : page.t("app.vm.empty")
             }
             ListView {
                 id: list
@@ -192,8 +192,8 @@ Item {
                 width: parent.width
                 height: parent.height - y - more.height
                 clip: true
-                visible: vm.listPhase === "rows"
-                model: vm.rows
+                visible: vm.messages.phase === "rows"
+                model: vm.messages.rows
                 keyNavigationEnabled: true
                 activeFocusOnTab: true
                 Accessible.role: Accessible.List
@@ -226,24 +226,24 @@ Item {
                 y: list.y + list.height + 4
                 width: parent.width
                 spacing: 4
-                visible: vm.hasMore && vm.listPhase === "rows"
+                visible: vm.messages.hasMore && vm.messages.phase === "rows"
                 height: visible ? implicitHeight + 8 : 0
                 // The rows stay when the next page fails; this says why and the button tries again.
                 TarnNotice {
                     objectName: "vm-more-failed"
                     width: parent.width
-                    visible: vm.moreProblem !== ""
+                    visible: vm.messages.moreProblem !== ""
                     tone: "danger"
-                    message: vm.moreProblem !== "" ? page.t(vm.moreProblem) : ""
+                    message: vm.messages.moreProblem !== "" ? page.t(vm.messages.moreProblem) : ""
                 }
                 TarnButton {
                     objectName: "vm-more"
                     anchors.horizontalCenter: parent.horizontalCenter
                     variant: "secondary"
                     size: "small"
-                    loading: vm.loadingMore
-                    label: vm.moreProblem !== "" ? page.t("app.vm.more_retry") : page.t("app.vm.more")
-                    onClicked: vm.loadMore()
+                    loading: vm.messages.loadingMore
+                    label: vm.messages.moreProblem !== "" ? page.t("app.vm.more_retry") : page.t("app.vm.more")
+                    onClicked: vm.messages.loadMore()
                 }
             }
         }

@@ -269,7 +269,7 @@ TEST_F(ForgotPasswordEndToEnd, ARememberedServerIsPickedByPointerAndByKeyboard) 
       click("signin-known-server");
     }
     EXPECT_TRUE(waitUntil([&] { return textOf("signin-server") == hostPort; }));
-    EXPECT_EQ(form.validServerUrl(), server.baseUrl());
+    EXPECT_EQ(form.serverField()->validUrl(), server.baseUrl());
     ASSERT_TRUE(focused("signin-email"));
   }
 }

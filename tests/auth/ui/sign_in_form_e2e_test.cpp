@@ -241,12 +241,12 @@ TEST_F(SignInFormEndToEnd, TheTypedServerIsCheckedAfterAPauseAndAtOnceOnLeaving)
     co_return tarn::auth::SignInOptions{};
   });
   ASSERT_TRUE(focused("signin-server"));
-  ASSERT_TRUE(waitUntil([&] { return form.serverFocused(); }));
+  ASSERT_TRUE(waitUntil([&] { return form.serverField()->focused(); }));
   key(Qt::Key_A, Qt::ControlModifier);
   typeKeys(QStringLiteral("pbx.a"));
   ASSERT_TRUE(waitUntil([&] { return textOf("signin-server") == "pbx.a"; }));
   EXPECT_TRUE(asked.isEmpty());
-  clock.advance(tarn::auth::SignInScreenState::kServerCheckDelay - std::chrono::milliseconds(1));
+  clock.advance(tarn::auth::SignInServerField::kCheckDelay - std::chrono::milliseconds(1));
   EXPECT_TRUE(asked.isEmpty());
   clock.advance(std::chrono::milliseconds(1));
   ASSERT_EQ(asked.size(), 1);
@@ -257,22 +257,22 @@ TEST_F(SignInFormEndToEnd, TheTypedServerIsCheckedAfterAPauseAndAtOnceOnLeaving)
   EXPECT_EQ(asked.size(), 1);
   key(Qt::Key_Tab);
   ASSERT_TRUE(focused("signin-email"));
-  ASSERT_TRUE(waitUntil([&] { return !form.serverFocused() && asked.size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return !form.serverField()->focused() && asked.size() == 2; }));
   EXPECT_TRUE(asked.last().endsWith("//pbx.ab")) << asked.last().toStdString();
   EXPECT_EQ(clock.pendingTimers(), 0);
 
   // Filled in while the field has no focus: at once.
-  form.setServer(QStringLiteral("pbx.c"));
+  form.serverField()->setText(QStringLiteral("pbx.c"));
   ASSERT_EQ(asked.size(), 3);
   EXPECT_TRUE(asked.last().endsWith("//pbx.c")) << asked.last().toStdString();
 
   // A press in the field gives it the keyboard again, and the pause applies again.
   click("signin-server");
   ASSERT_TRUE(focused("signin-server"));
-  ASSERT_TRUE(waitUntil([&] { return form.serverFocused(); }));
+  ASSERT_TRUE(waitUntil([&] { return form.serverField()->focused(); }));
   typeKeys(QStringLiteral("d"));
   EXPECT_EQ(asked.size(), 3);
-  clock.advance(tarn::auth::SignInScreenState::kServerCheckDelay);
+  clock.advance(tarn::auth::SignInServerField::kCheckDelay);
   ASSERT_EQ(asked.size(), 4);
   EXPECT_TRUE(asked.last().endsWith("//pbx.cd")) << asked.last().toStdString();
   EXPECT_EQ(clock.pendingTimers(), 0);

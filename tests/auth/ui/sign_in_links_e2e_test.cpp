@@ -154,7 +154,7 @@ TEST_F(SignInLinksEndToEnd, AFormSignInAfterARefusedLinkShowsNoLinkProgress) {
   ASSERT_TRUE(waitUntil([&] { return links.failureShown(); }));
   EXPECT_FALSE(links.progressShown());
   tarn::auth::SignInScreenState& form = shell->signInState();
-  form.setServer(server.baseUrl());
+  form.serverField()->setText(server.baseUrl());
   form.setEmail(QStringLiteral("demo@example.com"));
   form.setPassword(QStringLiteral("demo"));
   ASSERT_TRUE(tarn::test::runTask(form.signIn()));

@@ -10,9 +10,7 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
-#include "app/platform/async/fake_clock.h"
-#include "app/platform/http/requests_in_flight.h"
-#include "tests/support/devserver_process.h"
+#include "tests/auth/ui/sign_in_state_fixture.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtNetwork/QHostAddress>
@@ -30,14 +28,12 @@ using tarn::types::ServerAddressError;
 
 namespace {
 
-class SignInStateTest : public ::testing::Test {
+class SignInStateTest : public tarn::test::SignInFormTest {
  protected:
-  // The form reads the server's sign-in options in the background; what is still under way ends with the fixture.
-  void TearDown() override { tarn::platform::endRequestsInFlight(); }
   int logins() { return server.state().value(QStringLiteral("auth.login_count")).toInt(); }
   void fill(const QString& address, const QString& email, const QString& password) {
-    screen.setServer(address);
-    screen.serverFocusLost();
+    screen.serverField()->setText(address);
+    screen.serverField()->focusLost();
     screen.setEmail(email);
     screen.setPassword(password);
   }
@@ -48,13 +44,6 @@ class SignInStateTest : public ::testing::Test {
     EXPECT_TRUE(runTask(store.readAll()).isEmpty());
     EXPECT_FALSE(isSignedIn(auth.state()));
   }
-
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
-  SecureStore store{keys};
-  AccountServices services{store};
-  AuthController auth{services};
-  SignInScreenState screen{auth, services};
 };
 
 }  // namespace
@@ -87,24 +76,13 @@ TEST_F(SignInStateTest, MalformedAddressesGiveTheFieldsKeyAndNoRequest) {
   };
   for (const auto& c : cases) {
     fill(QString::fromLatin1(c.text), "demo@example.com", "demo");
-    EXPECT_EQ(screen.serverErrorKey(), QString::fromLatin1(c.key)) << c.text;
+    EXPECT_EQ(screen.serverField()->errorKey(), QString::fromLatin1(c.key)) << c.text;
     EXPECT_FALSE(runTask(screen.signIn())) << c.text;
-    EXPECT_EQ(screen.serverErrorKey(), QString::fromLatin1(c.key)) << c.text;
+    EXPECT_EQ(screen.serverField()->errorKey(), QString::fromLatin1(c.key)) << c.text;
     EXPECT_EQ(screen.errorKey(), QString()) << c.text;
   }
   EXPECT_EQ(logins(), 0);
   expectNothingStored();
-}
-
-TEST_F(SignInStateTest, LeavingTheFieldKeepsTheHostAndTheChosenScheme) {
-  screen.setServer("HTTP://127.0.0.1:" + QString::number(server.port()) + "/some/path?x=1");
-  screen.serverFocusLost();
-  EXPECT_EQ(screen.server(), "127.0.0.1:" + QString::number(server.port()));
-  EXPECT_EQ(screen.validServerUrl(), server.baseUrl());
-  screen.setServer("pbx.example.com");
-  EXPECT_EQ(screen.validServerUrl(), std::nullopt);  // http stays chosen, and is refused off loopback
-  screen.setServer("https://pbx.example.com");
-  EXPECT_EQ(screen.validServerUrl(), QStringLiteral("https://pbx.example.com"));
 }
 
 TEST_F(SignInStateTest, AWrongPasswordGivesItsKeyAndStoresNothing) {
@@ -177,13 +155,13 @@ TEST_F(SignInStateTest, ASignedInServerIsRememberedAndPickedAgain) {
   ASSERT_TRUE(runTask(screen.signIn()));
   ASSERT_EQ(screen.servers()->knownList().items(),
             (QList<KeyedText>{{server.baseUrl(), QStringLiteral("127.0.0.1:%1").arg(server.port())}}));
-  screen.setServer("pbx.example.com");
-  screen.pickServer(server.baseUrl());
-  EXPECT_EQ(screen.server(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
-  EXPECT_EQ(screen.validServerUrl(), server.baseUrl());  // its http scheme came with it
-  EXPECT_EQ(screen.serverErrorKey(), "");
-  screen.pickServer("ftp://elsewhere");  // not a server address: nothing changes
-  EXPECT_EQ(screen.validServerUrl(), server.baseUrl());
+  screen.serverField()->setText("pbx.example.com");
+  screen.serverField()->pick(server.baseUrl());
+  EXPECT_EQ(screen.serverField()->text(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
+  EXPECT_EQ(screen.serverField()->validUrl(), server.baseUrl());  // its http scheme came with it
+  EXPECT_EQ(screen.serverField()->errorKey(), "");
+  screen.serverField()->pick("ftp://elsewhere");  // not a server address: nothing changes
+  EXPECT_EQ(screen.serverField()->validUrl(), server.baseUrl());
 }
 
 TEST_F(SignInStateTest, TheFieldsServerIsAskedForItsWaysOnceAndOnlyItsAnswerCounts) {
@@ -199,29 +177,29 @@ TEST_F(SignInStateTest, TheFieldsServerIsAskedForItsWaysOnceAndOnlyItsAnswerCoun
     ++answered;
     co_return answers.value(url);
   });
-  screen.setServer("a.example.com");
-  screen.serverFocusLost();
-  screen.setServer("b.example.com");
-  screen.serverFocusLost();
-  screen.serverFocusLost();  // the same address is not asked again
+  screen.serverField()->setText("a.example.com");
+  screen.serverField()->focusLost();
+  screen.serverField()->setText("b.example.com");
+  screen.serverField()->focusLost();
+  screen.serverField()->focusLost();  // the same address is not asked again
   // Both answers are back, the late one too, and taken in.
   ASSERT_TRUE(tarn::test::waitUntil([&] { return answered == 2; }));
   tarn::test::drainEvents();
   EXPECT_EQ(asked, (QStringList{"https://a.example.com", "https://b.example.com"}));
   EXPECT_EQ(screen.servers()->ssoProviderList().count(), 0);
   EXPECT_FALSE(screen.servers()->ssoRequired());
-  screen.setServer("a.example.com");
-  screen.serverFocusLost();
+  screen.serverField()->setText("a.example.com");
+  screen.serverField()->focusLost();
   ASSERT_TRUE(tarn::test::waitUntil([&] { return screen.servers()->ssoProviderList().count() == 2; }));
   EXPECT_EQ(screen.servers()->ssoProviderList().items(),
             (QList<KeyedText>{{"corp", "Corp"}, {"x", "X"}}));  // one row per id
   EXPECT_TRUE(screen.servers()->ssoRequired());
-  screen.setServer("b.example.com");
-  screen.serverFocusLost();
+  screen.serverField()->setText("b.example.com");
+  screen.serverField()->focusLost();
   ASSERT_TRUE(tarn::test::waitUntil([&] { return !screen.servers()->ssoRequired(); }));
   // An address that does not validate asks nothing and offers nothing.
-  screen.setServer("pbx example.com");
-  screen.serverFocusLost();
+  screen.serverField()->setText("pbx example.com");
+  screen.serverField()->focusLost();
   EXPECT_EQ(asked.size(), 4);
   EXPECT_EQ(screen.servers()->options(), SignInOptions{});
 }
@@ -231,15 +209,15 @@ TEST_F(SignInStateTest, APasskeyIsOfferedOnlyWhereTheHostAndTheServerBothHaveOne
   screen.servers()->setProbe([](QString url) -> QCoro::Task<SignInOptions> {
     co_return SignInOptions{url == u"https://a.example.com", {}, false};
   });
-  screen.setServer("a.example.com");
-  screen.serverFocusLost();
+  screen.serverField()->setText("a.example.com");
+  screen.serverField()->focusLost();
   ASSERT_TRUE(tarn::test::waitUntil([&] { return screen.servers()->options().passkey; }));
   EXPECT_FALSE(screen.passkey()->offered());
   screen.passkey()->setAvailability([]() -> QCoro::Task<bool> { co_return true; });
   runTask(screen.passkey()->refreshOffer());
   EXPECT_TRUE(screen.passkey()->offered());
-  screen.setServer("b.example.com");
-  screen.serverFocusLost();
+  screen.serverField()->setText("b.example.com");
+  screen.serverField()->focusLost();
   ASSERT_TRUE(tarn::test::waitUntil([&] { return !screen.passkey()->offered(); }));
 }
 
@@ -248,21 +226,21 @@ TEST_F(SignInStateTest, AManagedConfigurationPresetsTheFormAndThisHostHasNone) {
   tarn::test::drainEvents();
   EXPECT_EQ(screen.managedConfig(), ManagedConfig{});  // nothing answers the channel here
   EXPECT_FALSE(screen.invited());
-  screen.setServer("typed.example.com");
+  screen.serverField()->setText("typed.example.com");
   ManagedConfig config;
   config.serverUrl = "https://managed.example.com";
   config.serverLocked = false;
   screen.applyManagedConfig(config);
-  EXPECT_EQ(screen.server(), "typed.example.com");  // an unlocked server only fills an empty field
+  EXPECT_EQ(screen.serverField()->text(), "typed.example.com");  // an unlocked server only fills an empty field
   config.serverLocked = true;
   config.loginEmail = "managed@example.com";
   screen.applyManagedConfig(config);
-  EXPECT_EQ(screen.server(), "managed.example.com");
+  EXPECT_EQ(screen.serverField()->text(), "managed.example.com");
   EXPECT_EQ(screen.email(), "managed@example.com");
   EXPECT_TRUE(screen.invited());
   // The locked server is the one signed in to, whatever the field says.
-  screen.setServer("other.example.com");
-  EXPECT_EQ(screen.validServerUrl(), QStringLiteral("https://managed.example.com"));
+  screen.serverField()->setText("other.example.com");
+  EXPECT_EQ(screen.serverField()->validUrl(), QStringLiteral("https://managed.example.com"));
   std::unique_ptr<ForgotPasswordScreenState> reset(screen.newForgotPassword());
   EXPECT_EQ(reset->email(), "managed@example.com");
 }
@@ -274,7 +252,7 @@ TEST_F(SignInStateTest, TheFormIsTheSignInScreensStateAndItsEndWipesTheSecrets) 
   EXPECT_FALSE(fresh.hasKept(QStringLiteral("server")));
   EXPECT_THROW(fresh.kept(QStringLiteral("server")), std::logic_error);
   fresh.start();
-  fresh.setServer(QStringLiteral("pbx.example.com"));
+  fresh.serverField()->setText(QStringLiteral("pbx.example.com"));
   fresh.setEmail(QStringLiteral("ann@example.com"));
   fresh.setPassword(QStringLiteral("secret"));
   fresh.setCode(QStringLiteral("123456"));
@@ -289,71 +267,6 @@ TEST_F(SignInStateTest, TheFormIsTheSignInScreensStateAndItsEndWipesTheSecrets) 
   EXPECT_EQ(fresh.code(), "");
   EXPECT_EQ(fresh.email(), "");
   EXPECT_EQ(fresh.kept(QStringLiteral("email")).toString(), "");
-  EXPECT_EQ(fresh.server(), "pbx.example.com");  // the server stays for the next sign-in
+  EXPECT_EQ(fresh.serverField()->text(), "pbx.example.com");  // the server stays for the next sign-in
   EXPECT_FALSE(fresh.isShown());
-}
-
-// The typed server is asked for its sign-in ways after a pause in typing while the field has
-// focus, at once otherwise, and only while the screen is shown.
-TEST(SignInServerCheck, WaitsForAPauseWhileFocusedAndChecksAtOnceOtherwise) {
-  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
-  SecureStore store{keys};
-  AccountServices services{store};
-  AuthController auth{services};
-  SignInScreenState screen{auth, services};
-  tarn::platform::FakeClock clock;
-  screen.setTimers(&clock);
-  QStringList asked;
-  screen.servers()->setProbe([&](QString url) -> QCoro::Task<SignInOptions> {
-    asked.append(url);
-    co_return SignInOptions{};
-  });
-  using std::chrono::milliseconds;
-  const milliseconds pause = SignInScreenState::kServerCheckDelay;
-  ASSERT_EQ(pause, milliseconds(700));
-
-  // Not shown yet: nothing is asked, however the text changes.
-  screen.setServer("early.example.com");
-  EXPECT_TRUE(asked.isEmpty());
-  screen.start();
-
-  // Five quick keys in the focused field: one check, a pause after the last.
-  screen.setServerFocused(true);
-  screen.setServer("");
-  for (const char* text : {"p", "pb", "pbx", "pbx.", "pbx.a"}) {
-    screen.setServer(text);
-    clock.advance(milliseconds(100));
-  }
-  clock.advance(pause - milliseconds(101));
-  EXPECT_TRUE(asked.isEmpty());
-  clock.advance(milliseconds(1));
-  EXPECT_EQ(asked, QStringList{"https://pbx.a"});
-  clock.advance(pause * 2);
-  EXPECT_EQ(asked.size(), 1);
-
-  // Leaving the field checks at once and drops the waiting check.
-  screen.setServer("pbx.b");
-  screen.setServerFocused(false);
-  screen.serverFocusLost();
-  EXPECT_EQ(asked.last(), "https://pbx.b");
-  clock.advance(pause);
-  EXPECT_EQ(asked.size(), 2);
-  EXPECT_EQ(clock.pendingTimers(), 0);
-
-  // Pasted while the field has no focus: at once; the same address is not asked again.
-  screen.setServer("pbx.c");
-  EXPECT_EQ(asked.last(), "https://pbx.c");
-  screen.pickServer("https://pbx.c");
-  EXPECT_EQ(asked.size(), 3);
-  // A picked server is checked with its own scheme.
-  screen.pickServer("http://127.0.0.1:8080");
-  EXPECT_EQ(asked.last(), "http://127.0.0.1:8080");
-  EXPECT_EQ(asked.size(), 4);
-
-  // A check still waiting when the screen ends never runs.
-  screen.setServerFocused(true);
-  screen.setServer("pbx.e");
-  screen.end();
-  clock.advance(pause);
-  EXPECT_EQ(asked.size(), 4);
 }

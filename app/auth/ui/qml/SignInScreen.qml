@@ -125,19 +125,19 @@ Item {
                 inputKey: "signin-server"
                 label: Texts.t("app.auth.server")
                 hint: Texts.t("app.auth.server_hint")
-                text: screen.state.server
-                error: screen.state.serverErrorKey !== "" ? Texts.t(screen.state.serverErrorKey) : ""
-                onEdited: (value) => screen.state.server = value
-                Component.onDestruction: screen.state.serverFocused = false
+                text: screen.state.serverField.text
+                error: screen.state.serverField.errorKey !== "" ? Texts.t(screen.state.serverField.errorKey) : ""
+                onEdited: (value) => screen.state.serverField.text = value
+                Component.onDestruction: screen.state.serverField.focused = false
                 onSubmitted: {
-                    screen.state.serverFocusLost()
-                    if (screen.state.serverErrorKey === "") email.input.forceActiveFocus()
+                    screen.state.serverField.focusLost()
+                    if (screen.state.serverField.errorKey === "") email.input.forceActiveFocus()
                 }
                 Connections {
                     target: server.input
                     function onActiveFocusChanged() {
-                        screen.state.serverFocused = server.input.activeFocus
-                        if (!server.input.activeFocus) screen.state.serverFocusLost()
+                        screen.state.serverField.focused = server.input.activeFocus
+                        if (!server.input.activeFocus) screen.state.serverField.focusLost()
                     }
                 }
             }
@@ -170,7 +170,7 @@ Item {
                                     size: "small"
                                     label: knownServer.model.label
                                     onClicked: {
-                                        AuthServices.signIn.pickServer(knownServer.model.key)
+                                        AuthServices.signIn.serverField.pick(knownServer.model.key)
                                         email.input.forceActiveFocus()
                                     }
                                 }

@@ -47,7 +47,7 @@ Column {
         expand: true
         variant: "secondary"
         label: Texts.t("app.auth.sso")
-        enabled: !panel.form.busy && panel.form.server.trim() !== ""
+        enabled: !panel.form.busy && panel.form.serverField.text.trim() !== ""
         onClicked: panel.form.browser.startSso()
     }
     TarnPartSlot {

@@ -230,7 +230,7 @@ TEST_F(OnboardingExchangeTest, DisposingTheContainerWhileAnExchangeRunsTouchesNo
 }
 
 TEST_F(OnboardingExchangeTest, SingleSignOnOpensTheServersAddressAndTheReturnLinkSignsIn) {
-  screen.setServer(server.baseUrl());
+  screen.serverField()->setText(server.baseUrl());
   EXPECT_TRUE(runTask(screen.browser()->beginSso()));
   ASSERT_EQ(opened.size(), 1);
   EXPECT_TRUE(opened.first().toString().startsWith(server.baseUrl() + "/_test/sso/authorize?state="));
@@ -245,7 +245,7 @@ TEST_F(OnboardingExchangeTest, SingleSignOnOpensTheServersAddressAndTheReturnLin
 
 TEST_F(OnboardingExchangeTest, DuoIsOfferedWhenTheServerAsksAndItsReturnLinkSignsIn) {
   server.setState(QJsonObject{{"auth.duo.demo@example.com", true}});
-  screen.setServer(server.baseUrl());
+  screen.serverField()->setText(server.baseUrl());
   screen.setEmail(QStringLiteral("demo@example.com"));
   screen.setPassword(QStringLiteral("demo"));
   EXPECT_FALSE(screen.browser()->duoOffered());
@@ -271,7 +271,7 @@ TEST_F(OnboardingExchangeTest, AStartReplyThatPointsTheBrowserAtAnythingButTheWe
                                 {"path", "/api/v1/auth/oidc/start"},
                                 {"status", 200},
                                 {"body", QJsonObject{{"authorization_url", address}, {"binding", "b"}}}});
-    screen.setServer(server.baseUrl());
+    screen.serverField()->setText(server.baseUrl());
     EXPECT_FALSE(runTask(screen.browser()->beginSso())) << address;
     EXPECT_TRUE(opened.isEmpty()) << address;
     EXPECT_EQ(screen.errorKey(), "app.auth.error.server") << address;
@@ -284,7 +284,7 @@ TEST_F(OnboardingExchangeTest, ABrowserThatDoesNotOpenOrFailsOddlyLeavesTheFormU
   auth::ExternalSignIn noBrowser{auth, QStringLiteral("1.2.3"), [](const QUrl&) { return false; }};
   auth::ExternalSignIn brokenBrowser{auth, QStringLiteral("1.2.3"),
                                      [](const QUrl&) -> bool { throw std::runtime_error("the launcher broke"); }};
-  screen.setServer(server.baseUrl());
+  screen.serverField()->setText(server.baseUrl());
   screen.setEmail(QStringLiteral("demo@example.com"));
   screen.setPassword(QStringLiteral("demo"));
   EXPECT_FALSE(runTask(screen.signIn()));
@@ -305,7 +305,7 @@ TEST_F(OnboardingExchangeTest, ABrowserThatDoesNotOpenOrFailsOddlyLeavesTheFormU
 
 TEST_F(OnboardingExchangeTest, AWaitingBrowserSignInCanBeGivenUpOrStartedAgainAndAClearedFormDropsIt) {
   server.setState(QJsonObject{{"auth.duo.demo@example.com", true}});
-  screen.setServer(server.baseUrl());
+  screen.serverField()->setText(server.baseUrl());
   screen.setEmail(QStringLiteral("demo@example.com"));
   screen.setPassword(QStringLiteral("demo"));
   EXPECT_FALSE(runTask(screen.signIn()));
