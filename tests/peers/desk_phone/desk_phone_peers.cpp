@@ -65,7 +65,10 @@ bool RtpEngineProcess::start() {
   // Media ports below the kernel's ephemeral ones (from 32768), so that no socket the system
   // hands out lands in them, and apart from the TURN test's relay ports (20000-29999). Each
   // relay takes 200 of them from a random start: two relays counting up from one first port
-  // have shared a port, and one then heard the other's media.
+  // have shared a port, and one then heard the other's media. The relay sends to the addresses
+  // the SDP gives and learns none from what arrives: a phone of a test that ended may still be
+  // sending to a port of these, and a relay that learned it from that stray packet sent the
+  // call's audio there instead of to its own phone.
   firstMediaPort_ = 30000 + kMediaPorts * int(QRandomGenerator::global()->bounded(13));
   startChild(
       *process_, QStringLiteral("rtpengine"),
@@ -73,6 +76,7 @@ bool RtpEngineProcess::start() {
        QStringLiteral("--table=-1"), QStringLiteral("--interface=") + address_,
        QStringLiteral("--listen-ng=127.0.0.1:%1").arg(ngPort_), QStringLiteral("--port-min=%1").arg(firstMediaPort_),
        QStringLiteral("--port-max=%1").arg(firstMediaPort_ + kMediaPorts - 1), QStringLiteral("--log-level=6"),
+       QStringLiteral("--endpoint-learning=off"),
        QStringLiteral("--pidfile=") + dir_.filePath(QStringLiteral("rtpengine.pid"))});
   if (!process_->waitForStarted(5000)) {
     error_ = QStringLiteral("rtpengine did not start (is the rtpengine-daemon package installed?)");
