@@ -7,7 +7,10 @@
 // notion of "drawn" counts. Each pair runs on one renderer: Qt Quick's software renderer
 // (what TarnPhone picks where no GPU is usable) and Qt's default (OpenGL here), the bare window
 // through QT_QUICK_BACKEND, TarnPhone through TARN_RENDERER. Prints the medians with their
-// spread and the ratio per pair; the goal is the form within 1.5x of the bare window.
+// spread and the ratio per pair; the goal is the form within 1.25x of the bare window (the
+// median of the pairs) with no pair above 1.6. Under load both sides gain the same
+// milliseconds and the ratio reads low, so the bench prints the machine's load around the runs
+// and says whether it was quiet enough to judge.
 // TarnPhone runs with a private HOME, runtime folder and user name, so it neither meets a
 // running instance nor a saved sign-in; run the whole under dbus-run-session with an unlocked
 // keyring (as scripts/run does) to include the key store, else it runs memory-only.
@@ -27,6 +30,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -37,6 +41,16 @@
 namespace {
 
 constexpr qint64 kLimitMs = 20000;  // a start that shows nothing by then failed
+constexpr double kGoalMedian = 1.25;
+constexpr double kGoalWorstPair = 1.6;
+// One-minute load average above which the machine counts as loaded: the bench's own two
+// programs account for about one.
+constexpr double kQuietLoad = 1.5;
+
+double loadNow() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
 constexpr qint64 kWatchMs = 2500;   // watched after the first pixels
 constexpr qint64 kSteadyMs = 1000;  // the last part of it: what the screen shows for good
 
@@ -184,6 +198,7 @@ int main(int argc, char* argv[]) {
     runOnce(screen, QStringLiteral(TARN_STARTUP_BARE), r.bareHome, r.bare);
     runOnce(screen, QStringLiteral(TARN_STARTUP_APP), r.appHome, r.app);
   }
+  const double loadBefore = loadNow();
   for (int i = 0; i < runs; ++i) {
     for (Renderer& r : renderers) {
       // Which side starts first alternates, so a busy spell of the machine falls on both.
@@ -209,6 +224,15 @@ int main(int argc, char* argv[]) {
       r.ratio.push_back(double(*a.settled) / double(std::max<qint64>(1, *b.settled)));
     }
   }
+  const double loadAfter = loadNow();
+  const bool quiet = loadBefore >= 0 && std::max(loadBefore, loadAfter) <= kQuietLoad;
+  out << QStringLiteral("machine load (1 min) %1 before the runs, %2 after, on %3 cores: %4")
+             .arg(loadBefore, 0, 'f', 2)
+             .arg(loadAfter, 0, 'f', 2)
+             .arg(QThread::idealThreadCount())
+             .arg(quiet ? QStringLiteral("quiet")
+                        : QStringLiteral("loaded; the ratios read low, judge on a quiet machine"))
+      << Qt::endl;
   bool measured = true;
   for (const Renderer& r : renderers) {
     if (r.ratio.empty()) {
@@ -218,8 +242,12 @@ int main(int argc, char* argv[]) {
     }
     out << (warm ? "warm starts, " : "first starts, ") << r.name << ": bare window shown " << spread(r.bareShown, 0)
         << " ms; TarnPhone first pixels " << spread(r.appFirst, 0) << " ms, sign-in form " << spread(r.appForm, 0)
-        << " ms; form / bare per pair " << spread(r.ratio, 2)
-        << " (goal at most 1.5: " << (median(r.ratio) <= 1.5 ? "met" : "not met") << ")" << Qt::endl;
+        << " ms; form / bare per pair " << spread(r.ratio, 2) << Qt::endl;
+    const double worst = *std::max_element(r.ratio.begin(), r.ratio.end());
+    out << "  goal form / bare at most " << QString::number(kGoalMedian, 'f', 2) << ": "
+        << (median(r.ratio) <= kGoalMedian ? "met" : "not met") << Qt::endl;
+    out << "  goal worst pair at most " << QString::number(kGoalWorstPair, 'f', 2) << ": "
+        << (worst <= kGoalWorstPair ? "met" : "not met") << Qt::endl;
   }
   return measured ? 0 : 1;
 }
