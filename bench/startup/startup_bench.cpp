@@ -41,6 +41,8 @@
 namespace {
 
 constexpr qint64 kLimitMs = 20000;  // a start that shows nothing by then failed
+constexpr qint64 kWatchMs = 2500;   // watched after the first pixels
+constexpr qint64 kSteadyMs = 1000;  // the last part of it: what the screen shows for good
 constexpr double kGoalMedian = 1.25;
 constexpr double kGoalWorstPair = 1.6;
 // One-minute load average above which the machine counts as loaded: the bench's own two
@@ -51,8 +53,6 @@ double loadNow() {
   double load[1] = {0};
   return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
-constexpr qint64 kWatchMs = 2500;   // watched after the first pixels
-constexpr qint64 kSteadyMs = 1000;  // the last part of it: what the screen shows for good
 
 struct Times {
   std::optional<qint64> firstPixels, settled;
