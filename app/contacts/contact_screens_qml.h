@@ -41,6 +41,13 @@ class ContactPageStateQml : public ContactPageState {
   explicit ContactPageStateQml(QObject* parent = nullptr) : ContactPageState(parent) {}
 };
 
+struct PhonebookCsvImportForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::contacts::PhonebookCsvImport)
+  QML_NAMED_ELEMENT(PhonebookCsvImport)
+  QML_UNCREATABLE("given by the phonebook tools")
+};
+
 class PhonebookToolsStateQml : public PhonebookToolsState {
   Q_OBJECT
   QML_NAMED_ELEMENT(PhonebookToolsState)
