@@ -26,39 +26,28 @@ bool ContactBookDevice::loading() const { return list_.personal() && loading_; }
 
 bool ContactBookDevice::failed() const { return list_.personal() && failed_ && !list_.hasBookEntries(); }
 
-void ContactBookDevice::refreshAccess() { platform::detach(readAccess(), QStringLiteral("[contacts] address book")); }
-
-QCoro::Task<void> ContactBookDevice::readAccess() {
-  const std::shared_ptr<bool> alive = alive_;
-  const std::shared_ptr<DeviceContactsSource> source = list_.container().read(deviceContactsSourceProvider);
-  if (!source || !source->supported()) co_return;
-  QCoro::Task<DeviceContactsAccess> asking = source->accessStatus();
-  const DeviceContactsAccess access = co_await std::move(asking);
-  if (!*alive) co_return;
-  access_ = deviceAccessName(access);
-  accessRead_ = true;
-  emit list_.changed();
-  if (access != DeviceContactsAccess::granted) co_return;
-  QCoro::Task<void> reading = readEntries();
-  co_await std::move(reading);
+void ContactBookDevice::refreshAccess() {
+  platform::detach(takeAccess(false), QStringLiteral("[contacts] address book"));
 }
 
-void ContactBookDevice::requestAccess() { platform::detach(askAccess(), QStringLiteral("[contacts] address book")); }
+void ContactBookDevice::requestAccess() {
+  platform::detach(takeAccess(true), QStringLiteral("[contacts] address book"));
+}
 
-QCoro::Task<void> ContactBookDevice::askAccess() {
+QCoro::Task<void> ContactBookDevice::takeAccess(bool ask) {
   const std::shared_ptr<bool> alive = alive_;
   platform::ProviderContainer* c = &list_.container();
   const std::shared_ptr<DeviceContactsSource> source = c->read(deviceContactsSourceProvider);
   if (!source || !source->supported()) co_return;
-  QCoro::Task<DeviceContactsAccess> asking = source->requestContactsAccess();
+  QCoro::Task<DeviceContactsAccess> asking = ask ? source->requestContactsAccess() : source->accessStatus();
   const DeviceContactsAccess access = co_await std::move(asking);
   if (!*alive) co_return;
   access_ = deviceAccessName(access);
   accessRead_ = true;
   emit list_.changed();
   if (access != DeviceContactsAccess::granted) co_return;
-  // Calls are named from the address book from now on.
-  c->invalidate(deviceContactsProvider);
+  // Allowed when asked: calls are named from the address book from now on.
+  if (ask) c->invalidate(deviceContactsProvider);
   QCoro::Task<void> reading = readEntries();
   co_await std::move(reading);
 }

@@ -66,8 +66,8 @@ class ContactBookDevice : public QObject {
 
  private:
   bool granted() const { return access_ == u"granted"; }
-  QCoro::Task<void> readAccess();
-  QCoro::Task<void> askAccess();
+  // Reads the access, or asks for it; reads the entries once it is given.
+  QCoro::Task<void> takeAccess(bool ask);
   QCoro::Task<void> readEntries();
 
   ContactBookListState& list_;
