@@ -19,10 +19,6 @@
 
 namespace tarn::contacts {
 
-QString contactCompanyLine(const BookContact& c) {
-  return !c.company.isEmpty() && c.company != c.displayName ? c.company : QString();
-}
-
 namespace {
 
 struct ContactRead {
@@ -81,85 +77,14 @@ void followPhonebookRight(platform::ViewModel& state, std::function<void(std::op
   });
 }
 
-ContactRow contactRow(const BookContact& c) {
-  QStringList parts;
-  if (!contactCompanyLine(c).isEmpty()) parts.append(contactCompanyLine(c));
-  if (!c.phone.trimmed().isEmpty()) parts.append(c.phone.trimmed());
-  ContactRow r;
-  r.key = QStringLiteral("contact:") + bookName(c.book) + u':' + c.id;
-  r.book = bookName(c.book);
-  r.id = c.id;
-  r.displayName = c.displayName;
-  r.subtitle = parts.join(QStringLiteral(" · "));
-  r.phone = c.phone.trimmed();
-  r.mobile = c.mobile.trimmed();
-  return r;
-}
-
-ContactRow externalHitRow(const ExternalRow& hit) {
-  ContactRow r;
-  r.hitKey = hit.key;
-  r.key = QStringLiteral("external:") + r.hitKey;
-  r.kind = QStringLiteral("external");
-  r.id = hit.id;
-  r.displayName = hit.name;
-  r.subtitle = hit.subtitle;
-  r.phone = hit.number;
-  r.source = hit.source;
-  return r;
-}
-
-QList<ContactRow> letterGroupedRows(const QList<BookContact>& contacts, const QList<ContactRow>& hits) {
-  QList<ContactRow> rows;
-  rows.reserve(contacts.size() + hits.size());
-  for (const BookContact& c : contacts) rows.append(contactRow(c));
-  rows.append(hits);
-  std::stable_sort(rows.begin(), rows.end(), [](const ContactRow& a, const ContactRow& b) {
-    return namesInLetterOrder(a.displayName.trimmed(), b.displayName.trimmed());
-  });
-  QString last;
-  for (ContactRow& r : rows) {
-    r.letter = letterOf(r.displayName);
-    r.letterStart = r.letter != last;
-    last = r.letter;
-  }
-  return rows;
-}
-
-bool deviceContactMatches(const BookContact& c, const QString& query) {
-  const QString q = query.trimmed().toLower();
-  if (q.isEmpty()) return true;
-  if ((c.displayName + u' ' + c.company + u' ' + c.email).toLower().contains(q)) return true;
-  const QString digits = numberDigits(q);
-  if (digits.isEmpty()) return false;
-  const QString phone = numberDigits(c.phone);
-  return (!phone.isEmpty() ? phone : numberDigits(c.mobile)).contains(digits);
-}
-
-namespace {
-
-std::unique_ptr<platform::KeyedListModel<ContactRow>> contactRowModel() {
-  return std::make_unique<platform::KeyedListModel<ContactRow>>(
-      [](const ContactRow& r) { return r.key; },
-      std::vector<platform::ListRole<ContactRow>>{
-          platform::listRole("rowKey", &ContactRow::key), platform::listRole("kind", &ContactRow::kind),
-          platform::listRole("hitKey", &ContactRow::hitKey), platform::listRole("source", &ContactRow::source),
-          platform::listRole("book", &ContactRow::book), platform::listRole("contactId", &ContactRow::id),
-          platform::listRole("displayName", &ContactRow::displayName),
-          platform::listRole("details", &ContactRow::subtitle), platform::listRole("phone", &ContactRow::phone),
-          platform::listRole("mobile", &ContactRow::mobile), platform::listRole("letter", &ContactRow::letter),
-          platform::listRole("letterStart", &ContactRow::letterStart)});
-}
-
-ContactPick pickOf(const ContactRow& r) {
-  if (r.kind != u"contact") return {};
-  return {r.book, r.id, r.displayName, r.phone};
-}
-
-}  // namespace
-
 ContactBookListState::ContactBookListState(QObject* parent)
-    : platform::ViewModel(parent), rows_(contactRowModel()), phoneMatches_(contactRowModel()) {}
+    : platform::ViewModel(parent), rows_(contactRowModel()), device_(new ContactBookDevice(*this)) {
+  connect(this, &ContactBookListState::changed, device_, &ContactBookDevice::redraw);
+  connect(device_, &ContactBookDevice::entriesRead, this, [this] {
+    showRows();
+    emit changed();
+  });
+}
 
 ContactBookListState::~ContactBookListState() {
   lifecycle_.cancel();
@@ -184,113 +109,21 @@ void ContactBookListState::start() {
     canManage_ = now;
     emit changed();
   });
-  if (book_ == ContactBook::personal) refreshDeviceAccess();
-}
-
-QString ContactBookListState::deviceNotice() const {
-  if (book_ != ContactBook::personal) return {};
-  if (deviceMissing_) return QStringLiteral("missing");
-  if (!deviceAccessRead_) return {};
-  if (deviceAccess_ == u"notAsked") return QStringLiteral("ask");
-  if (deviceAccess_ == u"denied") return QStringLiteral("denied");
-  return {};
+  if (book_ == ContactBook::personal) device_->refreshAccess();
 }
 
 void ContactBookListState::showRows() {
   QList<BookContact> all = items_;
   QList<ContactRow> matches;
-  if (deviceAccess_ == u"granted") {
-    for (const BookContact& c : deviceContacts_) {
-      if (!deviceContactMatches(c, query_)) continue;
-      if (book_ == ContactBook::personal)
-        all.append(c);
-      else if (!query_.trimmed().isEmpty())
-        matches.append(contactRow(c));
-    }
+  for (const BookContact& c : device_->entries()) {
+    if (!deviceContactMatches(c, query_)) continue;
+    if (book_ == ContactBook::personal)
+      all.append(c);
+    else if (!query_.trimmed().isEmpty())
+      matches.append(contactRow(c));
   }
   rows_->setItems(letterGroupedRows(all, hitRows_));
-  phoneMatches_->setItems(matches);
-}
-
-void ContactBookListState::refreshDeviceAccess() {
-  platform::detach(readDeviceAccess(), QStringLiteral("[contacts] address book"));
-}
-
-QCoro::Task<void> ContactBookListState::readDeviceAccess() {
-  const std::shared_ptr<bool> alive = alive_;
-  const std::shared_ptr<DeviceContactsSource> source = container().read(deviceContactsSourceProvider);
-  if (!source || !source->supported()) co_return;
-  QCoro::Task<DeviceContactsAccess> asking = source->accessStatus();
-  const DeviceContactsAccess access = co_await std::move(asking);
-  if (!*alive) co_return;
-  deviceAccess_ = deviceAccessName(access);
-  deviceAccessRead_ = true;
-  emit changed();
-  if (access != DeviceContactsAccess::granted) co_return;
-  QCoro::Task<void> reading = readDeviceContacts();
-  co_await std::move(reading);
-}
-
-void ContactBookListState::requestDeviceAccess() {
-  platform::detach(askDeviceAccess(), QStringLiteral("[contacts] address book"));
-}
-
-QCoro::Task<void> ContactBookListState::askDeviceAccess() {
-  const std::shared_ptr<bool> alive = alive_;
-  platform::ProviderContainer* c = &container();
-  const std::shared_ptr<DeviceContactsSource> source = c->read(deviceContactsSourceProvider);
-  if (!source || !source->supported()) co_return;
-  QCoro::Task<DeviceContactsAccess> asking = source->requestContactsAccess();
-  const DeviceContactsAccess access = co_await std::move(asking);
-  if (!*alive) co_return;
-  deviceAccess_ = deviceAccessName(access);
-  deviceAccessRead_ = true;
-  emit changed();
-  if (access != DeviceContactsAccess::granted) co_return;
-  // Calls are named from the address book from now on.
-  c->invalidate(deviceContactsProvider);
-  QCoro::Task<void> reading = readDeviceContacts();
-  co_await std::move(reading);
-}
-
-void ContactBookListState::openDeviceSettings() {
-  if (const std::shared_ptr<DeviceContactsSource> source = container().read(deviceContactsSourceProvider))
-    source->openSettings();
-}
-
-void ContactBookListState::loadDeviceContacts() {
-  if (!started_) return;
-  platform::detach(readDeviceContacts(), QStringLiteral("[contacts] address book"));
-}
-
-QCoro::Task<void> ContactBookListState::readDeviceContacts() {
-  const std::shared_ptr<bool> alive = alive_;
-  const std::shared_ptr<DeviceContactsSource> source = container().read(deviceContactsSourceProvider);
-  if (!source) co_return;
-  const int generation = ++deviceGeneration_;
-  deviceLoading_ = true;
-  deviceFailed_ = false;
-  emit changed();
-  QCoro::Task<platform::Outcome<QList<BookContact>>> listing =
-      platform::outcomeOf([&] { return source->listContacts(); });
-  const platform::Outcome<QList<BookContact>> read = co_await std::move(listing);
-  const bool missing = platform::errorAs<platform::AddressBookUnavailable>(read.failure()) != nullptr;
-  if (!read)
-    platform::noteHandledFailure("contacts",
-                                 missing ? "no address book on this computer" : "the address book could not be read",
-                                 read.failure());
-  if (!*alive || generation != deviceGeneration_) co_return;
-  deviceLoading_ = false;
-  deviceMissing_ = missing;
-  deviceFailed_ = !read && !missing;
-  deviceContacts_ = read ? read.value() : QList<BookContact>{};
-  showRows();
-  emit changed();
-}
-
-ContactPick ContactBookListState::phoneMatchAt(int index) const {
-  if (index < 0 || index >= phoneMatches_->size()) return {};
-  return pickOf(phoneMatches_->at(index));
+  device_->matches().setItems(matches);
 }
 
 QString ContactBookListState::newContactBook() const {
@@ -304,7 +137,7 @@ void ContactBookListState::setBook(const QString& name) {
   showRows();
   emit changed();
   refresh();
-  if (started_ && book_ == ContactBook::personal) refreshDeviceAccess();
+  if (started_ && book_ == ContactBook::personal) device_->refreshAccess();
 }
 
 void ContactBookListState::setQuery(const QString& q) {
@@ -313,7 +146,7 @@ void ContactBookListState::setQuery(const QString& q) {
   showRows();
   emit changed();
   refresh();
-  if (started_ && !query_.trimmed().isEmpty() && !deviceAccessRead_) refreshDeviceAccess();
+  if (started_ && !query_.trimmed().isEmpty() && !device_->accessRead()) device_->refreshAccess();
 }
 
 void ContactBookListState::refresh() {
@@ -395,7 +228,7 @@ void ContactBookListState::reload() {
     return;
   }
   if (reloading_) return;
-  if (book_ == ContactBook::personal) refreshDeviceAccess();
+  if (book_ == ContactBook::personal) device_->refreshAccess();
   platform::detach(reloadInPlace(), QStringLiteral("[contacts] book"));
 }
 

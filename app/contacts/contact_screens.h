@@ -7,13 +7,14 @@
 // e-mail and notes), whether the user may change it, and its removal after a confirmation.
 // ContactEditorState: creates a contact in the book it is given, or changes one in its own book
 // (never in another); validation shows after the first save attempt.
-// The computer's address book joins the book list: in my contacts its entries (once the user
-// allowed it to be read) are rows of book "device", and under a search in either book its
-// entries that match are the phone matches. The device notice asks for the access ("ask"), says
-// it was refused ("denied") or that the computer has no address book ("missing"). The access
-// state is read (never asked) when my contacts are shown or a search begins.
-// Threading: event loop only.
+// The computer's address book joins the book list (its part ContactBookDevice): in my contacts its entries (once the
+// user allowed it to be read) are rows of book "device", and under a search in either book its entries that match are
+// the phone matches. The device notice asks for the access ("ask"), says it was refused ("denied") or that the computer
+// has no address book ("missing"). The access state is read (never asked) when my contacts are shown or a search
+// begins. Threading: event loop only.
 
+#include "app/contacts/contact_book_device.h"
+#include "app/contacts/contact_row.h"
 #include "app/core/directory/phonebook.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"
@@ -33,53 +34,6 @@ namespace tarn::contacts {
 // Follows the right to manage the company phonebook for a screen state: none while it is read,
 // then true or false (false after a failure).
 void followPhonebookRight(platform::ViewModel& state, std::function<void(std::optional<bool>)> onChange);
-
-struct ContactRow {
-  QString key;  // "contact:" + book + ":" + id, or "external:" + hitKey for an integration's hit
-  QString kind = QStringLiteral("contact");  // or "external"
-  QString hitKey;                            // an integration hit's key (source + "-" + id)
-  QString source;                            // the integration of a hit
-  QString book;
-  QString id;
-  QString displayName;
-  QString subtitle;
-  QString phone;
-  QString mobile;
-  QString letter;            // the letter group of the name ("#" for the rest)
-  bool letterStart = false;  // the group's first row carries its header
-  bool operator==(const ContactRow&) const = default;
-};
-// The company shown under the name: the company when it is not empty and not the name itself.
-QString contactCompanyLine(const BookContact& c);
-ContactRow contactRow(const BookContact& c);
-// An integration's hit as the people search shows it.
-struct ExternalRow {
-  QString key;  // source + "-" + id
-  QString id, name, subtitle, number, source;
-  bool operator==(const ExternalRow&) const = default;
-};
-ContactRow externalHitRow(const ExternalRow& hit);
-// The rows of a book list and the integrations' hits in letter order, the first of each letter
-// group marked.
-QList<ContactRow> letterGroupedRows(const QList<BookContact>& contacts, const QList<ContactRow>& hits = {});
-
-// Whether an address-book entry matches the search: its name, company and e-mail contain the
-// lower-cased query, or the query's digits are in the digits of its phone (else its mobile).
-bool deviceContactMatches(const BookContact& c, const QString& query);
-
-// The contact a row of the book list stands for, as its page and quick actions need it (an
-// empty contactId for none, and for an integration's hit).
-struct ContactPick {
-  Q_GADGET
-  Q_PROPERTY(QString book MEMBER book)
-  Q_PROPERTY(QString contactId MEMBER contactId)
-  Q_PROPERTY(QString displayName MEMBER displayName)
-  Q_PROPERTY(QString phone MEMBER phone)
-
- public:
-  QString book, contactId, displayName, phone;
-  bool operator==(const ContactPick&) const = default;
-};
 
 // One number of a contact page: the phone or the mobile, with the text key of its kind.
 struct ContactNumber {
@@ -105,15 +59,8 @@ class ContactBookListState : public platform::ViewModel {
   // The book a new contact of this list goes to: the company book only for those who may
   // manage it, else the user's own.
   Q_PROPERTY(QString newContactBook READ newContactBook NOTIFY changed)
-  // "", "ask", "denied" or "missing": the device notice shown first in my contacts.
-  Q_PROPERTY(QString deviceNotice READ deviceNotice NOTIFY changed)
-  // My contacts wait for the address book (the list shows the notice and a spinner).
-  Q_PROPERTY(bool deviceLoading READ deviceLoading NOTIFY changed)
-  // The address book could not be read and my contacts have no other entries.
-  Q_PROPERTY(bool deviceFailed READ deviceFailed NOTIFY changed)
-  // The address book's entries that match the search, under a book that is not my contacts.
-  Q_PROPERTY(QObject* phoneMatches READ phoneMatchesObject CONSTANT)
-  Q_PROPERTY(int phoneMatchCount READ phoneMatchCount NOTIFY changed)
+  // The computer's address book in this list: its notice, its entries and the phone matches.
+  Q_PROPERTY(tarn::contacts::ContactBookDevice* device READ device CONSTANT)
 
  public:
   explicit ContactBookListState(QObject* parent = nullptr);
@@ -137,22 +84,13 @@ class ContactBookListState : public platform::ViewModel {
   QString errorKey() const { return errorKey_; }
   int count() const { return rows_->size(); }
   QString newContactBook() const;
-  QString deviceNotice() const;
-  bool deviceLoading() const { return book_ == ContactBook::personal && deviceLoading_; }
-  bool deviceFailed() const { return book_ == ContactBook::personal && deviceFailed_ && items_.isEmpty(); }
-  QObject* phoneMatchesObject() { return phoneMatches_.get(); }
-  platform::KeyedListModel<ContactRow>& phoneMatches() { return *phoneMatches_; }
-  int phoneMatchCount() const { return phoneMatches_->size(); }
+  ContactBookDevice* device() const { return device_; }
+  // What the address book's part reads of the list.
+  bool started() const { return started_; }
+  bool personal() const { return book_ == ContactBook::personal; }
+  bool hasBookEntries() const { return !items_.isEmpty(); }
 
   Q_INVOKABLE void start();
-  // The device notice's allow button: asks for the address book, and reads it once allowed.
-  Q_INVOKABLE void requestDeviceAccess();
-  // The device notice's button after a refusal.
-  Q_INVOKABLE void openDeviceSettings();
-  // Reads the address book again (the retry of its failure).
-  Q_INVOKABLE void loadDeviceContacts();
-  // The phone match at `index` as rowAt() gives a row.
-  Q_INVOKABLE tarn::contacts::ContactPick phoneMatchAt(int index) const;
   // Starts the list again from its first page (the skeleton shows until it is in).
   Q_INVOKABLE void refresh();
   Q_INVOKABLE void loadMore();
@@ -175,20 +113,9 @@ class ContactBookListState : public platform::ViewModel {
   void takePage(const BookPage& page);
   // The rows and the phone matches from the book's items, the address book and the hits.
   void showRows();
-  void refreshDeviceAccess();
-  QCoro::Task<void> readDeviceAccess();
-  QCoro::Task<void> askDeviceAccess();
-  QCoro::Task<void> readDeviceContacts();
 
   std::unique_ptr<platform::KeyedListModel<ContactRow>> rows_;
-  std::unique_ptr<platform::KeyedListModel<ContactRow>> phoneMatches_;
-  QString deviceAccess_ = QStringLiteral("notAsked");
-  bool deviceAccessRead_ = false;
-  bool deviceLoading_ = false;
-  bool deviceFailed_ = false;
-  bool deviceMissing_ = false;
-  QList<BookContact> deviceContacts_;
-  int deviceGeneration_ = 0;
+  ContactBookDevice* device_;
   bool canManage_ = false;
   bool started_ = false;
   ContactBook book_ = ContactBook::company;

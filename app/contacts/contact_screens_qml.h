@@ -13,6 +13,13 @@ struct ContactPickForeign {
   QML_VALUE_TYPE(contactPick)
 };
 
+struct ContactBookDeviceForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::contacts::ContactBookDevice)
+  QML_NAMED_ELEMENT(ContactBookDevice)
+  QML_UNCREATABLE("given by the book list")
+};
+
 class ContactBookListStateQml : public ContactBookListState {
   Q_OBJECT
   QML_NAMED_ELEMENT(ContactBookListState)
@@ -32,6 +39,13 @@ class ContactPageStateQml : public ContactPageState {
   QML_NAMED_ELEMENT(ContactPageState)
  public:
   explicit ContactPageStateQml(QObject* parent = nullptr) : ContactPageState(parent) {}
+};
+
+struct PhonebookCsvImportForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::contacts::PhonebookCsvImport)
+  QML_NAMED_ELEMENT(PhonebookCsvImport)
+  QML_UNCREATABLE("given by the phonebook tools")
 };
 
 class PhonebookToolsStateQml : public PhonebookToolsState {

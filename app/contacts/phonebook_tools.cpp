@@ -14,12 +14,9 @@
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QVariantMap>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace tarn::contacts {
@@ -129,7 +126,10 @@ PhonebookToolsState::PhonebookToolsState(QObject* parent)
           std::vector<platform::ListRole<FeedRow>>{
               platform::listRole("feedId", &FeedRow::id), platform::listRole("name", &FeedRow::name),
               platform::listRole("vendor", &FeedRow::vendor), platform::listRole("fetchCount", &FeedRow::fetchCount),
-              platform::listRole("fetched", &FeedRow::fetched)})) {}
+              platform::listRole("fetched", &FeedRow::fetched)})),
+      csvImport_(new PhonebookCsvImport(*this)) {
+  connect(this, &PhonebookToolsState::changed, csvImport_, &PhonebookCsvImport::redraw);
+}
 
 PhonebookToolsState::~PhonebookToolsState() {
   *alive_ = false;
@@ -177,7 +177,7 @@ QCoro::Task<void> PhonebookToolsState::runAction(
   busy_ = true;
   problem_.reset();
   exportedTo_.clear();
-  lastImport_.reset();
+  csvImport_->forgetImported();
   emit changed();
   QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf([&] { return action(api); });
   const platform::Outcome<void> ran = co_await std::move(running);
@@ -278,65 +278,6 @@ QCoro::Task<void> PhonebookToolsState::saveExport(QString path, ExportBytes byte
   else
     colleaguesFailed_ = true;
   emit changed();
-}
-
-QVariantList PhonebookToolsState::previewErrors() const {
-  QVariantList out;
-  if (!preview_ || preview_->failed <= 0) return out;
-  for (qsizetype i = 0; i < std::min<qsizetype>(5, preview_->errors.size()); ++i)
-    out.append(QVariantMap{{QStringLiteral("row"), preview_->errors[i].row},
-                           {QStringLiteral("reasonKey"), importErrorReasonKey(preview_->errors[i].code)}});
-  return out;
-}
-
-QString PhonebookToolsState::previewApply() const {
-  if (!preview_ || preview_->created + preview_->updated <= 0) return {};
-  return preview_->failed == 0 ? QStringLiteral("all") : QStringLiteral("validRows");
-}
-
-void PhonebookToolsState::importFrom(const QUrl& file) {
-  if (busy_ || !file.isLocalFile()) return;
-  const QString path = file.toLocalFile();
-  PhonebookToolsState* self = this;
-  const std::shared_ptr<bool> alive = alive_;
-  preview_.reset();
-  previewText_.clear();
-  platform::detach(runAction([path, self, alive](std::shared_ptr<core::ApiClient> api) -> QCoro::Task<void> {
-                     QFile picked(path);
-                     // The size first, so a huge file is never read whole.
-                     if (picked.size() > kMaxCsvBytes) throw PhonebookToolError(PhonebookProblem::invalid);
-                     if (!picked.open(QIODevice::ReadOnly)) throw PhonebookToolError(PhonebookProblem::generic);
-                     const std::optional<QString> text = decodeCsvBytes(picked.read(kMaxCsvBytes + 1));
-                     if (!text || !isCsvFileName(QFileInfo(path).fileName()))
-                       throw PhonebookToolError(PhonebookProblem::invalid);
-                     QCoro::Task<PhonebookImportReport> trying = importCompanyCsv(api, *text, true, true);
-                     const PhonebookImportReport preview = co_await std::move(trying);
-                     if (!*alive) co_return;
-                     self->previewText_ = *text;
-                     self->preview_ = preview;
-                   }),
-                   QStringLiteral("[phonebook] import"));
-}
-
-void PhonebookToolsState::answerPreview(const QString& choice) {
-  if (!preview_) return;
-  const QString apply = previewApply();
-  const QString text = previewText_;
-  preview_.reset();
-  previewText_.clear();
-  emit changed();
-  // Only the action the preview offered is taken; anything else cancels without a request.
-  if (choice == QStringLiteral("cancel") || apply.isEmpty() || choice != apply || busy_) return;
-  const bool skipInvalid = choice == QStringLiteral("validRows");
-  PhonebookToolsState* self = this;
-  const std::shared_ptr<bool> alive = alive_;
-  platform::detach(
-      runAction([text, skipInvalid, self, alive](std::shared_ptr<core::ApiClient> api) -> QCoro::Task<void> {
-        QCoro::Task<PhonebookImportReport> importing = importCompanyCsv(api, text, false, skipInvalid);
-        const PhonebookImportReport report = co_await std::move(importing);
-        if (*alive) self->lastImport_ = report;
-      }),
-      QStringLiteral("[phonebook] import"));
 }
 
 void PhonebookToolsState::addFeed(const QString& name, const QString& vendor) {

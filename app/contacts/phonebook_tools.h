@@ -1,6 +1,7 @@
 #pragma once
 // The company phonebook's tools: the CSV export, saved where the user chooses (never left in a
-// temporary folder), and the feeds from which desk phones fetch the phonebook.
+// temporary folder), the CSV import (its part PhonebookCsvImport), and the feeds from which desk
+// phones fetch the phonebook.
 //
 //   exportCompanyCsv   GET    /phonebook/export
 //   importCompanyCsv   POST   /phonebook/import?dry_run&skip_invalid   the CSV text -> report
@@ -11,6 +12,7 @@
 // HTTP failures become PhonebookToolError (400/422 invalid, 401/403 forbidden, 409 busy, else
 // generic). Threading: event loop only.
 
+#include "app/contacts/phonebook_csv_import.h"
 #include "app/contacts/phonebook_import.h"
 #include "app/core/directory/directory_records.h"
 #include "app/core/records/record.h"
@@ -23,7 +25,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QUrl>
-#include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
 
@@ -95,21 +96,8 @@ class PhonebookToolsState : public platform::ViewModel {
   Q_PROPERTY(bool colleaguesFailed READ colleaguesFailed NOTIFY changed)
   Q_PROPERTY(bool feedSaving READ feedSaving NOTIFY changed)
   Q_PROPERTY(bool feedFailed READ feedFailed NOTIFY changed)
-  // The dry run waiting for the user's choice.
-  Q_PROPERTY(bool previewShown READ previewShown NOTIFY changed)
-  Q_PROPERTY(int previewTotal READ previewTotal NOTIFY changed)
-  Q_PROPERTY(int previewCreated READ previewCreated NOTIFY changed)
-  Q_PROPERTY(int previewUpdated READ previewUpdated NOTIFY changed)
-  Q_PROPERTY(int previewUnchanged READ previewUnchanged NOTIFY changed)
-  Q_PROPERTY(int previewFailed READ previewFailed NOTIFY changed)
-  // The first five errors: {"row": int, "reasonKey": text}.
-  Q_PROPERTY(QVariantList previewErrors READ previewErrors NOTIFY changed)
-  // Which apply action the preview offers: "all", "validRows" or "" (only cancel).
-  Q_PROPERTY(QString previewApply READ previewApply NOTIFY changed)
-  Q_PROPERTY(bool imported READ imported NOTIFY changed)
-  Q_PROPERTY(int importedCreated READ importedCreated NOTIFY changed)
-  Q_PROPERTY(int importedUpdated READ importedUpdated NOTIFY changed)
-  Q_PROPERTY(int importedFailed READ importedFailed NOTIFY changed)
+  // The CSV import: its preview and the counts of the last one applied.
+  Q_PROPERTY(tarn::contacts::PhonebookCsvImport* csvImport READ csvImport CONSTANT)
 
  public:
   explicit PhonebookToolsState(QObject* parent = nullptr);
@@ -128,24 +116,9 @@ class PhonebookToolsState : public platform::ViewModel {
   bool colleaguesFailed() const { return colleaguesFailed_; }
   bool feedSaving() const { return feedSaving_; }
   bool feedFailed() const { return feedFailed_; }
-  bool previewShown() const { return preview_.has_value(); }
-  int previewTotal() const { return preview_ ? preview_->total : 0; }
-  int previewCreated() const { return preview_ ? preview_->created : 0; }
-  int previewUpdated() const { return preview_ ? preview_->updated : 0; }
-  int previewUnchanged() const { return preview_ ? preview_->unchanged : 0; }
-  int previewFailed() const { return preview_ ? preview_->failed : 0; }
-  QVariantList previewErrors() const;
-  QString previewApply() const;
-  bool imported() const { return lastImport_.has_value(); }
-  int importedCreated() const { return lastImport_ ? lastImport_->created : 0; }
-  int importedUpdated() const { return lastImport_ ? lastImport_->updated : 0; }
-  int importedFailed() const { return lastImport_ ? lastImport_->failed : 0; }
+  PhonebookCsvImport* csvImport() const { return csvImport_; }
 
   Q_INVOKABLE void start();
-  // The picked file (a local file address): checked, then sent as a dry run for the preview.
-  Q_INVOKABLE void importFrom(const QUrl& file);
-  // The preview's answer: "all", "validRows" or "cancel".
-  Q_INVOKABLE void answerPreview(const QString& choice);
   // The export, written to the file the user chose (a local file address).
   Q_INVOKABLE void exportTo(const QUrl& file);
   // The colleagues (loaded first when the list has none yet) written to the chosen file;
@@ -157,6 +130,9 @@ class PhonebookToolsState : public platform::ViewModel {
   Q_INVOKABLE void exportPeopleTo(const QUrl& file);
   Q_INVOKABLE void addFeed(const QString& name, const QString& vendor);
   Q_INVOKABLE void revokeFeed(const QString& id);
+
+  // The tools' one server action at a time: busy while it runs, its problem shown after it.
+  QCoro::Task<void> runAction(std::function<QCoro::Task<void>(std::shared_ptr<core::ApiClient>)> action);
 
  signals:
   void changed();
@@ -171,7 +147,6 @@ class PhonebookToolsState : public platform::ViewModel {
   // The colleague list's and the people file's one road: the colleagues (loaded first when the
   // list has none yet), the file made of them, written where the user chose.
   QCoro::Task<void> saveExport(QString path, ExportBytes bytesOf);
-  QCoro::Task<void> runAction(std::function<QCoro::Task<void>(std::shared_ptr<core::ApiClient>)> action);
 
   std::unique_ptr<platform::KeyedListModel<FeedRow>> feeds_;
   bool busy_ = false;
@@ -186,9 +161,7 @@ class PhonebookToolsState : public platform::ViewModel {
   bool colleaguesFailed_ = false;
   bool feedSaving_ = false;
   bool feedFailed_ = false;
-  std::optional<PhonebookImportReport> preview_;
-  QString previewText_;
-  std::optional<PhonebookImportReport> lastImport_;
+  PhonebookCsvImport* csvImport_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

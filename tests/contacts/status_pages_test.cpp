@@ -666,6 +666,7 @@ TEST(PhonebookImportRules, FileChecksAndErrorReasons) {
 TEST_F(StatusPages, PhonebookImportPreviewsThenAppliesTheChosenRows) {
   PhonebookToolsState tools;
   tools.setContainer(&container);
+  PhonebookCsvImport& import = *tools.csvImport();
   QTemporaryDir dir;
   const auto write = [&](const QString& name, const QByteArray& bytes) {
     QFile f(dir.path() + "/" + name);
@@ -674,10 +675,10 @@ TEST_F(StatusPages, PhonebookImportPreviewsThenAppliesTheChosenRows) {
     return QUrl::fromLocalFile(f.fileName());
   };
   // Refused before any request: not named .csv, or not UTF-8.
-  tools.importFrom(write("staff.txt", "first_name,last_name,company,phone\r\n"));
+  import.importFrom(write("staff.txt", "first_name,last_name,company,phone\r\n"));
   ASSERT_TRUE(waitUntil([&] { return !tools.busy(); }));
   EXPECT_EQ(tools.problemKey(), "app.phonebook_tools.invalid");
-  tools.importFrom(write("bad.csv", "first_name,last_name,company,phone\r\nZo\xFF,,,1\r\n"));
+  import.importFrom(write("bad.csv", "first_name,last_name,company,phone\r\nZo\xFF,,,1\r\n"));
   ASSERT_TRUE(waitUntil([&] { return !tools.busy(); }));
   EXPECT_EQ(tools.problemKey(), "app.phonebook_tools.invalid");
   EXPECT_TRUE(requests("POST", "/api/v1/phonebook/import").isEmpty());
@@ -689,31 +690,31 @@ TEST_F(StatusPages, PhonebookImportPreviewsThenAppliesTheChosenRows) {
       "first_name,last_name,company,phone\r\nNia,New,,+41 44 000 90 90\r\n"
       "Dana,Dispatch,Parcel Partners,+41 44 000 20 20\r\n";
   for (int i = 0; i < 6; ++i) csv += ",,,+41 44 000 00 0" + QByteArray::number(i) + "\r\n";
-  tools.importFrom(write("Staff.CSV", csv));
-  ASSERT_TRUE(waitUntil([&] { return tools.previewShown(); }));
-  EXPECT_EQ(tools.previewTotal(), 8);
-  EXPECT_EQ(tools.previewCreated(), 1);
-  EXPECT_EQ(tools.previewUpdated(), 1);
-  EXPECT_EQ(tools.previewFailed(), 6);
-  EXPECT_EQ(tools.previewApply(), "validRows");
-  ASSERT_EQ(tools.previewErrors().size(), 5);
-  EXPECT_EQ(tools.previewErrors()[0].toMap()["row"].toInt(), 4);
-  EXPECT_EQ(tools.previewErrors()[0].toMap()["reasonKey"].toString(), "app.phonebook_tools.err_no_name");
+  import.importFrom(write("Staff.CSV", csv));
+  ASSERT_TRUE(waitUntil([&] { return import.previewShown(); }));
+  EXPECT_EQ(import.previewTotal(), 8);
+  EXPECT_EQ(import.previewCreated(), 1);
+  EXPECT_EQ(import.previewUpdated(), 1);
+  EXPECT_EQ(import.previewFailed(), 6);
+  EXPECT_EQ(import.previewApply(), "validRows");
+  ASSERT_EQ(import.previewErrors().size(), 5);
+  EXPECT_EQ(import.previewErrors()[0].toMap()["row"].toInt(), 4);
+  EXPECT_EQ(import.previewErrors()[0].toMap()["reasonKey"].toString(), "app.phonebook_tools.err_no_name");
   const QJsonObject dry = requests("POST", "/api/v1/phonebook/import")[0];
   EXPECT_EQ(QUrlQuery(dry["query"].toString()).queryItemValue("dry_run"), "true");
   EXPECT_EQ(QUrlQuery(dry["query"].toString()).queryItemValue("skip_invalid"), "true");
 
   // Cancelling sends nothing more: the next file's preview is the second request.
-  tools.answerPreview("cancel");
-  EXPECT_FALSE(tools.previewShown());
+  import.answerPreview("cancel");
+  EXPECT_FALSE(import.previewShown());
 
-  tools.importFrom(write("Staff.CSV", csv));
-  ASSERT_TRUE(waitUntil([&] { return tools.previewShown(); }));
+  import.importFrom(write("Staff.CSV", csv));
+  ASSERT_TRUE(waitUntil([&] { return import.previewShown(); }));
   EXPECT_EQ(requests("POST", "/api/v1/phonebook/import").size(), 2);
-  tools.answerPreview("validRows");
-  ASSERT_TRUE(waitUntil([&] { return tools.imported(); }));
-  EXPECT_EQ(tools.importedCreated(), 1);
-  EXPECT_EQ(tools.importedUpdated(), 1);
+  import.answerPreview("validRows");
+  ASSERT_TRUE(waitUntil([&] { return import.imported(); }));
+  EXPECT_EQ(import.importedCreated(), 1);
+  EXPECT_EQ(import.importedUpdated(), 1);
   const QJsonObject real = requests("POST", "/api/v1/phonebook/import")[2];
   EXPECT_EQ(QUrlQuery(real["query"].toString()).queryItemValue("dry_run"), "false");
   EXPECT_EQ(QUrlQuery(real["query"].toString()).queryItemValue("skip_invalid"), "true");
@@ -722,17 +723,17 @@ TEST_F(StatusPages, PhonebookImportPreviewsThenAppliesTheChosenRows) {
   EXPECT_TRUE(exported.contains("Dana,Dispatch,Parcel Partners"));
 
   // Only unchanged rows: only cancel is offered; a clean file imports all rows.
-  tools.importFrom(write("same.csv", "first_name,last_name,company,phone\r\nNia,New,,+41 44 000 90 90\r\n"));
-  ASSERT_TRUE(waitUntil([&] { return tools.previewShown(); }));
-  EXPECT_EQ(tools.previewUnchanged(), 1);
-  EXPECT_EQ(tools.previewApply(), "");
-  tools.answerPreview("all");  // not offered: taken as a cancel
-  tools.importFrom(write("one.csv", "first_name,last_name,company,phone\r\nOli,Other,,+41 44 000 91 91\r\n"));
-  ASSERT_TRUE(waitUntil([&] { return tools.previewShown(); }));
+  import.importFrom(write("same.csv", "first_name,last_name,company,phone\r\nNia,New,,+41 44 000 90 90\r\n"));
+  ASSERT_TRUE(waitUntil([&] { return import.previewShown(); }));
+  EXPECT_EQ(import.previewUnchanged(), 1);
+  EXPECT_EQ(import.previewApply(), "");
+  import.answerPreview("all");  // not offered: taken as a cancel
+  import.importFrom(write("one.csv", "first_name,last_name,company,phone\r\nOli,Other,,+41 44 000 91 91\r\n"));
+  ASSERT_TRUE(waitUntil([&] { return import.previewShown(); }));
   EXPECT_EQ(requests("POST", "/api/v1/phonebook/import").size(), 5);  // nothing between the two previews
-  EXPECT_EQ(tools.previewApply(), "all");
-  tools.answerPreview("all");
-  ASSERT_TRUE(waitUntil([&] { return tools.imported(); }));
+  EXPECT_EQ(import.previewApply(), "all");
+  import.answerPreview("all");
+  ASSERT_TRUE(waitUntil([&] { return import.imported(); }));
   EXPECT_EQ(
       QUrlQuery(requests("POST", "/api/v1/phonebook/import").last()["query"].toString()).queryItemValue("skip_invalid"),
       "false");

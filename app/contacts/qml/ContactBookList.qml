@@ -142,7 +142,7 @@ Item {
         id: deviceCard
         objectName: "contacts-device-notice"
         anchors { top: addButton.bottom; topMargin: visible ? 8 : 0; left: parent.left; right: parent.right; leftMargin: 16; rightMargin: 16 }
-        visible: books.deviceNotice !== ""
+        visible: books.device.notice !== ""
         height: visible ? implicitHeight : 0
         Column {
             width: parent.width
@@ -151,21 +151,21 @@ Item {
                 objectName: "contacts-device-text"
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: Texts.t(books.deviceNotice === "denied" ? "app.people.device.denied_line"
-                              : books.deviceNotice === "missing" ? "app.people.device.missing"
+                text: Texts.t(books.device.notice === "denied" ? "app.people.device.denied_line"
+                              : books.device.notice === "missing" ? "app.people.device.missing"
                               : "app.people.device.line")
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
             TarnButton {
-                objectName: books.deviceNotice === "denied" ? "contacts-device-settings" : "contacts-device-allow"
-                visible: books.deviceNotice === "ask" || books.deviceNotice === "denied"
+                objectName: books.device.notice === "denied" ? "contacts-device-settings" : "contacts-device-allow"
+                visible: books.device.notice === "ask" || books.device.notice === "denied"
                 variant: "secondary"
-                label: Texts.t(books.deviceNotice === "denied" ? "app.contacts.device.settings"
+                label: Texts.t(books.device.notice === "denied" ? "app.contacts.device.settings"
                                : "app.contacts.device.allow")
                 onClicked: {
-                    if (books.deviceNotice === "denied") books.openDeviceSettings()
-                    else books.requestDeviceAccess()
+                    if (books.device.notice === "denied") books.device.openSettings()
+                    else books.device.requestAccess()
                 }
             }
         }
@@ -175,17 +175,17 @@ Item {
         anchors { top: deviceCard.bottom; topMargin: 16; horizontalCenter: parent.horizontalCenter }
         width: 20
         height: 20
-        visible: books.deviceLoading
+        visible: books.device.loading
     }
     TarnErrorPanel {
         objectName: "contacts-device-error"
         anchors { top: deviceCard.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        visible: books.deviceFailed && !books.deviceLoading
+        visible: books.device.failed && !books.device.loading
         message: Texts.t("app.polish.failed_people")
         canRetry: true
         retryLabel: Texts.t("app.polish.retry")
         retryKey: "contacts-device-retry"
-        onRetry: books.loadDeviceContacts()
+        onRetry: books.device.load()
     }
     TarnSkeletonList {
         objectName: "people-skeleton"
@@ -198,7 +198,7 @@ Item {
     TarnErrorPanel {
         objectName: "contacts-error"
         anchors { top: deviceCard.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        visible: books.errorKey !== "" && books.count === 0 && !books.deviceLoading && !books.deviceFailed
+        visible: books.errorKey !== "" && books.count === 0 && !books.device.loading && !books.device.failed
         message: Texts.t(books.errorKey)
         canRetry: true
         retryLabel: Texts.t("app.polish.retry")
@@ -209,8 +209,8 @@ Item {
         id: emptyState
         objectName: "contacts-empty"
         anchors { top: deviceCard.bottom; topMargin: 24; left: parent.left; right: parent.right }
-        visible: !books.loading && books.errorKey === "" && books.count === 0 && !books.deviceLoading
-                 && !books.deviceFailed
+        visible: !books.loading && books.errorKey === "" && books.count === 0 && !books.device.loading
+                 && !books.device.failed
         icon: TarnIcons.people
         title: Texts.t(root.query.trim() !== "" ? "app.contacts.empty_search"
                       : root.book === "personal" ? "app.contacts.empty_mine" : "app.contacts.empty_company")
@@ -225,7 +225,7 @@ Item {
         objectName: "contacts-book"
         anchors { top: deviceCard.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }
         clip: true
-        visible: books.count > 0 && !books.deviceLoading
+        visible: books.count > 0 && !books.device.loading
         model: books.rows
         activeFocusOnTab: true
         keyNavigationEnabled: true
@@ -267,11 +267,11 @@ Item {
             objectName: "contacts-phone-matches"
             x: 8
             width: list.width - 16
-            visible: books.phoneMatchCount > 0
+            visible: books.device.matchCount > 0
             height: visible ? implicitHeight : 0
             header: Texts.t("app.people.phone_contacts")
             Repeater {
-                model: books.phoneMatches
+                model: books.device.matches
                 delegate: TarnListTile {
                     id: match
                     required property int index
@@ -295,8 +295,8 @@ Item {
                             onClicked: dialling.call(match.phone, false)
                         }
                     }
-                    onTapped: root.runRow(books.phoneMatchAt(match.index), false)
-                    onLongPressed: root.runRow(books.phoneMatchAt(match.index), true)
+                    onTapped: root.runRow(books.device.matchAt(match.index), false)
+                    onLongPressed: root.runRow(books.device.matchAt(match.index), true)
                 }
             }
         }

@@ -60,7 +60,7 @@ Item {
         fileMode: FileDialog.OpenFile
         nameFilters: ["CSV (*.csv *.CSV)", "* (*)"]
         title: Texts.t("app.phonebook_tools.import")
-        onAccepted: tools.importFrom(openDialog.selectedFile)
+        onAccepted: tools.csvImport.importFrom(openDialog.selectedFile)
     }
 
     SimplePage {
@@ -118,10 +118,10 @@ Item {
             TarnLabel {
                 objectName: "phonebook-imported"
                 width: parent.width
-                visible: tools.imported
+                visible: tools.csvImport.imported
                 maximumLineCount: 8
-                text: Texts.t("app.phonebook_tools.imported", { created: tools.importedCreated, updated: tools.importedUpdated,
-                                                               failed: tools.importedFailed })
+                text: Texts.t("app.phonebook_tools.imported", { created: tools.csvImport.importedCreated, updated: tools.csvImport.importedUpdated,
+                                                               failed: tools.csvImport.importedFailed })
             }
             TarnSectionHeading { width: parent.width; text: Texts.t("app.phonebook_tools.feeds_title") }
             TarnLabel { width: parent.width; maximumLineCount: 8; color: TarnTokens.textSecondary; text: Texts.t("app.phonebook_tools.feeds_hint") }
@@ -295,23 +295,23 @@ Item {
         title: Texts.t("app.phonebook_tools.preview_title")
         closeTooltip: Texts.t("app.phonebook_tools.cancel")
         // Closing the sheet any way but an apply button cancels the import.
-        onClosed: tools.answerPreview("cancel")
+        onClosed: tools.csvImport.answerPreview("cancel")
         TarnLabel {
             objectName: "phonebook-preview-counts"
             width: parent ? parent.width : 0
             maximumLineCount: 8
-            text: Texts.t("app.phonebook_tools.preview_counts", { total: tools.previewTotal, created: tools.previewCreated,
-                                                                 updated: tools.previewUpdated, unchanged: tools.previewUnchanged,
-                                                                 failed: tools.previewFailed })
+            text: Texts.t("app.phonebook_tools.preview_counts", { total: tools.csvImport.previewTotal, created: tools.csvImport.previewCreated,
+                                                                 updated: tools.csvImport.previewUpdated, unchanged: tools.csvImport.previewUnchanged,
+                                                                 failed: tools.csvImport.previewFailed })
         }
         TarnLabel {
             objectName: "phonebook-preview-errors"
             width: parent ? parent.width : 0
-            visible: tools.previewErrors.length > 0
+            visible: tools.csvImport.previewErrors.length > 0
             maximumLineCount: 8
             color: TarnTokens.textSecondary
             // A plain script array, so that its methods are the script's.
-            readonly property var errors: tools.previewErrors
+            readonly property var errors: tools.csvImport.previewErrors
             text: errors.map(e => Texts.t("app.phonebook_tools.preview_row", { row: e.row, reason: Texts.t(e.reasonKey) })).join("\n")
         }
         Row {
@@ -323,20 +323,20 @@ Item {
                 onClicked: previewSheet.close()
             }
             TarnButton {
-                objectName: tools.previewApply === "all" ? "phonebook-import-apply" : "phonebook-import-apply-valid"
-                visible: tools.previewApply !== ""
-                label: Texts.t(tools.previewApply === "all" ? "app.phonebook_tools.apply" : "app.phonebook_tools.apply_valid")
+                objectName: tools.csvImport.previewApply === "all" ? "phonebook-import-apply" : "phonebook-import-apply-valid"
+                visible: tools.csvImport.previewApply !== ""
+                label: Texts.t(tools.csvImport.previewApply === "all" ? "app.phonebook_tools.apply" : "app.phonebook_tools.apply_valid")
                 onClicked: {
-                    tools.answerPreview(tools.previewApply)
+                    tools.csvImport.answerPreview(tools.csvImport.previewApply)
                     previewSheet.close()
                 }
             }
         }
     }
     Connections {
-        target: tools
+        target: tools.csvImport
         function onChanged() {
-            if (tools.previewShown && !previewSheet.opened) previewSheet.open()
+            if (tools.csvImport.previewShown && !previewSheet.opened) previewSheet.open()
         }
     }
 }
