@@ -116,6 +116,20 @@ struct RoomWebhooksForeign {
   QML_UNCREATABLE("given by the room details page")
 };
 
+struct NewConversationPeopleForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::NewConversationPeople)
+  QML_NAMED_ELEMENT(NewConversationPeople)
+  QML_UNCREATABLE("given by the new-conversation sheet")
+};
+
+struct NewGroupDetailsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::NewGroupDetails)
+  QML_NAMED_ELEMENT(NewGroupDetails)
+  QML_UNCREATABLE("given by the new-conversation sheet")
+};
+
 class MessagesHubStateQml : public MessagesHubState {
   Q_OBJECT
   QML_NAMED_ELEMENT(MessagesHubState)
