@@ -18,9 +18,10 @@ QList<contacts::DirectoryEntry> filterPeople(const QList<contacts::DirectoryEntr
 NewConversationPeople::NewConversationPeople(NewConversationState& sheet)
     : QObject(&sheet),
       sheet_(sheet),
-      rows_([](const PersonPick& p) { return p.userId; },
-            {platform::listRole("userId", &PersonPick::userId), platform::listRole("name", &PersonPick::name),
-             platform::listRole("extension", &PersonPick::extension), platform::listRole("picked", &PersonPick::picked)}),
+      rows_(
+          [](const PersonPick& p) { return p.userId; },
+          {platform::listRole("userId", &PersonPick::userId), platform::listRole("name", &PersonPick::name),
+           platform::listRole("extension", &PersonPick::extension), platform::listRole("picked", &PersonPick::picked)}),
       pickedRows_([](const PickedPerson& p) { return p.userId; },
                   {platform::listRole("userId", &PickedPerson::userId),
                    platform::listRole("pickedName", &PickedPerson::name)}) {}
