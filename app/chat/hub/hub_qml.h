@@ -130,6 +130,20 @@ struct NewGroupDetailsForeign {
   QML_UNCREATABLE("given by the new-conversation sheet")
 };
 
+struct SharePreviewForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::SharePreview)
+  QML_NAMED_ELEMENT(SharePreview)
+  QML_UNCREATABLE("given by the share screen")
+};
+
+struct ShareTargetsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::ShareTargets)
+  QML_NAMED_ELEMENT(ShareTargets)
+  QML_UNCREATABLE("given by the share screen")
+};
+
 class MessagesHubStateQml : public MessagesHubState {
   Q_OBJECT
   QML_NAMED_ELEMENT(MessagesHubState)
