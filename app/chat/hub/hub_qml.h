@@ -116,6 +116,34 @@ struct RoomWebhooksForeign {
   QML_UNCREATABLE("given by the room details page")
 };
 
+struct NewConversationPeopleForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::NewConversationPeople)
+  QML_NAMED_ELEMENT(NewConversationPeople)
+  QML_UNCREATABLE("given by the new-conversation sheet")
+};
+
+struct NewGroupDetailsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::NewGroupDetails)
+  QML_NAMED_ELEMENT(NewGroupDetails)
+  QML_UNCREATABLE("given by the new-conversation sheet")
+};
+
+struct SharePreviewForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::SharePreview)
+  QML_NAMED_ELEMENT(SharePreview)
+  QML_UNCREATABLE("given by the share screen")
+};
+
+struct ShareTargetsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::ShareTargets)
+  QML_NAMED_ELEMENT(ShareTargets)
+  QML_UNCREATABLE("given by the share screen")
+};
+
 class MessagesHubStateQml : public MessagesHubState {
   Q_OBJECT
   QML_NAMED_ELEMENT(MessagesHubState)

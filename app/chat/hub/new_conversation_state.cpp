@@ -5,12 +5,9 @@
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_room_setup_api.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/core/support/search_text.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
-
-#include <algorithm>
 
 namespace tarn::chat::hub {
 
@@ -28,14 +25,6 @@ CreateRoomRequest groupRequest(const QString& name, const QString& description, 
   return r;
 }
 
-QList<contacts::DirectoryEntry> filterPeople(const QList<contacts::DirectoryEntry>& people, const QString& query) {
-  if (query.trimmed().isEmpty()) return people;
-  QList<contacts::DirectoryEntry> out;
-  for (const contacts::DirectoryEntry& p : people)
-    if (core::searchContains(p.name, query) || core::searchContains(p.extension, query)) out.append(p);
-  return out;
-}
-
 QString createErrorKey(const ChatError& error) {
   if (error.outdated) return QStringLiteral("app.pbxupdate.needed");
   const QString code = error.code.value_or(QString());
@@ -48,19 +37,10 @@ QString createErrorKey(const ChatError& error) {
 }
 
 NewConversationState::NewConversationState(QObject* parent)
-    : platform::ViewModel(parent),
-      rows_(std::make_unique<platform::KeyedListModel<PersonPick>>(
-          [](const PersonPick& p) { return p.userId; },
-          std::vector<platform::ListRole<PersonPick>>{platform::listRole("userId", &PersonPick::userId),
-                                                      platform::listRole("name", &PersonPick::name),
-                                                      platform::listRole("extension", &PersonPick::extension),
-                                                      platform::listRole("picked", &PersonPick::picked)})),
-      pickedRows_(std::make_unique<platform::KeyedListModel<PickedPerson>>(
-          [](const PickedPerson& p) { return p.userId; },
-          std::vector<platform::ListRole<PickedPerson>>{platform::listRole("userId", &PickedPerson::userId),
-                                                        platform::listRole("pickedName", &PickedPerson::name)})) {
+    : platform::ViewModel(parent), people_(new NewConversationPeople(*this)), details_(new NewGroupDetails(*this)) {
   // Connected first, so the picked people are in before any view hears of the change.
-  connect(this, &NewConversationState::changed, this, &NewConversationState::showPicked);
+  connect(this, &NewConversationState::changed, people_, &NewConversationPeople::redraw);
+  connect(this, &NewConversationState::changed, details_, &NewGroupDetails::redraw);
 }
 
 NewConversationState::~NewConversationState() {
@@ -71,12 +51,7 @@ NewConversationState::~NewConversationState() {
 void NewConversationState::start() {
   if (started_) return;
   started_ = true;
-  followColleaguesExceptMe(*this, [this](const ColleaguesExceptMe& c) {
-    people_ = c.people;
-    loaded_ = c.loaded;
-    loadFailed_ = c.failed;
-    rebuild();
-  });
+  followColleaguesExceptMe(*this, [this](const ColleaguesExceptMe& c) { people_->show(c); });
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   std::shared_ptr<bool> alive = alive_;
   platform::detach(
@@ -99,106 +74,25 @@ void NewConversationState::start() {
       QStringLiteral("[chat] can create"));
 }
 
-void NewConversationState::rebuild() {
-  QList<PersonPick> rows;
-  for (const contacts::DirectoryEntry& e : filterPeople(people_, query_)) {
-    rows.append({e.userId, e.name, e.extension, picked_.contains(e.userId)});
-  }
-  try {
-    rows_->setItems(rows);
-  } catch (const platform::ListModelError&) {
-    // A repeated id in the directory: the list stays as it was.
-  }
-  emit changed();
-}
-
 void NewConversationState::setGroup(bool group) {
   if (group == group_ || busy_) return;
   if (group && canCreate_ == std::optional<bool>(false)) return;
   group_ = group;
-  picked_.clear();
   step_ = 0;
   attempted_ = false;
-  rebuild();
-}
-
-void NewConversationState::setQuery(const QString& q) {
-  if (q == query_) return;
-  query_ = q;
-  rebuild();
-}
-
-void NewConversationState::setName(const QString& n) {
-  if (n == name_) return;
-  name_ = n;
-  emit changed();
-}
-
-void NewConversationState::setDescription(const QString& d) {
-  if (d == description_) return;
-  description_ = d;
-  emit changed();
-}
-
-void NewConversationState::setPostChoice(const QString& c) {
-  post_ = c == u"admins" ? PostChoice::admins : PostChoice::everyone;
-  emit changed();
-}
-
-QString NewConversationState::joinChoice() const {
-  switch (join_) {
-    case JoinChoice::ask:
-      return QStringLiteral("ask");
-    case JoinChoice::company:
-      return QStringLiteral("company");
-    case JoinChoice::invited:
-      break;
-  }
-  return QStringLiteral("invited");
-}
-
-void NewConversationState::setJoinChoice(const QString& c) {
-  join_ = c == u"ask" ? JoinChoice::ask : c == u"company" ? JoinChoice::company : JoinChoice::invited;
-  emit changed();
-}
-
-void NewConversationState::showPicked() {
-  QList<PickedPerson> out;
-  for (const QString& id : picked_) {
-    if (std::any_of(out.cbegin(), out.cend(), [&id](const PickedPerson& p) { return p.userId == id; })) continue;
-    QString name = id;
-    for (const contacts::DirectoryEntry& e : people_)
-      if (e.userId == id) {
-        name = e.name;
-        break;
-      }
-    out.append({id, name});
-  }
-  pickedRows_->setItems(out);
+  people_->clear();
 }
 
 bool NewConversationState::valid() const {
-  if (!group_) return picked_.size() == 1;
-  if (name_.trimmed().isEmpty()) return false;
-  return join_ != JoinChoice::invited || !picked_.isEmpty();
-}
-
-void NewConversationState::togglePerson(const QString& userId) {
-  if (busy_ || userId.isEmpty()) return;
-  if (!group_) {
-    picked_ = picked_.contains(userId) ? QStringList() : QStringList{userId};
-  } else if (picked_.contains(userId)) {
-    picked_.removeAll(userId);
-  } else {
-    picked_.append(userId);
-  }
-  rebuild();
+  const QStringList& picked = people_->pickedIds();
+  if (!group_) return picked.size() == 1;
+  if (details_->name().trimmed().isEmpty()) return false;
+  return details_->join() != JoinChoice::invited || !picked.isEmpty();
 }
 
 void NewConversationState::pickAndStart(const QString& userId) {
   if (busy_ || group_ || userId.isEmpty()) return;
-  picked_ = QStringList{userId};
-  rebuild();
+  people_->pickOnly(userId);
   create();
 }
 
@@ -218,22 +112,6 @@ void NewConversationState::back() {
   emit changed();
 }
 
-void NewConversationState::toggleAdvanced() {
-  advancedOpen_ = !advancedOpen_;
-  emit changed();
-}
-
-QString NewConversationState::photo() const {
-  if (photo_.isEmpty()) return {};
-  return QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(photo_.toBase64());
-}
-
-void NewConversationState::setPhoto(const QByteArray& jpeg) {
-  if (jpeg.isEmpty() || jpeg == photo_) return;
-  photo_ = jpeg;
-  emit changed();
-}
-
 void NewConversationState::create() {
   if (!started_ || busy_) return;
   attempted_ = true;
@@ -247,10 +125,11 @@ void NewConversationState::create() {
   emit changed();
   CreateRoomRequest request;
   if (group_) {
-    request = groupRequest(name_, description_, picked_, post_, join_);
+    request = groupRequest(details_->name(), details_->description(), people_->pickedIds(), details_->post(),
+                           details_->join());
   } else {
     request.kind = QStringLiteral("direct");
-    request.userId = picked_.first();
+    request.userId = people_->pickedIds().first();
   }
   platform::detach(run(std::move(request)), QStringLiteral("[chat] new conversation"));
 }
@@ -270,10 +149,11 @@ QCoro::Task<void> NewConversationState::run(CreateRoomRequest request) {
     // The group's photo goes up to the new room; a failure leaves the room as it is, said once
     // the sheet closes.
     bool photoFailed = false;
-    if (request.kind == u"group" && !photo_.isEmpty()) {
+    const QByteArray photo = details_->photoBytes();
+    if (request.kind == u"group" && !photo.isEmpty()) {
       QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
         const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-        QCoro::Task<void> upload = api->group<ChatRoomSetupApi>().uploadRoomAvatar(room.id, photo_);
+        QCoro::Task<void> upload = api->group<ChatRoomSetupApi>().uploadRoomAvatar(room.id, photo);
         co_await std::move(upload);
       });
       const platform::Outcome<void> ran = co_await std::move(attempt);

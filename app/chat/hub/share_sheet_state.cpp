@@ -1,12 +1,7 @@
 #include "app/chat/hub/share_sheet_state.h"
 
-#include "app/chat/composer/composer_rules.h"
-#include "app/chat/hub/hub_items.h"
-#include "app/chat/hub/room_list_actions.h"
 #include "app/chat/public/chat_collab_service.h"
-#include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/public/collab_replies.h"
-#include "app/core/directory/colleague_directory.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
@@ -15,7 +10,6 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QLocale>
 
 #include <algorithm>
 
@@ -31,89 +25,7 @@ bool resumable(const std::optional<ShareOutcome>& o) {
          !o->selection->textFailed;
 }
 
-QString glyphOf(const QString& kind, const QString& mime) {
-  if (kind == u"image") return QStringLiteral("image");
-  if (kind == u"video" || mime.startsWith(u"video/")) return QStringLiteral("video");
-  if (mime.startsWith(u"audio/")) return QStringLiteral("audio");
-  return QStringLiteral("file");
-}
-
 }  // namespace
-
-QString foldForSearch(const QString& text) {
-  static const QString from = QStringLiteral("áàâäãåāéèêëēíìîïīóòôöõōúùûüūñçýÿ");
-  static const QString to = QStringLiteral("aaaaaaaeeeeeiiiiioooooouuuuuncyy");
-  QString out = text.toLower();
-  for (QChar& c : out) {
-    const qsizetype at = from.indexOf(c);
-    if (at >= 0) c = to.at(at);
-  }
-  return out;
-}
-
-QList<ShareTargetRow> shareTargetRows(const QList<ChatRoom>& rooms, const QList<contacts::DirectoryEntry>& people,
-                                      const QString& myId, const QString& query, const QStringList& picked,
-                                      const std::function<QString(const ChatRoom&)>& roomTitle,
-                                      const std::function<QString(const QString&, const QVariantMap&)>& text) {
-  const QString q = foldForSearch(query).trimmed();
-  QList<ChatRoom> chats;
-  QSet<QString> peers;
-  for (const ChatRoom& r : rooms) {
-    if (r.myArchivedAt || !r.canPost) continue;
-    chats.append(r);
-    // Remembered before the query applies: a colleague with a chat offered is never a person row.
-    if (r.isDirect() && r.peerUserId) peers.insert(*r.peerUserId);
-  }
-  std::stable_sort(chats.begin(), chats.end(),
-                   [](const ChatRoom& a, const ChatRoom& b) { return a.activityAt > b.activityAt; });
-  QList<ShareTargetRow> rows;
-  for (const ChatRoom& r : chats) {
-    const QString title = roomTitle(r);
-    if (!q.isEmpty() && !foldForSearch(title).contains(q)) continue;
-    const QString key = QStringLiteral("room:") + r.id;
-    const QString subtitle =
-        r.isDirect() ? QString()
-                     : text(QStringLiteral("app.msg3s.members"), {{QStringLiteral("count"), r.memberCount}});
-    rows.append({key, QStringLiteral("room"), r.id, QStringLiteral("chats"), title, subtitle, picked.contains(key)});
-  }
-  QList<ShareTargetRow> persons;
-  QSet<QString> seen;
-  for (const contacts::DirectoryEntry& p : people) {
-    if (p.userId.isEmpty() || p.userId == myId || peers.contains(p.userId) || seen.contains(p.userId)) continue;
-    seen.insert(p.userId);
-    const QString haystack = foldForSearch(p.name + u' ' + p.extension + u' ' + p.department);
-    if (!q.isEmpty() && !haystack.contains(q)) continue;
-    const QString key = QStringLiteral("person:") + p.userId;
-    const QString subtitle = !p.jobTitle.isEmpty() ? p.jobTitle
-                             : !p.extension.isEmpty()
-                                 ? text(QStringLiteral("app.msg3s.ext"), {{QStringLiteral("number"), p.extension}})
-                                 : QString();
-    persons.append(
-        {key, QStringLiteral("person"), p.userId, QStringLiteral("people"), p.name, subtitle, picked.contains(key)});
-  }
-  std::stable_sort(persons.begin(), persons.end(), [](const ShareTargetRow& a, const ShareTargetRow& b) {
-    return foldForSearch(a.title) < foldForSearch(b.title);
-  });
-  if (!rows.isEmpty()) rows.first().sectionStart = true;
-  if (!persons.isEmpty()) persons.first().sectionStart = true;
-  rows.append(persons);
-  return rows;
-}
-
-QList<SharePreviewTile> sharePreviewTiles(const shell::IncomingShare& share, const QSet<int>& problems,
-                                          const QLocale& locale) {
-  QList<SharePreviewTile> tiles;
-  for (int i = 0; i < share.files.size(); ++i) {
-    const shell::IncomingFile& f = share.files.at(i);
-    const QFileInfo info(f.path);
-    const bool readable = info.isFile() && info.isReadable();
-    const qint64 size = readable ? info.size() : 0;
-    const QString kind = attachmentKindOf(f.mime, f.name);
-    tiles.append({QString::number(i), f.path, f.name, kind, glyphOf(kind, f.mime),
-                  size > 0 ? shortFileSize(size, locale) : QString(), readable, problems.contains(i)});
-  }
-  return tiles;
-}
 
 QString routeAfterShare(const QList<ShareOutcome>& outcomes) {
   QStringList rooms;
@@ -123,27 +35,10 @@ QString routeAfterShare(const QList<ShareOutcome>& outcomes) {
 }
 
 ShareSheetState::ShareSheetState(QObject* parent)
-    : platform::ViewModel(parent),
-      rows_(std::make_unique<platform::KeyedListModel<ShareTargetRow>>(
-          [](const ShareTargetRow& r) { return r.key; },
-          std::vector<platform::ListRole<ShareTargetRow>>{
-              platform::listRole("rowKey", &ShareTargetRow::key), platform::listRole("kind", &ShareTargetRow::kind),
-              platform::listRole("itemId", &ShareTargetRow::id),
-              platform::listRole("section", &ShareTargetRow::section),
-              platform::listRole("rowTitle", &ShareTargetRow::title),
-              platform::listRole("rowSubtitle", &ShareTargetRow::subtitle),
-              platform::listRole("picked", &ShareTargetRow::picked),
-              platform::listRole("sectionStart", &ShareTargetRow::sectionStart)})),
-      tiles_(std::make_unique<platform::KeyedListModel<SharePreviewTile>>(
-          [](const SharePreviewTile& t) { return t.key; },
-          std::vector<platform::ListRole<SharePreviewTile>>{
-              platform::listRole("tileKey", &SharePreviewTile::key),
-              platform::listRole("path", &SharePreviewTile::path), platform::listRole("name", &SharePreviewTile::name),
-              platform::listRole("kind", &SharePreviewTile::kind),
-              platform::listRole("glyph", &SharePreviewTile::glyph),
-              platform::listRole("sizeText", &SharePreviewTile::sizeText),
-              platform::listRole("readable", &SharePreviewTile::readable),
-              platform::listRole("problem", &SharePreviewTile::problem)})) {}
+    : platform::ViewModel(parent), preview_(new SharePreview(*this)), targets_(new ShareTargets(*this)) {
+  connect(this, &ShareSheetState::changed, preview_, &SharePreview::redraw);
+  connect(this, &ShareSheetState::changed, targets_, &ShareTargets::redraw);
+}
 
 ShareSheetState::~ShareSheetState() {
   *alive_ = false;
@@ -162,161 +57,21 @@ void ShareSheetState::start() {
     // A new share replaces the one shown until a send begins; clearing it leaves the screen as is.
     if (share && !attempted_ && (!incoming_ || incoming_->serial != share->serial)) takeShare(share);
   });
-  watch(hubCurrentUserIdProvider, [this](const QString& id) {
-    myId_ = id;
-    rebuildRows();
-  });
-  watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& s) {
-    people_ = s.entries;
-    rebuildRows();
-  });
-  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
-  platform::detach(
-      [](std::shared_ptr<ChatRoomsService> service, std::shared_ptr<bool> alive,
-         ShareSheetState* self) -> QCoro::Task<void> {
-        QList<ChatRoom> rooms;
-        bool failed = false;
-        QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-          QCoro::Task<ChatRoomPage> loading = service->fetchRoomsHead();
-          const ChatRoomPage page = co_await std::move(loading);
-          rooms = page.rooms.mid(0, 50);
-        });
-        const platform::Outcome<void> ran = co_await std::move(attempt);
-        if (!ran) {
-          platform::noteHandledFailure("chat.hub", "the rooms were not read; the sheet shows the failure",
-                                       ran.failure());
-          failed = true;
-        }
-        if (!*alive) co_return;
-        self->rooms_ = rooms;
-        self->roomsFailed_ = failed;
-        self->roomsLoaded_ = true;
-        self->rebuildRows();
-      }(std::move(service), alive_, this),
-      QStringLiteral("[share] rooms"));
-  rebuildRows();
+  targets_->start();
 }
 
 void ShareSheetState::takeShare(const std::optional<shell::IncomingShare>& share) {
   incoming_ = share;
-  picked_.clear();
-  names_.clear();
-  targets_.clear();
-  preselect_.clear();
-  limitHit_ = false;
-  if (share && share->room) preselect_.append(QStringLiteral("room:") + *share->room);
+  targets_->reset(share ? share->room : std::nullopt);
   message_ = share && share->text ? share->text->trimmed() : QString();
-  rebuildTiles();
-  rebuildRows();
-}
-
-void ShareSheetState::rebuildTiles() {
-  QSet<int> problems;
-  for (const ShareOutcome& o : outcomes_)
-    if (o.selection) problems.unite(o.selection->failed).unite(o.selection->tooLarge);
-  try {
-    tiles_->setItems(incoming_ ? sharePreviewTiles(*incoming_, problems, QLocale()) : QList<SharePreviewTile>());
-  } catch (const platform::ListModelError&) {
-  }
-  emit changed();
-}
-
-void ShareSheetState::rebuildRows() {
-  if (!started_) return;
-  const auto lookup = [this](const QString& key, const QMap<QString, QString>& args) {
-    QVariantMap values;
-    for (auto it = args.begin(); it != args.end(); ++it) values.insert(it.key(), it.value());
-    return text(key, values);
-  };
-  QHash<QString, QString> peopleNames;
-  for (const contacts::DirectoryEntry& p : people_) peopleNames.insert(p.userId, p.name);
-  const auto roomTitle = [&](const ChatRoom& r) {
-    if (r.isDirect() && r.peerUserId && !peopleNames.value(*r.peerUserId).isEmpty())
-      return peopleNames.value(*r.peerUserId);
-    return roomDisplayTitle(
-        r, [&](const QString& id) { return peopleNames.value(id); }, lookup);
-  };
-  const auto textOf = [this](const QString& key, const QVariantMap& args) { return text(key, args); };
-  QList<ShareTargetRow> rows = shareTargetRows(rooms_, people_, myId_, query_, picked_, roomTitle, textOf);
-  // A suggested room is picked once, when the list first holds it.
-  if (!preselect_.isEmpty() && query_.trimmed().isEmpty() && roomsLoaded_) {
-    for (ShareTargetRow& r : rows)
-      if (r.kind == u"room" && preselect_.contains(r.key) && picked_.size() < kShareLimit && !picked_.contains(r.key)) {
-        picked_.append(r.key);
-        names_.insert(r.key, r.title);
-        targets_.insert(r.key, ShareTarget{r.key, int(picked_.size()), r.id, std::nullopt});
-        r.picked = true;
-      }
-    preselect_.clear();
-  }
-  try {
-    rows_->setItems(rows);
-  } catch (const platform::ListModelError&) {
-  }
-  emit changed();
-}
-
-QStringList ShareSheetState::unreadable() const {
-  QStringList names;
-  for (const SharePreviewTile& t : tiles_->items())
-    if (!t.readable) names.append(t.name);
-  return names;
-}
-
-QString ShareSheetState::emptyText() const {
-  if (!roomsLoaded_ || !rows_->items().isEmpty()) return {};
-  if (!query_.trimmed().isEmpty())
-    return text(QStringLiteral("app.msg3s.no_match"), {{QStringLiteral("query"), query_.trimmed()}});
-  return text(roomsFailed_ ? QStringLiteral("app.chat_and.share_failed")
-                           : QStringLiteral("app.chat_and.share_no_rooms"));
-}
-
-void ShareSheetState::setQuery(const QString& q) {
-  if (q == query_) return;
-  query_ = q;
-  rebuildRows();
+  preview_->rebuild();
+  targets_->rebuild();
 }
 
 void ShareSheetState::setMessage(const QString& m) {
   if (m == message_ || attempted_ || sending_) return;
   message_ = m;
   emit changed();
-}
-
-QString ShareSheetState::toLine() const {
-  if (attempted_ || picked_.isEmpty()) return {};
-  if (picked_.size() >= 4)
-    return text(QStringLiteral("app.msg3s.to_count"), {{QStringLiteral("count"), picked_.size()}});
-  QStringList names;
-  for (const QString& key : picked_) names.append(names_.value(key));
-  return text(QStringLiteral("app.msg3s.to"), {{QStringLiteral("name"), names.join(QStringLiteral(", "))}});
-}
-
-void ShareSheetState::toggle(const QString& key) {
-  if (sending_ || attempted_) return;
-  limitHit_ = false;
-  if (picked_.contains(key)) {
-    picked_.removeAll(key);
-    names_.remove(key);
-    targets_.remove(key);
-  } else {
-    const auto row = std::find_if(rows_->items().begin(), rows_->items().end(),
-                                  [&](const ShareTargetRow& r) { return r.key == key; });
-    if (row == rows_->items().end()) return;
-    if (picked_.size() >= kShareLimit) {
-      limitHit_ = true;
-    } else {
-      picked_.append(key);
-      names_.insert(key, row->title);
-      ShareTarget target{key, int(picked_.size()), std::nullopt, std::nullopt};
-      if (row->kind == u"room")
-        target.roomId = row->id;
-      else
-        target.userId = row->id;
-      targets_.insert(key, target);
-    }
-  }
-  rebuildRows();
 }
 
 bool ShareSheetState::anyFailed() const {
@@ -332,10 +87,8 @@ bool ShareSheetState::canRetry() const {
 }
 
 bool ShareSheetState::canSend() const {
-  if (!incoming_ || picked_.isEmpty() || sending_ || attempted_) return false;
-  const bool readableFile =
-      std::any_of(tiles_->items().begin(), tiles_->items().end(), [](const SharePreviewTile& t) { return t.readable; });
-  return readableFile || !message_.trimmed().isEmpty();
+  if (!incoming_ || targets_->pickedCount() == 0 || sending_ || attempted_) return false;
+  return preview_->anyReadable() || !message_.trimmed().isEmpty();
 }
 
 QString ShareSheetState::failureText() const {
@@ -345,7 +98,7 @@ QString ShareSheetState::failureText() const {
   int notSent = 0;
   QSet<int> tooLarge;
   for (const ShareOutcome& o : outcomes_) {
-    if (!o.success()) failedNames.append(names_.value(o.target.key));
+    if (!o.success()) failedNames.append(targets_->nameOf(o.target.key));
     if (o.selection) {
       notSent += int(o.selection->failed.size()) + (o.selection->textFailed ? 1 : 0);
       tooLarge.unite(o.selection->tooLarge);
@@ -365,7 +118,7 @@ QString ShareSheetState::failureText() const {
 }
 
 void ShareSheetState::runSend(bool retryFailedOnly) {
-  if (!incoming_ || picked_.isEmpty() || sending_) return;
+  if (!incoming_ || targets_->pickedCount() == 0 || sending_) return;
   if (!retryFailedOnly && attempted_) return;
   if (retryFailedOnly && !canRetry()) return;
   sending_ = true;
@@ -402,8 +155,7 @@ QCoro::Task<void> ShareSheetState::sendAll(bool retryFailedOnly) {
   QHash<QString, ShareOutcome> previous;
   if (retryFailedOnly)
     for (const ShareOutcome& o : outcomes_) previous.insert(o.target.key, o);
-  QList<ShareTarget> recipients;
-  for (const QString& key : picked_) recipients.append(targets_.value(key));
+  const QList<ShareTarget> recipients = targets_->picked();
   QList<ShareTarget> toSend;
   for (const ShareTarget& t : recipients)
     if (!previous.contains(t.key) || !previous.value(t.key).success()) toSend.append(t);
@@ -485,7 +237,7 @@ QCoro::Task<void> ShareSheetState::sendAll(bool retryFailedOnly) {
   sending_ = false;
   progressDone_ = 0;
   progressTotal_ = 0;
-  rebuildTiles();  // says changed
+  preview_->rebuild();  // says changed
   if (!anyFailed()) {
     finishIntake();
     if (!takeWaitingShare()) emit leave(routeAfterShare(outcomes_));

@@ -1,4 +1,4 @@
-// The new conversation's request bodies, its people filter and the texts of a failed creation.
+// The new conversation's request bodies and the texts of a failed creation.
 #include "app/chat/hub/new_conversation_state.h"
 
 #include <QtCore/QJsonArray>
@@ -36,26 +36,6 @@ TEST(NewConversation, GroupBodyCarriesEveryKey) {
   }
   EXPECT_EQ(groupRequest("G", "", {}, PostChoice::everyone, JoinChoice::company).toJson().value("member_ids"),
             QJsonArray());
-}
-
-TEST(NewConversation, PeopleFilter) {
-  auto person = [](QString id, QString name, QString ext) {
-    tarn::contacts::DirectoryEntry e;
-    e.userId = id;
-    e.name = name;
-    e.extension = ext;
-    return e;
-  };
-  const QList<tarn::contacts::DirectoryEntry> people{person("a", "ann lee", "101"), person("b", "Bob Ray", "202")};
-  auto ids = [](const QList<tarn::contacts::DirectoryEntry>& l) {
-    QStringList out;
-    for (const auto& e : l) out.append(e.userId);
-    return out;
-  };
-  EXPECT_EQ(ids(filterPeople(people, "   ")), (QStringList{"a", "b"}));
-  EXPECT_EQ(ids(filterPeople(people, "ANN")), QStringList{"a"});
-  EXPECT_EQ(ids(filterPeople(people, "20")), QStringList{"b"});
-  EXPECT_EQ(ids(filterPeople(people, "zed")), QStringList{});
 }
 
 TEST(NewConversation, CreateErrorTexts) {

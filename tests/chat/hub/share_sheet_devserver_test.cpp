@@ -47,9 +47,9 @@ class ShareOnServer : public ::testing::Test {
     ASSERT_TRUE(shell::offerShare(container_, shell::shareFromLocations(items, QStringLiteral("/"))));
     st.setContainer(&container_);
     st.start();
-    ASSERT_TRUE(waitUntil([&] { return !st.loading() && !st.rowList().items().isEmpty(); }));
-    EXPECT_EQ(st.unreadable(), QStringList{"gone.txt"});
-    EXPECT_EQ(st.tileCount(), 3);
+    ASSERT_TRUE(waitUntil([&] { return !st.targets()->loading() && !st.targets()->rowList().items().isEmpty(); }));
+    EXPECT_EQ(st.preview()->unreadable(), QStringList{"gone.txt"});
+    EXPECT_EQ(st.preview()->count(), 3);
   }
   // The writes the server logged, by path.
   QMap<QString, int> writes(QList<QJsonObject>* forwards = nullptr) {
@@ -84,9 +84,9 @@ TEST_F(ShareOnServer, FilesGoUpOnceAndTheServerForwardsThemAndTheUnreadableOneIs
   hub::ShareSheetState st;
   openWithFiles(st);
   st.setMessage(QStringLiteral("  the figures  "));
-  st.toggle(QStringLiteral("room:room-ops"));
-  st.toggle(QStringLiteral("room:room-dm-ann"));
-  EXPECT_EQ(st.pickedCount(), 2);
+  st.targets()->toggle(QStringLiteral("room:room-ops"));
+  st.targets()->toggle(QStringLiteral("room:room-dm-ann"));
+  EXPECT_EQ(st.targets()->pickedCount(), 2);
   QSignalSpy left(&st, &hub::ShareSheetState::leave);
   server_.clearRequests();
   st.send();
@@ -108,8 +108,8 @@ TEST_F(ShareOnServer, FilesGoUpOnceAndTheServerForwardsThemAndTheUnreadableOneIs
 TEST_F(ShareOnServer, AFailedForwardIsRetriedForTheFailedChatOnly) {
   hub::ShareSheetState st;
   openWithFiles(st);
-  st.toggle(QStringLiteral("room:room-ops"));
-  st.toggle(QStringLiteral("room:room-dm-ann"));
+  st.targets()->toggle(QStringLiteral("room:room-ops"));
+  st.targets()->toggle(QStringLiteral("room:room-dm-ann"));
   server_.addFault(
       QJsonObject{{"method", "POST"}, {"path", kForward}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
   QSignalSpy left(&st, &hub::ShareSheetState::leave);
@@ -141,39 +141,39 @@ TEST_F(ShareOnServer, APickPastTenIsRefusedAndASuggestedRoomIsPicked) {
   hub::ShareSheetState st;
   st.setContainer(&container_);
   st.start();
-  ASSERT_TRUE(waitUntil([&] { return !st.loading() && st.rowList().items().size() > 11; }));
-  EXPECT_EQ(st.pickedCount(), 1);
+  ASSERT_TRUE(waitUntil([&] { return !st.targets()->loading() && st.targets()->rowList().items().size() > 11; }));
+  EXPECT_EQ(st.targets()->pickedCount(), 1);
   EXPECT_EQ(st.message(), QStringLiteral("hello"));
-  const QList<hub::ShareTargetRow> rows = st.rowList().items();  // each pick rebuilds the list
+  const QList<hub::ShareTargetRow> rows = st.targets()->rowList().items();  // each pick rebuilds the list
   for (const hub::ShareTargetRow& r : rows)
-    if (!r.picked && st.pickedCount() < hub::kShareLimit) st.toggle(r.key);
-  ASSERT_EQ(st.pickedCount(), hub::kShareLimit);
+    if (!r.picked && st.targets()->pickedCount() < hub::kShareLimit) st.targets()->toggle(r.key);
+  ASSERT_EQ(st.targets()->pickedCount(), hub::kShareLimit);
   QString unpicked;
-  for (const hub::ShareTargetRow& r : st.rowList().items())
+  for (const hub::ShareTargetRow& r : st.targets()->rowList().items())
     if (!r.picked) unpicked = r.key;
   ASSERT_FALSE(unpicked.isEmpty());
-  st.toggle(unpicked);
-  EXPECT_TRUE(st.limitHit());
-  EXPECT_EQ(st.pickedCount(), hub::kShareLimit);
-  st.toggle(QStringLiteral("room:room-dm-ann"));  // an unpick clears the notice
-  EXPECT_FALSE(st.limitHit());
-  EXPECT_EQ(st.pickedCount(), hub::kShareLimit - 1);
+  st.targets()->toggle(unpicked);
+  EXPECT_TRUE(st.targets()->limitHit());
+  EXPECT_EQ(st.targets()->pickedCount(), hub::kShareLimit);
+  st.targets()->toggle(QStringLiteral("room:room-dm-ann"));  // an unpick clears the notice
+  EXPECT_FALSE(st.targets()->limitHit());
+  EXPECT_EQ(st.targets()->pickedCount(), hub::kShareLimit - 1);
 }
 
 TEST_F(ShareOnServer, AShareThatComesDuringASendIsShownNextInsteadOfLeaving) {
   hub::ShareSheetState st;
   openWithFiles(st);
-  st.toggle(QStringLiteral("room:room-ops"));
+  st.targets()->toggle(QStringLiteral("room:room-ops"));
   QSignalSpy left(&st, &hub::ShareSheetState::leave);
   st.send();
   shell::IncomingShare next;
   next.text = QStringLiteral("and this too");
   ASSERT_TRUE(shell::offerShare(container_, next));
-  EXPECT_EQ(st.tileCount(), 3);  // the running send keeps its share
-  ASSERT_TRUE(waitUntil([&] { return !st.sending() && st.tileCount() == 0; }));
+  EXPECT_EQ(st.preview()->count(), 3);  // the running send keeps its share
+  ASSERT_TRUE(waitUntil([&] { return !st.sending() && st.preview()->count() == 0; }));
   EXPECT_EQ(left.count(), 0);
   EXPECT_FALSE(st.attempted());
   EXPECT_EQ(st.message(), QStringLiteral("and this too"));
-  EXPECT_EQ(st.pickedCount(), 0);
+  EXPECT_EQ(st.targets()->pickedCount(), 0);
   EXPECT_TRUE(st.hasShare());
 }

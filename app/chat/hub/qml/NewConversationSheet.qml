@@ -97,20 +97,20 @@ Rectangle {
                     fieldKey: "chat-people-search"
                     hint: Texts.t("app.chat_members.search")
                     clearTooltip: Texts.t("app.chat.cancel")
-                    onChanged: (text) => st.query = text
+                    onChanged: (text) => st.people.query = text
                 }
                 TarnLabel {
                     objectName: "chat-picked-none"
-                    visible: st.isGroup && st.pickedCount === 0
+                    visible: st.isGroup && st.people.pickedCount === 0
                     text: Texts.t("app.chat_members.picked_none")
                     color: TarnTokens.textSecondary
                 }
                 Flow {
-                    visible: st.isGroup && st.pickedCount > 0
+                    visible: st.isGroup && st.people.pickedCount > 0
                     width: parent.width
                     spacing: 4
                     Repeater {
-                        model: st.picked
+                        model: st.people.picked
                         delegate: TarnFilterChip {
                             required property string userId
                             required property string pickedName
@@ -118,21 +118,21 @@ Rectangle {
                             label: pickedName
                             selected: true
                             Accessible.name: Texts.t("app.chat_members.remove_picked", { "name": pickedName })
-                            onChanged: st.togglePerson(userId)
+                            onChanged: st.people.toggle(userId)
                         }
                     }
                 }
                 TarnNotice {
-                    visible: st.loadFailed
+                    visible: st.people.loadFailed
                     width: parent.width
                     tone: "danger"
                     message: Texts.t("app.chat_members.load_failed")
                 }
-                TarnSpinner { visible: !st.peopleLoaded && !st.loadFailed }
+                TarnSpinner { visible: !st.people.loaded && !st.people.loadFailed }
                 TarnLabel {
                     objectName: "chat-people-none"
-                    visible: st.peopleLoaded && people.count === 0
-                    text: Texts.t(st.peopleCount === 0 ? "app.chat.no_people" : "app.chat_members.no_match")
+                    visible: st.people.loaded && people.count === 0
+                    text: Texts.t(st.people.count === 0 ? "app.chat.no_people" : "app.chat_members.no_match")
                     color: TarnTokens.textSecondary
                 }
                 ListView {
@@ -142,7 +142,7 @@ Rectangle {
                     width: parent.width
                     height: Math.min(count * 52, Math.max(160, (sheet.Window.window ? sheet.Window.window.height : 600) * 0.4))
                     clip: true
-                    model: st.people
+                    model: st.people.rows
                     delegate: Item {
                         id: person
                         required property string userId
@@ -154,7 +154,7 @@ Rectangle {
                         height: 52
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: st.isGroup ? st.togglePerson(person.userId) : st.pickAndStart(person.userId)
+                            onClicked: st.isGroup ? st.people.toggle(person.userId) : st.pickAndStart(person.userId)
                         }
                         TarnAvatar { x: 4; anchors.verticalCenter: parent.verticalCenter; size: 40; name: person.name }
                         Column {
@@ -188,8 +188,8 @@ Rectangle {
                         objectName: "chat-new-photo-preview"
                         anchors.verticalCenter: parent.verticalCenter
                         size: 56
-                        name: st.name
-                        image: st.photo
+                        name: st.details.name
+                        image: st.details.photo
                     }
                     TarnButton {
                         objectName: "chat-new-photo"
@@ -197,7 +197,7 @@ Rectangle {
                         variant: "secondary"
                         size: "small"
                         enabled: !st.busy
-                        label: Texts.t(st.photo !== "" ? "app.chat_x.avatar_change" : "app.chat_x.avatar_add")
+                        label: Texts.t(st.details.photo !== "" ? "app.chat_x.avatar_change" : "app.chat_x.avatar_add")
                         onClicked: photoPicker.item ? (photoPicker.item as RoomAvatarPicker).open() : photoPicker.active = true
                     }
                 }
@@ -207,25 +207,25 @@ Rectangle {
                     width: parent.width
                     label: Texts.t("app.chat.group_name")
                     maxLength: 100
-                    text: st.name
-                    onEdited: (text) => st.name = text
+                    text: st.details.name
+                    onEdited: (text) => st.details.name = text
                 }
                 TarnLabel {
                     objectName: "chat-new-member-count"
-                    text: Texts.t("app.chat_members.members_count", { "count": st.pickedCount })
+                    text: Texts.t("app.chat_members.members_count", { "count": st.people.pickedCount })
                     color: TarnTokens.textSecondary
                 }
                 TarnListTile {
                     objectName: "chat-new-advanced"
                     width: parent.width
                     title: Texts.t("app.chat_members.advanced")
-                    subtitle: st.advancedOpen ? "" : Texts.t("app.chat_members.advanced_hint")
+                    subtitle: st.details.advancedOpen ? "" : Texts.t("app.chat_members.advanced_hint")
                     tappable: true
                     chevron: true
-                    onTapped: st.toggleAdvanced()
+                    onTapped: st.details.toggleAdvanced()
                 }
                 Column {
-                    visible: st.advancedOpen
+                    visible: st.details.advancedOpen
                     width: parent.width
                     spacing: 8
                     TarnTextField {
@@ -235,23 +235,23 @@ Rectangle {
                         label: Texts.t("app.chat_x.description")
                         maxLines: 3
                         maxLength: 500
-                        text: st.description
-                        onEdited: (text) => st.description = text
+                        text: st.details.description
+                        onEdited: (text) => st.details.description = text
                     }
                     PostChoicePicker {
                         objectName: "chat-new-type"
                         width: parent.width
-                        selected: st.postChoice
-                        onChosen: (value) => st.postChoice = value
+                        selected: st.details.postChoice
+                        onChosen: (value) => st.details.postChoice = value
                     }
                     JoinChoicePicker {
                         objectName: "chat-new-visibility"
                         width: parent.width
-                        selected: st.joinChoice
-                        onChosen: (value) => st.joinChoice = value
+                        selected: st.details.joinChoice
+                        onChosen: (value) => st.details.joinChoice = value
                     }
                     TarnLabel {
-                        visible: st.joinChoice !== "invited"
+                        visible: st.details.joinChoice !== "invited"
                         width: parent.width
                         wrapMode: Text.WordWrap
                         text: Texts.t("app.chat_x.members_optional")
@@ -292,7 +292,7 @@ Rectangle {
     }
     AvatarCropSlot {
         id: photoCrop
-        onCropped: (jpeg) => st.setPhoto(jpeg)
+        onCropped: (jpeg) => st.details.setPhoto(jpeg)
     }
     Row {
         id: actions

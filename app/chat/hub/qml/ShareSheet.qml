@@ -68,26 +68,26 @@ Item {
             spacing: 12
             SharePreviewStrip {
                 width: parent.width
-                visible: st.tileCount > 0 || st.dropped > 0
-                tiles: st.tiles
-                count: st.tileCount
-                dropped: st.dropped
+                visible: st.preview.count > 0 || st.preview.dropped > 0
+                tiles: st.preview.tiles
+                count: st.preview.count
+                dropped: st.preview.dropped
             }
             TarnLabel {
                 objectName: "share-unreadable"
-                visible: st.unreadableNames !== ""
+                visible: st.preview.unreadableNames !== ""
                 width: parent.width
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 color: TarnTokens.dangerText
-                text: Texts.t("app.chat_and.share_unreadable", { "names": st.unreadableNames })
+                text: Texts.t("app.chat_and.share_unreadable", { "names": st.preview.unreadableNames })
             }
             TarnSearchInput {
                 width: parent.width
                 fieldKey: "share-search"
                 hint: Texts.t("app.msg3s.search")
                 clearTooltip: Texts.t("app.msg3s.clear_search")
-                onChanged: (text) => st.query = text
+                onChanged: (text) => st.targets.query = text
             }
         }
 
@@ -97,8 +97,8 @@ Item {
             anchors { top: top.bottom; topMargin: 8; bottom: panel.top; bottomMargin: 8 }
             width: parent.width
             clip: true
-            visible: !st.loading && count > 0
-            model: st.rows
+            visible: !st.targets.loading && count > 0
+            model: st.targets.rows
             keyNavigationEnabled: true
             Accessible.role: Accessible.List
             Accessible.name: Texts.t("app.msg3s.title")
@@ -126,7 +126,7 @@ Item {
                     title: entry.rowTitle
                     subtitle: entry.rowSubtitle
                     Accessible.name: entry.rowTitle + (entry.picked ? ", " + Texts.t("app.msg3s.picked") : "")
-                    onTapped: st.toggle(entry.rowKey)
+                    onTapped: st.targets.toggle(entry.rowKey)
                     leading: Component {
                         TarnAvatar { size: 40; name: entry.rowTitle }
                     }
@@ -141,18 +141,18 @@ Item {
             }
         }
         TarnSpinner {
-            visible: st.loading
+            visible: st.targets.loading
             anchors { horizontalCenter: parent.horizontalCenter; top: top.bottom; topMargin: 24 }
         }
         TarnLabel {
             objectName: "share-none"
-            visible: !st.loading && st.emptyText !== ""
+            visible: !st.targets.loading && st.targets.emptyText !== ""
             anchors { top: top.bottom; topMargin: 24 }
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
-            text: st.emptyText
+            text: st.targets.emptyText
             color: TarnTokens.textSecondary
         }
 
@@ -177,7 +177,7 @@ Item {
             }
             TarnNotice {
                 objectName: "share-limit"
-                visible: st.limitHit
+                visible: st.targets.limitHit
                 width: parent.width
                 tone: "warning"
                 message: Texts.t("app.msg3s.limit", { "max": 10 })
@@ -210,13 +210,13 @@ Item {
             }
             TarnLabel {
                 objectName: "share-to"
-                visible: st.toLine !== ""
+                visible: st.targets.toLine !== ""
                 width: parent.width
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
-                text: st.toLine
+                text: st.targets.toLine
                 color: TarnTokens.textSecondary
             }
             Row {
