@@ -43,6 +43,24 @@ QCoro::Task<void> holdAction(WebRtcSipEngine& engine, QString callId, bool hold,
   }
 }
 
+// The caller ID the account's settings choose for a number, among the numbers the server offers
+// (while they load, the settings' own choice stands).
+class SettingsCallerId final : public CallerIdSource {
+ public:
+  explicit SettingsCallerId(platform::ProviderContainer& container) : container_(container) {}
+
+  CallerIdDecision decide(const QString& number) const override {
+    CallerIdController& controller = container_.readNotifier(callerIdControllerProvider);
+    const auto options = container_.read(callerIdOptionsProvider);
+    std::optional<QList<CallerIdOption>> known;
+    if (options.hasValue()) known = options.value();
+    return CallerIdDecision{chooseCallerId(controller, number, known), controller.state().withheld};
+  }
+
+ private:
+  platform::ProviderContainer& container_;
+};
+
 }  // namespace
 
 PhoneController::Parts phoneControllerParts(platform::Ref& ref, std::shared_ptr<void> keepAlive) {
@@ -82,13 +100,7 @@ PhoneController::Parts phoneControllerParts(platform::Ref& ref, std::shared_ptr<
         std::optional<sip::QualityThresholds>(), "call.phone", "no API client: the phone runs without server features");
     co_return co_await std::move(fetching);
   };
-  parts.callerIdFor = [container](const QString& number) {
-    CallerIdController& controller = container->readNotifier(callerIdControllerProvider);
-    const auto options = container->read(callerIdOptionsProvider);
-    std::optional<QList<CallerIdOption>> known;
-    if (options.hasValue()) known = options.value();
-    return CallerIdDecision{chooseCallerId(controller, number, known), controller.state().withheld};
-  };
+  parts.callerId = std::make_shared<SettingsCallerId>(*container);
   return parts;
 }
 
@@ -673,7 +685,7 @@ QCoro::Task<void> PhoneController::dialWith(WebRtcSipEngine& engine, QString num
                                             std::optional<QString> accountCode, std::shared_ptr<QString> placed) {
   auto refreshing = refreshIfExpiring();
   co_await std::move(refreshing);
-  const CallerIdDecision cli = parts_.callerIdFor ? parts_.callerIdFor(number) : CallerIdDecision{};
+  const CallerIdDecision cli = parts_.callerId ? parts_.callerId->decide(number) : CallerIdDecision{};
   auto calling = engine.call(number, cli.number, video, cli.withheld, accountCode);
   *placed = co_await std::move(calling);
 }

@@ -37,6 +37,14 @@ struct CallerIdDecision {
   bool withheld = false;
 };
 
+// Chooses the caller ID of each outgoing call; the app's reads the account's caller-ID settings
+// and the numbers the server offers.
+class CallerIdSource {
+ public:
+  virtual ~CallerIdSource() = default;
+  virtual CallerIdDecision decide(const QString& number) const = 0;
+};
+
 class PhoneController final : public platform::Notifier<PhoneState> {
  public:
   using Action = std::function<QCoro::Task<void>(WebRtcSipEngine& engine)>;
@@ -62,9 +70,10 @@ class PhoneController final : public platform::Notifier<PhoneState> {
     // The line is set up: the device the store keeps now is the one it runs on.
     std::function<void()> lineReady;
     bool listenToSignIn = true;  // start and stop with the sign-in state
-    // The active account's id (the primary line's), and the caller ID for a dialled number.
+    // The active account's id (the primary line's).
     std::function<QString()> activeAccountId;
-    std::function<CallerIdDecision(const QString& number)> callerIdFor;
+    // The caller ID of a dialled number (none: the server's default, not withheld).
+    std::shared_ptr<const CallerIdSource> callerId;
     // The computer's network changes (none: the lines are not told of any).
     std::shared_ptr<NetworkChanges> networkChanges;
     // The server's grading limits for the calls (none: the engine keeps its own).

@@ -71,7 +71,7 @@ TEST(PhoneController, EngineFailuresBecomeActionErrors) {
 
 // A controller over a stored device whose WebSocket URL is the loopback registrar.
 struct PhoneFixture {
-  PhoneFixture() {
+  explicit PhoneFixture(std::shared_ptr<const CallerIdSource> callerId = nullptr) {
     peer.handler = [this](const SipMessage& m) {
       if (!m.isRequest()) return;
       if (m.method() == u"REGISTER") {
@@ -87,6 +87,7 @@ struct PhoneFixture {
     PhoneController::Parts parts;
     parts.media = std::make_shared<MediaSessionFactory>(nullptr, tarn::test::toneSource(440));
     parts.listenToSignIn = false;
+    parts.callerId = std::move(callerId);
     tarn::core::SipDevOverrides overrides;
     overrides.webSocketUrl = peer.url();
     parts.setupService = [this, overrides] {
@@ -181,6 +182,42 @@ TEST(PhoneController, StartedLineRegistersAndRunsGuardedActions) {
   runTask(f.phone().stop(), 10s);
   EXPECT_EQ(f.state().phase, PhoneSetup::idle);
   EXPECT_EQ(f.state().registration.state, RegistrationState::unregistered);
+}
+
+// Caller IDs from a table; a number not in it gets the server's default.
+struct TableCallerId final : CallerIdSource {
+  QMap<QString, CallerIdDecision> table;
+  CallerIdDecision decide(const QString& number) const override { return table.value(number); }
+};
+
+TEST(PhoneController, EachDialledNumberPresentsTheCallerIdItsSourceChooses) {
+  auto source = std::make_shared<TableCallerId>();
+  source->table.insert(QStringLiteral("202"), {QStringLiteral("+4930111222"), false});
+  source->table.insert(QStringLiteral("203"), {std::nullopt, true});
+  PhoneFixture f(source);
+  f.storeDevice();
+  runTask(f.phone().start(true), 10s);
+  ASSERT_TRUE(waitUntil([&] { return f.state().registration.state == RegistrationState::registered; }));
+
+  struct Case {
+    QString number;
+    std::optional<QString> cli;
+    std::optional<QString> privacy;
+  };
+  const Case cases[] = {
+      {QStringLiteral("202"), QStringLiteral("+4930111222"), std::nullopt},
+      {QStringLiteral("203"), std::nullopt, QStringLiteral("id")},
+      {QStringLiteral("204"), std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const size_t before = f.peer.requests(QStringLiteral("INVITE")).size();
+    runTask(f.phone().dial(c.number), 10s);
+    ASSERT_TRUE(waitUntil([&] { return f.peer.requests(QStringLiteral("INVITE")).size() > before; }))
+        << c.number.toStdString();
+    const SipMessage invite = f.peer.requests(QStringLiteral("INVITE")).back();
+    EXPECT_EQ(invite.header(u"x-velk-cli"), c.cli) << c.number.toStdString();
+    EXPECT_EQ(invite.header(u"privacy"), c.privacy) << c.number.toStdString();
+  }
 }
 
 // The dial pad's placer: not ready before the line, then each placer is a snapshot of the
