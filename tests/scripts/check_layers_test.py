@@ -81,11 +81,11 @@ class CheckLayers(unittest.TestCase):
             "app/core/core_texts.h": '#include "app/core/http/a.h"\n',
             "app/core/http/b.cpp": '#include "app/core/http/a.h"\n',
             "app/chat/room/c.cpp": '#include "app/chat/message/h.h"\n',
-            "app/chat/message/d.cpp": '#include "app/chat/room/r.h"\n',
+            "app/chat/room/parts/d.cpp": '#include "app/chat/room/r.h"\n',
         }
         code, out = run(passing)
         self.assertEqual(code, 0, out)
-        self.assertIn("subfolders: 0 mutual pairs (1 known)", out)
+        self.assertIn("subfolders: 0 mutual pairs\n", out)
 
         code, out = run({
             "app/call/captions/a.cpp": '#include "app/call/session/p.h"\n',

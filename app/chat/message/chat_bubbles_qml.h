@@ -1,6 +1,6 @@
 #pragma once
-// ChatBubbles: the row and bubble of a message given as JSON, for fixtures of the gallery and
-// of tests (they go through the room's own row builder); and the opening of mail links.
+// ChatBubbles: what the bubbles ask of C++ while they draw: the opening of mail links, where a
+// swiped row settles and voice bars.
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
@@ -20,11 +20,6 @@ class ChatBubblesQml : public QObject {
  public:
   static ChatBubblesQml* create(QQmlEngine*, QJSEngine*);
 
-  // The row roles (and "bubble") of one message. Context: myUserId, roomType ("group" shows
-  // avatars), members [{user_id, display_name, role, last_read_seq}], images {id: data URL}, failed (bool), now
-  // (ISO time). A message that does not read gives {error}.
-  Q_INVOKABLE QVariantMap fixture(const QVariantMap& message, const QVariantMap& context) const;
-
   // A "mailto:" link of a message or card goes to the desktop's mail program when it is a plain
   // one (see mailLinkTarget) and is refused otherwise; true for any "mailto:" link (handled
   // here), false for other links (the shell's link check takes them).
@@ -32,9 +27,6 @@ class ChatBubblesQml : public QObject {
 
   // Where a row swiped sideways settles on release (see swipeSettle).
   Q_INVOKABLE double swipeSettle(double offset, double velocity, double leading, double trailing) const;
-
-  // The tiles of an album of `count` messages drawn `width` wide: [{x, y, w, h, more}].
-  Q_INVOKABLE QVariantList albumTiles(int count, double width) const;
 
   // A voice message's bars (0..255) as drawn `width` wide (see resampleBars), where a press at
   // `x` of them seeks to, and a player position as "m:ss".

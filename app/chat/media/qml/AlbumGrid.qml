@@ -14,7 +14,7 @@ Item {
     property real maxWidth: 260
     signal open(string messageId)
     readonly property int rev: ShellServices.textRevision
-    readonly property var places: ChatBubbles.albumTiles(grid.tiles.length, grid.maxWidth)
+    readonly property var places: RoomRows.albumTiles(grid.tiles.length, grid.maxWidth)
     readonly property string firstId: grid.tiles.length > 0 ? grid.tiles[0].id : ""
     objectName: "chat-album-" + grid.firstId
     implicitWidth: grid.places.length > 0 ? Math.min(grid.maxWidth, 260) : 0

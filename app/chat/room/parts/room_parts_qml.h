@@ -1,10 +1,10 @@
 #pragma once
 // The room screen's surrounding parts as QML types.
-#include "app/chat/message/location_sheet.h"
-#include "app/chat/message/message_delete.h"
-#include "app/chat/message/retention_editor.h"
-#include "app/chat/message/room_parts.h"
-#include "app/chat/message/task_dialog.h"
+#include "app/chat/room/parts/location_sheet.h"
+#include "app/chat/room/parts/message_delete.h"
+#include "app/chat/room/parts/retention_editor.h"
+#include "app/chat/room/parts/room_parts.h"
+#include "app/chat/room/parts/task_dialog.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -1,5 +1,5 @@
 // The task dialog's answer: what goes to the server for each provider, and how providers read.
-#include "app/chat/message/task_dialog.h"
+#include "app/chat/room/parts/task_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // A place typed without a map: which coordinates are taken, and how they read back.
-#include "app/chat/message/location_sheet.h"
+#include "app/chat/room/parts/location_sheet.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@ Item {
     property var message: ({})
     property var context: ({})
     property bool groupLike: true
-    readonly property var row: ChatBubbles.fixture(message, context)
+    readonly property var row: RoomRows.fixture(message, context)
     implicitHeight: line.visible ? line.implicitHeight : notice.visible ? notice.implicitHeight : bubble.implicitHeight
     height: implicitHeight
     MemberLineView {

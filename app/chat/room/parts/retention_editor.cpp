@@ -1,4 +1,4 @@
-#include "app/chat/message/retention_editor.h"
+#include "app/chat/room/parts/retention_editor.h"
 
 #include "app/chat/message/message_text.h"
 #include "app/chat/public/chat_guards.h"

@@ -1,4 +1,4 @@
-#include "app/chat/message/location_sheet.h"
+#include "app/chat/room/parts/location_sheet.h"
 
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"

@@ -1,8 +1,8 @@
-#include "app/chat/message/message_delete.h"
+#include "app/chat/room/parts/message_delete.h"
 
-#include "app/chat/message/retention_editor.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/room/chat_room_screen.h"
+#include "app/chat/room/parts/retention_editor.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"

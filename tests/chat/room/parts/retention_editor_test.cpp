@@ -1,6 +1,6 @@
 // The retention sheet's rules: which typed amounts stand for a period, how a loaded period opens
 // the editor, and which text a refused save shows.
-#include "app/chat/message/retention_editor.h"
+#include "app/chat/room/parts/retention_editor.h"
 
 #include <gtest/gtest.h>
 

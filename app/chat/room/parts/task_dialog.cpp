@@ -1,4 +1,4 @@
-#include "app/chat/message/task_dialog.h"
+#include "app/chat/room/parts/task_dialog.h"
 
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/public/chat_collab_service.h"

@@ -1,4 +1,4 @@
-#include "app/chat/message/room_parts.h"
+#include "app/chat/room/parts/room_parts.h"
 
 #include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_error.h"

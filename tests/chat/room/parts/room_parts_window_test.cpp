@@ -5,10 +5,10 @@
 // waits for its secure group, the place sheet, the task dialog and the retention sheet.
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-roomparts-<step>-<look>-<width>.png.
 #include "app/call/phone/call_placer.h"
-#include "app/chat/message/retention_editor.h"
-#include "app/chat/message/room_parts.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/room/chat_room_screen.h"
+#include "app/chat/room/parts/retention_editor.h"
+#include "app/chat/room/parts/room_parts.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/state/view_model.h"
 #include "app/shell/shell_navigation.h"
