@@ -16,7 +16,7 @@ struct Outgoing : DialogFixture {
   }
   // Starts the INVITE and waits for it at the peer.
   bool dial(size_t nth = 1) {
-    inviting = launch(session->invite(QStringLiteral("our-offer")));
+    inviting = launch(session->outgoingInvite().send(QStringLiteral("our-offer")));
     return waitForRequest("INVITE", nth);
   }
   std::shared_ptr<InviteSession> session;
@@ -133,7 +133,7 @@ TEST(InviteSession, ProxyChallengeGetsOneRetryThenFails) {
   EXPECT_EQ(f.call.log, (QStringList{"failed 407 Proxy Authentication Required"}));
   EXPECT_EQ(f.countRequests("INVITE"), 2u);
   EXPECT_EQ(f.session->state(), SessionState::terminated);
-  EXPECT_FALSE(f.session->rejectText());
+  EXPECT_FALSE(f.session->outgoingInvite().rejectText());
   EXPECT_EQ(f.ua.sessionCount(), 0);
 }
 
@@ -165,7 +165,7 @@ TEST(InviteSession, RejectedCallKeepsTheRejectTextAndDoesNotEnd) {
   f.peer.reply(busy);
   ASSERT_TRUE(waitUntil([&] { return *f.inviting; }));
   EXPECT_EQ(f.call.log, (QStringList{"failed 486 Busy Here"}));
-  EXPECT_EQ(f.session->rejectText(), "in a meeting");
+  EXPECT_EQ(f.session->outgoingInvite().rejectText(), "in a meeting");
 }
 
 TEST(InviteSession, UnansweredInviteTimesOutOnTheFakeClock) {
@@ -196,7 +196,7 @@ TEST(InviteSession, CancelWaitsForTheFirstProvisional) {
   f.peer.reply(reply(inv, 100, QStringLiteral("Trying")));
   f.settle();
   EXPECT_EQ(f.countRequests("CANCEL"), 0u);
-  EXPECT_TRUE(f.session->cancelRequested());
+  EXPECT_TRUE(f.session->outgoingInvite().cancelRequested());
   f.peer.reply(reply(inv, 180, QStringLiteral("Ringing")));
   ASSERT_TRUE(f.waitForRequest("CANCEL"));
   const SipMessage cancel = f.lastRequest("CANCEL");
@@ -218,7 +218,7 @@ TEST(InviteSession, AnswerAfterCancelIsAcknowledgedAndEndedWithBye) {
   const SipMessage inv = f.lastRequest("INVITE");
   f.peer.reply(reply(inv, 180, QStringLiteral("Ringing")));
   ASSERT_TRUE(waitUntil([&] { return f.call.log.size() == 1; }));
-  f.session->requestCancel();
+  f.session->outgoingInvite().requestCancel();
   ASSERT_TRUE(f.waitForRequest("CANCEL"));
   f.peer.reply(reply(inv, 200, QStringLiteral("OK"), QStringLiteral("srv"), QStringLiteral("late-answer")));
   ASSERT_TRUE(f.waitForRequest("BYE"));
@@ -270,7 +270,7 @@ TEST(InviteSession, OperationsOutOfStateDoNothing) {
   runTask(f.session->bye());
   runTask(f.session->accept(QStringLiteral("x")));
   f.session->reject(486, QStringLiteral("Busy Here"));
-  EXPECT_EQ(runTask(f.session->reinvite(QStringLiteral("o"), {})), (ReinviteResult{std::nullopt, 481}));
+  EXPECT_EQ(runTask(f.session->reoffers().reinvite(QStringLiteral("o"), {})), (ReinviteResult{std::nullopt, 481}));
   EXPECT_EQ(runTask(f.session->transfer().refer(QStringLiteral("carol"))), 481);
   EXPECT_EQ(runTask(f.session->sendInfo(QStringLiteral("text/plain"), QStringLiteral("x"))).statusCode(), 481);
   f.settle();
