@@ -109,9 +109,10 @@ void InviteSession::setCall(SipCallHandler* call) {
 }
 
 void installInviteSessions(SipUserAgent& ua) {
-  ua.setIncomingDialogFactory([](SipUserAgent& agent, const SipMessage& invite) -> std::shared_ptr<SipDialog> {
-    return InviteSession::incoming(agent, invite);
-  });
+  ua.dialogs().setIncomingDialogFactory(
+      [](SipUserAgent& agent, const SipMessage& invite) -> std::shared_ptr<SipDialog> {
+        return InviteSession::incoming(agent, invite);
+      });
 }
 
 std::shared_ptr<InviteSession> newOutgoingSession(SipUserAgent& ua, const QString& target,
@@ -192,7 +193,7 @@ void InviteSession::reject(int status, const QString& reason, const QList<std::p
   for (const auto& [name, value] : headers) finalResponse_->addHeader(name, value);
   ua_->send(*finalResponse_);
   state_ = SessionState::terminated;
-  ua_->removeSession(this);
+  ua_->dialogs().remove(this);
 }
 
 void InviteSession::onCancel(const SipMessage& cancel) {
@@ -247,7 +248,7 @@ void InviteSession::terminate(bool remote, const QString& reason) {
   state_ = SessionState::terminated;
   ackWait_.end();
   reoffers_.end();
-  if (uaAlive()) ua_->removeSession(this);
+  if (uaAlive()) ua_->dialogs().remove(this);
   transfer_.closeStatuses();
   if (!endNotified_) {
     endNotified_ = true;

@@ -46,7 +46,7 @@ QCoro::Task<void> OutgoingInvite::send(QString offer) {
   auto self = session_.shared_from_this();
   InviteSession& s = session_;
   if (!s.outgoing_ || s.state_ != SessionState::calling || !s.uaAlive() || s.invite_) co_return;
-  s.ua_->addSession(self);
+  s.ua_->dialogs().add(self);
   SipMessage response = co_await sendInvite(offer, std::nullopt);
   if (!s.uaAlive() || s.state_ == SessionState::terminated) co_return;
   // One retry with the answer to a digest challenge.
@@ -66,7 +66,7 @@ QCoro::Task<void> OutgoingInvite::send(QString offer) {
   }
   if (status < 200 || status >= 300) {
     s.state_ = SessionState::terminated;
-    s.ua_->removeSession(&s);
+    s.ua_->dialogs().remove(&s);
     const QString reject = response.header(u"x-velk-reject").value_or(QString()).trimmed();
     rejectText_ = reject.isEmpty() ? std::nullopt : std::optional(reject);
     if (s.call_) s.call_->onInviteFailed(s, status, response.reason());

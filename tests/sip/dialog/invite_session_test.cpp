@@ -50,7 +50,7 @@ TEST(InviteSession, OutgoingCallRingsIsAnsweredAndAcknowledged) {
   EXPECT_EQ(inv.body(), "our-offer");
   const QStringList order = inv.headerNames();
   EXPECT_EQ(order.mid(0, 7), (QStringList{"via", "max-forwards", "from", "to", "call-id", "cseq", "user-agent"}));
-  EXPECT_EQ(f.ua.session(f.session->callId()), f.session);
+  EXPECT_EQ(f.ua.dialogs().find(f.session->callId()), f.session);
 
   f.peer.reply(reply(inv, 100, QStringLiteral("Trying")));
   f.peer.reply(reply(inv, 183, QStringLiteral("Session Progress"), QStringLiteral("srv"), QStringLiteral("early-sdp")));
@@ -89,7 +89,7 @@ TEST(InviteSession, OutgoingCallRingsIsAnsweredAndAcknowledged) {
   ASSERT_TRUE(f.waitForResponse(200, "BYE"));
   EXPECT_EQ(f.call.log.last(), "ended remote remote hangup");
   EXPECT_EQ(f.session->state(), SessionState::terminated);
-  EXPECT_EQ(f.ua.sessionCount(), 0);
+  EXPECT_EQ(f.ua.dialogs().count(), 0);
 }
 
 TEST(InviteSession, TargetsAreNormalisedOrRefused) {
@@ -134,7 +134,7 @@ TEST(InviteSession, ProxyChallengeGetsOneRetryThenFails) {
   EXPECT_EQ(f.countRequests("INVITE"), 2u);
   EXPECT_EQ(f.session->state(), SessionState::terminated);
   EXPECT_FALSE(f.session->outgoingInvite().rejectText());
-  EXPECT_EQ(f.ua.sessionCount(), 0);
+  EXPECT_EQ(f.ua.dialogs().count(), 0);
 }
 
 // RFC 3261 13.2.2.4: the ACK of the answer to a challenged INVITE carries the same credentials.
@@ -425,7 +425,7 @@ TEST(InviteSession, CancelEndsTheRingingCall) {
     EXPECT_EQ(f.countResponses(200, "CANCEL"), 1u);
     EXPECT_EQ(call.log, (QStringList{QString::fromLatin1(c.expected)})) << c.reason;
     EXPECT_EQ(f.lastResponse(487)->header(u"to"), "<sip:alice@example.test>;tag=" + s->localTag());
-    EXPECT_EQ(f.ua.sessionCount(), 0);
+    EXPECT_EQ(f.ua.dialogs().count(), 0);
     // Answering is over; the INVITE's retransmission now finds no dialog.
     runTask(s->accept(QStringLiteral("late")));
     EXPECT_EQ(f.countResponses(200, "INVITE"), 0u);
@@ -452,7 +452,7 @@ TEST(InviteSession, HangUpWhileRingingRejectsBusy) {
   t->reject(603, QStringLiteral("Decline"));
   ASSERT_TRUE(f.waitForResponse(603));
   EXPECT_TRUE(other.log.isEmpty());
-  EXPECT_EQ(f.ua.sessionCount(), 0);
+  EXPECT_EQ(f.ua.dialogs().count(), 0);
 }
 
 TEST(InviteSession, VendorDataOfAnIncomingInvite) {
