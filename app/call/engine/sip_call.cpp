@@ -125,7 +125,7 @@ QCoro::Task<void> SipCall::hangUp() {
       (dialog_->state() == SessionState::calling || dialog_->state() == SessionState::early)) {
     cancelRequested_ = true;
     setState(CallState::ended, CallEndReason::cancelled);
-    dialog_->requestCancel();
+    dialog_->outgoingInvite().requestCancel();
     co_await release();
     co_return;
   }

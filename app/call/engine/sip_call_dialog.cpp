@@ -26,7 +26,7 @@ QCoro::Task<void> SipCall::startOutgoing() {
     co_return;
   }
   QCoro::Task<bool> inviting =
-      stepRan([&] { return dialog_->invite(*offer); }, "the invitation was not sent; the call fails");
+      stepRan([&] { return dialog_->outgoingInvite().send(*offer); }, "the invitation was not sent; the call fails");
   if (!co_await std::move(inviting)) {
     co_await release();
     setState(CallState::ended, CallEndReason::failed);
@@ -75,11 +75,12 @@ QCoro::Task<void> SipCall::applyAnswerAndConnect(QString answer) {
 }
 
 void SipCall::onInviteFailed(sip::InviteSession& session, int status, const QString& reason) {
-  const CallEndReason why = inviteFailureReason(cancelRequested_, session.provisionalSeen(), status, reason);
+  const sip::OutgoingInvite& invite = session.outgoingInvite();
+  const CallEndReason why = inviteFailureReason(cancelRequested_, invite.provisionalSeen(), status, reason);
   platform::detach(release(), QStringLiteral("call release"));
   CallInfoChange c;
   c.sipCode = status;
-  if (session.rejectText()) c.rejectReason = *session.rejectText();
+  if (invite.rejectText()) c.rejectReason = *invite.rejectText();
   info_ = info_.copyWith(c);
   setState(CallState::ended, why);
 }

@@ -39,8 +39,9 @@ QCoro::Task<bool> SipCall::renegotiate(bool hold, bool restart) {
   for (int attempt = 0; attempt < 2 && !closed_; ++attempt) {
     // No INVITE of ours while one of the other side's is in progress (RFC 3261 14.1): it would be
     // refused with 491, and after a 491 the other side's exchange is often the one still running.
-    if (dialog_->incomingInviteInProgress()) qInfo("call: the re-INVITE waits for the other side's INVITE to end");
-    auto othersOver = dialog_->incomingInvitesOver();
+    if (dialog_->reoffers().incomingInviteInProgress())
+      qInfo("call: the re-INVITE waits for the other side's INVITE to end");
+    auto othersOver = dialog_->reoffers().incomingInvitesOver();
     co_await std::move(othersOver);
     if (closed_) break;
     QCoro::Task<platform::Outcome<QString>> creating =
@@ -50,7 +51,7 @@ QCoro::Task<bool> SipCall::renegotiate(bool hold, bool restart) {
     if (!offer || closed_) break;
     const sip::InviteSession::AnswerApplier applier = [this](const QString& a) { return applyReinviteAnswer(a); };
     QCoro::Task<platform::Outcome<sip::ReinviteResult>> exchange =
-        platform::outcomeOf([&] { return dialog_->reinvite(offer.value(), applier); });
+        platform::outcomeOf([&] { return dialog_->reoffers().reinvite(offer.value(), applier); });
     const platform::Outcome<sip::ReinviteResult> result = co_await std::move(exchange);
     const bool sent = result.ok();
     if (!sent) qWarning("call: the re-INVITE failed: %s", qPrintable(platform::describeError(result.failure())));

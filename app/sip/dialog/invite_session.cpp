@@ -1,16 +1,11 @@
 #include "app/sip/dialog/invite_session.h"
 
 #include "app/platform/async/detach.h"
-#include "app/platform/async/outcome.h"
 #include "app/sip/auth/digest.h"
+#include "app/sip/dialog/challenge_answer.h"
 #include "app/sip/dialog/dial_target.h"
-#include "app/sip/ua/sip_trace.h"
-
-#include <algorithm>
 
 #include <QtCore/QRegularExpression>
-#include <QtCore/QScopeGuard>
-#include <QtCore/QUrl>
 
 namespace tarn::sip {
 
@@ -48,11 +43,6 @@ bool SipCallHandler::onRefer(const ReferTarget&, const std::optional<QString>&) 
 
 namespace {
 
-std::optional<QString> nonBlank(const QString& body) {
-  if (body.trimmed().isEmpty()) return std::nullopt;
-  return body;
-}
-
 // Header values one by one, also when one line carries several (Record-Route: <a>, <b>).
 QStringList listValues(const SipMessage& m, QStringView name) {
   QStringList out;
@@ -89,7 +79,7 @@ std::shared_ptr<InviteSession> InviteSession::outgoing(SipUserAgent& ua, const Q
   s->state_ = SessionState::calling;
   s->route_.localNameAddr = QStringLiteral("<sip:") + ua.config().user + u'@' + ua.config().domain + u'>';
   s->route_.remoteNameAddr = u'<' + uri + u'>';
-  s->extraHeaders_ = std::move(extraHeaders);
+  s->outgoingInvite_.extraHeaders_ = std::move(extraHeaders);
   return s;
 }
 
@@ -119,9 +109,10 @@ void InviteSession::setCall(SipCallHandler* call) {
 }
 
 void installInviteSessions(SipUserAgent& ua) {
-  ua.setIncomingDialogFactory([](SipUserAgent& agent, const SipMessage& invite) -> std::shared_ptr<SipDialog> {
-    return InviteSession::incoming(agent, invite);
-  });
+  ua.dialogs().setIncomingDialogFactory(
+      [](SipUserAgent& agent, const SipMessage& invite) -> std::shared_ptr<SipDialog> {
+        return InviteSession::incoming(agent, invite);
+      });
 }
 
 std::shared_ptr<InviteSession> newOutgoingSession(SipUserAgent& ua, const QString& target,
@@ -129,127 +120,7 @@ std::shared_ptr<InviteSession> newOutgoingSession(SipUserAgent& ua, const QStrin
   return InviteSession::outgoing(ua, target, std::move(extraHeaders));
 }
 
-// --- outgoing INVITE
-
-namespace {
-// The Authorization (401) or Proxy-Authorization (407) header answering the challenge of the
-// response, or none without a usable challenge.
-std::optional<std::pair<QString, QString>> answerChallenge(DigestClient& digest, const SipMessage& response,
-                                                           const QString& method, const QString& uri,
-                                                           const QString& body) {
-  const int status = int(response.statusCode());
-  if (status != 401 && status != 407) return std::nullopt;
-  const bool www = status == 401;
-  const auto challenge = pickDigestChallenge(response.headerValues(www ? u"www-authenticate" : u"proxy-authenticate"));
-  if (!challenge) return std::nullopt;
-  try {
-    return std::pair{www ? QStringLiteral("authorization") : QStringLiteral("proxy-authorization"),
-                     digest.authorize(*challenge, method, uri, body)};
-  } catch (const DigestUnsupported&) {
-    return std::nullopt;
-  }
-}
-}  // namespace
-
-QCoro::Task<SipMessage> InviteSession::sendInvite(QString offer,
-                                                  std::optional<std::pair<QString, QString>> authorization) {
-  auto self = shared_from_this();
-  ++route_.localCSeq;
-  SipMessage req = ua_->buildRequest(QStringLiteral("INVITE"), route_.remoteUri, callId_, route_.localCSeq,
-                                     route_.localNameAddr + QStringLiteral(";tag=") + localTag_, route_.remoteNameAddr);
-  req.addHeader(u"contact", ua_->contactHeader());
-  req.addHeader(u"allow", QString::fromLatin1(kAllowedMethods));
-  req.addHeader(u"supported", QStringLiteral("outbound"));
-  req.addHeader(u"content-type", QStringLiteral("application/sdp"));
-  for (const auto& [name, value] : extraHeaders_) req.setHeader(name.toLower(), value);
-  if (authorization) req.addHeader(authorization->first, authorization->second);
-  req.setBody(offer);
-  invite_ = req;
-  provisionalSeen_ = false;
-  std::weak_ptr<InviteSession> weak = self;
-  // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
-  SipUserAgent::ProvisionalCallback onProvisional = [weak](const SipMessage& r) {
-    if (auto s = weak.lock()) s->onProvisional(r);
-  };
-  auto sending = ua_->sendRequest(req, std::move(onProvisional));
-  const SipMessage response = co_await sending;
-  co_return response;
-}
-
-QCoro::Task<void> InviteSession::invite(QString offer) {
-  auto self = shared_from_this();
-  if (!outgoing_ || state_ != SessionState::calling || !uaAlive() || invite_) co_return;
-  ua_->addSession(self);
-  SipMessage response = co_await sendInvite(offer, std::nullopt);
-  if (!uaAlive() || state_ == SessionState::terminated) co_return;
-  // One retry with the answer to a digest challenge.
-  const AuthHeader authorization =
-      cancelRequested_ ? std::nullopt
-                       : answerChallenge(ua_->digest(), response, QStringLiteral("INVITE"), route_.remoteUri, offer);
-  if (authorization) {
-    SipMessage retried = co_await sendInvite(offer, authorization);
-    response = retried;
-    if (!uaAlive() || state_ == SessionState::terminated) co_return;
-  }
-  const int status = int(response.statusCode());
-  if (cancelRequested_ && status >= 300) {
-    terminate(false, QString::fromLatin1(end_reason::kCancelled));
-    co_return;
-  }
-  if (status < 200 || status >= 300) {
-    state_ = SessionState::terminated;
-    ua_->removeSession(this);
-    const QString reject = response.header(u"x-velk-reject").value_or(QString()).trimmed();
-    rejectText_ = reject.isEmpty() ? std::nullopt : std::optional(reject);
-    if (call_) call_->onInviteFailed(*this, status, response.reason());
-    co_return;
-  }
-  route_.remoteTag = response.toTag();
-  route_.remoteNameAddr = withoutTagParams(response.header(u"to").value_or(route_.remoteNameAddr));
-  const auto contact = response.contactUri();
-  route_.remoteTarget = contact ? contact->toString() : route_.remoteUri;
-  QStringList routes = listValues(response, u"record-route");
-  std::reverse(routes.begin(), routes.end());
-  route_.routeSet = routes;
-  state_ = SessionState::confirmed;
-  sendAck(response.cseqNumber(), authorization);
-  if (cancelRequested_)
-    co_await bye();
-  else if (call_)
-    call_->onAnswered(response.body());
-}
-
-void InviteSession::onProvisional(const SipMessage& response) {
-  if (response.statusCode() == 100) return;
-  if (state_ != SessionState::calling && state_ != SessionState::early) return;
-  auto self = shared_from_this();
-  provisionalSeen_ = true;
-  if (state_ == SessionState::calling) state_ = SessionState::early;
-  if (call_) call_->onProvisional(int(response.statusCode()), nonBlank(response.body()));
-  if (cancelRequested_ && !cancelSent_) sendCancel();
-}
-
-void InviteSession::requestCancel() {
-  if (!outgoing_ || state_ == SessionState::confirmed || state_ == SessionState::terminated) return;
-  cancelRequested_ = true;
-  // No CANCEL before a provisional response; the first one sends it.
-  if (provisionalSeen_ && !cancelSent_) sendCancel();
-}
-
-void InviteSession::sendCancel() {
-  if (!invite_ || !uaAlive()) return;
-  cancelSent_ = true;
-  const SipMessage& inv = *invite_;
-  SipMessage cancel = SipMessage::request(QStringLiteral("CANCEL"), inv.requestUri());
-  cancel.addHeader(u"via", inv.header(u"via").value_or(QString()));
-  for (const QString& r : inv.headerValues(u"route")) cancel.addHeader(u"route", r);
-  cancel.addHeader(u"max-forwards", QStringLiteral("70"));
-  cancel.addHeader(u"from", inv.header(u"from").value_or(QString()));
-  cancel.addHeader(u"to", withoutTagParams(inv.header(u"to").value_or(QString())));
-  cancel.addHeader(u"call-id", callId_);
-  cancel.addHeader(u"cseq", QString::number(inv.cseqNumber()) + QStringLiteral(" CANCEL"));
-  platform::detach(ua_->sendRequest(cancel), QStringLiteral("sip cancel"));
-}
+// --- ACK of a 2xx to our INVITE
 
 void InviteSession::sendAck(qint64 cseq, const AuthHeader& credentials) {
   if (!uaAlive()) return;
@@ -322,7 +193,7 @@ void InviteSession::reject(int status, const QString& reason, const QList<std::p
   for (const auto& [name, value] : headers) finalResponse_->addHeader(name, value);
   ua_->send(*finalResponse_);
   state_ = SessionState::terminated;
-  ua_->removeSession(this);
+  ua_->dialogs().remove(this);
 }
 
 void InviteSession::onCancel(const SipMessage& cancel) {
@@ -347,7 +218,7 @@ QCoro::Task<void> InviteSession::hangUp() {
     case SessionState::calling:
     case SessionState::early:
       if (outgoing_) {
-        requestCancel();
+        outgoingInvite_.requestCancel();
       } else {
         reject(486, QStringLiteral("Busy Here"));
         terminate(false, QString::fromLatin1(end_reason::kRejected));
@@ -376,8 +247,8 @@ void InviteSession::terminate(bool remote, const QString& reason) {
   auto self = shared_from_this();
   state_ = SessionState::terminated;
   ackWait_.end();
-  if (incomingInvitesDone_) std::exchange(incomingInvitesDone_, std::nullopt)->resolve();
-  if (uaAlive()) ua_->removeSession(this);
+  reoffers_.end();
+  if (uaAlive()) ua_->dialogs().remove(this);
   transfer_.closeStatuses();
   if (!endNotified_) {
     endNotified_ = true;
@@ -407,83 +278,6 @@ QCoro::Task<SipMessage> InviteSession::sendInfo(QString contentType, QString bod
   request.setBody(body);
   const SipMessage response = co_await ua_->sendRequest(request);
   co_return response;
-}
-
-QCoro::Task<SipMessage> InviteSession::sendReinvite(QString offer,
-                                                    std::optional<std::pair<QString, QString>> authorization) {
-  auto self = shared_from_this();
-  SipMessage req = buildRequest(QStringLiteral("INVITE"));
-  req.addHeader(u"contact", ua_->contactHeader());
-  req.addHeader(u"allow", QString::fromLatin1(kAllowedMethods));
-  req.addHeader(u"content-type", QStringLiteral("application/sdp"));
-  if (authorization) req.addHeader(authorization->first, authorization->second);
-  req.setBody(offer);
-  reinviteCSeq_ = req.cseqNumber();
-  const SipMessage response = co_await ua_->sendRequest(req);
-  co_return response;
-}
-
-QCoro::Task<void> InviteSession::incomingInvitesOver() {
-  auto self = shared_from_this();
-  while (incomingInvites_ > 0 && state_ != SessionState::terminated) {
-    if (!incomingInvitesDone_) incomingInvitesDone_.emplace();
-    const platform::Promise<void> done = *incomingInvitesDone_;
-    co_await done;
-  }
-}
-
-void InviteSession::endIncomingInvite() {
-  if (--incomingInvites_ > 0 || !incomingInvitesDone_) return;
-  std::exchange(incomingInvitesDone_, std::nullopt)->resolve();
-}
-
-QCoro::Task<ReinviteResult> InviteSession::reinvite(QString offer, AnswerApplier applyAnswer) {
-  auto self = shared_from_this();
-  if (state_ != SessionState::confirmed || !uaAlive()) co_return ReinviteResult{std::nullopt, 481};
-  reinviteInProgress_ = true;
-  std::exception_ptr failure;
-  ReinviteResult result;
-  try {
-    SipMessage response = co_await sendReinvite(offer, std::nullopt);
-    const AuthHeader authorization =
-        uaAlive() ? answerChallenge(ua_->digest(), response, QStringLiteral("INVITE"), requestTarget(), offer)
-                  : std::nullopt;
-    if (authorization) {
-      SipMessage retried = co_await sendReinvite(offer, authorization);
-      response = retried;
-    }
-    result.status = int(response.statusCode());
-    if (!uaAlive()) {
-      // the agent is gone: nothing more to do in this dialog
-    } else if (result.status < 200 || result.status >= 300) {
-      reinviteInProgress_ = false;
-      if (result.status == 481)
-        terminate(true, QString::fromLatin1(end_reason::kDialogGone));
-      else if (result.status == 408)
-        platform::detach(bye(), QStringLiteral("sip bye after 408"));
-    } else {
-      sendAck(response.cseqNumber(), authorization);
-      platform::Promise<void> guard;
-      answerGuard_ = guard;
-      if (applyAnswer) {
-        QCoro::Task<platform::Outcome<void>> applying =
-            platform::outcomeOf([&] { return applyAnswer(response.body()); });
-        const platform::Outcome<void> applied = co_await std::move(applying);
-        failure = applied.failure();
-      }
-      // The other side's offer waiting on the guard is answered normally, not as glare.
-      reinviteInProgress_ = false;
-      answerGuard_.reset();
-      guard.resolve();  // never with an error
-      result.answer = response.body();
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  reinviteInProgress_ = false;
-  answerGuard_.reset();
-  if (failure) std::rethrow_exception(failure);
-  co_return result;
 }
 
 QCoro::Task<int> InviteSession::sendAnsweringChallenge(std::function<SipMessage()> build, QString method,
@@ -524,7 +318,7 @@ void InviteSession::handleInDialogRequest(const SipMessage& request) {
     respond(request, 200, QStringLiteral("OK"));
     if (call_) call_->onInfo(request.header(u"content-type").value_or(QString()), request.body());
   } else if (method == u"INVITE" || method == u"UPDATE") {
-    platform::detach(handleOffer(request), QStringLiteral("sip offer"));
+    platform::detach(reoffers_.handleOffer(request), QStringLiteral("sip offer"));
   } else if (method == u"REFER") {
     transfer_.onRefer(request);
   } else {
@@ -532,67 +326,6 @@ void InviteSession::handleInDialogRequest(const SipMessage& request) {
     refused.addHeader(u"allow", QString::fromLatin1(kAllowedMethods));
     ua_->send(refused);
   }
-}
-
-QCoro::Task<void> InviteSession::handleOffer(SipMessage request) {
-  auto self = shared_from_this();
-  const bool isInvite = request.method() == u"INVITE";
-  if (isInvite) ++incomingInvites_;
-  const auto over = qScopeGuard([this, isInvite] {
-    if (isInvite) endIncomingInvite();
-  });
-  // The answer to our own re-INVITE is applied first.
-  while (answerGuard_) {
-    const auto guard = *answerGuard_;
-    co_await guard;
-  }
-  if (!uaAlive()) co_return;
-  if (isInvite && reinviteInProgress_) {
-    qCWarning(lcSip).nospace() << "refusing the other side's re-INVITE (CSeq " << request.cseqNumber()
-                               << ") with 491: our re-INVITE (CSeq " << reinviteCSeq_ << ") is under way";
-    SipMessage pending = buildResponse(request, 491, QStringLiteral("Request Pending"));
-    pending.addHeader(u"retry-after", QStringLiteral("2"));
-    ua_->send(pending);
-    co_return;
-  }
-  if (const auto contact = request.contactUri()) route_.remoteTarget = contact->toString();
-  const bool hasSdp = !request.body().trimmed().isEmpty();
-  if (!isInvite && !hasSdp) {
-    SipMessage ok = buildResponse(request, 200, QStringLiteral("OK"));
-    ok.addHeader(u"contact", ua_->contactHeader());
-    ua_->send(ok);
-    co_return;
-  }
-  std::optional<QString> sdp;
-  if (call_) {
-    SipCallHandler* call = call_;
-    QCoro::Task<std::optional<std::optional<QString>>> handling =
-        platform::valueOrTell([&] { return hasSdp ? call->answerReoffer(request.body()) : call->offerForReinvite(); },
-                              [](const std::exception_ptr& e) {
-                                qCWarning(lcSip) << "offer handling failed:" << platform::describeError(e);
-                              });
-    sdp = (co_await std::move(handling)).value_or(std::nullopt);
-  }
-  if (!uaAlive()) co_return;
-  if (state_ == SessionState::terminated) {
-    respond(request, 481, QStringLiteral("Call/Transaction Does Not Exist"));
-    co_return;
-  }
-  if (!sdp) {
-    respond(request, 488, QStringLiteral("Not Acceptable Here"));
-    co_return;
-  }
-  SipMessage ok = buildResponse(request, 200, QStringLiteral("OK"));
-  ok.addHeader(u"contact", ua_->contactHeader());
-  ok.addHeader(u"content-type", QStringLiteral("application/sdp"));
-  ok.setBody(*sdp);
-  if (!isInvite) {
-    ua_->send(ok);
-    co_return;
-  }
-  ackWait_.start(ok, !hasSdp);
-  QCoro::Task<void> waiting = ackWait_.ackOrBye();
-  co_await std::move(waiting);
 }
 
 }  // namespace tarn::sip

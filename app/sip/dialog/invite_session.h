@@ -11,12 +11,16 @@
 // Beyond the bare dialog rules: a 200 to a re-INVITE is retransmitted at most 32 s like the
 // first one and a missing ACK then ends the dialog with BYE; a 2xx from another fork (another
 // To tag) is acknowledged and ended with BYE at once (by the agent, SipUserAgent::endForkedAnswer).
+//
+// Its parts, each a member reaching back into it: OutgoingInvite (our INVITE until its final
+// answer, with its CANCEL), InviteReoffers (re-INVITE and UPDATE both ways), InviteTransfer
+// (REFER both ways) and AckWait (our 200 sent again until its ACK).
 
-#include "app/platform/async/clock.h"
-#include "app/platform/async/promise.h"
 #include "app/sip/dialog/ack_wait.h"
 #include "app/sip/dialog/incoming_invite_facts.h"
+#include "app/sip/dialog/invite_reoffers.h"
 #include "app/sip/dialog/invite_transfer.h"
+#include "app/sip/dialog/outgoing_invite.h"
 #include "app/sip/message/sip_message.h"
 #include "app/sip/ua/sip_dialog.h"
 #include "app/sip/ua/sip_user_agent.h"
@@ -93,24 +97,18 @@ struct DialogRoute {
   std::optional<qint64> remoteCSeq;
 };
 
-struct ReinviteResult {
-  std::optional<QString> answer;  // the 2xx body
-  int status = 0;
-  bool operator==(const ReinviteResult&) const = default;
-};
-
 class InviteSession : public QObject, public SipDialog, public std::enable_shared_from_this<InviteSession> {
   Q_OBJECT
  public:
   using Millis = std::chrono::milliseconds;
-  // Headers the engine adds to an outgoing INVITE, in order; each replaces a same-named one.
-  using ExtraHeaders = QList<std::pair<QString, QString>>;
-  using AnswerApplier = std::function<QCoro::Task<void>(const QString& answer)>;
+  using ExtraHeaders = OutgoingInvite::ExtraHeaders;
+  using AnswerApplier = InviteReoffers::AnswerApplier;
   // Turns a dial target into a SIP URI or throws SipFormatError (outgoing creation, REFER).
   using TargetNormalizer = std::function<QString(const QString& target)>;
 
   // An outgoing dialog for the target (normalised at the agent's domain unless a normaliser is
-  // given); throws SipFormatError("not a dialable target"). Enters the table on invite().
+  // given); throws SipFormatError("not a dialable target"). Enters the table when its INVITE goes
+  // out (outgoingInvite().send()).
   static std::shared_ptr<InviteSession> outgoing(SipUserAgent& ua, const QString& target,
                                                  ExtraHeaders extraHeaders = {}, TargetNormalizer normalizer = {});
   // The dialog of a received INVITE (the agent's incoming-dialog factory makes it).
@@ -123,23 +121,21 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   void setTargetNormalizer(TargetNormalizer normalizer) { normalizer_ = std::move(normalizer); }
 
   // --- operations
-  QCoro::Task<void> invite(QString offer);  // outgoing only
+  // The INVITE of an outgoing dialog: sending it, cancelling it, what became of it.
+  OutgoingInvite& outgoingInvite() { return outgoingInvite_; }
   // Incoming early only; completes when the ACK came or the dialog ended for lack of it.
   QCoro::Task<void> accept(QString answer);
   // Incoming early only; `headers` go into the response as given (a Warning, say).
   void reject(int status, const QString& reason, const QList<std::pair<QString, QString>>& headers = {});
   QCoro::Task<void> hangUp() override;
   QCoro::Task<void> bye();  // confirmed only
-  void requestCancel();     // outgoing, unanswered
   void terminate(bool remote, const QString& reason);
 
   // --- in-dialog requests
   SipMessage buildRequest(const QString& method);
   QCoro::Task<SipMessage> sendInfo(QString contentType, QString body);
-  QCoro::Task<ReinviteResult> reinvite(QString offer, AnswerApplier applyAnswer);
-  // Completes once no INVITE of the other side is in progress here (answered and acknowledged,
-  // or refused) or the dialog ended: RFC 3261 14.1 allows no INVITE of ours meanwhile.
-  QCoro::Task<void> incomingInvitesOver();
+  // Re-INVITE and UPDATE, both ways.
+  InviteReoffers& reoffers() { return reoffers_; }
   // REFER, both ways.
   InviteTransfer& transfer() { return transfer_; }
   const InviteTransfer& transfer() const { return transfer_; }
@@ -153,7 +149,6 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   void onAck(const SipMessage& ack) override;
   void onCancel(const SipMessage& cancel) override;
   void handleInDialogRequest(const SipMessage& request) override;
-  void onProvisional(const SipMessage& response);
 
   // --- state
   bool isOutgoing() const { return outgoing_; }
@@ -161,15 +156,8 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   const DialogRoute& route() const { return route_; }
   const std::optional<SipMessage>& inviteRequest() const { return invite_; }
   const QString& remoteOffer() const { return remoteOffer_; }
-  const ExtraHeaders& extraHeaders() const { return extraHeaders_; }
-  const std::optional<QString>& rejectText() const { return rejectText_; }
   // What the server wrote into an incoming INVITE (empty for an outgoing dialog).
   const IncomingInviteFacts& facts() const { return facts_; }
-  bool provisionalSeen() const { return provisionalSeen_; }
-  bool cancelRequested() const { return cancelRequested_; }
-  bool cancelSent() const { return cancelSent_; }
-  bool reinviteInProgress() const { return reinviteInProgress_; }
-  bool incomingInviteInProgress() const { return incomingInvites_ > 0; }
 
  Q_SIGNALS:
   // referStatuses: statuses of NOTIFY sipfrag bodies, delivered asynchronously (queued);
@@ -181,18 +169,14 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   friend class SipCallHandler;
   friend class InviteTransfer;
   friend class AckWait;
+  friend class OutgoingInvite;
+  friend class InviteReoffers;
   InviteSession(SipUserAgent& ua, bool outgoing);
   bool uaAlive() const { return !ua_.isNull(); }
-  using AuthHeader = std::optional<std::pair<QString, QString>>;
-  QCoro::Task<SipMessage> sendInvite(QString offer, AuthHeader authorization);
-  QCoro::Task<SipMessage> sendReinvite(QString offer, AuthHeader authorization);
   // An in-dialog request `build` makes, sent once more with credentials after a 401 or 407.
   QCoro::Task<int> sendAnsweringChallenge(std::function<SipMessage()> build, QString method, QString body);
   // The ACK of a 2xx carries the credentials its INVITE carried (RFC 3261 13.2.2.4).
   void sendAck(qint64 cseq, const AuthHeader& credentials = std::nullopt);
-  void sendCancel();
-  QCoro::Task<void> handleOffer(SipMessage request);
-  void endIncomingInvite();
   void respond(const SipMessage& request, int status, const QString& reason);
   QString requestTarget() const { return route_.remoteTarget.value_or(route_.remoteUri); }
 
@@ -205,22 +189,14 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   SipCallHandler* call_ = nullptr;
   std::optional<SipMessage> invite_;
   QString remoteOffer_;
-  ExtraHeaders extraHeaders_;
   TargetNormalizer normalizer_;
-  std::optional<QString> rejectText_;
   IncomingInviteFacts facts_;
-  bool provisionalSeen_ = false;
-  bool cancelRequested_ = false;
-  bool cancelSent_ = false;
   std::optional<SipMessage> lastAck_;
   std::optional<SipMessage> lastProvisional_;
   std::optional<SipMessage> finalResponse_;
   bool endNotified_ = false;
-  bool reinviteInProgress_ = false;
-  qint64 reinviteCSeq_ = 0;  // of our last re-INVITE, for the log
-  std::optional<platform::Promise<void>> answerGuard_;
-  int incomingInvites_ = 0;  // the other side's INVITEs not yet answered and acknowledged
-  std::optional<platform::Promise<void>> incomingInvitesDone_;
+  OutgoingInvite outgoingInvite_{*this};
+  InviteReoffers reoffers_{*this};
   InviteTransfer transfer_{*this};
   AckWait ackWait_{*this};
 };

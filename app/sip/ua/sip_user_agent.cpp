@@ -77,7 +77,7 @@ QCoro::Task<void> SipUserAgent::stopBounded(std::optional<Millis> budget) {
   registration_.refreshTimer_.cancel();
   registration_.retryTimer_.cancel();
   // Every hang-up starts at once, in table order; a BYE without an answer must not hold the stop.
-  const auto sessions = sessions_;
+  const auto sessions = dialogs_.all();
   if (!sessions.isEmpty()) {
     platform::Promise<void> all;
     auto pending = std::make_shared<qsizetype>(sessions.size());
@@ -216,28 +216,6 @@ void SipUserAgent::completeTransaction(const std::shared_ptr<ClientTransaction>&
   result.resolve(response);
 }
 
-void SipUserAgent::addSession(std::shared_ptr<SipDialog> session) {
-  const QString id = session->callId();
-  for (auto& s : sessions_)
-    if (s->callId() == id) {
-      serverInvites_.remove(s.get());
-      s = std::move(session);
-      return;
-    }
-  sessions_.append(std::move(session));
-}
-
-void SipUserAgent::removeSession(const SipDialog* session) {
-  if (sessions_.removeIf([session](const std::shared_ptr<SipDialog>& s) { return s.get() == session; }) > 0)
-    serverInvites_.remove(session);
-}
-
-std::shared_ptr<SipDialog> SipUserAgent::session(const QString& callId) const {
-  for (const auto& s : sessions_)
-    if (s->callId() == callId) return s;
-  return nullptr;
-}
-
 void SipUserAgent::onFrame(const SipFrame& frame) {
   // A keep-alive (CRLF) is no message.
   if (frame.binary ? QByteArrayView(frame.bytes).trimmed().isEmpty() : QStringView(frame.text).trimmed().isEmpty())
@@ -360,7 +338,7 @@ void SipUserAgent::handleResponse(const SipMessage& response) {
       endForkedAnswer(answered->invite, response);
       return;
     }
-    if (auto s = session(response.callId().toString())) s->resendAck(response);
+    if (auto s = dialogs_.find(response.callId().toString())) s->resendAck(response);
     return;
   }
   if (inviteOk && tx->request.method() == u"INVITE" && !tx->request.to().tag) {
@@ -400,7 +378,7 @@ void SipUserAgent::handleResponse(const SipMessage& response) {
 
 void SipUserAgent::handleRequest(const SipMessage& request) {
   const QString callId = request.callId().toString();
-  const auto dialog = session(callId);
+  const auto dialog = dialogs_.find(callId);
   const QString method = request.method();
   const auto toTag = request.toTag();
 
@@ -418,57 +396,38 @@ void SipUserAgent::handleRequest(const SipMessage& request) {
       return;
     }
     send(buildResponse(request, 100, QStringLiteral("Trying")));
-    if (!dialogFactory_) {
+    const SipDialogTable::IncomingDialogFactory& factory = dialogs_.incomingDialogFactory();
+    if (!factory) {
       send(buildResponse(request, 480, QStringLiteral("Temporarily Unavailable"), randomHex(5)));
       return;
     }
-    auto created = dialogFactory_(*this, request);
+    auto created = factory(*this, request);
     if (!created) return;
-    addSession(created);
-    serverInvites_.insert(created.get(),
-                          ServerInvite{request.viaBranch().value_or(QStringView()).toString(), request.cseqNumber()});
+    dialogs_.add(created);
+    dialogs_.noteServerInvite(*created, request);
     created->sendRinging();
     QMetaObject::invokeMethod(
         this, [this, created] { Q_EMIT incomingSession(created); }, Qt::QueuedConnection);
     return;
   }
   if (method == u"ACK") {
-    if (dialog && matchesServerInvite(*dialog, request, true)) dialog->onAck(request);
+    if (dialog && dialogs_.matchesServerInvite(*dialog, request, true)) dialog->onAck(request);
     return;
   }
   if (method == u"CANCEL") {
-    if (dialog && matchesServerInvite(*dialog, request, false))
+    if (dialog && dialogs_.matchesServerInvite(*dialog, request, false))
       dialog->onCancel(request);
     else
       send(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
     return;
   }
   if (dialog && toTag && *toTag == dialog->localTag()) {
-    if (method == u"INVITE") {
-      // A re-INVITE: its ACK and CANCEL name it from now on (a stale one is refused by the dialog).
-      const auto known = serverInvites_.constFind(dialog.get());
-      if (known == serverInvites_.cend() || request.cseqNumber() > known->cseq)
-        serverInvites_.insert(
-            dialog.get(), ServerInvite{request.viaBranch().value_or(QStringView()).toString(), request.cseqNumber()});
-    }
+    // A re-INVITE: its ACK and CANCEL name it from now on (a stale one is refused by the dialog).
+    if (method == u"INVITE") dialogs_.noteServerInvite(*dialog, request);
     dialog->handleInDialogRequest(request);
     return;
   }
   send(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
-}
-
-bool SipUserAgent::matchesServerInvite(const SipDialog& dialog, const SipMessage& request, bool ack) const {
-  const auto known = serverInvites_.constFind(&dialog);
-  if (known == serverInvites_.cend()) return false;
-  // RFC 3261 9.2 and 17.2.3: a CANCEL, and the ACK of a non-2xx answer, carry the INVITE's own
-  // branch; the ACK of a 2xx is a new transaction of the dialog (its tag) with the INVITE's CSeq.
-  const QStringView branch = request.viaBranch().value_or(QStringView());
-  if (!known->branch.isEmpty() && branch == known->branch) return request.cseqNumber() == known->cseq;
-  if (!ack) return known->branch.isEmpty() && request.cseqNumber() == known->cseq;
-  // A re-INVITE may overtake the ACK of the 200 before it (through a proxy's workers): that
-  // ACK still reaches the dialog, which knows which 200 it waits on.
-  const auto tag = request.to().tag;
-  return tag && *tag == dialog.localTag() && request.cseqNumber() <= known->cseq;
 }
 
 void SipUserAgent::onTransportState(TransportState state) {

@@ -2,7 +2,8 @@
 // The SIP endpoint of one account line over one WebSocket flow (RFC 7118 with Outbound,
 // RFC 5626): builds requests and responses, runs client transactions with local time-outs,
 // answers what it can answer itself (OPTIONS, requests for unknown dialogs, CANCEL without a
-// dialog), routes dialog requests to their SipDialog, and keeps the registration.
+// dialog), routes dialog requests to their SipDialog (its table: SipDialogTable, `dialogs()`),
+// and keeps the registration (SipRegistration, `registration()`).
 //
 // Threading and ownership: event loop only. The agent owns its transport, digest client,
 // transactions and dialog table. No request ever fails for network reasons: the result is a
@@ -20,6 +21,7 @@
 #include "app/sip/transport/sip_transport.h"
 #include "app/sip/ua/reg_status.h"
 #include "app/sip/ua/sip_dialog.h"
+#include "app/sip/ua/sip_dialog_table.h"
 #include "app/sip/ua/sip_registration.h"
 #include "app/sip/ua/sip_ua_config.h"
 
@@ -54,9 +56,7 @@ class SipUserAgent : public QObject {
  public:
   using Millis = std::chrono::milliseconds;
   using ProvisionalCallback = std::function<void(const SipMessage&)>;
-  // Makes the dialog for a new incoming INVITE (the dialog layer installs it). Without one the
-  // agent answers such INVITEs 480 "Temporarily Unavailable".
-  using IncomingDialogFactory = std::function<std::shared_ptr<SipDialog>(SipUserAgent& ua, const SipMessage& invite)>;
+  using IncomingDialogFactory = SipDialogTable::IncomingDialogFactory;
 
   static constexpr Millis kConnectWait{10000};
   static constexpr Millis kTransactionTimeout{32000};
@@ -100,13 +100,9 @@ class SipUserAgent : public QObject {
   // and ended with BYE at once; its retransmissions get the same ACK again, and no second BYE.
   void endForkedAnswer(const SipMessage& invite, const SipMessage& response);
 
-  // --- dialogs
-  void setIncomingDialogFactory(IncomingDialogFactory factory) { dialogFactory_ = std::move(factory); }
-  void addSession(std::shared_ptr<SipDialog> session);
-  // Removes it when the table still maps its Call-ID to it.
-  void removeSession(const SipDialog* session);
-  std::shared_ptr<SipDialog> session(const QString& callId) const;
-  int sessionCount() const { return int(sessions_.size()); }
+  // The dialogs by Call-ID, and the factory of incoming ones.
+  SipDialogTable& dialogs() { return dialogs_; }
+  const SipDialogTable& dialogs() const { return dialogs_; }
 
   // The registration of the contact.
   SipRegistration& registration() { return registration_; }
@@ -138,8 +134,6 @@ class SipUserAgent : public QObject {
   void handleRequest(const SipMessage& request);
   // A request refused by the parser: answered with its status where it can be, else dropped.
   void refuseFrame(const SipFormatError& error, const SipFrame& frame);
-  // Whether a CANCEL or ACK belongs to the INVITE the dialog last received.
-  bool matchesServerInvite(const SipDialog& dialog, const SipMessage& request, bool ack) const;
   void trace(const char* direction, const SipMessage& message) const;
 
   SipUaConfig config_;
@@ -150,14 +144,7 @@ class SipUserAgent : public QObject {
   QString contactUser_;
   QString contactHost_;
   QHash<QString, std::shared_ptr<ClientTransaction>> transactions_;
-  QList<std::shared_ptr<SipDialog>> sessions_;  // table order
-  // The INVITE each dialog last received (its top Via branch and CSeq number): what a CANCEL
-  // must name by branch, and an ACK by branch or by the dialog's tag and that CSeq.
-  struct ServerInvite {
-    QString branch;
-    qint64 cseq = 0;
-  };
-  QHash<const SipDialog*, ServerInvite> serverInvites_;
+  SipDialogTable dialogs_;
   // Our INVITEs answered with a 2xx, by branch, for kForkWindow: the To tag the dialog took.
   struct AnsweredInvite {
     SipMessage invite;
@@ -173,7 +160,6 @@ class SipUserAgent : public QObject {
     platform::Timer expiry;
   };
   QList<std::shared_ptr<EndedFork>> endedForks_;
-  IncomingDialogFactory dialogFactory_;
   QList<platform::Promise<bool>> connectWaiters_;
   SipRegistration registration_;
 

@@ -65,7 +65,7 @@ class SipCalls : public ::testing::Test {
   std::shared_ptr<InviteSession> dial(const QString& target, RecordingCall& call) {
     auto s = newOutgoingSession(*alice->ua, target);
     s->setCall(&call);
-    inviting = launch(s->invite(kOfferA));
+    inviting = launch(s->outgoingInvite().send(kOfferA));
     return s;
   }
   static bool logged(const RecordingCall& call, qsizetype n) {
@@ -111,11 +111,11 @@ TEST_F(SipCalls, TwoAgentsCallHoldResumeInfoAndHangUpEitherSide) {
   for (const char* direction : {"sendonly", "sendrecv"}) {
     const QString offer = QString(kOfferA).replace(QStringLiteral("sendrecv"), QString::fromLatin1(direction));
     QStringList applied;
-    auto result = runTask(out->reinvite(offer,
-                                        [&applied](const QString& answer) -> QCoro::Task<void> {
-                                          applied << answer;
-                                          co_return;
-                                        }),
+    auto result = runTask(out->reoffers().reinvite(offer,
+                                                   [&applied](const QString& answer) -> QCoro::Task<void> {
+                                                     applied << answer;
+                                                     co_return;
+                                                   }),
                           10s);
     EXPECT_EQ(result.status, 200) << direction;
     EXPECT_EQ(result.answer, bobCall.answer);
@@ -142,7 +142,7 @@ TEST_F(SipCalls, TwoAgentsCallHoldResumeInfoAndHangUpEitherSide) {
   RecordingCall aliceIn, bobOut;
   auto back = newOutgoingSession(*bob.ua, QStringLiteral("alice"));
   back->setCall(&bobOut);
-  auto calling = launch(back->invite(kAnswerB));
+  auto calling = launch(back->outgoingInvite().send(kAnswerB));
   ASSERT_TRUE(alice->waitForIncoming(1));
   auto ringing = alice->incoming[0];
   ringing->setCall(&aliceIn);
@@ -200,12 +200,12 @@ TEST_F(SipCalls, GlareIsRefusedAndOurRetrySucceeds) {
   auto s = dial(QStringLiteral("sipp-glare"), call);
   ASSERT_TRUE(waitUntil([&] { return *inviting; }, 10s)) << sippLog(sipp);
   ASSERT_EQ(s->state(), SessionState::confirmed);
-  const auto first = runTask(s->reinvite(QStringLiteral("v=0\r\na=sendonly\r\n"), {}), 15s);
+  const auto first = runTask(s->reoffers().reinvite(QStringLiteral("v=0\r\na=sendonly\r\n"), {}), 15s);
   EXPECT_EQ(first.status, 491) << sippLog(sipp);
   EXPECT_EQ(s->state(), SessionState::confirmed);
   EXPECT_EQ(call.log.size(), 1)
       << call.log.join(u'|').toStdString();  // their INVITE was refused before the call saw it
-  const auto retry = runTask(s->reinvite(QStringLiteral("v=0\r\na=sendonly\r\n"), {}), 15s);
+  const auto retry = runTask(s->reoffers().reinvite(QStringLiteral("v=0\r\na=sendonly\r\n"), {}), 15s);
   EXPECT_EQ(retry.status, 200) << sippLog(sipp);
   runTask(s->hangUp(), 10s);
   EXPECT_TRUE(sipp.succeeded()) << sippLog(sipp);
@@ -271,7 +271,7 @@ TEST_F(SipCalls, TransfersTakeTheFarEndToAThirdAgent) {
     if (attended) {
       consult = newOutgoingSession(*alice->ua, QStringLiteral("bob"));
       consult->setCall(&consultCall);
-      auto calling = launch(consult->invite(kOfferA));
+      auto calling = launch(consult->outgoingInvite().send(kOfferA));
       consulted = bob.waitForIncoming(bob.incoming.size() + 1);
       ASSERT_TRUE(consulted);
       consulted->setCall(&bobConsulted);

@@ -12,7 +12,7 @@ struct Confirmed : DialogFixture {
   Confirmed() {
     session = InviteSession::outgoing(ua, QStringLiteral("bob"));
     session->setCall(&call);
-    inviting = launch(session->invite(QStringLiteral("offer-1")));
+    inviting = launch(session->outgoingInvite().send(QStringLiteral("offer-1")));
     if (!waitForRequest("INVITE")) return;
     SipMessage ok =
         reply(lastRequest("INVITE"), 200, QStringLiteral("OK"), QStringLiteral("srv"), QStringLiteral("answer-1"));
@@ -145,7 +145,7 @@ TEST(InDialog, ReinviteOutcomes) {
     Confirmed f;
     auto result = std::make_shared<ReinviteResult>();
     [](std::shared_ptr<InviteSession> s, std::shared_ptr<ReinviteResult> out) -> QCoro::Task<void> {
-      *out = co_await s->reinvite(QStringLiteral("hold-offer"), {});
+      *out = co_await s->reoffers().reinvite(QStringLiteral("hold-offer"), {});
     }(f.session, result);
     ASSERT_TRUE(f.waitForRequest("INVITE", 2));
     const SipMessage re = f.lastRequest("INVITE");
@@ -153,11 +153,11 @@ TEST(InDialog, ReinviteOutcomes) {
     EXPECT_EQ(re.header(u"to"), "<sip:bob@example.test>;tag=srv");
     EXPECT_EQ(re.header(u"contact"), f.ua.contactHeader());
     EXPECT_EQ(re.body(), "hold-offer");
-    EXPECT_TRUE(f.session->reinviteInProgress());
+    EXPECT_TRUE(f.session->reoffers().reinviteInProgress());
     f.peer.reply(reply(re, c.status, QStringLiteral("No")));
     ASSERT_TRUE(waitUntil([&] { return result->status != 0; }));
     EXPECT_EQ(*result, (ReinviteResult{std::nullopt, c.status}));
-    EXPECT_FALSE(f.session->reinviteInProgress());
+    EXPECT_FALSE(f.session->reoffers().reinviteInProgress());
     EXPECT_EQ(f.session->state(), c.after) << c.status;
     EXPECT_EQ(f.call.log, c.ended ? QStringList{QString::fromLatin1(c.ended)} : QStringList{}) << c.status;
     if (c.bye)
@@ -173,7 +173,7 @@ TEST(InDialog, ReinviteWithChallengeIsAnsweredAndAcknowledged) {
   auto result = std::make_shared<ReinviteResult>();
   [](std::shared_ptr<InviteSession> s, std::shared_ptr<ReinviteResult> out,
      InviteSession::AnswerApplier a) -> QCoro::Task<void> {
-    *out = co_await s->reinvite(QStringLiteral("offer-2"), a);
+    *out = co_await s->reoffers().reinvite(QStringLiteral("offer-2"), a);
   }(f.session, result, held.applier());
   ASSERT_TRUE(f.waitForRequest("INVITE", 2));
   SipMessage challenge = reply(f.lastRequest("INVITE"), 401, QStringLiteral("Unauthorized"));
@@ -191,7 +191,7 @@ TEST(InDialog, ReinviteWithChallengeIsAnsweredAndAcknowledged) {
   ASSERT_TRUE(f.waitForRequest("ACK", 3));  // the first 200's, the 401's, this one's
   EXPECT_EQ(f.lastRequest("ACK").header(u"cseq"), "3 ACK");
   EXPECT_EQ(result->status, 0);  // still applying
-  EXPECT_TRUE(f.session->reinviteInProgress());
+  EXPECT_TRUE(f.session->reoffers().reinviteInProgress());
 
   // The other side's re-INVITE meanwhile waits for our answer to be applied, then is answered.
   f.peer.reply(f.inDialog(*f.session, "INVITE", 5, QStringLiteral("their-offer")));
@@ -213,14 +213,14 @@ TEST(InDialog, GlareIsRefusedWithRetryAfter) {
   Confirmed f;
   auto result = std::make_shared<ReinviteResult>();
   [](std::shared_ptr<InviteSession> s, std::shared_ptr<ReinviteResult> out) -> QCoro::Task<void> {
-    *out = co_await s->reinvite(QStringLiteral("ours"), {});
+    *out = co_await s->reoffers().reinvite(QStringLiteral("ours"), {});
   }(f.session, result);
   ASSERT_TRUE(f.waitForRequest("INVITE", 2));
   const SipMessage theirs = f.exchange(f.inDialog(*f.session, "INVITE", 7, QStringLiteral("theirs")));
   EXPECT_EQ(theirs.statusCode(), 491);
   EXPECT_EQ(theirs.reason(), "Request Pending");
   EXPECT_EQ(theirs.header(u"retry-after"), "2");
-  EXPECT_FALSE(f.session->incomingInviteInProgress());  // refused: it holds up nothing of ours
+  EXPECT_FALSE(f.session->reoffers().incomingInviteInProgress());  // refused: it holds up nothing of ours
   // An UPDATE is handled even during our re-INVITE.
   EXPECT_EQ(f.exchange(f.inDialog(*f.session, "UPDATE", 8)).statusCode(), 200);
   EXPECT_TRUE(f.call.log.isEmpty());
@@ -234,7 +234,7 @@ TEST(InDialog, GlareIsRefusedWithRetryAfter) {
 TEST(InDialog, OurNextInviteWaitsUntilTheirsIsOver) {
   {
     Confirmed f;
-    const auto idle = launch(f.session->incomingInvitesOver());
+    const auto idle = launch(f.session->reoffers().incomingInvitesOver());
     f.settle();
     EXPECT_TRUE(*idle);
   }
@@ -247,13 +247,13 @@ TEST(InDialog, OurNextInviteWaitsUntilTheirsIsOver) {
     Confirmed f;
     f.peer.reply(f.inDialog(*f.session, "INVITE", 2, QStringLiteral("hold")));
     ASSERT_TRUE(f.waitForResponse(200));
-    const auto over = launch(f.session->incomingInvitesOver());
+    const auto over = launch(f.session->reoffers().incomingInvitesOver());
     f.settle();
     EXPECT_FALSE(*over) << c.ending;
-    EXPECT_TRUE(f.session->incomingInviteInProgress()) << c.ending;
+    EXPECT_TRUE(f.session->reoffers().incomingInviteInProgress()) << c.ending;
     f.peer.reply(f.inDialog(*f.session, c.ending, c.cseq));
     ASSERT_TRUE(waitUntil([&] { return *over; })) << c.ending;
-    EXPECT_FALSE(f.session->incomingInviteInProgress()) << c.ending;
+    EXPECT_FALSE(f.session->reoffers().incomingInviteInProgress()) << c.ending;
     EXPECT_EQ(f.session->state(), c.after) << c.ending;
   }
 }
@@ -263,7 +263,7 @@ TEST(InDialog, AnswerFailureReachesTheCaller) {
   bool failed = false;
   [](std::shared_ptr<InviteSession> s, bool& flag) -> QCoro::Task<void> {
     try {
-      co_await s->reinvite(QStringLiteral("o"), [](const QString&) -> QCoro::Task<void> {
+      co_await s->reoffers().reinvite(QStringLiteral("o"), [](const QString&) -> QCoro::Task<void> {
         throw std::runtime_error("bad answer");
         co_return;
       });
@@ -274,7 +274,7 @@ TEST(InDialog, AnswerFailureReachesTheCaller) {
   ASSERT_TRUE(f.waitForRequest("INVITE", 2));
   f.peer.reply(reply(f.lastRequest("INVITE"), 200, QStringLiteral("OK"), QStringLiteral("srv"), QStringLiteral("a")));
   ASSERT_TRUE(waitUntil([&] { return failed; }));
-  EXPECT_FALSE(f.session->reinviteInProgress());
+  EXPECT_FALSE(f.session->reoffers().reinviteInProgress());
   // Nothing waits on a guard any more.
   EXPECT_EQ(f.exchange(f.inDialog(*f.session, "INVITE", 9, QStringLiteral("x"))).statusCode(), 200);
   f.advance(40s);

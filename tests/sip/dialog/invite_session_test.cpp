@@ -16,7 +16,7 @@ struct Outgoing : DialogFixture {
   }
   // Starts the INVITE and waits for it at the peer.
   bool dial(size_t nth = 1) {
-    inviting = launch(session->invite(QStringLiteral("our-offer")));
+    inviting = launch(session->outgoingInvite().send(QStringLiteral("our-offer")));
     return waitForRequest("INVITE", nth);
   }
   std::shared_ptr<InviteSession> session;
@@ -50,7 +50,7 @@ TEST(InviteSession, OutgoingCallRingsIsAnsweredAndAcknowledged) {
   EXPECT_EQ(inv.body(), "our-offer");
   const QStringList order = inv.headerNames();
   EXPECT_EQ(order.mid(0, 7), (QStringList{"via", "max-forwards", "from", "to", "call-id", "cseq", "user-agent"}));
-  EXPECT_EQ(f.ua.session(f.session->callId()), f.session);
+  EXPECT_EQ(f.ua.dialogs().find(f.session->callId()), f.session);
 
   f.peer.reply(reply(inv, 100, QStringLiteral("Trying")));
   f.peer.reply(reply(inv, 183, QStringLiteral("Session Progress"), QStringLiteral("srv"), QStringLiteral("early-sdp")));
@@ -89,7 +89,7 @@ TEST(InviteSession, OutgoingCallRingsIsAnsweredAndAcknowledged) {
   ASSERT_TRUE(f.waitForResponse(200, "BYE"));
   EXPECT_EQ(f.call.log.last(), "ended remote remote hangup");
   EXPECT_EQ(f.session->state(), SessionState::terminated);
-  EXPECT_EQ(f.ua.sessionCount(), 0);
+  EXPECT_EQ(f.ua.dialogs().count(), 0);
 }
 
 TEST(InviteSession, TargetsAreNormalisedOrRefused) {
@@ -133,8 +133,8 @@ TEST(InviteSession, ProxyChallengeGetsOneRetryThenFails) {
   EXPECT_EQ(f.call.log, (QStringList{"failed 407 Proxy Authentication Required"}));
   EXPECT_EQ(f.countRequests("INVITE"), 2u);
   EXPECT_EQ(f.session->state(), SessionState::terminated);
-  EXPECT_FALSE(f.session->rejectText());
-  EXPECT_EQ(f.ua.sessionCount(), 0);
+  EXPECT_FALSE(f.session->outgoingInvite().rejectText());
+  EXPECT_EQ(f.ua.dialogs().count(), 0);
 }
 
 // RFC 3261 13.2.2.4: the ACK of the answer to a challenged INVITE carries the same credentials.
@@ -165,7 +165,7 @@ TEST(InviteSession, RejectedCallKeepsTheRejectTextAndDoesNotEnd) {
   f.peer.reply(busy);
   ASSERT_TRUE(waitUntil([&] { return *f.inviting; }));
   EXPECT_EQ(f.call.log, (QStringList{"failed 486 Busy Here"}));
-  EXPECT_EQ(f.session->rejectText(), "in a meeting");
+  EXPECT_EQ(f.session->outgoingInvite().rejectText(), "in a meeting");
 }
 
 TEST(InviteSession, UnansweredInviteTimesOutOnTheFakeClock) {
@@ -196,7 +196,7 @@ TEST(InviteSession, CancelWaitsForTheFirstProvisional) {
   f.peer.reply(reply(inv, 100, QStringLiteral("Trying")));
   f.settle();
   EXPECT_EQ(f.countRequests("CANCEL"), 0u);
-  EXPECT_TRUE(f.session->cancelRequested());
+  EXPECT_TRUE(f.session->outgoingInvite().cancelRequested());
   f.peer.reply(reply(inv, 180, QStringLiteral("Ringing")));
   ASSERT_TRUE(f.waitForRequest("CANCEL"));
   const SipMessage cancel = f.lastRequest("CANCEL");
@@ -218,7 +218,7 @@ TEST(InviteSession, AnswerAfterCancelIsAcknowledgedAndEndedWithBye) {
   const SipMessage inv = f.lastRequest("INVITE");
   f.peer.reply(reply(inv, 180, QStringLiteral("Ringing")));
   ASSERT_TRUE(waitUntil([&] { return f.call.log.size() == 1; }));
-  f.session->requestCancel();
+  f.session->outgoingInvite().requestCancel();
   ASSERT_TRUE(f.waitForRequest("CANCEL"));
   f.peer.reply(reply(inv, 200, QStringLiteral("OK"), QStringLiteral("srv"), QStringLiteral("late-answer")));
   ASSERT_TRUE(f.waitForRequest("BYE"));
@@ -270,7 +270,7 @@ TEST(InviteSession, OperationsOutOfStateDoNothing) {
   runTask(f.session->bye());
   runTask(f.session->accept(QStringLiteral("x")));
   f.session->reject(486, QStringLiteral("Busy Here"));
-  EXPECT_EQ(runTask(f.session->reinvite(QStringLiteral("o"), {})), (ReinviteResult{std::nullopt, 481}));
+  EXPECT_EQ(runTask(f.session->reoffers().reinvite(QStringLiteral("o"), {})), (ReinviteResult{std::nullopt, 481}));
   EXPECT_EQ(runTask(f.session->transfer().refer(QStringLiteral("carol"))), 481);
   EXPECT_EQ(runTask(f.session->sendInfo(QStringLiteral("text/plain"), QStringLiteral("x"))).statusCode(), 481);
   f.settle();
@@ -425,7 +425,7 @@ TEST(InviteSession, CancelEndsTheRingingCall) {
     EXPECT_EQ(f.countResponses(200, "CANCEL"), 1u);
     EXPECT_EQ(call.log, (QStringList{QString::fromLatin1(c.expected)})) << c.reason;
     EXPECT_EQ(f.lastResponse(487)->header(u"to"), "<sip:alice@example.test>;tag=" + s->localTag());
-    EXPECT_EQ(f.ua.sessionCount(), 0);
+    EXPECT_EQ(f.ua.dialogs().count(), 0);
     // Answering is over; the INVITE's retransmission now finds no dialog.
     runTask(s->accept(QStringLiteral("late")));
     EXPECT_EQ(f.countResponses(200, "INVITE"), 0u);
@@ -452,7 +452,7 @@ TEST(InviteSession, HangUpWhileRingingRejectsBusy) {
   t->reject(603, QStringLiteral("Decline"));
   ASSERT_TRUE(f.waitForResponse(603));
   EXPECT_TRUE(other.log.isEmpty());
-  EXPECT_EQ(f.ua.sessionCount(), 0);
+  EXPECT_EQ(f.ua.dialogs().count(), 0);
 }
 
 TEST(InviteSession, VendorDataOfAnIncomingInvite) {

@@ -267,7 +267,7 @@ TEST(SipUserAgent, IncomingInviteWithoutDialogLayerIsDeclined) {
 TEST(SipUserAgent, IncomingInviteGoesToItsDialog) {
   UaFixture f;
   std::shared_ptr<RecordingDialog> dialog;
-  f.ua.setIncomingDialogFactory([&](SipUserAgent&, const SipMessage& invite) {
+  f.ua.dialogs().setIncomingDialogFactory([&](SipUserAgent&, const SipMessage& invite) {
     dialog = std::make_shared<RecordingDialog>(invite);
     return dialog;
   });
@@ -290,13 +290,13 @@ TEST(SipUserAgent, IncomingInviteGoesToItsDialog) {
                      "To: <sip:b@x>;tag=2\r\nCall-ID: srv-call\r\nCSeq: 1 INVITE\r\n\r\n"));
   ASSERT_TRUE(waitUntil([&] { return dialog->log.size() == 6; }));
   EXPECT_EQ(dialog->log, (QStringList{"ringing", "retransmission", "ack", "INFO", "cancel", "resendAck 200"}));
-  EXPECT_EQ(f.ua.sessionCount(), 1);
+  EXPECT_EQ(f.ua.dialogs().count(), 1);
   ASSERT_TRUE(waitUntil([&] { return lastResponse(f.peer) && lastResponse(f.peer)->statusCode() == 481; }));
   EXPECT_EQ(lastResponse(f.peer)->header(u"cseq"), "3 INFO");
   runTask(f.ua.stop());
   EXPECT_EQ(dialog->log.last(), "hangUp");
-  f.ua.removeSession(dialog.get());
-  EXPECT_EQ(f.ua.sessionCount(), 0);
+  f.ua.dialogs().remove(dialog.get());
+  EXPECT_EQ(f.ua.dialogs().count(), 0);
 }
 
 TEST(SipUserAgent, AnInviteReachesItsDialogWithItsBodyInEitherFrameKind) {
@@ -313,7 +313,7 @@ TEST(SipUserAgent, AnInviteReachesItsDialogWithItsBodyInEitherFrameKind) {
                              {"text-ascii", false, "v=0\r\ns=-\r\n"}};
   UaFixture f;
   QList<SipMessage> invites;
-  f.ua.setIncomingDialogFactory([&](SipUserAgent&, const SipMessage& invite) {
+  f.ua.dialogs().setIncomingDialogFactory([&](SipUserAgent&, const SipMessage& invite) {
     invites.append(invite);
     return std::make_shared<RecordingDialog>(invite);
   });
@@ -374,7 +374,7 @@ std::vector<int> answersTo(UaFixture& f, const QStringList& frames, QStringList*
 TEST(SipUserAgent, CancelAndAckFindTheirInviteByBranch) {
   UaFixture f;
   std::shared_ptr<RecordingDialog> dialog;
-  f.ua.setIncomingDialogFactory([&](SipUserAgent&, const SipMessage& invite) {
+  f.ua.dialogs().setIncomingDialogFactory([&](SipUserAgent&, const SipMessage& invite) {
     dialog = std::make_shared<RecordingDialog>(invite);
     return dialog;
   });

@@ -40,7 +40,7 @@ struct UaFixture : PeerAndClock {
   }
   ~UaFixture() {
     if (ua.transport().isStarted()) {
-      ua.setIncomingDialogFactory({});
+      ua.dialogs().setIncomingDialogFactory({});
       runTask(ua.transport().stop());
     }
   }
