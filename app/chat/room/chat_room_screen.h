@@ -32,16 +32,10 @@
 #include "app/chat/room/room_voice_playback.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
-#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QHash>
-#include <QtCore/QPointer>
 #include <QtCore/QString>
-#include <QtCore/QTimer>
-#include <QtCore/QUrl>
-#include <QtCore/QVariantList>
+#include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
