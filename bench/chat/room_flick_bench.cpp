@@ -95,7 +95,7 @@ int runApp() {
         QQuickItem* page = findVisible(window->contentItem(), QStringLiteral("chat-room-screen"));
         list = findVisible(window->contentItem(), QStringLiteral("chat-message-list"));
         screen = page ? page->findChild<tarn::chat::ChatRoomScreen*>() : nullptr;
-        return list && screen && screen->loaded() && screen->count() > 0;
+        return list && screen && screen->timeline()->loaded() && screen->timeline()->count() > 0;
       },
       20000);
   if (!screen) {
@@ -104,9 +104,10 @@ int runApp() {
   }
   QTest::qWait(1000);
   const auto figures = tarn::bench::flickToTop(
-      window, list, tarn::bench::kStepPx, [&] { return !screen->hasOlder() && !screen->loadingOlder(); }, 600000);
-  if (screen->count() != kMessages) {
-    std::fprintf(stderr, "the room shows %d of %d messages\n", screen->count(), kMessages);
+      window, list, tarn::bench::kStepPx,
+      [&] { return !screen->timeline()->hasOlder() && !screen->timeline()->loadingOlder(); }, 600000);
+  if (screen->timeline()->count() != kMessages) {
+    std::fprintf(stderr, "the room shows %d of %d messages\n", screen->timeline()->count(), kMessages);
     return 1;
   }
   tarn::bench::report(figures);

@@ -123,7 +123,8 @@ QString NoteRecorder::phaseName() const { return types::memberName(phase_); }
 
 bool NoteRecorder::offered() const {
   // Uploads are not encrypted: only a room known to be plain takes notes.
-  if (!screen_ || !screen_->mayPost() || !screen_->room() || screen_->room()->e2eEnabled() != false) return false;
+  if (!screen_ || !screen_->standing()->mayPost() || !screen_->room() || screen_->room()->e2eEnabled() != false)
+    return false;
   if (!hasCamera_) {
     // Asked once per recorder; the device monitor answers at once.
     auto* self = const_cast<NoteRecorder*>(this);

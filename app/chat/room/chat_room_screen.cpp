@@ -5,34 +5,32 @@
 #include "app/chat/message/message_text.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_events.h"
-#include "app/chat/model/chat_hooks.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/model/open_rooms.h"
 #include "app/chat/model/pending_jump.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/room/room_extras_api.h"
-#include "app/chat/room/room_row_model.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/message_actions.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
-#include <QtCore/QLocale>
+#include <QtCore/QTimer>
 
-#include <algorithm>
 #include <utility>
 
 namespace tarn::chat {
 
 ChatRoomScreen::ChatRoomScreen(QObject* parent)
     : ViewModel(parent),
+      timeline_(new RoomTimeline(*this)),
+      standing_(new RoomStanding(*this)),
       composer_(new RoomComposerState(*this)),
       mentions_(new RoomMentions(*this)),
       calling_(new RoomCalling(*this)),
@@ -47,13 +45,7 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
       jump_(new RoomJump(*this)),
       sendLine_(new RoomSendLine(*this)),
       pictures_(*this),
-      keyChanges_(*this),
-      rows_(newRoomRowModel()) {
-  rowMemo_.shown = [this](const QString& key) -> const RoomRow* {
-    const int row = rows_->indexOf(key);
-    return row < 0 ? nullptr : &rows_->at(row);
-  };
-}
+      keyChanges_(*this) {}
 
 ChatRoomScreen::~ChatRoomScreen() { end(); }
 
@@ -66,24 +58,7 @@ void ChatRoomScreen::start(const QString& roomId) {
   composer_->begin();
   emit started();
   platform::detach(open(roomId), QStringLiteral("chat room screen"));
-  platform::detach(loadChatDeleteWindow(), QStringLiteral("chat room delete window"));
-}
-
-QCoro::Task<void> ChatRoomScreen::loadChatDeleteWindow() {
-  platform::AliveGuard alive = lifetime_.guard();
-  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-    QCoro::Task<int> loading = contacts::chatDeleteWindowHours(api);
-    const int hours = co_await std::move(loading);
-    if (!alive) co_return;
-    deleteWindowHours_ = hours;
-    selection_->redraw();
-  });
-  const platform::Outcome<void> ran = co_await std::move(attempt);
-  if (!ran) {
-    platform::noteHandledFailure("chat.room", "the delete window was not read; the screen keeps the one it has",
-                                 ran.failure());
-  }
+  platform::detach(standing_->loadDeleteWindow(), QStringLiteral("chat room delete window"));
 }
 
 QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
@@ -100,7 +75,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
     if (!alive) co_return;
     qWarning().noquote() << "[chat room] the signed-in user is not known:"
                          << qUtf8Printable(platform::describeError(ran.failure()));
-    startError_ = QStringLiteral("app.chat.load_failed");
+    timeline_->failStart(QStringLiteral("app.chat.load_failed"));
     emit changed();
     co_return;
   }
@@ -112,7 +87,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
   };
   deps.settled = [this, alive](const QString& clientId, const QString& serverId) {
     if (!alive) return;
-    rowKeys_.insert(serverId, rowKeys_.value(localId(clientId), localId(clientId)));
+    timeline_->keepRow(clientId, serverId);
     if (const ChatMessage* sent = messageById(serverId)) composer_->tellOutOfOffice(*sent);
   };
   // Who types here is the typing holder's, which the room list fills from the chat events; the
@@ -135,8 +110,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
     });
   }
   state_ = ChatRoomState::create(roomId, std::move(deps));
-  rowMemo_.clear();  // another state counts its revisions afresh
-  rowsBasis_.reset();
+  timeline_->forgetBuilt();
   state_->open();
   rebuild();
   composer_->restore(roomId);
@@ -176,32 +150,12 @@ void ChatRoomScreen::countOpen() {
   if (!countedOpen_.isEmpty()) markRoomOpen(countedOpen_);
 }
 
-bool ChatRoomScreen::loading() const { return state_ ? state_->loading() && !state_->loaded() : startError_.isEmpty(); }
-bool ChatRoomScreen::loaded() const { return state_ && state_->loaded(); }
-bool ChatRoomScreen::hasOlder() const { return state_ && state_->hasOlder(); }
-
-QString ChatRoomScreen::loadErrorKey() const {
-  if (!startError_.isEmpty()) return startError_;
-  return state_ && state_->loadError() && !state_->loaded() ? QStringLiteral("app.chat.load_failed") : QString();
-}
-
 const ChatMessage* ChatRoomScreen::messageById(const QString& id) const {
   if (!state_) return nullptr;
   for (const ChatMessage& m : state_->messages())
     if (m.id == id) return &m;
   return nullptr;
 }
-
-std::optional<qint64> ChatRoomScreen::readSeqAtOpen() const {
-  return state_ && state_->lastReadSeqAtOpen() ? state_->lastReadSeqAtOpen() : readAtOpen_;
-}
-
-QString ChatRoomScreen::textOf(const QString& id) const {
-  const int row = rows_->indexOf(rowKeys_.value(id, id));
-  return row < 0 ? QString() : rows_->at(row).text;
-}
-
-int ChatRoomScreen::rowOf(const QString& id) const { return rows_->indexOf(rowKeys_.value(id, id)); }
 
 void ChatRoomScreen::scheduleRebuild() {
   if (rebuildQueued_) return;
@@ -228,10 +182,7 @@ void ChatRoomScreen::rebuild() {
   if (const int at = list.indexOf(roomId_); at >= 0) room = list.rooms.at(at);
   if (!room && state_->detail()) room = state_->detail()->room;
   if (room) {
-    direct_ = room->kind == u"direct";
-    peerUserId_ = room->peerUserId;
-    archived_ = room->archivedAt.has_value();
-    mayPost_ = room->canPost && !archived_;
+    standing_->followRoom(*room);
     // The detail is read again after a change; the list's entry may still be the older one.
     const ChatRoom& latest = state_->detail() ? state_->detail()->room : *room;
     mentions_->followRoom(latest);
@@ -248,13 +199,8 @@ void ChatRoomScreen::rebuild() {
     in.failedIds.insert(m.id);
   }
   const QHash<QString, QString> echoes = state_->matchPendingEchoes();
-  for (auto it = echoes.constBegin(); it != echoes.constEnd(); ++it)
-    if (!rowKeys_.contains(it.value())) rowKeys_.insert(it.value(), localId(it.key()));
   in.detail = state_->detail();
   in.myUserId = myUserId_;
-  // Opened by its route before the room list has loaded: the first detail's read mark.
-  if (!readAtOpen_ && state_->detail()) readAtOpen_ = state_->detail()->room.myLastReadSeq;
-  in.lastReadSeqAtOpen = readSeqAtOpen();
   std::weak_ptr<ChatRoomState> weak = state_;
   in.plaintext = [weak](const QString& id) -> std::optional<QString> {
     auto s = weak.lock();
@@ -264,7 +210,6 @@ void ChatRoomScreen::rebuild() {
     auto s = weak.lock();
     return s && s->senderMismatch(id);
   };
-  in.keys = rowKeys_;
   in.highlightId = jump_->highlightId();
   in.today = core::nowFor(*this).date();
   const QStringList& heard = playback_->heard();
@@ -274,74 +219,18 @@ void ChatRoomScreen::rebuild() {
   in.gifHosts = gifPictureHosts(container().read(gifApiBaseProvider));
   pictures_.askFor(in.messages, in.gifHosts);
   in.previews = pictures_.urls();
-  in.stamps = &stamps_;
   const ChatRoomState* loaded = state_.get();  // read only while the rows are built, below
   in.revision = [loaded](const QString& id) { return loaded->revisionOf(id); };
-  in.memo = &rowMemo_;
   in.e2e = state_->e2eEnabled() == true;
   in.hasOlder = state_->hasOlder();
   if (in.e2e) keyChanges_.follow(roomId_);
   in.keyChanges = keyChanges_.changes();
   shownThread_->addUnlisted(in.messages);
   in.roomTimeline = true;
-  // Rows whose bubble reads the clock (polls, calls) follow it on every build.
-  std::optional<RowsBasis> basis;
-  if (shownThread_->rootId().isEmpty() &&
-      std::none_of(in.messages.cbegin(), in.messages.cend(), [](const ChatMessage& m) { return m.poll || m.call; }))
-    basis = RowsBasis{state_->contentRevision(),
-                      in.messages.mid(state_->messages().size()),
-                      in.failedIds,
-                      in.detail,
-                      in.myUserId,
-                      in.lastReadSeqAtOpen,
-                      in.keys,
-                      in.highlightId,
-                      in.heard,
-                      in.previews,
-                      in.gifHosts,
-                      in.today,
-                      in.e2e,
-                      in.keyChanges,
-                      in.hasOlder,
-                      QLocale().name()};
-  const bool rowsStand = basis && basis == rowsBasis_;
-  // A page of history and nothing else since the rows were built: its rows alone are made.
-  std::optional<OlderPageRows> olderRows;
-  if (!rowsStand && basis && rowsBasis_ && basis->content == rowsBasis_->content + 1 &&
-      rowsBasis_->previews == previewsBefore) {
-    RowsBasis expected = *rowsBasis_;
-    expected.content = basis->content;
-    expected.hasOlder = basis->hasOlder;
-    expected.previews = basis->previews;  // the page's own pictures, asked for above
-    if (const qsizetype added = state_->olderPageAt(basis->content); added > 0 && expected == *basis)
-      olderRows = buildOlderPageRows(in, added);
-  }
-  noteArrivals(in.messages, echoes);
-  scroll_->countNewBelow();
-  try {
-    // Newest first: the list grows at row 0 with new messages and at its end with history,
-    // and the view lays it out from the bottom. Turned in place and handed over: a copy of a
-    // long room's rows costs more than their diff.
-    if (!rowsStand) {
-      const int edge = rows_->size() - 1;
-      rowsBasis_.reset();
-      if (olderRows && edge >= 0 && rows_->at(edge).key == olderRows->edge.key) {
-        rows_->setRow(edge, edge, std::move(olderRows->edge));
-        rows_->insertItems(rows_->size(), QList<RoomRow>(olderRows->rows.crbegin(), olderRows->rows.crend()));
-      } else {
-        QList<RoomRow> rows = buildRoomRows(in);
-        std::reverse(rows.begin(), rows.end());
-        rows_->setItems(std::move(rows));
-      }
-      rowsBasis_ = std::move(basis);
-    }
-    shownThread_->buildRows(in);
-  } catch (const platform::ListModelError& e) {
-    rowMemo_.clear();  // its revisions are not those of the rows shown
-    qWarning().noquote() << "[chat room] rows not shown:" << e.what();
-  }
+  // The keys, the read mark, the memo and the stamps are the timeline's, filled as it builds.
+  timeline_->show(in, previewsBefore, echoes);
   // Without messages the changes have nothing to stand between: listed on their own.
-  keyChanges_.showAlone(in.e2e && rows_->size() == 0 && !in.hasOlder && state_->loaded(), in.detail);
+  keyChanges_.showAlone(in.e2e && timeline_->count() == 0 && !in.hasOlder && state_->loaded(), in.detail);
   // Messages gone from the list leave the selection.
   selection_->followRoom();
   emit changed();
@@ -355,27 +244,8 @@ void ChatRoomScreen::reopen() {
   if (id.isEmpty()) return;
   end();
   roomId_.clear();
-  rows_->setItems({});
-  rowMemo_.clear();
-  rowsBasis_.reset();
+  timeline_->clear();
   start(id);
 }
-
-void ChatRoomScreen::loadOlder() {
-  if (!state_ || !state_->hasOlder() || loadingOlder_ || !state_->loaded()) return;
-  loadingOlder_ = true;
-  emit changed();
-  auto run = [](ChatRoomScreen* self, platform::AliveGuard alive,
-                std::shared_ptr<ChatRoomState> s) -> QCoro::Task<void> {
-    QCoro::Task<void> loading = s->loadOlder();
-    co_await std::move(loading);
-    if (!alive) co_return;
-    self->loadingOlder_ = false;
-    self->scheduleRebuild();
-  };
-  platform::detach(run(this, lifetime_.guard(), state_), QStringLiteral("chat older page"));
-}
-
-bool ChatRoomScreen::encrypted() const { return state_ && state_->e2eEnabled() == true; }
 
 }  // namespace tarn::chat

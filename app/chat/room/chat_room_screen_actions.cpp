@@ -1,4 +1,4 @@
-// What the room may do with one message: edit it, forward it.
+// The messages the room hands to the forward sheet.
 #include "app/chat/room/chat_room_screen.h"
 
 #include "app/chat/hub/forward_state.h"
@@ -6,11 +6,6 @@
 #include "app/chat/service/chat_room_state.h"
 
 namespace tarn::chat {
-
-bool ChatRoomScreen::editable(const ChatMessage& m) const {
-  return !m.isDeleted() && m.senderUserId.value_or(QString()) == myUserId_ && !m.encrypted.value_or(false) && state_ &&
-         state_->e2eEnabled() == false;
-}
 
 void ChatRoomScreen::pickForForward(QObject* forwardState, const QStringList& ids) const {
   auto* sheet = qobject_cast<hub::ForwardState*>(forwardState);

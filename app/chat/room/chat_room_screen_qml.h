@@ -18,6 +18,20 @@ struct RetentionBannerLookForeign {
   QML_VALUE_TYPE(retentionBannerLook)
 };
 
+struct RoomTimelineForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomTimeline)
+  QML_NAMED_ELEMENT(RoomTimeline)
+  QML_UNCREATABLE("given by the room screen")
+};
+
+struct RoomStandingForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomStanding)
+  QML_NAMED_ELEMENT(RoomStanding)
+  QML_UNCREATABLE("given by the room screen")
+};
+
 struct RoomComposerStateForeign {
   Q_GADGET
   QML_FOREIGN(tarn::chat::RoomComposerState)

@@ -56,7 +56,7 @@ QCoro::Task<void> RoomBanners::runPin(QString id, bool pinned) {
   const ActionNotice notice = co_await std::move(pinning);
   if (!alive) co_return;
   if (notice.error) {
-    screen_.showNotice(roomErrorKey(*notice.error));
+    screen_.sendLine()->showNotice(roomErrorKey(*notice.error));
   } else {
     pins_.removeAll(id);
     if (pinned) pins_.prepend(id);

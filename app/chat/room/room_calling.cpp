@@ -52,9 +52,10 @@ QCoro::Task<void> RoomCalling::runCallMembers() {
     targets = CallTargets{};  // any failure: nobody to call
   }
   if (!alive || screen_.ended()) co_return;
-  if (screen_.direct()) {
+  if (screen_.standing()->direct()) {
     for (const CallTarget& t : targets.members) {
-      if (t.userId != screen_.peerUserId().value_or(QString()) || t.extension.value_or(QString()).isEmpty()) continue;
+      if (t.userId != screen_.standing()->peerUserId().value_or(QString()) || t.extension.value_or(QString()).isEmpty())
+        continue;
       QCoro::Task<void> dialling = runDial(*t.extension, false);
       co_await std::move(dialling);
       co_return;
@@ -100,7 +101,7 @@ QCoro::Task<void> RoomCalling::runStartRoomCall(bool video) {
   if (!alive || screen_.ended()) co_return;
   if (failure) {
     // A server without room calls: a voice call of a direct room rings the peer instead.
-    if (!failure->code && screen_.direct() && !video) {
+    if (!failure->code && screen_.standing()->direct() && !video) {
       QCoro::Task<void> calling = runCallMembers();
       co_await std::move(calling);
     } else {

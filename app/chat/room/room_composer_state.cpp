@@ -64,7 +64,7 @@ std::optional<ChatMessage> RoomComposerState::replyTarget() const {
 
 bool RoomComposerState::send(const QString& text) {
   const std::shared_ptr<ChatRoomState>& room = screen_.room();
-  if (!room || !screen_.mayPost()) return false;
+  if (!room || !screen_.standing()->mayPost()) return false;
   screen_.sendLine()->clear();
   if (!editId_.isEmpty()) {
     const ChatMessage* target = screen_.messageById(editId_);
@@ -102,7 +102,7 @@ bool RoomComposerState::send(const QString& text) {
 }
 
 void RoomComposerState::toggleUrgent() {
-  if (!screen_.room() || !screen_.mayPost()) return;
+  if (!screen_.room() || !screen_.standing()->mayPost()) return;
   urgentNext_ = !urgentNext_;
   emit changed();
 }
@@ -174,7 +174,7 @@ void RoomComposerState::edited(const QString& text) {
 QVariantList RoomComposerState::attachExtras(const QString& composerText) const {
   QVariantList out;
   const std::shared_ptr<ChatRoomState>& room = screen_.room();
-  if (!room || !screen_.mayPost()) return out;
+  if (!room || !screen_.standing()->mayPost()) return out;
   if (screen_.heading()->groupLike() && room->detail() && room->detail()->room.kind == u"group")
     out.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("poll")},
                            {QStringLiteral("label"), QStringLiteral("app.chat_collab.poll_new")}});
@@ -201,7 +201,7 @@ QVariantList RoomComposerState::laterPresets() const {
 bool RoomComposerState::isAhead(double at) const { return qint64(at) > core::nowFor(screen_).toMSecsSinceEpoch(); }
 
 void RoomComposerState::sendLater(const QString& text, double at) {
-  if (!screen_.room() || !screen_.mayPost()) return;
+  if (!screen_.room() || !screen_.standing()->mayPost()) return;
   const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(at));
   // A custom time already gone by the time the picker closed sends nothing.
   if (when <= core::nowFor(screen_)) return;
@@ -235,7 +235,7 @@ QCoro::Task<void> RoomComposerState::runSendLater(QString text, QDateTime at, st
 
 QString RoomComposerState::createPoll(const QString& question, const QStringList& options, bool multiple,
                                       bool anonymous, double closesAt) {
-  if (!screen_.room() || !screen_.mayPost()) return QStringLiteral("app.chat.err.forbidden");
+  if (!screen_.room() || !screen_.standing()->mayPost()) return QStringLiteral("app.chat.err.forbidden");
   const PollDraft draft = pollDraftOf(question, options);
   if (!draft.problemKey.isEmpty()) return draft.problemKey;
   std::optional<QDateTime> closes;
@@ -340,7 +340,7 @@ void RoomComposerState::cancelReply() {
 
 QString RoomComposerState::beginEdit(const QString& id) {
   const ChatMessage* m = screen_.messageById(id);
-  if (!m || !screen_.editable(*m)) return {};
+  if (!m || !screen_.standing()->editable(*m)) return {};
   replyId_.clear();
   editId_ = id;
   emit changed();
@@ -353,8 +353,8 @@ void RoomComposerState::cancelEdit() {
 }
 
 QString RoomComposerState::replyName() const {
-  const int row = screen_.rowOf(replyId_);
-  if (row >= 0) return screen_.rows().at(row).senderName;
+  const int row = screen_.timeline()->rowOf(replyId_);
+  if (row >= 0) return screen_.timeline()->rows().at(row).senderName;
   // A restored draft's target further up than the loaded messages: its sender by the members.
   const std::shared_ptr<ChatRoomState>& room = screen_.room();
   if (draftReply_ && draftReply_->id == replyId_ && room && room->detail())
@@ -367,7 +367,7 @@ QString RoomComposerState::replyName() const {
 QString RoomComposerState::replyText() const {
   const ChatMessage* m = screen_.messageById(replyId_);
   if (!m && draftReply_ && draftReply_->id == replyId_) m = &*draftReply_;
-  if (!m) return screen_.textOf(replyId_);
+  if (!m) return screen_.timeline()->textOf(replyId_);
   const std::shared_ptr<ChatRoomState>& room = screen_.room();
   return messagePreviewText(*m, room ? room->plaintextOf(m->id) : std::nullopt);
 }

@@ -110,7 +110,6 @@ class RoomComposerState : public QObject {
   void saveDraftContext(const QString& text);
   // The message answered: loaded, else the one a restored draft named.
   std::optional<ChatMessage> replyTarget() const;
-  bool editable(const ChatMessage& m) const;
   void toast(const QString& key, const QVariantMap& args = {});
 
   ChatRoomScreen& screen_;

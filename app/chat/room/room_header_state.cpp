@@ -67,7 +67,7 @@ void RoomHeaderState::update() {
   }
   std::optional<ChatMember> peer;
   const std::shared_ptr<ChatRoomState> room = screenRoom();
-  if (screen_ && screen_->direct() && room && room->detail()) {
+  if (screen_ && screen_->standing()->direct() && room && room->detail()) {
     for (const ChatMember& m : room->detail()->members)
       if (m.userId != screen_->myUserId()) {
         peer = m;

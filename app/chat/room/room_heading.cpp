@@ -75,7 +75,7 @@ void RoomHeading::followRoom(const std::optional<ChatRoom>& room) {
                       {QStringLiteral("text"),
                        QVariantMap{{QStringLiteral("key"), created->key}, {QStringLiteral("args"), created->args}}}};
   subtitleLine_.reset();
-  if (screen_.direct()) {
+  if (screen_.standing()->direct()) {
     const QLocale locale;
     subtitleLine_ = presenceLine(
         peerPresence_, core::nowFor(screen_),

@@ -36,7 +36,7 @@ QCoro::Task<void> RoomJump::run(QString id, bool thread) {
     if (!alive || s->disposed()) co_return;
   }
   if (!screen_.messageById(id)) {
-    screen_.showNotice(QStringLiteral("app.msg3a.jump_missing"));
+    screen_.sendLine()->showNotice(QStringLiteral("app.msg3a.jump_missing"));
     co_return;
   }
   // An answer kept in its thread has no row in the room: the jump opens its thread.
@@ -58,7 +58,7 @@ QCoro::Task<void> RoomJump::run(QString id, bool thread) {
     screen_.shownThread()->open(root);
     co_return;
   }
-  emit ready(screen_.rowOf(id));
+  emit ready(screen_.timeline()->rowOf(id));
   if (thread) screen_.shownThread()->open(id);
 }
 

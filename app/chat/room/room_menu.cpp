@@ -4,20 +4,16 @@
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_rooms.h"
-#include "app/chat/public/chat_guards.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/public/room_screen_part.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/room_extras_api.h"
-#include "app/chat/service/chat_room_setup_api.h"
 #include "app/chat/service/chat_room_state.h"
-#include "app/core/accounts/account_providers.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
-#include "app/platform/models/first_of_each_key.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QDebug>
@@ -92,14 +88,7 @@ QString roomTitleTarget(const ChatRoom& room, bool peerIsColleague) {
   return QStringLiteral("/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(room.id)) + QStringLiteral("/details");
 }
 
-RoomMenuState::RoomMenuState(QObject* parent)
-    : ViewModel(parent),
-      members_(std::make_unique<platform::KeyedListModel<MenuMember>>(
-          [](const MenuMember& m) { return m.userId; },
-          std::vector<platform::ListRole<MenuMember>>{platform::listRole("userId", &MenuMember::userId),
-                                                      platform::listRole("memberName", &MenuMember::name),
-                                                      platform::listRole("rowKey", &MenuMember::key),
-                                                      platform::listRole("removable", &MenuMember::removable)})) {}
+RoomMenuState::RoomMenuState(QObject* parent) : ViewModel(parent), people_(new RoomMenuMembers(*this)) {}
 
 RoomMenuState::~RoomMenuState() {
   lifetime_.end();
@@ -178,7 +167,7 @@ void RoomMenuState::follow() {
 
 void RoomMenuState::recompute() {
   QVariantList items = menuItems();
-  members_->setItems(memberRows());
+  people_->followRoom();
   if (items != items_) {
     items_ = std::move(items);
     emit itemsChanged();
@@ -215,39 +204,12 @@ bool RoomMenuState::isOwner() const {
   return room && room->myRole == u"owner";
 }
 
-QList<MenuMember> RoomMenuState::memberRows() const {
-  ChatRoomScreen* s = roomScreen();
-  const std::shared_ptr<ChatRoomState> state = s ? s->room() : nullptr;
-  if (!state || !state->detail()) return {};
-  const bool owner = isOwner();
-  QList<MenuMember> out;
-  for (const ChatMember& m : platform::firstOfEachKey(state->detail()->members, &ChatMember::userId)) {
-    out.append(
-        {m.userId, m.displayName, QStringLiteral("chat-member-") + m.userId, owner && m.userId != s->myUserId()});
-  }
-  return out;
-}
-
-QStringList RoomMenuState::memberIds() const {
-  ChatRoomScreen* s = roomScreen();
-  const std::shared_ptr<ChatRoomState> state = s ? s->room() : nullptr;
-  QStringList out;
-  if (state && state->detail())
-    for (const ChatMember& m : state->detail()->members) out.append(m.userId);
-  return out;
-}
-
 QString RoomMenuState::roomName() const {
   const std::optional<ChatRoom> room = currentRoom();
   if (!room) return {};
   if (!room->name.trimmed().isEmpty()) return room->name;
   ChatRoomScreen* s = roomScreen();
   return s ? s->heading()->title() : QString();
-}
-
-QString RoomMenuState::myUserId() const {
-  ChatRoomScreen* s = roomScreen();
-  return s ? s->myUserId() : QString();
 }
 
 QCoro::Task<void> RoomMenuState::loadBlocked(QString peerId) {
@@ -291,19 +253,6 @@ QCoro::Task<void> RoomMenuState::runBlock(QString peerId, bool block) {
   recompute();
 }
 
-void RoomMenuState::removeMember(const QString& userId) {
-  ChatRoomScreen* s = roomScreen();
-  if (!s || !s->room() || !isOwner() || userId.isEmpty() || userId == s->myUserId() || !memberIds().contains(userId))
-    return;
-  const std::shared_ptr<core::ApiClient> client = container().read(core::apiClientProvider);
-  ChatRoomSetupApi* api = &client->group<ChatRoomSetupApi>();
-  const QString roomId = s->room()->roomId();
-  platform::detach(runRoomChange([client, api, roomId, userId] {
-                     return guardChatCall<void>([api, roomId, userId] { return api->removeMember(roomId, userId); });
-                   }),
-                   QStringLiteral("chat member removal"));
-}
-
 QCoro::Task<void> RoomMenuState::reloadRoom(std::shared_ptr<ChatRoomState> state) {
   platform::AliveGuard alive = lifetime_.guard();
   if (!alive || state->disposed()) co_return;
@@ -330,18 +279,6 @@ QCoro::Task<void> RoomMenuState::runRoomChange(std::function<QCoro::Task<void>()
   if (!alive) co_return;
   busy_ = false;
   emit changed();
-}
-
-void RoomMenuState::addMembers(const QStringList& userIds) {
-  ChatRoomScreen* s = roomScreen();
-  if (!s || !s->room() || userIds.isEmpty()) return;
-  const std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
-  const QString roomId = s->room()->roomId();
-  platform::detach(runRoomChange([rooms, roomId, userIds]() -> QCoro::Task<void> {
-                     QCoro::Task<ChatRoomDetail> adding = rooms->addRoomMembers(roomId, userIds);
-                     co_await std::move(adding);
-                   }),
-                   QStringLiteral("chat members added"));
 }
 
 bool RoomMenuState::rename(const QString& name) {

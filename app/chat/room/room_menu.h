@@ -5,10 +5,11 @@
 //   block, members, add members, rename, encryption,
 //   then the room list's own actions (pin, mute, archive, clear, delete, leave); the search and
 //   the room's page have their own header buttons;
-// - the members sheet (the owner removes others after a question), add members, rename, block
-//   and unblock, mute, and the room list's actions, each sent to the server first: the screen's
-//   room is read again afterwards. Member changes and renames report a refusal on the screen's
-//   send line, blocking with a toast, the list's actions with their toast;
+// - rename, block and unblock, mute, and the room list's actions, each sent to the server first:
+//   the screen's room is read again afterwards; the members sheet and add members are the
+//   members part's (RoomMenuMembers, `people`), whose changes go through runRoomChange here.
+//   Member changes and renames report a refusal on the screen's send line, blocking with a
+//   toast, the list's actions with their toast;
 // - a room that is gone after an action closes the screen (`closeRoom`), a cleared one loads
 //   again;
 // - the title: a direct room's peer found among the colleagues opens the colleague's page
@@ -17,8 +18,8 @@
 // nothing.
 
 #include "app/chat/model/chat_room.h"
+#include "app/chat/room/room_menu_members.h"
 #include "app/platform/async/alive.h"
-#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QDateTime>
@@ -65,15 +66,6 @@ std::optional<QString> renamedRoomName(const QString& typed, const QString& curr
 // page, "" for nothing (a direct room without a peer).
 QString roomTitleTarget(const ChatRoom& room, bool peerIsColleague);
 
-// A member of the room as the members sheet lists them.
-struct MenuMember {
-  QString userId;
-  QString name;
-  QString key;             // the row's object name
-  bool removable = false;  // the owner's, for another member
-  bool operator==(const MenuMember&) const = default;
-};
-
 class RoomMenuState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY screenChanged)
@@ -84,12 +76,10 @@ class RoomMenuState : public platform::ViewModel {
   Q_PROPERTY(bool deviceSummary READ deviceSummary WRITE setDeviceSummary NOTIFY changed)
   // Told only when they differ, so an open menu keeps its rows (and the keyboard).
   Q_PROPERTY(QVariantList items READ items NOTIFY itemsChanged)
-  // Roles userId, memberName, rowKey, removable.
-  Q_PROPERTY(QObject* members READ membersObject CONSTANT)
+  // The members sheet's rows and the changes of the members.
+  Q_PROPERTY(tarn::chat::RoomMenuMembers* people READ people CONSTANT)
   Q_PROPERTY(bool isOwner READ isOwner NOTIFY changed)
   Q_PROPERTY(QString roomName READ roomName NOTIFY changed)
-  Q_PROPERTY(QString myUserId READ myUserId NOTIFY changed)
-  Q_PROPERTY(QStringList memberIds READ memberIds NOTIFY changed)
   Q_PROPERTY(bool blocked READ blocked NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
 
@@ -104,20 +94,15 @@ class RoomMenuState : public platform::ViewModel {
   bool deviceSummary() const { return deviceSummary_; }
   void setDeviceSummary(bool can);
   QVariantList items() const { return items_; }
-  QObject* membersObject() { return members_.get(); }
-  const platform::KeyedListModel<MenuMember>& members() const { return *members_; }
+  RoomMenuMembers* people() const { return people_; }
   bool isOwner() const;
   QString roomName() const;
-  QString myUserId() const;
-  QStringList memberIds() const;
   bool blocked() const { return blocked_.value_or(false); }
   bool busy() const { return busy_; }
 
   // A choice of the menu that needs no question (calls, block, rename's name aside); the
   // screen opens the sheets and questions itself and calls the methods below.
   Q_INVOKABLE void toggleBlock();
-  Q_INVOKABLE void removeMember(const QString& userId);
-  Q_INVOKABLE void addMembers(const QStringList& userIds);
   // False when nothing is to be sent (empty, unchanged).
   Q_INVOKABLE bool rename(const QString& name);
   // The room list's actions, after the user agreed: pin, unpin, archive, unarchive, clear,
@@ -127,6 +112,11 @@ class RoomMenuState : public platform::ViewModel {
   Q_INVOKABLE void mute(const QString& choice);
   // The title was tapped.
   Q_INVOKABLE void openTitle();
+
+  ChatRoomScreen* roomScreen() const;
+  // A member change or rename: `send` asks the server, then the room is read again; a refusal
+  // shows on the room's send line.
+  QCoro::Task<void> runRoomChange(std::function<QCoro::Task<void>()> send);
 
  signals:
   void screenChanged();
@@ -138,17 +128,12 @@ class RoomMenuState : public platform::ViewModel {
   void closeRoom();
 
  private:
-  ChatRoomScreen* roomScreen() const;
   std::optional<ChatRoom> currentRoom() const;
   void follow();
   void recompute();
   QVariantList menuItems() const;
-  QList<MenuMember> memberRows() const;
   QCoro::Task<void> loadBlocked(QString peerId);
   QCoro::Task<void> runBlock(QString peerId, bool block);
-  // A member change or rename: `send` asks the server, then the room is read again; a refusal
-  // shows on the room's send line.
-  QCoro::Task<void> runRoomChange(std::function<QCoro::Task<void>()> send);
   QCoro::Task<void> runPerform(ChatRoom room, QString action);
   QCoro::Task<void> runMute(ChatRoom room, QString choice);
   QCoro::Task<void> runOpenTitle(ChatRoom room);
@@ -165,7 +150,7 @@ class RoomMenuState : public platform::ViewModel {
   bool busy_ = false;
   bool watchingList_ = false;
   QVariantList items_;
-  std::unique_ptr<platform::KeyedListModel<MenuMember>> members_;
+  RoomMenuMembers* people_;
 };
 
 }  // namespace tarn::chat

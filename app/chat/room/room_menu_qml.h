@@ -8,6 +8,13 @@
 
 namespace tarn::chat {
 
+struct RoomMenuMembersForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::RoomMenuMembers)
+  QML_NAMED_ELEMENT(RoomMenuMembers)
+  QML_UNCREATABLE("given by the room menu")
+};
+
 class RoomMenuStateQml : public RoomMenuState {
   Q_OBJECT
   QML_NAMED_ELEMENT(RoomMenuState)

@@ -72,7 +72,7 @@ QCoro::Task<void> RoomMessageActions::runReaction(QString id, QString emoji, boo
     co_await std::move(setting);
   } catch (const ChatError& e) {
     if (!alive) co_return;
-    screen_.showNotice(roomErrorKey(e));
+    screen_.sendLine()->showNotice(roomErrorKey(e));
     co_return;
   }
   if (!alive || s->disposed()) co_return;
@@ -83,8 +83,8 @@ QCoro::Task<void> RoomMessageActions::runReaction(QString id, QString emoji, boo
 
 QStringList RoomMessageActions::offered(const QString& id) const {
   if (isLocalId(id)) {
-    const int row = screen_.rowOf(id);
-    if (row >= 0 && screen_.rows().at(row).delivery == u"failed")
+    const int row = screen_.timeline()->rowOf(id);
+    if (row >= 0 && screen_.timeline()->rows().at(row).delivery == u"failed")
       return {QStringLiteral("retry"), QStringLiteral("remove")};
     return {};
   }
@@ -93,16 +93,16 @@ QStringList RoomMessageActions::offered(const QString& id) const {
   // A deleted message can still be hidden, and nothing else.
   if (m->isDeleted()) return {QStringLiteral("hide")};
   QStringList out;
-  if (screen_.mayPost()) out.append(QStringLiteral("reply"));
+  if (screen_.standing()->mayPost()) out.append(QStringLiteral("reply"));
   out.append(QStringLiteral("react"));
   // A direct room has no threads.
-  if (!screen_.direct()) out.append(QStringLiteral("thread"));
+  if (!screen_.standing()->direct()) out.append(QStringLiteral("thread"));
   const bool hasText = !m->encrypted.value_or(false) || (screen_.room() && screen_.room()->plaintextOf(id));
   if (hasText && !m->body.isEmpty()) out.append(QStringLiteral("copy"));
   // An encrypted message goes on only as the text this device read of it.
   if (!m->encrypted.value_or(false) || (screen_.room() && screen_.room()->plaintextOf(id)))
     out.append(QStringLiteral("forward"));
-  if (screen_.editable(*m)) out.append(QStringLiteral("edit"));
+  if (screen_.standing()->editable(*m)) out.append(QStringLiteral("edit"));
   for (const ChatReaction& r : m->reactions) {
     if (r.count <= 0) continue;
     out.append(QStringLiteral("reactors"));
@@ -116,7 +116,8 @@ QStringList RoomMessageActions::offered(const QString& id) const {
   if (isSelectableMessage(*m)) out.append(QStringLiteral("select"));
   if (m->senderUserId.value_or(QString()) == screen_.myUserId() && !m->bot) out.append(QStringLiteral("seen"));
   out.append(QStringLiteral("hide"));
-  if (canDeleteForEveryone(*m, screen_.myUserId(), moderates(), core::nowFor(screen_), screen_.deleteWindowHours()))
+  if (canDeleteForEveryone(*m, screen_.myUserId(), moderates(), core::nowFor(screen_),
+                           screen_.standing()->deleteWindowHours()))
     out.append(QStringLiteral("delete"));
   return out;
 }
@@ -157,7 +158,7 @@ QCoro::Task<void> RoomMessageActions::runPollAction(ChatMessage message, int opt
   }
   if (!alive) co_return;
   if (notice.error) {
-    screen_.showNotice(roomErrorKey(*notice.error));
+    screen_.sendLine()->showNotice(roomErrorKey(*notice.error));
   }
   screen_.scheduleRebuild();
 }

@@ -30,13 +30,13 @@ void RoomScreenPart::setScreen(QObject* screen) {
 
 std::shared_ptr<ChatRoomState> RoomScreenPart::screenRoom() const { return screen_ ? screen_->room() : nullptr; }
 
-bool RoomScreenPart::screenLoaded() const { return screen_ && screen_->loaded(); }
+bool RoomScreenPart::screenLoaded() const { return screen_ && screen_->timeline()->loaded(); }
 
-bool RoomScreenPart::screenEncrypted() const { return screen_ && screen_->encrypted(); }
+bool RoomScreenPart::screenEncrypted() const { return screen_ && screen_->standing()->encrypted(); }
 
 QString RoomScreenPart::screenRoomId() const { return screen_ ? screen_->roomId() : QString(); }
 
-bool RoomScreenPart::screenMayPost() const { return screen_ && screen_->mayPost(); }
+bool RoomScreenPart::screenMayPost() const { return screen_ && screen_->standing()->mayPost(); }
 
 QList<ChatMessage> RoomScreenPart::screenMessages() const {
   const std::shared_ptr<ChatRoomState> room = screenRoom();
@@ -54,7 +54,7 @@ QHash<QString, QString> RoomScreenPart::screenMemberNames() const {
 }
 
 std::optional<qint64> RoomScreenPart::screenReadSeqAtOpen() const {
-  return screen_ ? screen_->readSeqAtOpen() : std::nullopt;
+  return screen_ ? screen_->timeline()->readSeqAtOpen() : std::nullopt;
 }
 
 QString RoomScreenPart::screenReplyId() const { return screen_ ? screen_->composer()->replyId() : QString(); }

@@ -20,7 +20,7 @@ RoomScrollPosition::RoomScrollPosition(ChatRoomScreen& screen) : QObject(&screen
 RoomScrollPosition::~RoomScrollPosition() = default;
 
 void RoomScrollPosition::followTopRows(int topRow, double topOffset, int nearRow, double nearOffset) {
-  const platform::KeyedListModel<RoomRow>& rows = screen_.rows();
+  const platform::KeyedListModel<RoomRow>& rows = screen_.timeline()->rows();
   const int count = rows.size();
   if (topRow < 0 || topRow >= count) return;
   const RoomRow& top = rows.at(topRow);

@@ -26,11 +26,11 @@ QList<ChatMessage> RoomSelection::selectedMessages() const {
 QVariantList RoomSelection::bar() const {
   const std::shared_ptr<ChatRoomState>& room = screen_.room();
   SelectionInputs in;
-  in.deleteWindowHours = screen_.deleteWindowHours();
+  in.deleteWindowHours = screen_.standing()->deleteWindowHours();
   in.selected = selectedMessages();
   in.myUserId = screen_.myUserId();
   in.now = core::nowFor(screen_);
-  in.mayPost = screen_.mayPost();
+  in.mayPost = screen_.standing()->mayPost();
   in.detailKnown = room && room->detail();
   in.hold = in.detailKnown && room->detail()->room.legalHold;
   in.mayPin = screen_.banners()->mayPin();

@@ -39,4 +39,15 @@ void RoomSendLine::showChatError(const ChatError& error, FailedSendKind kind) {
   emit changed();
 }
 
+// The whole screen follows a notice, as what raised it may show elsewhere too.
+void RoomSendLine::showNotice(const QString& key) {
+  noticeKey_ = key;
+  emit screen_.changed();
+}
+
+void RoomSendLine::clearNotice() {
+  noticeKey_.clear();
+  emit screen_.changed();
+}
+
 }  // namespace tarn::chat

@@ -69,7 +69,7 @@ bool RoomThread::loaded() const { return state_ && state_->loaded() && !state_->
 
 bool RoomThread::alsoOffered() const {
   const std::shared_ptr<ChatRoomState>& room = screen_.room();
-  return state_ && state_->loaded() && room && room->e2eEnabled() == false && screen_.mayPost();
+  return state_ && state_->loaded() && room && room->e2eEnabled() == false && screen_.standing()->mayPost();
 }
 
 void RoomThread::setAlsoInRoom(bool on) {
@@ -81,7 +81,7 @@ void RoomThread::setAlsoInRoom(bool on) {
 bool RoomThread::send(const QString& text) {
   const ChatMessage* root = screen_.messageById(rootId_);
   const std::shared_ptr<ChatRoomState>& room = screen_.room();
-  if (!room || !screen_.mayPost() || !root) return false;
+  if (!room || !screen_.standing()->mayPost() || !root) return false;
   // The thread's own composer: the answer stays in the thread unless its switch says the room
   // too. An encrypted room (or one not known to be plain) answers through the room's composer,
   // which encrypts.

@@ -52,7 +52,8 @@ RoomUploads::RoomUploads(ChatRoomScreen& screen)
     emit voiceChanged();
     if (clip) platform::detach(runVoiceUpload(std::move(*clip)), QStringLiteral("chat voice message"));
   });
-  connect(recorder_.get(), &VoiceRecorder::failed, this, [this](const QString& key) { screen_.showNotice(key); });
+  connect(recorder_.get(), &VoiceRecorder::failed, this,
+          [this](const QString& key) { screen_.sendLine()->showNotice(key); });
 }
 
 RoomUploads::~RoomUploads() = default;
@@ -85,10 +86,10 @@ bool RoomUploads::remove(const QString& id) {
 
 void RoomUploads::attachFiles(const QList<QUrl>& urls, const QString& caption, bool keepSource) {
   const std::shared_ptr<ChatRoomState>& room = screen_.room();
-  if (!room || !screen_.mayPost() || urls.isEmpty()) return;
+  if (!room || !screen_.standing()->mayPost() || urls.isEmpty()) return;
   // Uploads are not encrypted: none goes to a room whose messages are (or may be).
   if (room->e2eEnabled() != false) {
-    screen_.showNotice(QStringLiteral("app.chat_x.e2e_attachments_off"));
+    screen_.sendLine()->showNotice(QStringLiteral("app.chat_x.e2e_attachments_off"));
     return;
   }
   platform::detach(runUploads(urls, caption.trimmed(), keepSource), QStringLiteral("chat attachments"));
@@ -103,11 +104,11 @@ QCoro::Task<void> RoomUploads::runUploads(QList<QUrl> urls, QString caption, boo
     if (!url.isLocalFile()) continue;
     QFile file(url.toLocalFile());
     if (attachmentFileSize(file.fileName()) > kMaxAttachmentFileBytes) {
-      screen_.showNotice(QStringLiteral("app.chat_extras.file_refused"));
+      screen_.sendLine()->showNotice(QStringLiteral("app.chat_extras.file_refused"));
       continue;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-      screen_.showNotice(QStringLiteral("app.chat.attach_unreadable"));
+      screen_.sendLine()->showNotice(QStringLiteral("app.chat.attach_unreadable"));
       continue;
     }
     PendingUpload u;
@@ -231,13 +232,13 @@ QVariantList RoomUploads::voiceLevels() const {
 
 void RoomUploads::startVoice() {
   const std::shared_ptr<ChatRoomState>& room = screen_.room();
-  if (!room || !screen_.mayPost() || recorder_->recording()) return;
+  if (!room || !screen_.standing()->mayPost() || recorder_->recording()) return;
   if (room->e2eEnabled() != false) {
-    screen_.showNotice(QStringLiteral("app.chat_x.e2e_attachments_off"));
+    screen_.sendLine()->showNotice(QStringLiteral("app.chat_x.e2e_attachments_off"));
     return;
   }
   if (!recorder_->start()) {
-    screen_.showNotice(recorder_->lastError());
+    screen_.sendLine()->showNotice(recorder_->lastError());
     return;
   }
   voiceTick_.start();
@@ -273,7 +274,7 @@ QCoro::Task<void> RoomUploads::runVoiceUpload(VoiceClip clip) {
       screen_.sendLine()->showChatError(*e, FailedSendKind::voice);
     } else {
       qWarning().noquote() << "[chat room] voice message not sent:" << platform::describeError(sent.failure());
-      screen_.showNotice(QStringLiteral("app.chat.err.generic"));
+      screen_.sendLine()->showNotice(QStringLiteral("app.chat.err.generic"));
     }
   }
   if (!alive) co_return;

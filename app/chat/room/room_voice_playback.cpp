@@ -97,13 +97,13 @@ QCoro::Task<void> RoomVoicePlayback::runPlay(QString id, QString attachmentId) {
   if (!downloaded) {
     if (!alive) co_return;
     qWarning().noquote() << "[chat room] voice message not fetched:" << platform::describeError(downloaded.failure());
-    screen_.showNotice(QStringLiteral("app.chat_extras.download_failed"));
+    screen_.sendLine()->showNotice(QStringLiteral("app.chat_extras.download_failed"));
     co_return;
   }
   const QByteArray& bytes = downloaded.value();
   if (!alive) co_return;
   if (!player_->play(id, bytes)) {
-    screen_.showNotice(QStringLiteral("app.chat_x.voice_unavailable"));
+    screen_.sendLine()->showNotice(QStringLiteral("app.chat_x.voice_unavailable"));
     co_return;
   }
   QCoro::Task<void> marking = markHeard(id);

@@ -43,7 +43,7 @@ class TrayWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(waitUntil(
         [&] {
           screen = page->findChild<tarn::chat::ChatRoomScreen*>();
-          return screen && screen->loaded();
+          return screen && screen->timeline()->loaded();
         },
         std::chrono::seconds(20)));
     panel = page->findChild<tarn::chat::StickerPanelState*>();

@@ -276,9 +276,9 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
   const QStringList first = uploads();
   EXPECT_EQ(QSet<QString>(first.cbegin(), first.cend()).size(), 3);  // one id per file
   const QString failedRow = QStringLiteral("local:") + first[0];
-  ASSERT_TRUE(waitUntil([&] { return screen->rowOf(failedRow) >= 0; }));
-  EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).delivery, "failed");
-  EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).attachmentName(), "one.txt");
+  ASSERT_TRUE(waitUntil([&] { return screen->timeline()->rowOf(failedRow) >= 0; }));
+  EXPECT_EQ(screen->timeline()->rows().at(screen->timeline()->rowOf(failedRow)).delivery, "failed");
+  EXPECT_EQ(screen->timeline()->rows().at(screen->timeline()->rowOf(failedRow)).attachmentName(), "one.txt");
   EXPECT_EQ(screen->actions()->offered(failedRow), (QStringList{"retry", "remove"}));
   // The send line says a file was refused (not "not sent"), followed by the server's reason.
   EXPECT_EQ(screen->sendLine()->errorKey(), "app.chat_extras.file_refused");
@@ -286,16 +286,16 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
   const QString line = textOf(QStringLiteral("chat-send-error"));
   EXPECT_TRUE(line.endsWith(" (Files of this type are not accepted here)")) << line.toStdString();
   EXPECT_GT(line.size(), QStringLiteral(" (Files of this type are not accepted here)").size());
-  EXPECT_TRUE(screen->noticeKey().isEmpty());
-  const QString failedFile = screen->rows().at(screen->rowOf(failedRow)).attachmentId();
+  EXPECT_TRUE(screen->sendLine()->noticeKey().isEmpty());
+  const QString failedFile = screen->timeline()->rows().at(screen->timeline()->rowOf(failedRow)).attachmentId();
   ASSERT_TRUE(shown(QStringLiteral("convo-doc-chat-file-") + failedFile));
   EXPECT_EQ(textOf(QStringLiteral("convo-doc-meta-chat-file-") + failedFile).section(u' ', -1), "TXT");
   screenshots(QStringLiteral("failed-file"));
 
   // Sent again from its row: the same client id, and the failed row goes.
   screen->actions()->retry(failedRow);
-  ASSERT_TRUE(
-      waitUntil([&] { return uploads().size() == 4 && screen->rowOf(failedRow) < 0; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return uploads().size() == 4 && screen->timeline()->rowOf(failedRow) < 0; },
+                        std::chrono::seconds(10)));
   EXPECT_EQ(uploads().at(3), first[0]);
   EXPECT_EQ(server.state().value("chat.uploads").toInt(), 3);
 }
@@ -460,15 +460,15 @@ TEST_F(MediaWindow, APictureSentWhileTheServerIsAwayShowsItsThumbnailAtOnce) {
   QString pendingId;
   ASSERT_TRUE(waitUntil(
       [&] {
-        for (const tarn::chat::RoomRow& r : screen->rows().items())
+        for (const tarn::chat::RoomRow& r : screen->timeline()->rows().items())
           if (r.id.startsWith(u"pending:") && r.imageSource.startsWith(u"data:image/jpeg;base64,")) pendingId = r.id;
         return !pendingId.isEmpty();
       },
       std::chrono::seconds(20)));
-  const QString attachmentId = screen->rows().at(screen->rowOf(pendingId)).attachmentId();
+  const QString attachmentId = screen->timeline()->rows().at(screen->timeline()->rowOf(pendingId)).attachmentId();
   ASSERT_TRUE(shown(QStringLiteral("chat-media-") + attachmentId));
-  const QByteArray shownBytes =
-      QByteArray::fromBase64(screen->rows().at(screen->rowOf(pendingId)).imageSource.section(u',', 1).toLatin1());
+  const QByteArray shownBytes = QByteArray::fromBase64(
+      screen->timeline()->rows().at(screen->timeline()->rowOf(pendingId)).imageSource.section(u',', 1).toLatin1());
   QImage small;
   ASSERT_TRUE(small.loadFromData(shownBytes, "JPEG"));
   EXPECT_EQ(std::max(small.width(), small.height()), 320);  // the thumbnail, not the photo

@@ -740,7 +740,7 @@ TEST_F(BubbleWindow, FivePhotosInAMinuteShowAsOneAlbumThatOpensTheGallery) {
   EXPECT_EQ(QAccessible::queryAccessibleInterface(fourth)->text(QAccessible::Name), "1 more in the gallery");
   // Pictures come in once fetched.
   EXPECT_TRUE(waitUntil([&] {
-    for (const tarn::chat::RoomRow& row : screen->rows().items())
+    for (const tarn::chat::RoomRow& row : screen->timeline()->rows().items())
       if (row.id == first) return !row.album.value(1).toMap().value("imageSource").toString().isEmpty();
     return false;
   }));

@@ -56,7 +56,7 @@ class PositionWindow : public tarn::test::SignInWindowTest {
         [&] {
           QQuickItem* room = item(QStringLiteral("chat-room-screen"));
           auto* screen = room ? room->findChild<tarn::chat::ChatRoomScreen*>() : nullptr;
-          return screen && screen->loaded();
+          return screen && screen->timeline()->loaded();
         },
         std::chrono::seconds(20)));
     click(QStringLiteral("chat-attach"));

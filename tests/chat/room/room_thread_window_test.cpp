@@ -33,7 +33,7 @@ TEST_F(RoomWindow, AThreadReplyIsCountedAndIsNotNewToItsWriter) {
   shotPrefix = QStringLiteral("chatroom");
   ASSERT_NO_FATAL_FAILURE(openRoom());
   const auto inRoom = [&](const QString& text) {
-    for (const tarn::chat::RoomRow& r : screen->rows().items())
+    for (const tarn::chat::RoomRow& r : screen->timeline()->rows().items())
       if (r.text == text) return true;
     return false;
   };

@@ -29,12 +29,12 @@ class RoomTiming : public ::testing::Test {
         server, QStringLiteral("a1"), std::vector<platform::Override>{core::timersProvider.overrideWithValue(&clock)});
     screen.setContainer(session->container.get());
     screen.start(kRoom);
-    ASSERT_TRUE(waitUntil([&] { return screen.count() >= 50 && !screen.loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen.timeline()->count() >= 50 && !screen.timeline()->loading(); }));
   }
   // The row of a loaded message, -1 when it is not loaded.
   int rowOf(const QString& id) {
-    for (int i = 0; i < screen.count(); ++i)
-      if (screen.rows().at(i).id == id) return i;
+    for (int i = 0; i < screen.timeline()->count(); ++i)
+      if (screen.timeline()->rows().at(i).id == id) return i;
     return -1;
   }
 
@@ -55,17 +55,17 @@ TEST_F(RoomTiming, AJumpMarksItsMessageForOnePointTwoSeconds) {
     ASSERT_TRUE(waitUntil([&] { return screen.jump()->highlightId() == mid(c.seq); }));
     const int row = rowOf(mid(c.seq));
     ASSERT_GE(row, 0);
-    EXPECT_TRUE(screen.rows().at(row).highlighted);
+    EXPECT_TRUE(screen.timeline()->rows().at(row).highlighted);
     clock.advance(Millis(1199));
     EXPECT_EQ(screen.jump()->highlightId(), mid(c.seq));
     clock.advance(Millis(1));
     EXPECT_TRUE(screen.jump()->highlightId().isEmpty());
-    EXPECT_FALSE(screen.rows().at(rowOf(mid(c.seq))).highlighted);
+    EXPECT_FALSE(screen.timeline()->rows().at(rowOf(mid(c.seq))).highlighted);
   }
 }
 
 TEST_F(RoomTiming, TheStickyDayGoesOnePointFourSecondsAfterTheLastScroll) {
-  const int top = screen.count() - 1;
+  const int top = screen.timeline()->count() - 1;
   // Rows well clear of their day's separator, as in the middle of a scroll.
   screen.scroll()->followTopRows(top - 5, 300, top - 6, 300);
   ASSERT_TRUE(screen.scroll()->stickyDayShown());
@@ -80,9 +80,9 @@ TEST_F(RoomTiming, TheStickyDayGoesOnePointFourSecondsAfterTheLastScroll) {
 // A page of history reaches the list as its own rows at the older end and, at most, a change of
 // the row at its edge: the rows already shown are neither moved, removed nor told of a change.
 TEST_F(RoomTiming, APageOfHistoryInsertsItsRowsAndTouchesOnlyTheRowAtItsEdge) {
-  auto& rows = screen.rows();
-  const int shown = screen.count();
-  ASSERT_TRUE(screen.hasOlder());
+  auto& rows = screen.timeline()->rows();
+  const int shown = screen.timeline()->count();
+  ASSERT_TRUE(screen.timeline()->hasOlder());
   QList<std::pair<int, int>> inserted;
   QList<std::pair<int, int>> changed;
   int other = 0;
@@ -95,15 +95,17 @@ TEST_F(RoomTiming, APageOfHistoryInsertsItsRowsAndTouchesOnlyTheRowAtItsEdge) {
   QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, &rows, [&] { ++other; });
   QObject::connect(&rows, &QAbstractItemModel::rowsMoved, &rows, [&] { ++other; });
   QObject::connect(&rows, &QAbstractItemModel::modelReset, &rows, [&] { ++other; });
-  screen.loadOlder();
-  ASSERT_TRUE(waitUntil([&] { return !screen.hasOlder() && !screen.loadingOlder() && screen.count() == 80; }));
+  screen.timeline()->loadOlder();
+  ASSERT_TRUE(waitUntil([&] {
+    return !screen.timeline()->hasOlder() && !screen.timeline()->loadingOlder() && screen.timeline()->count() == 80;
+  }));
   EXPECT_EQ(inserted, (QList<std::pair<int, int>>{{shown, 79}}));
   for (const auto& [first, last] : changed) {
     EXPECT_EQ(first, shown - 1);
     EXPECT_EQ(last, shown - 1);
   }
   EXPECT_EQ(other, 0);
-  EXPECT_EQ(screen.rows().at(79).id, mid(1));
+  EXPECT_EQ(screen.timeline()->rows().at(79).id, mid(1));
 }
 
 }  // namespace

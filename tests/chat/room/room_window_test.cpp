@@ -13,8 +13,8 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   shotPrefix = QStringLiteral("chatroom");
   ASSERT_NO_FATAL_FAILURE(openRoom());
   EXPECT_EQ(textOf(QStringLiteral("chat-thread-title")), "Ops");
-  EXPECT_EQ(screen->count(), 50);
-  EXPECT_TRUE(screen->hasOlder());
+  EXPECT_EQ(screen->timeline()->count(), 50);
+  EXPECT_TRUE(screen->timeline()->hasOlder());
   screenshots(QStringLiteral("open"));
   window->resize(1440, 900);
 
@@ -25,7 +25,7 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   const int firstRow = 0;
   key(Qt::Key_Return);
   ASSERT_TRUE(rowTextIs(301, QStringLiteral("Hello from the window")));
-  EXPECT_EQ(screen->rows().at(firstRow).key.left(6), "local:");  // the row kept its key
+  EXPECT_EQ(screen->timeline()->rows().at(firstRow).key.left(6), "local:");  // the row kept its key
   EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-ticks-") + mid(301)) != "🕓"; }));
   EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "");
   screenshot(QStringLiteral("sent"));
@@ -135,17 +135,17 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   screenshot(QStringLiteral("jumped"), std::chrono::milliseconds(100));
 
   // Scroll up through the rest by the wheel; older pages come in as the list nears its top.
-  for (int i = 0; i < 200 && screen->hasOlder(); ++i) {
+  for (int i = 0; i < 200 && screen->timeline()->hasOlder(); ++i) {
     const QPoint centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
     QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, 1200), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(window, &wheel);
     tarn::test::spin(std::chrono::milliseconds(30));
   }
-  ASSERT_FALSE(screen->hasOlder());
-  EXPECT_EQ(screen->rows().at(screen->count() - 1).id, mid(1));
+  ASSERT_FALSE(screen->timeline()->hasOlder());
+  EXPECT_EQ(screen->timeline()->rows().at(screen->timeline()->count() - 1).id, mid(1));
   // Every message but the answer kept in its thread (305).
-  EXPECT_EQ(screen->count(), 305);
+  EXPECT_EQ(screen->timeline()->count(), 305);
   QMetaObject::invokeMethod(list, "positionViewAtEnd");
   ASSERT_TRUE(shown(QStringLiteral("chat-row-") + mid(1)));
   screenshot(QStringLiteral("history-top"));
@@ -295,7 +295,7 @@ TEST_F(RoomWindow, ThePinnedBarShowsTheServersPinsAndFollowsOnesMadeElsewhere) {
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")) == "Pinned message 1 of 2"; }));
   EXPECT_EQ(screen->banners()->pins(), (QStringList{mid(295), mid(290)}));
   // The pin's sender, then its preview.
-  const QString preview = screen->textOf(mid(295));
+  const QString preview = screen->timeline()->textOf(mid(295));
   ASSERT_FALSE(preview.isEmpty());
   EXPECT_TRUE(textOf(QStringLiteral("chat-pinned-text")).endsWith(QStringLiteral(": ") + preview))
       << textOf(QStringLiteral("chat-pinned-text")).toStdString();
@@ -422,7 +422,7 @@ TEST_F(RoomWindow, AMessageIsHiddenOrDeletedOnlyAfterItsQuestionAndNeverUnderALe
   ASSERT_TRUE(waitUntil([&] { return asked("POST", hidePath); }, std::chrono::seconds(10)));
   ASSERT_TRUE(waitUntil([&] { return loaded(300) == nullptr; }, std::chrono::seconds(10)));
   // The list's rows (a delegate kept for reuse may still carry the old name).
-  ASSERT_TRUE(waitUntil([&] { return screen->rows().indexOf(mid(300)) < 0; }));
+  ASSERT_TRUE(waitUntil([&] { return screen->timeline()->rows().indexOf(mid(300)) < 0; }));
 
   // Delete by keyboard: the confirm button has the focus; Esc answers "no", Space "yes".
   ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
@@ -485,7 +485,8 @@ TEST_F(RoomWindow, AMessageIsHiddenOrDeletedOnlyAfterItsQuestionAndNeverUnderALe
       [&] {
         QQuickItem* shownPage = visibleItem(window->contentItem(), "chat-room-screen");
         auto* s = shownPage ? shownPage->findChild<tarn::chat::ChatRoomScreen*>() : nullptr;
-        if (s && s->roomId() == "room-dm-ann" && s->loaded() && !s->room()->messages().isEmpty()) direct = s;
+        if (s && s->roomId() == "room-dm-ann" && s->timeline()->loaded() && !s->room()->messages().isEmpty())
+          direct = s;
         return direct != nullptr;
       },
       std::chrono::seconds(20)));

@@ -246,7 +246,7 @@ class DemoChatWindow : public DemoWindow {
         [&] {
           QQuickItem* screen = item(QStringLiteral("chat-room-screen"));
           auto* state = screen ? screen->findChild<tarn::chat::ChatRoomScreen*>() : nullptr;
-          return state && state->loaded();
+          return state && state->timeline()->loaded();
         },
         20s);
   }

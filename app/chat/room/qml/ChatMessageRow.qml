@@ -84,9 +84,9 @@ Item {
 
     readonly property bool runEnd: row.run === "single" || row.run === "last"
     // Asked once, when the row is made or taken again from the list's pool for another message:
-    // whether its message enters animated (the room screen's takeArrival); without a screen the
+    // whether its message enters animated (the room timeline's takeArrival); without one the
     // row stands as it is.
-    property ChatRoomScreenState arrivals: null
+    property RoomTimeline arrivals: null
     readonly property ArrivalAnimation arrival: ArrivalAnimation {}
     function enter() {
         row.arrival.stand()

@@ -34,7 +34,7 @@ Item {
     RoomPresenceState { id: presence; screen: room }
     RoomHeaderState { id: headerState; screen: room }
     // Read only for an encrypted room: whether the other devices' keys were verified.
-    RoomEncryptionState { id: encryption; roomId: room.encrypted ? page.roomId : "" }
+    RoomEncryptionState { id: encryption; roomId: room.standing.encrypted ? page.roomId : "" }
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
     ShareContactSheet { id: contactSheet; host: page; sheet: ShareContactSheetState { screen: room } }
     DriveFileSheet { id: driveSheet; sheet: DriveFilePickerState { id: driveState; screen: room } }
@@ -170,7 +170,7 @@ Item {
     FileDropZone {
         anchors.fill: parent
         z: 100
-        enabled: room.loaded && room.mayPost && !room.encrypted
+        enabled: room.timeline.loaded && room.standing.mayPost && !room.standing.encrypted
         onFilesDropped: (urls) => room.uploads.attachFiles(urls)
     }
     FileDialog {
@@ -255,23 +255,23 @@ Item {
         id: notice
         objectName: "chat-notice"
         anchors { top: retentionBanner.bottom; left: parent.left; right: parent.right; margins: 8 }
-        visible: room.noticeKey !== ""
+        visible: room.sendLine.noticeKey !== ""
         height: visible ? implicitHeight : 0
         tone: "warning"
-        message: room.noticeKey !== "" ? Texts.t(room.noticeKey) : ""
-        TapHandler { onTapped: room.clearNotice() }
+        message: room.sendLine.noticeKey !== "" ? Texts.t(room.sendLine.noticeKey) : ""
+        TapHandler { onTapped: room.sendLine.clearNotice() }
     }
 
     TarnLabel {
         objectName: "chat-load-error"
         anchors.centerIn: list
-        visible: room.loadErrorKey !== ""
-        text: room.loadErrorKey !== "" ? Texts.t(room.loadErrorKey) : ""
+        visible: room.timeline.loadErrorKey !== ""
+        text: room.timeline.loadErrorKey !== "" ? Texts.t(room.timeline.loadErrorKey) : ""
         color: TarnTokens.dangerText
     }
     TarnSpinner {
         anchors.centerIn: list
-        visible: room.loading
+        visible: room.timeline.loading
     }
     RoomLatestButton {
         // Over the list, which is declared after it.
@@ -309,7 +309,7 @@ Item {
         anchors { top: notice.bottom; left: parent.left; right: threadPanel.visible ? threadPanel.left : parent.right; bottom: bottomArea.top }
         clip: true
         verticalLayoutDirection: ListView.BottomToTop
-        model: room.rows
+        model: room.timeline.rows
         activeFocusOnTab: true
         keyNavigationEnabled: true
         highlightMoveDuration: 0
@@ -333,10 +333,10 @@ Item {
             if (room.selection.selecting) room.selection.toggle(id)
             else room.selection.start(id)
         }
-        onCurrentIndexChanged: if (currentIndex >= count - 3 && room.hasOlder) room.loadOlder()
-        onAtYBeginningChanged: if (atYBeginning && room.hasOlder) room.loadOlder()
+        onCurrentIndexChanged: if (currentIndex >= count - 3 && room.timeline.hasOlder) room.timeline.loadOlder()
+        onAtYBeginningChanged: if (atYBeginning && room.timeline.hasOlder) room.timeline.loadOlder()
         onContentYChanged: {
-            if (room.hasOlder && !room.loadingOlder && contentY - originY < list.olderAhead) room.loadOlder()
+            if (room.timeline.hasOlder && !room.timeline.loadingOlder && contentY - originY < list.olderAhead) room.timeline.loadOlder()
             list.followDays()
         }
         // Rows laid out or added after a scroll move the newest message away without a scroll.
@@ -362,18 +362,18 @@ Item {
             toLatest.start()
         }
         // Older messages load above the oldest row shown.
-        topMargin: (room.loadingOlder ? 40 : 0) + (e2eNotice.visible ? e2eNotice.height : 0)
+        topMargin: (room.timeline.loadingOlder ? 40 : 0) + (e2eNotice.visible ? e2eNotice.height : 0)
                    + (createdLine.visible ? createdLine.height : 0)
         TarnSpinner {
             parent: list.contentItem
             x: (list.width - width) / 2
             y: list.originY - 40 + (40 - height) / 2
-            visible: room.loadingOlder
+            visible: room.timeline.loadingOlder
         }
         delegate: ChatMessageRow {
             groupLike: room.heading.groupLike
             rev: page.rev
-            arrivals: room
+            arrivals: room.timeline
             current: ListView.isCurrentItem
             selecting: room.selection.selecting
             picked: room.selection.revision >= 0 && room.selection.isSelected(messageId)
@@ -402,7 +402,7 @@ Item {
             onKeyNoticeTapped: ShellServices.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
         }
         // An encrypted room says so above its first message.
-        E2eNotice { id: e2eNotice; parent: list.contentItem; objectName: "chat-e2e-notice"; width: list.width; y: list.originY - height; visible: presence.encrypted && !room.hasOlder; text: Texts.t("app.chat_x.e2e_notice") }
+        E2eNotice { id: e2eNotice; parent: list.contentItem; objectName: "chat-e2e-notice"; width: list.width; y: list.originY - height; visible: presence.encrypted && !room.timeline.hasOlder; text: Texts.t("app.chat_x.e2e_notice") }
         // Who created the group, above everything else once the history is read to its start.
         MemberLineView {
             id: createdLine
@@ -448,7 +448,7 @@ Item {
         else if (action === "edit") { const text = room.composer.beginEdit(id); if (text !== "") { page.composer.text = text; page.composer.forceActiveFocus() } }
         else if (action === "delete") deleteState.remove(id)
         else if (action === "hide") deleteState.hide(id)
-        else if (action === "copy") { clip.text = room.textOf(id); clip.selectAll(); clip.copy() }
+        else if (action === "copy") { clip.text = room.timeline.textOf(id); clip.selectAll(); clip.copy() }
         else if (action === "retry") room.actions.retry(id)
         else if (action === "remove") room.actions.removePending(id)
         else if (action === "reactors") page.openReactors(id, "")
@@ -485,7 +485,7 @@ Item {
     // The attach sheet's entries: photos and files, then the room's own (poll, send later).
     function attachItems() {
         const out = []
-        const media = attachMenu.items(room.encrypted, room.heading.groupLike, page.composer.text, room.count > 0, driveState.offered)
+        const media = attachMenu.items(room.standing.encrypted, room.heading.groupLike, page.composer.text, room.timeline.count > 0, driveState.offered)
         for (let i = 0; i < media.length; ++i) out.push(media[i])
         const extras = room.composer.attachExtras(page.composer.text)
         for (let i = 0; i < extras.length; ++i) out.push(extras[i])
@@ -634,7 +634,7 @@ Item {
             id: stickerTray
             width: parent.width
             fillsWidth: true
-            visible: page.trayOpen && room.loaded && room.mayPost && !room.selection.selecting && !room.encrypted
+            visible: page.trayOpen && room.timeline.loaded && room.standing.mayPost && !room.selection.selecting && !room.standing.encrypted
             active: page.trayOpen || stickerTray.item !== null
             sourceComponent: Component {
                 StickerPanel {
@@ -646,12 +646,12 @@ Item {
         }
         Item {
             objectName: "chat-read-only"
-            visible: room.loaded && !room.mayPost
+            visible: room.timeline.loaded && !room.standing.mayPost
             width: parent.width; height: visible ? 48 : 0
             TarnLabel {
                 anchors.centerIn: parent
                 color: TarnTokens.textSecondary
-                text: Texts.t(room.archived ? "app.chat.archived_hint" : "app.chat.read_only")
+                text: Texts.t(room.standing.archived ? "app.chat.archived_hint" : "app.chat.read_only")
             }
         }
     }

@@ -29,7 +29,7 @@ Column {
     ComposerBar {
         id: composerBar
         objectName: "chat-composer"
-        visible: composer.screen.loaded && composer.screen.mayPost && !composer.screen.selection.selecting
+        visible: composer.screen.timeline.loaded && composer.screen.standing.mayPost && !composer.screen.selection.selecting
         width: parent.width
         fieldKey: "chat-composer-input"
         sendKey: "chat-composer-send"
@@ -41,12 +41,12 @@ Column {
         readonly property bool locked: composer.screen.uploads.recordingVoice && !composer.hold.holding
         hasEmoji: !composer.screen.uploads.recordingVoice
         // Uploads are not encrypted.
-        hasAttach: !composer.screen.encrypted && !composer.screen.uploads.recordingVoice
+        hasAttach: !composer.screen.standing.encrypted && !composer.screen.uploads.recordingVoice
         attachBusy: composer.screen.uploads.uploading
         // GIFs and stickers would reach the server in the clear.
-        hasStickers: !composer.screen.encrypted && composer.state.editId === "" && !composer.screen.uploads.recordingVoice
+        hasStickers: !composer.screen.standing.encrypted && composer.state.editId === "" && !composer.screen.uploads.recordingVoice
         stickersOpen: composer.trayOpen
-        micButton: composer.screen.encrypted || composerBar.locked || composer.screen.uploads.uploading ? null
+        micButton: composer.screen.standing.encrypted || composerBar.locked || composer.screen.uploads.uploading ? null
                  : composer.recorder.videoMode ? videoNoteButton : voiceButton
         recorderView: composerBar.locked ? voiceRow : null
         counter: composer.state.sizeNearLimit(composerBar.text) > 0
@@ -57,7 +57,7 @@ Column {
         onSend: composer.sendAsked()
         // A long press on send picks a time to send it later (not while editing, nor in a
         // room that may be encrypted: the server would keep the text in the clear).
-        hasSendLongPress: composer.state.editId === "" && !composer.screen.encrypted
+        hasSendLongPress: composer.state.editId === "" && !composer.screen.standing.encrypted
         onSendLongPress: composer.sendLaterAsked()
         onEdited: (text) => { composer.state.edited(text); composer.state.saveDraft(text) }
         onFieldKeyPressed: (event) => {
@@ -70,7 +70,7 @@ Column {
         }
         TarnLabel {
             objectName: "chat-e2e-attachments-off"
-            visible: composer.screen.encrypted
+            visible: composer.screen.standing.encrypted
             x: 16; width: parent.width - 32
             bottomPadding: 6
             textStyle: "caption"
@@ -87,7 +87,7 @@ Column {
                 x: 16; anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 72
                 elide: Text.ElideRight
-                text: composer.state.editId !== "" ? Texts.t("app.chat.editing") + " — " + composer.screen.textOf(composer.state.editId) : ""
+                text: composer.state.editId !== "" ? Texts.t("app.chat.editing") + " — " + composer.screen.timeline.textOf(composer.state.editId) : ""
             }
             TarnIconButton {
                 objectName: "chat-edit-cancel"

@@ -85,7 +85,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         icon: TarnIcons.search
         tooltip: Texts.t("app.msg3a.search_room_hint")
-        enabled: header.roomId !== "" && header.screen.loaded
+        enabled: header.roomId !== "" && header.screen.timeline.loaded
         onClicked: header.searchAsked()
     }
     TarnIconButton {
@@ -95,7 +95,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         icon: TarnIcons.video
         tooltip: Texts.t("app.chat.call_video")
-        enabled: header.screen.loaded
+        enabled: header.screen.timeline.loaded
         onClicked: header.screen.calling.startRoomCall(true)
     }
     TarnIconButton {
@@ -105,7 +105,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         icon: TarnIcons.phone
         tooltip: Texts.t("app.chat.call_voice")
-        enabled: header.screen.loaded
+        enabled: header.screen.timeline.loaded
         onClicked: header.screen.calling.callMembers()
     }
     // The title opens the peer's page in a direct room, else the room's page.
@@ -116,12 +116,12 @@ Item {
         anchors.right: callButton.left; anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         height: titleColumn.implicitHeight
-        activeFocusOnTab: header.screen.loaded
+        activeFocusOnTab: header.screen.timeline.loaded
         Accessible.role: Accessible.Button
         Accessible.name: titleLabel.text
         Accessible.onPressAction: header.menu.openTitle()
         Keys.onPressed: (event) => { if (TarnFocus.activates(event.key)) { event.accepted = true; header.menu.openTitle() } }
-        TapHandler { enabled: header.screen.loaded; onTapped: header.menu.openTitle() }
+        TapHandler { enabled: header.screen.timeline.loaded; onTapped: header.menu.openTitle() }
         TarnFocusRing { radius: 8 }
         Column {
             id: titleColumn
@@ -142,7 +142,7 @@ Item {
                 Row {
                     id: badges
                     readonly property int marks: (header.roomMarks.announcement ? 1 : 0) + (header.roomMarks.quiet ? 1 : 0) + (header.roomMarks.muted ? 1 : 0)
-                                                 + (header.screen.encrypted ? 1 : 0)
+                                                 + (header.screen.standing.encrypted ? 1 : 0)
                     visible: header.screen.heading.title !== "" && titleColumn.width - badges.marks * 26 >= Math.min(titleLabel.implicitWidth, 64)
                     anchors.verticalCenter: titleLabel.verticalCenter
                     spacing: 4
@@ -173,7 +173,7 @@ Item {
                     TarnIconButton {
                         id: e2eBadge
                         objectName: "chat-thread-e2e-badge"
-                        visible: header.screen.encrypted
+                        visible: header.screen.standing.encrypted
                         compact: true
                         iconSize: 16
                         icon: header.verified ? TarnIcons.shieldCheck : TarnIcons.lock

@@ -95,7 +95,7 @@ Item {
                     spacing: 4
                     Repeater {
                         id: memberRows
-                        model: sheets.menu.members
+                        model: sheets.menu.people.members
                         delegate: Item {
                             id: memberRow
                             required property string userId
@@ -187,7 +187,7 @@ Item {
                         removePopup.close()
                         // The sheet closes with the member, and the room is read again.
                         membersPopup.close()
-                        sheets.menu.removeMember(id)
+                        sheets.menu.people.removeMember(id)
                     }
                 }
             }
@@ -211,10 +211,10 @@ Item {
                 model: addPopup.opened ? 1 : 0
                 delegate: AddMembersSheet {
                     width: addPopup.availableWidth
-                    excluded: sheets.menu.memberIds
-                    ownId: sheets.menu.myUserId
+                    excluded: sheets.menu.people.memberIds
+                    ownId: sheets.menu.people.myUserId
                     onCancelled: addPopup.close()
-                    onDone: (ids) => { addPopup.close(); sheets.menu.addMembers(ids) }
+                    onDone: (ids) => { addPopup.close(); sheets.menu.people.addMembers(ids) }
                 }
             }
         }

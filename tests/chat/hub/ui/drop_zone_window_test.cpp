@@ -53,7 +53,7 @@ TEST_F(DropZoneWindow, FilesDraggedOntoARoomOutlineItAndOnlyReadableOnesAreSent)
       [&] {
         QQuickItem* screen = item(QStringLiteral("chat-room-screen"));
         auto* state = screen ? screen->findChild<tarn::chat::ChatRoomScreen*>() : nullptr;
-        return state && state->loaded() && state->mayPost();
+        return state && state->timeline()->loaded() && state->standing()->mayPost();
       },
       std::chrono::seconds(20)));
   auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();

@@ -21,7 +21,7 @@ class RoomSheetWindowTest : public SignInWindowTest {
         [&] {
           QQuickItem* page = item(QStringLiteral("chat-room-screen"));
           auto* screen = page ? page->findChild<tarn::chat::ChatRoomScreen*>() : nullptr;
-          return screen && screen->loaded() && screen->mayPost() && screen->room() &&
+          return screen && screen->timeline()->loaded() && screen->standing()->mayPost() && screen->room() &&
                  screen->room()->e2eEnabled() == false;
         },
         std::chrono::seconds(20)));

@@ -51,7 +51,7 @@ class RoomPartsWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(waitUntil(
         [&] {
           auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
-          return screen && screen->loaded();
+          return screen && screen->timeline()->loaded();
         },
         std::chrono::seconds(20)));
   }

@@ -82,7 +82,7 @@ class E2eProblemWindow : public tarn::test::SignInWindowTest {
         [&] {
           QQuickItem* screen = item(QStringLiteral("chat-room-screen"));
           auto* state = screen ? screen->findChild<tarn::chat::ChatRoomScreen*>() : nullptr;
-          return state && state->loaded();
+          return state && state->timeline()->loaded();
         },
         std::chrono::seconds(20)));
   }
