@@ -54,6 +54,7 @@
 #include "app/shell/links.h"
 #include "app/shell/shell_accounts.h"
 #include "app/shell/shell_navigation.h"
+#include "app/shell/shell_session_parts.h"
 #include "app/shell/shell_status.h"
 #include "app/shell/shell_texts.h"
 #include "app/shell/single_instance.h"
@@ -384,7 +385,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   const std::optional<QUrl> launchLink = launch.initialLink ? parseLink(*launch.initialLink) : std::nullopt;
   // The features' session parts start with the container (the desktop push registrar among
   // them, started and not awaited).
-  const RunServices services = shell->runServices(launchLink);
+  const RunServices services = shell->sessionParts().runServices(launchLink);
   serveRootTypes();
   auto* run = new RunContainer(*shell, services, options, &engine);
   platform::ViewModel::setDefaultContainer(&run->container);
@@ -404,7 +405,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
       shell->navigation()->links().handleIncoming(*launch.initialLink);
   }
   if (!launchShare.isEmpty()) shell->navigation()->shareIntoApp(launchShare);
-  waitBeforeWindow(shell->startupWaits());
+  waitBeforeWindow(shell->sessionParts().startupWaits());
 
   // 5. The crash reporter and the error hooks: every error is logged; it reaches the reporter
   // only while the user is opted in, and the default configuration reports nowhere.

@@ -17,15 +17,13 @@
 #include "app/core/state/permission_state.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
-#include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/state/provider.h"
 #include "app/registry/adaptive_sheet.h"
 #include "app/registry/feature_registry.h"
-#include "app/registry/session_part.h"
-#include "app/shell/links.h"
 #include "app/shell/shell_accounts.h"
 #include "app/shell/shell_navigation.h"
 #include "app/shell/shell_pages.h"
+#include "app/shell/shell_session_parts.h"
 #include "app/shell/shell_status.h"
 #include "app/shell/shell_texts.h"
 
@@ -115,6 +113,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   recovery_ = core_->recovery.get();
   auth_ = core_->auth.get();
   signIn_ = core_->signIn.get();
+  sessionParts_ = std::make_unique<ShellSessionParts>(*this);
   stepUp_ = new auth::StepUpPrompter(this);
   sheets_ = new AdaptiveSheets(this);
   texts_ = new ShellTexts(*this);
@@ -138,7 +137,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
 }
 
 AppShell::~AppShell() {
-  stopSessionParts();
+  sessionParts_->stop();
   // The container may go before the sign-in objects that tasks keep alive.
   recoverySubscription_ = {};
   pages_->forget();
@@ -159,7 +158,7 @@ AppShell* AppShell::instance() { return gInstance; }
 
 void AppShell::setWindowShown() {
   if (std::exchange(windowShown_, true)) return;
-  for (const auto& part : sessionParts_) part->windowShown();
+  sessionParts_->tellWindowShown();
   emit windowShownChanged();
 }
 
@@ -198,82 +197,6 @@ QCoro::Task<void> AppShell::start() {
   router().refresh();
 }
 
-RunServices AppShell::runServices(std::optional<QUrl> launchLink) const {
-  RunServices run;
-  run.accounts = services_;
-  run.offline = &status_->offline();
-  run.auth = auth_;
-  run.signIn = signIn_;
-  run.keepAlive = core_;
-  run.launchLink = std::move(launchLink);
-  const QPointer<LinkHub> hub(&navigation_->links());
-  run.listenAppLinks = [hub](std::function<void(const QUrl&)> listener) -> std::function<void()> {
-    if (!hub) return [] {};
-    const QMetaObject::Connection c = QObject::connect(hub.data(), &LinkHub::appLink, hub.data(), listener);
-    return [c] { QObject::disconnect(c); };
-  };
-  return run;
-}
-
-std::vector<platform::Override> featureOverrides(const RunServices& run) {
-  std::vector<platform::Override> overrides;
-  for (const SessionPartEntry& entry : FeatureRegistry::instance().sessionParts()) {
-    if (!entry.overrides) continue;
-    for (platform::Override& o : entry.overrides(run)) overrides.push_back(std::move(o));
-  }
-  return overrides;
-}
-
-void AppShell::startSessionParts(platform::ProviderContainer& container, const RunServices& run) {
-  for (const SessionPartEntry& entry : FeatureRegistry::instance().sessionParts()) {
-    if (!entry.make) continue;
-    if (std::unique_ptr<SessionPart> part = entry.make(container, run)) sessionParts_.push_back(std::move(part));
-  }
-  // A session restored, or a window shown, before the container came is told now.
-  if (sessionAccount_)
-    for (const auto& part : sessionParts_) part->signedIn(*sessionAccount_);
-  if (windowShown_)
-    for (const auto& part : sessionParts_) part->windowShown();
-  lifecycleSubscription_ = platform::AppLifecycleHub::instance().observe([this](platform::AppLifecycle state) {
-    for (const auto& part : sessionParts_) part->lifecycleChanged(state);
-  });
-}
-
-void AppShell::stopSessionParts() {
-  lifecycleSubscription_ = {};
-  // Later parts may use what earlier ones started: they go first.
-  while (!sessionParts_.empty()) sessionParts_.pop_back();
-}
-
-std::vector<platform::Promise<void>> AppShell::startupWaits() const {
-  std::vector<platform::Promise<void>> waits;
-  for (const auto& part : sessionParts_)
-    if (std::optional<platform::Promise<void>> wait = part->startupWait()) waits.push_back(std::move(*wait));
-  return waits;
-}
-
-void AppShell::tellSession() {
-  const auth::AuthState& state = auth_->state();
-  if (!auth::hasUserSession(state)) {
-    // A switch passes through a signed-out state on its way to the other account: the parts
-    // hear of the switch when it lands, or of the end if it lands signed out.
-    if (const auto* out = std::get_if<auth::AuthSignedOut>(&state); out && out->switching) return;
-    if (!std::exchange(sessionAccount_, std::nullopt)) return;
-    for (const auto& part : sessionParts_) part->signedOut();
-    return;
-  }
-  const QString account = services_->activeAccountId().value_or(QString());
-  if (sessionAccount_ == account) return;
-  const bool switched = sessionAccount_.has_value();
-  sessionAccount_ = account;
-  for (const auto& part : sessionParts_) {
-    if (switched)
-      part->accountSwitched(account);
-    else
-      part->signedIn(account);
-  }
-}
-
 void AppShell::onAuthChanged() {
   const auth::AuthState& state = auth_->state();
   if (const auto* out = std::get_if<auth::AuthSignedOut>(&state)) {
@@ -287,7 +210,7 @@ void AppShell::onAuthChanged() {
   if (session && !hadUserSession_) status_->netState().startProbe();
   if (!session) status_->netState().reset();
   hadUserSession_ = session;
-  tellSession();
+  sessionParts_->tellSession();
   if (session) navigation_->openPending();
 }
 
@@ -309,7 +232,7 @@ void AppShell::attachContainer(platform::ProviderContainer& container, const Run
   pages_->follow(container);
   status_->follow(container);
   // The features' services for the run, in their registered order (session_part.h).
-  startSessionParts(container, run);
+  sessionParts_->start(container, run);
   accounts_->follow(container);
   // The texts from now on come with the server's layers, languages, revision and profile.
   texts_->follow(container);

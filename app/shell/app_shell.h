@@ -4,7 +4,8 @@
 // the texts (ShellTexts), where the user goes (ShellNavigation), who is signed in (ShellAccounts),
 // the status strip and gates (ShellStatus) and the shell's own pages (ShellPages). The shell's
 // own QML sees it as the singleton `Shell` and its parts as Shell.texts, Shell.navigation, ...
-// (features see ShellServices and AuthServices, which it implements). The shell ties the parts
+// (features see ShellServices and AuthServices, which it implements). The features' session
+// parts are a part of their own for C++ alone (ShellSessionParts). The shell ties the parts
 // together: a sign-in that changes moves the router, the network probe, the features' session
 // parts and the places that waited for it.
 // Owns everything it creates; one instance per run (instance()).
@@ -16,13 +17,10 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtCore/QUrl>
 
 #include <QCoro/QCoroTask>
 
 #include <memory>
-#include <optional>
-#include <vector>
 
 class QQmlEngine;
 class QJSEngine;
@@ -33,15 +31,12 @@ class KeyStoreBackend;
 class SecureStore;
 }  // namespace tarn::core
 namespace tarn::platform {
-class Override;
 class ProviderContainer;
 class Router;
-template <typename T>
-class Promise;
 }  // namespace tarn::platform
 namespace tarn::shell {
 class AdaptiveSheets;
-class SessionPart;
+class ShellSessionParts;
 struct RunServices;
 }  // namespace tarn::shell
 namespace tarn::auth {
@@ -129,14 +124,13 @@ class AppShell : public QObject {
   // The router, as navigation() holds it.
   platform::Router& router() const;
 
-  // What the shell hands the features' session parts for this run (session_part.h).
-  RunServices runServices(std::optional<QUrl> launchLink) const;
   // Follows the run's state container: the server's branding sets the product name; then
-  // starts the features' session parts, which the shell tells of each session change and
-  // lifecycle change and destroys (in reverse order) before it goes.
+  // starts the features' session parts (`run` is what sessionParts().runServices gave), which
+  // the shell tells of each session change and lifecycle change and destroys (in reverse
+  // order) before it goes.
   void attachContainer(platform::ProviderContainer& container, const RunServices& run);
-  // What the session parts ask the start-up to wait for before the window shows.
-  std::vector<platform::Promise<void>> startupWaits() const;
+  // The features' session parts: what the shell hands them, what the start-up waits for.
+  ShellSessionParts& sessionParts() const { return *sessionParts_; }
   const Options& options() const { return options_; }
   ShellNavigation* navigation() const { return navigation_; }
   ShellTexts* texts() const { return texts_; }
@@ -167,10 +161,6 @@ class AppShell : public QObject {
 
  private:
   void onAuthChanged();
-  void startSessionParts(platform::ProviderContainer& container, const RunServices& run);
-  void stopSessionParts();
-  // Tells the session parts of a session that began, moved to another account or ended.
-  void tellSession();
 
   Options options_;
   // The store, the account services and the sign-in objects: shared with the tasks that use
@@ -194,14 +184,7 @@ class AppShell : public QObject {
   ShellNavigation* navigation_ = nullptr;  // a child
   ShellAccounts* accounts_ = nullptr;      // a child
   bool windowShown_ = false;
-  // The features' session parts in start order, and the account of the session they were
-  // last told of (none: signed out).
-  std::vector<std::unique_ptr<SessionPart>> sessionParts_;
-  std::optional<QString> sessionAccount_;
-  platform::Subscription lifecycleSubscription_;
+  std::unique_ptr<ShellSessionParts> sessionParts_;
 };
-
-// The features' overrides of the run's state container, in the session parts' order.
-std::vector<platform::Override> featureOverrides(const RunServices& run);
 
 }  // namespace tarn::shell

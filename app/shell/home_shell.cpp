@@ -4,8 +4,9 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/next_signal.h"
 #include "app/platform/async/outcome.h"
+#include "app/shell/home_actions.h"
+#include "app/shell/home_notices.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QPointer>
 
 #include <QCoro/QCoroTask>
@@ -54,7 +55,9 @@ HomeShellState::HomeShellState(HomeTabRequestNotifier& requests, LoadLastTab loa
       load_(std::move(load)),
       save_(std::move(save)),
       registry_(registry),
-      tabs_(registry.tabs()) {
+      tabs_(registry.tabs()),
+      actions_(new HomeActions(*this, registry)),
+      notices_(new HomeNotices(*this, registry)) {
   if (!tabs_.empty()) current_ = tabs_.front().id;
   connect(&requests_, &HomeTabRequestNotifier::requested, this, [this] {
     if (!started_ || !requests_.state()) return;
@@ -71,7 +74,7 @@ const HomeTab* HomeShellState::find(const QString& id) const {
 }
 
 HomeShellState::~HomeShellState() {
-  for (const auto& stop : toastStops_) stop();
+  notices_->stop();
   end();
 }
 
@@ -98,8 +101,7 @@ QCoro::Task<void> HomeShellState::start(std::optional<HomeTabRequest> routeReque
 }
 
 void HomeShellState::onStart() {
-  followBadges();
-  followToasts();
+  notices_->follow();
   // Back in front while a section shows: it comes into view again, so its counters rise after
   // the next frame (the calls tab reads the history again and marks what it shows as seen).
   observeLifecycle(QStringLiteral("back-in-front"), [this](platform::AppLifecycle state) {
@@ -157,17 +159,6 @@ QStringList HomeShellState::tabIds() const {
 QVariantList HomeShellState::tabEntries() const {
   QVariantList out;
   for (const HomeTab& t : tabs_) out.append(entryMap(t));
-  return out;
-}
-
-QVariantList HomeShellState::actionEntries() const {
-  QVariantList out;
-  for (const ShellActionEntry& a : registry_.actions()) {
-    if (a.titleKey.isEmpty() || !find(a.tab)) continue;
-    out.append(QVariantMap{{QStringLiteral("id"), a.id},
-                           {QStringLiteral("titleKey"), a.titleKey},
-                           {QStringLiteral("shortcut"), a.shortcut}});
-  }
   return out;
 }
 
@@ -229,33 +220,6 @@ void HomeShellState::shownAgain(const QString& tab) {
   }
 }
 
-void HomeShellState::followBadges() {
-  for (const HomeTab& t : tabs_) {
-    const platform::FutureProvider<int>* count = registry_.tabBadge(t.id);
-    if (!count) continue;
-    // While the count is read again the badge keeps the last one.
-    watch(*count, [this, tab = t.id](const platform::AsyncValue<int>& v) { setBadge(tab, v.valueOr(0)); });
-  }
-}
-
-void HomeShellState::followToasts() {
-  QPointer<HomeShellState> self(this);
-  for (const HomeToastSource& source : registry_.homeToasts())
-    toastStops_.push_back(source(container(), [self](const QString& text, const QString& key) {
-      if (self && self->isShown()) emit self->toast(text, key);
-    }));
-}
-
-void HomeShellState::setBadge(const QString& tab, int count) {
-  const int before = badges_.value(tab).toInt();
-  if (count == before) return;
-  if (count > 0)
-    badges_.insert(tab, count);
-  else
-    badges_.remove(tab);
-  emit badgesChanged();
-}
-
 void HomeShellState::select(const QString& tab) {
   if (!find(tab)) return;
   lastPicked_ = tab;
@@ -286,25 +250,10 @@ void HomeShellState::applyTabRequest(const HomeTabRequest& request) {
   }
 }
 
-void HomeShellState::followActions(ShellActionRequests& actions) {
-  connect(&actions, &ShellActionRequests::posted, this, [this](const ShellActionRequest& request) {
-    if (started_) performAction(request);
-  });
-}
-
-void HomeShellState::performAction(const ShellActionRequest& request) {
-  const std::optional<ShellTarget> target = shellTargetFor(request.action, registry_);
-  if (!target || !find(target->tab)) {
-    qInfo().noquote() << "[shell] action ignored: none registered as" << request.action;
-    return;
-  }
-  qInfo().noquote() << "[shell] action" << target->toString();
-  lastTarget_ = target;
+void HomeShellState::showForAction(const QString& tab) {
+  if (!find(tab)) return;
   emit focusDropRequested();
-  show(target->tab);
-  pendingAction_ = target->action;
-  ++actionRequests_;
-  emit actionHandedOn();
+  show(tab);
 }
 
 }  // namespace tarn::shell

@@ -1,14 +1,15 @@
 #pragma once
 // The main navigation shell: its sections (the home tabs the features registered, by order),
-// the current one, tab requests from elsewhere (tray, links, notifications) and the last
-// section, remembered under "velk.last_shell_tab".
+// the current one, tab requests from elsewhere (tray, links, notifications), the page opened
+// inside a section and the last section, remembered under "velk.last_shell_tab". Its parts:
+// the shell actions (home.actions, home_actions.h) and the tabs' badges and the features'
+// toasts (home.notices, home_notices.h).
 // The state object of the screen "HomeShell": its configuration is {tab, filter} (a tab request
 // from the route); a change that carries a different request applies it.
 // Threading: event loop only.
 
 #include "app/platform/screens/screen_state.h"
 #include "app/registry/feature_registry.h"
-#include "app/shell/shell_actions.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSet>
@@ -64,24 +65,26 @@ class HomeTabRequestNotifier : public QObject {
   quint64 taken_ = 0;
 };
 
+class HomeActions;
+class HomeNotices;
+
 class HomeShellState : public platform::ScreenState {
   Q_OBJECT
+  Q_MOC_INCLUDE("app/shell/home_actions.h")
+  Q_MOC_INCLUDE("app/shell/home_notices.h")
   Q_PROPERTY(QString currentTab READ currentTab NOTIFY currentTabChanged)
   Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentTabChanged)
   Q_PROPERTY(QStringList tabs READ tabIds CONSTANT)
   // Each tab as {id, titleKey, icon, section}; `section` empty when the tab brings none.
   Q_PROPERTY(QVariantList tabEntries READ tabEntries CONSTANT)
   Q_PROPERTY(QVariantMap currentEntry READ currentEntry NOTIFY currentTabChanged)
-  // The actions the features registered with a title, as {id, titleKey, shortcut}, for the
-  // shell's actions menu and keys.
-  Q_PROPERTY(QVariantList actionEntries READ actionEntries CONSTANT)
+  // The shell actions: the menu's entries and the action handed to the section.
+  Q_PROPERTY(tarn::shell::HomeActions* actions READ actions CONSTANT)
   Q_PROPERTY(bool pickedHere READ pickedHere NOTIFY currentTabChanged)
   Q_PROPERTY(QString pendingFilter READ pendingFilterName NOTIFY filterHandedOn)
   Q_PROPERTY(int filterRequests READ filterRequests NOTIFY filterHandedOn)
-  Q_PROPERTY(QString pendingAction READ pendingActionName NOTIFY actionHandedOn)
-  Q_PROPERTY(int actionRequests READ actionRequests NOTIFY actionHandedOn)
-  // Tab id -> the count its badge shows, for the tabs whose count is above 0.
-  Q_PROPERTY(QVariantMap badges READ badges NOTIFY badgesChanged)
+  // The tabs' badges and the features' toasts.
+  Q_PROPERTY(tarn::shell::HomeNotices* notices READ notices CONSTANT)
   // The location of the page opened inside the current section ("" while the section shows).
   Q_PROPERTY(QString openedLocation READ openedLocation NOTIFY currentTabChanged)
 
@@ -106,21 +109,25 @@ class HomeShellState : public platform::ScreenState {
   QStringList tabIds() const;
   QVariantList tabEntries() const;
   QVariantMap currentEntry() const;
-  QVariantList actionEntries() const;
+  const std::vector<HomeTab>& tabs() const { return tabs_; }
+  bool hasTab(const QString& id) const { return find(id) != nullptr; }
+  // Whether the remembered section has been read and the first section shown.
+  bool started() const { return started_; }
   bool pickedHere() const { return pickedHere_; }
   const QSet<QString>& visited() const { return visited_; }
   const std::optional<QString>& pendingFilter() const { return pendingFilter_; }
   QString pendingFilterName() const { return pendingFilter_.value_or(QString()); }
   int filterRequests() const { return filterRequests_; }
 
-  const std::optional<QString>& pendingAction() const { return pendingAction_; }
-  QString pendingActionName() const { return pendingAction_.value_or(QString()); }
-  int actionRequests() const { return actionRequests_; }
-  const std::optional<ShellTarget>& lastTarget() const { return lastTarget_; }
+  HomeActions* actions() const { return actions_; }
+  HomeNotices* notices() const { return notices_; }
 
   // The user picked a section (by its tab id); an unknown id is ignored.
   Q_INVOKABLE void select(const QString& tab);
   void applyTabRequest(const HomeTabRequest& request);
+  // Shows the section an action goes to (the focus leaves the section shown first); an
+  // unknown id is ignored.
+  void showForAction(const QString& tab);
   // A page opened inside the current section in place of the section's own page: the current
   // entry names it as its `section`, with `location` and the page's `props`; the page takes
   // the entry as `tab`. A new location always gives a new page; showing a section (the same
@@ -128,24 +135,14 @@ class HomeShellState : public platform::ScreenState {
   Q_INVOKABLE void openPage(const QString& location, const QString& pageUrl, const QVariantMap& props = {});
   Q_INVOKABLE void closePage();
   QString openedLocation() const { return opened_ ? opened_->location : QString(); }
-  const QVariantMap& badges() const { return badges_; }
-  // Performs every action posted from now on, once the shell has started.
-  void followActions(ShellActionRequests& actions);
-  // Shows the action's section and hands the action to it (a counter tells repeats apart);
-  // an action no feature registered is ignored.
-  void performAction(const ShellActionRequest& request);
 
  signals:
   void currentTabChanged();
   void filterHandedOn();
-  void actionHandedOn();
   void focusDropRequested();
   // A section became visible, or was asked for again while visible (its lists refresh).
   void tabShown(const QString& tab);
   void ready();
-  void badgesChanged();
-  // A feature's toast while the home screen shows (FeatureRegistry::addHomeToasts).
-  void toast(const QString& text, const QString& key);
 
  protected:
   void onStart() override;
@@ -157,10 +154,6 @@ class HomeShellState : public platform::ScreenState {
   const HomeTab* find(const QString& id) const;
   void show(const QString& tab);
   void shownAgain(const QString& tab);
-  void followBadges();
-  void followToasts();
-  std::vector<std::function<void()>> toastStops_;
-  void setBadge(const QString& tab, int count);
 
   HomeTabRequestNotifier& requests_;
   LoadLastTab load_;
@@ -173,9 +166,6 @@ class HomeShellState : public platform::ScreenState {
   bool pickedHere_ = false;
   std::optional<QString> pendingFilter_;
   int filterRequests_ = 0;
-  std::optional<QString> pendingAction_;
-  int actionRequests_ = 0;
-  std::optional<ShellTarget> lastTarget_;
   bool started_ = false;
   std::optional<std::optional<HomeTabRequest>> givenRequest_;
   struct OpenedPage {
@@ -184,7 +174,8 @@ class HomeShellState : public platform::ScreenState {
     QVariantMap props;
   };
   std::optional<OpenedPage> opened_;
-  QVariantMap badges_;
+  HomeActions* actions_ = nullptr;  // a child
+  HomeNotices* notices_ = nullptr;  // a child
 };
 
 }  // namespace tarn::shell

@@ -15,6 +15,7 @@
 #include "app/registry/incoming_share.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/app_shell_core.h"
+#include "app/shell/home_actions.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/navigation.h"
@@ -76,7 +77,7 @@ HomeShellState* ShellNavigation::newHomeShellState() {
                      QStringLiteral("[shell] saving the last tab"));
   };
   auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), FeatureRegistry::instance());
-  state->followActions(*actions_);
+  state->actions()->follow(*actions_);
   home_ = state;
   return state;
 }

@@ -1,4 +1,6 @@
 #include "app/shell/home_shell.h"
+#include "app/shell/home_actions.h"
+#include "app/shell/home_notices.h"
 #include "app/shell/page_transition.h"
 
 #include <QtTest/QSignalSpy>
@@ -230,30 +232,30 @@ TEST(ShellActions, TheHomeShellShowsTheActionsSectionEveryTime) {
   ShellActionRequests actions;
   Store store;
   HomeShellState shell(requests, store.load(), store.save(), tabs());
-  shell.followActions(actions);
+  shell.actions()->follow(actions);
   actions.post(QStringLiteral("newContact"));  // before the shell has started: not performed
-  EXPECT_EQ(shell.actionRequests(), 0);
+  EXPECT_EQ(shell.actions()->requests(), 0);
   tarn::test::runTask(shell.start(std::nullopt));
   EXPECT_EQ(shell.currentTab(), QStringLiteral("calls"));
 
-  QSignalSpy handedOn(&shell, &HomeShellState::actionHandedOn);
+  QSignalSpy handedOn(shell.actions(), &HomeActions::changed);
   actions.post(QStringLiteral("newContact"));
   EXPECT_EQ(shell.currentTab(), QStringLiteral("people"));
   shell.select("calls");
   actions.post(QStringLiteral("newContact"));
   EXPECT_EQ(shell.currentTab(), QStringLiteral("people"));
-  EXPECT_EQ(shell.pendingAction(), QStringLiteral("newContact"));
-  EXPECT_EQ(shell.actionRequests(), 2);
+  EXPECT_EQ(shell.actions()->pendingAction(), QStringLiteral("newContact"));
+  EXPECT_EQ(shell.actions()->requests(), 2);
   EXPECT_EQ(handedOn.size(), 2);
   actions.post(QStringLiteral("newMessage"));
   EXPECT_EQ(shell.currentTab(), QStringLiteral("messages"));
-  EXPECT_EQ(shell.lastTarget(), (ShellTarget{QStringLiteral("messages"), QStringLiteral("newMessage")}));
+  EXPECT_EQ(shell.actions()->lastTarget(), (ShellTarget{QStringLiteral("messages"), QStringLiteral("newMessage")}));
   EXPECT_EQ(store.saved, QStringList{"calls"});  // only the pick is remembered
   // Actions nobody registered, or whose tab nobody registered, change nothing.
   actions.post(QStringLiteral("lost"));
   actions.post(QStringLiteral("unknown"));
   EXPECT_EQ(shell.currentTab(), QStringLiteral("messages"));
-  EXPECT_EQ(shell.actionRequests(), 3);
+  EXPECT_EQ(shell.actions()->requests(), 3);
 }
 
 TEST(ShellTarget, TextFormAndTheSectionOfEachAction) {
@@ -348,11 +350,11 @@ TEST(HomeShell, ATabShowsItsCountAndRaisesItsCounterBeforeItsSectionIsBuilt) {
   tarn::test::runTask(shell.start(std::nullopt));
   ASSERT_EQ(shell.currentTab(), QStringLiteral("calls"));
   EXPECT_EQ(seenBySection, QList<int>{1});
-  EXPECT_TRUE(shell.badges().isEmpty());  // a count of 0 shows none
+  EXPECT_TRUE(shell.notices()->badges().isEmpty());  // a count of 0 shows none
 
   container.readNotifier(missedForTest).setState(4);
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return shell.badges().value("calls").toInt() == 4; }));
-  EXPECT_EQ(shell.badges().size(), 1);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return shell.notices()->badges().value("calls").toInt() == 4; }));
+  EXPECT_EQ(shell.notices()->badges().size(), 1);
 
   // Other tabs raise nothing; the tab shown again, or asked for again while shown, raises it.
   shell.select(QStringLiteral("people"));
@@ -364,5 +366,5 @@ TEST(HomeShell, ATabShowsItsCountAndRaisesItsCounterBeforeItsSectionIsBuilt) {
   EXPECT_EQ(container.read(callsShownForTest), 3);
 
   container.readNotifier(missedForTest).setState(0);
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return shell.badges().isEmpty(); }));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return shell.notices()->badges().isEmpty(); }));
 }

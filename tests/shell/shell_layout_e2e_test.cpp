@@ -399,8 +399,15 @@ TEST_F(ShellEndToEnd, SignInAndTheHomeSectionsByKeyboardAlone) {
         EXPECT_EQ(a->role(), QAccessible::PageTab) << tabs[i].toStdString();
         // The tabs also say their count (the calls tab's missed calls and messages), on the
         // bottom bar and on the rail alike.
-        const int count =
-            item("home-screen")->property("home").value<QObject*>()->property("badges").toMap().value(tabs[i]).toInt();
+        const int count = item("home-screen")
+                              ->property("home")
+                              .value<QObject*>()
+                              ->property("notices")
+                              .value<QObject*>()
+                              ->property("badges")
+                              .toMap()
+                              .value(tabs[i])
+                              .toInt();
         EXPECT_EQ(a->text(QAccessible::Name),
                   count > 0 ? QStringLiteral("%1, %2").arg(labels[i]).arg(count) : labels[i]);
         EXPECT_EQ(bool(a->state().selected), i == open) << tabs[i].toStdString();

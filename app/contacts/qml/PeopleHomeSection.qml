@@ -38,9 +38,9 @@ Item {
     // The tab's "new contact" action: a contact of the company phonebook while that is shown,
     // else one of my own.
     Connections {
-        target: section.home
-        function onActionHandedOn() {
-            if (section.home.pendingAction === "newContact")
+        target: section.home ? section.home.actions : null
+        function onChanged() {
+            if (section.home.actions.pendingAction === "newContact")
                 ShellServices.push("/contacts/" + people.newContactBook + "/new")
         }
     }

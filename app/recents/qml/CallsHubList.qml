@@ -22,9 +22,9 @@ Item {
     // The home shell: its "callsSearch" action shows or hides the search field.
     property var home: null
     Connections {
-        target: hubList.home
-        function onActionHandedOn() {
-            if (hubList.home.pendingAction === "callsSearch") hub.toggleSearch()
+        target: hubList.home ? hubList.home.actions : null
+        function onChanged() {
+            if (hubList.home.actions.pendingAction === "callsSearch") hub.toggleSearch()
         }
     }
     // A message's tap calls its caller back; without a number to call, its detail opens.

@@ -28,14 +28,14 @@ Item {
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
     Connections {
-        target: screen.home
+        target: screen.home ? screen.home.notices : null
         function onToast(text, key) { TarnItems.showToast(screen, text, { "key": key }) }
     }
 
     // The features' actions by their keys, while this screen is the page on top and no sheet
     // holds the keyboard (a modal popup blocks them itself).
     Instantiator {
-        model: screen.home ? screen.home.actionEntries : []
+        model: screen.home ? screen.home.actions.entries : []
         delegate: Shortcut {
             required property var modelData
             sequence: modelData.shortcut
@@ -54,7 +54,7 @@ Item {
             readonly property string key: "shell-tab-" + modelData.id
             readonly property string label: Texts.t(modelData.titleKey)
             readonly property int icon: TarnIcons[modelData.icon]
-            readonly property int badgeCount: screen.home ? screen.home.badges[modelData.id] || 0 : 0
+            readonly property int badgeCount: screen.home ? screen.home.notices.badges[modelData.id] || 0 : 0
             readonly property string badgeKey: "shell-tab-badge-" + modelData.id
         }
     }

@@ -113,7 +113,7 @@ Item {
                     }
                     Instantiator {
                         id: actionItems
-                        model: strip.home ? strip.home.actionEntries : []
+                        model: strip.home ? strip.home.actions.entries : []
                         delegate: OverflowItem {
                             id: actionItem
                             required property var modelData

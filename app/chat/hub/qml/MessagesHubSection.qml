@@ -42,9 +42,9 @@ Item {
     function newConversation() { hubState.navigation.sheet = "compose" }
     // The shell's "new message" (its menu, keys and the tray) starts the same flow as the new button.
     Connections {
-        target: section.home
-        function onActionHandedOn() {
-            if (section.home.pendingAction === "newMessage") section.newConversation()
+        target: section.home ? section.home.actions : null
+        function onChanged() {
+            if (section.home.actions.pendingAction === "newMessage") section.newConversation()
         }
     }
     // The conversation shown in the detail pane: its route pattern and id.
