@@ -13,6 +13,9 @@
 #include "app/chat/room/room_extras_api.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/message_actions.h"
+#include "app/chat/service/room_encrypted_texts.h"
+#include "app/chat/service/room_history.h"
+#include "app/chat/service/room_outgoing.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
@@ -172,9 +175,9 @@ void ChatRoomScreen::rebuild() {
     return;
   }
   // A message picked elsewhere (the chat finder) for this room: jumped to once it is loaded.
-  if (state_->loaded())
+  if (state_->history().loaded())
     if (const std::optional<PendingJump> jump = takePendingJump(container(), roomId_)) jump_->to(jump->messageId);
-  if (state_->loaded())
+  if (state_->history().loaded())
     if (QString root = shownThread_->takeRootOnLoad(); !root.isEmpty()) jump_->toThread(root);
   // The room's header: the list's entry, else the detail's room.
   std::optional<ChatRoom> room;
@@ -192,23 +195,23 @@ void ChatRoomScreen::rebuild() {
 
   RoomRowInputs in;
   in.messages = state_->visibleMessages();
-  for (const PendingChatMessage& p : state_->pending())
+  for (const PendingChatMessage& p : state_->outgoing().pending())
     if (p.failed) in.failedIds.insert(localId(p.clientId));
   for (const ChatMessage& m : uploads_->failedMessages()) {
     in.messages.append(m);
     in.failedIds.insert(m.id);
   }
-  const QHash<QString, QString> echoes = state_->matchPendingEchoes();
+  const QHash<QString, QString> echoes = state_->outgoing().matchPendingEchoes();
   in.detail = state_->detail();
   in.myUserId = myUserId_;
   std::weak_ptr<ChatRoomState> weak = state_;
   in.plaintext = [weak](const QString& id) -> std::optional<QString> {
     auto s = weak.lock();
-    return s ? s->plaintextOf(id) : std::nullopt;
+    return s ? s->encryptedTexts().plaintextOf(id) : std::nullopt;
   };
   in.senderMismatch = [weak](const QString& id) {
     auto s = weak.lock();
-    return s && s->senderMismatch(id);
+    return s && s->encryptedTexts().senderMismatch(id);
   };
   in.highlightId = jump_->highlightId();
   in.today = core::nowFor(*this).date();
@@ -220,9 +223,9 @@ void ChatRoomScreen::rebuild() {
   pictures_.askFor(in.messages, in.gifHosts);
   in.previews = pictures_.urls();
   const ChatRoomState* loaded = state_.get();  // read only while the rows are built, below
-  in.revision = [loaded](const QString& id) { return loaded->revisionOf(id); };
+  in.revision = [loaded](const QString& id) { return loaded->history().revisionOf(id); };
   in.e2e = state_->e2eEnabled() == true;
-  in.hasOlder = state_->hasOlder();
+  in.hasOlder = state_->history().hasOlder();
   if (in.e2e) keyChanges_.follow(roomId_);
   in.keyChanges = keyChanges_.changes();
   shownThread_->addUnlisted(in.messages);
@@ -230,7 +233,7 @@ void ChatRoomScreen::rebuild() {
   // The keys, the read mark, the memo and the stamps are the timeline's, filled as it builds.
   timeline_->show(in, previewsBefore, echoes);
   // Without messages the changes have nothing to stand between: listed on their own.
-  keyChanges_.showAlone(in.e2e && timeline_->count() == 0 && !in.hasOlder && state_->loaded(), in.detail);
+  keyChanges_.showAlone(in.e2e && timeline_->count() == 0 && !in.hasOlder && state_->history().loaded(), in.detail);
   // Messages gone from the list leave the selection.
   selection_->followRoom();
   emit changed();

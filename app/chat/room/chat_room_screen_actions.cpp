@@ -4,6 +4,7 @@
 #include "app/chat/hub/forward_state.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/room_encrypted_texts.h"
 
 namespace tarn::chat {
 
@@ -16,7 +17,7 @@ void ChatRoomScreen::pickForForward(QObject* forwardState, const QStringList& id
     const ChatMessage* m = messageById(id);
     if (!m) continue;
     picked.append(*m);
-    if (const std::optional<QString> text = state_ ? state_->plaintextOf(id) : std::nullopt)
+    if (const std::optional<QString> text = state_ ? state_->encryptedTexts().plaintextOf(id) : std::nullopt)
       plaintexts.insert(id, *text);
   }
   std::stable_sort(picked.begin(), picked.end(),

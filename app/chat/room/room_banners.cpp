@@ -7,6 +7,7 @@
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/message_actions.h"
+#include "app/chat/service/room_encrypted_texts.h"
 #include "app/platform/async/detach.h"
 
 #include <memory>
@@ -113,7 +114,7 @@ void RoomBanners::followRoom(const std::optional<ChatRoom>& listed) {
       },
       [weak](const ChatMessage& m) -> std::optional<QString> {
         auto s = weak.lock();
-        return s ? s->plaintextOf(m.id) : std::nullopt;
+        return s ? s->encryptedTexts().plaintextOf(m.id) : std::nullopt;
       });
   const bool mine =
       bar.shown && !pinned.at(bar.index).bot && pinned.at(bar.index).senderUserId.value_or(QString()) == me;

@@ -14,6 +14,8 @@
 #include "app/chat/room/room_collab.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/message_actions.h"
+#include "app/chat/service/room_encrypted_texts.h"
+#include "app/chat/service/room_outgoing.h"
 #include "app/chat/service/thread_state.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
@@ -69,7 +71,7 @@ bool RoomComposerState::send(const QString& text) {
   if (!editId_.isEmpty()) {
     const ChatMessage* target = screen_.messageById(editId_);
     if (!target || !isSendableText(text)) return false;
-    platform::detach(room->editMessage(*target, text), QStringLiteral("chat edit"));
+    platform::detach(room->outgoing().editMessage(*target, text), QStringLiteral("chat edit"));
     editId_.clear();
     emit changed();
     return true;
@@ -91,7 +93,7 @@ bool RoomComposerState::send(const QString& text) {
     return true;
   }
   const bool sent =
-      room->sendComposer(text, target, screen_.mentions()->idsIn(text), screen_.mentions()->scopeIn(text));
+      room->outgoing().sendComposer(text, target, screen_.mentions()->idsIn(text), screen_.mentions()->scopeIn(text));
   if (sent) {
     replyId_.clear();
     draftReply_.reset();
@@ -369,7 +371,7 @@ QString RoomComposerState::replyText() const {
   if (!m && draftReply_ && draftReply_->id == replyId_) m = &*draftReply_;
   if (!m) return screen_.timeline()->textOf(replyId_);
   const std::shared_ptr<ChatRoomState>& room = screen_.room();
-  return messagePreviewText(*m, room ? room->plaintextOf(m->id) : std::nullopt);
+  return messagePreviewText(*m, room ? room->encryptedTexts().plaintextOf(m->id) : std::nullopt);
 }
 
 }  // namespace tarn::chat

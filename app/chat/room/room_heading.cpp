@@ -3,6 +3,7 @@
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/room_history.h"
 #include "app/core/support/clock_providers.h"
 
 #include <QtCore/QDateTime>
@@ -69,7 +70,7 @@ void RoomHeading::followRoom(const std::optional<ChatRoom>& room) {
                                    : QStringLiteral("app.chat.typing_many");
   typingNames_ = names.join(QStringLiteral(", "));
   createdLine_.clear();
-  if (!state->hasOlder())
+  if (!state->history().hasOlder())
     if (const std::optional<HeaderLine> created = createdByLine(state->detail(), screen_.myUserId()))
       createdLine_ = {{QStringLiteral("kind"), QStringLiteral("member")},
                       {QStringLiteral("text"),

@@ -3,6 +3,7 @@
 #include "app/chat/model/message_list.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/room_history.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 
@@ -30,8 +31,8 @@ void RoomJump::toThread(const QString& rootId) {
 QCoro::Task<void> RoomJump::run(QString id, bool thread) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatRoomState> s = screen_.room();
-  for (int page = 0; page < kMaxPages && !screen_.messageById(id) && s->hasOlder(); ++page) {
-    QCoro::Task<void> loading = s->loadOlder();
+  for (int page = 0; page < kMaxPages && !screen_.messageById(id) && s->history().hasOlder(); ++page) {
+    QCoro::Task<void> loading = s->history().loadOlder();
     co_await std::move(loading);
     if (!alive || s->disposed()) co_return;
   }
@@ -43,8 +44,9 @@ QCoro::Task<void> RoomJump::run(QString id, bool thread) {
   QString root;
   if (const ChatMessage* target = screen_.messageById(id); !thread && target && !inRoomTimeline(*target))
     root = target->parentId.value_or(QString());
-  for (int page = 0; page < kMaxPages && !root.isEmpty() && !screen_.messageById(root) && s->hasOlder(); ++page) {
-    QCoro::Task<void> loading = s->loadOlder();
+  for (int page = 0; page < kMaxPages && !root.isEmpty() && !screen_.messageById(root) && s->history().hasOlder();
+       ++page) {
+    QCoro::Task<void> loading = s->history().loadOlder();
     co_await std::move(loading);
     if (!alive || s->disposed()) co_return;
   }

@@ -13,6 +13,9 @@
 #include "app/chat/room/room_extras_api.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/message_actions.h"
+#include "app/chat/service/room_encrypted_texts.h"
+#include "app/chat/service/room_history.h"
+#include "app/chat/service/room_outgoing.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/state/me_profile_state.h"
 #include "app/core/support/clock_providers.h"
@@ -35,12 +38,12 @@ RoomMessageActions::~RoomMessageActions() = default;
 
 void RoomMessageActions::retry(const QString& id) {
   if (!screen_.room() || !isLocalId(id) || screen_.uploads()->retry(id)) return;
-  screen_.room()->retryPending(id.mid(6));
+  screen_.room()->outgoing().retryPending(id.mid(6));
 }
 
 void RoomMessageActions::removePending(const QString& id) {
   if (!screen_.room() || !isLocalId(id) || screen_.uploads()->remove(id)) return;
-  screen_.room()->deletePending(id.mid(6));
+  screen_.room()->outgoing().deletePending(id.mid(6));
 }
 
 void RoomMessageActions::deleteMessage(const QString& id) {
@@ -51,7 +54,7 @@ void RoomMessageActions::deleteMessage(const QString& id) {
   }
   const ChatMessage* m = screen_.messageById(id);
   if (!m || m->senderUserId.value_or(QString()) != screen_.myUserId()) return;
-  platform::detach(screen_.room()->deleteMessage(id), QStringLiteral("chat delete"));
+  platform::detach(screen_.room()->outgoing().deleteMessage(id), QStringLiteral("chat delete"));
 }
 
 void RoomMessageActions::toggleReaction(const QString& id, const QString& emoji) {
@@ -77,7 +80,7 @@ QCoro::Task<void> RoomMessageActions::runReaction(QString id, QString emoji, boo
   }
   if (!alive || s->disposed()) co_return;
   // The server raised the message's version: the loaded window is read again.
-  QCoro::Task<void> syncing = s->resync();
+  QCoro::Task<void> syncing = s->history().resync();
   co_await std::move(syncing);
 }
 
@@ -97,10 +100,11 @@ QStringList RoomMessageActions::offered(const QString& id) const {
   out.append(QStringLiteral("react"));
   // A direct room has no threads.
   if (!screen_.standing()->direct()) out.append(QStringLiteral("thread"));
-  const bool hasText = !m->encrypted.value_or(false) || (screen_.room() && screen_.room()->plaintextOf(id));
+  const bool hasText =
+      !m->encrypted.value_or(false) || (screen_.room() && screen_.room()->encryptedTexts().plaintextOf(id));
   if (hasText && !m->body.isEmpty()) out.append(QStringLiteral("copy"));
   // An encrypted message goes on only as the text this device read of it.
-  if (!m->encrypted.value_or(false) || (screen_.room() && screen_.room()->plaintextOf(id)))
+  if (!m->encrypted.value_or(false) || (screen_.room() && screen_.room()->encryptedTexts().plaintextOf(id)))
     out.append(QStringLiteral("forward"));
   if (screen_.standing()->editable(*m)) out.append(QStringLiteral("edit"));
   for (const ChatReaction& r : m->reactions) {

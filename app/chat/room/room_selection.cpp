@@ -6,6 +6,8 @@
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/room_collab.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/room_encrypted_texts.h"
+#include "app/chat/service/room_outgoing.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 
@@ -39,7 +41,7 @@ QVariantList RoomSelection::bar() const {
   std::weak_ptr<ChatRoomState> weak = room;
   in.plaintext = [weak](const QString& id) -> std::optional<QString> {
     auto s = weak.lock();
-    return s ? s->plaintextOf(id) : std::nullopt;
+    return s ? s->encryptedTexts().plaintextOf(id) : std::nullopt;
   };
   QVariantList out;
   for (const SelectionButton& b : selectionButtons(in))
@@ -112,7 +114,7 @@ QString RoomSelection::copyPicked() {
   std::weak_ptr<ChatRoomState> weak = screen_.room();
   const QString text = copyTextOf(selectedMessages(), [weak](const QString& id) -> std::optional<QString> {
     auto s = weak.lock();
-    return s ? s->plaintextOf(id) : std::nullopt;
+    return s ? s->encryptedTexts().plaintextOf(id) : std::nullopt;
   });
   close();
   if (!text.isEmpty()) emit screen_.toastRequested(QStringLiteral("app.chat_collab.copied_picked"), {});
@@ -128,12 +130,12 @@ QCoro::Task<void> RoomSelection::runDeletePicked(QStringList ids) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatRoomState> s = screen_.room();
   for (const QString& id : ids) {
-    QCoro::Task<void> deleting = s->deleteMessage(id);
+    QCoro::Task<void> deleting = s->outgoing().deleteMessage(id);
     co_await std::move(deleting);
     if (!alive || s->disposed()) co_return;
-    if (s->lastSendError()) {
+    if (s->outgoing().lastSendError()) {
       // The ones already gone stay gone; the rest stay picked.
-      emit screen_.toastRequested(roomErrorKey(*s->lastSendError()), {});
+      emit screen_.toastRequested(roomErrorKey(*s->outgoing().lastSendError()), {});
       co_return;
     }
   }

@@ -2,6 +2,7 @@
 
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/room_outgoing.h"
 #include "app/core/l10n/localizer.h"
 
 namespace tarn::chat {
@@ -15,7 +16,7 @@ QString RoomSendLine::errorKey() const {
   if (mediaError_) return mediaError_->key;
   if (actionError_) return roomErrorKey(*actionError_);
   const std::shared_ptr<ChatRoomState>& room = screen_.room();
-  return room && room->lastSendError() ? roomErrorKey(*room->lastSendError()) : QString();
+  return room && room->outgoing().lastSendError() ? roomErrorKey(*room->outgoing().lastSendError()) : QString();
 }
 
 void RoomSendLine::clear() {

@@ -3,6 +3,8 @@
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/room_row_model.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/room_history.h"
+#include "app/chat/service/room_outgoing.h"
 #include "app/chat/service/thread_state.h"
 #include "app/platform/async/detach.h"
 
@@ -101,13 +103,13 @@ bool RoomThread::send(const QString& text) {
             co_return;
           }
           // The room's list holds the answer (under its root, and in the room when marked so).
-          if (!room->disposed()) platform::detach(room->fetchNewer(), QStringLiteral("chat room newer"));
+          if (!room->disposed()) platform::detach(room->history().fetchNewer(), QStringLiteral("chat room newer"));
         }(state_, room, self, text),
         QStringLiteral("chat thread reply"));
     return true;
   }
   RoomMentions* mentions = screen_.mentions();
-  const bool sent = room->sendComposer(text, *root, mentions->idsIn(text), mentions->scopeIn(text));
+  const bool sent = room->outgoing().sendComposer(text, *root, mentions->idsIn(text), mentions->scopeIn(text));
   if (sent) mentions->forget();
   return sent;
 }

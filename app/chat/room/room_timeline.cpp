@@ -4,6 +4,7 @@
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/room_row_model.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/room_history.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
@@ -26,28 +27,29 @@ RoomTimeline::~RoomTimeline() = default;
 
 bool RoomTimeline::loading() const {
   const std::shared_ptr<ChatRoomState>& state = screen_.room();
-  return state ? state->loading() && !state->loaded() : startError_.isEmpty();
+  return state ? state->history().loading() && !state->history().loaded() : startError_.isEmpty();
 }
 
 bool RoomTimeline::loaded() const {
   const std::shared_ptr<ChatRoomState>& state = screen_.room();
-  return state && state->loaded();
+  return state && state->history().loaded();
 }
 
 bool RoomTimeline::hasOlder() const {
   const std::shared_ptr<ChatRoomState>& state = screen_.room();
-  return state && state->hasOlder();
+  return state && state->history().hasOlder();
 }
 
 QString RoomTimeline::loadErrorKey() const {
   if (!startError_.isEmpty()) return startError_;
   const std::shared_ptr<ChatRoomState>& state = screen_.room();
-  return state && state->loadError() && !state->loaded() ? QStringLiteral("app.chat.load_failed") : QString();
+  return state && state->history().loadError() && !state->history().loaded() ? QStringLiteral("app.chat.load_failed")
+                                                                             : QString();
 }
 
 std::optional<qint64> RoomTimeline::readSeqAtOpen() const {
   const std::shared_ptr<ChatRoomState>& state = screen_.room();
-  return state && state->lastReadSeqAtOpen() ? state->lastReadSeqAtOpen() : readAtOpen_;
+  return state && state->history().lastReadSeqAtOpen() ? state->history().lastReadSeqAtOpen() : readAtOpen_;
 }
 
 void RoomTimeline::failStart(const QString& key) { startError_ = key; }
@@ -65,11 +67,11 @@ int RoomTimeline::rowOf(const QString& id) const { return rows_->indexOf(rowKeys
 
 void RoomTimeline::loadOlder() {
   const std::shared_ptr<ChatRoomState>& state = screen_.room();
-  if (!state || !state->hasOlder() || loadingOlder_ || !state->loaded()) return;
+  if (!state || !state->history().hasOlder() || loadingOlder_ || !state->history().loaded()) return;
   loadingOlder_ = true;
   emit screen_.changed();
   auto run = [](RoomTimeline* self, platform::AliveGuard alive, std::shared_ptr<ChatRoomState> s) -> QCoro::Task<void> {
-    QCoro::Task<void> loading = s->loadOlder();
+    QCoro::Task<void> loading = s->history().loadOlder();
     co_await std::move(loading);
     if (!alive) co_return;
     self->loadingOlder_ = false;
@@ -93,7 +95,7 @@ void RoomTimeline::show(RoomRowInputs& in, const QHash<QString, QString>& previe
   std::optional<RowsBasis> basis;
   if (screen_.shownThread()->rootId().isEmpty() &&
       std::none_of(in.messages.cbegin(), in.messages.cend(), [](const ChatMessage& m) { return m.poll || m.call; }))
-    basis = RowsBasis{state.contentRevision(),
+    basis = RowsBasis{state.history().contentRevision(),
                       in.messages.mid(state.messages().size()),
                       in.failedIds,
                       in.detail,
@@ -118,7 +120,7 @@ void RoomTimeline::show(RoomRowInputs& in, const QHash<QString, QString>& previe
     expected.content = basis->content;
     expected.hasOlder = basis->hasOlder;
     expected.previews = basis->previews;  // the page's own pictures, asked for by the screen
-    if (const qsizetype added = state.olderPageAt(basis->content); added > 0 && expected == *basis)
+    if (const qsizetype added = state.history().olderPageAt(basis->content); added > 0 && expected == *basis)
       olderRows = buildOlderPageRows(in, added);
   }
   noteArrivals(in.messages, echoes);
@@ -149,7 +151,7 @@ void RoomTimeline::show(RoomRowInputs& in, const QHash<QString, QString>& previe
 
 void RoomTimeline::noteArrivals(const QList<ChatMessage>& shown, const QHash<QString, QString>& echoes) {
   const std::shared_ptr<ChatRoomState>& state = screen_.room();
-  if (!state || !state->loaded()) return;
+  if (!state || !state->history().loaded()) return;
   const bool opening = arrivedUpTo_ < 0;
   qint64 newest = std::max<qint64>(arrivedUpTo_, 0);
   QSet<QString> settled;

@@ -10,6 +10,7 @@
 #include "app/chat/room/image_prep.h"
 #include "app/chat/room/media_send.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/room_history.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/offline/media_cache.h"
 #include "app/core/support/clock_providers.h"
@@ -187,7 +188,7 @@ QCoro::Task<void> RoomUploads::runUpload(PendingUpload u) {
     screen_.rebuild();
     co_return;
   }
-  QCoro::Task<void> fetching = s->fetchNewer();
+  QCoro::Task<void> fetching = s->history().fetchNewer();
   co_await std::move(fetching);
 }
 
@@ -280,7 +281,7 @@ QCoro::Task<void> RoomUploads::runVoiceUpload(VoiceClip clip) {
   if (!alive) co_return;
   count(-1);
   if (s->disposed()) co_return;
-  QCoro::Task<void> fetching = s->fetchNewer();
+  QCoro::Task<void> fetching = s->history().fetchNewer();
   co_await std::move(fetching);
 }
 
@@ -334,7 +335,7 @@ QCoro::Task<void> RoomUploads::runVideoNoteUpload(VideoNote note) {
   if (!alive) co_return;
   count(-1);
   if (s->disposed()) co_return;
-  QCoro::Task<void> fetching = s->fetchNewer();
+  QCoro::Task<void> fetching = s->history().fetchNewer();
   co_await std::move(fetching);
 }
 

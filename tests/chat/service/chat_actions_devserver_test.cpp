@@ -13,6 +13,7 @@
 #include "app/chat/service/message_actions.h"
 #include "app/chat/service/notification_reply.h"
 #include "app/chat/service/room_directory_state.h"
+#include "app/chat/service/room_history.h"
 #include "app/chat/service/room_list_actions.h"
 #include "app/chat/service/share_delivery.h"
 #include "app/chat/service/thread_state.h"
@@ -130,7 +131,7 @@ TEST_F(ChatActionsOnServer, SavingPinningDeletingAndHiding) {
   EXPECT_FALSE(messageIn(*mine, hidden));
   ASSERT_EQ(loggedWrites(server).size(), 1);
   EXPECT_TRUE(loggedWrites(server)[0]["path"].toString().endsWith("/messages/room-ops.m38/hide"));
-  runTask(other->loadInitial());
+  runTask(other->history().loadInitial());
   EXPECT_FALSE(messageIn(*other, hidden));
 }
 
@@ -398,7 +399,7 @@ TEST(ChatRoomOnServer, AnotherMembersReadReachesTheOpenRoom) {
   room->open();
   const std::shared_ptr<void> closing(nullptr, [&](void*) { room->dispose(); });
   ASSERT_TRUE(chat::test::chatSocketsOpen(server, 1));
-  ASSERT_TRUE(waitUntil([&] { return room->loaded() && room->detail().has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return room->history().loaded() && room->detail().has_value(); }));
   const auto alexsMark = [&] {
     for (const ChatMember& m : room->detail()->members)
       if (m.userId == u"u-alex") return m.lastReadSeq;

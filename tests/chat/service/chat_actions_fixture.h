@@ -4,6 +4,7 @@
 // signed-in sessions of the same user (a phone and a laptop) that open rooms on either.
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/message_actions.h"
+#include "app/chat/service/room_history.h"
 #include "app/platform/http/requests_in_flight.h"
 #include "tests/chat/service/chat_session_support.h"
 
@@ -54,7 +55,7 @@ class ChatActionsOnServer : public ::testing::Test {
     auto state = ChatRoomState::create(roomId, chatRoomDepsFrom(*s.container, s.me, platform::systemClock()));
     state->open();
     opened.append(state);
-    EXPECT_TRUE(tarn::test::waitUntil([&] { return state->loaded() && state->detail().has_value(); }));
+    EXPECT_TRUE(tarn::test::waitUntil([&] { return state->history().loaded() && state->detail().has_value(); }));
     return state;
   }
   MessageActions actionsOn(ChatSession& s, std::shared_ptr<ChatRoomState> room) {

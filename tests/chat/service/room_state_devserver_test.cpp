@@ -9,6 +9,9 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/e2e/e2e_relay.h"
 #include "app/chat/service/offline/chat_offline.h"
+#include "app/chat/service/room_history.h"
+#include "app/chat/service/room_messages_api.h"
+#include "app/chat/service/room_outgoing.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/session_store.h"
 #include "app/core/http/api_client.h"
@@ -72,7 +75,7 @@ class RoomOnServer : public ::testing::Test {
   }
   std::shared_ptr<ChatRoomState> open(const QString& roomId) {
     ChatRoomDeps deps;
-    deps.calls = RoomCalls::of(std::make_shared<ChatRoomsService>(api));
+    deps.calls = RoomsServiceMessages::of(std::make_shared<ChatRoomsService>(api));
     deps.myUserId = me;
     deps.clock = &clock;
     auto state = ChatRoomState::create(roomId, std::move(deps));
@@ -128,26 +131,26 @@ class RoomOnServer : public ::testing::Test {
 
 TEST_F(RoomOnServer, SendsOnlineAndAwayReachTheServerInOrderWithoutDuplicates) {
   auto room = open(QStringLiteral("room-ops"));
-  ASSERT_TRUE(waitUntil([&] { return room->loaded() && room->detail().has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return room->history().loaded() && room->detail().has_value(); }));
   ASSERT_EQ(room->messages().size(), 40);
   EXPECT_EQ(room->messages().last().body, QStringLiteral("Pager is quiet"));
   EXPECT_EQ(room->e2eEnabled(), false);
 
-  ASSERT_TRUE(room->sendComposer(QStringLiteral("online one")));
-  runTask(room->deliveriesDone());
-  EXPECT_TRUE(room->pending().isEmpty());
+  ASSERT_TRUE(room->outgoing().sendComposer(QStringLiteral("online one")));
+  runTask(room->outgoing().deliveriesDone());
+  EXPECT_TRUE(room->outgoing().pending().isEmpty());
   EXPECT_EQ(room->messages().last().id, QStringLiteral("room-ops.m41"));
   EXPECT_EQ(room->messages().last().senderUserId, me);
 
   // A copy that comes in through the catch-up as well changes nothing.
-  runTask(room->fetchNewer());
+  runTask(room->history().fetchNewer());
   EXPECT_EQ(bodiesFrom(room->visibleMessages(), 40), QStringList{"online one"});
 
   goneAway(*room);
   server.clearRequests();
-  ASSERT_TRUE(room->sendComposer(QStringLiteral("away one")));
-  ASSERT_TRUE(room->sendComposer(QStringLiteral("away two")));
-  runTask(room->deliveriesDone());
+  ASSERT_TRUE(room->outgoing().sendComposer(QStringLiteral("away one")));
+  ASSERT_TRUE(room->outgoing().sendComposer(QStringLiteral("away two")));
+  runTask(room->outgoing().deliveriesDone());
   QStringList placeholders;
   for (const ChatMessage& m : room->visibleMessages())
     if (isPendingId(m.id)) placeholders.append(m.body);
@@ -156,7 +159,7 @@ TEST_F(RoomOnServer, SendsOnlineAndAwayReachTheServerInOrderWithoutDuplicates) {
 
   // The room opened again while away: the stored newest page with what waits in the outbox.
   auto reopened = open(QStringLiteral("room-ops"));
-  ASSERT_TRUE(waitUntil([&] { return reopened->loaded(); }));
+  ASSERT_TRUE(waitUntil([&] { return reopened->history().loaded(); }));
   EXPECT_EQ(bodiesFrom(reopened->visibleMessages(), 40), (QStringList{"online one", "away one", "away two"}));
 
   comeBack();
@@ -179,15 +182,15 @@ TEST_F(RoomOnServer, SendsOnlineAndAwayReachTheServerInOrderWithoutDuplicates) {
 
 TEST_F(RoomOnServer, OwnMessagesAreEditedAndDeleted) {
   auto room = open(QStringLiteral("room-dm-ann"));
-  ASSERT_TRUE(waitUntil([&] { return room->loaded(); }));
-  ASSERT_TRUE(room->sendComposer(QStringLiteral("typo")));
-  runTask(room->deliveriesDone());
+  ASSERT_TRUE(waitUntil([&] { return room->history().loaded(); }));
+  ASSERT_TRUE(room->outgoing().sendComposer(QStringLiteral("typo")));
+  runTask(room->outgoing().deliveriesDone());
   const ChatMessage mine = room->messages().last();
   ASSERT_EQ(mine.body, QStringLiteral("typo"));
 
-  runTask(room->editMessage(mine, QStringLiteral("typo")));  // unchanged: nothing sent
-  runTask(room->editMessage(mine, QStringLiteral("fixed")));
-  EXPECT_FALSE(room->lastSendError());
+  runTask(room->outgoing().editMessage(mine, QStringLiteral("typo")));  // unchanged: nothing sent
+  runTask(room->outgoing().editMessage(mine, QStringLiteral("fixed")));
+  EXPECT_FALSE(room->outgoing().lastSendError());
   EXPECT_EQ(room->messages().last().body, QStringLiteral("fixed"));
   EXPECT_EQ(room->messages().last().version, 1);
   int patches = 0;
@@ -195,13 +198,13 @@ TEST_F(RoomOnServer, OwnMessagesAreEditedAndDeleted) {
   EXPECT_EQ(patches, 1);
 
   // Someone else's message is refused with the server's code.
-  runTask(room->editMessage(room->messages().first(), QStringLiteral("not mine")));
-  ASSERT_TRUE(room->lastSendError());
-  EXPECT_EQ(room->lastSendError()->code, QStringLiteral("VELK-CHAT-NOT-OWNER"));
-  EXPECT_EQ(room->lastSendError()->kind, ChatErrorKind::forbidden);
+  runTask(room->outgoing().editMessage(room->messages().first(), QStringLiteral("not mine")));
+  ASSERT_TRUE(room->outgoing().lastSendError());
+  EXPECT_EQ(room->outgoing().lastSendError()->code, QStringLiteral("VELK-CHAT-NOT-OWNER"));
+  EXPECT_EQ(room->outgoing().lastSendError()->kind, ChatErrorKind::forbidden);
 
-  runTask(room->deleteMessage(mine.id));
-  EXPECT_FALSE(room->lastSendError());
+  runTask(room->outgoing().deleteMessage(mine.id));
+  EXPECT_FALSE(room->outgoing().lastSendError());
   EXPECT_TRUE(room->messages().last().isDeleted());
   room->dispose();
 }
@@ -253,7 +256,7 @@ TEST_F(RoomOnServer, AttachmentsGoUpAsBytesComeBackWholeOrInRangesAndWaitWhileAw
 
   // Away: the upload waits in the outbox with a stand-in message, and goes up on return.
   auto room = open(QStringLiteral("room-ops"));
-  ASSERT_TRUE(waitUntil([&] { return room->loaded(); }));
+  ASSERT_TRUE(waitUntil([&] { return room->history().loaded(); }));
   goneAway(*room);
   const QByteArray file("a small report");
   const ChatMessage standIn = runTask(service.uploadFile(QStringLiteral("room-ops"), QStringLiteral("report.txt"), file,
@@ -283,7 +286,7 @@ TEST_F(RoomOnServer, AttachmentsGoUpAsBytesComeBackWholeOrInRangesAndWaitWhileAw
 TEST_F(RoomOnServer, AnUploadCutOffByADroppedConnectionGoesUpAgainAndIsShownOnce) {
   ChatRoomsService service(api);
   auto room = open(QStringLiteral("room-ops"));
-  ASSERT_TRUE(waitUntil([&] { return room->loaded(); }));
+  ASSERT_TRUE(waitUntil([&] { return room->history().loaded(); }));
   struct Case {
     const char* mode;
     const char* fileName;
@@ -424,9 +427,9 @@ TEST_F(RoomOnServer, TheRelayCarriesKeyPackagesWelcomesAndCommitsBetweenDevices)
   runTask(room0->loadDetail());
   EXPECT_EQ(room0->e2eEnabled(), true);
   const int sends = server.state().value("chat.sends").toInt();
-  ASSERT_TRUE(room0->sendComposer(QStringLiteral("no plaintext here")));
-  runTask(room0->deliveriesDone());
-  EXPECT_TRUE(room0->pending().first().failed);
+  ASSERT_TRUE(room0->outgoing().sendComposer(QStringLiteral("no plaintext here")));
+  runTask(room0->outgoing().deliveriesDone());
+  EXPECT_TRUE(room0->outgoing().pending().first().failed);
   EXPECT_EQ(server.state().value("chat.sends").toInt(), sends);
   room0->dispose();
 }

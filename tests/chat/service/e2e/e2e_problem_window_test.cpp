@@ -18,6 +18,7 @@
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/e2e/safety_number.h"
 #include "app/chat/service/mls_bridge.h"
+#include "app/chat/service/room_encrypted_texts.h"
 #include "app/platform/camera/camera.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/view_model.h"
@@ -352,7 +353,8 @@ TEST_F(E2eProblemWindow, ARoomTurnedEncryptedWhileOpenSendsItsNextMessageOnlyAsC
         << v.toObject()["path"].toString().toStdString();
   EXPECT_TRUE(waitUntil([&] {
     const auto& ms = screen->room()->messages();
-    return !ms.isEmpty() && ms.last().encrypted == true && screen->room()->plaintextOf(ms.last().id) == "Secret hello";
+    return !ms.isEmpty() && ms.last().encrypted == true &&
+           screen->room()->encryptedTexts().plaintextOf(ms.last().id) == "Secret hello";
   }));
   screenshots(QStringLiteral("sent-encrypted"));
 

@@ -12,6 +12,9 @@
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/e2e/room_encryption_state.h"
 #include "app/chat/service/e2e_envelope.h"
+#include "app/chat/service/room_encrypted_texts.h"
+#include "app/chat/service/room_history.h"
+#include "app/chat/service/room_outgoing.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
@@ -87,21 +90,21 @@ struct AppDevice {
     if (!room) {
       room = ChatRoomState::create(kRoom, chatRoomDepsFrom(*container, userId, platform::systemClock()));
       room->open();
-      EXPECT_TRUE(waitUntil([&] { return room->loaded() && room->e2eEnabled().has_value(); }));
+      EXPECT_TRUE(waitUntil([&] { return room->history().loaded() && room->e2eEnabled().has_value(); }));
     }
     return *room;
   }
   void send(const QString& text) {
     ChatRoomState& r = openRoom();
-    ASSERT_TRUE(r.sendComposer(text));
-    runTask(r.deliveriesDone());
-    ASSERT_TRUE(r.pending().isEmpty()) << "not sent: " << text.toStdString();
+    ASSERT_TRUE(r.outgoing().sendComposer(text));
+    runTask(r.outgoing().deliveriesDone());
+    ASSERT_TRUE(r.outgoing().pending().isEmpty()) << "not sent: " << text.toStdString();
   }
   // The texts of the room's encrypted messages as this device reads them ("?" for none), oldest
   // first.
   QStringList readAll() {
     ChatRoomState& r = openRoom();
-    runTask(r.fetchNewer());
+    runTask(r.history().fetchNewer());
     QStringList out;
     // A copy: each decryption runs the event loop, and the room's list may change meanwhile.
     const QList<ChatMessage> messages = r.messages();
@@ -390,11 +393,11 @@ TEST_F(EncryptedRoom, TheRoomShowsTheTextsAndReadsAMessageOnceItsCommitIsIn) {
 
   // What another member sends shows as its text in the room.
   demo->send(QStringLiteral("hello ann"));
-  runTask(room.fetchNewer());
+  runTask(room.history().fetchNewer());
   ASSERT_TRUE(newestEncrypted());
   const QString first = newestEncrypted()->id;
-  ASSERT_TRUE(waitUntil([&] { return room.plaintextOf(first).has_value(); }));
-  EXPECT_EQ(room.plaintextOf(first), QStringLiteral("hello ann"));
+  ASSERT_TRUE(waitUntil([&] { return room.encryptedTexts().plaintextOf(first).has_value(); }));
+  EXPECT_EQ(room.encryptedTexts().plaintextOf(first), QStringLiteral("hello ann"));
 
   // A third device joins; Ann's device has not read the commit yet, so the next message waits.
   auto bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
@@ -402,18 +405,18 @@ TEST_F(EncryptedRoom, TheRoomShowsTheTextsAndReadsAMessageOnceItsCommitIsIn) {
   runTask(bob->session->drainInbox());
   ASSERT_EQ(inboxSize(*ann), 1);
   demo->send(QStringLiteral("three of us"));
-  runTask(room.fetchNewer());
+  runTask(room.history().fetchNewer());
   ASSERT_TRUE(newestEncrypted());
   const QString held = newestEncrypted()->id;
   ASSERT_NE(held, first);
-  ASSERT_TRUE(waitUntil([&] { return room.unreadable(held); }));
-  EXPECT_FALSE(room.plaintextOf(held));
+  ASSERT_TRUE(waitUntil([&] { return room.encryptedTexts().unreadable(held); }));
+  EXPECT_FALSE(room.encryptedTexts().plaintextOf(held));
 
   // The commit comes in: the room reads it without being asked.
   runTask(ann->session->drainInbox());
-  ASSERT_TRUE(waitUntil([&] { return room.plaintextOf(held).has_value(); }));
-  EXPECT_EQ(room.plaintextOf(held), QStringLiteral("three of us"));
-  EXPECT_FALSE(room.unreadable(held));
+  ASSERT_TRUE(waitUntil([&] { return room.encryptedTexts().plaintextOf(held).has_value(); }));
+  EXPECT_EQ(room.encryptedTexts().plaintextOf(held), QStringLiteral("three of us"));
+  EXPECT_FALSE(room.encryptedTexts().unreadable(held));
 }
 
 TEST_F(EncryptedRoom, ATextSignedByAnotherUsersDeviceShowsAsAMismatch) {
@@ -434,18 +437,18 @@ TEST_F(EncryptedRoom, ATextSignedByAnotherUsersDeviceShowsAsAMismatch) {
   demo->send(QStringLiteral("real one"));
 
   ChatRoomState& room = ann->openRoom();
-  runTask(room.fetchNewer());
-  ASSERT_TRUE(waitUntil([&] { return room.senderMismatch(filed.id); }));
-  EXPECT_FALSE(room.plaintextOf(filed.id));
+  runTask(room.history().fetchNewer());
+  ASSERT_TRUE(waitUntil([&] { return room.encryptedTexts().senderMismatch(filed.id); }));
+  EXPECT_FALSE(room.encryptedTexts().plaintextOf(filed.id));
   EXPECT_TRUE(ann->session->senderMismatch(kRoom, filed.id));
   EXPECT_FALSE(runTask(ann->session->decryptMessage(kRoom, *forged, filed.id, QStringLiteral("u-ann"))));
   const QList<ChatMessage> messages = room.messages();
   ASSERT_FALSE(messages.isEmpty());
   const ChatMessage real = messages.last();
   ASSERT_NE(real.id, filed.id);
-  ASSERT_TRUE(waitUntil([&] { return room.plaintextOf(real.id).has_value(); }));
-  EXPECT_EQ(room.plaintextOf(real.id), QStringLiteral("real one"));
-  EXPECT_FALSE(room.senderMismatch(real.id));
+  ASSERT_TRUE(waitUntil([&] { return room.encryptedTexts().plaintextOf(real.id).has_value(); }));
+  EXPECT_EQ(room.encryptedTexts().plaintextOf(real.id), QStringLiteral("real one"));
+  EXPECT_FALSE(room.encryptedTexts().senderMismatch(real.id));
 }
 
 TEST_F(EncryptedRoom, AWelcomeFromOutsideTheRoomIsRefusedAndAPassingFailureKeepsIt) {
@@ -592,10 +595,10 @@ TEST_F(EncryptedRoom, AFailedSaveIsReportedSendsNothingAndIsWrittenAgain) {
   flaky->failingSaves = 1;
   int told = 0;
   platform::Subscription listening = demo->session->problems().onChange([&] { ++told; });
-  ASSERT_TRUE(room.sendComposer(QStringLiteral("not while the disk is full")));
-  runTask(room.deliveriesDone());
-  ASSERT_EQ(room.pending().size(), 1);
-  EXPECT_TRUE(room.pending()[0].failed);
+  ASSERT_TRUE(room.outgoing().sendComposer(QStringLiteral("not while the disk is full")));
+  runTask(room.outgoing().deliveriesDone());
+  ASSERT_EQ(room.outgoing().pending().size(), 1);
+  EXPECT_TRUE(room.outgoing().pending()[0].failed);
   ASSERT_TRUE(demo->session->problems().saveError());
   EXPECT_TRUE(demo->session->problems().saveError()->contains(QStringLiteral("disk full")));
   EXPECT_EQ(told, 1);  // the room's line appears
@@ -604,9 +607,9 @@ TEST_F(EncryptedRoom, AFailedSaveIsReportedSendsNothingAndIsWrittenAgain) {
   runTask(demo->session->tick());
   EXPECT_FALSE(demo->session->problems().saveError());
   EXPECT_EQ(told, 2);  // and goes
-  room.retryPending(room.pending()[0].clientId);
-  runTask(room.deliveriesDone());
-  EXPECT_TRUE(room.pending().isEmpty());
+  room.outgoing().retryPending(room.outgoing().pending()[0].clientId);
+  runTask(room.outgoing().deliveriesDone());
+  EXPECT_TRUE(room.outgoing().pending().isEmpty());
   EXPECT_EQ(ann->readAll(), (QStringList{"not while the disk is full"}));
 
   // A restart from what was saved reads its own message again.
