@@ -2,6 +2,7 @@
 #include "app/recents/call_row_actions.h"
 #include "app/recents/calls_hub_details.h"
 #include "app/recents/calls_hub_parts.h"
+#include "app/recents/calls_hub_search.h"
 #include "app/recents/calls_hub_voicemail.h"
 #include "app/recents/parked_calls.h"
 
@@ -76,12 +77,14 @@ CallsHubState::CallsHubState(QObject* parent)
       voicemail_(new CallsHubVoicemail(*this)),
       parked_(new ParkedCalls(*this)),
       actions_(new CallRowActions(*this)),
-      details_(new CallsHubDetails(*this)) {
+      details_(new CallsHubDetails(*this)),
+      search_(new CallsHubSearch(*this)) {
   // A pane that reads a row's detail again on `changed` follows every part.
   connect(voicemail_, &CallsHubVoicemail::changed, this, &CallsHubState::changed);
   connect(parked_, &ParkedCalls::changed, this, &CallsHubState::changed);
   connect(actions_, &CallRowActions::changed, this, &CallsHubState::changed);
   connect(details_, &CallsHubDetails::changed, this, &CallsHubState::changed);
+  // The search changes only with the list, whose `changed` the hub already follows.
 }
 CallsHubState::~CallsHubState() = default;
 
@@ -108,7 +111,9 @@ void CallsHubState::start(const QString& segment) {
   hub_ = std::make_unique<CallsHub>(std::move(sources), initial);
   connect(hub_.get(), &CallsHub::changed, this, &CallsHubState::changed);
   connect(hub_.get(), &CallsHub::changed, this, &CallsHubState::requestCompanyNames);
+  connect(hub_.get(), &CallsHub::changed, search_, &CallsHubSearch::redraw);
   emit started();
+  search_->redraw();
   refresh();
   watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& d) {
     parties_.colleagueByExtension.clear();
@@ -211,18 +216,6 @@ void CallsHubState::refresh() {
 
 void CallsHubState::loadMore() {
   if (hub_) platform::detach(hub_->loadMore(), QStringLiteral("[recents] older calls"));
-}
-
-void CallsHubState::setSearchText(const QString& text) {
-  if (!hub_) return;
-  hub_->setSearchText(text);
-  voicemail_->searchChanged();
-}
-
-void CallsHubState::toggleSearch() {
-  if (!hub_) return;
-  hub_->setSearchVisible(!hub_->searchVisible());
-  voicemail_->searchChanged();
 }
 
 bool CallsHubState::callBack(const QString& rowKey, bool video) {

@@ -24,7 +24,7 @@ Item {
     Connections {
         target: hubList.home
         function onActionHandedOn() {
-            if (hubList.home.pendingAction === "callsSearch") hub.toggleSearch()
+            if (hubList.home.pendingAction === "callsSearch") hub.search.toggle()
         }
     }
     // A message's tap calls its caller back; without a number to call, its detail opens.
@@ -173,14 +173,14 @@ Item {
             x: 12
             width: parent.width - 24
             fillsWidth: true
-            visible: hub.searchVisible
-            active: hub.searchVisible || item !== null
+            visible: hub.search.visible
+            active: hub.search.visible || item !== null
             sourceComponent: Component {
                 TarnSearchField {
                     objectName: "calls-search"
                     inputKey: "calls-search-input"
                     hint: Texts.t("app.polish.calls_search")
-                    onChanged: (text) => hub.searchText = text
+                    onChanged: (text) => hub.search.text = text
                 }
             }
         }
@@ -364,9 +364,9 @@ Item {
                 anchors.fill: parent
                 visible: body.voicemail ? hub.voicemail.loaded && !body.failed && hub.voicemail.count === 0
                                         : !body.failed && body.ready && hub.count === 0
-                readonly property bool searching: hub.searchVisible && hub.searchText.trim() !== ""
+                readonly property bool searching: hub.search.visible && hub.search.text.trim() !== ""
                 icon: emptyState.searching ? TarnIcons.search : body.voicemail ? TarnIcons.voicemail : TarnIcons.history
-                title: emptyState.searching ? Texts.t("app.polish.calls_search_empty", { query: hub.searchText.trim() })
+                title: emptyState.searching ? Texts.t("app.polish.calls_search_empty", { query: hub.search.text.trim() })
                      : body.voicemail ? Texts.t("app.callslist.voicemail_empty")
                      : hub.segment === "missed" ? Texts.t("app.callslist.empty_missed") : Texts.t("app.history.empty")
             }
