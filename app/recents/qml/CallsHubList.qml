@@ -451,7 +451,7 @@ Item {
             readonly property string currentKey: currentItem ? hub.rowKeyAt(currentIndex) : ""
             Keys.onReturnPressed: {
                 if (rows.currentKey.startsWith("vm:")) hubList.activateVoicemail(rows.currentKey)
-                else if (rows.currentKey !== "") hub.callBack(rows.currentKey)
+                else if (rows.currentKey !== "") hub.dialing.callBack(rows.currentKey)
             }
             Keys.onDeletePressed: if (rows.currentKey.startsWith("call:")) confirmDelete.ask(rows.currentKey, rows.currentKey.replace(/^call:/, ""))
             // The menu key (or Shift+F10) opens the current row's menu below it.
@@ -581,7 +581,7 @@ Item {
                         onCallBackRequested: {
                             rows.currentIndex = hubEntry.index
                             hub.hapticTick()
-                            hub.callBack(hubEntry.rowKey)
+                            hub.dialing.callBack(hubEntry.rowKey)
                         }
                         onSwipeDeleteRequested: {
                             hub.hapticTick()
@@ -590,7 +590,7 @@ Item {
                         // A call without a number to call back opens its detail instead.
                         onTapped: {
                             rows.currentIndex = hubEntry.index
-                            if (!hub.callBack(hubEntry.rowKey)) hubList.openDetail(hubEntry.rowKey)
+                            if (!hub.dialing.callBack(hubEntry.rowKey)) hubList.openDetail(hubEntry.rowKey)
                         }
                         onRemoveRequested: confirmDelete.ask(hubEntry.rowKey, hubEntry.recordId)
                         onMenuRequested: (x, y) => {
