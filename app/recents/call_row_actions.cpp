@@ -140,7 +140,7 @@ QVariantList CallRowActions::rowMenuOf(const QString& rowKey) const {
 
 void CallRowActions::rowMenuChoose(const QString& rowKey, const QString& value) {
   if (value == u"call")
-    hub_.callBack(rowKey);
+    hub_.dialing()->callBack(rowKey);
   else if (value == u"message")
     messageParty(rowKey);
   else if (value == u"sms")

@@ -1,7 +1,9 @@
 #include "calls_hub_state.h"
 #include "app/recents/call_row_actions.h"
 #include "app/recents/calls_hub_details.h"
+#include "app/recents/calls_hub_dialing.h"
 #include "app/recents/calls_hub_parts.h"
+#include "app/recents/calls_hub_search.h"
 #include "app/recents/calls_hub_voicemail.h"
 #include "app/recents/parked_calls.h"
 
@@ -76,12 +78,16 @@ CallsHubState::CallsHubState(QObject* parent)
       voicemail_(new CallsHubVoicemail(*this)),
       parked_(new ParkedCalls(*this)),
       actions_(new CallRowActions(*this)),
-      details_(new CallsHubDetails(*this)) {
+      details_(new CallsHubDetails(*this)),
+      search_(new CallsHubSearch(*this)),
+      dialing_(new CallsHubDialing(*this)) {
   // A pane that reads a row's detail again on `changed` follows every part.
   connect(voicemail_, &CallsHubVoicemail::changed, this, &CallsHubState::changed);
   connect(parked_, &ParkedCalls::changed, this, &CallsHubState::changed);
   connect(actions_, &CallRowActions::changed, this, &CallsHubState::changed);
   connect(details_, &CallsHubDetails::changed, this, &CallsHubState::changed);
+  connect(dialing_, &CallsHubDialing::changed, this, &CallsHubState::changed);
+  // The search changes only with the list, whose `changed` the hub already follows.
 }
 CallsHubState::~CallsHubState() = default;
 
@@ -108,7 +114,9 @@ void CallsHubState::start(const QString& segment) {
   hub_ = std::make_unique<CallsHub>(std::move(sources), initial);
   connect(hub_.get(), &CallsHub::changed, this, &CallsHubState::changed);
   connect(hub_.get(), &CallsHub::changed, this, &CallsHubState::requestCompanyNames);
+  connect(hub_.get(), &CallsHub::changed, search_, &CallsHubSearch::redraw);
   emit started();
+  search_->redraw();
   refresh();
   watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& d) {
     parties_.colleagueByExtension.clear();
@@ -211,57 +219,6 @@ void CallsHubState::refresh() {
 
 void CallsHubState::loadMore() {
   if (hub_) platform::detach(hub_->loadMore(), QStringLiteral("[recents] older calls"));
-}
-
-void CallsHubState::setSearchText(const QString& text) {
-  if (!hub_) return;
-  hub_->setSearchText(text);
-  voicemail_->searchChanged();
-}
-
-void CallsHubState::toggleSearch() {
-  if (!hub_) return;
-  hub_->setSearchVisible(!hub_->searchVisible());
-  voicemail_->searchChanged();
-}
-
-bool CallsHubState::callBack(const QString& rowKey, bool video) {
-  if (!hub_) return false;
-  if (rowKey.startsWith(u"vm:")) {
-    // A message's caller from the server: only a number that passes the check is dialled.
-    const VoicemailMessage* m = voicemail_->messageOf(rowKey);
-    const std::optional<QString> target = m ? dialableTarget(m->callerNumber) : std::nullopt;
-    if (target) dial(*target);
-    return target.has_value();
-  }
-  const std::optional<CallRecord> record = hub_->recordOf(rowKey);
-  const std::optional<QString> number = record ? callBackNumber(*record, hub_->myExtension()) : std::nullopt;
-  if (!number) return false;  // a recorded number that fails the check is never dialled
-  dialError_.clear();
-  QPointer<CallsHubState> self(this);
-  platform::detach(dialRow(
-                       container().read(callPlacerProvider), *number, self,
-                       [self](QString error) {
-                         if (!self) return;
-                         self->dialError_ = error;
-                         emit self->changed();
-                       },
-                       video),
-                   QStringLiteral("[recents] call back"));
-  emit changed();
-  return true;
-}
-
-void CallsHubState::dial(const QString& number) {
-  dialError_.clear();
-  QPointer<CallsHubState> self(this);
-  platform::detach(dialRow(container().read(callPlacerProvider), number, self,
-                           [self](QString error) {
-                             if (!self) return;
-                             self->dialError_ = error;
-                             emit self->changed();
-                           }),
-                   QStringLiteral("[recents] voicemail call back"));
 }
 
 // As the call screen names them.

@@ -1,8 +1,9 @@
 #pragma once
-// The calls tab's list for QML (CallsHubList.qml): segments, search, paging, the rows model
-// (grouped by their "day" role), calling back a row, and hiding a row with undo. Its parts, one
-// concern each, are its CONSTANT properties: voicemail (CallsHubVoicemail), parked (ParkedCalls),
-// actions (CallRowActions) and details (CallsHubDetails); `changed` says that any of them changed.
+// The calls tab's list for QML (CallsHubList.qml): segments, paging, the rows model (grouped by
+// their "day" role), and hiding a row with undo. Its parts, one concern each, are its CONSTANT
+// properties: voicemail (CallsHubVoicemail), parked (ParkedCalls), actions (CallRowActions),
+// details (CallsHubDetails), search (CallsHubSearch) and dialing (CallsHubDialing: calling a row
+// back); `changed` says that any of them changed.
 // It follows what the parts share (the parties' names, colleagues, contacts and stars; the sign-in).
 // Threading: event loop only.
 
@@ -11,6 +12,8 @@
 #include "app/recents/call_row_actions.h"
 #include "app/recents/calls_hub.h"
 #include "app/recents/calls_hub_details.h"
+#include "app/recents/calls_hub_dialing.h"
+#include "app/recents/calls_hub_search.h"
 #include "app/recents/calls_hub_voicemail.h"
 #include "app/recents/parked_calls.h"
 
@@ -34,16 +37,16 @@ class CallsHubState : public platform::ViewModel {
   Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
   Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
   Q_PROPERTY(bool localOnly READ localOnly NOTIFY changed)
-  Q_PROPERTY(bool searchVisible READ searchVisible NOTIFY changed)
-  Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
   Q_PROPERTY(int count READ count NOTIFY changed)
-  Q_PROPERTY(QString dialError READ dialError NOTIFY changed)
   // The voicemail segment: the messages of the user's own mailboxes, newest first.
   Q_PROPERTY(tarn::recents::CallsHubVoicemail* voicemail READ voicemail CONSTANT)
   // The occupied park orbits, read with the history while a user is signed in.
   Q_PROPERTY(tarn::recents::ParkedCalls* parked READ parked CONSTANT)
   Q_PROPERTY(tarn::recents::CallRowActions* actions READ actions CONSTANT)
   Q_PROPERTY(tarn::recents::CallsHubDetails* details READ details CONSTANT)
+  // The search field, shown or not, and its text.
+  Q_PROPERTY(tarn::recents::CallsHubSearch* search READ search CONSTANT)
+  Q_PROPERTY(tarn::recents::CallsHubDialing* dialing READ dialing CONSTANT)
 
  public:
   explicit CallsHubState(QObject* parent = nullptr);
@@ -56,23 +59,19 @@ class CallsHubState : public platform::ViewModel {
   QString errorKey() const { return hub_ ? hub_->error() : QString(); }
   bool hasMore() const { return hub_ && hub_->canLoadMore(); }
   bool localOnly() const { return hub_ && hub_->localOnly(); }
-  bool searchVisible() const { return hub_ && hub_->searchVisible(); }
-  QString searchText() const { return hub_ ? hub_->searchText() : QString(); }
-  void setSearchText(const QString& text);
   int count() const { return hub_ ? hub_->rows().size() : 0; }
-  QString dialError() const { return dialError_; }
   CallsHubVoicemail* voicemail() const { return voicemail_; }
   ParkedCalls* parked() const { return parked_; }
   CallRowActions* actions() const { return actions_; }
   CallsHubDetails* details() const { return details_; }
+  CallsHubSearch* search() const { return search_; }
+  CallsHubDialing* dialing() const { return dialing_; }
 
   // What the parts read: the list (null until started), its parties, whether a user is signed in.
   CallsHub* hub() const { return hub_.get(); }
   CallParties& parties() { return parties_; }
   const CallParties& parties() const { return parties_; }
   bool userSession() const { return userSession_; }
-  // Dials a number from the server's data that passed its check; a failure shows as dialError.
-  void dial(const QString& number);
   // Calls are named after the user's books first, then after the colleague whose extension it is.
   void updateNameLookup();
   // Hands the numbers no colleague and no book names to the company book's lookup.
@@ -85,9 +84,6 @@ class CallsHubState : public platform::ViewModel {
   // The calls tab came into view (shown, switched to, or the app came back to the front).
   Q_INVOKABLE void scheduleRecentsRefresh();
   Q_INVOKABLE void loadMore();
-  Q_INVOKABLE void toggleSearch();
-  // A row's tap: calls the party back when its number passes the check, else nothing.
-  Q_INVOKABLE bool callBack(const QString& rowKey, bool video = false);
   Q_INVOKABLE void hide(const QString& rowKey);
   // A light haptic tick where the device has haptics (a swipe's action, a confirmed delete).
   Q_INVOKABLE void hapticTick();
@@ -115,10 +111,11 @@ class CallsHubState : public platform::ViewModel {
   ParkedCalls* parked_ = nullptr;
   CallRowActions* actions_ = nullptr;
   CallsHubDetails* details_ = nullptr;
+  CallsHubSearch* search_ = nullptr;
+  CallsHubDialing* dialing_ = nullptr;
   bool userSession_ = false;
   std::shared_ptr<LocalCallLog> log_;
   std::shared_ptr<HiddenCalls> hidden_;
-  QString dialError_;
   int refreshSeen_ = 0;
 };
 

@@ -323,7 +323,7 @@ bool CallsHubVoicemail::action(const QString& rowKey, const QString& value) {
   const VoicemailMessage m = *found;
   if (value == u"call") {
     // The caller's number comes from the server: only one that passes the check is dialled.
-    if (const std::optional<QString> n = dialableTarget(m.callerNumber)) hub_.dial(*n);
+    if (const std::optional<QString> n = dialableTarget(m.callerNumber)) hub_.dialing()->dial(*n);
     return false;
   }
   if (value == u"block") {

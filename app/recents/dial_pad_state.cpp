@@ -1,6 +1,6 @@
 #include "dial_pad_state.h"
+#include "app/recents/dial_pad_links.h"
 
-#include "app/call/phone/deferred_dialer.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/public/call_features_service.h"
 #include "app/call/public/call_handover.h"
@@ -42,7 +42,9 @@ QCoro::Task<void> dialFromPad(std::shared_ptr<DialerInput> input, bool video, QP
 QCoro::Task<void> loadColleagues(platform::ProviderContainer& c, QPointer<DialPadState> pad);
 }  // namespace
 
-DialPadState::DialPadState(QObject* parent) : ViewModel(parent) {}
+DialPadState::DialPadState(QObject* parent) : ViewModel(parent), links_(new DialPadLinks(*this)) {
+  connect(links_, &DialPadLinks::changed, this, &DialPadState::changed);
+}
 
 DialPadState::~DialPadState() {
   *alive_ = false;
@@ -73,16 +75,9 @@ void DialPadState::start() {
   platform::detach(refreshPullable(), QStringLiteral("[recents] calls elsewhere"));
   // Dial links from outside wait in the shell's queue until a pad takes them.
   if (shell::ShellServices* app = shell::shellServices()) {
-    app->onPendingDials(this, [this] { takeLinks(); });
-    takeLinks();
+    app->onPendingDials(this, [this] { links_->take(); });
+    links_->take();
   }
-}
-
-void DialPadState::takeLinks() {
-  shell::ShellServices* app = shell::shellServices();
-  if (!app || !input_ || !confirmNumber_.isEmpty()) return;
-  while (std::optional<QString> link = app->takePendingDial())
-    if (offerLink(*link)) return;  // one question at a time; the next waits in the queue
 }
 
 QString DialPadState::knownName() const {
@@ -247,38 +242,6 @@ int DialPadState::pasteClipboard(int selectionStart, int selectionEnd) {
 
 int DialPadState::mapCaret(const QString& oldText, int caret, const QString& newText) const {
   return mapCaretIgnoringBlanks(oldText, caret, newText);
-}
-
-bool DialPadState::offerLink(const QString& uri) {
-  const std::optional<QString> number = parseDialUri(uri);
-  if (!number || !input_) return false;
-  // A link from outside never dials by itself: it fills the entry and asks.
-  input_->set(*number);
-  confirmNumber_ = *number;
-  emit changed();
-  return true;
-}
-
-void DialPadState::confirmLink() {
-  if (confirmNumber_.isEmpty()) return;
-  const QString number = std::exchange(confirmNumber_, QString());
-  emit changed();
-  if (ready()) {
-    call(false);
-  } else if (std::shared_ptr<call::DeferredDialer> dialer = container().read(call::deferredDialerProvider)) {
-    // The line is still starting (the app was opened by the link): the number the user said
-    // yes to waits for it up to 30 s; a newer confirmed link takes its place.
-    auto waiting = dialer->dialWhenReady(number, false, call::DeferredDialer::kLinkWait);
-    platform::detach(std::move(waiting), QStringLiteral("[recents] dial link"));
-  }
-  takeLinks();
-}
-
-void DialPadState::dismissLink() {
-  if (confirmNumber_.isEmpty()) return;
-  confirmNumber_.clear();
-  emit changed();
-  takeLinks();
 }
 
 namespace {

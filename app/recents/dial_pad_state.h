@@ -1,7 +1,8 @@
 #pragma once
 // The dial pad's state for QML (DialPad.qml): the shared dial entry shown grouped, the keypad,
 // typing and pasting, backspace, the call button (call, or fill in the last number), and dial
-// links from outside, which fill the entry and wait for the user's confirmation.
+// links from outside, which fill the entry and wait for the user's confirmation (its part
+// `links`, DialPadLinks); `changed` follows the part.
 // Threading: event loop only.
 
 #include "app/call/phone/dialer_input.h"
@@ -23,6 +24,8 @@ class ClipboardTextCheck;
 
 namespace tarn::recents {
 
+class DialPadLinks;
+
 class DialPadState : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -35,8 +38,6 @@ class DialPadState : public platform::ViewModel {
   Q_PROPERTY(bool redial READ redial NOTIFY changed)
   Q_PROPERTY(bool pendingFailed READ pendingFailed NOTIFY changed)
   Q_PROPERTY(QString dialError READ dialError NOTIFY changed)
-  // A dial link waiting for the user's yes ("" when none).
-  Q_PROPERTY(QString confirmNumber READ confirmNumber NOTIFY changed)
   Q_PROPERTY(int fontSize READ fontSize NOTIFY changed)
   Q_PROPERTY(bool clipboardHasText READ clipboardHasText NOTIFY clipboardChanged)
   // The name of the colleague whose number the entry is ("" when none).
@@ -46,6 +47,8 @@ class DialPadState : public platform::ViewModel {
   Q_PROPERTY(QString matchNumber READ matchNumber NOTIFY changed)
   // The user has a call on another device that can be taken over here.
   Q_PROPERTY(bool canPull READ canPull NOTIFY changed)
+  // A dial link waiting for the user's yes.
+  Q_PROPERTY(tarn::recents::DialPadLinks* links READ links CONSTANT)
 
  public:
   explicit DialPadState(QObject* parent = nullptr);
@@ -59,7 +62,9 @@ class DialPadState : public platform::ViewModel {
   bool redial() const { return entry().isEmpty() && !lastDialed().isEmpty(); }
   bool pendingFailed() const;
   QString dialError() const;
-  QString confirmNumber() const { return confirmNumber_; }
+  DialPadLinks* links() const { return links_; }
+  // What the links read: the shared entry (null until started).
+  DialerInput* input() const;
   bool clipboardHasText() const;
   QString knownName() const;
   QString matchName() const;
@@ -93,11 +98,6 @@ class DialPadState : public platform::ViewModel {
   // active line's outcome (one refresh at a time).
   Q_INVOKABLE void refreshLine();
   void setColleagues(QList<DialColleague> colleagues);
-  // Takes the next dial link from the shell's queue (see offerLink).
-  void takeLinks();
-  Q_INVOKABLE bool offerLink(const QString& uri);
-  Q_INVOKABLE void confirmLink();
-  Q_INVOKABLE void dismissLink();
 
  signals:
   void changed();
@@ -106,10 +106,8 @@ class DialPadState : public platform::ViewModel {
   void lineRefreshed(const QString& text);
 
  private:
-  DialerInput* input() const;
-
   std::shared_ptr<DialerInput> input_;
-  QString confirmNumber_;
+  DialPadLinks* links_ = nullptr;
   platform::ClipboardTextCheck* clipboard_ = nullptr;  // a child, made at start
   QList<DialColleague> colleagues_;
   QCoro::Task<void> refreshPullable();

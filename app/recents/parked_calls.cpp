@@ -64,7 +64,7 @@ void ParkedCalls::pickUp(int orbit) {
   const QString code = unparkDials_.value(orbit).trimmed();
   // The code comes from the server: only digits, "*" and "#" are dialled.
   static const QRegularExpression dialCode(QStringLiteral("^[0-9*#]{1,16}$"));
-  if (dialCode.match(code).hasMatch()) hub_.dial(code);
+  if (dialCode.match(code).hasMatch()) hub_.dialing()->dial(code);
 }
 
 }  // namespace tarn::recents

@@ -107,7 +107,7 @@ TEST(HistoryCallOnKamailio, ARowsCallBackAndTheDetailsVideoCallRingTheFarEnd) {
   for (const bool video : {false, true}) {
     SCOPED_TRACE(video ? "video call" : "call back");
     const qsizetype before = far.seen.order.size();
-    ASSERT_TRUE(hub.callBack(row, video));
+    ASSERT_TRUE(hub.dialing()->callBack(row, video));
     const QString atFar = far.seen.waitForCall(before + 1);
     ASSERT_FALSE(atFar.isEmpty()) << proxy.log().right(4000).toStdString();
     ASSERT_TRUE(far.seen.reaches(atFar, CallState::incoming));
@@ -117,7 +117,7 @@ TEST(HistoryCallOnKamailio, ARowsCallBackAndTheDetailsVideoCallRingTheFarEnd) {
     runTask(far.engine.answer(atFar), 15s);
     ASSERT_TRUE(far.seen.reaches(atFar, CallState::active, 15s));
     ASSERT_EQ(placer->dialled().size(), before + 1);
-    EXPECT_TRUE(hub.dialError().isEmpty());
+    EXPECT_TRUE(hub.dialing()->dialError().isEmpty());
     runTask(far.engine.hangUp(atFar), 10s);
     EXPECT_TRUE(far.seen.reaches(atFar, CallState::ended));
   }

@@ -81,7 +81,7 @@ Flickable {
                 visible: pane.d.canCallBack === true
                 icon: TarnIcons.phone
                 label: Texts.t("app.nav.call_back")
-                onClicked: pane.hub.callBack(pane.rowKey)
+                onClicked: pane.hub.dialing.callBack(pane.rowKey)
             }
             TarnButton {
                 objectName: "call-detail-video"
@@ -89,7 +89,7 @@ Flickable {
                 variant: "secondary"
                 icon: TarnIcons.video
                 label: Texts.t("app.call.video.start")
-                onClicked: pane.hub.callBack(pane.rowKey, true)
+                onClicked: pane.hub.dialing.callBack(pane.rowKey, true)
             }
             TarnPartSlot {
                 active: pane.d.canJira === true

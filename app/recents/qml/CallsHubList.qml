@@ -24,7 +24,7 @@ Item {
     Connections {
         target: hubList.home ? hubList.home.actions : null
         function onChanged() {
-            if (hubList.home.actions.pendingAction === "callsSearch") hub.toggleSearch()
+            if (hubList.home.actions.pendingAction === "callsSearch") hub.search.toggle()
         }
     }
     // A message's tap calls its caller back; without a number to call, its detail opens.
@@ -173,14 +173,14 @@ Item {
             x: 12
             width: parent.width - 24
             fillsWidth: true
-            visible: hub.searchVisible
-            active: hub.searchVisible || item !== null
+            visible: hub.search.visible
+            active: hub.search.visible || item !== null
             sourceComponent: Component {
                 TarnSearchField {
                     objectName: "calls-search"
                     inputKey: "calls-search-input"
                     hint: Texts.t("app.polish.calls_search")
-                    onChanged: (text) => hub.searchText = text
+                    onChanged: (text) => hub.search.text = text
                 }
             }
         }
@@ -364,9 +364,9 @@ Item {
                 anchors.fill: parent
                 visible: body.voicemail ? hub.voicemail.loaded && !body.failed && hub.voicemail.count === 0
                                         : !body.failed && body.ready && hub.count === 0
-                readonly property bool searching: hub.searchVisible && hub.searchText.trim() !== ""
+                readonly property bool searching: hub.search.visible && hub.search.text.trim() !== ""
                 icon: emptyState.searching ? TarnIcons.search : body.voicemail ? TarnIcons.voicemail : TarnIcons.history
-                title: emptyState.searching ? Texts.t("app.polish.calls_search_empty", { query: hub.searchText.trim() })
+                title: emptyState.searching ? Texts.t("app.polish.calls_search_empty", { query: hub.search.text.trim() })
                      : body.voicemail ? Texts.t("app.callslist.voicemail_empty")
                      : hub.segment === "missed" ? Texts.t("app.callslist.empty_missed") : Texts.t("app.history.empty")
             }
@@ -451,7 +451,7 @@ Item {
             readonly property string currentKey: currentItem ? hub.rowKeyAt(currentIndex) : ""
             Keys.onReturnPressed: {
                 if (rows.currentKey.startsWith("vm:")) hubList.activateVoicemail(rows.currentKey)
-                else if (rows.currentKey !== "") hub.callBack(rows.currentKey)
+                else if (rows.currentKey !== "") hub.dialing.callBack(rows.currentKey)
             }
             Keys.onDeletePressed: if (rows.currentKey.startsWith("call:")) confirmDelete.ask(rows.currentKey, rows.currentKey.replace(/^call:/, ""))
             // The menu key (or Shift+F10) opens the current row's menu below it.
@@ -581,7 +581,7 @@ Item {
                         onCallBackRequested: {
                             rows.currentIndex = hubEntry.index
                             hub.hapticTick()
-                            hub.callBack(hubEntry.rowKey)
+                            hub.dialing.callBack(hubEntry.rowKey)
                         }
                         onSwipeDeleteRequested: {
                             hub.hapticTick()
@@ -590,7 +590,7 @@ Item {
                         // A call without a number to call back opens its detail instead.
                         onTapped: {
                             rows.currentIndex = hubEntry.index
-                            if (!hub.callBack(hubEntry.rowKey)) hubList.openDetail(hubEntry.rowKey)
+                            if (!hub.dialing.callBack(hubEntry.rowKey)) hubList.openDetail(hubEntry.rowKey)
                         }
                         onRemoveRequested: confirmDelete.ask(hubEntry.rowKey, hubEntry.recordId)
                         onMenuRequested: (x, y) => {

@@ -284,11 +284,11 @@ Item {
             objectName: "dialer-link-confirm"
             width: parent.width
             spacing: 8
-            visible: pad.confirmNumber !== ""
+            visible: pad.links.number !== ""
             TarnLabel {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: Texts.t("app.dialer.link_hint") + " " + pad.confirmNumber
+                text: Texts.t("app.dialer.link_hint") + " " + pad.links.number
                 maximumLineCount: 2
             }
             Row {
@@ -298,13 +298,13 @@ Item {
                     objectName: "dialer-link-call"
                     // Taken while the line still starts: the number then waits up to 30 s.
                     label: Texts.t("app.phone.dial")
-                    onClicked: pad.confirmLink()
+                    onClicked: pad.links.confirm()
                 }
                 TarnButton {
                     objectName: "dialer-link-dismiss"
                     variant: "ghost"
                     label: Texts.t("app.dialer.cancel")
-                    onClicked: pad.dismissLink()
+                    onClicked: pad.links.dismiss()
                 }
             }
         }
