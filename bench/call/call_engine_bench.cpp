@@ -65,8 +65,8 @@ struct Lines {
     });
     for (Line* l : {&caller, &callee}) tarn::test::runTask(l->engine.start(l->account), 15s);
     ready = spinUntil([&] {
-      return caller.engine.registration().state == RegistrationState::registered &&
-             callee.engine.registration().state == RegistrationState::registered;
+      return caller.engine.registration().status().state == RegistrationState::registered &&
+             callee.engine.registration().status().state == RegistrationState::registered;
     });
   }
 };

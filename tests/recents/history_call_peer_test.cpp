@@ -75,7 +75,7 @@ TEST(HistoryCallOnKamailio, ARowsCallBackAndTheDetailsVideoCallRingTheFarEnd) {
   MediaSessionFactory media{nullptr, tarn::test::toneSource(kToneLines)};
   WebRtcSipEngine mine{media};
   runTask(mine.start(accountOf(proxy, QStringLiteral("1001"))), 15s);
-  ASSERT_TRUE(waitUntil([&] { return mine.registration().state == RegistrationState::registered; }, 10s))
+  ASSERT_TRUE(waitUntil([&] { return mine.registration().status().state == RegistrationState::registered; }, 10s))
       << proxy.log().right(4000).toStdString();
   FarEnd far{proxy, QStringLiteral("2001")};
   ASSERT_TRUE(far.start()) << proxy.log().right(4000).toStdString();

@@ -294,7 +294,7 @@ class Colleague : public QObject {
   }
   QCoro::Task<void> start() { co_await engine_.start(account_); }
   QCoro::Task<void> stop() { co_await engine_.dispose(); }
-  bool registered() const { return engine_.registration().state == RegistrationState::registered; }
+  bool registered() const { return engine_.registration().status().state == RegistrationState::registered; }
   const QString& number() const { return account_.user; }
   WebRtcSipEngine& engine() { return engine_; }
 

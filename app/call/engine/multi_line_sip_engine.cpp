@@ -128,9 +128,10 @@ QList<CallInfo> MultiLineSipEngine::currentCalls() const {
 
 QCoro::Task<void> MultiLineSipEngine::reRegister(std::optional<QString> authUser, std::optional<QString> password) {
   std::vector<QCoro::Task<void>> tasks;
-  if (primary_->isStarted()) tasks.push_back(primary_->reRegister(std::move(authUser), std::move(password)));
+  if (primary_->isStarted())
+    tasks.push_back(primary_->registration().reRegister(std::move(authUser), std::move(password)));
   for (const QString& id : lineOrder_)
-    if (WebRtcSipEngine* l = line(id); l && l->isStarted()) tasks.push_back(l->reRegister());
+    if (WebRtcSipEngine* l = line(id); l && l->isStarted()) tasks.push_back(l->registration().reRegister());
   if (tasks.empty()) throw SipEngineException(SipEngineErrorKind::notStarted);
   auto all = allOf(std::move(tasks));
   co_await std::move(all);

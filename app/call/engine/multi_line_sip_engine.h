@@ -65,7 +65,7 @@ class MultiLineSipEngine : public QObject {
   QCoro::Task<void> start(SipAccountConfig account) { return primary_->start(std::move(account)); }
   QCoro::Task<void> stop(platform::Millis budget = WebRtcSipEngine::kStopBudget) { return primary_->stop(budget); }
   bool isStarted() const { return primary_->isStarted(); }
-  const RegistrationStatus& registration() const { return primary_->registration(); }
+  const RegistrationStatus& registration() const { return primary_->registration().status(); }
   void setIceServers(const QList<IceServerConfig>& servers) { primary_->setIceServers(servers); }
 
   // A call placed on one account's line: the primary for the primary's id, else that extra

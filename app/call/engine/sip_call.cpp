@@ -50,6 +50,11 @@ bool SipCall::isSettingUp() const {
   return answering_;
 }
 
+void SipCall::requireActive() const {
+  if (closed_ || dialog_->state() != SessionState::confirmed || info_.state != CallState::active)
+    throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("not in an active call"));
+}
+
 // --- snapshot
 
 void SipCall::setState(CallState state, std::optional<CallEndReason> reason) {
@@ -58,10 +63,7 @@ void SipCall::setState(CallState state, std::optional<CallEndReason> reason) {
   if (!next) return;
   info_ = *next;
   publish();
-  if (!mediaStateAnnounced_ && !closed_ && (state == CallState::active || state == CallState::held)) {
-    mediaStateAnnounced_ = true;
-    mediaStateSender().flushNow();
-  }
+  announcer_.onCallState(state);
 }
 
 void SipCall::change(const CallInfoChange& c) {
@@ -71,32 +73,8 @@ void SipCall::change(const CallInfoChange& c) {
 
 void SipCall::publish() {
   if (engineGone_) return;
-  if (!closed_) mediaStateSender().update(MediaState{info_.muted, !info_.video});
+  if (!closed_) announcer_.update(MediaState{info_.muted, !info_.video});
   engine_.publishCall(info_);
-}
-
-MediaStateSender& SipCall::mediaStateSender() {
-  if (!mediaStateSender_) {
-    mediaStateSender_ = std::make_unique<MediaStateSender>(
-        [this](QString body) { return sendMediaState(std::move(body)); },
-        [this] {
-          return !closed_ && dialog_->state() == SessionState::confirmed &&
-                 (info_.state == CallState::active || info_.state == CallState::held);
-        },
-        engine_.timers());
-  }
-  return *mediaStateSender_;
-}
-
-QCoro::Task<MediaStateSendOutcome> SipCall::sendMediaState(QString body) {
-  auto self = shared_from_this();
-  auto sending = dialog_->sendInfo(QString::fromLatin1(kMediaStateType), body);
-  const sip::SipMessage response = co_await std::move(sending);
-  co_return mediaStateOutcome(int(response.statusCode()), response.hasHeader(u"retry-after"));
-}
-
-void SipCall::resendMediaState() {
-  if (mediaStateSender_) mediaStateSender_->resendIfChanged();
 }
 
 void SipCall::applyRemoteSdpFlags(const QString& sdp) {
@@ -178,7 +156,7 @@ bool SipCall::refuseUnusableOffer() {
 QCoro::Task<void> SipCall::release() {
   if (closed_) co_return;
   closed_ = true;
-  if (mediaStateSender_) mediaStateSender_->close();
+  announcer_.close();
   recovery_.close();
   health_.stop();
   QObject::disconnect(stateSubscription_);
@@ -191,7 +169,7 @@ QCoro::Task<void> SipCall::release() {
 void SipCall::detachFromEngine() {
   engineGone_ = true;
   closed_ = true;
-  if (mediaStateSender_) mediaStateSender_->close();
+  announcer_.close();
   recovery_.detach();
   health_.stop();
   QObject::disconnect(stateSubscription_);

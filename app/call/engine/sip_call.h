@@ -8,9 +8,11 @@
 // through SipCallHandler. An incoming call has no media until it is answered: the microphone
 // and the peer connection are opened for a call the user takes, not for every ringing INVITE.
 
-#include "app/call/engine/media_state_sender.h"
+#include "app/call/engine/sip_call_announcer.h"
+#include "app/call/engine/sip_call_controls.h"
 #include "app/call/engine/sip_call_health.h"
 #include "app/call/engine/sip_call_recovery.h"
+#include "app/call/engine/sip_call_renegotiation.h"
 #include "app/call/engine/sip_call_rules.h"
 #include "app/call/engine/sip_call_video.h"
 #include "app/call/media/call_info.h"
@@ -56,6 +58,12 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   SipCallVideo& video() { return video_; }
   // The media path: the connect watchdog, ICE restarts and recovery after a network change.
   SipCallRecovery& recovery() { return recovery_; }
+  // Hold, mute and keys.
+  SipCallControls& controls() { return controls_; }
+  // The re-INVITEs with a new offer, one at a time.
+  SipCallRenegotiation& renegotiation() { return renegotiation_; }
+  // What the peer is told of our media.
+  SipCallAnnouncer& announcer() { return announcer_; }
   bool isClosed() const { return closed_; }
   // Our INVITE has no final answer yet, or our 200 waits for its ACK.
   bool isSettingUp() const;
@@ -70,15 +78,6 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   // The engine is going: the call ends here without touching it again (a coroutine of the call
   // may still resume after the engine is gone).
   void detachFromEngine();
-  void setMuted(bool muted);
-  QCoro::Task<void> setHold(bool hold);
-  QCoro::Task<void> sendDtmf(QString digits, std::optional<int> durationMs);
-  // One re-INVITE with a new offer; false when refused, failed, or another one runs.
-  QCoro::Task<bool> renegotiate(bool hold, bool restartIce);
-  // One INFO with our media state; its answer as an outcome.
-  QCoro::Task<MediaStateSendOutcome> sendMediaState(QString body);
-  // The line registered again: announce a state the peer has not acknowledged.
-  void resendMediaState();
 
   // --- SipCallHandler
   void onProvisional(int status, const std::optional<QString>& body) override;
@@ -96,6 +95,9 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   friend class SipCallHealth;
   friend class SipCallVideo;
   friend class SipCallRecovery;
+  friend class SipCallControls;
+  friend class SipCallRenegotiation;
+  friend class SipCallAnnouncer;
   void setState(CallState state, std::optional<CallEndReason> reason = std::nullopt);
   void change(const CallInfoChange& change);
   void publish();
@@ -104,13 +106,9 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   QCoro::Task<void> applyAnswerAndConnect(QString answer);
   QCoro::Task<void> applyEarly(QString sdp);
   QCoro::Task<void> applyAckSdp(QString sdp);
-  QCoro::Task<void> applyReinviteAnswer(QString answer);
-  QCoro::Task<void> holdLoop();
-  QCoro::Task<void> waitRenegotiationIdle();
   void requireActive() const;
   // An incoming offer with no audio format we have: 488 with a Warning, the call ended.
   bool refuseUnusableOffer();
-  MediaStateSender& mediaStateSender();
 
   WebRtcSipEngine& engine_;
   std::shared_ptr<sip::InviteSession> dialog_;
@@ -123,20 +121,15 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   bool earlyMediaApplied_ = false;
   bool cancelRequested_ = false;
   bool answering_ = false;
-  std::unique_ptr<MediaStateSender> mediaStateSender_;
-  bool mediaStateAnnounced_ = false;
   std::optional<platform::Millis> lastKeyFrame_;
   SipCallHealth health_{*this};
   SipCallVideo video_{*this};
   SipCallRecovery recovery_{*this};
+  SipCallControls controls_{*this};
+  SipCallRenegotiation renegotiation_{*this};
+  SipCallAnnouncer announcer_{*this};
   QMetaObject::Connection stateSubscription_;
   QMetaObject::Connection changeSubscription_;
-  // renegotiation
-  bool renegotiating_ = false;
-  // hold
-  bool holdRunning_ = false;
-  std::optional<bool> holdTarget_;
-  std::optional<platform::Promise<void>> holdDone_;
 };
 
 }  // namespace tarn::call

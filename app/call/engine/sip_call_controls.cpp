@@ -1,28 +1,26 @@
-// The SIP call's controls: hold, mute and DTMF.
+#include "app/call/engine/sip_call_controls.h"
+
 #include "app/call/engine/sip_call.h"
 #include "app/call/engine/sip_call_parts.h"
-
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "app/platform/async/detach.h"
 
 namespace tarn::call {
 
 using sip::SessionState;
-using namespace std::chrono_literals;
 using namespace detail;
 
-// --- hold, mute, keys
-
-QCoro::Task<void> SipCall::setHold(bool hold) {
+QCoro::Task<void> SipCallControls::setHold(bool hold) {
   // A confirmed call whose media still connects can be held too: refused, the hold asked for
   // in those first moments was lost (the connection leaves a held call held).
-  if (dialog_->state() != SessionState::confirmed ||
-      (info_.state != CallState::active && info_.state != CallState::held && info_.state != CallState::connecting))
+  if (call_.dialog_->state() != SessionState::confirmed ||
+      (call_.info_.state != CallState::active && call_.info_.state != CallState::held &&
+       call_.info_.state != CallState::connecting))
     throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("not in a call"));
-  if (!holdRunning_ && hold == info_.held) co_return;
-  auto self = shared_from_this();
+  if (!holdRunning_ && hold == call_.info_.held) co_return;
+  auto self = call_.shared_from_this();
   holdTarget_ = hold;
-  if (info_.holdPending != hold) change(changeOf([&](CallInfoChange& c) { c.holdPending = hold; }));
+  if (call_.info_.holdPending != hold) call_.change(changeOf([&](CallInfoChange& c) { c.holdPending = hold; }));
   if (!holdRunning_) {
     holdRunning_ = true;
     holdDone_ = platform::Promise<void>();
@@ -35,24 +33,24 @@ QCoro::Task<void> SipCall::setHold(bool hold) {
   co_await done;
 }
 
-QCoro::Task<void> SipCall::holdLoop() {
-  auto self = shared_from_this();
+QCoro::Task<void> SipCallControls::holdLoop() {
+  auto self = call_.shared_from_this();
   std::exception_ptr failure;
   for (;;) {
-    if (closed_) break;
+    if (call_.closed_) break;
     const auto target = holdTarget_;
-    if (!target || *target == info_.held) break;
-    auto idle = waitRenegotiationIdle();
+    if (!target || *target == call_.info_.held) break;
+    auto idle = call_.renegotiation_.waitIdle();
     co_await std::move(idle);
-    if (closed_ || dialog_->state() != SessionState::confirmed) break;
-    auto renegotiation = renegotiate(*target, false);
+    if (call_.closed_ || call_.dialog_->state() != SessionState::confirmed) break;
+    auto renegotiation = call_.renegotiation_.run(*target, false);
     const bool ok = co_await std::move(renegotiation);
     if (ok) {
-      info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.held = *target; }));
-      setState(*target ? CallState::held : CallState::active);
+      call_.info_ = call_.info_.copyWith(changeOf([&](CallInfoChange& c) { c.held = *target; }));
+      call_.setState(*target ? CallState::held : CallState::active);
       continue;
     }
-    if (closed_ || dialog_->state() != SessionState::confirmed) continue;
+    if (call_.closed_ || call_.dialog_->state() != SessionState::confirmed) continue;
     if (holdTarget_ == target) {
       failure = std::make_exception_ptr(SipEngineException(SipEngineErrorKind::holdFailed));
       break;
@@ -62,38 +60,27 @@ QCoro::Task<void> SipCall::holdLoop() {
   holdTarget_.reset();
   platform::Promise<void> done = holdDone_.value_or(platform::Promise<void>());
   holdDone_.reset();
-  if (!closed_ && info_.holdPending) change(changeOf([&](CallInfoChange& c) { c.clearHoldPending = true; }));
+  if (!call_.closed_ && call_.info_.holdPending)
+    call_.change(changeOf([&](CallInfoChange& c) { c.clearHoldPending = true; }));
   if (failure)
     done.reject(failure);
   else
     done.resolve();
 }
 
-QCoro::Task<void> SipCall::waitRenegotiationIdle() {
-  auto self = shared_from_this();
-  for (int i = 0; renegotiating_ && !closed_ && i < 200; ++i) {
-    auto pause = engine_.timers().wait(50ms);
-    co_await std::move(pause);
-  }
+void SipCallControls::setMuted(bool muted) {
+  if (muted == call_.info_.muted) return;
+  if (call_.media_) call_.media_->setMuted(muted);
+  call_.change(changeOf([&](CallInfoChange& c) { c.muted = muted; }));
 }
 
-void SipCall::requireActive() const {
-  if (closed_ || dialog_->state() != SessionState::confirmed || info_.state != CallState::active)
-    throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("not in an active call"));
-}
-
-void SipCall::setMuted(bool muted) {
-  if (muted == info_.muted) return;
-  if (media_) media_->setMuted(muted);
-  change(changeOf([&](CallInfoChange& c) { c.muted = muted; }));
-}
-
-QCoro::Task<void> SipCall::sendDtmf(QString digits, std::optional<int> durationMs) {
-  const bool early = info_.earlyMedia && (info_.state == CallState::ringing || info_.state == CallState::calling);
-  if (!media_ || (info_.state != CallState::active && info_.state != CallState::held && !early))
+QCoro::Task<void> SipCallControls::sendDtmf(QString digits, std::optional<int> durationMs) {
+  const bool early =
+      call_.info_.earlyMedia && (call_.info_.state == CallState::ringing || call_.info_.state == CallState::calling);
+  if (!call_.media_ || (call_.info_.state != CallState::active && call_.info_.state != CallState::held && !early))
     throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("no audio to send keys on"));
-  auto self = shared_from_this();
-  auto sending = media_->sendDtmf(digits.toUpper(), durationMs);
+  auto self = call_.shared_from_this();
+  auto sending = call_.media_->sendDtmf(digits.toUpper(), durationMs);
   co_await std::move(sending);
 }
 

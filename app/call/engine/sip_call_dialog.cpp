@@ -208,7 +208,7 @@ void SipCall::onInfo(const QString& contentType, const QString& body) {
     if (closed_) return;
     publish();
     // A room just joined learns our media state at once.
-    if (joined) mediaStateSender().flushNow();
+    if (joined) announcer_.flushNow();
   }
 }
 

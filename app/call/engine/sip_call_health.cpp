@@ -63,8 +63,8 @@ QCoro::Task<void> SipCallHealth::sampleQuality() {
 QCoro::Task<void> SipCallHealth::healthTick() {
   if (call_.closed_ || healthRunning_ || !call_.media_ || call_.dialog_->state() != SessionState::confirmed) co_return;
   auto self = call_.shared_from_this();
-  const bool paused =
-      call_.info_.state != CallState::active || call_.info_.held || call_.info_.remoteHeld || call_.renegotiating_;
+  const bool paused = call_.info_.state != CallState::active || call_.info_.held || call_.info_.remoteHeld ||
+                      call_.renegotiation_.running();
   healthRunning_ = true;
   QCoro::Task<std::optional<MediaStats>> reading =
       platform::valueOrNothing([&] { return call_.media_->stats(); }, "call.engine",
@@ -115,7 +115,7 @@ void SipCallHealth::applyHealth(const sip::MediaHealth& verdict) {
 void SipCallHealth::checkVideoStall(const MediaStats& stats) {
   if (call_.closed_) return;
   const bool expected = call_.info_.remoteVideo && call_.info_.state == CallState::active && !call_.info_.remoteHeld &&
-                        !call_.info_.held && !call_.renegotiating_ && !call_.info_.room;
+                        !call_.info_.held && !call_.renegotiation_.running() && !call_.info_.room;
   const VideoStallDetector::Verdict v =
       videoStall_.update(call_.engine_.clock().monotonic().count(), stats.framesDecoded, expected);
   if (v.stalled != call_.info_.remoteVideoStalled)

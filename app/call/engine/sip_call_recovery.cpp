@@ -95,7 +95,7 @@ void SipCallRecovery::onMediaConnectionState(MediaConnectionState state) {
 
 void SipCallRecovery::restartIce(bool force) {
   if (call_.closed_ || call_.dialog_->state() != SessionState::confirmed || !call_.media_) return;
-  if (call_.renegotiating_ || call_.answering_) {
+  if (call_.renegotiation_.running() || call_.answering_) {
     // Retried once the running renegotiation is over, or once the far end acknowledged our 200:
     // no new INVITE while its INVITE still waits for the ACK.
     iceRestartAfterRenegotiation_ = true;
@@ -114,7 +114,7 @@ void SipCallRecovery::restartIce(bool force) {
 
 QCoro::Task<void> SipCallRecovery::runIceRestart() {
   auto self = call_.shared_from_this();
-  auto renegotiation = call_.renegotiate(call_.info_.held, true);
+  auto renegotiation = call_.renegotiation_.run(call_.info_.held, true);
   const bool ok = co_await std::move(renegotiation);
   if (call_.closed_) co_return;
   if (ok) {
@@ -131,7 +131,7 @@ void SipCallRecovery::prepareNetworkChange() {
 }
 
 void SipCallRecovery::onLineRegistered() {
-  call_.resendMediaState();
+  call_.announcer_.resendIfChanged();
   if (!restartAfterRegistration_ || call_.dialog_->state() != SessionState::confirmed) return;
   restartAfterRegistration_ = false;
   restartIce(true);
@@ -157,7 +157,7 @@ void SipCallRecovery::finishRecovery(bool recovered) {
   if (!call_.closed_) {
     // Media that is still weak keeps the call marked as reconnecting.
     call_.change(changeOf([&](CallInfoChange& c) { c.mediaReconnecting = call_.health_.weak(); }));
-    if (recovered) call_.mediaStateSender().flushNow();
+    if (recovered) call_.announcer_.flushNow();
   }
   call_.engine_.reportHandover(r);
 }

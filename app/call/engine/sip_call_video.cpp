@@ -96,10 +96,10 @@ QCoro::Task<void> SipCallVideo::cameraChange(bool on) {
 }
 
 QCoro::Task<bool> SipCallVideo::offerChange() {
-  auto idle = call_.waitRenegotiationIdle();
+  auto idle = call_.renegotiation_.waitIdle();
   co_await std::move(idle);
   if (call_.closed_) co_return false;
-  auto renegotiation = call_.renegotiate(call_.info_.held, false);
+  auto renegotiation = call_.renegotiation_.run(call_.info_.held, false);
   co_return co_await std::move(renegotiation);
 }
 

@@ -169,8 +169,8 @@ QCoro::Task<TransferOutcome> SipTransfers::referWith(std::shared_ptr<SipCall> ca
   if (!reportNeeded) co_return TransferOutcome::done;
   // A failed or missing report: the call goes on with us, taken back off hold.
   if (!call->isClosed() && call->info().held) {
-    QCoro::Task<bool> resuming =
-        warnedStep([&] { return call->setHold(false); }, "the call was not taken off hold after the transfer failed");
+    QCoro::Task<bool> resuming = warnedStep([&] { return call->controls().setHold(false); },
+                                            "the call was not taken off hold after the transfer failed");
     co_await std::move(resuming);
   }
   throw SipEngineException(SipEngineErrorKind::transferFailed,

@@ -4,7 +4,6 @@
 #include "app/call/engine/sip_call_parts.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/outcome.h"
-#include "app/platform/async/promise.h"
 #include "app/platform/async/timeout.h"
 #include "app/sip/dialog/invite_session.h"
 #include "app/sip/message/sip_message.h"
@@ -63,7 +62,7 @@ CallInfo firstIncoming(const sip::InviteSession& dialog, const QDateTime& now) {
 }  // namespace
 
 WebRtcSipEngine::WebRtcSipEngine(MediaSessionFactory& media, PushParamsSource pushParams, sip::SipConnector connector)
-    : media_(media), pushParams_(std::move(pushParams)), connector_(std::move(connector)) {}
+    : media_(media), connector_(std::move(connector)), registration_(*this, std::move(pushParams)) {}
 
 WebRtcSipEngine::~WebRtcSipEngine() {
   for (const auto& c : agentSubscriptions_) QObject::disconnect(c);
@@ -77,56 +76,6 @@ QString WebRtcSipEngine::normalizeTarget(const QString& target, const QString& d
     return QStringLiteral("sip:") + t;
   if (matches(QStringLiteral("^[A-Za-z0-9*#+._~-]{1,64}$"), t)) return QStringLiteral("sip:") + t + u'@' + domain;
   throw sip::SipFormatError("not a dialable target");
-}
-
-RegistrationStatus WebRtcSipEngine::toRegistrationStatus(const sip::RegStatus& s) {
-  RegistrationStatus r;
-  switch (s.state) {
-    case sip::RegState::unregistered:
-      r.state = RegistrationState::unregistered;
-      break;
-    case sip::RegState::registering:
-      r.state = RegistrationState::registering;
-      break;
-    case sip::RegState::registered:
-      r.state = RegistrationState::registered;
-      break;
-    case sip::RegState::failed:
-      r.state = RegistrationState::failed;
-      break;
-  }
-  if (s.failure) {
-    switch (*s.failure) {
-      case sip::RegFailure::authRejected:
-        r.error = RegistrationError::credentialsRejected;
-        break;
-      case sip::RegFailure::forbidden:
-        r.error = RegistrationError::forbidden;
-        break;
-      case sip::RegFailure::notFound:
-        r.error = RegistrationError::notFound;
-        break;
-      case sip::RegFailure::timeout:
-      case sip::RegFailure::server:
-        r.error = RegistrationError::server;
-        break;
-    }
-  }
-  r.retryAt = s.retryAt;
-  if (s.connectFailure) {
-    switch (*s.connectFailure) {
-      case sip::ConnectFailure::nameNotFound:
-        r.connectProblem = LineProblem::nameNotFound;
-        break;
-      case sip::ConnectFailure::refused:
-        r.connectProblem = LineProblem::connectionRefused;
-        break;
-      case sip::ConnectFailure::certificateUntrusted:
-        r.connectProblem = LineProblem::certificateUntrusted;
-        break;
-    }
-  }
-  return r;
 }
 
 // --- line
@@ -148,7 +97,7 @@ QCoro::Task<void> WebRtcSipEngine::start(SipAccountConfig account) {
   c.expires = account.expires;
   c.userAgent = account.userAgentText;
   c.extraCertificate = account.trustedCertificate;
-  if (pushParams_) c.contactParams = pushParams_();
+  if (auto params = registration_.pushParams()) c.contactParams = std::move(*params);
   agent_ = std::make_unique<sip::SipUserAgent>(c, clock(), timers(), connector_);
   sip::installInviteSessions(*agent_);
   agentSubscriptions_ << connect(agent_.get(), &sip::SipUserAgent::regStatusChanged, this,
@@ -186,7 +135,7 @@ QCoro::Task<void> WebRtcSipEngine::stop(Millis budget) {
     sip::SipUserAgent* raw = agent.release();
     raw->deleteLater();
   }
-  setRegistration(RegistrationStatus{});
+  registration_.set(RegistrationStatus{});
 }
 
 QCoro::Task<void> WebRtcSipEngine::dispose() {
@@ -195,8 +144,8 @@ QCoro::Task<void> WebRtcSipEngine::dispose() {
 }
 
 void WebRtcSipEngine::onRegStatus(const sip::RegStatus& status) {
-  setRegistration(toRegistrationStatus(status));
-  if (registration_.state != RegistrationState::registered) return;
+  registration_.set(SipLineRegistration::toRegistrationStatus(status));
+  if (registration_.status().state != RegistrationState::registered) return;
   for (const auto& call : calls_) call->recovery().onLineRegistered();
 }
 
@@ -217,51 +166,6 @@ QCoro::Task<void> WebRtcSipEngine::networkChanged() {
   for (const auto& call : calls_) call->recovery().prepareNetworkChange();
   auto reconnecting = agent_->transport().reconnectNow();
   co_await std::move(reconnecting);
-}
-
-void WebRtcSipEngine::setRegistration(const RegistrationStatus& status) {
-  registration_ = status;
-  Q_EMIT registrationChanged(status);
-}
-
-bool WebRtcSipEngine::updatePushParams() {
-  if (!agent_ || !pushParams_) return false;
-  return agent_->registration().setContactParams(pushParams_());
-}
-
-QCoro::Task<bool> WebRtcSipEngine::ensureRegistered(Millis timeout) {
-  if (!agent_) co_return false;
-  const bool changed = updatePushParams();
-  if (agent_->transport().state() != sip::TransportState::connected) {
-    auto connecting = agent_->transport().ensureConnected();
-    co_await std::move(connecting);
-  } else if (changed || registration_.state != RegistrationState::registered) {
-    // Not awaited: a registrar that does not answer must not outlast the timeout.
-    platform::detach(agent_->registration().registerContact(), QStringLiteral("register"));
-  }
-  if (registration_.state == RegistrationState::registered) co_return true;
-  platform::Promise<bool> outcome;
-  const auto sub =
-      connect(this, &WebRtcSipEngine::registrationChanged, this, [outcome](const RegistrationStatus& s) mutable {
-        if (s.state == RegistrationState::registered) outcome.resolve(true);
-      });
-  platform::Timer limit = timers().singleShot(timeout, [outcome]() mutable { outcome.resolve(false); });
-  const bool ok = co_await outcome;
-  QObject::disconnect(sub);
-  co_return ok;
-}
-
-QCoro::Task<void> WebRtcSipEngine::reRegister(std::optional<QString> authUser, std::optional<QString> password) {
-  if (!agent_) throw SipEngineException(SipEngineErrorKind::notStarted);
-  updatePushParams();
-  if (password) {
-    sip::SipUaConfig c = agent_->config();
-    if (authUser) c.authUser = *authUser;
-    c.password = *password;
-    agent_->setCredentials(c.authUser, c.password);
-  }
-  auto registering = agent_->registration().registerContact();
-  co_await std::move(registering);
 }
 
 void WebRtcSipEngine::setIceServers(const QList<IceServerConfig>& servers) {
@@ -416,11 +320,11 @@ QCoro::Task<void> WebRtcSipEngine::hangUp(QString callId) {
   co_await std::move(ending);
 }
 
-void WebRtcSipEngine::setMuted(const QString& callId, bool muted) { lookup(callId)->setMuted(muted); }
+void WebRtcSipEngine::setMuted(const QString& callId, bool muted) { lookup(callId)->controls().setMuted(muted); }
 
 QCoro::Task<void> WebRtcSipEngine::setHold(QString callId, bool hold) {
   auto call = lookup(callId);
-  auto holding = call->setHold(hold);
+  auto holding = call->controls().setHold(hold);
   co_await std::move(holding);
 }
 
@@ -428,38 +332,8 @@ QCoro::Task<void> WebRtcSipEngine::sendDtmf(QString callId, QString digits, std:
   if (!matches(QStringLiteral("^[0-9A-Da-d*#,]{1,64}$"), digits))
     throw SipEngineException(SipEngineErrorKind::invalidTarget, QStringLiteral("keys"));
   auto call = lookup(callId);
-  auto sending = call->sendDtmf(digits, durationMs);
+  auto sending = call->controls().sendDtmf(digits, durationMs);
   co_await std::move(sending);
-}
-
-QCoro::Task<void> WebRtcSipEngine::setVideo(QString callId, bool on) {
-  auto call = lookup(callId);
-  auto changing = call->video().setCamera(on);
-  co_await std::move(changing);
-}
-
-QCoro::Task<void> WebRtcSipEngine::shareScreen(QString callId, bool on, std::optional<QString> sourceId) {
-  auto call = lookup(callId);
-  auto changing = call->video().shareScreen(on, sourceId);
-  co_await std::move(changing);
-}
-
-void WebRtcSipEngine::switchCamera(const QString& callId) {
-  auto call = lookup(callId);
-  if (!call->media()) throw SipEngineException(SipEngineErrorKind::cameraUnavailable, QStringLiteral("no media"));
-  platform::detach(call->media()->video().switchCamera(), QStringLiteral("switch camera"));
-}
-
-VideoRoster WebRtcSipEngine::videoRoster(const QString& callId) const {
-  const auto it = calls_.find(callId);
-  if (it == calls_.end()) return VideoRoster{};
-  VideoRoster roster = (*it)->media() ? (*it)->media()->videoRoster() : VideoRoster{};
-  roster.room = (*it)->info().room;
-  // A member the room reports as sharing its screen presents in its tile.
-  if (roster.room)
-    for (VideoParticipant& p : roster.participants)
-      if (const RoomMember* m = roster.room->member(p.participantId); m && m->screen) p.presenting = true;
-  return roster;
 }
 
 QCoro::Task<MediaStats> WebRtcSipEngine::stats(QString callId) {

@@ -10,6 +10,8 @@
 
 #include "app/call/engine/call_records.h"
 #include "app/call/engine/sip_account_config.h"
+#include "app/call/engine/sip_line_registration.h"
+#include "app/call/engine/sip_line_video.h"
 #include "app/call/engine/sip_transfers.h"
 #include "app/call/media/call_errors.h"
 #include "app/call/media/call_info.h"
@@ -47,8 +49,7 @@ class WebRtcSipEngine : public QObject {
   Q_OBJECT
  public:
   using Millis = platform::Millis;
-  // The Contact push parameters of this device, asked before every start and re-registration.
-  using PushParamsSource = std::function<sip::ContactParams()>;
+  using PushParamsSource = SipLineRegistration::PushParamsSource;
 
   static constexpr int kMaxIncomingCalls = 8;
   static constexpr Millis kTransferReportWait{8000};
@@ -74,11 +75,8 @@ class WebRtcSipEngine : public QObject {
   void setMuted(const QString& callId, bool muted);
   QCoro::Task<void> setHold(QString callId, bool hold);
   QCoro::Task<void> sendDtmf(QString callId, QString digits, std::optional<int> durationMs = std::nullopt);
-  QCoro::Task<void> setVideo(QString callId, bool on);
-  QCoro::Task<void> shareScreen(QString callId, bool on, std::optional<QString> sourceId = std::nullopt);
-  void switchCamera(const QString& callId);
-  // What the call screen draws; the empty roster for an unknown call or one without media.
-  VideoRoster videoRoster(const QString& callId) const;
+  // The camera, the shared screen and the video views of this line's calls.
+  SipLineVideo& video() { return video_; }
   // Blind and attended transfers and parks of this line's calls, and the ones the far end asks for.
   SipTransfers& transfers() { return transfers_; }
   QCoro::Task<MediaStats> stats(QString callId);
@@ -86,11 +84,9 @@ class WebRtcSipEngine : public QObject {
   QList<CallInfo> currentCalls() const;
   // The media of a live call (what its video views and level meters read); none before answer.
   WebRtcMediaSession* mediaSession(const QString& callId) const;
-  const RegistrationStatus& registration() const { return registration_; }
-  QCoro::Task<bool> ensureRegistered(Millis timeout = Millis(10000));
-  // With a password the digest credentials are replaced first (auth user kept when none).
-  QCoro::Task<void> reRegister(std::optional<QString> authUser = std::nullopt,
-                               std::optional<QString> password = std::nullopt);
+  // The line's registration: its status, the waits for it and its renewals.
+  SipLineRegistration& registration() { return registration_; }
+  const SipLineRegistration& registration() const { return registration_; }
   void setIceServers(const QList<IceServerConfig>& servers);
   // The network changed (or the system woke): reconnect the line, register again, then restart
   // ICE in every confirmed call. Waits while a call is still being set up.
@@ -102,7 +98,6 @@ class WebRtcSipEngine : public QObject {
 
   // Target rules: a SIP URI is kept, "user@host" gets "sip:", a dialable name gets the domain.
   static QString normalizeTarget(const QString& target, const QString& domain);
-  static RegistrationStatus toRegistrationStatus(const sip::RegStatus& status);
 
   // --- what the calls use
   void publishCall(const CallInfo& info);
@@ -122,28 +117,27 @@ class WebRtcSipEngine : public QObject {
 
  private:
   friend class SipTransfers;
+  friend class SipLineVideo;
   std::shared_ptr<SipCall> lookup(const QString& callId) const;
   void onIncomingSession(std::shared_ptr<sip::SipDialog> session);
   void onRegStatus(const sip::RegStatus& status);
-  void setRegistration(const RegistrationStatus& status);
-  bool updatePushParams();
   // Opens the media and starts the INVITE of a new outgoing dialog; the new call's Call-ID.
   QCoro::Task<QString> startCall(std::shared_ptr<sip::InviteSession> dialog, bool video);
 
   MediaSessionFactory& media_;
-  PushParamsSource pushParams_;
   sip::SipConnector connector_;
   std::unique_ptr<sip::SipUserAgent> agent_;
   std::optional<SipAccountConfig> account_;
   std::optional<QList<IceServerConfig>> iceOverride_;
   QHash<QString, std::shared_ptr<SipCall>> calls_;
   QList<QString> order_;  // Call-IDs in creation order
-  RegistrationStatus registration_;
   sip::QualityThresholds thresholds_;
   QList<QMetaObject::Connection> agentSubscriptions_;
   bool networkChangePending_ = false;
   platform::Timer networkPoll_;
   SipTransfers transfers_{*this};
+  SipLineRegistration registration_;
+  SipLineVideo video_{*this};
 };
 
 }  // namespace tarn::call

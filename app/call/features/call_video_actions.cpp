@@ -52,7 +52,7 @@ void switchCallCamera(PhoneController& phone, const QString& callId) {
   MultiLineSipEngine* lines = phone.lines();
   if (!lines) return;
   try {
-    lines->engineFor(callId).switchCamera(callId);
+    lines->engineFor(callId).video().switchCamera(callId);
   } catch (const SipEngineException&) {
   }
 }

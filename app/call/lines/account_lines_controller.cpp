@@ -225,7 +225,7 @@ QCoro::Task<void> AccountLinesController::attachLine(MultiLineSipEngine* engine,
       online_.insert(accountId);
       iceServers_.insert(accountId, config.iceServers);
     }
-    if (WebRtcSipEngine* added = engine->line(accountId)) setEntry(accountId, added->registration());
+    if (WebRtcSipEngine* added = engine->line(accountId)) setEntry(accountId, added->registration().status());
     if (signedIn) scheduleRefresh(accountId);
   } catch (const SipSetupFailure& failure) {
     if (!alive) co_return;

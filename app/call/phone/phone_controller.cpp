@@ -728,13 +728,15 @@ QCoro::Task<void> PhoneController::setHold(QString callId, bool hold) {
 }
 
 QCoro::Task<void> PhoneController::setVideo(QString callId, bool on) {
-  const Action action = [callId, on](WebRtcSipEngine& e) { return e.setVideo(callId, on); };
+  const Action action = [callId, on](WebRtcSipEngine& e) { return e.video().setCamera(callId, on); };
   auto running = runCallAction(callId, action);
   co_await std::move(running);
 }
 
 QCoro::Task<void> PhoneController::setScreenShare(QString callId, bool on, std::optional<QString> sourceId) {
-  const Action action = [callId, on, sourceId](WebRtcSipEngine& e) { return e.shareScreen(callId, on, sourceId); };
+  const Action action = [callId, on, sourceId](WebRtcSipEngine& e) {
+    return e.video().shareScreen(callId, on, sourceId);
+  };
   auto running = runCallAction(callId, action);
   co_await std::move(running);
 }

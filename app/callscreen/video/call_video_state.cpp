@@ -114,7 +114,7 @@ void CallVideoState::refresh() {
   if (call_ && controller.lines()) {
     try {
       WebRtcSipEngine& line = controller.lines()->engineFor(callId_);
-      roster_ = line.videoRoster(callId_);
+      roster_ = line.video().roster(callId_);
       session = line.mediaSession(callId_);
     } catch (const std::exception&) {
       platform::noteHandledFailure("call.video", "no video roster");

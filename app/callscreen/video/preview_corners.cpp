@@ -61,7 +61,7 @@ VideoRoster videoRosterFor(platform::ProviderContainer& container, const QString
   PhoneController& phone = container.readNotifier(phoneControllerProvider);
   if (phone.lines()) {
     try {
-      roster = phone.lines()->engineFor(callId).videoRoster(callId);
+      roster = phone.lines()->engineFor(callId).video().roster(callId);
     } catch (const std::exception&) {
       platform::noteHandledFailure("call.video", "no video roster");
     }

@@ -92,13 +92,13 @@ struct EngineFixture {
   }
   void start() {
     runTask(engine.start(account), 5s);
-    ASSERT_TRUE(waitUntil([&] { return engine.registration().state == RegistrationState::registered; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return engine.registration().status().state == RegistrationState::registered; }, 5s));
   }
   // What is due has run; with the line up, what the peer sent before has been handled and what
   // the line sent before has arrived.
   void settle() {
     tarn::test::drainEvents();
-    if (engine.registration().state == RegistrationState::registered) {
+    if (engine.registration().status().state == RegistrationState::registered) {
       EXPECT_TRUE(peer.roundTrip()) << "the line did not answer the peer's OPTIONS";
     }
   }

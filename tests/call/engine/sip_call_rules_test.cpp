@@ -120,7 +120,7 @@ TEST(SipCallRules, RegistrationAsThePhoneSeesIt) {
        RegistrationError::server},
   };
   for (const Case& c : cases) {
-    const RegistrationStatus out = WebRtcSipEngine::toRegistrationStatus(c.in);
+    const RegistrationStatus out = SipLineRegistration::toRegistrationStatus(c.in);
     EXPECT_EQ(out.state, c.state) << c.in.toString().toStdString();
     EXPECT_EQ(out.error, c.error) << c.in.toString().toStdString();
     EXPECT_EQ(out.retryAt, c.in.retryAt);

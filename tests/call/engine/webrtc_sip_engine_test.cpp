@@ -74,18 +74,18 @@ TEST(WebRtcSipEngine, PlacedCallsCarryTheirHeadersAndRefuseBadInput) {
 
 TEST(WebRtcSipEngine, EnsureRegisteredAnswersWithinItsTimeout) {
   EngineFixture f;
-  EXPECT_FALSE(runTask(f.engine.ensureRegistered()));  // not started
+  EXPECT_FALSE(runTask(f.engine.registration().ensure()));  // not started
   f.start();
-  EXPECT_TRUE(runTask(f.engine.ensureRegistered()));
+  EXPECT_TRUE(runTask(f.engine.registration().ensure()));
   // The registrar stops answering and refuses the next binding: no registration within 1 s.
   f.peer.handler = [&](const SipMessage& m) {
     if (m.isRequest() && m.method() == u"REGISTER") f.peer.reply(replyTo(m, 403, QStringLiteral("Forbidden")));
   };
-  runTask(f.engine.reRegister());
-  ASSERT_TRUE(waitUntil([&] { return f.engine.registration().state == RegistrationState::failed; }));
-  EXPECT_EQ(f.engine.registration().error, RegistrationError::forbidden);
+  runTask(f.engine.registration().reRegister());
+  ASSERT_TRUE(waitUntil([&] { return f.engine.registration().status().state == RegistrationState::failed; }));
+  EXPECT_EQ(f.engine.registration().status().error, RegistrationError::forbidden);
   f.peer.handler = {};
-  auto [ensuring, registered] = launchValue(f.engine.ensureRegistered(1000ms));
+  auto [ensuring, registered] = launchValue(f.engine.registration().ensure(1000ms));
   f.advance(999ms);
   EXPECT_FALSE(ensuring->done);
   f.advance(1ms);
@@ -625,7 +625,7 @@ TEST(WebRtcSipEngine, TheRoomsRosterReachesTheCallNewestFirst) {
   EXPECT_EQ(f.latest[id].room->roomId, QStringLiteral("r1"));
   ASSERT_EQ(f.latest[id].room->members.size(), 3);
   EXPECT_TRUE(f.latest[id].room->members[1].held);
-  EXPECT_EQ(f.engine.videoRoster(id).room, f.latest[id].room);
+  EXPECT_EQ(f.engine.video().roster(id).room, f.latest[id].room);
   // Joining a room tells it our media state at once.
   f.advance(0ms);
   ASSERT_TRUE(waitUntil([&] { return f.requests("INFO").size() == 2; }));
@@ -741,7 +741,7 @@ TEST(WebRtcSipEngine, StopKeepsItsBudgetWhenNobodyAnswers) {
   for (int i = 0; i < 20 && !stopping->done; ++i) f.advance(100ms);
   EXPECT_TRUE(stopping->done) << "the stop outlived its 2 s budget";
   EXPECT_EQ(f.latest[id].endReason, CallEndReason::localHangup);
-  EXPECT_EQ(f.engine.registration().state, RegistrationState::unregistered);
+  EXPECT_EQ(f.engine.registration().status().state, RegistrationState::unregistered);
 }
 
 }  // namespace
@@ -786,9 +786,9 @@ TEST(WebRtcSipEngine, AStartOvertakenByAStopAndAnotherStartLeavesOneRegisteredLi
   auto stopping = launch(f.engine.stop());
   auto second = launch(f.engine.start(f.account));
   ASSERT_TRUE(waitUntil([&] { return first->done && stopping->done && second->done; }, 5s));
-  ASSERT_TRUE(waitUntil([&] { return f.engine.registration().state == RegistrationState::registered; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return f.engine.registration().status().state == RegistrationState::registered; }, 5s));
   f.settle();
-  EXPECT_EQ(f.engine.registration().state, RegistrationState::registered);
+  EXPECT_EQ(f.engine.registration().status().state, RegistrationState::registered);
 }
 
 // The app may end while a call is still being set up: the call's own work goes on after the
@@ -797,7 +797,7 @@ TEST(WebRtcSipEngine, AnEngineThatGoesWhileItsCallIsSetUpIsNotTouchedByTheCallAf
   EngineFixture f;
   auto engine = std::make_unique<WebRtcSipEngine>(f.media);
   runTask(engine->start(f.account), 5s);
-  ASSERT_TRUE(waitUntil([&] { return engine->registration().state == RegistrationState::registered; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return engine->registration().status().state == RegistrationState::registered; }, 5s));
   const QString id = runTask(engine->call(QStringLiteral("201")));
   ASSERT_FALSE(id.isEmpty());
   ASSERT_TRUE(f.requests("INVITE").empty());  // still gathering for the offer

@@ -159,7 +159,9 @@ TEST_F(AccountLinesOnKamailio, ThePhoneTakesAnotherAccountsCallWhileItsOwnLineIs
   MultiLineSipEngine& engine = phone.attachEngine();
   runTask(engine.addLine(QStringLiteral("acct-9"), engine.makeLine(), accountOf(proxy, QStringLiteral("1009"))), 15s);
   ASSERT_TRUE(waitUntil(
-      [&] { return engine.line(QStringLiteral("acct-9"))->registration().state == RegistrationState::registered; },
+      [&] {
+        return engine.line(QStringLiteral("acct-9"))->registration().status().state == RegistrationState::registered;
+      },
       10s));
 
   const QString id = runTask(far1.engine.call(QStringLiteral("1009")), 15s);

@@ -56,7 +56,7 @@ struct FarEnd {
   ~FarEnd() { runTask(engine.dispose(), 10s); }
   bool start() {
     runTask(engine.start(account), 15s);
-    return waitUntil([&] { return engine.registration().state == RegistrationState::registered; }, 10s);
+    return waitUntil([&] { return engine.registration().status().state == RegistrationState::registered; }, 10s);
   }
   MediaSessionFactory media;
   WebRtcSipEngine engine;

@@ -173,7 +173,7 @@ TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
   // A refused identity with a device the server still lists: the line only registers again.
   const int counted = server.state().value(QStringLiteral("sip_setup.profile_count")).toInt();
   refusals = {403};
-  runTask(controller.engine()->reRegister(), 5s);
+  runTask(controller.engine()->registration().reRegister(), 5s);
   ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::failed; }));
   EXPECT_EQ(phone().lineProblem, LineProblem::refused);
   EXPECT_EQ(phone().lineProblemDetail, QStringLiteral("SIP 403"));
@@ -184,7 +184,7 @@ TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
 
   // Refused credentials: new ones are issued for the same device and the line registers with them.
   refusals = {401, 401};
-  runTask(controller.engine()->reRegister(), 5s);
+  runTask(controller.engine()->registration().reRegister(), 5s);
   ASSERT_TRUE(waitUntil([&] {
     return phone().registration.state == RegistrationState::failed &&
            phone().registration.error == RegistrationError::credentialsRejected;
@@ -294,7 +294,7 @@ TEST(PhoneStart, TheLineSaysWhyItIsDownAndComesBack) {
 
   // Rejected, renewed at once, rejected again: now the card shows it and the next repair waits 15 s.
   rig.refusals = {401, 401, 401, 401};
-  runTask(controller.engine()->reRegister(), 5s);
+  runTask(controller.engine()->registration().reRegister(), 5s);
   ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::failed; }));
   EXPECT_FALSE(phone().lineProblem);
   EXPECT_TRUE(phone().needsNewCredentials());
@@ -316,7 +316,7 @@ TEST(PhoneStart, TheLineSaysWhyItIsDownAndComesBack) {
 
   // A registrar that keeps quiet: 25 s of registering show the line unreachable.
   rig.silent = true;
-  const auto quiet = launch(controller.engine()->reRegister());
+  const auto quiet = launch(controller.engine()->registration().reRegister());
   ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::registering; }));
   rig.clock.advance(24s);
   tarn::test::drainEvents();

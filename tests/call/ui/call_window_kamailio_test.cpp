@@ -425,7 +425,7 @@ TEST_F(CallWindow, OnKamailioTheCallScreensCameraPromptExplainsARefusedCamera) {
   hub.setMethodHandler(
       QString::fromLatin1(tarn::call::kPermissionsChannel),
       [](const QString&, const QVariant&) -> QCoro::Task<QVariant> { co_return QStringLiteral("denied"); });
-  runTask(ines.engine.setVideo(far, true), 15s);
+  runTask(ines.engine.video().setCamera(far, true), 15s);
   ASSERT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->remoteVideo; }, 15s));
   ASSERT_TRUE(shown(QStringLiteral("video-prompt-banner")));
   pressOnFocused(QStringLiteral("video-prompt-turn-on"));

@@ -210,7 +210,7 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
   xcb_disconnect(x);
 
   // The far end turns its camera off: its place shows the placeholder with its formatted number.
-  runTask(far.engine.setVideo(id, false), 15s);
+  runTask(far.engine.video().setCamera(id, false), 15s);
   ASSERT_TRUE(waitUntil([&] { return call(id) && !call(id)->remoteVideo; }, 10s));
   QQuickItem* placeholder = item(QStringLiteral("call-video-remote-placeholder"));
   ASSERT_NE(placeholder, nullptr);
@@ -251,7 +251,7 @@ TEST_F(VideoCallOnKamailio, TheFullscreenCameraPromptTurnsOurCameraOnAndNoCaptio
   ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->state == CallState::active; }, 15s));
   ASSERT_TRUE(far.seen.reaches(id, CallState::active, 15s));  // its camera waits for its own media
   ASSERT_NE(show(id), nullptr);
-  runTask(far.engine.setVideo(id, true), 15s);
+  runTask(far.engine.video().setCamera(id, true), 15s);
   ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->remoteVideo; }, 10s));
   EXPECT_FALSE(call(id)->video);
 
@@ -289,10 +289,10 @@ TEST_F(VideoCallOnKamailio, TheFullscreenCameraPromptTurnsOurCameraOnAndNoCaptio
 
   // The far end's camera off and on again brings the prompt back.
   const auto promptAgain = [&] {
-    runTask(far.engine.setVideo(id, false), 15s);
+    runTask(far.engine.video().setCamera(id, false), 15s);
     ASSERT_TRUE(waitUntil([&] { return call(id) && !call(id)->remoteVideo; }, 10s));
     EXPECT_TRUE(gone(QStringLiteral("call-fullscreen"))) << "no video left: the view closes";
-    runTask(far.engine.setVideo(id, true), 15s);
+    runTask(far.engine.video().setCamera(id, true), 15s);
     ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->remoteVideo; }, 10s));
     click(item(QStringLiteral("call-video-fullscreen")));
     ASSERT_NE(item(QStringLiteral("video-prompt-banner-dark")), nullptr);

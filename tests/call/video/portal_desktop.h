@@ -533,7 +533,7 @@ class PortalCall : public VideoCallOnKamailio {
     pm::VideoFrameSource* seen = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {
-          const RemoteStreamPtr stream = far.engine.videoRoster(id).fallbackRemoteStream;
+          const RemoteStreamPtr stream = far.engine.video().roster(id).fallbackRemoteStream;
           return stream && (seen = stream->frames.get()) && seen->size() == QSize(640, 480);
         },
         30s))

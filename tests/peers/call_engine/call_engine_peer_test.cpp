@@ -165,7 +165,7 @@ TEST_F(CallEngineOnKamailio, ACallSurvivesAProxyRestartAndTheLinesRegisterAgain)
   // Each line notices the lost flow and registers again through the back-off.
   EXPECT_TRUE(waitUntil([&] { return !seenA.isEmpty() && seenA.last() == RegistrationState::registered; }, 20s));
   EXPECT_NE(seenA.first(), RegistrationState::registered) << "the line never saw its flow go";
-  EXPECT_TRUE(waitUntil([&] { return b->engine.registration().state == RegistrationState::registered; }, 20s));
+  EXPECT_TRUE(waitUntil([&] { return b->engine.registration().status().state == RegistrationState::registered; }, 20s));
   // The media never went through the proxy: both ends still hear each other.
   EXPECT_EQ(a->info(id)->state, CallState::active);
   EXPECT_TRUE(a->hears(id, kToneB));
@@ -182,28 +182,28 @@ TEST_F(CallEngineOnKamailio, CameraAndScreenShareAreNegotiatedMidCall) {
   ASSERT_FALSE(id.isEmpty());
   const auto framesAtB = [&] { return runTask(b->engine.stats(id)).framesDecoded.value_or(0); };
 
-  runTask(a->engine.setVideo(id, true), 15s);
+  runTask(a->engine.video().setCamera(id, true), 15s);
   EXPECT_TRUE(a->info(id)->video);
   EXPECT_FALSE(a->info(id)->videoPending.has_value());
   EXPECT_TRUE(waitUntil([&] { return b->info(id)->remoteVideo; }, 5s));
   EXPECT_TRUE(waitUntil([&] { return framesAtB() > 5; }, 10s));
-  EXPECT_TRUE(a->engine.videoRoster(id).localStream.has_value());
+  EXPECT_TRUE(a->engine.video().roster(id).localStream.has_value());
 
   // Sharing the screen replaces the camera and is marked as slides at the far end.
-  runTask(a->engine.shareScreen(id, true), 15s);
+  runTask(a->engine.video().shareScreen(id, true), 15s);
   EXPECT_TRUE(a->info(id)->screenSharing);
   EXPECT_TRUE(waitUntil([&] { return b->info(id)->remoteScreenSharing; }, 5s));
   // Asking for the camera while sharing ends the share.
-  runTask(a->engine.setVideo(id, true), 15s);
+  runTask(a->engine.video().setCamera(id, true), 15s);
   EXPECT_FALSE(a->info(id)->screenSharing);
   EXPECT_TRUE(waitUntil([&] { return !b->info(id)->remoteScreenSharing; }, 5s));
 
-  runTask(a->engine.setVideo(id, false), 15s);
+  runTask(a->engine.video().setCamera(id, false), 15s);
   EXPECT_FALSE(a->info(id)->video);
   EXPECT_TRUE(waitUntil([&] { return !b->info(id)->remoteVideo; }, 5s));
   // Audio went on throughout.
   EXPECT_TRUE(b->hears(id, kToneA));
-  EXPECT_EQ(b->engine.videoRoster(QStringLiteral("no-such-call")).localStream.has_value(), false);
+  EXPECT_EQ(b->engine.video().roster(QStringLiteral("no-such-call")).localStream.has_value(), false);
 }
 
 TEST_F(CallEngineOnKamailio, ANetworkChangeRestartsIceAndTheAudioComesBack) {
@@ -221,7 +221,7 @@ TEST_F(CallEngineOnKamailio, ANetworkChangeRestartsIceAndTheAudioComesBack) {
   EXPECT_EQ(reports.first().outcome, HandoverOutcome::recovered);
   EXPECT_EQ(reports.first().restarts, 1);
   EXPECT_FALSE(a->info(id)->mediaReconnecting);
-  EXPECT_EQ(a->engine.registration().state, RegistrationState::registered);
+  EXPECT_EQ(a->engine.registration().status().state, RegistrationState::registered);
   EXPECT_TRUE(iceRestarted(before, a->engine.mediaSession(id)->peerConnection()->remoteDescription()->sdp));
   EXPECT_TRUE(a->hears(id, kToneB));
   EXPECT_TRUE(b->hears(id, kToneA));

@@ -34,7 +34,7 @@ struct Line {
 
   bool start() {
     runTask(engine.start(account), 15s);
-    return waitUntil([&] { return engine.registration().state == call::RegistrationState::registered; }, 10s);
+    return waitUntil([&] { return engine.registration().status().state == call::RegistrationState::registered; }, 10s);
   }
   std::optional<call::CallInfo> info(const QString& id) const {
     if (!latest.contains(id)) return std::nullopt;

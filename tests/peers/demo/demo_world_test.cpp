@@ -87,7 +87,7 @@ class DemoLines : public ::testing::Test {
   std::unique_ptr<Line> registeredLine() {
     auto line = std::make_unique<Line>(world->proxy(), world->proxy().certificate());
     runTask(line->engine.start(line->account), 15s);
-    if (!waitUntil([&] { return line->engine.registration().state == RegistrationState::registered; }, 10s))
+    if (!waitUntil([&] { return line->engine.registration().status().state == RegistrationState::registered; }, 10s))
       return nullptr;
     return line;
   }
@@ -340,17 +340,18 @@ TEST_F(DemoLines, AReleaseBuildRefusesTheDemoCertificate) {
   ASSERT_FALSE(release.extraTrustedCertificate);
   Line line(world->proxy(), release.extraTrustedCertificate);
   runTask(line.engine.start(line.account), 15s);
-  ASSERT_TRUE(waitUntil([&] { return line.engine.registration().connectProblem.has_value(); }, 15s))
-      << line.engine.registration().toString().toStdString();
-  EXPECT_EQ(line.engine.registration().connectProblem, LineProblem::certificateUntrusted);
-  EXPECT_NE(line.engine.registration().state, RegistrationState::registered);
+  ASSERT_TRUE(waitUntil([&] { return line.engine.registration().status().connectProblem.has_value(); }, 15s))
+      << line.engine.registration().status().toString().toStdString();
+  EXPECT_EQ(line.engine.registration().status().connectProblem, LineProblem::certificateUntrusted);
+  EXPECT_NE(line.engine.registration().status().state, RegistrationState::registered);
 
   // The same file in a developer build is what makes the line register.
   const tarn::core::SipDevOverrides developer = tarn::core::sipDevOverridesOfDeveloperBuild(false, certFile);
   ASSERT_TRUE(developer.extraTrustedCertificate);
   Line trusted(world->proxy(), developer.extraTrustedCertificate);
   runTask(trusted.engine.start(trusted.account), 15s);
-  EXPECT_TRUE(waitUntil([&] { return trusted.engine.registration().state == RegistrationState::registered; }, 10s));
+  EXPECT_TRUE(
+      waitUntil([&] { return trusted.engine.registration().status().state == RegistrationState::registered; }, 10s));
 }
 
 // The colleagues and the app open their secure WebSockets at once. Many clients doing so, round
