@@ -88,6 +88,13 @@ struct HubSourceStatusForeign {
   QML_UNCREATABLE("given by the messages hub")
 };
 
+struct RoomDetailsEditsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::RoomDetailsEdits)
+  QML_NAMED_ELEMENT(RoomDetailsEdits)
+  QML_UNCREATABLE("given by the room details page")
+};
+
 struct RoomAvatarForeign {
   Q_GADGET
   QML_FOREIGN(tarn::chat::hub::RoomAvatar)
