@@ -10,6 +10,7 @@
 #include "app/chat/hub/file_drop_zone.h"
 #include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/google_connect.h"
+#include "app/chat/hub/hub_mark_read.h"
 #include "app/chat/hub/hub_navigation.h"
 #include "app/chat/hub/hub_routes.h"
 #include "app/chat/hub/hub_row_extras.h"
@@ -86,6 +87,20 @@ struct HubSourceStatusForeign {
   QML_FOREIGN(tarn::chat::hub::HubSourceStatus)
   QML_NAMED_ELEMENT(HubSourceStatus)
   QML_UNCREATABLE("given by the messages hub")
+};
+
+struct HubMarkReadForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::HubMarkRead)
+  QML_NAMED_ELEMENT(HubMarkRead)
+  QML_UNCREATABLE("given by the messages hub")
+};
+
+struct RoomDetailsEditsForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::hub::RoomDetailsEdits)
+  QML_NAMED_ELEMENT(RoomDetailsEdits)
+  QML_UNCREATABLE("given by the room details page")
 };
 
 struct RoomAvatarForeign {

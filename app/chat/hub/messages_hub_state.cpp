@@ -1,5 +1,6 @@
 #include "app/chat/hub/messages_hub_state.h"
 
+#include "app/chat/hub/hub_mark_read.h"
 #include "app/chat/hub/hub_navigation.h"
 #include "app/chat/hub/hub_routes.h"
 #include "app/chat/hub/hub_row_extras.h"
@@ -12,85 +13,12 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/alive.h"
 #include "app/platform/async/clock.h"
-#include "app/platform/async/detach.h"
-#include "app/platform/async/handled_failure.h"
-#include "app/platform/async/outcome.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QLocale>
-#include <QtQml/QJSEngine>
 
 #include <exception>
 
 namespace tarn::chat::hub {
-
-namespace {
-
-// "14:05" today, the day and month this year, else with the year.
-QString dayLabel(const QDateTime& at) {
-  const QDateTime local = at.toLocalTime();
-  const QDate today = platform::systemClock().now().date();
-  if (local.date() == today) return local.toString(QStringLiteral("HH:mm"));
-  if (local.date().year() == today.year()) return QLocale::c().toString(local.date(), QStringLiteral("d MMM"));
-  return QLocale::c().toString(local.date(), QStringLiteral("d MMM yyyy"));
-}
-
-// An entry is fixed by its action, so a row's uncovered actions are one of a few sets: each set's
-// form for the view is made once (a list of thousands of rooms is rebuilt on every page).
-QVariantList swipeEntries(const QList<RoomMenuEntry>& list) {
-  static QHash<quint64, QVariantList> made;
-  quint64 signature = quint64(list.size());
-  for (const RoomMenuEntry& e : list) signature = signature * 64 + quint64(e.action) + 1;
-  auto it = made.constFind(signature);
-  if (it != made.cend()) return *it;
-  QVariantList out;
-  for (const RoomMenuEntry& e : list)
-    out.append(QVariantMap{{QStringLiteral("action"), memberName(e.action)},
-                           {QStringLiteral("labelKey"), e.labelKey},
-                           {QStringLiteral("key"), e.key},
-                           {QStringLiteral("destructive"), e.destructive}});
-  return *made.insert(signature, out);
-}
-
-HubRow plain(const QString& key, const QString& kind, const QString& title = {}) {
-  HubRow r;
-  r.key = key;
-  r.kind = kind;
-  r.title = title;
-  return r;
-}
-
-}  // namespace
-
-QList<HubRow> hubBodyRows(const HubSections& sections, bool archivedOpen, bool searching, bool hitsShown,
-                          const std::function<HubRow(const HubItem&)>& rowOf,
-                          const std::function<QString(const QString&, const QMap<QString, QString>&)>& text) {
-  QList<HubRow> rows;
-  if (!sections.archived.isEmpty()) {
-    HubRow toggle = plain(QStringLiteral("chat-archived-toggle"), QStringLiteral("toggle"),
-                          text(QStringLiteral("app.chat_x.section_archived"),
-                               {{QStringLiteral("count"), QString::number(sections.archived.size())}}));
-    toggle.unread = sections.archived.size();
-    toggle.pinned = archivedOpen;  // the chevron's direction
-    rows.append(toggle);
-    if (archivedOpen || searching)
-      for (const HubItem& item : sections.archived) rows.append(rowOf(item));
-    rows.append(plain(QStringLiteral("gap-archived"), QStringLiteral("gap")));
-  }
-  if (!sections.pinned.isEmpty()) {
-    rows.append(plain(QStringLiteral("chat-section-pinned"), QStringLiteral("heading"),
-                      text(QStringLiteral("app.chat_x.section_pinned"), {})));
-    for (const HubItem& item : sections.pinned) rows.append(rowOf(item));
-    rows.append(plain(QStringLiteral("gap-pinned"), QStringLiteral("gap")));
-  }
-  if (!sections.rest.isEmpty()) {
-    if (hitsShown)
-      rows.append(plain(QStringLiteral("messages-section-chats"), QStringLiteral("heading"),
-                        text(QStringLiteral("app.chat_find.section_chats"), {})));
-    for (const HubItem& item : sections.rest) rows.append(rowOf(item));
-  }
-  return rows;
-}
 
 const platform::StateProvider<HubMemory> hubMemoryProvider(QStringLiteral("hubMemoryProvider"), [](platform::Ref& ref) {
   (void)ref.watch(chatAvailableProvider);
@@ -117,7 +45,9 @@ MessagesHubState::MessagesHubState(QObject* parent)
       navigation_(new HubNavigation(*this)),
       extras_(new HubRowExtras(*this)),
       sources_(new HubSourceStatus(*this)),
-      routes_(new HubRoutes(*this)) {
+      routes_(new HubRoutes(*this)),
+      markRead_(new HubMarkRead(*this)),
+      rowBuilder_(*this, *extras_) {
   // The hits' own changes decide whether the chats get their heading.
   connect(hits_.get(), &ChatFinderState::changed, this, [this] {
     if (started_) rebuild();
@@ -146,26 +76,8 @@ void MessagesHubState::searchMessages() {
 }
 
 void MessagesHubState::setTextSource(const QJSValue& lookup) {
-  lookup_ = lookup;
-  textCache_.clear();
+  rowBuilder_.setTextSource(lookup);
   if (started_) rebuild();
-}
-
-QString MessagesHubState::text(const QString& key, const QMap<QString, QString>& args) {
-  if (args.isEmpty()) {
-    const auto it = textCache_.constFind(key);
-    if (it != textCache_.constEnd()) return *it;
-  }
-  QString out = key;
-  if (lookup_.isCallable()) {
-    QJSEngine* engine = qjsEngine(this);
-    QJSValue jsArgs = engine ? engine->newObject() : QJSValue();
-    for (auto it = args.begin(); it != args.end(); ++it) jsArgs.setProperty(it.key(), it.value());
-    const QJSValue result = lookup_.call({QJSValue(key), jsArgs});
-    if (result.isString()) out = result.toString();
-  }
-  if (args.isEmpty()) textCache_.insert(key, out);
-  return out;
 }
 
 void MessagesHubState::start() {
@@ -220,9 +132,7 @@ void MessagesHubState::start() {
     QHash<QString, QString> names;
     names.reserve(s.entries.size());
     for (const contacts::DirectoryEntry& e : s.entries) names.insert(e.userId, e.name);
-    if (names == colleagueNames_) return;
-    colleagueNames_ = std::move(names);
-    rebuild();
+    if (rowBuilder_.setColleagueNames(std::move(names))) rebuild();
   });
   // A row shows who types in its room in place of its last message; the keyed list tells only
   // the rows whose text changed.
@@ -233,10 +143,10 @@ void MessagesHubState::start() {
       const QStringList ids = holder.activeTypers(it.key());
       if (!ids.isEmpty()) now.insert(it.key(), ids);
     }
-    if (now == typing_) return;
-    typing_ = std::move(now);
+    const bool anyone = !now.isEmpty();
+    if (!rowBuilder_.setTyping(std::move(now))) return;
     // Whose own marks to leave out.
-    if (!typing_.isEmpty()) extras_->watchMe();
+    if (anyone) extras_->watchMe();
     rebuild();
   });
   hits_->setContainer(&container());
@@ -290,85 +200,22 @@ QString MessagesHubState::emptyKey() const {
   return QStringLiteral("app.messages.empty");
 }
 
-QString MessagesHubState::titleOf(const ChatRoom& room) {
-  return roomDisplayTitle(
-      room, [this](const QString& id) { return colleagueNames_.value(id); },
-      [this](const QString& key, const QMap<QString, QString>& args) { return text(key, args); });
-}
-
-HubRow MessagesHubState::rowOf(const HubItem& item) {
-  HubRow r;
-  r.source = memberName(item.source);
-  r.id = item.id;
-  r.key = QStringLiteral("row-") + r.source + u'-' + item.id;
-  r.kind = QStringLiteral("row");
-  r.unread = item.unread;
-  const TextLookup lookup = [this](const QString& key, const QMap<QString, QString>& args) { return text(key, args); };
-  if (item.room) {
-    const ChatRoom& room = *item.room;
-    r.title = titleOf(room);
-    r.meta = roomMetaText(room, lookup) + QStringLiteral(" · ") + dayLabel(item.lastActivity);
-    std::optional<QString> decrypted;
-    if (room.lastMessage && room.lastMessage->kind == u"encrypted")
-      decrypted = extras_->keptTextOf(room.id, room.lastMessage->id);
-    r.preview =
-        hubPreviewText(room.lastMessage, !room.isDirect(), lookup, extras_->myUserId(), decrypted).value_or(QString());
-    QStringList ids = typing_.value(room.id);
-    ids.sort();
-    QStringList typers;
-    for (const QString& id : ids)
-      if (id != extras_->myUserId()) typers.append(colleagueNames_.value(id, id));
-    if (const std::optional<QString> line = typingLine(room.isDirect(), typers, lookup)) {
-      r.preview = *line;
-      r.typing = true;
-    }
-    const RoomSwipeActions swipe = roomSwipeActions(room, rowsNow_.isValid() ? rowsNow_ : core::nowFor(*this).toUTC());
-    r.swipeStart = swipeEntries(swipe.start);
-    r.swipeEnd = swipeEntries(swipe.end);
-    r.mention = room.myMentionUnread.value_or(0) > 0;
-    r.muted = roomMutedNow(room);
-    r.pinned = room.myPinnedAt.has_value();
-    r.direct = room.isDirect();
-    if (room.isDirect() && room.peerUserId && !room.peerUserId->isEmpty()) {
-      r.peer = *room.peerUserId;
-      r.picture = extras_->photoOf(r.peer);
-    } else if (!room.isDirect() && room.hasAvatar.value_or(false)) {
-      r.picture = extras_->pictureOf(room.id, room.id + u':' + QString::number(room.version));
-    }
-    r.channel = room.isDirect()                    ? QStringLiteral("team_chat")
-                : room.roomType == u"announcement" ? QStringLiteral("announcement")
-                                                   : QStringLiteral("group");
-  } else {
-    const HubConversation& c = *item.conversation;
-    r.channel = item.source == MessageSource::sms ? QStringLiteral("sms") : c.channelKind;
-    r.title = c.title;
-    r.meta = dayLabel(item.lastActivity);
-    r.preview = c.preview;
-  }
-  QStringList spoken{r.title};
-  if (r.unread > 0) spoken << text(QStringLiteral("app.messages.unread_count"), {{"count", QString::number(r.unread)}});
-  spoken << r.meta.split(QStringLiteral(" · "), Qt::SkipEmptyParts);
-  if (!r.preview.isEmpty()) spoken << r.preview;
-  r.spokenName = spoken.join(QStringLiteral(", "));
-  return r;
-}
-
 void MessagesHubState::rebuild() {
   if (!started_) return;
   const QList<HubItem> merged = mergeHubItems(lists_.sms, lists_.inbox, lists_.rooms);
   const QList<HubItem> filtered =
-      filterHubItems(merged, effective(), query_, [this](const ChatRoom& room) { return titleOf(room); });
+      filterHubItems(merged, effective(), query_, [this](const ChatRoom& room) { return rowBuilder_.titleOf(room); });
   listed_ = int(filtered.size());
   // One reading of the clock for every row of this build.
-  rowsNow_ = core::nowFor(*this).toUTC();
+  rowBuilder_.setNow(core::nowFor(*this).toUTC());
   unreadRooms_ = 0;
   for (const HubItem& item : merged)
     if (item.room && item.unread > 0) ++unreadRooms_;
   const QList<HubRow> rows = hubBodyRows(
       hubSections(filtered), archivedOpen_, !query_.trimmed().isEmpty(), hitsShown(),
-      [this](const HubItem& item) { return rowOf(item); },
-      [this](const QString& key, const QMap<QString, QString>& args) { return text(key, args); });
-  rowsNow_ = QDateTime();
+      [this](const HubItem& item) { return rowBuilder_.rowOf(item); },
+      [this](const QString& key, const QMap<QString, QString>& args) { return rowBuilder_.text(key, args); });
+  rowBuilder_.setNow(QDateTime());
   try {
     rows_->setItems(rows);
   } catch (const platform::ListModelError& e) {
@@ -381,49 +228,6 @@ void MessagesHubState::rebuild() {
 void MessagesHubState::roomOpened(const QString& roomId) {
   if (!started_ || roomId.isEmpty()) return;
   container().readNotifier(chatRoomsProvider).refreshHead();
-}
-
-void MessagesHubState::markAllRead() {
-  if (!started_ || markingRead_) return;
-  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
-  QList<std::pair<QString, qint64>> targets;
-  for (const ChatRoom& r : lists_.rooms.rooms)
-    if (r.unread > 0 && !r.myArchivedAt) targets.append({r.id, r.lastSeq});
-  markingRead_ = true;
-  emit changed();
-  platform::ProviderContainer* c = &container();
-  QPointer<MessagesHubState> self(this);
-  platform::detach(
-      [](std::shared_ptr<ChatRoomsService> service, QList<std::pair<QString, qint64>> targets,
-         QPointer<MessagesHubState> self, platform::ProviderContainer* c) -> QCoro::Task<void> {
-        std::vector<QCoro::Task<void>> calls;
-        calls.reserve(targets.size());
-        for (const auto& [id, seq] : targets) calls.push_back(service->markRead(id, seq));
-        bool failed = false;
-        QHash<QString, qint64> marked;
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-          QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-            co_await std::move(calls[i]);
-            marked.insert(targets.at(qsizetype(i)).first, targets.at(qsizetype(i)).second);
-          });
-          const platform::Outcome<void> ran = co_await std::move(attempt);
-          if (!ran) {
-            platform::noteHandledFailure("chat.hub", "a room was not marked read; the hub says so", ran.failure());
-            failed = true;
-          }
-        }
-        if (!self) co_return;
-        c->readNotifier(chatRoomsProvider).markReadUpTo(marked);
-        self->markingRead_ = false;
-        emit self->changed();
-        if (failed) {
-          emit self->markReadDone(QStringLiteral("app.chat_ctl.failed"));
-          co_return;
-        }
-        c->readNotifier(chatRoomsProvider).refreshHead();
-        emit self->markReadDone(QStringLiteral("app.messages_head.marked_read"));
-      }(std::move(service), std::move(targets), self, c),
-      QStringLiteral("[chat] mark all read"));
 }
 
 }  // namespace tarn::chat::hub

@@ -13,13 +13,12 @@
 #include "app/chat/hub/chat_finder_state.h"
 #include "app/chat/hub/hub_items.h"
 #include "app/chat/hub/hub_room_actions.h"
+#include "app/chat/hub/hub_row_builder.h"
 #include "app/chat/hub/hub_sources.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
 #include <QtQml/QJSValue>
@@ -28,40 +27,6 @@
 #include <optional>
 
 namespace tarn::chat::hub {
-
-struct HubRow {
-  QString key;
-  QString kind;    // "toggle", "heading", "row", "gap"
-  QString source;  // "sms", "customer", "team"
-  QString id;
-  QString title;
-  QString meta;
-  QString preview;
-  qint64 unread = 0;
-  bool mention = false;
-  bool muted = false;
-  bool pinned = false;
-  bool direct = false;
-  bool typing = false;  // the preview says who types
-  // The avatar's channel badge: "sms", "team_chat", "group", "announcement" or an inbox channel.
-  QString channel;
-  // A group room's uploaded picture, or a direct room's colleague's photo, as an image address
-  // ("" shows its initials).
-  QString picture;
-  QString peer;        // a direct room's other member, whose photo is asked for once the row is shown
-  QString spokenName;  // a screen reader's name of a conversation: who, unread count, when, what
-  // A room's actions uncovered by dragging the row from its start edge and from its end edge,
-  // each {action, labelKey, key, destructive}.
-  QVariantList swipeStart;
-  QVariantList swipeEnd;
-  bool operator==(const HubRow&) const = default;
-};
-
-// The rows of the list body for these sections (the whole layout rule, without the model).
-// headingText(key) gives a heading's text; rowOf builds a conversation row.
-QList<HubRow> hubBodyRows(const HubSections& sections, bool archivedOpen, bool searching, bool hitsShown,
-                          const std::function<HubRow(const HubItem&)>& rowOf,
-                          const std::function<QString(const QString&, const QMap<QString, QString>&)>& text);
 
 // What the hub shows that outlives one instance of its screen (the home screen builds its
 // sections anew when the window's layout changes): filter, search, the archived block, the open
@@ -86,6 +51,7 @@ struct HubSourceLists {
   std::optional<bool> smsNumbers;  // whether the user may send texts from a number (none while unknown)
 };
 
+class HubMarkRead;
 class HubNavigation;
 class HubRowExtras;
 class HubRoutes;
@@ -93,6 +59,7 @@ class HubSourceStatus;
 
 class MessagesHubState : public platform::ViewModel {
   Q_OBJECT
+  Q_MOC_INCLUDE("app/chat/hub/hub_mark_read.h")
   Q_MOC_INCLUDE("app/chat/hub/hub_navigation.h")
   Q_MOC_INCLUDE("app/chat/hub/hub_routes.h")
   Q_MOC_INCLUDE("app/chat/hub/hub_row_extras.h")
@@ -115,7 +82,8 @@ class MessagesHubState : public platform::ViewModel {
   Q_PROPERTY(int listedCount READ listedCount NOTIFY changed)
   Q_PROPERTY(int unreadRooms READ unreadRooms NOTIFY changed)
   Q_PROPERTY(QString emptyKey READ emptyKey NOTIFY changed)
-  Q_PROPERTY(bool markingRead READ markingRead NOTIFY changed)
+  // "Mark all as read": whether it runs, and its end as a text to toast.
+  Q_PROPERTY(tarn::chat::hub::HubMarkRead* markRead READ markRead CONSTANT)
   Q_PROPERTY(bool showArchives READ showArchives NOTIFY changed)
   // The message search of the search field (2 characters or more, all rooms) and whether its
   // section shows: while it runs, after it failed, or with hits.
@@ -138,7 +106,7 @@ class MessagesHubState : public platform::ViewModel {
   int listedCount() const { return listed_; }
   int unreadRooms() const { return unreadRooms_; }
   QString emptyKey() const;
-  bool markingRead() const { return markingRead_; }
+  HubMarkRead* markRead() const { return markRead_; }
   bool showArchives() const { return showArchives_; }
   ChatFinderState* hits() { return hits_.get(); }
   HubRoomActions* roomActions() const { return roomActions_; }
@@ -159,15 +127,12 @@ class MessagesHubState : public platform::ViewModel {
   Q_INVOKABLE void setFilter(const QString& name);
   Q_INVOKABLE void toggleArchived();
   Q_INVOKABLE void openArchived();
-  // Marks every unread room that is not archived as read; toasts through markReadDone(key).
-  Q_INVOKABLE void markAllRead();
   // The room a new conversation opened: the list's head is fetched again.
   Q_INVOKABLE void roomOpened(const QString& roomId);
 
  signals:
   void changed();
   void queryChanged();
-  void markReadDone(const QString& textKey);
   // A room-list action ended: its outcome's name, and a text key to toast ("" for none).
   void roomActionDone(const QString& roomId, const QString& outcome, const QString& textKey);
   // The room shown beside the list is no longer the user's (left, deleted): its pane closes.
@@ -176,10 +141,6 @@ class MessagesHubState : public platform::ViewModel {
  private:
   MessageFilter effective() const;
   void rebuild();
-  QString text(const QString& key, const QMap<QString, QString>& args = {});
-  QString titleOf(const ChatRoom& room);
-  HubRow rowOf(const HubItem& item);
-
   void searchMessages();
 
   std::unique_ptr<platform::KeyedListModel<HubRow>> rows_;
@@ -189,21 +150,17 @@ class MessagesHubState : public platform::ViewModel {
   HubRowExtras* extras_ = nullptr;
   HubSourceStatus* sources_ = nullptr;
   HubRoutes* routes_ = nullptr;
+  HubMarkRead* markRead_ = nullptr;
+  HubRowBuilder rowBuilder_;
   bool started_ = false;
   MessageFilter filter_ = MessageFilter::all;
   QString query_;
   bool archivedOpen_ = false;
-  bool markingRead_ = false;
   bool showArchives_ = false;
   int listed_ = 0;
   int unreadRooms_ = 0;
   HubSourceLists lists_;
   ListedRooms roomIds_;
-  QHash<QString, QString> colleagueNames_;
-  QDateTime rowsNow_;                   // while a build runs: its one reading of the clock
-  QHash<QString, QStringList> typing_;  // room id -> who types there now (ids, not the user)
-  QJSValue lookup_;
-  QHash<QString, QString> textCache_;
 };
 
 }  // namespace tarn::chat::hub

@@ -7,7 +7,6 @@
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/public/chat_guards.h"
 #include "app/chat/service/chat_api.h"
-#include "app/chat/service/chat_room_setup_api.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
@@ -15,33 +14,14 @@
 
 namespace tarn::chat::hub {
 
-QString joinChoiceOfRoom(const ChatRoom& room) {
-  if (room.visibility == std::optional<QString>(QStringLiteral("public"))) return QStringLiteral("company");
-  return room.joinRequests.value_or(false) ? QStringLiteral("ask") : QStringLiteral("invited");
-}
-
-QJsonObject roomPatchBody(const ChatRoom& room, const QString& name, const QString& description,
-                          const QString& joinChoice) {
-  const QString n = name.trimmed();
-  const bool whatsNew = room.systemChannel == std::optional<QString>(QStringLiteral("whats_new"));
-  const bool sendName = !whatsNew && !n.isEmpty() && n != room.name;
-  const bool sendJoin = !room.systemChannel && !joinChoice.isEmpty();
-  return QJsonObject{
-      {QStringLiteral("category"), QJsonValue::Null},
-      {QStringLiteral("description"), description.trimmed()},
-      {QStringLiteral("join_requests"), sendJoin ? QJsonValue(joinChoice == u"ask") : QJsonValue(QJsonValue::Null)},
-      {QStringLiteral("name"), sendName ? QJsonValue(n) : QJsonValue(QJsonValue::Null)},
-      {QStringLiteral("visibility"),
-       sendJoin ? QJsonValue(joinChoice == u"company" ? QStringLiteral("public") : QStringLiteral("private"))
-                : QJsonValue(QJsonValue::Null)}};
-}
-
 RoomDetailsState::RoomDetailsState(QObject* parent)
     : platform::ViewModel(parent),
+      edits_(new RoomDetailsEdits(*this)),
       avatar_(new RoomAvatar(*this)),
       members_(new RoomMembers(*this)),
       requests_(new RoomJoinRequests(*this)),
       webhooks_(new RoomWebhooks(*this)) {
+  connect(this, &RoomDetailsState::changed, edits_, &RoomDetailsEdits::redraw);
   connect(this, &RoomDetailsState::changed, avatar_, &RoomAvatar::redraw);
   connect(this, &RoomDetailsState::changed, members_, &RoomMembers::redraw);
   connect(this, &RoomDetailsState::changed, requests_, &RoomJoinRequests::redraw);
@@ -68,26 +48,8 @@ bool RoomDetailsState::canEdit() const {
   return !r.isDirect() && (r.canManage || r.myRole == u"owner" || r.myRole == u"admin");
 }
 
-void RoomDetailsState::setJoinChoice(const QString& choice) {
-  if (choice == joinChoice_ || (choice != u"company" && choice != u"ask" && choice != u"invited")) return;
-  joinChoice_ = choice;
-  emit changed();
-}
-
 bool RoomDetailsState::whatsNew() const {
   return detail_ && detail_->room.systemChannel == std::optional<QString>(QStringLiteral("whats_new"));
-}
-
-void RoomDetailsState::setName(const QString& n) {
-  if (n == name_) return;
-  name_ = n;
-  emit changed();
-}
-
-void RoomDetailsState::setDescription(const QString& d) {
-  if (d == description_) return;
-  description_ = d;
-  emit changed();
 }
 
 void RoomDetailsState::start() {
@@ -133,9 +95,7 @@ void RoomDetailsState::reload() {
           self->loadFailed_ = false;
           if (!self->initialised_) {
             self->initialised_ = true;
-            self->name_ = self->detail_->room.name;
-            self->description_ = self->detail_->room.description.value_or(QString());
-            self->joinChoice_ = joinChoiceOfRoom(self->detail_->room);
+            self->edits_->reset(self->detail_->room);
             if (self->canEdit()) self->requests_->load();
           }
           self->rebuild();
@@ -191,21 +151,6 @@ QCoro::Task<void> RoomDetailsState::runTask(QString busyKey, std::function<QCoro
   (void)busyKey;
 }
 
-void RoomDetailsState::save() {
-  if (!detail_ || !canEdit()) return;
-  const QJsonObject patch = roomPatchBody(detail_->room, name_, description_, joinChoice_);
-  std::shared_ptr<core::ApiClient> api = this->api();
-  const QString id = roomId_;
-  run(
-      QStringLiteral("save"),
-      [api, id, patch]() -> QCoro::Task<void> {
-        QCoro::Task<QJsonObject> c =
-            api->group<RoomDetailsApi>().call(QStringLiteral("PATCH"), roomPath(id), patch, kAnyVersion);
-        (void)co_await std::move(c);
-      },
-      QStringLiteral("app.chat_x.saved"));
-}
-
 void RoomDetailsState::setArchived(bool archive) {
   std::shared_ptr<core::ApiClient> api = this->api();
   const QString id = roomId_;
@@ -224,17 +169,6 @@ void RoomDetailsState::setRequired(bool value) {
     QCoro::Task<QJsonObject> c =
         api->group<RoomDetailsApi>().call(QStringLiteral("PUT"), roomPath(id).seg(QStringLiteral("required")),
                                           QJsonObject{{QStringLiteral("required"), value}});
-    (void)co_await std::move(c);
-  });
-}
-
-void RoomDetailsState::choosePost(const QString& choice) {
-  if (!detail_ || !canEdit() || choice == postChoice()) return;
-  const QString type = choice == u"admins" ? QStringLiteral("announcement") : QStringLiteral("discussion");
-  std::shared_ptr<core::ApiClient> api = this->api();
-  const QString id = roomId_;
-  run(QStringLiteral("type"), [api, id, type]() -> QCoro::Task<void> {
-    QCoro::Task<ChatRoomSummary> c = api->group<ChatRoomSetupApi>().setRoomType(id, type);
     (void)co_await std::move(c);
   });
 }

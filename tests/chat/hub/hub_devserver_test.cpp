@@ -2,6 +2,7 @@
 // the filters and the search over the real REST client, a realtime message that moves its
 // room to the top with its unread count, touching no other row, and a row's preview that is of
 // the room's conversation, never of an answer kept in a thread.
+#include "app/chat/hub/hub_mark_read.h"
 #include "app/chat/hub/hub_source_status.h"
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/room_list_actions.h"
@@ -225,8 +226,8 @@ TEST_F(HubOnServer, MarkAllReadSkipsArchivedRooms) {
   ASSERT_TRUE(startWithEveryPage());
   const ChatRoomsState before = container_.read(chatRoomsProvider);
   server_.clearRequests();
-  QSignalSpy done(&hub_, &hub::MessagesHubState::markReadDone);
-  hub_.markAllRead();
+  QSignalSpy done(hub_.markRead(), &hub::HubMarkRead::done);
+  hub_.markRead()->run();
   ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }, std::chrono::seconds(30)));
   EXPECT_EQ(done.at(0).at(0).toString(), "app.messages_head.marked_read");
   // Each room is marked up to its last message.
@@ -254,13 +255,13 @@ TEST_F(HubOnServer, MarkAllReadWithOneFailingRoomOnlyTellsTheFailure) {
   ASSERT_TRUE(startWithPages(1));
   server_.control("POST", "faults",
                   QJsonObject{{"method", "POST"}, {"path", "/api/v1/chat/rooms/gen-00005/read"}, {"status", 503}});
-  QSignalSpy done(&hub_, &hub::MessagesHubState::markReadDone);
-  hub_.markAllRead();
+  QSignalSpy done(hub_.markRead(), &hub::HubMarkRead::done);
+  hub_.markRead()->run();
   // Both words would be told at the end of the one run that marks the rooms.
   ASSERT_TRUE(waitUntil([&] { return !done.isEmpty(); }, std::chrono::seconds(30)));
   EXPECT_EQ(done.size(), 1);
   EXPECT_EQ(done.at(0).at(0).toString(), "app.chat_ctl.failed");
-  EXPECT_FALSE(hub_.markingRead());
+  EXPECT_FALSE(hub_.markRead()->busy());
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST_F(RoomDetailsOnServer, MembersRolesNameArchiveAndPicture) {
   details_.start();
   ASSERT_TRUE(waitUntil([&] { return details_.loaded() && details_.members()->list().size() == 3; }));
   EXPECT_TRUE(details_.canEdit());
-  EXPECT_EQ(details_.name(), "Ops");
+  EXPECT_EQ(details_.edits()->name(), "Ops");
   ASSERT_NE(member("u-demo"), nullptr);
   EXPECT_TRUE(member("u-demo")->self);
   EXPECT_FALSE(member("u-demo")->canRemove);
@@ -72,9 +72,9 @@ TEST_F(RoomDetailsOnServer, MembersRolesNameArchiveAndPicture) {
       waitUntil([&] { return member("u-ann") && member("u-ann")->role == "member"; }, std::chrono::seconds(15)));
 
   QSignalSpy toasts(&details_, &hub::RoomDetailsState::toast);
-  details_.setName("  Ops night  ");
-  details_.setDescription("Pager");
-  details_.save();
+  details_.edits()->setName("  Ops night  ");
+  details_.edits()->setDescription("Pager");
+  details_.edits()->save();
   ASSERT_TRUE(idle());
   ASSERT_TRUE(waitUntil([&] { return details_.title() == "Ops night"; }, std::chrono::seconds(15)));
   ASSERT_EQ(toasts.size(), 1);
@@ -140,9 +140,9 @@ TEST_F(RoomDetailsOnServer, JoinRequestsWhoMayJoinPictureRemovalAndTheRequiredFl
   EXPECT_EQ(countOf(server_, "GET", "/api/v1/chat/rooms/room-ops/join-requests"), 3);
 
   // Who may join: asked for requests, the room says so after the save.
-  EXPECT_EQ(details_.joinChoice(), "invited");
-  details_.setJoinChoice("ask");
-  details_.save();
+  EXPECT_EQ(details_.edits()->joinChoice(), "invited");
+  details_.edits()->setJoinChoice("ask");
+  details_.edits()->save();
   ASSERT_TRUE(idle());
   EXPECT_EQ(lastWrite(server_, "PATCH", "/api/v1/chat/rooms/room-ops"), (QJsonObject{{"category", QJsonValue::Null},
                                                                                      {"description", "Night shift"},
@@ -181,7 +181,7 @@ TEST_F(RoomDetailsOnServer, JoinRequestsWhoMayJoinPictureRemovalAndTheRequiredFl
   details_.setRequired(false);
   ASSERT_TRUE(waitUntil([&] { return !details_.required() && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
   EXPECT_EQ(lastWrite(server_, "PUT", "/api/v1/chat/rooms/room-ops/required"), (QJsonObject{{"required", false}}));
-  details_.save();
+  details_.edits()->save();
   ASSERT_TRUE(idle());
   const QJsonObject patch = lastWrite(server_, "PATCH", "/api/v1/chat/rooms/room-ops");
   EXPECT_TRUE(patch.value("visibility").isNull());

@@ -55,7 +55,7 @@ Rectangle {
         else if (value === "browse") root.hub.navigation.sheet = "directory"
         else if (value === "blocked" || value === "settings" || value === "archives") ShellServices.push(root.hub.routes.menuRoute(value))
         else if (value === "archived") root.hub.openArchived()
-        else if (value === "markRead") root.hub.markAllRead()
+        else if (value === "markRead") root.hub.markRead.run()
     }
     // A message hit: the room's next view jumps to it.
     function openHit(messageId) {

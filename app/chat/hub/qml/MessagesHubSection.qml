@@ -17,9 +17,12 @@ Item {
     MessagesHubState {
         id: hubState
         sources.offline: ShellServices.netState === "offline"
-        onMarkReadDone: (key) => section.toast(Texts.t(key))
         onRoomActionDone: (roomId, outcome, key) => { if (key !== "") section.toast(Texts.t(key)) }
         onOpenRoomGone: (roomId) => { if (split.scope && split.scope.selectedId === section.roomLocation(roomId)) split.scope.closeDetail() }
+    }
+    Connections {
+        target: hubState.markRead
+        function onDone(key) { section.toast(Texts.t(key)) }
     }
     onRevChanged: hubState.setTextSource(Texts.t)
     // Started here, so the room and sheet kept from before the home screen was laid out anew

@@ -51,8 +51,8 @@ SimplePage {
                 width: parent.width - 24
                 label: Texts.t("app.chat.group_name")
                 maxLength: 100
-                text: st.name
-                onEdited: (text) => st.name = text
+                text: st.edits.name
+                onEdited: (text) => st.edits.name = text
             }
             TarnTextField {
                 objectName: "chat-manage-description"
@@ -61,8 +61,8 @@ SimplePage {
                 label: Texts.t("app.chat_x.description")
                 maxLines: 4
                 maxLength: 500
-                text: st.description
-                onEdited: (text) => st.description = text
+                text: st.edits.description
+                onEdited: (text) => st.edits.description = text
             }
             // Who may post: changed at once (not part of Save).
             PostChoicePicker {
@@ -70,15 +70,15 @@ SimplePage {
                 visible: !st.systemChannel
                 width: parent.width - 24
                 enabled: st.busy === ""
-                selected: st.postChoice
-                onChosen: (value) => st.choosePost(value)
+                selected: st.edits.postChoice
+                onChosen: (value) => st.edits.choosePost(value)
             }
             JoinChoicePicker {
                 objectName: "chat-manage-visibility"
                 visible: !st.systemChannel
                 width: parent.width - 24
-                selected: st.joinChoice
-                onChosen: (value) => st.joinChoice = value
+                selected: st.edits.joinChoice
+                onChosen: (value) => st.edits.joinChoice = value
             }
             Flow {
                 width: parent.width - 24
@@ -88,7 +88,7 @@ SimplePage {
                     label: Texts.t("app.chat_x.save")
                     enabled: st.busy === ""
                     loading: st.busy === "save"
-                    onClicked: st.save()
+                    onClicked: st.edits.save()
                 }
                 TarnButton {
                     objectName: "chat-manage-avatar"
