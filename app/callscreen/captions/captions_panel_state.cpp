@@ -1,29 +1,19 @@
 #include "app/callscreen/captions/captions_panel_state.h"
-#include "app/platform/async/handled_failure.h"
 
 #include "app/call/phone/phone_controller.h"
 #include "app/callscreen/call_ui_texts.h"
-#include "app/core/history/history_api.h"
-#include "app/core/http/api_client.h"
-#include "app/core/http/api_failure.h"
 #include "app/core/l10n/localizer.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/http/http_types.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
 
 #include <algorithm>
 
 namespace tarn::call::captions {
 
 namespace {
-
-constexpr platform::Millis kNoteRetryWaits[] = {platform::Millis(5000), platform::Millis(15000),
-                                                platform::Millis(45000)};
 
 std::unique_ptr<platform::KeyedListModel<CaptionRow>> rowModel() {
   using platform::listRole;
@@ -38,18 +28,17 @@ std::unique_ptr<platform::KeyedListModel<CaptionRow>> rowModel() {
           listRole("lineOpacity", &CaptionRow::opacity), listRole("live", &CaptionRow::live)});
 }
 
-bool isNotFound(const std::exception_ptr& e) {
-  const auto* h = platform::errorAs<platform::HttpException>(e);
-  return h && h->response && h->response->statusCode == 404;
-}
-
 }  // namespace
 
 QString deviceLanguageTag() { return core::currentLocaleTag().value_or(QLocale().name()); }
 
 CaptionsPanelState::CaptionsPanelState(QObject* parent)
-    : platform::ViewModel(parent), lines_(rowModel()), language_(new CaptionLanguageChoice(*this)) {
+    : platform::ViewModel(parent),
+      lines_(rowModel()),
+      language_(new CaptionLanguageChoice(*this)),
+      transcript_(new CaptionTranscript(*this)) {
   connect(this, &CaptionsPanelState::changed, language_, &CaptionLanguageChoice::redraw);
+  connect(this, &CaptionsPanelState::changed, transcript_, &CaptionTranscript::redraw);
 }
 
 CaptionsPanelState::~CaptionsPanelState() {
@@ -192,15 +181,6 @@ QString CaptionsPanelState::placeholder() const {
   return text(QStringLiteral("app.captions.waiting"));
 }
 
-bool CaptionsPanelState::saveOffered() const {
-  return controller_ && controller_->options() && controller_->options()->saveTranscript;
-}
-
-void CaptionsPanelState::say(const QString& key) {
-  message_ = key.isEmpty() ? QString() : text(key);
-  emit changed();
-}
-
 void CaptionsPanelState::toggle() {
   const std::optional<CallInfo> c = call();
   if (!controller_ || !c) return;
@@ -224,73 +204,6 @@ void CaptionsPanelState::retry() {
 
 void CaptionsPanelState::nextTextSize() {
   if (controller_) controller_->setTextSize((controller_->textSize() + 1) % 3);
-}
-
-QString CaptionsPanelState::transcript() const {
-  return captions_ ? captionTranscriptText(captions_->state().lines, text(QStringLiteral("app.captions.them")),
-                                           text(QStringLiteral("app.captions.you")))
-                   : QString();
-}
-
-void CaptionsPanelState::copy() {
-  if (!hasLines()) return;
-  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(transcript());
-  say(QStringLiteral("app.captions.copied"));
-}
-
-void CaptionsPanelState::saveToNote() {
-  if (!hasLines() || !saveOffered()) return;
-  const QString addition = text(QStringLiteral("app.captions.note_heading")) + u'\n' + transcript();
-  say(QStringLiteral("app.captions.saving_notes"));
-  const std::shared_ptr<bool> alive = alive_;
-  platform::detach(
-      [](CaptionsPanelState* self, std::shared_ptr<bool> alive, QString text) -> QCoro::Task<void> {
-        QCoro::Task<NoteSave> saving = self->appendToNote(text);
-        const NoteSave outcome = co_await std::move(saving);
-        if (*alive)
-          self->say(outcome == NoteSave::saved      ? QStringLiteral("app.captions.saved_notes")
-                    : outcome == NoteSave::savedCut ? QStringLiteral("app.captions.saved_notes_cut")
-                                                    : QStringLiteral("app.captions.save_failed"));
-      }(this, alive, addition),
-      QStringLiteral("captions note"));
-}
-
-QCoro::Task<CaptionsPanelState::NoteSave> CaptionsPanelState::appendToNote(QString addition) {
-  QPointer<LiveCaptions> captions = captions_;
-  std::shared_ptr<CaptionsController> controller = controller_;
-  if (!captions || !controller) co_return NoteSave::failed;
-  QString serverId;
-  try {
-    QCoro::Task<QString> looking = captions->serverCallId();
-    serverId = co_await std::move(looking);
-  } catch (const std::exception&) {
-    platform::noteHandledFailure("call.captions", "the note was not saved; the panel says so");
-    co_return NoteSave::failed;
-  }
-  std::shared_ptr<core::ApiClient> api = controller->deps().api ? controller->deps().api() : nullptr;
-  platform::TimerService* timers = controller->deps().timers;
-  if (!api) co_return NoteSave::failed;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    std::exception_ptr failure;
-    try {
-      recents::CdrApi& cdr = api->group<recents::CdrApi>();
-      QCoro::Task<recents::CallNote> reading = cdr.getNote(serverId);
-      const recents::CallNote before = co_await std::move(reading);
-      const QString body = appendToCallNote(before.body, addition);
-      QCoro::Task<recents::CallNote> again = cdr.getNote(serverId);
-      const recents::CallNote current = co_await std::move(again);
-      QCoro::Task<recents::CallNote> writing = cdr.putNote(body, serverId, core::versionTag(current.version));
-      co_await std::move(writing);
-      // The addition goes last, trimmed: a note that does not end with it was cut.
-      co_return body.endsWith(addition.trimmed()) ? NoteSave::saved : NoteSave::savedCut;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (!isNotFound(failure) || attempt == 3) co_return NoteSave::failed;
-    QCoro::Task<bool> waiting = timers->wait(kNoteRetryWaits[attempt]);
-    co_await std::move(waiting);
-  }
-  co_return NoteSave::failed;
 }
 
 }  // namespace tarn::call::captions

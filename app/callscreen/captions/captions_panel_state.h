@@ -2,13 +2,15 @@
 // CaptionsPanelState: the captions panel of one call as a QML object (set callId). It follows
 // the call's LiveCaptions and says what the panel shows: the phase chip, the source mark, the
 // text size, the notices, the problem with its retry, and the lines newest first in speaker
-// groups, each with its style. Its actions start, stop and restart captions, copy the
-// transcript and append it to the call's note; the language is its part `language`.
+// groups, each with its style. Its actions start, stop and restart captions; the language is
+// its part `language`, copying the transcript and saving it to the call's note its part
+// `transcript`.
 // "present" is false while the panel takes no space.
 // Threading: event loop only.
 
 #include "app/call/public/captions.h"
 #include "app/callscreen/captions/caption_language_choice.h"
+#include "app/callscreen/captions/caption_transcript.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
@@ -40,10 +42,9 @@ class CaptionsPanelState : public platform::ViewModel {
   Q_PROPERTY(bool showLines READ showLines NOTIFY changed)
   Q_PROPERTY(bool hasLines READ hasLines NOTIFY changed)
   Q_PROPERTY(QString placeholder READ placeholder NOTIFY changed)
-  Q_PROPERTY(bool saveOffered READ saveOffered NOTIFY changed)
-  Q_PROPERTY(QString message READ message NOTIFY changed)
   Q_PROPERTY(QObject* lines READ linesObject CONSTANT)
   Q_PROPERTY(tarn::call::captions::CaptionLanguageChoice* language READ language CONSTANT)
+  Q_PROPERTY(tarn::call::captions::CaptionTranscript* transcript READ transcript CONSTANT)
 
  public:
   explicit CaptionsPanelState(QObject* parent = nullptr);
@@ -66,10 +67,9 @@ class CaptionsPanelState : public platform::ViewModel {
   bool showLines() const;
   bool hasLines() const { return captions_ && !captions_->state().lines.isEmpty(); }
   QString placeholder() const;
-  bool saveOffered() const;
-  QString message() const { return message_; }
   QObject* linesObject() const { return lines_.get(); }
   CaptionLanguageChoice* language() const { return language_; }
+  CaptionTranscript* transcript() const { return transcript_; }
 
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& args = {}) const;
   Q_INVOKABLE void toggle();
@@ -77,15 +77,7 @@ class CaptionsPanelState : public platform::ViewModel {
   Q_INVOKABLE void close();
   Q_INVOKABLE void retry();
   Q_INVOKABLE void nextTextSize();
-  Q_INVOKABLE void copy();
-  Q_INVOKABLE void saveToNote();
-
-  // The note save as a task: whether the note was written, and whether it had to be cut to
-  // the note's 2000 characters (then the user is told so, not just "saved").
-  enum class NoteSave { failed, saved, savedCut };
-  QCoro::Task<NoteSave> appendToNote(QString addition);
-
-  // What the language part reads: the call shown, its captions and their controller, and the
+  // What the parts read: the call shown, its captions and their controller, and the
   // language asked for (none: not yet known).
   std::optional<CallInfo> call() const;
   LiveCaptions* captions() const { return captions_; }
@@ -100,8 +92,6 @@ class CaptionsPanelState : public platform::ViewModel {
  private:
   void attach();
   void refresh();
-  QString transcript() const;
-  void say(const QString& key);
 
   QString callId_;
   std::shared_ptr<CaptionsController> controller_;
@@ -110,9 +100,9 @@ class CaptionsPanelState : public platform::ViewModel {
   QMetaObject::Connection controllerChanged_;
   QMetaObject::Connection sizeChanged_;
   bool started_ = false;
-  QString message_;
   std::unique_ptr<platform::KeyedListModel<CaptionRow>> lines_;
   CaptionLanguageChoice* language_ = nullptr;
+  CaptionTranscript* transcript_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -111,15 +111,15 @@ TEST(CaptionsOnServer, LinesOfTheCallRecoveryAfterADropAndTheNote) {
   panel.setCallId(QStringLiteral("sip-1"));
   EXPECT_TRUE(panel.present());
   EXPECT_EQ(panel.phase(), "listening");
-  EXPECT_TRUE(panel.saveOffered());
+  EXPECT_TRUE(panel.transcript()->saveOffered());
   ui::installAppText([](const QString& key, const QVariantMap&) {
     if (key == u"app.captions.you") return QStringLiteral("You");
     if (key == u"app.captions.them") return QStringLiteral("Them");
     if (key == u"app.captions.note_heading") return QStringLiteral("Captions");
     return key;
   });
-  EXPECT_EQ(test::runTask(panel.appendToNote(QStringLiteral("Captions\nYou: Hello there"))),
-            call::captions::CaptionsPanelState::NoteSave::saved);
+  EXPECT_EQ(test::runTask(panel.transcript()->appendToNote(QStringLiteral("Captions\nYou: Hello there"))),
+            call::captions::CaptionTranscript::NoteSave::saved);
   const QJsonObject note =
       s.server.control("GET", QStringLiteral("state")).toObject().value("calls.note.srv-1").toObject();
   EXPECT_EQ(note.value("body").toString(), "Call back on Monday\n\nCaptions\nYou: Hello there");
@@ -212,7 +212,7 @@ TEST(CaptionsOnServer, TheNoteWaitsOutARecordNotThereYetAndSaysWhenItWasCut) {
       if (v.toObject().value("method") == "GET" && v.toObject().value("path") == "/api/v1/cdr/srv-1/note") ++n;
     return n;
   };
-  using Save = CaptionsPanelState::NoteSave;
+  using Save = CaptionTranscript::NoteSave;
   struct Case {
     const char* what;
     int notThereYet;
@@ -222,10 +222,10 @@ TEST(CaptionsOnServer, TheNoteWaitsOutARecordNotThereYetAndSaysWhenItWasCut) {
     s.server.clearRequests();
     s.server.setState(QJsonObject{{"calls.note.pending.srv-1", k.notThereYet}});
     auto outcome = std::make_shared<std::optional<Save>>();
-    auto saving = [](CaptionsPanelState* p, std::shared_ptr<std::optional<Save>> out) -> QCoro::Task<void> {
+    auto saving = [](CaptionTranscript* p, std::shared_ptr<std::optional<Save>> out) -> QCoro::Task<void> {
       QCoro::Task<Save> t = p->appendToNote(QStringLiteral("Captions\nYou: Hi"));
       *out = co_await std::move(t);
-    }(&panel, outcome);
+    }(panel.transcript(), outcome);
     // 5, 15 and 45 s between the tries, on the fake clock: a second short of each, nothing more.
     int tries = 0;
     for (const int wait : {5, 15, 45}) {
@@ -247,7 +247,8 @@ TEST(CaptionsOnServer, TheNoteWaitsOutARecordNotThereYetAndSaysWhenItWasCut) {
   }
   // A note that ends up longer than 2000 characters is saved cut, and says so.
   s.server.setState(QJsonObject{{"calls.note.pending.srv-1", 0}});
-  EXPECT_EQ(test::runTask(panel.appendToNote(QStringLiteral("Captions\nYou: ") + QString(2100, u'a'))), Save::savedCut);
+  EXPECT_EQ(test::runTask(panel.transcript()->appendToNote(QStringLiteral("Captions\nYou: ") + QString(2100, u'a'))),
+            Save::savedCut);
   const QString body = s.server.control("GET", QStringLiteral("state"))
                            .toObject()
                            .value("calls.note.srv-1")

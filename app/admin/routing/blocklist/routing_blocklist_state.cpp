@@ -129,7 +129,10 @@ void BlocklistTabState::formClosed(bool saved, bool added) {
 
 // --- the form
 
-BlockRuleFormState::BlockRuleFormState(QObject* parent) : platform::ViewModel(parent) {}
+BlockRuleFormState::BlockRuleFormState(QObject* parent)
+    : platform::ViewModel(parent), expiry_(new BlockRuleExpiry(*this)) {
+  connect(this, &BlockRuleFormState::changed, expiry_, &BlockRuleExpiry::redraw);
+}
 BlockRuleFormState::~BlockRuleFormState() { *alive_ = false; }
 
 void BlockRuleFormState::openRule(const std::optional<BlockRule>& rule) {
@@ -204,46 +207,12 @@ void BlockRuleFormState::setNote(const QString& text) {
   setDraft(d);
 }
 
-QString BlockRuleFormState::expiryText() const {
-  if (!draft_.expiresAt) return {};
-  const QLocale locale;
-  return locale.toString(draft_.expiresAt->date(), QLocale::ShortFormat) + u' ' +
-         locale.toString(draft_.expiresAt->time(), QLocale::ShortFormat);
-}
-
 QString BlockRuleFormState::messageKey() const {
   if (submitted_) {
     const QString invalid = validateBlockRule(draft_, const_cast<BlockRuleFormState*>(this)->now());
     if (!invalid.isEmpty()) return QStringLiteral("app.") + invalid;
   }
   return serverErrorKey_;
-}
-
-QVariantMap BlockRuleFormState::pickStart() const {
-  const QDateTime at = const_cast<BlockRuleFormState*>(this)->now();
-  const QDateTime start = draft_.expiresAt.value_or(at.addSecs(24 * 3600));
-  const QDateTime clock = draft_.expiresAt.value_or(at);
-  // An expiry already past opens the picker at its first day.
-  const QDate day = std::max(start.date(), at.date());
-  return {{QStringLiteral("date"), day.toString(Qt::ISODate)},
-          {QStringLiteral("from"), at.date().toString(Qt::ISODate)},
-          {QStringLiteral("to"), at.date().addDays(3650).toString(Qt::ISODate)},
-          {QStringLiteral("hour"), clock.time().hour()},
-          {QStringLiteral("minute"), clock.time().minute()}};
-}
-
-void BlockRuleFormState::pickExpiry(const QString& day, int hour, int minute) {
-  const QDate date = QDate::fromString(day, Qt::ISODate);
-  if (!date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59) return;
-  BlockRuleDraft d = draft_;
-  d.expiresAt = QDateTime(date, QTime(hour, minute), Qt::LocalTime);
-  setDraft(d);
-}
-
-void BlockRuleFormState::clearExpiry() {
-  BlockRuleDraft d = draft_;
-  d.expiresAt.reset();
-  setDraft(d);
 }
 
 void BlockRuleFormState::save() {

@@ -4,11 +4,13 @@
 //                      them, removal (question and step-up first; the list reloads after success
 //                      and failure alike) and the form's outcome (reload and toast)
 //   BlockRuleFormState one rule's values; validation shows from the first save on; one save at a
-//                      time; the expiry picked as a day, then an hour and minute
+//                      time; the expiry, picked as a day, then an hour and minute, is its part
+//                      `expiry` (BlockRuleExpiry)
 // The rows' texts need the catalogue: the view hands its lookup in (setTextLookup).
 // Threading: event loop only.
 
 #include "app/admin/routing/blocklist/routing_blocklist.h"
+#include "app/admin/routing/blocklist/routing_blocklist_expiry.h"
 #include "app/admin/routing/queues/routing_queues_state.h"
 
 #include <QtCore/QDate>
@@ -84,16 +86,9 @@ class BlockRuleFormState : public platform::ViewModel {
   Q_PROPERTY(QString pattern READ pattern WRITE setPattern NOTIFY changed)
   Q_PROPERTY(QString did READ did WRITE setDid NOTIFY changed)
   Q_PROPERTY(QString note READ note WRITE setNote NOTIFY changed)
-  Q_PROPERTY(bool hasExpiry READ hasExpiry NOTIFY changed)
-  Q_PROPERTY(QString expiryText READ expiryText NOTIFY changed)
   Q_PROPERTY(QString messageKey READ messageKey NOTIFY changed)  // "" none
   Q_PROPERTY(bool saving READ saving NOTIFY changed)
-  // The picker's start and bounds ("yyyy-MM-dd"), hour and minute.
-  Q_PROPERTY(QString pickDay READ pickDay NOTIFY changed)
-  Q_PROPERTY(QString pickFrom READ pickFrom NOTIFY changed)
-  Q_PROPERTY(QString pickTo READ pickTo NOTIFY changed)
-  Q_PROPERTY(int pickHour READ pickHour NOTIFY changed)
-  Q_PROPERTY(int pickMinute READ pickMinute NOTIFY changed)
+  Q_PROPERTY(QObject* expiry READ expiryObject CONSTANT)
 
  public:
   explicit BlockRuleFormState(QObject* parent = nullptr);
@@ -103,9 +98,6 @@ class BlockRuleFormState : public platform::ViewModel {
   void openRule(const std::optional<BlockRule>& rule);
   Q_INVOKABLE void open(QObject* tab, const QString& ruleId);
   Q_INVOKABLE void save();
-  // `day` as "yyyy-MM-dd".
-  Q_INVOKABLE void pickExpiry(const QString& day, int hour, int minute);
-  Q_INVOKABLE void clearExpiry();
   QCoro::Task<void> saveTask();
 
   bool isNew() const { return !rule_; }
@@ -128,31 +120,26 @@ class BlockRuleFormState : public platform::ViewModel {
   void setDid(const QString& text);
   QString note() const { return draft_.note; }
   void setNote(const QString& text);
-  bool hasExpiry() const { return draft_.expiresAt.has_value(); }
-  QString expiryText() const;
   QString messageKey() const;
   bool saving() const { return saving_; }
-  QVariantMap pickStart() const;
-  QString pickDay() const { return pickStart().value(QStringLiteral("date")).toString(); }
-  QString pickFrom() const { return pickStart().value(QStringLiteral("from")).toString(); }
-  QString pickTo() const { return pickStart().value(QStringLiteral("to")).toString(); }
-  int pickHour() const { return pickStart().value(QStringLiteral("hour")).toInt(); }
-  int pickMinute() const { return pickStart().value(QStringLiteral("minute")).toInt(); }
+  QObject* expiryObject() const { return expiry_; }
+  BlockRuleExpiry& expiry() const { return *expiry_; }
   const BlockRuleDraft& draft() const { return draft_; }
+  // The values changed by a part (a no-op when equal), and the clock's now.
+  void setDraft(BlockRuleDraft next);
+  QDateTime now();
 
  signals:
   void changed();
   void closed(bool saved, bool added);
 
  private:
-  void setDraft(BlockRuleDraft next);
-  QDateTime now();
-
   std::optional<BlockRule> rule_;
   BlockRuleDraft draft_;
   bool submitted_ = false;
   bool saving_ = false;
   QString serverErrorKey_;
+  BlockRuleExpiry* expiry_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -59,8 +59,8 @@ B.Popup {
                         function onOpened() { kinds.forceActiveFocus() }
                         function onPickingChanged() {
                             if (!sheet.picking) return
-                            picker.start(sheet.form.pickDay, sheet.form.pickFrom, sheet.form.pickTo,
-                                         sheet.form.pickHour, sheet.form.pickMinute)
+                            picker.start(sheet.form.expiry.pickDay, sheet.form.expiry.pickFrom, sheet.form.expiry.pickTo,
+                                         sheet.form.expiry.pickHour, sheet.form.expiry.pickMinute)
                         }
                     }
                     TarnDateTimePicker {
@@ -77,7 +77,7 @@ B.Popup {
                         minuteLabel: sheet.t("app.admin.hours_minute")
                         setLabel: sheet.t("app.blocklist.pick_set")
                         onPicked: (day, hour, minute) => {
-                            sheet.form.pickExpiry(day, hour, minute)
+                            sheet.form.expiry.pickExpiry(day, hour, minute)
                             sheet.picking = false
                             untilRow.forceActiveFocus()
                         }
@@ -184,18 +184,18 @@ B.Popup {
                             tappable: true
                             chevron: true
                             title: sheet.t("app.blocklist.until")
-                            subtitle: sheet.form.hasExpiry ? sheet.form.expiryText : sheet.t("app.blocklist.until_none")
+                            subtitle: sheet.form.expiry.hasExpiry ? sheet.form.expiry.expiryText : sheet.t("app.blocklist.until_none")
                             Accessible.name: title + ", " + subtitle
                             onTapped: sheet.picking = true
                         }
                         TarnListTile {
                             objectName: "admin-block-until-clear"
                             width: parent.width
-                            visible: sheet.form.hasExpiry
+                            visible: sheet.form.expiry.hasExpiry
                             tappable: true
                             title: sheet.t("app.blocklist.until_clear")
                             Accessible.name: title
-                            onTapped: sheet.form.clearExpiry()
+                            onTapped: sheet.form.expiry.clearExpiry()
                         }
                         TarnTextField {
                             objectName: "admin-block-did"

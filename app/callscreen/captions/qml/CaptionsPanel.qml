@@ -111,15 +111,15 @@ Item {
                     objectName: "call-captions-copy"
                     label: st.text("app.captions.copy")
                     usable: st.hasLines
-                    onChosen: { menu.visible = false; st.copy() }
+                    onChosen: { menu.visible = false; st.transcript.copy() }
                 }
                 CallSheetRow {
                     rowKey: "call-captions-save"
                     objectName: "call-captions-save"
-                    visible: st.saveOffered
+                    visible: st.transcript.saveOffered
                     label: st.text("app.captions.save_notes")
                     usable: st.hasLines
-                    onChosen: { menu.visible = false; st.saveToNote() }
+                    onChosen: { menu.visible = false; st.transcript.saveToNote() }
                 }
             }
             Repeater {
@@ -135,9 +135,9 @@ Item {
             }
             TarnLabel {
                 objectName: "call-captions-message"
-                visible: st.message !== ""
+                visible: st.transcript.message !== ""
                 width: column.width
-                text: st.message
+                text: st.transcript.message
                 textStyle: "caption"
                 color: TarnTokens.accent
             }
