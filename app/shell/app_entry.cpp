@@ -21,6 +21,7 @@
 #include <QtGui/QWindow>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
+#include <QtQml/QQmlFileSelector>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <cerrno>
@@ -300,6 +301,12 @@ void prepareEngine(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qr
 void beginRootTypes(QQmlEngine& engine) {
   if (engine.findChild<QQmlComponent*>(QLatin1String(kRootTypesName), Qt::FindDirectChildrenOnly)) return;
   prepareEngine(engine);
+  // An application engine adds its file selector's URL interceptor on its first load, while the
+  // loader thread reads the interceptors for the types compiling there: it is added now, before
+  // any compile starts. get() is the one public way to have it made.
+  QT_WARNING_PUSH
+  QT_WARNING_DISABLE_DEPRECATED(void) QQmlFileSelector::get(&engine);
+  QT_WARNING_POP
   auto* types = new QQmlComponent(&engine, QUrl(QStringLiteral("qrc:/Tarn/Shell/Main.qml")),
                                   QQmlComponent::Asynchronous, &engine);
   types->setObjectName(QLatin1String(kRootTypesName));
