@@ -6,6 +6,13 @@
 
 namespace tarn::admin {
 
+struct BlockRuleExpiryForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::admin::BlockRuleExpiry)
+  QML_NAMED_ELEMENT(BlockRuleExpiry)
+  QML_UNCREATABLE("given by the rule form")
+};
+
 class BlocklistTabStateQml : public BlocklistTabState {
   Q_OBJECT
   QML_NAMED_ELEMENT(BlocklistTabState)

@@ -88,7 +88,7 @@ class BlockRuleFormState : public platform::ViewModel {
   Q_PROPERTY(QString note READ note WRITE setNote NOTIFY changed)
   Q_PROPERTY(QString messageKey READ messageKey NOTIFY changed)  // "" none
   Q_PROPERTY(bool saving READ saving NOTIFY changed)
-  Q_PROPERTY(QObject* expiry READ expiryObject CONSTANT)
+  Q_PROPERTY(tarn::admin::BlockRuleExpiry* expiry READ expiryPart CONSTANT)
 
  public:
   explicit BlockRuleFormState(QObject* parent = nullptr);
@@ -122,7 +122,7 @@ class BlockRuleFormState : public platform::ViewModel {
   void setNote(const QString& text);
   QString messageKey() const;
   bool saving() const { return saving_; }
-  QObject* expiryObject() const { return expiry_; }
+  BlockRuleExpiry* expiryPart() const { return expiry_; }
   BlockRuleExpiry& expiry() const { return *expiry_; }
   const BlockRuleDraft& draft() const { return draft_; }
   // The values changed by a part (a no-op when equal), and the clock's now.
