@@ -1,4 +1,5 @@
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/room_log.h"
 
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/public/chat_rooms_service.h"
@@ -12,6 +13,8 @@
 #include "app/platform/async/outcome.h"
 
 namespace tarn::chat {
+
+Q_LOGGING_CATEGORY(lcRoom, "tarn.chat.room")
 
 namespace {
 

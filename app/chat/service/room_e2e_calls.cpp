@@ -1,4 +1,5 @@
 #include "app/chat/service/room_e2e_calls.h"
+#include "app/chat/service/room_log.h"
 
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/e2e_envelope.h"
@@ -10,8 +11,6 @@
 namespace tarn::chat {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcRoom, "tarn.chat.room")
 
 // The account's end-to-end session, or what kept it (no registered device, signed out).
 QCoro::Task<platform::Outcome<std::shared_ptr<E2eSession>>> sessionOf(platform::ProviderContainer* c) {

@@ -1,4 +1,5 @@
 #include "app/chat/service/room_encrypted_texts.h"
+#include "app/chat/service/room_log.h"
 
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/message_list.h"
@@ -14,8 +15,6 @@
 namespace tarn::chat {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcRoom, "tarn.chat.room")
 
 ChatError genericSendError() { return ChatError{}; }
 

@@ -1,4 +1,5 @@
 #include "app/chat/service/room_history.h"
+#include "app/chat/service/room_log.h"
 
 #include "app/chat/model/message_list.h"
 #include "app/chat/service/chat_room_state.h"
@@ -17,8 +18,6 @@
 namespace tarn::chat {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcRoom, "tarn.chat.room")
 
 // Placeholders whose outbox entry went through, as the outbox and the chat model know them.
 QSet<QString> sentPlaceholdersNow() { return core::sentPlaceholders() + sentPlaceholderIds(); }

@@ -1,4 +1,5 @@
 #include "app/chat/service/room_outgoing.h"
+#include "app/chat/service/room_log.h"
 
 #include "app/chat/model/message_list.h"
 #include "app/chat/service/chat_room_state.h"
@@ -19,8 +20,6 @@
 namespace tarn::chat {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcRoom, "tarn.chat.room")
 
 ChatError genericSendError() { return ChatError{}; }
 
