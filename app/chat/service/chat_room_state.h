@@ -18,18 +18,14 @@
 // Threading: event loop only. Made with create(); running tasks keep the state alive, and every
 // step after a wait checks that the state has not been disposed.
 
-#include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
 #include "app/chat/service/room_e2e_calls.h"
 #include "app/chat/service/room_pending_message.h"
-#include "app/core/http/api_failure.h"
 #include "app/platform/async/subscription.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QList>
-#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,9 @@
 #include "app/chat/service/notification_reply.h"
 
+#include "app/chat/model/chat_error.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e_envelope.h"
+#include "app/core/http/api_failure.h"
 
 namespace tarn::chat {
 

@@ -14,12 +14,6 @@
 
 namespace tarn::chat {
 
-namespace {
-
-ChatError genericSendError() { return ChatError{}; }
-
-}  // namespace
-
 void RoomEncryptedTexts::watchKeys() {
   if (!room_.deps_.watchKeys || keysSubscription_.isActive()) return;
   std::weak_ptr<ChatRoomState> weak = room_.weak_from_this();
@@ -34,11 +28,11 @@ void RoomEncryptedTexts::watchKeys() {
 }
 
 QCoro::Task<ChatMessage> RoomEncryptedTexts::send(PendingChatMessage p) {
-  if (!room_.deps_.encrypt) throw genericSendError();
+  if (!room_.deps_.encrypt) throw ChatError{};
   const QString plaintext = wrapE2eText(E2eText{p.body, p.replyRef});
   QCoro::Task<std::optional<QString>> encrypting = room_.deps_.encrypt(room_.roomId_, plaintext);
   const std::optional<QString> ciphertext = co_await std::move(encrypting);
-  if (!ciphertext) throw genericSendError();
+  if (!ciphertext) throw ChatError{};
   QCoro::Task<ChatMessage> sending = room_.deps_.calls->sendEncrypted(room_.roomId_, *ciphertext, p.clientId);
   ChatMessage copy = co_await std::move(sending);
   if (!plaintexts_.contains(copy.id)) {

@@ -21,14 +21,12 @@ namespace tarn::chat {
 
 namespace {
 
-ChatError genericSendError() { return ChatError{}; }
-
 // What an edit or a deletion shows: its own chat error, else the generic one (the cause noted).
 std::optional<ChatError> sendErrorOf(const platform::Outcome<void>& done, const char* outcome) {
   if (done) return std::nullopt;
   if (const auto* e = platform::errorAs<ChatError>(done.failure())) return *e;
   platform::noteHandledFailure("chat.service", outcome, done.failure());
-  return genericSendError();
+  return ChatError{};
 }
 
 }  // namespace
@@ -118,7 +116,7 @@ QCoro::Task<void> RoomOutgoing::deliverPending(QString clientId) {
       PendingChatMessage* p = pendingById(clientId);
       if (room_.disposed_ || !p) co_return;
       // Unknown even now: nothing may go out, it could be plaintext into an encrypted room.
-      if (!known) throw genericSendError();
+      if (!known) throw ChatError{};
       p->encrypted = known;
       if (*known) {
         p->parentId.reset();
@@ -217,7 +215,7 @@ QCoro::Task<void> RoomOutgoing::editMessage(ChatMessage target, QString text) {
     QCoro::Task<std::optional<bool>> asking = knownE2e();
     const std::optional<bool> encrypted = co_await std::move(asking);
     if (room_.disposed_) co_return;
-    if (encrypted != false || target.encrypted == true) throw genericSendError();
+    if (encrypted != false || target.encrypted == true) throw ChatError{};
     QCoro::Task<ChatMessage> editing = room_.deps_.calls->editMessage(room_.roomId_, target.id, text);
     const ChatMessage copy = co_await std::move(editing);
     if (room_.disposed_) co_return;

@@ -1,5 +1,6 @@
 #include "app/chat/service/share_delivery.h"
 
+#include "app/chat/model/chat_error.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e_envelope.h"
 #include "app/platform/async/handled_failure.h"

@@ -1,9 +1,11 @@
 #include "app/chat/service/thread_state.h"
-#include "app/platform/async/handled_failure.h"
 
+#include "app/chat/model/chat_error.h"
 #include "app/chat/public/chat_collab_service.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/core/http/api_failure.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/handled_failure.h"
 #include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/provider.h"
