@@ -118,7 +118,6 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   // Links the call (nullptr unlinks). The handler unlinks itself when destroyed.
   void setCall(SipCallHandler* call);
   SipCallHandler* call() const { return call_; }
-  void setTargetNormalizer(TargetNormalizer normalizer) { normalizer_ = std::move(normalizer); }
 
   // --- operations
   // The INVITE of an outgoing dialog: sending it, cancelling it, what became of it.
