@@ -71,7 +71,7 @@ void CallControls::press(const QString& controlKey) {
   } else if (controlKey == u"call-audio") {
     sheets.openSheet(QStringLiteral("audio"));
   } else if (controlKey == u"call-hangup") {
-    screen_.hangUp();
+    screen_.call()->hangUp();
   } else if (controlKey == u"call-video") {
     screen_.video()->toggleVideo();
   }

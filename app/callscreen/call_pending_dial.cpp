@@ -10,7 +10,7 @@ namespace tarn::call::ui {
 
 CallPendingDial::CallPendingDial(CallScreenState& screen) : QObject(&screen), screen_(screen) {}
 
-bool CallPendingDial::shown() const { return !screen_.hasCall() && number_.has_value(); }
+bool CallPendingDial::shown() const { return !screen_.shownCall().has_value() && number_.has_value(); }
 
 QString CallPendingDial::number() const { return number_ ? recents::formatPhoneNumber(*number_) : QString(); }
 

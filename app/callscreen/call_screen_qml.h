@@ -27,6 +27,13 @@ struct CallToggleLookForeign {
   QML_VALUE_TYPE(callToggleLook)
 };
 
+struct CallOnScreenForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::call::ui::CallOnScreen)
+  QML_NAMED_ELEMENT(CallOnScreen)
+  QML_UNCREATABLE("given by the call screen")
+};
+
 struct CallerBlockForeign {
   Q_GADGET
   QML_FOREIGN(tarn::call::ui::CallerBlock)

@@ -4,7 +4,6 @@
 
 #include "app/call/audio/call_tones.h"
 #include "app/call/features/call_features_controller.h"
-#include "app/call/features/call_video_actions.h"
 #include "app/call/media/microphone_meter.h"
 #include "app/call/phone/dialer_input.h"
 #include "app/call/phone/phone_controller.h"
@@ -17,11 +16,8 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
 #include "app/platform/portal/camera_access.h"
-#include "app/platform/router/router.h"
-#include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QDebug>
-#include <QtGui/QKeySequence>
 
 using namespace std::chrono_literals;
 
@@ -30,6 +26,7 @@ namespace tarn::call::ui {
 CallScreenState::CallScreenState(QObject* parent)
     : ScreenState(QStringLiteral("CallScreen"), parent),
       sheets_(new CallSheets(*this)),
+      call_(new CallOnScreen(*this)),
       caller_(new CallerBlock(*this)),
       dialing_(new CallPendingDial(*this)),
       controls_(new CallControls(*this)),
@@ -95,7 +92,7 @@ void CallScreenState::onStart() {
   ranOrNoted(
       [this] {
         watch(recents::effectiveCallKeysProvider,
-              [this](const recents::EffectiveCallKeys& k) { keys_ = callKeyBindingsOf(k.ops, k.dtmf); });
+              [this](const recents::EffectiveCallKeys& k) { call_->setKeys(callKeyBindingsOf(k.ops, k.dtmf)); });
       },
       "default call keys");
   ranOrNoted(
@@ -144,6 +141,7 @@ QString CallScreenState::text(const QString& key, const QVariantMap& args) const
 
 void CallScreenState::bump() {
   ++rev_;
+  call_->redraw();
   caller_->redraw();
   dialing_->redraw();
   video_->redraw();
@@ -166,88 +164,6 @@ void CallScreenState::refresh() {
   mic_->follow();
   bump();
   caller_->tick();
-}
-
-QString CallScreenState::callStateName() const { return shown_ ? types::memberName(shown_->state) : QString(); }
-
-void CallScreenState::answer(bool video) {
-  if (!shown_) return;
-  container().readNotifier(callFocusProvider).setState(shown_->id);
-  PhoneController& phone = container().readNotifier(phoneControllerProvider);
-  if (!video) {
-    platform::detach(phone.answer(shown_->id, false), QStringLiteral("[call ui] answer"));
-    return;
-  }
-  // With the camera when it may be used, else as an audio call.
-  platform::detach(call::answerWithVideo(phone, shown_->id, video_->refused()),
-                   QStringLiteral("[call ui] answer with video"));
-}
-
-void CallScreenState::decline() {
-  if (!shown_) return;
-  platform::detach(container().readNotifier(phoneControllerProvider).decline(shown_->id),
-                   QStringLiteral("[call ui] decline"));
-}
-
-void CallScreenState::hangUp() {
-  if (shown_) {
-    platform::detach(container().readNotifier(phoneControllerProvider).hangUp(shown_->id),
-                     QStringLiteral("[call ui] hang up"));
-    return;
-  }
-  // The pending view: the dial is cancelled and its call hung up when it comes.
-  dialing_->cancel();
-}
-
-void CallScreenState::minimise() {
-  if (!shown_ || shown_->state == CallState::incoming) return;
-  container().readNotifier(callScreenMinimisedProvider).setState(true);
-  if (platform::Router* router = platform::Router::of(this)) router->go(QStringLiteral("/home"));
-}
-
-bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, bool inTextField) {
-  if (!shown_ || !sheets_->sheet().isEmpty()) return false;
-  KeyPress p;
-  p.text = keyText.size() == 1 && keyText.front().isPrint() ? keyText : QString();
-  p.keypadMultiply = key == Qt::Key_Asterisk && (modifiers & Qt::KeypadModifier);
-  const QString label = QKeySequence(key).toString();
-  p.label = label.size() == 1 ? label : QString();
-  p.control = modifiers & Qt::ControlModifier;
-  p.meta = modifiers & Qt::MetaModifier;
-  p.alt = modifiers & Qt::AltModifier;
-  p.inTextField = inTextField;
-  const KeyOutcome out = callScreenKey(p, *shown_, keys_);
-  if (!out.handled()) return false;
-  PhoneController& phone = container().readNotifier(phoneControllerProvider);
-  const CallInfo c = *shown_;
-  if (out.dtmf) {
-    platform::detach(phone.sendDtmf(c.id, *out.dtmf), QStringLiteral("[call ui] key tone"));
-    return true;
-  }
-  switch (*out.shortcut) {
-    case CallShortcut::answer:
-      answer(false);
-      break;
-    case CallShortcut::hangup:
-      hangUp();
-      break;
-    case CallShortcut::mute:
-      controls_->press(QStringLiteral("call-mute"));
-      break;
-    case CallShortcut::hold:
-      controls_->press(QStringLiteral("call-hold"));
-      break;
-    case CallShortcut::transfer:
-      if (!sheets_->transferUnavailable()) sheets_->openSheet(QStringLiteral("transfer"));
-      break;
-    case CallShortcut::keypad:
-      sheets_->openSheet(QStringLiteral("keypad"));
-      break;
-    case CallShortcut::video:
-      video_->toggleVideo();
-      break;
-  }
-  return true;
 }
 
 }  // namespace tarn::call::ui

@@ -1,7 +1,8 @@
 #pragma once
 // CallScreenState: the state object of the call screen at "/call" and of everything it places:
 // the incoming-call panel, the body (the caller block, other calls, controls, the call notice,
-// the parked notice) and the in-call sheets. Its parts are the caller block (CallerBlock,
+// the parked notice) and the in-call sheets. Its parts are the shown call with what is done to
+// it as a whole and the keyboard (CallOnScreen, screen.call), the caller block (CallerBlock,
 // screen.caller), the pending dial (CallPendingDial, screen.dialing), the control buttons (CallControls,
 // screen.controls), the other calls (OtherCalls, screen.otherCalls), the camera (CallCamera, screen.video), the
 // microphone's level (CallMicLevel, screen.mic), the notices (CallNotices, screen.notices), the conference roster
@@ -11,7 +12,7 @@
 // (SIP-level) or to the call-feature actions (server features), whose failures become the one call notice.
 //
 // The screen follows PhoneState.calls and the dial entry's pending dial; the notice clears
-// itself 8 s after it was shown or last changed. Keys reach handleKey() only while the call
+// itself 8 s after it was shown or last changed. Keys reach call.handleKey() only while the call
 // screen has the keyboard.
 // Threading: event loop only.
 
@@ -23,6 +24,7 @@
 #include "app/callscreen/call_features.h"
 #include "app/callscreen/call_mic_level.h"
 #include "app/callscreen/call_notices.h"
+#include "app/callscreen/call_on_screen.h"
 #include "app/callscreen/call_pending_dial.h"
 #include "app/callscreen/call_roster.h"
 #include "app/callscreen/call_screen_providers.h"
@@ -59,13 +61,9 @@ namespace tarn::call::ui {
 class CallScreenState : public platform::ScreenState {
   Q_OBJECT
   Q_PROPERTY(int rev READ rev NOTIFY changed)
-  Q_PROPERTY(bool hasCall READ hasCall NOTIFY changed)
-  Q_PROPERTY(bool incoming READ incoming NOTIFY changed)
-  Q_PROPERTY(QString callId READ callId NOTIFY changed)
-  Q_PROPERTY(QString callState READ callStateName NOTIFY changed)
-  Q_PROPERTY(bool answerWithVideo READ answerWithVideo NOTIFY changed)
-  // The caller block, the pending dial, the control buttons, the other calls, the camera, the microphone's level,
-  // the notices, the conference roster, the colleagues and the in-call sheets.
+  // The shown call, the caller block, the pending dial, the control buttons, the other calls, the camera, the
+  // microphone's level, the notices, the conference roster, the colleagues and the in-call sheets.
+  Q_PROPERTY(tarn::call::ui::CallOnScreen* call READ call CONSTANT)
   Q_PROPERTY(tarn::call::ui::CallerBlock* caller READ caller CONSTANT)
   Q_PROPERTY(tarn::call::ui::CallPendingDial* dialing READ dialing CONSTANT)
   Q_PROPERTY(tarn::call::ui::CallControls* controls READ controls CONSTANT)
@@ -82,24 +80,12 @@ class CallScreenState : public platform::ScreenState {
   ~CallScreenState() override;
 
   int rev() const { return rev_; }
-  bool hasCall() const { return shown_.has_value(); }
-  bool incoming() const { return shown_ && shown_->state == CallState::incoming; }
-  QString callId() const { return shown_ ? shown_->id : QString(); }
-  QString callStateName() const;
-  bool answerWithVideo() const { return shown_ && shown_->remoteVideo; }
 
   // Texts: the call texts (built-in defaults) and the catalogue.
   Q_INVOKABLE QString t(const QString& key, const QVariantMap& args = {}) const;
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& args = {}) const;
 
-  // Actions on the shown call.
-  Q_INVOKABLE void answer(bool video = false);
-  Q_INVOKABLE void decline();
-  Q_INVOKABLE void hangUp();
-  Q_INVOKABLE void minimise();
-  // The keyboard; true when the key was used.
-  Q_INVOKABLE bool handleKey(const QString& text, int key, int modifiers, bool inTextField);
-
+  CallOnScreen* call() const { return call_; }
   CallSheets* sheets() const { return sheets_; }
   CallerBlock* caller() const { return caller_; }
   CallPendingDial* dialing() const { return dialing_; }
@@ -145,6 +131,7 @@ class CallScreenState : public platform::ScreenState {
   int rev_ = 0;
   const platform::Clock* clock_ = &platform::systemClock();
   CallSheets* sheets_ = nullptr;
+  CallOnScreen* call_ = nullptr;
   CallerBlock* caller_ = nullptr;
   CallPendingDial* dialing_ = nullptr;
   CallControls* controls_ = nullptr;
@@ -154,7 +141,6 @@ class CallScreenState : public platform::ScreenState {
   CallNotices* notices_ = nullptr;
   CallRoster* roster_ = nullptr;
   CallColleagues* colleagues_ = nullptr;
-  CallKeyBindings keys_;
   QMetaObject::Connection captionsChanged_;
 };
 

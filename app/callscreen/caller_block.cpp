@@ -132,7 +132,7 @@ QString CallerBlock::handoverNote() const {
 }
 
 QString CallerBlock::accountLine() const {
-  if (!screen_.incoming()) return {};
+  if (!screen_.call()->incoming()) return {};
   core::AccountServices* services = nullptr;
   if (!ranOrNoted([&] { services = screen_.container().read(core::accountServicesProvider); }, "no account line"))
     return {};

@@ -456,7 +456,7 @@ TEST_F(InboxServerTest, TheScreenPollsFromTheTwentyFirstNewestAndPacesByTheStrea
   // Visitor typing of a live chat every 2.5 s.
   server.setState(QJsonObject{{"inbox.visitor_typing", true}});
   rig.clock.advance(platform::Millis(2500));
-  ASSERT_TRUE(waitUntil([&] { return screen.visitorTyping(); }));
+  ASSERT_TRUE(waitUntil([&] { return screen.header()->visitorTyping(); }));
   screen.end();
 }
 

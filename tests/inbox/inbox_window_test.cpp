@@ -108,7 +108,7 @@ TEST_F(InboxWindow, TakeRouteToEveryKindAndArchive) {
   // Offered: Take is there; taking assigns it to the user.
   ASSERT_TRUE(shown("inbox-take"));
   click("inbox-take");
-  ASSERT_TRUE(waitUntil([&] { return screen()->status() == u"assigned"; }));
+  ASSERT_TRUE(waitUntil([&] { return screen()->header()->status() == u"assigned"; }));
   EXPECT_TRUE(gone("inbox-take"));
 
   struct Route {
@@ -133,7 +133,7 @@ TEST_F(InboxWindow, TakeRouteToEveryKindAndArchive) {
       ASSERT_NO_FATAL_FAILURE(screenshots("transfer-sheet"));
     }
     click(QStringLiteral("inbox-route-") + r.target);
-    ASSERT_TRUE(waitUntil([&] { return screen()->status() == r.status && !screen()->busy(); })) << r.kind;
+    ASSERT_TRUE(waitUntil([&] { return screen()->header()->status() == r.status && !screen()->busy(); })) << r.kind;
     ASSERT_TRUE(gone("inbox-routing-sheet"));
   }
   // Assign by the keyboard: the menu's entry, then Return on the first colleague.
@@ -145,12 +145,12 @@ TEST_F(InboxWindow, TakeRouteToEveryKindAndArchive) {
   key(Qt::Key_Down);
   key(Qt::Key_Return);
   ASSERT_TRUE(gone("inbox-routing-sheet"));
-  ASSERT_TRUE(waitUntil([&] { return screen()->status() == u"assigned"; }));
+  ASSERT_TRUE(waitUntil([&] { return screen()->header()->status() == u"assigned"; }));
   // A refusal shows its banner: assigning an archived conversation.
   click("inbox-more");
   ASSERT_TRUE(steady("inbox-archive"));
   click("inbox-archive");
-  ASSERT_TRUE(waitUntil([&] { return screen()->archived(); }));
+  ASSERT_TRUE(waitUntil([&] { return screen()->header()->archived(); }));
   // Archived: no composer, no menu entries.
   EXPECT_TRUE(gone("inbox-reply"));
   EXPECT_FALSE(item("inbox-more") && item("inbox-more")->isEnabled());
@@ -194,7 +194,7 @@ TEST_F(InboxWindow, AJiraIssueForTheConversationByPointerAndKeyboard) {
   click("inbox-more");
   ASSERT_TRUE(steady("inbox-archive"));
   click("inbox-archive");
-  ASSERT_TRUE(waitUntil([&] { return screen()->archived(); }));
+  ASSERT_TRUE(waitUntil([&] { return screen()->header()->archived(); }));
   ASSERT_TRUE(item("inbox-more") && item("inbox-more")->isEnabled());
   click("inbox-more");
   ASSERT_TRUE(steady("inbox-jira"));

@@ -55,7 +55,7 @@ FocusScope {
         TarnItems.showToast(page.parent, message, { key: key })
     }
     Keys.onPressed: (e) => {
-        if (callState.handleKey(e.text, e.key, e.modifiers, page.inTextField())) e.accepted = true
+        if (callState.call.handleKey(e.text, e.key, e.modifiers, page.inTextField())) e.accepted = true
     }
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
@@ -92,7 +92,7 @@ FocusScope {
             kind: "hangup"
             icon: 0xE138
             label: callState.text("app.call.hangup")
-            onClicked: callState.hangUp()
+            onClicked: callState.call.hangUp()
         }
     }
 
@@ -100,7 +100,7 @@ FocusScope {
     Flickable {
         id: incomingPanel
         objectName: "incoming-panel"
-        visible: callState.hasCall && callState.incoming
+        visible: callState.call.hasCall && callState.call.incoming
         anchors.fill: parent
         contentHeight: Math.max(height, incomingColumn.implicitHeight)
         clip: true
@@ -162,7 +162,7 @@ FocusScope {
                 // The caller's company and how often they called today.
                 CallerSidePaneState {
                     id: ringContext
-                    number: callState.incoming ? callState.caller.remoteNumber : ""
+                    number: callState.call.incoming ? callState.caller.remoteNumber : ""
                     shownAbove: callState.caller.numberLine
                 }
                 TarnLabel {
@@ -198,22 +198,22 @@ FocusScope {
                     kind: "hangup"
                     icon: 0xE138
                     label: callState.text("app.phone.decline")
-                    onClicked: callState.decline()
+                    onClicked: callState.call.decline()
                 }
                 CallActionButton {
                     objectName: "call-answer"
                     kind: "answer"
                     icon: TarnIcons.phone
                     label: callState.text("app.call.answer")
-                    onClicked: callState.answer(false)
+                    onClicked: callState.call.answer(false)
                 }
                 CallActionButton {
                     objectName: "call-answer-video"
-                    visible: callState.answerWithVideo
+                    visible: callState.call.answerWithVideo
                     kind: "answer"
                     icon: TarnIcons.video
                     label: callState.text("app.call.video.answer")
-                    onClicked: callState.answer(true)
+                    onClicked: callState.call.answer(true)
                 }
             }
             Item { width: 1; height: 40 }
@@ -223,7 +223,7 @@ FocusScope {
     // The body of a shown call that does not ring here, with the side pane's place when wide.
     Item {
         id: bodyArea
-        visible: callState.hasCall && !callState.incoming
+        visible: callState.call.hasCall && !callState.call.incoming
         anchors.fill: parent
         readonly property real paneWidth: page.wide ? 360 : 0
         CallScreenBody {
@@ -244,7 +244,7 @@ FocusScope {
             anchors.right: parent.right
             // Repeaters rather than loaders in this file: its components are bound to it.
             Repeater {
-                model: page.wide && callState.hasCall && !callState.incoming ? 1 : 0
+                model: page.wide && callState.call.hasCall && !callState.call.incoming ? 1 : 0
                 CallerSidePane { width: paneArea.width; height: paneArea.height; screen: callState }
             }
         }
@@ -253,7 +253,7 @@ FocusScope {
             x: 8; y: 8
             icon: TarnIcons.chevronDown
             tooltip: callState.t("app.call.minimize")
-            onClicked: callState.minimise()
+            onClicked: callState.call.minimise()
         }
     }
 

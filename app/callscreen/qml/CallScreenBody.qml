@@ -105,7 +105,7 @@ Item {
         anchors.bottomMargin: 8
         x: 16
         width: parent.width - 32
-        callId: body.screen.callId
+        callId: body.screen.call.callId
         visible: hasVideo
         onNotice: (message) => body.toast(message)
     }
@@ -355,7 +355,7 @@ Item {
     CaptionsPanel {
         id: captionsPanel
         objectName: "call-captions-panel"
-        callId: body.screen.callId
+        callId: body.screen.call.callId
         anchors.bottom: controls.top
         anchors.bottomMargin: present ? 8 : 0
         x: 12
@@ -431,7 +431,7 @@ Item {
                     kind: "hangup"
                     icon: 0xE138
                     label: body.screen.text("app.call.hangup")
-                    onClicked: body.screen.hangUp()
+                    onClicked: body.screen.call.hangUp()
                 }
             }
             Item {

@@ -16,7 +16,7 @@ Column {
         number: cards.screen.caller.remoteNumber
         outbound: cards.screen.caller.outbound
         phase: cards.screen.caller.callerPopPhase
-        callId: cards.screen.callId
+        callId: cards.screen.call.callId
     }
     TarnBadge {
         objectName: cards.screen.caller.verification.key || "call-verstat"

@@ -45,7 +45,7 @@ Item {
     Component.onDestruction: convo.end()
     function back() { if (ShellServices.router.canPop) ShellServices.router.pop(); else ShellServices.go("/home") }
     // Follows the text and what the rules read of the state (saved replies, busy, channel).
-    readonly property var info: convo.composer.quickReplyCount >= 0 && !convo.busy === !convo.busy && convo.channelKind !== null
+    readonly property var info: convo.composer.quickReplyCount >= 0 && !convo.busy === !convo.busy && convo.header.channelKind !== null
                                 ? convo.composer.composerInfo(composerBar.text) : ({})
 
     // Header
@@ -65,7 +65,7 @@ Item {
         InboxChannelChip {
             id: chip
             visible: convo.hasConversation
-            kind: convo.channelKind
+            kind: convo.header.channelKind
             anchors.left: backButton.right; anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
         }
@@ -79,16 +79,16 @@ Item {
                 textStyle: "title"
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
-                text: convo.hasConversation ? convo.title : Texts.t("app.inbox.title")
+                text: convo.hasConversation ? convo.header.title : Texts.t("app.inbox.title")
             }
             TarnLabel {
                 objectName: "inbox-thread-department"
-                visible: convo.department !== ""
+                visible: convo.header.department !== ""
                 width: parent.width
                 textStyle: "caption"
                 color: TarnTokens.textSecondary
                 elide: Text.ElideRight
-                text: convo.department
+                text: convo.header.department
             }
         }
         Row {
@@ -237,7 +237,7 @@ Item {
         }
         FileDropZone {
             anchors.fill: parent
-            enabled: convo.loaded && !convo.archived
+            enabled: convo.loaded && !convo.header.archived
             onFilesDropped: (urls, names) => convo.attachments.attachUrls(urls, composerBar.text)
         }
     }
@@ -259,7 +259,7 @@ Item {
         id: composerBox
         anchors.bottom: parent.bottom
         width: parent.width
-        visible: convo.loaded && !convo.archived
+        visible: convo.loaded && !convo.header.archived
         height: visible ? implicitHeight : 0
         ComposerBar {
             id: composerBar
@@ -344,7 +344,7 @@ Item {
             }
             TarnLabel {
                 objectName: "inbox-visitor-typing"
-                visible: convo.visitorTyping
+                visible: convo.header.visitorTyping
                 x: 16
                 color: TarnTokens.textSecondary
                 text: Texts.t("app.inbox.visitor_typing")
@@ -412,7 +412,7 @@ Item {
         Column {
             anchors.fill: parent
             spacing: 6
-            TarnLabel { textStyle: "headline"; text: convo.title; textFormat: Text.PlainText; elide: Text.ElideRight; width: parent.width }
+            TarnLabel { textStyle: "headline"; text: convo.header.title; textFormat: Text.PlainText; elide: Text.ElideRight; width: parent.width }
             ListView {
                 id: menuList
                 width: parent.width
@@ -440,7 +440,7 @@ Item {
     }
     WhatsAppTemplateForm {
         id: waForm
-        channelId: convo.hasConversation ? convo.channelId : ""
+        channelId: convo.hasConversation ? convo.header.channelId : ""
         focusItem: page.composer
         onFinished: (r) => { if (r) convo.composer.sendTemplate(r) }
     }

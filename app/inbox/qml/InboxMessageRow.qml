@@ -223,7 +223,7 @@ Item {
                     text: Texts.t("app.inbox.will_retry", { when: row.retryAt })
                 }
                 Flow {
-                    visible: row.screen !== null && !row.screen.archived
+                    visible: row.screen !== null && !row.screen.header.archived
                     width: parent.width
                     spacing: 8
                     TarnButton {

@@ -28,7 +28,7 @@ QString InboxActionsState::deliveryKey() const {
 }
 
 bool InboxActionsState::showTake() const {
-  const QString s = screen_.status();
+  const QString s = screen_.header()->status();
   return screen_.hasConversation() && s != u"archived" && s != u"assigned";
 }
 
@@ -38,11 +38,11 @@ QVariantList InboxActionsState::menuEntries() const {
   auto entry = [&](const char* id, const char* key) {
     out.append(QVariantMap{{QStringLiteral("id"), QLatin1String(id)}, {QStringLiteral("key"), QLatin1String(key)}});
   };
-  if (!screen_.archived() && !screen_.busy()) {
+  if (!screen_.header()->archived() && !screen_.busy()) {
     entry("archive", "app.inbox.archive");
     entry("assign", "app.inbox.assign");
     entry("transfer", "app.inbox.transfer");
-    if (screen_.channelKind() == u"delivery") entry("delivery-call", "app.inbox_delivery.call");
+    if (screen_.header()->channelKind() == u"delivery") entry("delivery-call", "app.inbox_delivery.call");
   }
   // An archived conversation, or one busy with an action, still gets its Jira issue.
   if (jiraAvailable_) entry("jira", "app.jira_issue.create");

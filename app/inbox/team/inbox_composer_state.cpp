@@ -38,7 +38,7 @@ InboxComposerState::~InboxComposerState() = default;
 QAbstractItemModel* InboxComposerState::quickRepliesModel() const { return quickReplies_.get(); }
 QAbstractItemModel* InboxComposerState::templatesModel() const { return templates_.get(); }
 
-bool InboxComposerState::isWhatsApp() const { return screen_.channelKind() == u"whatsapp"; }
+bool InboxComposerState::isWhatsApp() const { return screen_.header()->channelKind() == u"whatsapp"; }
 
 void InboxComposerState::setSaved(QList<QuickReply> list) {
   saved_ = std::move(list);
@@ -53,7 +53,7 @@ void InboxComposerState::setSaved(QList<QuickReply> list) {
 }
 
 QVariantMap InboxComposerState::composerInfo(const QString& text) const {
-  const QString kind = screen_.channelKind();
+  const QString kind = screen_.header()->channelKind();
   const qsizetype length = codePointCount(text);
   QVariantMap info;
   info.insert(QStringLiteral("canSend"), !screen_.busy() && length <= channelLimit(kind));
@@ -91,7 +91,9 @@ void InboxComposerState::send(const QString& text) {
     emit composerReplace(applyReply(reply->id, text));
     return;
   }
-  if (text.trimmed().isEmpty() || codePointCount(text) > channelLimit(screen_.channelKind()) || screen_.busy()) return;
+  if (text.trimmed().isEmpty() || codePointCount(text) > channelLimit(screen_.header()->channelKind()) ||
+      screen_.busy())
+    return;
   platform::detach(runSend(text), QStringLiteral("[inbox] send"));
 }
 

@@ -41,6 +41,7 @@ void applyWhile(InboxConversationScreenState& screen, QCoro::Task<T> task, F onV
 
 InboxConversationScreenState::InboxConversationScreenState(QObject* parent)
     : ViewModel(parent),
+      header_(std::make_unique<InboxConversationHeader>(*this)),
       timeline_(std::make_unique<InboxTimelineState>(*this)),
       composer_(std::make_unique<InboxComposerState>(*this)),
       attachments_(std::make_unique<InboxAttachmentsState>(*this)),
@@ -86,23 +87,6 @@ std::optional<InboxConversation> InboxConversationScreenState::current() const {
   for (const InboxConversation& c : list_.conversations)
     if (c.id == id_) return c;
   return own_;
-}
-
-QString InboxConversationScreenState::title() const {
-  const std::optional<InboxConversation> c = current();
-  return c ? c->title() : QString();
-}
-QString InboxConversationScreenState::channelKind() const {
-  const std::optional<InboxConversation> c = current();
-  return c ? c->channelKind : QString();
-}
-QString InboxConversationScreenState::channelId() const {
-  const std::optional<InboxConversation> c = current();
-  return c ? c->channelId : QString();
-}
-QString InboxConversationScreenState::status() const {
-  const std::optional<InboxConversation> c = current();
-  return c ? c->status : QString();
 }
 
 void InboxConversationScreenState::beginWork() {
@@ -183,9 +167,7 @@ void InboxConversationScreenState::startSideLoads() {
   if (conv->channelKind == u"live_chat" && conv->status != u"archived") {
     typingTimer_ = ticks_.timers()->periodic(platform::Millis(2500), [this, alive = shown_.guard()] {
       if (!alive) return;
-      applyWhile(*this, repo_->visitorTyping(id_), [this](bool typing) {
-        if (typing != visitorTyping_) visitorTyping_ = typing;
-      });
+      applyWhile(*this, repo_->visitorTyping(id_), [this](bool typing) { header_->setVisitorTyping(typing); });
     });
   }
   // The agent's name: the directory's name of the signed-in user.
@@ -217,7 +199,8 @@ void InboxConversationScreenState::startSideLoads() {
         if (person.departmentId == dept && person.departmentName) co_return *person.departmentName;
       co_return QString();
     };
-    applyWhile(*this, name(repo->api(), *conv->departmentId), [this](QString n) { department_ = std::move(n); });
+    applyWhile(*this, name(repo->api(), *conv->departmentId),
+               [this](QString n) { header_->setDepartment(std::move(n)); });
   }
 }
 

@@ -5,7 +5,8 @@
 // capabilities, the agent's and department's names), the message poll (every 5 s; every 30 s
 // while the inbox stream is connected; at once on every inbox event), the visitor-typing poll of
 // live chats, and the busy flag and problem its parts share. The parts, each one concern:
-// `timeline` (the messages and their actions), `composer`, `attachments` (files sent),
+// `header` (title, channel, department, status, visitor typing), `timeline` (the messages and
+// their actions), `composer`, `attachments` (files sent),
 // `files` (files received: opened, shown, played, handed on) and `actions` (take, route,
 // archive, the delivery call, a Jira issue). Every result that arrives after end() is dropped.
 // Threading: event loop only.
@@ -15,6 +16,7 @@
 #include "app/inbox/team/inbox_actions_state.h"
 #include "app/inbox/team/inbox_attachments_state.h"
 #include "app/inbox/team/inbox_composer_state.h"
+#include "app/inbox/team/inbox_conversation_header.h"
 #include "app/inbox/team/inbox_files_state.h"
 #include "app/inbox/team/inbox_notifier.h"
 #include "app/inbox/team/inbox_records.h"
@@ -39,17 +41,11 @@ class InboxConversationScreenState : public platform::ViewModel {
   QML_ELEMENT
   Q_PROPERTY(QString conversationId READ conversationId NOTIFY changed)
   Q_PROPERTY(bool hasConversation READ hasConversation NOTIFY changed)
-  Q_PROPERTY(QString title READ title NOTIFY changed)
-  Q_PROPERTY(QString channelKind READ channelKind NOTIFY changed)
-  Q_PROPERTY(QString channelId READ channelId NOTIFY changed)
-  Q_PROPERTY(QString department READ department NOTIFY changed)
-  Q_PROPERTY(QString status READ status NOTIFY changed)
-  Q_PROPERTY(bool archived READ archived NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(QString problemKey READ problemKey NOTIFY changed)
-  Q_PROPERTY(bool visitorTyping READ visitorTyping NOTIFY changed)
+  Q_PROPERTY(tarn::inbox::InboxConversationHeader* header READ header CONSTANT)
   Q_PROPERTY(tarn::inbox::InboxTimelineState* timeline READ timeline CONSTANT)
   Q_PROPERTY(tarn::inbox::InboxComposerState* composer READ composer CONSTANT)
   Q_PROPERTY(tarn::inbox::InboxAttachmentsState* attachments READ attachments CONSTANT)
@@ -67,18 +63,12 @@ class InboxConversationScreenState : public platform::ViewModel {
 
   QString conversationId() const { return id_; }
   bool hasConversation() const { return current().has_value(); }
-  QString title() const;
-  QString channelKind() const;
-  QString channelId() const;
-  QString department() const { return department_; }
-  QString status() const;
-  bool archived() const { return status() == u"archived"; }
   bool loaded() const { return loaded_; }
   bool loadFailed() const { return loadFailure_.has_value() && timeline_->messageList().isEmpty(); }
   bool busy() const { return busy_; }
   QString problemKey() const { return problem_ ? problemTextKey(*problem_) : QString(); }
-  bool visitorTyping() const { return visitorTyping_; }
   std::optional<InboxConversation> current() const;
+  InboxConversationHeader* header() const { return header_.get(); }
   InboxTimelineState* timeline() const { return timeline_.get(); }
   InboxComposerState* composer() const { return composer_.get(); }
   InboxAttachmentsState* attachments() const { return attachments_.get(); }
@@ -124,9 +114,8 @@ class InboxConversationScreenState : public platform::ViewModel {
   std::optional<InboxProblem> problem_;
   ConversationTicks ticks_;
   int seenEvents_ = -1;
-  bool visitorTyping_ = false;
-  QString department_;
   platform::Timer typingTimer_;
+  std::unique_ptr<InboxConversationHeader> header_;
   std::unique_ptr<InboxTimelineState> timeline_;
   std::unique_ptr<InboxComposerState> composer_;
   std::unique_ptr<InboxAttachmentsState> attachments_;

@@ -107,7 +107,7 @@ void InboxFilesState::closeDocument() {
 void InboxFilesState::showWholeBody(const QString& messageId) {
   const InboxMessage* m = screen_.timeline()->message(messageId);
   if (!m || m->body.isEmpty()) return;
-  showDocument(screen_.title(), m->body);
+  showDocument(screen_.header()->title(), m->body);
 }
 
 void InboxFilesState::showDocument(const QString& title, const QString& text) {

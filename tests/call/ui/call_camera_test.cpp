@@ -45,7 +45,7 @@ TEST_F(CallCameraTest, TheCameraButtonAndTheVideoKeyFollowOneVideoRule) {
                 k.offered ? QString() : QStringLiteral("app.call.video.external_only"));
       EXPECT_TRUE(screen.video()->camera().enabled);
       if (byKey) {
-        EXPECT_TRUE(screen.handleKey(QStringLiteral("v"), Qt::Key_V, 0, false));
+        EXPECT_TRUE(screen.call()->handleKey(QStringLiteral("v"), Qt::Key_V, 0, false));
       } else {
         screen.controls()->press(QStringLiteral("call-video"));
       }
@@ -83,8 +83,8 @@ TEST_F(CallCameraTest, AnsweringWithVideoAndTheVideoKeyAskForTheCamera) {
   ringing.state = CallState::incoming;
   ringing.remoteVideo = true;
   show({ringing});
-  ASSERT_TRUE(screen.answerWithVideo());
-  screen.answer(true);
+  ASSERT_TRUE(screen.call()->answerWithVideo());
+  screen.call()->answer(true);
   tarn::test::drainEvents();
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(denied, 1);
@@ -92,12 +92,12 @@ TEST_F(CallCameraTest, AnsweringWithVideoAndTheVideoKeyAskForTheCamera) {
   EXPECT_EQ(container.read(phoneControllerProvider).error, PhoneActionError::notReady);
 
   show({activeCall()});  // an extension: video is offered
-  EXPECT_TRUE(screen.handleKey(QStringLiteral("v"), Qt::Key_V, 0, false));
+  EXPECT_TRUE(screen.call()->handleKey(QStringLiteral("v"), Qt::Key_V, 0, false));
   tarn::test::drainEvents();
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(denied, 2);
   EXPECT_FALSE(container.read(phoneControllerProvider).error.has_value());  // the camera was not asked to change
-  screen.answer(false);                                                     // an audio answer asks nothing
+  screen.call()->answer(false);                                             // an audio answer asks nothing
   tarn::test::drainEvents();
   EXPECT_EQ(asked, 2);
   hub.setMethodHandler(channel, {});

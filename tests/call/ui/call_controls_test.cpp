@@ -43,7 +43,7 @@ TEST_F(CallControlsTest, ControlsFollowTheCallsState) {
   c.direction = CallDirection::incoming;
   c.holdPending.reset();
   show({c});
-  EXPECT_TRUE(screen.incoming());
+  EXPECT_TRUE(screen.call()->incoming());
   EXPECT_TRUE(controlKeys().isEmpty());
 }
 

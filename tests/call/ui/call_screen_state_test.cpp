@@ -12,9 +12,9 @@ namespace {
 TEST_F(CallScreenStateTest, TransferByKeyboardAndSheetAndItsFailureNotice) {
   show({activeCall()});
   // "t" opens the transfer sheet; the field keeps only what can be dialled.
-  EXPECT_TRUE(screen.handleKey(QStringLiteral("t"), Qt::Key_T, 0, false));
+  EXPECT_TRUE(screen.call()->handleKey(QStringLiteral("t"), Qt::Key_T, 0, false));
   EXPECT_EQ(screen.sheets()->sheet(), "transfer");
-  EXPECT_FALSE(screen.handleKey(QStringLiteral("m"), Qt::Key_M, 0, false));  // the sheet has the keys
+  EXPECT_FALSE(screen.call()->handleKey(QStringLiteral("m"), Qt::Key_M, 0, false));  // the sheet has the keys
   screen.sheets()->transferBlind();
   EXPECT_EQ(screen.sheets()->sheet(), "transfer");  // nothing typed: it stays
   EXPECT_EQ(screen.sheets()->setTransferTarget(QStringLiteral("+49 (30) 12-34")), QStringLiteral("+49301234"));
@@ -27,13 +27,13 @@ TEST_F(CallScreenStateTest, TransferByKeyboardAndSheetAndItsFailureNotice) {
   EXPECT_EQ(screen.notices()->noticeText(), QStringLiteral("The action did not work. Try again."));
 
   // Modifier keys and text fields leave the keys alone; a ringing call is not ended by "x".
-  EXPECT_FALSE(screen.handleKey(QStringLiteral("t"), Qt::Key_T, Qt::ControlModifier, false));
-  EXPECT_FALSE(screen.handleKey(QStringLiteral("t"), Qt::Key_T, 0, true));
+  EXPECT_FALSE(screen.call()->handleKey(QStringLiteral("t"), Qt::Key_T, Qt::ControlModifier, false));
+  EXPECT_FALSE(screen.call()->handleKey(QStringLiteral("t"), Qt::Key_T, 0, true));
   CallInfo ringing = activeCall();
   ringing.state = CallState::incoming;
   ringing.direction = CallDirection::incoming;
   show({ringing});
-  EXPECT_FALSE(screen.handleKey(QStringLiteral("x"), Qt::Key_X, 0, false));
+  EXPECT_FALSE(screen.call()->handleKey(QStringLiteral("x"), Qt::Key_X, 0, false));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(OtherCallsTest, OtherCallsAreListedWaitingFirst) {
   waiting.remoteName = QStringLiteral("<b>Eve</b>");
   show({held, shown, waiting});
   // The active call stays shown; the ringing one waits.
-  EXPECT_EQ(screen.callId(), "call-1");
+  EXPECT_EQ(screen.call()->callId(), "call-1");
   const auto* rows = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.otherCalls()->rowsObject());
   ASSERT_EQ(rows->items().size(), 2);
   EXPECT_EQ(rows->items()[0].key, "waiting-call-2");
@@ -46,7 +46,7 @@ TEST_F(OtherCallsTest, OtherCallsAreListedWaitingFirst) {
   // Switching to the held call makes it the shown one.
   container.readNotifier(callFocusProvider).setState(QStringLiteral("call-0"));
   tarn::test::drainEvents();
-  EXPECT_EQ(screen.callId(), "call-0");
+  EXPECT_EQ(screen.call()->callId(), "call-0");
 }
 
 }  // namespace
