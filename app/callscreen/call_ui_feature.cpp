@@ -18,7 +18,7 @@ TARN_FEATURE(callui) {
   r.addSheet(QStringLiteral("calls-handover-banner"), QStringLiteral("qrc:/Tarn/Callscreen/HandoverBanner.qml"));
   r.addSheet(QStringLiteral("dialer-unpark"), QStringLiteral("qrc:/Tarn/Callscreen/UnparkSheet.qml"));
   static constexpr auto s = [](const char* text) { return QString::fromUtf8(text); };
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.phone.mute"), s("Mute")},
         {QStringLiteral("app.settings.audio.output_desktop"), s("This computer's sound output")},

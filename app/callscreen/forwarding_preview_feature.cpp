@@ -6,12 +6,12 @@
 
 TARN_FEATURE(fwdpreview) {
   // Opened for another saved account, the page explains that account's call flow.
-  r.addAccountScoped(
+  r.run().addAccountScoped(
       [] { return std::vector<tarn::platform::Override>{tarn::call::ui::forwardingPreviewProvider.fresh()}; });
   r.addRoute(
       {QStringLiteral("/settings/forwarding"), QStringLiteral("qrc:/Tarn/Callscreen/ForwardingPage.qml"), false});
   static constexpr auto s = [](const char* text) { return QString::fromUtf8(text); };
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.fwdpreview.title"), s("What happens to a call now")},
         {QStringLiteral("app.fwdpreview.caller.external"), s("Outside caller")},

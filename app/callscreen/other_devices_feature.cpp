@@ -4,7 +4,7 @@
 
 TARN_FEATURE(otherdevicescalls) {
   static constexpr auto s = [](const char* text) { return QString::fromUtf8(text); };
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.handover.others_open"), s("Your calls elsewhere")},
         {QStringLiteral("app.handover.others_title"), s("Calls on your other devices")},

@@ -23,12 +23,13 @@ TARN_FEATURE(contacts) {
   r.addRoute({QStringLiteral("/settings/company-phonebook"),
               QStringLiteral("qrc:/Tarn/Contacts/PhonebookToolsPage.qml"), false});
   // Listed only for those who may manage the company phonebook.
-  r.addSetting({QStringLiteral("open-phonebook-tools"), QStringLiteral("app.phonebook_tools.title"),
-                QStringLiteral("/settings/company-phonebook"), 123, [](tarn::platform::ProviderContainer& c) {
-                  const tarn::platform::AsyncValue<bool> v = c.read(tarn::contacts::canManageCompanyPhonebookProvider);
-                  return v.hasValue() && v.value();
-                }});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.settingsRows().add({QStringLiteral("open-phonebook-tools"), QStringLiteral("app.phonebook_tools.title"),
+                        QStringLiteral("/settings/company-phonebook"), 123, [](tarn::platform::ProviderContainer& c) {
+                          const tarn::platform::AsyncValue<bool> v =
+                              c.read(tarn::contacts::canManageCompanyPhonebookProvider);
+                          return v.hasValue() && v.value();
+                        }});
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.people.search"), QStringLiteral("Search people")},
         {QStringLiteral("app.people.group.available"), QStringLiteral("Available")},

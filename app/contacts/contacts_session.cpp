@@ -49,14 +49,14 @@ TARN_FEATURE(contactsSession) {
   using namespace tarn;
   // The presence feed first (before the phone's part, order 30), as the shell kept it read
   // before any other service.
-  r.addSessionPart(
+  r.run().addSessionPart(
       {QStringLiteral("contacts.presence"), 10,
        [](const shell::RunServices&) { return std::vector<platform::Override>{contacts::callerIdentityOverride()}; },
        [](platform::ProviderContainer& container, const shell::RunServices&) -> std::unique_ptr<shell::SessionPart> {
          return std::make_unique<contacts::ContactsSession>(container);
        }});
   // The statuses to choose from in the tray, after the tray's calls (order 40).
-  r.addSessionPart(
+  r.run().addSessionPart(
       {QStringLiteral("contacts.status-tray"),
        50,
        {},

@@ -7,7 +7,8 @@
 
 TARN_FEATURE(myStatus) {
   // Opened for another saved account, the forwarding page reads that account's statuses.
-  r.addAccountScoped([] { return std::vector<tarn::platform::Override>{tarn::contacts::myStatusProvider.fresh()}; });
+  r.run().addAccountScoped(
+      [] { return std::vector<tarn::platform::Override>{tarn::contacts::myStatusProvider.fresh()}; });
   // In the home screen's header: the user's picture with the ring of the status in force.
   r.addSheet(QStringLiteral("header-me"), QStringLiteral("qrc:/Tarn/Contacts/MeAvatarButton.qml"));
   // The crop sheet of a new photo, which the chat rooms use for theirs too.
@@ -15,11 +16,11 @@ TARN_FEATURE(myStatus) {
   r.addRoute({QStringLiteral("/settings/my-status"), QStringLiteral("qrc:/Tarn/Contacts/MyStatusPage.qml"), false});
   r.addRoute({QStringLiteral("/settings/presence-privacy"),
               QStringLiteral("qrc:/Tarn/Contacts/PresencePrivacyPage.qml"), false});
-  r.addSetting({QStringLiteral("open-my-status"), QStringLiteral("app.team.my_status"),
-                QStringLiteral("/settings/my-status"), 120});
-  r.addSetting({QStringLiteral("open-privacy"), QStringLiteral("app.panels.privacy"),
-                QStringLiteral("/settings/presence-privacy"), 121});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.settingsRows().add({QStringLiteral("open-my-status"), QStringLiteral("app.team.my_status"),
+                        QStringLiteral("/settings/my-status"), 120});
+  r.settingsRows().add({QStringLiteral("open-privacy"), QStringLiteral("app.panels.privacy"),
+                        QStringLiteral("/settings/presence-privacy"), 121});
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.team.my_status"), QStringLiteral("My status")},
         {QStringLiteral("app.desktop.tray.status_menu"), QStringLiteral("Status")},

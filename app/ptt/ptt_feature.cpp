@@ -8,13 +8,13 @@ TARN_FEATURE(ptt) {
   // The dial pad's strip of the joined channel and the favourites.
   r.addSheet(QStringLiteral("dialer-ptt"), QStringLiteral("qrc:/Tarn/Ptt/PttDialerStrip.qml"));
   r.addSheet(QStringLiteral("person-ptt"), QStringLiteral("qrc:/Tarn/Ptt/PersonTalkRow.qml"));
-  r.addSetting({QStringLiteral("open-ptt"),
-                QStringLiteral("app.ptt.title"),
-                QStringLiteral("/ptt"),
-                114,
-                {},
-                [](tarn::platform::ProviderContainer&) { return QStringLiteral("app.ptt.settings_hint"); }});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.settingsRows().add({QStringLiteral("open-ptt"),
+                        QStringLiteral("app.ptt.title"),
+                        QStringLiteral("/ptt"),
+                        114,
+                        {},
+                        [](tarn::platform::ProviderContainer&) { return QStringLiteral("app.ptt.settings_hint"); }});
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.ptt.title"), QStringLiteral("Push to talk")},
         {QStringLiteral("app.ptt.settings_hint"), QStringLiteral("Talk to your team's channels")},

@@ -52,10 +52,11 @@ std::unique_ptr<shell::SessionPart> makePttResumeSession(platform::ProviderConta
 }  // namespace tarn::ptt
 
 TARN_FEATURE(pttSession) {
-  r.addSessionPart({QStringLiteral("ptt.resume"),
-                    70,
-                    {},
-                    [](tarn::platform::ProviderContainer& container, const tarn::shell::RunServices&) {
-                      return tarn::ptt::makePttResumeSession(container, tarn::platform::AppLifecycleHub::instance());
-                    }});
+  r.run().addSessionPart({QStringLiteral("ptt.resume"),
+                          70,
+                          {},
+                          [](tarn::platform::ProviderContainer& container, const tarn::shell::RunServices&) {
+                            return tarn::ptt::makePttResumeSession(container,
+                                                                   tarn::platform::AppLifecycleHub::instance());
+                          }});
 }

@@ -3,7 +3,7 @@
 
 TARN_FEATURE(forwardingEditor) {
   static constexpr auto s = [](const char* text) { return QString::fromUtf8(text); };
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.fwd.status"), s("Status to edit")},
         {QStringLiteral("app.fwd.ringing"), s("Ringing")},

@@ -28,7 +28,7 @@ TARN_FEATURE(recents) {
   r.addSheet(QStringLiteral("contact-block"), QStringLiteral("qrc:/Tarn/Recents/ContactBlockSheet.qml"));
   r.addAction({QStringLiteral("callsSearch"), QStringLiteral("calls"), QStringLiteral("app.calls.search_action"),
                QStringLiteral("Ctrl+Shift+F")});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.phone.dial_hint"), QStringLiteral("Enter a number")},
         {QStringLiteral("app.calls.search_action"), QStringLiteral("Search calls")},
@@ -219,7 +219,7 @@ TARN_FEATURE(recents) {
         {QStringLiteral("app.polish.calls_search_empty"), QStringLiteral("No calls match \u201C{query}\u201D")},
         {QStringLiteral("app.polish.loading"), QStringLiteral("Loading")}};
   });
-  r.addTexts(QStringLiteral("de"), [] {
+  r.texts().add(QStringLiteral("de"), [] {
     return QHash<QString, QString>{{QStringLiteral("app.phone.dial_hint"), QStringLiteral("Nummer eingeben")},
                                    {QStringLiteral("app.phone.dial"), QStringLiteral("Anrufen")},
                                    {QStringLiteral("app.dialer.redial"), QStringLiteral("Erneut anrufen: {number}")},

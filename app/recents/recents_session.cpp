@@ -42,11 +42,12 @@ std::vector<platform::Override> voicemailCountOverrides(const shell::RunServices
 
 TARN_FEATURE(recentsSession) {
   using namespace tarn;
-  r.addSessionPart({QStringLiteral("recents.other-accounts-voicemail"), 40, &recents::voicemailCountOverrides, {}});
+  r.run().addSessionPart(
+      {QStringLiteral("recents.other-accounts-voicemail"), 40, &recents::voicemailCountOverrides, {}});
   // The dialer takes the dial links the app is handed.
   r.setDialLinks([](const QString& text) { return recents::parseDialUri(text).has_value(); });
   // After the phone's part (order 30): the feed lists what the phone's call log holds.
-  r.addSessionPart(
+  r.run().addSessionPart(
       {QStringLiteral("recents.tray-feed"),
        40,
        {},

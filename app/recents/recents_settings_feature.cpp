@@ -5,18 +5,19 @@
 
 TARN_FEATURE(recentsSettings) {
   // Opened for another saved account, the blocklist reads that account's rules.
-  r.addAccountScoped([] { return std::vector<tarn::platform::Override>{tarn::recents::callBlocksProvider.fresh()}; });
+  r.run().addAccountScoped(
+      [] { return std::vector<tarn::platform::Override>{tarn::recents::callBlocksProvider.fresh()}; });
   r.addRoute({QStringLiteral("/settings/call-keys"), QStringLiteral("qrc:/Tarn/Recents/CallKeysScreen.qml"), false});
   r.addRoute({QStringLiteral("/settings/starred"), QStringLiteral("qrc:/Tarn/Recents/StarredPanel.qml"), false});
   r.addRoute({QStringLiteral("/settings/vip"), QStringLiteral("qrc:/Tarn/Recents/StarredPanel.qml"), false});
   r.addRoute({QStringLiteral("/settings/blocklist"), QStringLiteral("qrc:/Tarn/Recents/CallBlocksScreen.qml"), false});
-  r.addSetting({QStringLiteral("open-call-keys"), QStringLiteral("app.callkeys.title"),
-                QStringLiteral("/settings/call-keys"), 110});
-  r.addSetting(
+  r.settingsRows().add({QStringLiteral("open-call-keys"), QStringLiteral("app.callkeys.title"),
+                        QStringLiteral("/settings/call-keys"), 110});
+  r.settingsRows().add(
       {QStringLiteral("open-starred"), QStringLiteral("app.starred.title"), QStringLiteral("/settings/starred"), 112});
-  r.addSetting({QStringLiteral("open-blocklist"), QStringLiteral("app.blocklist.title"),
-                QStringLiteral("/settings/blocklist"), 113});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.settingsRows().add({QStringLiteral("open-blocklist"), QStringLiteral("app.blocklist.title"),
+                        QStringLiteral("/settings/blocklist"), 113});
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.callkeys.title"), QStringLiteral("Call keys")},
         {QStringLiteral("app.callkeys.settings_hint"), QStringLiteral("Keyboard keys for the call screen")},

@@ -58,11 +58,11 @@ TARN_FEATURE(accounts) {
   // these places show the placeholder page.
   r.reserveRoute(QStringLiteral("/settings/forwarding"));
   r.reserveRoute(QStringLiteral("/settings/blocklist"));
-  r.addSetting(
+  r.settingsRows().add(
       {QStringLiteral("accounts"), QStringLiteral("app.accounts.title"), QStringLiteral("/settings/accounts"), 10});
   // Texts of the rows that lead to other settings pages and of the line status, until the
   // shipped catalogue has them.
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.setmap.account_calls"), QStringLiteral("Calls")},
         {QStringLiteral("app.panels.forwarding"), QStringLiteral("Call forwarding")},

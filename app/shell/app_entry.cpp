@@ -329,7 +329,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   // (a font engine the UI thread made before the fonts were in would stay).
   WarmupThread fonts(QStringLiteral("FontWarmup"), [] { (void)design::TarnTextQml::loadFonts(); });
   // The features' own texts, which the first session parts ask for before the first frame.
-  WarmupThread featureTexts(QStringLiteral("TextsWarmup"), [] { FeatureRegistry::instance().prepareTexts(); });
+  WarmupThread featureTexts(QStringLiteral("TextsWarmup"), [] { FeatureRegistry::instance().texts().prepare(); });
   // 1. Version and flavour, user name, the launch link.
   const QString version = QString::fromLatin1(TARN_APP_VERSION);
   QCoreApplication::setApplicationVersion(version);

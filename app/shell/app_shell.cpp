@@ -54,7 +54,7 @@ AppShell::Core::~Core() {
 namespace {
 
 QCoro::Task<void> runAccountRemovals(core::AccountServices* services, QString accountId) {
-  for (const AccountRemoval& removal : FeatureRegistry::instance().accountRemovals()) {
+  for (const AccountRemoval& removal : FeatureRegistry::instance().run().accountRemovals()) {
     QCoro::Task<void> removing = removal(*services, accountId);
     co_await std::move(removing);
   }

@@ -81,7 +81,8 @@ QObject* ShellPages::newDiagnostics() {
     in.fetchSipProfile = []() -> QCoro::Task<auth::DiagProfile> { co_return auth::DiagProfile{}; };
     // Without a feature that runs a phone line, the line counts as not registered.
     in.phone = [] { return auth::DiagPhone{}; };
-    for (const DiagnosisSource& source : FeatureRegistry::instance().diagnosisSources()) source(in, *services, core);
+    for (const DiagnosisSource& source : FeatureRegistry::instance().run().diagnosisSources())
+      source(in, *services, core);
     return in;
   };
   // No parent: the page that asked owns it.
@@ -136,7 +137,7 @@ void ShellPages::refreshSettings() {
   QList<SettingsRow> rows;
   // The menu holds the entries that open a page: no control shown in place, no place whose
   // page is not built.
-  for (const SettingsEntry& e : FeatureRegistry::instance().settings()) {
+  for (const SettingsEntry& e : FeatureRegistry::instance().settingsRows().list()) {
     if (e.kind == SettingsRowKind::control || e.route.isEmpty()) continue;
     if (builtPageFor(FeatureRegistry::instance(), QUrl(e.route).path()).isEmpty()) continue;
     if (!e.shownWhen || (c && e.shownWhen(*c)))

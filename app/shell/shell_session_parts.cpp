@@ -40,7 +40,7 @@ RunServices ShellSessionParts::runServices(std::optional<QUrl> launchLink) const
 
 std::vector<platform::Override> featureOverrides(const RunServices& run) {
   std::vector<platform::Override> overrides;
-  for (const SessionPartEntry& entry : FeatureRegistry::instance().sessionParts()) {
+  for (const SessionPartEntry& entry : FeatureRegistry::instance().run().sessionParts()) {
     if (!entry.overrides) continue;
     for (platform::Override& o : entry.overrides(run)) overrides.push_back(std::move(o));
   }
@@ -48,7 +48,7 @@ std::vector<platform::Override> featureOverrides(const RunServices& run) {
 }
 
 void ShellSessionParts::start(platform::ProviderContainer& container, const RunServices& run) {
-  for (const SessionPartEntry& entry : FeatureRegistry::instance().sessionParts()) {
+  for (const SessionPartEntry& entry : FeatureRegistry::instance().run().sessionParts()) {
     if (!entry.make) continue;
     if (std::unique_ptr<SessionPart> part = entry.make(container, run)) parts_.push_back(std::move(part));
   }

@@ -3,13 +3,13 @@
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(shell_settings) {
-  r.addSetting({QStringLiteral("open-app-lock"), QStringLiteral("app.app_lock.settings_title"),
-                QStringLiteral("/settings/app-lock"), 100});
-  r.addSetting(
+  r.settingsRows().add({QStringLiteral("open-app-lock"), QStringLiteral("app.app_lock.settings_title"),
+                        QStringLiteral("/settings/app-lock"), 100});
+  r.settingsRows().add(
       {QStringLiteral("open-help"), QStringLiteral("app.me.help_title"), QStringLiteral("/settings/help"), 100});
   // The label of the button that lists them, the one of the features' actions menu and the retry
   // of PanelMessage (the catalogue has none of them yet).
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{{QStringLiteral("app.me.title"), QStringLiteral("Settings")},
                                    {QStringLiteral("app.me.profile"), QStringLiteral("{name}: profile and settings")},
                                    {QStringLiteral("app.shell.actions"), QStringLiteral("New and search")},

@@ -98,7 +98,7 @@ QString ShellTexts::text(const QString& key, int, const QVariantMap& args) const
   if (localizer_ && core::isLocalizedKey(*localizer_, key)) return localizer_->text(key, args);
   // Keys a feature brings before the shipped catalogue has them.
   const QString tag = localizer_ ? localizer_->tag() : QStringLiteral("en");
-  if (const auto own = FeatureRegistry::instance().text(key, tag)) {
+  if (const auto own = FeatureRegistry::instance().texts().text(key, tag)) {
     QVariantMap withProduct = args;
     if (!withProduct.contains(QStringLiteral("product"))) withProduct.insert(QStringLiteral("product"), productName());
     try {

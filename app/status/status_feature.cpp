@@ -42,19 +42,21 @@ class ReviewSession final : public tarn::shell::SessionPart {
 
 TARN_FEATURE(statusStrip) {
   // After the phone's part (order 30), whose state it follows.
-  r.addSessionPart({QStringLiteral("status.review"),
-                    40,
-                    {},
-                    [](tarn::platform::ProviderContainer& c, const tarn::shell::RunServices&)
-                        -> std::unique_ptr<tarn::shell::SessionPart> { return std::make_unique<ReviewSession>(c); }});
+  r.run().addSessionPart({QStringLiteral("status.review"),
+                          40,
+                          {},
+                          [](tarn::platform::ProviderContainer& c,
+                             const tarn::shell::RunServices&) -> std::unique_ptr<tarn::shell::SessionPart> {
+                            return std::make_unique<ReviewSession>(c);
+                          }});
   // Under the version on the about page: the server's version and the manual update check.
   r.addSheet(QStringLiteral("about-update-check"), QStringLiteral("qrc:/Tarn/Status/AboutUpdateCheck.qml"));
   // Opened for another saved account, the forwarding page reads that account's office-hours link.
-  r.addAccountScoped([] {
+  r.run().addAccountScoped([] {
     return std::vector<tarn::platform::Override>{tarn::status::statusScheduleRepositoryProvider.fresh(),
                                                  tarn::status::statusScheduleProvider.fresh()};
   });
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.me.line_problem"), QStringLiteral("Calls can't reach you")},
         {QStringLiteral("app.me.line_fix"), QStringLiteral("Fix")},

@@ -6,7 +6,7 @@ TARN_FEATURE(voicemail) {
   r.addRoute({QStringLiteral("/voicemail/setup"), QStringLiteral("qrc:/Tarn/Voicemail/MailboxSetupPage.qml"), false});
   r.addRoute({QStringLiteral("/voicemail/:id/settings"), QStringLiteral("qrc:/Tarn/Voicemail/MailboxSettingsPage.qml"),
               false});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.vm.mailbox"), QStringLiteral("My mailbox {number}")},
         {QStringLiteral("app.vm.mailbox_shared"), QStringLiteral("Shared mailbox {number}")},

@@ -5,6 +5,7 @@
 // Every family runs on every message, repeated and in random order (so that clock and cache
 // drift hit both sides alike); the ratios are of the medians of CPU time.
 #include "app/sip/message/sip_message.h"
+#include "app/sip/message/sip_message_serialize.h"
 
 #include <benchmark/benchmark.h>
 #include <sofia-sip/msg.h>
@@ -228,7 +229,7 @@ void BM_TarnBytesParseSerialize(benchmark::State& state) {
   const QByteArray frame = frameOf(state);
   for (auto _ : state) {
     const tarn::sip::SipMessage m = tarn::sip::parseSipMessage(frame);
-    QByteArray out = m.serializeUtf8();
+    QByteArray out = tarn::sip::serializeSipMessageUtf8(m);
     benchmark::DoNotOptimize(out);
   }
 }
@@ -237,7 +238,7 @@ void BM_TarnParseSerialize(benchmark::State& state) {
   const QString frame = QString::fromUtf8(bytesOf(state));
   for (auto _ : state) {
     const tarn::sip::SipMessage m = tarn::sip::parseSipMessage(frame);
-    QString out = m.serialize();
+    QString out = tarn::sip::serializeSipMessage(m);
     benchmark::DoNotOptimize(out);
   }
 }

@@ -28,10 +28,10 @@ TEST(FeatureRegistry, TabsAndSettingsComeByOrderThenIdAndALaterEntryReplacesAnEa
   EXPECT_EQ(r.findTab("b")->titleKey, "k.b2");
   EXPECT_EQ(r.findTab("B"), nullptr);
 
-  r.addSetting({"z", "k.z", "/z", 1});
-  r.addSetting({"y", "k.y", "/y", 2});
-  r.addSetting({"z", "k.z", "/z", 3});
-  EXPECT_EQ(ids(r.settings()), (QStringList{"y", "z"}));
+  r.settingsRows().add({"z", "k.z", "/z", 1});
+  r.settingsRows().add({"y", "k.y", "/y", 2});
+  r.settingsRows().add({"z", "k.z", "/z", 3});
+  EXPECT_EQ(ids(r.settingsRows().list()), (QStringList{"y", "z"}));
 
   r.addAction({"go", "a"});
   r.addAction({"go", "c"});
@@ -39,11 +39,11 @@ TEST(FeatureRegistry, TabsAndSettingsComeByOrderThenIdAndALaterEntryReplacesAnEa
   EXPECT_EQ(r.findAction("go")->tab, "c");
   EXPECT_EQ(r.findAction("stay"), nullptr);
 
-  r.addSessionPart({"late", 30, {}, {}});
-  r.addSessionPart({"early", 10, {}, {}});
-  r.addSessionPart({"late", 5, {}, {}});
-  r.addSessionPart({"also-early", 10, {}, {}});
-  EXPECT_EQ(ids(r.sessionParts()), (QStringList{"late", "also-early", "early"}));
+  r.run().addSessionPart({"late", 30, {}, {}});
+  r.run().addSessionPart({"early", 10, {}, {}});
+  r.run().addSessionPart({"late", 5, {}, {}});
+  r.run().addSessionPart({"also-early", 10, {}, {}});
+  EXPECT_EQ(ids(r.run().sessionParts()), (QStringList{"late", "also-early", "early"}));
 }
 
 TEST(FeatureRegistry, DialLinksAreTheRegisteredDialersToTake) {
@@ -71,10 +71,10 @@ TEST(FeatureRegistry, AReservedPlaceStaysReservedUntilARouteTakesItsPath) {
 
 TEST(FeatureRegistry, TextsFallBackFromTheRegionToTheLanguageToEnglish) {
   FeatureRegistry r;
-  r.addTexts("en", {{"k.one", "One"}, {"k.two", "Two"}});
-  r.addTexts("de", {{"k.one", "Eins"}});
-  r.addTexts("de-CH", {{"k.two", "Zwöi"}});
-  r.addTexts("en", {{"k.three", "Three"}});
+  r.texts().add("en", {{"k.one", "One"}, {"k.two", "Two"}});
+  r.texts().add("de", {{"k.one", "Eins"}});
+  r.texts().add("de-CH", {{"k.two", "Zwöi"}});
+  r.texts().add("en", {{"k.three", "Three"}});
   struct Case {
     const char* key;
     const char* tag;
@@ -84,13 +84,13 @@ TEST(FeatureRegistry, TextsFallBackFromTheRegionToTheLanguageToEnglish) {
       {"k.two", "de", QStringLiteral("Two")},     {"k.one", "fr", QStringLiteral("One")},
       {"k.three", "en", QStringLiteral("Three")}, {"k.four", "en", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(r.text(c.key, c.tag), c.text) << c.key << " " << c.tag;
-  EXPECT_EQ(r.textKeys(), (QStringList{"k.one", "k.three", "k.two"}));
-  EXPECT_TRUE(r.textClashes().isEmpty());
-  r.addTexts("en", {{"k.one", "One"}});
-  EXPECT_TRUE(r.textClashes().isEmpty());
-  r.addTexts("en", {{"k.one", "Uno"}});
-  EXPECT_EQ(r.textClashes(), (QStringList{"en k.one"}));
+  for (const Case& c : cases) EXPECT_EQ(r.texts().text(c.key, c.tag), c.text) << c.key << " " << c.tag;
+  EXPECT_EQ(r.texts().keys(), (QStringList{"k.one", "k.three", "k.two"}));
+  EXPECT_TRUE(r.texts().clashes().isEmpty());
+  r.texts().add("en", {{"k.one", "One"}});
+  EXPECT_TRUE(r.texts().clashes().isEmpty());
+  r.texts().add("en", {{"k.one", "Uno"}});
+  EXPECT_EQ(r.texts().clashes(), (QStringList{"en k.one"}));
 }
 
 // Features register before main(): a table given as a function costs nothing until a text is
@@ -102,28 +102,28 @@ int builtTables = 0;
 TEST(FeatureRegistry, TextTablesAreBuiltOnTheFirstReadInRegistrationOrder) {
   builtTables = 0;
   FeatureRegistry r;
-  r.addTexts("en", [] {
+  r.texts().add("en", [] {
     ++builtTables;
     return QHash<QString, QString>{{"k.one", "One"}, {"k.two", "Two"}};
   });
-  r.addTexts("en", {{"k.two", "Deux"}});
-  r.addTexts("en", [] {
+  r.texts().add("en", {{"k.two", "Deux"}});
+  r.texts().add("en", [] {
     ++builtTables;
     return QHash<QString, QString>{{"k.three", "Three"}};
   });
   EXPECT_EQ(builtTables, 0);
-  EXPECT_EQ(r.text("k.two", "en"), QStringLiteral("Deux"));
+  EXPECT_EQ(r.texts().text("k.two", "en"), QStringLiteral("Deux"));
   EXPECT_EQ(builtTables, 2);
-  EXPECT_EQ(r.text("k.three", "en"), QStringLiteral("Three"));
-  EXPECT_EQ(r.textClashes(), (QStringList{"en k.two"}));
+  EXPECT_EQ(r.texts().text("k.three", "en"), QStringLiteral("Three"));
+  EXPECT_EQ(r.texts().clashes(), (QStringList{"en k.two"}));
   EXPECT_EQ(builtTables, 2);
 }
 
 TEST(FeatureRegistry, TextsPreparedOnAnotherThreadAreThereForTheReader) {
   FeatureRegistry r;
-  r.addTexts("en", [] { return QHash<QString, QString>{{"k.one", "One"}}; });
-  std::thread warmUp([&] { r.prepareTexts(); });
-  EXPECT_EQ(r.text("k.one", "en"), QStringLiteral("One"));
+  r.texts().add("en", [] { return QHash<QString, QString>{{"k.one", "One"}}; });
+  std::thread warmUp([&] { r.texts().prepare(); });
+  EXPECT_EQ(r.texts().text("k.one", "en"), QStringLiteral("One"));
   warmUp.join();
-  EXPECT_EQ(r.textKeys(), (QStringList{"k.one"}));
+  EXPECT_EQ(r.texts().keys(), (QStringList{"k.one"}));
 }

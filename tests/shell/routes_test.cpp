@@ -99,5 +99,5 @@ TEST(Routes, TheRouterFollowsTheRedirectWhenTheStateChanges) {
 }
 
 TEST(Routes, NoTwoFeaturesGiveOneKeyDifferentTexts) {
-  EXPECT_EQ(FeatureRegistry::instance().textClashes().join(QStringLiteral(", ")).toStdString(), "");
+  EXPECT_EQ(FeatureRegistry::instance().texts().clashes().join(QStringLiteral(", ")).toStdString(), "");
 }

@@ -64,4 +64,4 @@ QHash<QString, QString> messagingTexts() {
 
 }  // namespace
 
-TARN_FEATURE(admin_messaging) { r.addTexts(QStringLiteral("en"), &messagingTexts); }
+TARN_FEATURE(admin_messaging) { r.texts().add(QStringLiteral("en"), &messagingTexts); }

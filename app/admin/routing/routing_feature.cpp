@@ -233,4 +233,4 @@ QHash<QString, QString> routingTexts() {
 
 }  // namespace
 
-TARN_FEATURE(admin_routing) { r.addTexts(QStringLiteral("en"), &routingTexts); }
+TARN_FEATURE(admin_routing) { r.texts().add(QStringLiteral("en"), &routingTexts); }

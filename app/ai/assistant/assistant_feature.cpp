@@ -74,12 +74,12 @@ TARN_FEATURE(assistant) {
   r.addRoute(
       {QStringLiteral("/settings/agent-messages"), QStringLiteral("qrc:/Tarn/Ai/AgentMessagesScreen.qml"), false});
   r.addRoute({QStringLiteral("/settings/executive"), QStringLiteral("qrc:/Tarn/Ai/ExecutiveScreen.qml"), false});
-  r.addSetting(
+  r.settingsRows().add(
       {QStringLiteral("open-assistant"), QStringLiteral("app.assistant.title"), QStringLiteral("/assistant"), 35});
-  r.addSetting({QStringLiteral("open-executives"), QStringLiteral("app.exec.title"),
-                QStringLiteral("/settings/executive"), 122});
+  r.settingsRows().add({QStringLiteral("open-executives"), QStringLiteral("app.exec.title"),
+                        QStringLiteral("/settings/executive"), 122});
   shell::addRootOverlay(QStringLiteral("qrc:/Tarn/Ai/DeskAssistToast.qml"));
-  r.addSessionPart(
+  r.run().addSessionPart(
       {QStringLiteral("ai.assistant"), 60,
        [](const shell::RunServices&) {
          return std::vector<platform::Override>{ai::screeningHostProvider.overrideWith(
@@ -88,7 +88,7 @@ TARN_FEATURE(assistant) {
        [](platform::ProviderContainer& container, const shell::RunServices&) -> std::unique_ptr<shell::SessionPart> {
          return std::make_unique<ai::AssistantSession>(container);
        }});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.assistant.title"), QStringLiteral("Call assistant")},
         // The executive page's texts (its screen looks each up with the same fallback).

@@ -9,14 +9,14 @@ TARN_FEATURE(copilot) {
   using namespace tarn;
   r.addRoute({QStringLiteral("/copilot"), QStringLiteral("qrc:/Tarn/Ai/CopilotChatPage.qml"), false});
   shell::addShellLauncher(QStringLiteral("qrc:/Tarn/Ai/CopilotLauncher.qml"));
-  r.addSetting({QStringLiteral("open-copilot"), QStringLiteral("app.copilot.title"), QStringLiteral("/copilot"), 36,
-                [](platform::ProviderContainer& c) {
-                  const platform::AsyncValue<bool> v = c.read(ai::copilotAvailabilityProvider);
-                  return v.hasValue() && v.value();
-                }});
+  r.settingsRows().add({QStringLiteral("open-copilot"), QStringLiteral("app.copilot.title"), QStringLiteral("/copilot"),
+                        36, [](platform::ProviderContainer& c) {
+                          const platform::AsyncValue<bool> v = c.read(ai::copilotAvailabilityProvider);
+                          return v.hasValue() && v.value();
+                        }});
   // The administrator's copilot: a tab of the admin console, which loads it by this id.
   r.addSheet(QStringLiteral("admin-copilot"), QStringLiteral("qrc:/Tarn/Ai/AdminCopilotScreen.qml"));
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.admin_copilot.lead"),
          QStringLiteral("Ask about the server's configuration. Proposed changes run only when you apply them.")},

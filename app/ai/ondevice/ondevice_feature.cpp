@@ -22,7 +22,7 @@ TARN_FEATURE(ondevice) {
   e.shownWhen = [](platform::ProviderContainer& c) {
     return c.read(ai::onDeviceAiAvailabilityProvider(ai::onDeviceLanguageTag())).showsSetting();
   };
-  r.addSetting(std::move(e));
+  r.settingsRows().add(std::move(e));
   // Under a call's captions: the summary and the in-call assistant.
   r.addSheet(QStringLiteral("call-captions-assistant"), QStringLiteral("qrc:/Tarn/Ai/InCallAssistantPanel.qml"));
   // In a past call's detail: its summary from the server's transcript.
@@ -35,7 +35,7 @@ TARN_FEATURE(ondevice) {
   // Under a voicemail transcript: its summary and translation.
   r.addSheet(QStringLiteral("voicemail-transcript-ondevice"),
              QStringLiteral("qrc:/Tarn/Ai/OnDeviceTranscriptPanel.qml"));
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.ondevice_ai.setting"), QStringLiteral("On-device AI")},
         {QStringLiteral("app.ondevice_ai.setting_hint"),

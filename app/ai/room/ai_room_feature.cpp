@@ -3,7 +3,7 @@
 
 TARN_FEATURE(ai_room) {
   r.addSheet(QStringLiteral("room-ai"), QStringLiteral("qrc:/Tarn/Ai/RoomAiPart.qml"));
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.chat_collab.ai_draft"), QStringLiteral("Draft a reply with AI")},
         {QStringLiteral("app.chat_collab.ai_use_draft"), QStringLiteral("Use this draft")},

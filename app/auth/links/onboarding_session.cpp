@@ -87,9 +87,9 @@ class OnboardingSession final : public shell::SessionPart {
 
 TARN_FEATURE(onboardingSession) {
   using namespace tarn;
-  r.addSessionPart({QStringLiteral("admin.onboarding-links"), 20, &admin::linkOverrides,
-                    [](platform::ProviderContainer& container,
-                       const shell::RunServices& run) -> std::unique_ptr<shell::SessionPart> {
-                      return std::make_unique<admin::OnboardingSession>(container, run.signIn);
-                    }});
+  r.run().addSessionPart({QStringLiteral("admin.onboarding-links"), 20, &admin::linkOverrides,
+                          [](platform::ProviderContainer& container,
+                             const shell::RunServices& run) -> std::unique_ptr<shell::SessionPart> {
+                            return std::make_unique<admin::OnboardingSession>(container, run.signIn);
+                          }});
 }

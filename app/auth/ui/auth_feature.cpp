@@ -9,6 +9,6 @@ TARN_FEATURE(auth) {
   r.addRoute({QStringLiteral("/onboarding/scan"), QStringLiteral("qrc:/Tarn/Auth/QrScanScreen.qml"), true});
   r.addRoute({QStringLiteral("/recovery"), QStringLiteral("qrc:/Tarn/Auth/RecoveryCodesPage.qml"), false});
   r.addRoute({QStringLiteral("/onboarding/diagnostics"), QStringLiteral("qrc:/Tarn/Auth/DiagnosticsPage.qml"), true});
-  r.addSetting({QStringLiteral("open-diagnostics"), QStringLiteral("app.diagnostics.button"),
-                QStringLiteral("/onboarding/diagnostics"), 100});
+  r.settingsRows().add({QStringLiteral("open-diagnostics"), QStringLiteral("app.diagnostics.button"),
+                        QStringLiteral("/onboarding/diagnostics"), 100});
 }

@@ -35,9 +35,9 @@ TARN_SCREEN_STATE(AudioDevicesSection) { return makeAudioDevicesState(); }
 
 TARN_FEATURE(audioDevices) {
   r.addRoute({QStringLiteral("/settings/audio"), QStringLiteral("qrc:/Tarn/Call/AudioDevicesPage.qml"), false});
-  r.addSetting({QStringLiteral("audio-devices"), QStringLiteral("app.settings.audio.title"),
-                QStringLiteral("/settings/audio"), 20});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.settingsRows().add({QStringLiteral("audio-devices"), QStringLiteral("app.settings.audio.title"),
+                        QStringLiteral("/settings/audio"), 20});
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.settings.audio.title"), QStringLiteral("Audio and video devices")},
         {QStringLiteral("app.settings.audio.input"), QStringLiteral("Microphone")},

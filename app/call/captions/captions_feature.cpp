@@ -3,7 +3,7 @@
 
 TARN_FEATURE(callCaptions) {
   static constexpr auto s = [](const char* text) { return QString::fromUtf8(text); };
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.captions.title"), s("Live captions")},
         {QStringLiteral("app.captions.button"), s("Captions")},

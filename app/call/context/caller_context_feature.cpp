@@ -2,7 +2,7 @@
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(callerContext) {
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.crm_pop.from"), QStringLiteral("From {source}")},
         {QStringLiteral("app.crm_pop.source_contacts"), QStringLiteral("Contacts")},

@@ -4,9 +4,9 @@
 TARN_FEATURE(callLines) {
   r.addRoute(
       {QStringLiteral("/settings/caller-ids"), QStringLiteral("qrc:/Tarn/Call/RememberedCallerIdsPage.qml"), false});
-  r.addSetting({QStringLiteral("open-caller-ids"), QStringLiteral("app.clipref.title"),
-                QStringLiteral("/settings/caller-ids"), 60});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.settingsRows().add({QStringLiteral("open-caller-ids"), QStringLiteral("app.clipref.title"),
+                        QStringLiteral("/settings/caller-ids"), 60});
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{{QStringLiteral("app.clipref.title"), QStringLiteral("Caller ID per number")},
                                    {QStringLiteral("app.clipref.settings_hint"),
                                     QStringLiteral("Numbers that always call out under a chosen caller ID")},

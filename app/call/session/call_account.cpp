@@ -103,6 +103,6 @@ void addDiagnosis(auth::DiagnosisInputs& in, core::AccountServices& services, co
 }  // namespace tarn::call
 
 TARN_FEATURE(callAccount) {
-  r.addAccountRemoval(&tarn::call::unregisterAccountSipDevice);
-  r.addDiagnosisSource(&tarn::call::addDiagnosis);
+  r.run().addAccountRemoval(&tarn::call::unregisterAccountSipDevice);
+  r.run().addDiagnosisSource(&tarn::call::addDiagnosis);
 }

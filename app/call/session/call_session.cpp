@@ -92,7 +92,7 @@ class CallSession final : public shell::SessionPart {
 TARN_FEATURE(callSession) {
   using namespace tarn;
   // The phone's services start before the tray's feeds (order 40 and up), which read the calls.
-  r.addSessionPart(
+  r.run().addSessionPart(
       {QStringLiteral("call"), 30,
        [](const shell::RunServices& run) {
          std::vector<platform::Override> overrides;

@@ -3,5 +3,5 @@
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(callVideo) {
-  r.addTexts(QStringLiteral("en"), [] { return tarn::call::video::videoTexts(); });
+  r.texts().add(QStringLiteral("en"), [] { return tarn::call::video::videoTexts(); });
 }

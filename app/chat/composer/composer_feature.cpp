@@ -2,7 +2,7 @@
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(chat_composer) {
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.msg3g.search"), QStringLiteral("Search")},
         {QStringLiteral("app.msg3g.tab_gifs"), QStringLiteral("GIFs")},

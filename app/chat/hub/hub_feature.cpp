@@ -9,12 +9,12 @@ TARN_FEATURE(chat_hub) {
   r.addRoute({QStringLiteral("/chat-admin/archives"), QStringLiteral("qrc:/Tarn/Chat/ChatArchivesPage.qml")});
   r.addRoute({QStringLiteral("/settings/chat"), QStringLiteral("qrc:/Tarn/Chat/MyChatSettingsPage.qml")});
   r.addRoute({QStringLiteral("/settings/google"), QStringLiteral("qrc:/Tarn/Chat/GoogleAccountPage.qml")});
-  r.addSetting({QStringLiteral("open-google-account"), QStringLiteral("app.google_connect.title"),
-                QStringLiteral("/settings/google"), 140});
+  r.settingsRows().add({QStringLiteral("open-google-account"), QStringLiteral("app.google_connect.title"),
+                        QStringLiteral("/settings/google"), 140});
   r.addRoute({QStringLiteral("/chat/:id/details"), QStringLiteral("qrc:/Tarn/Chat/RoomDetailsPage.qml")});
   // What the desktop shares into the app (a start with files, a drop on the window).
   r.addRoute({QStringLiteral("/share"), QStringLiteral("qrc:/Tarn/Chat/ShareSheet.qml")});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.nav.messages"), QStringLiteral("Messages")},
         {QStringLiteral("app.msg3s.title"), QStringLiteral("Share")},

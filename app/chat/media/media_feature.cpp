@@ -3,7 +3,7 @@
 
 TARN_FEATURE(chat_media) {
   r.addRoute({QStringLiteral("/chat/:id/shared"), QStringLiteral("qrc:/Tarn/Chat/SharedMediaScreen.qml"), false});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.chat_files.close"), QStringLiteral("Close")},
         {QStringLiteral("app.chat_x.media_of"), QStringLiteral("{index} of {count}")},

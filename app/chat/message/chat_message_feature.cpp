@@ -2,7 +2,7 @@
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(chat_message) {
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.chat_rich.bot"), QStringLiteral("Bot")},
         {QStringLiteral("app.chat.attachment"), QStringLiteral("{name} · {size}")},

@@ -11,7 +11,7 @@ TARN_FEATURE(chat) {
   r.addAction({QStringLiteral("newMessage"), QStringLiteral("messages"), QStringLiteral("app.chat.new_message"),
                QStringLiteral("Ctrl+N")});
   // The room's line about this device's end-to-end trouble.
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.chat.new_message"), QStringLiteral("New message")},
         {QStringLiteral("app.chat_e2e.save_failed"),

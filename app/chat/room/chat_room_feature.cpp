@@ -9,7 +9,7 @@ TARN_FEATURE(chat_room) {
   r.addRoute({QStringLiteral("/chat-lists/:list"), QStringLiteral("qrc:/Tarn/Chat/CollabListPage.qml"), false});
   // A colleague's page, opened from a direct room's title.
   r.addRoute({QStringLiteral("/team/:userId"), QStringLiteral("qrc:/Tarn/Chat/TeamMemberPage.qml"), false});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.chat.title"), QStringLiteral("Chat")},
         {QStringLiteral("app.convo.scroll_down"), QStringLiteral("Go to the latest message")},

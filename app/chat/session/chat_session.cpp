@@ -102,9 +102,9 @@ class LiveLocationSession final : public shell::SessionPart {
 }  // namespace tarn::chat
 
 TARN_FEATURE(chatSession) {
-  r.addSessionPart({QStringLiteral("chat.stores"), 60, &tarn::chat::chatOverrides,
-                    [](tarn::platform::ProviderContainer& container, const tarn::shell::RunServices&) {
-                      return std::unique_ptr<tarn::shell::SessionPart>(
-                          std::make_unique<tarn::chat::LiveLocationSession>(container));
-                    }});
+  r.run().addSessionPart({QStringLiteral("chat.stores"), 60, &tarn::chat::chatOverrides,
+                          [](tarn::platform::ProviderContainer& container, const tarn::shell::RunServices&) {
+                            return std::unique_ptr<tarn::shell::SessionPart>(
+                                std::make_unique<tarn::chat::LiveLocationSession>(container));
+                          }});
 }

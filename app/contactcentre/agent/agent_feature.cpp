@@ -47,29 +47,30 @@ class WidgetSyncPart final : public tarn::shell::SessionPart {
 TARN_FEATURE(contactcentreAgent) {
   tarn::contactcentre::registerAgentOffline();
   r.addRoute({QStringLiteral("/agent"), QStringLiteral("qrc:/Tarn/Contactcentre/AgentPanelScreen.qml"), false});
-  r.addSetting({QStringLiteral("open-agent"),
-                QStringLiteral("app.agent.title"),
-                QStringLiteral("/agent"),
-                116,
-                {},
-                [](tarn::platform::ProviderContainer&) { return QStringLiteral("app.settings.calls.agent_hint"); }});
+  r.settingsRows().add(
+      {QStringLiteral("open-agent"),
+       QStringLiteral("app.agent.title"),
+       QStringLiteral("/agent"),
+       116,
+       {},
+       [](tarn::platform::ProviderContainer&) { return QStringLiteral("app.settings.calls.agent_hint"); }});
   r.addRoute(
       {QStringLiteral("/settings/follow-ups"), QStringLiteral("qrc:/Tarn/Contactcentre/FollowUpsScreen.qml"), false});
-  r.addSetting({QStringLiteral("open-follow-ups"),
-                QStringLiteral("app.follow_ups.title"),
-                QStringLiteral("/settings/follow-ups"),
-                117,
-                {},
-                [](tarn::platform::ProviderContainer&) { return QStringLiteral("app.follow_ups.hint"); }});
+  r.settingsRows().add({QStringLiteral("open-follow-ups"),
+                        QStringLiteral("app.follow_ups.title"),
+                        QStringLiteral("/settings/follow-ups"),
+                        117,
+                        {},
+                        [](tarn::platform::ProviderContainer&) { return QStringLiteral("app.follow_ups.hint"); }});
   r.addSheet(QStringLiteral("call-disposition"), QStringLiteral("qrc:/Tarn/Contactcentre/DispositionSheet.qml"));
   r.addHomeToasts(&autoPauseToasts);
-  r.addSessionPart({QStringLiteral("contactcentre.widgets"),
-                    90,
-                    {},
-                    [](tarn::platform::ProviderContainer& c, const tarn::shell::RunServices&) {
-                      return std::unique_ptr<tarn::shell::SessionPart>(std::make_unique<WidgetSyncPart>(c));
-                    }});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.run().addSessionPart({QStringLiteral("contactcentre.widgets"),
+                          90,
+                          {},
+                          [](tarn::platform::ProviderContainer& c, const tarn::shell::RunServices&) {
+                            return std::unique_ptr<tarn::shell::SessionPart>(std::make_unique<WidgetSyncPart>(c));
+                          }});
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.agent.title"), QStringLiteral("Queues")},
         {QStringLiteral("app.settings.calls.agent_hint"), QStringLiteral("Your queues, pauses and preview calls")},

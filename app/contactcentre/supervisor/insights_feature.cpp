@@ -100,5 +100,5 @@ QHash<QString, QString> insightTexts() {
 TARN_FEATURE(contactcentreInsights) {
   r.addRoute({QStringLiteral("/supervisor/ring-groups"),
               QStringLiteral("qrc:/Tarn/Contactcentre/RingGroupReportPage.qml"), false});
-  r.addTexts(QStringLiteral("en"), &insightTexts);
+  r.texts().add(QStringLiteral("en"), &insightTexts);
 }

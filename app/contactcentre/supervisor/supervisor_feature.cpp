@@ -154,11 +154,11 @@ QHash<QString, QString> supervisorTexts() {
 TARN_FEATURE(contactcentreSupervisor) {
   r.addRoute(
       {QStringLiteral("/supervisor"), QStringLiteral("qrc:/Tarn/Contactcentre/SupervisorConsoleScreen.qml"), false});
-  r.addSetting({QStringLiteral("open-supervisor"), QStringLiteral("app.supervisor.title"),
-                QStringLiteral("/supervisor"), 118,
-                [](tarn::platform::ProviderContainer& c) {
-                  return !tarn::contactcentre::supervisorPanelsFor(c.read(tarn::types::permissionsProvider)).isEmpty();
-                },
-                [](tarn::platform::ProviderContainer&) { return QStringLiteral("app.settings.supervisor_hint"); }});
-  r.addTexts(QStringLiteral("en"), &supervisorTexts);
+  r.settingsRows().add(
+      {QStringLiteral("open-supervisor"), QStringLiteral("app.supervisor.title"), QStringLiteral("/supervisor"), 118,
+       [](tarn::platform::ProviderContainer& c) {
+         return !tarn::contactcentre::supervisorPanelsFor(c.read(tarn::types::permissionsProvider)).isEmpty();
+       },
+       [](tarn::platform::ProviderContainer&) { return QStringLiteral("app.settings.supervisor_hint"); }});
+  r.texts().add(QStringLiteral("en"), &supervisorTexts);
 }

@@ -3,9 +3,9 @@
 
 TARN_FEATURE(outbox) {
   r.addRoute({QStringLiteral("/settings/storage"), QStringLiteral("qrc:/Tarn/Core/CacheSettingsPage.qml"), false});
-  r.addSetting(
+  r.settingsRows().add(
       {QStringLiteral("open-storage"), QStringLiteral("app.storage.title"), QStringLiteral("/settings/storage"), 130});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.storage.title"), QStringLiteral("Storage")},
         {QStringLiteral("app.storage.hint"),

@@ -99,7 +99,7 @@ class DesktopCallsSession final : public shell::SessionPart {
 TARN_FEATURE(desktopCalls) {
   using namespace tarn;
   // Right after the phone's services (30), before the tray's feeds (40).
-  r.addSessionPart(
+  r.run().addSessionPart(
       {QStringLiteral("desktop.calls"), 31, {}, [](platform::ProviderContainer& c, const shell::RunServices&) {
          return std::unique_ptr<shell::SessionPart>(std::make_unique<desktop::DesktopCallsSession>(c));
        }});

@@ -3,9 +3,9 @@
 
 TARN_FEATURE(desktopPrefs) {
   r.addRoute({QStringLiteral("/settings/desktop"), QStringLiteral("qrc:/Tarn/Desktop/DesktopPrefsPage.qml"), false});
-  r.addSetting({QStringLiteral("open-desktop-options"), QStringLiteral("app.desktop.extras.hotkeys"),
-                QStringLiteral("/settings/desktop"), 114});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.settingsRows().add({QStringLiteral("open-desktop-options"), QStringLiteral("app.desktop.extras.hotkeys"),
+                        QStringLiteral("/settings/desktop"), 114});
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.desktop.extras.focus"), QStringLiteral("Bring TarnPhone forward on incoming calls")},
         {QStringLiteral("app.desktop.extras.auto_answer"), QStringLiteral("Auto-answer incoming calls")},

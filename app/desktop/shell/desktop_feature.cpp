@@ -31,7 +31,7 @@ class DesktopShellSession final : public shell::SessionPart {
 TARN_FEATURE(desktopShell) {
   using namespace tarn;
   // After the features whose parts it shows (their parts start at lower orders).
-  r.addSessionPart(
+  r.run().addSessionPart(
       {QStringLiteral("desktop.shell"), 90, {}, [](platform::ProviderContainer& c, const shell::RunServices&) {
          return std::unique_ptr<shell::SessionPart>(std::make_unique<desktop::DesktopShellSession>(c));
        }});

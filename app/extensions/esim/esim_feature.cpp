@@ -34,16 +34,16 @@ TARN_FEATURE(esims) {
   tarn::shell::SettingsEntry entry{QStringLiteral("open-my-esims"), QStringLiteral("app.myesim.title"),
                                    QStringLiteral("/settings/esims"), 120};
   entry.shownWhen = [](tarn::platform::ProviderContainer& c) { return c.read(tarn::extensions::hasEsimsProvider); };
-  r.addSetting(std::move(entry));
-  r.addSessionPart({QStringLiteral("esims.presence"),
-                    80,
-                    {},
-                    [](tarn::platform::ProviderContainer& c,
-                       const tarn::shell::RunServices&) -> std::unique_ptr<tarn::shell::SessionPart> {
-                      return std::make_unique<tarn::extensions::EsimsPart>(c);
-                    }});
+  r.settingsRows().add(std::move(entry));
+  r.run().addSessionPart({QStringLiteral("esims.presence"),
+                          80,
+                          {},
+                          [](tarn::platform::ProviderContainer& c,
+                             const tarn::shell::RunServices&) -> std::unique_ptr<tarn::shell::SessionPart> {
+                            return std::make_unique<tarn::extensions::EsimsPart>(c);
+                          }});
   static constexpr auto s = [](const char* v) { return QString::fromUtf8(v); };
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {s("app.myesim.title"), s("My eSIMs")},
         {s("app.myesim.settings_hint"), s("Install codes and mobile data of your company eSIMs")},

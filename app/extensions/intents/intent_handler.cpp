@@ -26,7 +26,7 @@ int statusOf(const platform::HttpException& e) { return e.response ? e.response-
 
 IntentTexts registeredIntentTexts() {
   return [](const QString& key, const QVariantMap& args) {
-    const std::optional<QString> message = shell::FeatureRegistry::instance().text(key, QStringLiteral("en"));
+    const std::optional<QString> message = shell::FeatureRegistry::instance().texts().text(key, QStringLiteral("en"));
     return message ? core::renderMessage(*message, args, QStringLiteral("en")) : key;
   };
 }

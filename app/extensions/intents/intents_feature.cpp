@@ -3,7 +3,7 @@
 
 TARN_FEATURE(intents) {
   static constexpr auto s = [](const char* v) { return QString::fromUtf8(v); };
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{{s("app.siri.not_signed_in"), s("Sign in to the app first.")},
                                    {s("app.siri.failed"), s("That did not work.")},
                                    {s("app.siri.flows_not_allowed"), s("You may not run call flows.")},

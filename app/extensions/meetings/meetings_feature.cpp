@@ -3,9 +3,9 @@
 
 TARN_FEATURE(meetings) {
   r.addRoute({QStringLiteral("/settings/meetings"), QStringLiteral("qrc:/Tarn/Extensions/MeetingsPage.qml"), false});
-  r.addSetting({QStringLiteral("open-meetings"), QStringLiteral("app.meetings.title"),
-                QStringLiteral("/settings/meetings"), 130});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.settingsRows().add({QStringLiteral("open-meetings"), QStringLiteral("app.meetings.title"),
+                        QStringLiteral("/settings/meetings"), 130});
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.meetings.title"), QStringLiteral("Meetings")},
         {QStringLiteral("app.meetings.load_failed"), QStringLiteral("Could not load your meetings.")},

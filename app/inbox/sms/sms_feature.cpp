@@ -10,9 +10,9 @@ TARN_FEATURE(sms) {
   r.addSheet(QStringLiteral("new-sms"), QStringLiteral("qrc:/Tarn/Inbox/NewSmsSheet.qml"));
   // A text asked from outside the app (an sms: link) opens its sheet over whatever page shows.
   shell::addRootOverlay(QStringLiteral("qrc:/Tarn/Inbox/NewSmsRequestOverlay.qml"));
-  r.addSessionPart(
+  r.run().addSessionPart(
       {QStringLiteral("sms.hub-source"), 50, [](const shell::RunServices&) { return inbox::smsHubOverrides(); }, {}});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.sms.err.forbidden"), QStringLiteral("You may not send text messages.")},
         {QStringLiteral("app.sms.err.number"), QStringLiteral("That phone number is not valid.")},

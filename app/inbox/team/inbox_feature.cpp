@@ -11,11 +11,11 @@ TARN_FEATURE(inbox) {
   // The supervisor console's team-inbox panel, which the console loads from here.
   r.addSheet(QStringLiteral("supervisor-panel-inboxes"),
              QStringLiteral("qrc:/Tarn/Inbox/SupervisorTeamInboxPanel.qml"));
-  r.addSessionPart({QStringLiteral("inbox.hub-source"),
-                    50,
-                    [](const shell::RunServices&) { return inbox::inboxHubOverrides(); },
-                    {}});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.run().addSessionPart({QStringLiteral("inbox.hub-source"),
+                          50,
+                          [](const shell::RunServices&) { return inbox::inboxHubOverrides(); },
+                          {}});
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.inbox.title"), QStringLiteral("Conversation")},
         {QStringLiteral("app.inbox.show_all"), QStringLiteral("Show all")},

@@ -18,7 +18,7 @@ class CenterSession final : public shell::SessionPart {
 
 TARN_FEATURE(notificationCenter) {
   using namespace tarn;
-  r.addSessionPart(
+  r.run().addSessionPart(
       {QStringLiteral("notify.center"),
        85,
        {},

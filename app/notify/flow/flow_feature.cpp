@@ -8,7 +8,7 @@ TARN_FEATURE(flowNotifications) {
                                         {QStringLiteral("me/flow-notifications")});
   r.addRoute({QStringLiteral("/settings/flow-notifications"),
               QStringLiteral("qrc:/Tarn/Notify/FlowNotificationsScreen.qml"), false});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.flownotify.title"), QStringLiteral("Flow notifications")},
         {QStringLiteral("app.flownotify.load_failed"), QStringLiteral("The notifications could not be loaded.")},

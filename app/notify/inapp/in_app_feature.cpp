@@ -2,7 +2,7 @@
 #include "app/registry/feature_registry.h"
 
 TARN_FEATURE(in_app_notices) {
-  r.addTexts("en", [] {
+  r.texts().add("en", [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.inapp.missed_call"), QStringLiteral("Missed call")},
         {QStringLiteral("app.inapp.missed_calls"), QStringLiteral("{count} missed calls")},

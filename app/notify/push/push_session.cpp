@@ -30,7 +30,7 @@ class PushSession final : public shell::SessionPart {
 TARN_FEATURE(pushSession) {
   using namespace tarn;
   // Last: the registrar starts once every other service of the run stands.
-  r.addSessionPart(
+  r.run().addSessionPart(
       {QStringLiteral("notify.desktop-push"), 90,
        [](const shell::RunServices&) {
          return notify::desktopPushOverrides(std::make_shared<notify::MacosPushWake>());

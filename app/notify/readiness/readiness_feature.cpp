@@ -12,18 +12,18 @@ TARN_FEATURE(readiness) {
     c.readNotifier(tarn::notify::pushReadinessProvider).afterLineRefresh();
   });
   // The readiness card in the settings: opens the page, and says whether anything blocks calls.
-  r.addSetting({QStringLiteral("open-readiness"),
-                QStringLiteral("app.readiness.title"),
-                QStringLiteral("/readiness"),
-                150,
-                {},
-                [](tarn::platform::ProviderContainer& c) {
-                  return tarn::notify::blockingIssueCount(c.read(tarn::notify::pushReadinessProvider)) > 0
-                             ? QStringLiteral("app.me.ready_problems")
-                             : QStringLiteral("app.me.ready_ok");
-                }});
+  r.settingsRows().add({QStringLiteral("open-readiness"),
+                        QStringLiteral("app.readiness.title"),
+                        QStringLiteral("/readiness"),
+                        150,
+                        {},
+                        [](tarn::platform::ProviderContainer& c) {
+                          return tarn::notify::blockingIssueCount(c.read(tarn::notify::pushReadinessProvider)) > 0
+                                     ? QStringLiteral("app.me.ready_problems")
+                                     : QStringLiteral("app.me.ready_ok");
+                        }});
   r.addRoute({QStringLiteral("/readiness"), QStringLiteral("qrc:/Tarn/Notify/ReadinessPage.qml"), false});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.readiness.title"), QStringLiteral("Ready for calls?")},
         {QStringLiteral("app.readiness.checking"), QStringLiteral("Checking…")},

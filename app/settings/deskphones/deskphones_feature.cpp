@@ -91,6 +91,6 @@ QHash<QString, QString> lanTexts() {
 }  // namespace
 
 TARN_FEATURE(deskphones) {
-  r.addTexts(QStringLiteral("en"), &lanTexts);
+  r.texts().add(QStringLiteral("en"), &lanTexts);
   r.addSheet(QStringLiteral("admin-desk-phones"), QStringLiteral("qrc:/Tarn/Settings/LanPhonesPage.qml"));
 }

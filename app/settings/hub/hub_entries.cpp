@@ -131,7 +131,7 @@ std::vector<HubEntryRow> buildTable() {
 // A row whose owning feature decides a fact the hub cannot read itself (its console tabs, the
 // desk assistant, the Google integration): that feature's own condition, true when it has none.
 bool featureSays(platform::ProviderContainer& c, const char* id) {
-  const shell::SettingsEntry* own = shell::FeatureRegistry::instance().replacedSetting(QString::fromLatin1(id));
+  const shell::SettingsEntry* own = shell::FeatureRegistry::instance().settingsRows().replaced(QString::fromLatin1(id));
   if (!own) return false;
   return !own->shownWhen || own->shownWhen(c);
 }
@@ -266,7 +266,7 @@ shell::SettingsEntry hubSettingsEntry(const HubEntryRow& row) {
   const QString hint = row.hintKey;
   e.subtitleKey = [owners, hint](platform::ProviderContainer& c) {
     for (const QString& owner : owners)
-      if (const shell::SettingsEntry* own = shell::FeatureRegistry::instance().replacedSetting(owner))
+      if (const shell::SettingsEntry* own = shell::FeatureRegistry::instance().settingsRows().replaced(owner))
         if (own->subtitleKey) return own->subtitleKey(c);
     return hint;
   };

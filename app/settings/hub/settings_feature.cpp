@@ -64,13 +64,13 @@ QHash<QString, QString> hubTexts() {
 
 TARN_FEATURE(settings_hub) {
   for (const tarn::settings::HubEntryRow& row : tarn::settings::hubEntryTable())
-    r.addSetting(tarn::settings::hubSettingsEntry(row));
-  r.addTexts(QStringLiteral("en"), &hubTexts);
+    r.settingsRows().add(tarn::settings::hubSettingsEntry(row));
+  r.texts().add(QStringLiteral("en"), &hubTexts);
   r.addRoute({QStringLiteral("/hotdesk"), QStringLiteral("qrc:/Tarn/Settings/HotDeskScreen.qml")});
   r.addRoute(
       {QStringLiteral("/settings/notifications"), QStringLiteral("qrc:/Tarn/Settings/NotificationsPage.qml"), false});
   r.addRoute({QStringLiteral("/settings/sessions"), QStringLiteral("qrc:/Tarn/Settings/SessionsPage.qml"), false});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.texts().add(QStringLiteral("en"), [] {
     const auto t = [](const char* text) { return QString::fromUtf8(text); };
     return QHash<QString, QString>{
         {t("app.me.notifications_title"), t("Notifications")},
@@ -104,8 +104,8 @@ TARN_FEATURE(settings_hub) {
   hotDesk.shownWhen = [](tarn::platform::ProviderContainer& c) {
     return tarn::settings::hubConditionHolds(tarn::settings::HubCondition::signedIn, tarn::settings::hubFacts(c, 0));
   };
-  r.addSetting(hotDesk);
-  r.addTexts(QStringLiteral("en"), [] {
+  r.settingsRows().add(hotDesk);
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {t("app.hotdesk_qr.title"), t("Shared desk phone")},
         {t("app.hotdesk_qr.lead"), t("Log in to make this desk phone ring and call as you.")},

@@ -241,7 +241,7 @@ std::vector<HubEntryView> SettingsHubState::entries() {
   std::vector<HubEntryView> out;
   const shell::ShellServices* services = shell::shellServices();
   int extra = int(hubEntryTable().size());
-  for (const shell::SettingsEntry& e : shell::FeatureRegistry::instance().settings()) {
+  for (const shell::SettingsEntry& e : shell::FeatureRegistry::instance().settingsRows().list()) {
     if (e.shownWhen && !e.shownWhen(c)) continue;
     // A row needs something to show: its control, or a page that is built.
     if (e.kind == SettingsRowKind::control

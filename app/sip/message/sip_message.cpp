@@ -164,11 +164,6 @@ std::optional<QString> SipMessage::toTag() const {
   return to_.tag->toString();
 }
 
-QString SipMessage::toString() const {
-  if (isRequest()) return method() + QStringLiteral(" (cseq ") + QString::number(cseqNumber()) + u')';
-  return QString::number(statusCode_) + u' ' + reason_ + QStringLiteral(" (") + cseqMethod() + u')';
-}
-
 QStringView SipMessage::pendingText() const {
   return bodyText_ ? QStringView(*bodyText_) : QStringView(bodyFrame_).sliced(bodyFrom_, bodySize_);
 }

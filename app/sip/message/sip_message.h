@@ -1,6 +1,7 @@
 #pragma once
-// SIP messages over WebSocket (one message per text frame): the in-memory record, the parser and
-// the serialiser, and the small text helpers the rest of the SIP stack reads headers with.
+// SIP messages over WebSocket (one message per text frame): the in-memory record, the parser,
+// and the small text helpers the rest of the SIP stack reads headers with. The wire text a
+// message goes out as is written by sip_message_serialize.h.
 // Plain values, no Qt object model, no threads: safe to use anywhere, owned by whoever made them.
 
 #include <QtCore/QByteArray>
@@ -19,6 +20,9 @@
 namespace tarn::sip {
 
 class SipMessage;
+namespace detail {
+class SipMessageParser;
+}  // namespace detail
 
 // The one error of parsing and serialising; what() is one of the fixed messages
 // ("SIP message too large", "bad start line", "missing via", ...).
@@ -110,18 +114,10 @@ class SipMessage {
     if (contacts_.isEmpty()) return std::nullopt;
     return contacts_.front().uri;
   }
-  // Content-Length as received (none when absent or not a number); serialize() writes its own.
+  // Content-Length as received (none when absent or not a number); the serialiser writes its own.
   std::optional<qint64> contentLength() const { return contentLength_; }
   // Tag of the first To value, or none.
   std::optional<QString> toTag() const;
-
-  // Wire text; throws SipFormatError on CR, LF or NUL in the request line or a header (a NUL
-  // escaped inside a quoted string is allowed, as RFC 3261's quoted-pair allows it).
-  QString serialize() const;
-  // The same as UTF-8 bytes, with the body bytes as they are (also when they are not UTF-8).
-  QByteArray serializeUtf8() const;
-  // For log lines, without headers or body: "INVITE (cseq 314)", "180 Ringing (INVITE)".
-  QString toString() const;
 
   // One entry per value; the values of one name are kept together in the order of first
   // insertion of the name, so this list is exactly the wire order. Name and value point into
@@ -137,23 +133,10 @@ class SipMessage {
   friend SipMessage parseSipMessage(QStringView text);
   friend SipMessage parseSipMessage(const QString& frame);
   friend SipMessage parseSipMessage(const QByteArray& frame);
-  // With the frame that text views, an ASCII body is kept as a slice of it.
-  static SipMessage parseText(QStringView text, const QString* frame);
-  // Start line and headers; leaves Content-Length in contentLength_. lineFeeds holds at least
-  // the positions of the line feeds in head.
-  // A grammar fault found while parsing; the first one counts.
-  struct Defect {
-    const char* what = nullptr;
-    int status = 400;
-    explicit operator bool() const { return what != nullptr; }
-  };
-  // With decoded (the text head views), the head is taken over instead of copied.
-  static Defect parseHead(SipMessage& msg, QStringView head, const QVarLengthArray<qsizetype, 64>& lineFeeds,
-                          QString* decoded = nullptr);
-  // Throws for the defect, with the message for a request.
-  [[noreturn]] static void refuse(SipMessage&& msg, Defect defect);
-  // Wire text stating the given Content-Length, followed by bodyText.
-  QString wireText(qsizetype contentLength, QStringView bodyText) const;
+  friend class detail::SipMessageParser;
+  // The writer sends a body not yet made into bytes as the text it is.
+  friend QString serializeSipMessage(const SipMessage& message);
+  friend QByteArray serializeSipMessageUtf8(const SipMessage& message);
   static const QString& emptyString();
   void appendField(QStringView lowerName, QStringView value, int known);
   // Keeps text for the fields to point into.

@@ -39,8 +39,9 @@ qsizetype findHeadEnd(const Ch* t, qsizetype size, qsizetype& sepLen, QVarLength
 
 }  // namespace
 
-SipMessage::Defect SipMessage::parseHead(SipMessage& msg, QStringView head,
-                                         const QVarLengthArray<qsizetype, 64>& lineFeeds, QString* decoded) {
+SipMessageParser::Defect SipMessageParser::parseHead(SipMessage& msg, QStringView head,
+                                                     const QVarLengthArray<qsizetype, 64>& lineFeeds,
+                                                     QString* decoded) {
   // NULs and CRs other than those ending lines, counted before the text changes below.
   qsizetype crs = 0;
   const bool nul = hasNulCountingCrs(head, crs);
@@ -291,16 +292,16 @@ SipMessage::Defect SipMessage::parseHead(SipMessage& msg, QStringView head,
   return defect;
 }
 
-void SipMessage::refuse(SipMessage&& msg, Defect defect) {
+void SipMessageParser::refuse(SipMessage&& msg, Defect defect) {
   if (!msg.isRequest()) throw SipFormatError(defect.what);
   throw SipFormatError(defect.what, defect.status, std::make_shared<const SipMessage>(std::move(msg)));
 }
 
-SipMessage parseSipMessage(QStringView text) { return SipMessage::parseText(text, nullptr); }
+SipMessage parseSipMessage(QStringView text) { return SipMessageParser::parseText(text, nullptr); }
 
-SipMessage parseSipMessage(const QString& frame) { return SipMessage::parseText(frame, &frame); }
+SipMessage parseSipMessage(const QString& frame) { return SipMessageParser::parseText(frame, &frame); }
 
-SipMessage SipMessage::parseText(QStringView text, const QString* frame) {
+SipMessage SipMessageParser::parseText(QStringView text, const QString* frame) {
   if (text.size() > kMaxSipMessageLength) throw SipFormatError("SIP message too large");
   qsizetype sepLen = 0;
   QVarLengthArray<qsizetype, 64> lineFeeds;  // reused to cut the lines
@@ -308,7 +309,7 @@ SipMessage SipMessage::parseText(QStringView text, const QString* frame) {
   const QStringView head = sep < 0 ? text : text.left(sep);
   if (head.isEmpty()) throw SipFormatError("empty SIP message");
   SipMessage msg;
-  SipMessage::Defect defect = SipMessage::parseHead(msg, head, lineFeeds);
+  Defect defect = SipMessageParser::parseHead(msg, head, lineFeeds);
   qsizetype received = 0;  // body bytes in the frame
   if (sep >= 0 && sep + sepLen < text.size()) {
     // Content-Length counts the bytes the text goes out as. Usually ASCII: then one unit is one
@@ -347,7 +348,7 @@ SipMessage SipMessage::parseText(QStringView text, const QString* frame) {
   // One message per frame: a body shorter than its Content-Length is a broken message, not
   // one to wait for (RFC 3261 18.3 for message transports).
   if (!defect && msg.contentLength_ && *msg.contentLength_ > received) defect = {"bad content-length"};
-  if (defect) SipMessage::refuse(std::move(msg), defect);
+  if (defect) SipMessageParser::refuse(std::move(msg), defect);
   return msg;
 }
 
@@ -371,10 +372,10 @@ SipMessage parseSipMessage(const QByteArray& frame) {
       lineFeeds.append(p);
   }
   SipMessage msg;
-  SipMessage::Defect defect = SipMessage::parseHead(msg, head, lineFeeds, &head);
+  SipMessageParser::Defect defect = SipMessageParser::parseHead(msg, head, lineFeeds, &head);
   const qsizetype received = sep >= 0 ? std::max<qsizetype>(frame.size() - sep - sepLen, 0) : 0;
   if (!defect && msg.contentLength_ && *msg.contentLength_ > received) defect = {"bad content-length"};
-  if (defect) SipMessage::refuse(std::move(msg), defect);
+  if (defect) SipMessageParser::refuse(std::move(msg), defect);
   if (sep >= 0 && sep + sepLen < frame.size()) {
     qsizetype size = frame.size() - sep - sepLen;
     if (msg.contentLength_ && *msg.contentLength_ < size) size = qsizetype(*msg.contentLength_);

@@ -270,6 +270,28 @@ bool isSipVersion(QStringView v);
 // True when v holds a NUL; crs gets the number of its CRs.
 bool hasNulCountingCrs(QStringView v, qsizetype& crs);
 
+// --- reading a frame (sip_message_parse.cpp)
+
+// The steps of parseSipMessage, filling the message's own members (a friend of SipMessage).
+class SipMessageParser {
+ public:
+  // A grammar fault found while parsing; the first one counts.
+  struct Defect {
+    const char* what = nullptr;
+    int status = 400;
+    explicit operator bool() const { return what != nullptr; }
+  };
+  // With the frame that text views, an ASCII body is kept as a slice of it.
+  static SipMessage parseText(QStringView text, const QString* frame);
+  // Start line and headers; leaves Content-Length in the message's contentLength_. lineFeeds
+  // holds at least the positions of the line feeds in head. With decoded (the text head views),
+  // the head is taken over instead of copied.
+  static Defect parseHead(SipMessage& msg, QStringView head, const QVarLengthArray<qsizetype, 64>& lineFeeds,
+                          QString* decoded = nullptr);
+  // Throws for the defect, with the message for a request.
+  [[noreturn]] static void refuse(SipMessage&& msg, Defect defect);
+};
+
 // --- writing (sip_message_serialize.cpp)
 
 // Writes the wire form of a lower-case name (same length as the name) at dst.

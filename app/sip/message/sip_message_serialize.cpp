@@ -1,5 +1,6 @@
-// A SIP message written out: its wire text in UTF-16 and UTF-8.
-#include "app/sip/message/sip_message.h"
+// A SIP message written out: its wire text in UTF-16 and UTF-8, and its log line.
+#include "app/sip/message/sip_message_serialize.h"
+
 #include "app/sip/message/sip_message_parts.h"
 
 #include <QtCore/QByteArray>
@@ -63,13 +64,20 @@ char16_t* writeAscii(char16_t* dst, const char* text) {
 
 using namespace detail;
 
-QString SipMessage::wireText(qsizetype contentLength, QStringView bodyText) const {
+namespace {
+
+// Wire text stating the given Content-Length, followed by bodyText.
+QString wireText(const SipMessage& m, qsizetype contentLength, QStringView bodyText) {
   // Exact size first, then one allocation written in place.
-  const QString status = isResponse() ? QString::number(statusCode_) : QString();
-  if (!isResponse() && (hasUnsafe(*method_) || hasUnsafe(requestUri_))) throw SipFormatError("unsafe request line");
-  qsizetype total =
-      isResponse() ? 8 + status.size() + 1 + reason_.size() + 2 : method_->size() + 1 + requestUri_.size() + 10;
-  for (const auto& f : fields_) {
+  const bool response = m.isResponse();
+  const QString& method = m.method();
+  const QString& requestUri = m.requestUri();
+  const QString& reason = m.reason();
+  const std::vector<SipMessage::Field>& fields = m.fields();
+  const QString status = response ? QString::number(m.statusCode()) : QString();
+  if (!response && (hasUnsafe(method) || hasUnsafe(requestUri))) throw SipFormatError("unsafe request line");
+  qsizetype total = response ? 8 + status.size() + 1 + reason.size() + 2 : method.size() + 1 + requestUri.size() + 10;
+  for (const auto& f : fields) {
     if (f.known >= 0 && (flagsOf(f.known) & kContentLength)) continue;
     total += f.name.size() + 2 + f.value.size() + 2;
   }
@@ -78,22 +86,22 @@ QString SipMessage::wireText(qsizetype contentLength, QStringView bodyText) cons
 
   QString out(total, Qt::Uninitialized);
   char16_t* d = reinterpret_cast<char16_t*>(out.data());
-  if (isResponse()) {
+  if (response) {
     d = writeAscii(d, "SIP/2.0 ");
     d = writeText(d, status);
     *d++ = u' ';
-    for (QChar c : reason_) {
+    for (QChar c : reason) {
       const char16_t u = c.unicode();
       *d++ = (u == '\r' || u == '\n' || u == 0) ? u' ' : u;
     }
   } else {
-    d = writeText(d, *method_);
+    d = writeText(d, method);
     *d++ = u' ';
-    d = writeText(d, requestUri_);
+    d = writeText(d, requestUri);
     d = writeAscii(d, " SIP/2.0");
   }
   d = writeAscii(d, "\r\n");
-  for (const auto& f : fields_) {
+  for (const auto& f : fields) {
     if (f.known >= 0 && (flagsOf(f.known) & kContentLength)) continue;
     // Checked while copied; a refused message is thrown away whole.
     if ((copyChecked(d + f.name.size() + 2, f.value) && unsafeValue(f.value)) || (f.known < 0 && hasUnsafe(f.name)))
@@ -111,21 +119,28 @@ QString SipMessage::wireText(qsizetype contentLength, QStringView bodyText) cons
   return out;
 }
 
-QString SipMessage::serialize() const {
+}  // namespace
+
+QString serializeSipMessage(const SipMessage& m) {
   // ASCII text not made into bytes yet goes out as it is.
-  if (bodyBytesPending_) return wireText(bodySize_, pendingText());
+  if (m.bodyBytesPending_) return wireText(m, m.bodySize_, m.pendingText());
   // The length of the text written: differs from the bytes held when they are not UTF-8.
-  const QString& text = body();
-  return wireText(utf8Length(text), text);
+  const QString& text = m.body();
+  return wireText(m, utf8Length(text), text);
 }
 
-QByteArray SipMessage::serializeUtf8() const {
-  QByteArray out = wireText(bodySize_, {}).toUtf8();
-  if (bodySize_ > 0) {
-    out.reserve(out.size() + bodySize_);
-    out.append(bodyBytes());
+QByteArray serializeSipMessageUtf8(const SipMessage& m) {
+  QByteArray out = wireText(m, m.bodySize_, {}).toUtf8();
+  if (m.bodySize_ > 0) {
+    out.reserve(out.size() + m.bodySize_);
+    out.append(m.bodyBytes());
   }
   return out;
+}
+
+QString describeSipMessage(const SipMessage& m) {
+  if (m.isRequest()) return m.method() + QStringLiteral(" (cseq ") + QString::number(m.cseqNumber()) + u')';
+  return QString::number(m.statusCode()) + u' ' + m.reason() + QStringLiteral(" (") + m.cseqMethod() + u')';
 }
 
 }  // namespace tarn::sip

@@ -2,6 +2,7 @@
 
 #include "app/platform/async/detach.h"
 #include "app/platform/async/outcome.h"
+#include "app/sip/message/sip_message_serialize.h"
 #include "app/sip/ua/sip_trace.h"
 
 #include <QtCore/QPointer>
@@ -172,13 +173,13 @@ void SipUserAgent::trace(const char* direction, const SipMessage& message) const
 }
 
 bool SipUserAgent::send(const SipMessage& message) {
-  const QString wire = message.serialize();
+  const QString wire = serializeSipMessage(message);
   trace("send", message);
   return transport_->send(wire);
 }
 
 QCoro::Task<SipMessage> SipUserAgent::sendRequest(SipMessage request, ProvisionalCallback onProvisional) {
-  const QString wire = request.serialize();  // the one way this can throw
+  const QString wire = serializeSipMessage(request);  // the one way this can throw
   QPointer<SipUserAgent> self(this);
   if (transport_->state() != TransportState::connected) {
     transport_->ensureConnected();

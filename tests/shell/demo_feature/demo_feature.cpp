@@ -44,17 +44,17 @@ TARN_FEATURE(demo) {
             QStringLiteral("qrc:/demo/DemoSection.qml"),
             {}});
   r.addAction({QStringLiteral("openDemo"), QStringLiteral("demo")});
-  r.addSetting({QStringLiteral("demo"), QStringLiteral("app.demo.settings"), QStringLiteral("/demo"), 90});
-  r.addTexts(QStringLiteral("en"), [] {
+  r.settingsRows().add({QStringLiteral("demo"), QStringLiteral("app.demo.settings"), QStringLiteral("/demo"), 90});
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{{QStringLiteral("app.demo.tab"), QStringLiteral("Demo")},
                                    {QStringLiteral("app.demo.settings"), QStringLiteral("Demo settings")},
                                    {QStringLiteral("app.demo.open"), QStringLiteral("Open the {product} demo")}};
   });
-  r.addTexts(QStringLiteral("de"), [] {
+  r.texts().add(QStringLiteral("de"), [] {
     return QHash<QString, QString>{{QStringLiteral("app.demo.tab"), QStringLiteral("Vorführung")}};
   });
   // Its services for the run: between the link queue (20) and the phone (30).
-  r.addSessionPart(
+  r.run().addSessionPart(
       {QStringLiteral("demo"), 25,
        [](const tarn::shell::RunServices& run) {
          const QString note = run.accounts ? QStringLiteral("from the demo part") : QStringLiteral("bare");

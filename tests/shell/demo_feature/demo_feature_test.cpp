@@ -116,8 +116,8 @@ TEST(DemoFeatureRegistration, ItsRouteTabAndTextsReachTheShellsTables) {
   for (const auto& t : registry.tabs()) ids.append(t.id);
   EXPECT_EQ(ids.indexOf("demo"), ids.indexOf("messages") + 1);
   EXPECT_EQ(ids.indexOf("demo") + 1, ids.indexOf("people"));
-  EXPECT_EQ(registry.text("app.demo.tab", "de-AT"), "Vorführung");
-  EXPECT_EQ(registry.text("app.demo.tab", "fr"), "Demo");
+  EXPECT_EQ(registry.texts().text("app.demo.tab", "de-AT"), "Vorführung");
+  EXPECT_EQ(registry.texts().text("app.demo.tab", "fr"), "Demo");
   // Not part of the sign-in family: signed out it leads to the sign-in.
   EXPECT_EQ(tarn::shell::shellRedirect({tarn::auth::AuthSignedOut{}}, *tarn::platform::Location::parse("/demo")),
             "/login");
@@ -125,7 +125,7 @@ TEST(DemoFeatureRegistration, ItsRouteTabAndTextsReachTheShellsTables) {
 
 TEST(DemoFeatureRegistration, ItsSessionPartStartsBetweenTheLinkQueueAndThePhone) {
   QStringList ids;
-  for (const auto& part : tarn::shell::FeatureRegistry::instance().sessionParts()) ids.append(part.id);
+  for (const auto& part : tarn::shell::FeatureRegistry::instance().run().sessionParts()) ids.append(part.id);
   ASSERT_TRUE(ids.contains("demo")) << ids.join(' ').toStdString();
   EXPECT_LT(ids.indexOf("admin.onboarding-links"), ids.indexOf("demo"));
   EXPECT_LT(ids.indexOf("demo"), ids.indexOf("call"));

@@ -1,6 +1,8 @@
 // INVITE dialogs against the loopback peer; every timer on the FakeClock.
 #include "tests/sip/dialog/dialog_fixture.h"
 
+#include "app/sip/message/sip_message_serialize.h"
+
 #include <QtCore/QRegularExpression>
 
 using namespace tarn::sip;
@@ -82,7 +84,7 @@ TEST(InviteSession, OutgoingCallRingsIsAnsweredAndAcknowledged) {
   // A retransmitted 200 gets the same ACK again.
   f.peer.reply(ok);
   ASSERT_TRUE(f.waitForRequest("ACK", 2));
-  EXPECT_EQ(f.peer.requests(QStringLiteral("ACK"))[1].serialize(), ack.serialize());
+  EXPECT_EQ(serializeSipMessage(f.peer.requests(QStringLiteral("ACK"))[1]), serializeSipMessage(ack));
 
   // The far end hangs up.
   f.peer.reply(f.inDialog(*f.session, "BYE", 1));
@@ -255,7 +257,7 @@ TEST(InviteSession, SecondForkAnswerIsAcknowledgedAndEnded) {
   // A retransmission of the second fork's 200 gets its ACK again, and no second BYE.
   f.peer.reply(second);
   ASSERT_TRUE(f.waitForRequest("ACK", 3));
-  EXPECT_EQ(f.lastRequest("ACK").serialize(), ack2.serialize());
+  EXPECT_EQ(serializeSipMessage(f.lastRequest("ACK")), serializeSipMessage(ack2));
   f.peer.reply(reply(bye, 200, QStringLiteral("OK")));
   f.settle();
   EXPECT_EQ(f.countRequests("BYE"), 1u);

@@ -1,4 +1,5 @@
 #include "app/sip/message/sip_message.h"
+#include "app/sip/message/sip_message_serialize.h"
 
 #include "tests/sip/sip_test_print.h"
 
@@ -212,7 +213,7 @@ TEST_P(GrammarTable, RefusedWithTheRequestAsRead) {
     try {
       const SipMessage m = parseSipMessage(text);
       EXPECT_EQ(c.error, nullptr) << c.name;
-      EXPECT_NO_THROW(m.serialize()) << c.name;
+      EXPECT_NO_THROW(serializeSipMessage(m)) << c.name;
     } catch (const SipFormatError& e) {
       EXPECT_STREQ(e.what(), c.error ? c.error : "(parsed)") << c.name;
       EXPECT_EQ(e.status(), request ? 400 : 0) << c.name;
@@ -358,14 +359,14 @@ TEST(SipMessageModel, TextForm) {
       invite.setHeader(u"CSeq", *c.cseq);
       ringing.setHeader(u"CSeq", *c.cseq);
     }
-    EXPECT_EQ(invite.toString(), QString::fromUtf8(c.request));
-    EXPECT_EQ(ringing.toString(), QString::fromUtf8(c.response));
+    EXPECT_EQ(describeSipMessage(invite), QString::fromUtf8(c.request));
+    EXPECT_EQ(describeSipMessage(ringing), QString::fromUtf8(c.response));
   }
   // The first CSeq value counts.
   SipMessage ringing = SipMessage::response(180, "Ringing");
   ringing.setHeader(u"cseq", "2 OPTIONS");
   ringing.addHeader(u"cseq", "3 BYE");
-  EXPECT_EQ(ringing.toString(), "180 Ringing (OPTIONS)");
+  EXPECT_EQ(describeSipMessage(ringing), "180 Ringing (OPTIONS)");
 }
 
 TEST(SipSerialize, CanonicalNamesOrderAndLength) {
@@ -382,37 +383,37 @@ TEST(SipSerialize, CanonicalNamesOrderAndLength) {
   m.addHeader(u"x--odd-", "o");
   m.addHeader(u"via", "SIP/2.0/WSS g.invalid;branch=z9hG4bKb");
   m.setBody(QString::fromUtf8("é"));
-  EXPECT_EQ(m.serialize(), QString::fromUtf8("INVITE sip:b@x SIP/2.0\r\n"
-                                             "Via: SIP/2.0/WSS h.invalid;branch=z9hG4bKa\r\n"
-                                             "Via: SIP/2.0/WSS g.invalid;branch=z9hG4bKb\r\n"
-                                             "Max-Forwards: 70\r\n"
-                                             "Call-ID: c\r\n"
-                                             "CSeq: 1 INVITE\r\n"
-                                             "WWW-Authenticate: w\r\n"
-                                             "SIP-ETag: e\r\n"
-                                             "SIP-If-Match: i\r\n"
-                                             "P-Asserted-Identity: <sip:p@x>\r\n"
-                                             "X--Odd-: o\r\n"
-                                             "Content-Length: 2\r\n\r\né"));
+  EXPECT_EQ(serializeSipMessage(m), QString::fromUtf8("INVITE sip:b@x SIP/2.0\r\n"
+                                                      "Via: SIP/2.0/WSS h.invalid;branch=z9hG4bKa\r\n"
+                                                      "Via: SIP/2.0/WSS g.invalid;branch=z9hG4bKb\r\n"
+                                                      "Max-Forwards: 70\r\n"
+                                                      "Call-ID: c\r\n"
+                                                      "CSeq: 1 INVITE\r\n"
+                                                      "WWW-Authenticate: w\r\n"
+                                                      "SIP-ETag: e\r\n"
+                                                      "SIP-If-Match: i\r\n"
+                                                      "P-Asserted-Identity: <sip:p@x>\r\n"
+                                                      "X--Odd-: o\r\n"
+                                                      "Content-Length: 2\r\n\r\né"));
 }
 
 TEST(SipSerialize, UnsafeCharacters) {
   SipMessage r = SipMessage::response(480, QString("Temporarily\r\nUnavailable") + QChar(0) + "x");
-  EXPECT_TRUE(r.serialize().startsWith("SIP/2.0 480 Temporarily  Unavailable x\r\n"));
+  EXPECT_TRUE(serializeSipMessage(r).startsWith("SIP/2.0 480 Temporarily  Unavailable x\r\n"));
 
   SipMessage m = SipMessage::request("OPTIONS", "sip:x");
   m.addHeader(u"Subject", "a\nb");
   try {
-    (void)m.serialize();
+    (void)serializeSipMessage(m);
     FAIL();
   } catch (const SipFormatError& e) {
     EXPECT_STREQ(e.what(), "unsafe value in header subject");
   }
   SipMessage bad = SipMessage::request("OPTIONS", "sip:x\r\nVia: evil");
-  EXPECT_THROW((void)bad.serialize(), SipFormatError);
+  EXPECT_THROW((void)serializeSipMessage(bad), SipFormatError);
   SipMessage badName = SipMessage::request("OPTIONS", "sip:x");
   badName.addHeader(u"X\r\nEvil", "v");
-  EXPECT_THROW((void)badName.serialize(), SipFormatError);
+  EXPECT_THROW((void)serializeSipMessage(badName), SipFormatError);
 }
 
 TEST(SipSerialize, RoundTrip) {
@@ -421,8 +422,8 @@ TEST(SipSerialize, RoundTrip) {
       "From: <sip:a@x>;tag=1\nTo: <sip:b@x>;tag=2\nCall-ID: c\nCSeq: 2 REGISTER\n"
       "Contact: <sip:a@h.invalid;transport=ws>;expires=600\nContent-Length: 0\n\n");
   const SipMessage m = parseSipMessage(text);
-  EXPECT_EQ(m.serialize(), text);
-  EXPECT_EQ(parseSipMessage(m.serialize()).serialize(), text);
+  EXPECT_EQ(serializeSipMessage(m), text);
+  EXPECT_EQ(serializeSipMessage(parseSipMessage(serializeSipMessage(m))), text);
 }
 
 TEST(SipHelpers, HeaderParam) {
@@ -509,7 +510,7 @@ TEST(SipParse, ManyDistinctNamesKeepTheirOrder) {
   EXPECT_EQ(m.headerValues(u"x-0"), (QStringList{"v0", "first"}));
   EXPECT_EQ(m.fields().size(), 308u);
   // The wire form reads back the same.
-  EXPECT_EQ(fieldList(parseSipMessage(m.serialize())), fieldList(m) + QStringLiteral(" | content-length=0"));
+  EXPECT_EQ(fieldList(parseSipMessage(serializeSipMessage(m))), fieldList(m) + QStringLiteral(" | content-length=0"));
 }
 
 TEST(SipParse, TypedHeaders) {
@@ -602,20 +603,20 @@ TEST_P(SipBodyTable, BytesAreKeptAndLengthCountsThem) {
   EXPECT_EQ(m.bodyBytes(), c.bytes);
   EXPECT_EQ(m.contentLength(), c.bytes.size());
   // Out again byte for byte, also when the body is not UTF-8.
-  EXPECT_EQ(m.serializeUtf8(), frame);
-  EXPECT_EQ(parseSipMessage(m.serializeUtf8()).bodyBytes(), c.bytes);
+  EXPECT_EQ(serializeSipMessageUtf8(m), frame);
+  EXPECT_EQ(parseSipMessage(serializeSipMessageUtf8(m)).bodyBytes(), c.bytes);
   EXPECT_EQ(m.body(), QString::fromUtf8(c.bytes));
   if (c.utf8) {
     // The text frame of the same bytes reads the same and writes the same.
     const SipMessage t = parseSipMessage(QString::fromUtf8(frame));
     EXPECT_EQ(t.bodyBytes(), c.bytes);
     EXPECT_EQ(t.body(), m.body());
-    EXPECT_EQ(t.serialize(), QString::fromUtf8(frame));
-    EXPECT_EQ(t.serializeUtf8(), frame);
-    EXPECT_EQ(m.serialize(), QString::fromUtf8(frame));
+    EXPECT_EQ(serializeSipMessage(t), QString::fromUtf8(frame));
+    EXPECT_EQ(serializeSipMessageUtf8(t), frame);
+    EXPECT_EQ(serializeSipMessage(m), QString::fromUtf8(frame));
   } else {
     // As text the body carries replacement characters, and the length stated is that text's.
-    const QString text = m.serialize();
+    const QString text = serializeSipMessage(m);
     const SipMessage again = parseSipMessage(text);
     EXPECT_EQ(again.body(), m.body());
     EXPECT_EQ(again.contentLength(), m.body().toUtf8().size());
@@ -687,10 +688,10 @@ TEST(SipBody, ATextFrameKeepsItsBodyWhateverIsReadFirstAndHoweverTheFrameChanges
             EXPECT_EQ(copy.bodyBytes(), expected.bodyBytes()) << length;
             break;
           case wire:
-            EXPECT_EQ(copy.serialize(), expected.serialize()) << length;
+            EXPECT_EQ(serializeSipMessage(copy), serializeSipMessage(expected)) << length;
             break;
           case utf8Wire:
-            EXPECT_EQ(copy.serializeUtf8(), expected.serializeUtf8()) << length;
+            EXPECT_EQ(serializeSipMessageUtf8(copy), serializeSipMessageUtf8(expected)) << length;
             break;
         }
       }
@@ -706,12 +707,12 @@ TEST(SipBody, TextSetIsSentAsItsUtf8) {
   m.setBody(text);
   EXPECT_EQ(m.body(), text);
   EXPECT_EQ(m.bodyBytes(), text.toUtf8());
-  const QString wire = m.serialize();
+  const QString wire = serializeSipMessage(m);
   EXPECT_TRUE(wire.endsWith(QStringLiteral("Content-Length: 11\r\n\r\n") + text));
-  EXPECT_EQ(m.serializeUtf8(), wire.toUtf8());
+  EXPECT_EQ(serializeSipMessageUtf8(m), wire.toUtf8());
   m.setBody(QStringLiteral("v=0"));
   EXPECT_EQ(m.bodyBytes(), "v=0");
-  EXPECT_TRUE(m.serialize().endsWith(u"Content-Length: 3\r\n\r\nv=0"));
+  EXPECT_TRUE(serializeSipMessage(m).endsWith(u"Content-Length: 3\r\n\r\nv=0"));
 }
 
 TEST(SipBody, BodyOutlivesTheFrameAndTheOriginal) {
@@ -741,7 +742,7 @@ TEST(SipBody, Utf8FrameHeadReadsAsItsText) {
     const QByteArray frame = utf8Frame("body", extra);
     const SipMessage a = parseSipMessage(frame);
     const SipMessage b = parseSipMessage(QString::fromUtf8(frame));
-    EXPECT_EQ(a.serialize(), b.serialize());
+    EXPECT_EQ(serializeSipMessage(a), serializeSipMessage(b));
     EXPECT_EQ(a.headerValues(u"subject"), b.headerValues(u"subject"));
     EXPECT_EQ(a.contactUri(), u"sip:c@x");
     EXPECT_EQ(a.bodyBytes(), "body");

@@ -1,5 +1,6 @@
 // RFC 4475 torture messages, read from tests/data at test time.
 #include "app/sip/message/sip_message.h"
+#include "app/sip/message/sip_message_serialize.h"
 #include "tests/sip/sip_test_print.h"
 #include "tests/support/qt_test_support.h"
 
@@ -65,14 +66,14 @@ TEST(SipTortureValid, Intmeth) {
   // so a response copying the To can go out. A NUL outside quotes cannot.
   const QString to = *m.header(u"to");
   EXPECT_TRUE(to.contains(QStringLiteral("NUL:\\") + QChar(0)));
-  EXPECT_EQ(parseSipMessage(m.serialize()).header(u"to"), to);
+  EXPECT_EQ(parseSipMessage(serializeSipMessage(m)).header(u"to"), to);
   SipMessage reply = SipMessage::response(200, QStringLiteral("OK"));
   reply.addHeader(u"to", to);
-  EXPECT_NO_THROW(reply.serialize());
+  EXPECT_NO_THROW(serializeSipMessage(reply));
   reply.setHeader(u"to", QStringLiteral("NUL:") + QChar(0) + QStringLiteral(" <sip:a@x>"));
-  EXPECT_THROW(reply.serialize(), SipFormatError);
+  EXPECT_THROW(serializeSipMessage(reply), SipFormatError);
   reply.setHeader(u"to", QStringLiteral("\"a\\") + QChar(u'\r') + QStringLiteral("\" <sip:a@x>"));
-  EXPECT_THROW(reply.serialize(), SipFormatError);
+  EXPECT_THROW(serializeSipMessage(reply), SipFormatError);
 }
 
 TEST(SipTortureValid, Esc01) {
@@ -194,8 +195,8 @@ TEST_P(SipTortureOutcome, AsDocumented) {
     const SipMessage m = parseSipMessage(text);
     EXPECT_EQ(o.error, nullptr) << o.file << " parsed; " << o.why;
     // Whatever parses goes out again and reads back the same.
-    const QString wire = m.serialize();
-    EXPECT_EQ(parseSipMessage(wire).serialize(), wire) << o.file;
+    const QString wire = serializeSipMessage(m);
+    EXPECT_EQ(serializeSipMessage(parseSipMessage(wire)), wire) << o.file;
   } catch (const SipFormatError& e) {
     EXPECT_STREQ(e.what(), o.error ? o.error : "accepted") << o.file << "; " << o.why;
     EXPECT_EQ(e.status(), o.status) << o.file;
@@ -293,8 +294,8 @@ TEST(SipTorture, WhateverParsesIsSentAgain) {
     }
     ++parsed;
     QString wire;
-    EXPECT_NO_THROW(wire = m->serialize()) << file.toStdString();
-    EXPECT_EQ(parseSipMessage(wire).serialize(), wire) << file.toStdString();
+    EXPECT_NO_THROW(wire = serializeSipMessage(*m)) << file.toStdString();
+    EXPECT_EQ(serializeSipMessage(parseSipMessage(wire)), wire) << file.toStdString();
   }
   EXPECT_EQ(parsed, 49 - 17);  // the refused ones of the table above
 }

@@ -2,6 +2,7 @@
 // A SIP-over-WebSocket server in the test process, on loopback: it parses what the agent sends
 // and answers through a handler the test sets.
 #include "app/sip/message/sip_message.h"
+#include "app/sip/message/sip_message_serialize.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtWebSockets/QWebSocket>
@@ -49,7 +50,7 @@ class LoopbackSipPeer : public QObject {
   void sendBinary(const QByteArray& bytes) {
     for (auto* s : sockets_) s->sendBinaryMessage(bytes);
   }
-  void reply(const SipMessage& m) { sendText(m.serialize()); }
+  void reply(const SipMessage& m) { sendText(serializeSipMessage(m)); }
   void dropAll() {
     const auto all = sockets_;
     for (auto* s : all) s->abort();

@@ -1,6 +1,7 @@
 // Client transactions and request handling of the agent; time-outs run on the FakeClock.
 #include "tests/sip/ua/ua_fixture.h"
 
+#include "app/sip/message/sip_message_serialize.h"
 #include "app/sip/ua/sip_trace.h"
 
 #include <QtCore/QFile>
@@ -479,7 +480,7 @@ TEST(SipUserAgent, ForkedSecondAnswerGetsItsOwnAckAndBye) {
   f.peer.reply(answerFrom("fork1", "one.invalid"));
   ASSERT_TRUE(f.waitForRequests(QStringLiteral("ACK"), 2));
   f.settle();
-  EXPECT_EQ(f.peer.requests(QStringLiteral("ACK")).back().serialize(), ack.serialize());
+  EXPECT_EQ(serializeSipMessage(f.peer.requests(QStringLiteral("ACK")).back()), serializeSipMessage(ack));
   EXPECT_EQ(f.peer.requests(QStringLiteral("ACK")).size(), 2u);
   EXPECT_EQ(f.peer.requests(QStringLiteral("BYE")).size(), 1u);
 

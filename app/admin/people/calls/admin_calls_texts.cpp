@@ -131,4 +131,4 @@ QHash<QString, QString> logsTexts() {
 
 }  // namespace
 
-TARN_FEATURE(admin_logs) { r.addTexts(QStringLiteral("en"), &logsTexts); }
+TARN_FEATURE(admin_logs) { r.texts().add(QStringLiteral("en"), &logsTexts); }

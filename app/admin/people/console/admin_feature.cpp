@@ -176,7 +176,7 @@ class QuickActionsPart final : public shell::SessionPart {
  public:
   explicit QuickActionsPart(platform::ProviderContainer& container)
       : publisher_(container, [](const QString& key) {
-          return shell::FeatureRegistry::instance().text(key, QStringLiteral("en")).value_or(key);
+          return shell::FeatureRegistry::instance().texts().text(key, QStringLiteral("en")).value_or(key);
         }) {}
 
  private:
@@ -188,22 +188,22 @@ class QuickActionsPart final : public shell::SessionPart {
 
 TARN_FEATURE(admin) {
   tarn::admin::registerAdminOffline();
-  r.addSessionPart({QStringLiteral("admin.quick-actions"),
-                    60,
-                    {},
-                    [](tarn::platform::ProviderContainer& c,
-                       const tarn::shell::RunServices&) -> std::unique_ptr<tarn::shell::SessionPart> {
-                      return std::make_unique<tarn::admin::QuickActionsPart>(c);
-                    }});
+  r.run().addSessionPart({QStringLiteral("admin.quick-actions"),
+                          60,
+                          {},
+                          [](tarn::platform::ProviderContainer& c,
+                             const tarn::shell::RunServices&) -> std::unique_ptr<tarn::shell::SessionPart> {
+                            return std::make_unique<tarn::admin::QuickActionsPart>(c);
+                          }});
   // The console's links; the console's own gate decides what shows.
   r.addLinkHost(QStringLiteral("admin"), &tarn::admin::adminLinkLocation);
   r.addLinkHost(QStringLiteral("admin-hours"), &tarn::admin::adminLinkLocation);
   r.addRoute({QStringLiteral("/admin"), QStringLiteral("qrc:/Tarn/Admin/AdminConsolePage.qml"), false});
   // Listed while the grants allow some tab (a system grant may allow the system tabs).
-  r.addSetting({QStringLiteral("open-admin"), QStringLiteral("app.admin.title"), QStringLiteral("/admin"), 900,
-                [](tarn::platform::ProviderContainer& c) {
-                  const tarn::types::PermissionState p = c.read(tarn::types::permissionsProvider);
-                  return !p.systemScopes.isEmpty() || !tarn::admin::adminTabsFor(p, {}).isEmpty();
-                }});
-  r.addTexts(QStringLiteral("en"), &consoleTexts);
+  r.settingsRows().add({QStringLiteral("open-admin"), QStringLiteral("app.admin.title"), QStringLiteral("/admin"), 900,
+                        [](tarn::platform::ProviderContainer& c) {
+                          const tarn::types::PermissionState p = c.read(tarn::types::permissionsProvider);
+                          return !p.systemScopes.isEmpty() || !tarn::admin::adminTabsFor(p, {}).isEmpty();
+                        }});
+  r.texts().add(QStringLiteral("en"), &consoleTexts);
 }

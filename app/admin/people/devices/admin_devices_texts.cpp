@@ -35,4 +35,4 @@ QHash<QString, QString> devicesTexts() {
 
 }  // namespace
 
-TARN_FEATURE(admin_devices) { r.addTexts(QStringLiteral("en"), &devicesTexts); }
+TARN_FEATURE(admin_devices) { r.texts().add(QStringLiteral("en"), &devicesTexts); }

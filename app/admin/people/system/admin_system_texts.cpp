@@ -56,4 +56,4 @@ QHash<QString, QString> systemTexts() {
 
 }  // namespace
 
-TARN_FEATURE(admin_system) { r.addTexts(QStringLiteral("en"), &systemTexts); }
+TARN_FEATURE(admin_system) { r.texts().add(QStringLiteral("en"), &systemTexts); }

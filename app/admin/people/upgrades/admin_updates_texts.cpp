@@ -84,4 +84,4 @@ QHash<QString, QString> updatesTexts() {
 
 }  // namespace
 
-TARN_FEATURE(admin_updates) { r.addTexts(QStringLiteral("en"), &updatesTexts); }
+TARN_FEATURE(admin_updates) { r.texts().add(QStringLiteral("en"), &updatesTexts); }

@@ -65,7 +65,7 @@ void AccountScope::build() {
     return;
   }
   container_ = std::make_shared<platform::ProviderContainer>(
-      *outer, accountScopeOverrides(accountId_, shell::FeatureRegistry::instance().accountScopedOverrides()));
+      *outer, accountScopeOverrides(accountId_, shell::FeatureRegistry::instance().run().accountScopedOverrides()));
   platform::ViewModel::attachContainer(target_, container_);
   fixed_ = true;
   emit scopedChanged();

@@ -2,7 +2,7 @@
 // AccountScope: runs a page's view-models for another saved account. Given an account id that is
 // not the active one and a target (the page), every view-model below the target reads a state
 // container under the run's in which the API client is that account's (its own client chain and
-// server) and the lists the features named (FeatureRegistry::addAccountScoped) are built afresh
+// server) and the lists the features named (FeatureRegistry::run().addAccountScoped) are built afresh
 // over it. With the active account's id, or none, it changes nothing.
 //
 //   SimplePage { id: page

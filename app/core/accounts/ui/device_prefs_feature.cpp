@@ -10,7 +10,7 @@ TARN_SCREEN_STATE(DevicePrefsSection) { return new tarn::core::DevicePrefsState(
 TARN_FEATURE(devicePrefs) {
   r.addRoute({QStringLiteral("/settings/appearance"), QStringLiteral("qrc:/Tarn/Core/ThemeModePage.qml"), false});
   r.addRoute({QStringLiteral("/settings/sounds"), QStringLiteral("qrc:/Tarn/Core/SoundsPage.qml"), false});
-  r.addSetting(
+  r.settingsRows().add(
       {QStringLiteral("open-sounds"), QStringLiteral("app.me.sounds_title"), QStringLiteral("/settings/sounds"), 21});
   tarn::shell::SettingsEntry theme{QStringLiteral("settings-theme"), QStringLiteral("app.settings.appearance.theme"),
                                    QStringLiteral("/settings/appearance"), 22};
@@ -18,8 +18,8 @@ TARN_FEATURE(devicePrefs) {
     return QStringLiteral("app.settings.appearance.") +
            tarn::core::themeModeName(c.read(tarn::core::themeModeProvider));
   };
-  r.addSetting(std::move(theme));
-  r.addTexts(QStringLiteral("en"), [] {
+  r.settingsRows().add(std::move(theme));
+  r.texts().add(QStringLiteral("en"), [] {
     return QHash<QString, QString>{
         {QStringLiteral("app.settings.appearance.theme"), QStringLiteral("Appearance")},
         {QStringLiteral("app.settings.appearance.system"), QStringLiteral("System")},
