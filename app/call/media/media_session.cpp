@@ -331,7 +331,7 @@ QCoro::Task<QString> WebRtcMediaSession::waitForCandidates(pm::PeerConnection* p
   std::optional<pm::RtcSessionDescription> local;
   static const QRegularExpression split(QStringLiteral("\r?\n(?=m=)"));
   for (;;) {
-    local = pc->localDescription();
+    local = pc->descriptions().localDescription();
     if (!local) break;
     QStringList sections = local->sdp.split(split);
     sections.removeFirst();
@@ -376,11 +376,11 @@ QCoro::Task<QString> WebRtcMediaSession::createOffer(bool hold, bool restartIce)
   pm::OfferOptions options;
   options.offerToReceiveAudio = true;
   options.offerToReceiveVideo = receiveVideo_;
-  const pm::RtcSessionDescription offer = co_await target->createOffer(options);
+  const pm::RtcSessionDescription offer = co_await target->descriptions().createOffer(options);
   const sip::SessionDescription raw{offer.sdp, QStringLiteral("offer")};
   const sip::SessionDescription munged = sip::mungeLocalDescription(raw, video_.hasScreen());
   const pm::RtcSessionDescription local{pm::SdpType::offer, munged.sdp};
-  co_await target->setLocalDescription(local);
+  co_await target->descriptions().setLocalDescription(local);
   const QString text = co_await waitForCandidates(target, waiter);
   co_return withOwnOrigin(text);
 }
@@ -401,7 +401,7 @@ QCoro::Task<QString> WebRtcMediaSession::answerOffer(QString offer) {
   const QString cleaned = sip::sanitizeRemoteDescription(offer);
   if (remote_.apply(cleaned)) notifyChanged();
   bool fresh = false;
-  if (const auto remote = current_->remoteDescription()) {
+  if (const auto remote = current_->descriptions().remoteDescription()) {
     const auto oldPrint = firstValue(remote->sdp, QStringLiteral("a=fingerprint:"));
     const auto newPrint = firstValue(cleaned, QStringLiteral("a=fingerprint:"));
     const auto oldUfrag = firstValue(remote->sdp, QStringLiteral("a=ice-ufrag:"));
@@ -412,14 +412,14 @@ QCoro::Task<QString> WebRtcMediaSession::answerOffer(QString offer) {
   if (fresh) replacement = buildPeerConnection();
   pm::PeerConnection* target = fresh ? replacement.get() : current_.get();
   const pm::RtcSessionDescription remote{pm::SdpType::offer, cleaned};
-  co_await target->setRemoteDescription(remote);
+  co_await target->descriptions().setRemoteDescription(remote);
   if (remote_.setSlides(sip::hasSlidesVideo(cleaned))) notifyChanged();
   auto waiter = beginGathering(target);
-  const pm::RtcSessionDescription answer = co_await target->createAnswer();
+  const pm::RtcSessionDescription answer = co_await target->descriptions().createAnswer();
   const sip::SessionDescription raw{answer.sdp, QStringLiteral("answer")};
   const sip::SessionDescription munged = sip::mungeLocalDescription(raw, video_.hasScreen());
   const pm::RtcSessionDescription local{pm::SdpType::answer, munged.sdp};
-  co_await target->setLocalDescription(local);
+  co_await target->descriptions().setLocalDescription(local);
   const QString text = withOwnOrigin(co_await waitForCandidates(target, waiter));
   if (fresh && !closed_) {
     // The old connection goes only once the answer is ready.
@@ -437,7 +437,7 @@ QCoro::Task<void> WebRtcMediaSession::applyAnswer(QString answer, bool provision
   const QString cleaned = sip::sanitizeRemoteDescription(answer);
   if (!provisional && remote_.apply(cleaned)) notifyChanged();
   const pm::RtcSessionDescription remote{provisional ? pm::SdpType::pranswer : pm::SdpType::answer, cleaned};
-  co_await target->setRemoteDescription(remote);
+  co_await target->descriptions().setRemoteDescription(remote);
   if (closed_) co_return;
   if (!provisional && remote_.setSlides(sip::hasSlidesVideo(cleaned))) notifyChanged();
   if (toPending && !provisional && pending_.get() == target) {
@@ -455,7 +455,7 @@ QCoro::Task<void> WebRtcMediaSession::rollback() {
   }
   QCoro::Task<bool> rolling = awaitedOrSkipped("rolling back the offer", [&]() -> QCoro::Task<void> {
     const pm::RtcSessionDescription rollbackDescription{pm::SdpType::rollback, QString()};
-    co_await current_->setLocalDescription(rollbackDescription);
+    co_await current_->descriptions().setLocalDescription(rollbackDescription);
   });
   co_await std::move(rolling);
 }
@@ -480,7 +480,7 @@ QCoro::Task<void> WebRtcMediaSession::sendDtmf(QString tones, std::optional<int>
   QCoro::Task<platform::Outcome<void>> sending = platform::outcomeOf([&]() -> QCoro::Task<void> {
     if (closed_ || !current_) co_return;
     const int duration = std::clamp(toneDurationMs.value_or(160), 160, 2000);
-    if (!current_->insertDtmf(tones, duration, 80)) co_return;
+    if (!current_->dtmf().insertDtmf(tones, duration, 80)) co_return;
     qint64 total = 40;
     for (QChar c : tones) total += c == u',' ? 2000 : duration + 80;
     QCoro::Task<bool> playing = factory_->timers().wait(std::chrono::milliseconds(total));

@@ -69,8 +69,8 @@ TEST_F(MediaSessionPair, HoldStopsTheHeldSideSendingAndResumeRestoresIt) {
   ASSERT_TRUE(connected());
   ASSERT_TRUE(waitUntil([&] { return received(*a) > 20; }, 5s));
   call(/*hold=*/true);
-  EXPECT_TRUE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=sendonly")));
-  EXPECT_TRUE(b->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=recvonly")));
+  EXPECT_TRUE(a->peerConnection()->descriptions().localDescription()->sdp.contains(QStringLiteral("a=sendonly")));
+  EXPECT_TRUE(b->peerConnection()->descriptions().localDescription()->sdp.contains(QStringLiteral("a=recvonly")));
   // A rate is what is checked: once what was on its way is in, B sends next to nothing in 0.6 s.
   spin(300ms);
   const qint64 before = received(*a);
@@ -78,7 +78,7 @@ TEST_F(MediaSessionPair, HoldStopsTheHeldSideSendingAndResumeRestoresIt) {
   EXPECT_LE(received(*a) - before, 2);  // B no longer sends to the holding side
   EXPECT_TRUE(hears(*b, 440));          // the holding side still sends
   call(/*hold=*/false);
-  EXPECT_TRUE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=sendrecv")));
+  EXPECT_TRUE(a->peerConnection()->descriptions().localDescription()->sdp.contains(QStringLiteral("a=sendrecv")));
   EXPECT_TRUE(waitUntil([&] { return received(*a) > before + 20; }, 5s));
   EXPECT_TRUE(hears(*a, 1000));
 }
@@ -120,8 +120,8 @@ TEST_F(MediaSessionPair, DtmfDigitsArriveAtTheFarEnd) {
   // Digits go out once, as the packets of their tones: they are sent once A's audio reaches B.
   ASSERT_TRUE(waitUntil([&] { return received(*b) > 20; }, 5s));
   runTask(a->sendDtmf(QStringLiteral("1#9"), 160), 10s);
-  ASSERT_TRUE(waitUntil([&] { return b->peerConnection()->receivedTelephoneEvents().size() >= 3; }, 3s));
-  EXPECT_EQ(b->peerConnection()->receivedTelephoneEvents(), (QList<int>{1, 11, 9}));
+  ASSERT_TRUE(waitUntil([&] { return b->peerConnection()->dtmf().receivedTelephoneEvents().size() >= 3; }, 3s));
+  EXPECT_EQ(b->peerConnection()->dtmf().receivedTelephoneEvents(), (QList<int>{1, 11, 9}));
 }
 
 TEST_F(MediaSessionPair, RollbackOfALocalOfferLetsTheNextOfferSucceed) {
@@ -131,7 +131,7 @@ TEST_F(MediaSessionPair, RollbackOfALocalOfferLetsTheNextOfferSucceed) {
   runTask(a->rollback(), 5s);
   // After the rollback the connection is stable again: a fresh renegotiation goes through.
   call(false);
-  EXPECT_TRUE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=sendrecv")));
+  EXPECT_TRUE(a->peerConnection()->descriptions().localDescription()->sdp.contains(QStringLiteral("a=sendrecv")));
   ASSERT_TRUE(waitUntil([&] { return received(*a) > 20; }, 5s));
 }
 
@@ -237,7 +237,7 @@ TEST_F(MediaSessionPair, CameraTurnedOnMidCallReachesTheFarEnd) {
   EXPECT_TRUE(a->video().hasCamera());
   EXPECT_TRUE(a->videoRoster().localStream.has_value());
   call();
-  EXPECT_TRUE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("m=video")));
+  EXPECT_TRUE(a->peerConnection()->descriptions().localDescription()->sdp.contains(QStringLiteral("m=video")));
   ASSERT_TRUE(waitUntil([&] { return runTask(b->stats()).framesDecoded.value_or(0) > 5; }, 8s))
       << runTask(b->stats()).toString().toStdString();
   const MediaStats atB = runTask(b->stats());
@@ -264,7 +264,7 @@ TEST_F(MediaSessionPair, ScreenShareMarksSlidesAndBringsTheCameraBackAfterwards)
   runTask(a->video().setCamera(true), 5s);  // while sharing, only remembered
   EXPECT_FALSE(a->video().hasCamera());
   call();
-  const QString shared = a->peerConnection()->localDescription()->sdp;
+  const QString shared = a->peerConnection()->descriptions().localDescription()->sdp;
   EXPECT_EQ(shared.count(QStringLiteral("a=content:slides")), 1);
   EXPECT_TRUE(b->remoteVideo().slides());
   ASSERT_TRUE(waitUntil([&] { return runTask(b->stats()).framesDecoded.value_or(0) > 3; }, 8s));
@@ -273,7 +273,8 @@ TEST_F(MediaSessionPair, ScreenShareMarksSlidesAndBringsTheCameraBackAfterwards)
   EXPECT_FALSE(a->video().hasScreen());
   EXPECT_TRUE(a->video().hasCamera());  // it was asked for during the share
   call();
-  EXPECT_FALSE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=content:slides")));
+  EXPECT_FALSE(
+      a->peerConnection()->descriptions().localDescription()->sdp.contains(QStringLiteral("a=content:slides")));
   EXPECT_FALSE(b->remoteVideo().slides());
 }
 
