@@ -119,7 +119,7 @@ TEST_F(MediaSessionPair, DtmfDigitsArriveAtTheFarEnd) {
   ASSERT_TRUE(connected());
   // Digits go out once, as the packets of their tones: they are sent once A's audio reaches B.
   ASSERT_TRUE(waitUntil([&] { return received(*b) > 20; }, 5s));
-  runTask(a->sendDtmf(QStringLiteral("1#9"), 160), 10s);
+  runTask(a->audio().sendDtmf(QStringLiteral("1#9"), 160), 10s);
   ASSERT_TRUE(waitUntil([&] { return b->peerConnection()->dtmf().receivedTelephoneEvents().size() >= 3; }, 3s));
   EXPECT_EQ(b->peerConnection()->dtmf().receivedTelephoneEvents(), (QList<int>{1, 11, 9}));
 }
@@ -185,10 +185,10 @@ TEST_F(MediaSessionPair, MuteSendsSilence) {
   call();
   ASSERT_TRUE(connected());
   ASSERT_TRUE(hears(*b, 440));
-  a->setMuted(true);
+  a->audio().setMuted(true);
   // What was on its way plays out first (later on a loaded machine); then only silence arrives.
   EXPECT_TRUE(waitUntil([&] { return toneShare(listen(*b), 440) < 0.05; }, 6s));
-  a->setMuted(false);
+  a->audio().setMuted(false);
   EXPECT_TRUE(hears(*b, 440));
 }
 
@@ -203,11 +203,11 @@ TEST(MediaSessionMicrophone, AMissingOrFailingMicrophoneSendsSilenceAndSaysSo) {
     tarn::test::SessionPair pair(ours);
     int changes = 0;
     QObject::connect(pair.a.get(), &WebRtcMediaSession::changed, [&] { ++changes; });
-    EXPECT_EQ(pair.a->microphoneMissing(), mic == Mic::missing);
+    EXPECT_EQ(pair.a->audio().microphoneMissing(), mic == Mic::missing);
     pair.call();
     ASSERT_TRUE(pair.connected());
     EXPECT_TRUE(hears(*pair.a, 1000));
-    EXPECT_TRUE(waitUntil([&] { return pair.a->microphoneMissing(); }));
+    EXPECT_TRUE(waitUntil([&] { return pair.a->audio().microphoneMissing(); }));
     if (mic == Mic::failing) {
       EXPECT_GT(changes, 0) << "the session did not tell that its microphone went";
     }
@@ -224,7 +224,7 @@ TEST_F(MediaSessionPair, CloseTwiceIsHarmlessAndDtmfAfterCloseDoesNothing) {
   a->close();
   a->close();
   EXPECT_TRUE(a->isClosed());
-  runTask(a->sendDtmf(QStringLiteral("1")), 2s);
+  runTask(a->audio().sendDtmf(QStringLiteral("1")), 2s);
   EXPECT_THROW(runTask(a->video().setCamera(true)), SipEngineException);
 }
 
