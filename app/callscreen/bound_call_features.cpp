@@ -204,7 +204,7 @@ class DeviceAudioOutputs final : public AudioOutputSource {
       QCoro::Task<void> saving = store->save(current.copyWith(change));
       co_await std::move(saving);
     }
-    WebRtcMediaSession::setAudioOutputOfOpenSessions(device);
+    SessionAudio::setAudioOutputOfOpenSessions(device);
     container_->readNotifier(toneOutputDeviceProvider).setStateIfChanged(device);
     selected_ = device;
     emit changed();

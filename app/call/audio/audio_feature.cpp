@@ -22,10 +22,10 @@ tarn::platform::ScreenState* makeAudioDevicesState() {
     return shell ? shell->text(key) : key;
   };
   deps.outputChosen = [container](const QString& id) {
-    tarn::call::WebRtcMediaSession::setAudioOutputOfOpenSessions(id);
+    tarn::call::SessionAudio::setAudioOutputOfOpenSessions(id);
     if (container) container->readNotifier(tarn::call::toneOutputDeviceProvider).setStateIfChanged(id);
   };
-  deps.inputChosen = [](const QString& id) { tarn::call::WebRtcMediaSession::setAudioInputOfOpenSessions(id); };
+  deps.inputChosen = [](const QString& id) { tarn::call::SessionAudio::setAudioInputOfOpenSessions(id); };
   return new AudioDevicesState(std::move(deps));
 }
 

@@ -37,11 +37,11 @@ void SipCall::attachMedia() {
                                [this](MediaConnectionState s) { recovery_.onMediaConnectionState(s); });
   changeSubscription_ = connect(media_.get(), &WebRtcMediaSession::changed, this, [this] {
     if (closed_) return;
-    info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.noMicrophone = media_->microphoneMissing(); }));
+    info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.noMicrophone = media_->audio().microphoneMissing(); }));
     publish();
   });
-  media_->setMuted(info_.muted);
-  info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.noMicrophone = media_->microphoneMissing(); }));
+  media_->audio().setMuted(info_.muted);
+  info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.noMicrophone = media_->audio().microphoneMissing(); }));
 }
 
 bool SipCall::isSettingUp() const {

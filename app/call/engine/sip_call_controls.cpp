@@ -70,7 +70,7 @@ QCoro::Task<void> SipCallControls::holdLoop() {
 
 void SipCallControls::setMuted(bool muted) {
   if (muted == call_.info_.muted) return;
-  if (call_.media_) call_.media_->setMuted(muted);
+  if (call_.media_) call_.media_->audio().setMuted(muted);
   call_.change(changeOf([&](CallInfoChange& c) { c.muted = muted; }));
 }
 
@@ -80,7 +80,7 @@ QCoro::Task<void> SipCallControls::sendDtmf(QString digits, std::optional<int> d
   if (!call_.media_ || (call_.info_.state != CallState::active && call_.info_.state != CallState::held && !early))
     throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("no audio to send keys on"));
   auto self = call_.shared_from_this();
-  auto sending = call_.media_->sendDtmf(digits.toUpper(), durationMs);
+  auto sending = call_.media_->audio().sendDtmf(digits.toUpper(), durationMs);
   co_await std::move(sending);
 }
 

@@ -108,7 +108,7 @@ void SipCallHealth::applyHealth(const sip::MediaHealth& verdict) {
       c.weakSide = side;
     }));
   // The microphone's track starts sending again when it is turned off and back on.
-  if (verdict.refresh && call_.media_) call_.media_->restartCapture(call_.info_.muted);
+  if (verdict.refresh && call_.media_) call_.media_->audio().restartCapture(call_.info_.muted);
   if (verdict.restart) stallRestart();
 }
 

@@ -7,8 +7,6 @@
 #include "app/sip/sdp/sdp_rewrite.h"
 #include "app/types/enums/text_form.h"
 
-#include <algorithm>
-
 #include <QtCore/QDebug>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
@@ -75,22 +73,6 @@ pm::RtcConfiguration toRtcConfiguration(const QVariantMap& c) {
   }
   r.bundlePolicy = c.value(QStringLiteral("bundlePolicy"), QStringLiteral("balanced")).toString();
   return r;
-}
-
-// ---- gathering waiter ----
-
-void IceGatherWaiter::complete() {
-  if (completed_) return;
-  completed_ = true;
-  for (auto& w : std::exchange(waiters_, {})) w.resolve();
-}
-
-QCoro::Task<void> IceGatherWaiter::wait(platform::TimerService& timers, Millis limit) {
-  if (completed_) co_return;
-  platform::Promise<void> woken;
-  waiters_ << woken;
-  platform::Timer timer = timers.singleShot(limit, [woken]() mutable { woken.resolve(); });
-  co_await woken;
 }
 
 // ---- factory ----
@@ -167,53 +149,13 @@ WebRtcMediaSession::WebRtcMediaSession(MediaSessionFactory* factory, QVariantMap
     : factory_(factory),
       configuration_(std::move(configuration)),
       engine_(std::move(engine)),
-      microphone_(std::move(microphone)) {
-  dtmfTail_.resolve();
-  openSessions().append(this);
+      audio_(*this, std::move(microphone)) {
   connect(engine_.get(), &pm::MediaEngine::microphoneLost, this, [this] {
     if (!closed_) notifyChanged();
   });
 }
 
-bool WebRtcMediaSession::microphoneMissing() const {
-  const QList<pm::TrackPtr> tracks = microphone_.audioTracks();
-  return std::any_of(tracks.cbegin(), tracks.cend(), [](const pm::TrackPtr& t) { return t->silent(); });
-}
-
-WebRtcMediaSession::~WebRtcMediaSession() {
-  openSessions().removeAll(this);
-  close();
-}
-
-QList<WebRtcMediaSession*>& WebRtcMediaSession::openSessions() {
-  static QList<WebRtcMediaSession*> sessions;
-  return sessions;
-}
-
-bool WebRtcMediaSession::setAudioOutput(const QString& deviceId) {
-  return !closed_ && engine_->selectAudioOutput(deviceId);
-}
-
-int WebRtcMediaSession::setAudioOutputOfOpenSessions(const QString& deviceId) {
-  int moved = 0;
-  for (WebRtcMediaSession* s : QList<WebRtcMediaSession*>(openSessions()))
-    if (s->setAudioOutput(deviceId)) ++moved;
-  return moved;
-}
-
-bool WebRtcMediaSession::setAudioInput(const QString& deviceId) {
-  if (closed_ || !engine_) return false;
-  const bool moved = engine_->selectAudioInput(deviceId);
-  if (moved) notifyChanged();  // a microphone that was missing may be back
-  return moved;
-}
-
-int WebRtcMediaSession::setAudioInputOfOpenSessions(const QString& deviceId) {
-  int moved = 0;
-  for (WebRtcMediaSession* s : QList<WebRtcMediaSession*>(openSessions()))
-    if (s->setAudioInput(deviceId)) ++moved;
-  return moved;
-}
+WebRtcMediaSession::~WebRtcMediaSession() { close(); }
 
 void WebRtcMediaSession::start() { current_ = buildPeerConnection(); }
 
@@ -228,13 +170,14 @@ std::unique_ptr<pm::PeerConnection> WebRtcMediaSession::buildPeerConnection() {
     }
   });
   connect(raw, &pm::PeerConnection::iceCandidate, this,
-          [this, raw](const QString& candidate, int) { onIceCandidate(raw, candidate); });
+          [this, raw](const QString& candidate, int) { gathering_.onIceCandidate(raw, candidate); });
   connect(raw, &pm::PeerConnection::iceGatheringStateChanged, this,
-          [this, raw](pm::IceGatheringState s) { onIceGatheringState(raw, s); });
+          [this, raw](pm::IceGatheringState s) { gathering_.onIceGatheringState(raw, s); });
   connect(raw, &pm::PeerConnection::connectionStateChanged, this,
           [this, raw](pm::PeerConnectionState s) { onConnectionState(raw, s); });
-  for (const auto& track : microphone_.tracks) {
-    auto t = pc->addTrack(track, microphone_.id);
+  const pm::MediaStream& microphone = audio_.microphoneStream();
+  for (const auto& track : microphone.tracks) {
+    auto t = pc->addTrack(track, microphone.id);
     // A replacement keeps the payload numbers of the session (RFC 3264 8.3.2).
     if (current_)
       for (const auto& old : current_->transceivers())
@@ -272,29 +215,6 @@ void WebRtcMediaSession::setDirections(pm::PeerConnection* pc, bool hold) {
   }
 }
 
-std::shared_ptr<IceGatherWaiter> WebRtcMediaSession::beginGathering(pm::PeerConnection* pc) {
-  gatherWaiter_ = std::make_shared<IceGatherWaiter>();
-  gatherPeerConnection_ = pc;
-  relayCandidateSeen_ = false;
-  return gatherWaiter_;
-}
-
-void WebRtcMediaSession::completeGathering(pm::PeerConnection* pc) {
-  if (gatherWaiter_ && pc == gatherPeerConnection_) gatherWaiter_->complete();
-}
-
-void WebRtcMediaSession::onIceCandidate(pm::PeerConnection* pc, const QString& candidate) {
-  if (relayCandidateSeen_) return;
-  if (candidate.contains(u" typ srflx") || candidate.contains(u" typ relay")) {
-    relayCandidateSeen_ = true;
-    completeGathering(pc);
-  }
-}
-
-void WebRtcMediaSession::onIceGatheringState(pm::PeerConnection* pc, pm::IceGatheringState state) {
-  if (state == pm::IceGatheringState::complete) completeGathering(pc);
-}
-
 void WebRtcMediaSession::onConnectionState(pm::PeerConnection* pc, pm::PeerConnectionState state) {
   if (closed_ || pc != current_.get()) return;
   MediaConnectionState s = MediaConnectionState::connecting;
@@ -317,32 +237,6 @@ void WebRtcMediaSession::onConnectionState(pm::PeerConnection* pc, pm::PeerConne
       break;
   }
   emit connectionStateChanged(s);
-}
-
-QCoro::Task<QString> WebRtcMediaSession::waitForCandidates(pm::PeerConnection* pc,
-                                                           std::shared_ptr<IceGatherWaiter> waiter) {
-  auto& timers = factory_->timers();
-  if (!waiter->isCompleted()) {
-    if (pc->iceGatheringState() == pm::IceGatheringState::complete) waiter->complete();
-    co_await waiter->wait(timers);
-  }
-  if (closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
-  const Millis deadline = factory_->clock().monotonic() + std::chrono::seconds(6);
-  std::optional<pm::RtcSessionDescription> local;
-  static const QRegularExpression split(QStringLiteral("\r?\n(?=m=)"));
-  for (;;) {
-    local = pc->localDescription();
-    if (!local) break;
-    QStringList sections = local->sdp.split(split);
-    sections.removeFirst();
-    bool ready = true;
-    for (const QString& s : sections) ready = ready && sip::isSectionReady(s);
-    if (ready || factory_->clock().monotonic() >= deadline) break;
-    co_await timers.wait(std::chrono::milliseconds(50));
-    if (closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
-  }
-  if (!local || local->sdp.isEmpty()) throw std::runtime_error("no local description");
-  co_return local->sdp;
 }
 
 QString WebRtcMediaSession::withOwnOrigin(const QString& sdp) {
@@ -372,16 +266,16 @@ QCoro::Task<QString> WebRtcMediaSession::createOffer(bool hold, bool restartIce)
     target = pending_.get();
   }
   setDirections(target, hold);
-  auto waiter = beginGathering(target);
+  auto waiter = gathering_.begin(target);
   pm::OfferOptions options;
   options.offerToReceiveAudio = true;
   options.offerToReceiveVideo = receiveVideo_;
-  const pm::RtcSessionDescription offer = co_await target->createOffer(options);
+  const pm::RtcSessionDescription offer = co_await target->descriptions().createOffer(options);
   const sip::SessionDescription raw{offer.sdp, QStringLiteral("offer")};
   const sip::SessionDescription munged = sip::mungeLocalDescription(raw, video_.hasScreen());
   const pm::RtcSessionDescription local{pm::SdpType::offer, munged.sdp};
-  co_await target->setLocalDescription(local);
-  const QString text = co_await waitForCandidates(target, waiter);
+  co_await target->descriptions().setLocalDescription(local);
+  const QString text = co_await gathering_.waitForCandidates(target, waiter);
   co_return withOwnOrigin(text);
 }
 
@@ -401,7 +295,7 @@ QCoro::Task<QString> WebRtcMediaSession::answerOffer(QString offer) {
   const QString cleaned = sip::sanitizeRemoteDescription(offer);
   if (remote_.apply(cleaned)) notifyChanged();
   bool fresh = false;
-  if (const auto remote = current_->remoteDescription()) {
+  if (const auto remote = current_->descriptions().remoteDescription()) {
     const auto oldPrint = firstValue(remote->sdp, QStringLiteral("a=fingerprint:"));
     const auto newPrint = firstValue(cleaned, QStringLiteral("a=fingerprint:"));
     const auto oldUfrag = firstValue(remote->sdp, QStringLiteral("a=ice-ufrag:"));
@@ -412,15 +306,15 @@ QCoro::Task<QString> WebRtcMediaSession::answerOffer(QString offer) {
   if (fresh) replacement = buildPeerConnection();
   pm::PeerConnection* target = fresh ? replacement.get() : current_.get();
   const pm::RtcSessionDescription remote{pm::SdpType::offer, cleaned};
-  co_await target->setRemoteDescription(remote);
+  co_await target->descriptions().setRemoteDescription(remote);
   if (remote_.setSlides(sip::hasSlidesVideo(cleaned))) notifyChanged();
-  auto waiter = beginGathering(target);
-  const pm::RtcSessionDescription answer = co_await target->createAnswer();
+  auto waiter = gathering_.begin(target);
+  const pm::RtcSessionDescription answer = co_await target->descriptions().createAnswer();
   const sip::SessionDescription raw{answer.sdp, QStringLiteral("answer")};
   const sip::SessionDescription munged = sip::mungeLocalDescription(raw, video_.hasScreen());
   const pm::RtcSessionDescription local{pm::SdpType::answer, munged.sdp};
-  co_await target->setLocalDescription(local);
-  const QString text = withOwnOrigin(co_await waitForCandidates(target, waiter));
+  co_await target->descriptions().setLocalDescription(local);
+  const QString text = withOwnOrigin(co_await gathering_.waitForCandidates(target, waiter));
   if (fresh && !closed_) {
     // The old connection goes only once the answer is ready.
     auto old = std::move(current_);
@@ -437,7 +331,7 @@ QCoro::Task<void> WebRtcMediaSession::applyAnswer(QString answer, bool provision
   const QString cleaned = sip::sanitizeRemoteDescription(answer);
   if (!provisional && remote_.apply(cleaned)) notifyChanged();
   const pm::RtcSessionDescription remote{provisional ? pm::SdpType::pranswer : pm::SdpType::answer, cleaned};
-  co_await target->setRemoteDescription(remote);
+  co_await target->descriptions().setRemoteDescription(remote);
   if (closed_) co_return;
   if (!provisional && remote_.setSlides(sip::hasSlidesVideo(cleaned))) notifyChanged();
   if (toPending && !provisional && pending_.get() == target) {
@@ -455,40 +349,9 @@ QCoro::Task<void> WebRtcMediaSession::rollback() {
   }
   QCoro::Task<bool> rolling = awaitedOrSkipped("rolling back the offer", [&]() -> QCoro::Task<void> {
     const pm::RtcSessionDescription rollbackDescription{pm::SdpType::rollback, QString()};
-    co_await current_->setLocalDescription(rollbackDescription);
+    co_await current_->descriptions().setLocalDescription(rollbackDescription);
   });
   co_await std::move(rolling);
-}
-
-void WebRtcMediaSession::setMuted(bool muted) {
-  for (const auto& t : microphone_.tracks)
-    if (t->enabled() == muted) t->setEnabled(!muted);
-}
-
-void WebRtcMediaSession::restartCapture(bool muted) {
-  for (const auto& t : microphone_.tracks) t->setEnabled(false);
-  setMuted(muted);
-}
-
-QCoro::Task<void> WebRtcMediaSession::sendDtmf(QString tones, std::optional<int> toneDurationMs) {
-  const platform::Promise<void> previous = dtmfTail_;
-  platform::Promise<void> mine;
-  dtmfTail_ = mine;
-  QCoro::Task<bool> waiting =
-      awaitedOrSkipped("waiting for the earlier tones", [previous]() -> QCoro::Task<void> { co_await previous; });
-  co_await std::move(waiting);
-  QCoro::Task<platform::Outcome<void>> sending = platform::outcomeOf([&]() -> QCoro::Task<void> {
-    if (closed_ || !current_) co_return;
-    const int duration = std::clamp(toneDurationMs.value_or(160), 160, 2000);
-    if (!current_->insertDtmf(tones, duration, 80)) co_return;
-    qint64 total = 40;
-    for (QChar c : tones) total += c == u',' ? 2000 : duration + 80;
-    QCoro::Task<bool> playing = factory_->timers().wait(std::chrono::milliseconds(total));
-    co_await std::move(playing);
-  });
-  const platform::Outcome<void> sent = co_await std::move(sending);
-  mine.resolve();
-  if (!sent) std::rethrow_exception(sent.failure());
 }
 
 void WebRtcMediaSession::updateIceServers(const QList<IceServerConfig>& servers) {
@@ -527,7 +390,7 @@ void WebRtcMediaSession::close() {
     current_->disconnect(this);
     current_->close();
   }
-  for (const auto& t : microphone_.tracks) t->stop();
+  for (const auto& t : audio_.microphoneStream().tracks) t->stop();
   remote_.clear();
 }
 

@@ -15,6 +15,8 @@
 #include "app/call/media/local_video.h"
 #include "app/call/media/media_stats.h"
 #include "app/call/media/remote_video_layout.h"
+#include "app/call/media/session_audio.h"
+#include "app/call/media/session_gathering.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/media/media_engine.h"
@@ -54,18 +56,6 @@ QVariantMap cameraConstraints(const QString& cameraId);
 // The peer-connection configuration map: iceServers, sdpSemantics, bundlePolicy, rtcpMuxPolicy.
 QVariantMap peerConnectionConfiguration(const QList<IceServerConfig>& servers);
 platform::media::RtcConfiguration toRtcConfiguration(const QVariantMap& configuration);
-
-// Completes once; wait() returns at completion or after 1 s, whichever is first, never failing.
-class IceGatherWaiter {
- public:
-  void complete();
-  bool isCompleted() const { return completed_; }
-  QCoro::Task<void> wait(platform::TimerService& timers, platform::Millis limit = std::chrono::seconds(1));
-
- private:
-  bool completed_ = false;
-  QList<platform::Promise<void>> waiters_;
-};
 
 struct VideoRoster {
   std::optional<platform::media::MediaStream> localStream;
@@ -122,20 +112,7 @@ class WebRtcMediaSession : public QObject {
   QCoro::Task<QString> answerOffer(QString offer);
   QCoro::Task<void> applyAnswer(QString answer, bool provisional = false);
   QCoro::Task<void> rollback();  // never throws
-  void setMuted(bool muted);
-  void restartCapture(bool muted);
-  QCoro::Task<void> sendDtmf(QString tones, std::optional<int> toneDurationMs = std::nullopt);
   void updateIceServers(const QList<IceServerConfig>& servers);
-  // Moves the far end's audio to another output device ("" the system default); false when
-  // no device has the id.
-  bool setAudioOutput(const QString& deviceId);
-  // The same for every open session of the process: a speaker chosen during a call moves it.
-  static int setAudioOutputOfOpenSessions(const QString& deviceId);
-  // Moves the microphone's capture to another input device ("" the system default); false when
-  // no device has the id.
-  bool setAudioInput(const QString& deviceId);
-  // The same for every open session: a microphone chosen during a call takes over at once.
-  static int setAudioInputOfOpenSessions(const QString& deviceId);
   VideoRoster videoRoster() const;
   QCoro::Task<MediaStats> stats();
   void close();
@@ -149,9 +126,9 @@ class WebRtcMediaSession : public QObject {
   const QString& lastLocalDescription() const { return lastLocal_; }
   platform::media::PeerConnection* pendingPeerConnection() const { return pending_.get(); }
   platform::media::MediaEngine* engine() const { return engine_.get(); }
-  const platform::media::MediaStream& microphoneStream() const { return microphone_; }
-  // No microphone could be opened, or it failed: the call sends silence.
-  bool microphoneMissing() const;
+  // The microphone, its mute and devices, the key tones.
+  SessionAudio& audio() { return audio_; }
+  const SessionAudio& audio() const { return audio_; }
   bool receiveVideo() const { return receiveVideo_; }
   // The far end's video streams and their layout.
   const RemoteVideoLayout& remoteVideo() const { return remote_; }
@@ -159,12 +136,10 @@ class WebRtcMediaSession : public QObject {
   LocalVideo& video() { return video_; }
   const LocalVideo& video() const { return video_; }
 
-  // Gathering (the parts next to the SIP stack).
+  // The waits for the candidates of each description made.
+  SessionGathering& gathering() { return gathering_; }
+
   void notifyChanged();
-  std::shared_ptr<IceGatherWaiter> beginGathering(platform::media::PeerConnection* pc);
-  void completeGathering(platform::media::PeerConnection* pc);
-  void onIceCandidate(platform::media::PeerConnection* pc, const QString& candidate);
-  void onIceGatheringState(platform::media::PeerConnection* pc, platform::media::IceGatheringState state);
   void onConnectionState(platform::media::PeerConnection* pc, platform::media::PeerConnectionState state);
 
  signals:
@@ -173,10 +148,10 @@ class WebRtcMediaSession : public QObject {
 
  private:
   friend class LocalVideo;
-  static QList<WebRtcMediaSession*>& openSessions();
+  friend class SessionAudio;
+  friend class SessionGathering;
   std::unique_ptr<platform::media::PeerConnection> buildPeerConnection();
   void setDirections(platform::media::PeerConnection* pc, bool hold);
-  QCoro::Task<QString> waitForCandidates(platform::media::PeerConnection* pc, std::shared_ptr<IceGatherWaiter> waiter);
   // Our origin on a description we hand out (webrtcbin copies the offerer's into its answers and
   // a new peer connection starts its own): one session id for the call, the version one up for
   // each changed description (RFC 3264 5, 8).
@@ -186,17 +161,14 @@ class WebRtcMediaSession : public QObject {
   MediaSessionFactory* factory_;
   QVariantMap configuration_;
   std::unique_ptr<platform::media::MediaEngine> engine_;
-  platform::media::MediaStream microphone_;
+  SessionAudio audio_;
   std::unique_ptr<platform::media::PeerConnection> current_;
   std::unique_ptr<platform::media::PeerConnection> pending_;
   bool closed_ = false;
-  std::shared_ptr<IceGatherWaiter> gatherWaiter_;
-  platform::media::PeerConnection* gatherPeerConnection_ = nullptr;
-  bool relayCandidateSeen_ = false;
+  SessionGathering gathering_{*this};
   LocalVideo video_{*this};
   RemoteVideoLayout remote_;
   bool receiveVideo_ = false;
-  platform::Promise<void> dtmfTail_;
   QString originId_;
   quint64 originVersion_ = 0;
   QString lastLocal_;

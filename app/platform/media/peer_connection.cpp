@@ -273,12 +273,12 @@ PeerConnection::PeerConnection(MediaEngine* engine, const RtcConfiguration& conf
         [](gpointer d, GClosure*) { delete static_cast<EventTap*>(d); }, GConnectFlags(0));
     gst_object_unref(rtpbin);
   }
-  connect(this, &PeerConnection::telephoneEvent, this, [this](int e) { receivedEvents_ << e; });
+  connect(this, &PeerConnection::telephoneEvent, this, [this](int e) { dtmf_.receivedEvents_ << e; });
 
   gst_bin_add(GST_BIN(engine->pipeline()), webrtc_);
   gst_element_sync_state_with_parent(webrtc_);
-  dtmfTimer_.setSingleShot(true);
-  connect(&dtmfTimer_, &QTimer::timeout, this, &PeerConnection::playDtmf);
+  dtmf_.dtmfTimer_.setSingleShot(true);
+  connect(&dtmf_.dtmfTimer_, &QTimer::timeout, this, [this] { dtmf_.playDtmf(); });
 }
 
 PeerConnection::~PeerConnection() { close(); }
@@ -402,8 +402,7 @@ void PeerConnection::close() {
   closed_ = true;
   relay_->shut();
   static_cast<PcRelay&>(*relay_).releaseAll();
-  dtmfTimer_.stop();
-  dtmfQueue_.clear();
+  dtmf_.stop();
   for (auto& op : std::exchange(cancelPending_, {})) op.cancel();
   // Senders leave the shared capture first (a flushing webrtcbin would stop its thread), then
   // webrtcbin stops, which releases sender threads it holds until negotiation.

@@ -1,22 +1,19 @@
 #pragma once
 // One WebRTC peer connection (a webrtcbin in its engine's pipeline), W3C-shaped: transceivers
-// with senders fed from the engine's tracks, offer / answer, descriptions, statistics, RTP DTMF.
+// with senders fed from the engine's tracks, offer / answer and descriptions (its part
+// PeerConnectionDescriptions), statistics, RTP DTMF (its part PeerConnectionDtmf).
 //
 // Descriptions are non-trickle: gathered candidates are written into the local description,
-// which localDescription() reads back. webrtcbin refuses a direction change in a renegotiation
-// and has no pranswer-then-answer, so both are handled here: webrtcbin keeps the directions of
-// the first negotiation, the texts exchanged with the peer carry the real ones (written into
-// offers and answers, restored before webrtcbin sees them), and each sender is gated by the
-// direction last negotiated. A provisional answer is applied as the answer; the final one then
-// only updates the texts when it keeps the provisional answer's ICE and DTLS identity.
+// which descriptions().localDescription() reads back.
 // Used from the event loop only (see media_engine.h).
 
 #include "app/platform/async/promise.h"
 #include "app/platform/media/media_engine.h"
+#include "app/platform/media/peer_connection_descriptions.h"
+#include "app/platform/media/peer_connection_dtmf.h"
 #include "app/platform/media/rtc_types.h"
 
 #include <QtCore/QObject>
-#include <QtCore/QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -26,7 +23,6 @@
 typedef struct _GstElement GstElement;
 typedef struct _GstWebRTCRTPTransceiver GstWebRTCRTPTransceiver;
 typedef struct _GstStructure GstStructure;
-typedef struct _GstWebRTCSessionDescription GstWebRTCSessionDescription;
 
 namespace tarn::platform::media {
 
@@ -93,11 +89,6 @@ class RtpTransceiver {
 };
 using TransceiverPtr = std::shared_ptr<RtpTransceiver>;
 
-struct OfferOptions {
-  bool offerToReceiveAudio = true;
-  bool offerToReceiveVideo = false;
-};
-
 // A remote track as it arrives: its kind, transceiver and stream ids; video comes with the
 // frame source that renderers show.
 struct RemoteTrack {
@@ -126,24 +117,17 @@ class PeerConnection : public QObject {
                                 const QString& streamId = {});
   QList<TransceiverPtr> transceivers() const { return transceivers_; }
 
-  // Fail with MediaError; a closed connection fails at once.
-  QCoro::Task<RtcSessionDescription> createOffer(OfferOptions options = {});
-  QCoro::Task<RtcSessionDescription> createAnswer();
-  QCoro::Task<void> setLocalDescription(RtcSessionDescription description);
-  QCoro::Task<void> setRemoteDescription(RtcSessionDescription description);
-  // Current or pending description, the local one with its gathered candidates.
-  std::optional<RtcSessionDescription> localDescription() const;
-  std::optional<RtcSessionDescription> remoteDescription() const;
+  // Offers, answers and the descriptions.
+  PeerConnectionDescriptions& descriptions() { return descriptions_; }
+  const PeerConnectionDescriptions& descriptions() const { return descriptions_; }
 
   IceGatheringState iceGatheringState() const;
   QString iceConnectionState() const;  // new, checking, connected, completed, failed, disconnected, closed
   PeerConnectionState connectionState() const { return state_; }
   QCoro::Task<StatsReport> getStats();
 
-  // RFC 4733 tones on the audio sender: 0-9, *, #, A-D; ',' pauses 2 s. False without one.
-  bool insertDtmf(const QString& tones, int durationMs, int gapMs);
-  // RFC 4733 events received from the peer (taken before the jitter buffer).
-  QList<int> receivedTelephoneEvents() const { return receivedEvents_; }
+  // RFC 4733 tones on the audio sender and the events received from the peer.
+  PeerConnectionDtmf& dtmf() { return dtmf_; }
 
   void close();
   bool isClosed() const { return closed_; }
@@ -162,19 +146,11 @@ class PeerConnection : public QObject {
   void telephoneEvent(int event);
 
  private:
+  friend class PeerConnectionDescriptions;
+  friend class PeerConnectionDtmf;
   void applyIceServers();
-  void updateCurrentDirections();
-  QString presented(const QString& sdp, bool answer) const;
-  QMap<int, Direction> directionsOf(const QString& sdp) const;
-  // Our audio transceivers take the payload number the offer gives Opus.
-  // Takes the payload numbers of an offer; the offer as webrtcbin is to be given it.
-  QString adoptOfferedPayloads(const QString& offer);
-  // Audio sections of our answer that carry Opus in the peer's new number, not the session's first.
-  QList<int> answeredInAnotherNumber(const QString& answer) const;
-  void adoptAnsweredPayloads(const QString& answer);
   StatsReport synthesiseStats(StatsReport report) const;
   TransceiverPtr transceiverFor(GstWebRTCRTPTransceiver* t);
-  void playDtmf();
 
   MediaEngine* engine_;
   RtcConfiguration config_;
@@ -182,10 +158,7 @@ class PeerConnection : public QObject {
   GstElement* webrtc_ = nullptr;
   std::shared_ptr<Relay> relay_;
   QList<TransceiverPtr> transceivers_;
-  // Texts as exchanged with the peer, and the directions webrtcbin was first given per section.
-  std::optional<RtcSessionDescription> localText_, committedLocal_, remoteText_, provisional_;
-  QMap<int, Direction> nativeLocal_, nativeRemote_;
-  QString created_;                  // webrtcbin's last offer or answer, as it wrote it
+  PeerConnectionDescriptions descriptions_{*this};
   QMap<int, QStringList> gathered_;  // candidates per section, for descriptions of renegotiations
   PeerConnectionState state_ = PeerConnectionState::new_;
   bool closed_ = false;
@@ -200,11 +173,7 @@ class PeerConnection : public QObject {
   // Emits `signal` on webrtcbin with `argument` and a promise; the reply reaches onReply on the
   // event loop (null when there is none).
   void emitWithReply(const char* signal, void* argument, std::function<void(const GstStructure*)> onReply);
-  QCoro::Task<QString> createDescription(SdpType type);  // offer or answer: webrtcbin's text
-  // Sets the local or remote description (the signal's name) and takes ownership of `d`.
-  QCoro::Task<void> applyDescription(const char* signal, GstWebRTCSessionDescription* d);
   std::shared_ptr<std::atomic<quint64>> eventPts_[2];
-  QList<int> receivedEvents_;
   struct ReceiveChain {
     QList<GstElement*> elements;
     struct _GstPad* mixerPad = nullptr;
@@ -215,14 +184,7 @@ class PeerConnection : public QObject {
     QString encoding;
   };
   QList<ReceiveChain> receive_;
-  struct DtmfStep {
-    int event;  // -1: pause
-    int durationMs;
-    int gapMs;
-  };
-  QList<DtmfStep> dtmfQueue_;
-  QTimer dtmfTimer_;
-  bool dtmfPlaying_ = false;
+  PeerConnectionDtmf dtmf_{*this};
 };
 
 }  // namespace tarn::platform::media

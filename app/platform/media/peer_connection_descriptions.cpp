@@ -1,4 +1,5 @@
 // The peer connection's offers, answers and descriptions: the texts exchanged with the peer and webrtcbin's own.
+#include "app/platform/media/peer_connection_descriptions.h"
 #include "app/platform/media/peer_connection.h"
 #include "app/platform/media/peer_connection_parts.h"
 
@@ -84,23 +85,23 @@ QString replyError(const GstStructure* reply) {
 }
 }  // namespace
 
-QCoro::Task<RtcSessionDescription> PeerConnection::createOffer(OfferOptions options) {
-  if (closed_) throw MediaError("the peer connection is closed");
+QCoro::Task<RtcSessionDescription> PeerConnectionDescriptions::createOffer(OfferOptions options) {
+  if (pc_.closed_) throw MediaError("the peer connection is closed");
   auto has = [this](MediaKind k) {
-    for (const auto& t : transceivers_)
+    for (const auto& t : pc_.transceivers_)
       if (t->kind() == k) return true;
     return false;
   };
-  if (options.offerToReceiveAudio && !has(MediaKind::audio)) addTransceiver(MediaKind::audio, Direction::recvonly);
-  if (options.offerToReceiveVideo && !has(MediaKind::video)) addTransceiver(MediaKind::video, Direction::recvonly);
+  if (options.offerToReceiveAudio && !has(MediaKind::audio)) pc_.addTransceiver(MediaKind::audio, Direction::recvonly);
+  if (options.offerToReceiveVideo && !has(MediaKind::video)) pc_.addTransceiver(MediaKind::video, Direction::recvonly);
   const SdpType type = SdpType::offer;
   const QString sdp = co_await createDescription(type);
   created_ = sdp;
   co_return RtcSessionDescription{SdpType::offer, presented(withTelephoneEvent(sdp, kEventPt), false)};
 }
 
-QCoro::Task<RtcSessionDescription> PeerConnection::createAnswer() {
-  if (closed_) throw MediaError("the peer connection is closed");
+QCoro::Task<RtcSessionDescription> PeerConnectionDescriptions::createAnswer() {
+  if (pc_.closed_) throw MediaError("the peer connection is closed");
   const SdpType type = SdpType::answer;
   const QString sdp = co_await createDescription(type);
   created_ = sdp;
@@ -113,7 +114,7 @@ QCoro::Task<RtcSessionDescription> PeerConnection::createAnswer() {
   // An answer without the offered audio would end the call's sound: the offer is refused instead.
   if (audioOffered && !audio) throw MediaError("the offered audio could not be answered");
   QString renumbered = own;
-  for (const auto& t : transceivers_)
+  for (const auto& t : pc_.transceivers_)
     if (const auto index = t->mlineIndex();
         index && t->kind() == MediaKind::audio && !t->sendsPcmu() && t->wirePayload() != t->audioPayload())
       renumbered = withPayloadsSwapped(renumbered, *index, t->audioPayload(), t->wirePayload());
@@ -158,12 +159,12 @@ void PeerConnection::emitWithReply(const char* signal, void* argument,
   gst_promise_unref(promise);
 }
 
-QCoro::Task<QString> PeerConnection::createDescription(SdpType type) {
+QCoro::Task<QString> PeerConnectionDescriptions::createDescription(SdpType type) {
   const char* field = type == SdpType::offer ? "offer" : "answer";
   Promise<std::shared_ptr<QString>> result;
-  watch(result);
+  pc_.watch(result);
   const QByteArray signal = QByteArray("create-") + field;
-  emitWithReply(signal.constData(), nullptr, [result, field](const GstStructure* reply) mutable {
+  pc_.emitWithReply(signal.constData(), nullptr, [result, field](const GstStructure* reply) mutable {
     if (!reply || !replyError(reply).isEmpty() || !gst_structure_has_field(reply, field)) {
       result.reject(std::make_exception_ptr(
           MediaError(("creating the " + QLatin1String(field) + " failed: " + replyError(reply)).toStdString())));
@@ -182,10 +183,10 @@ QCoro::Task<QString> PeerConnection::createDescription(SdpType type) {
   co_return sdp;
 }
 
-QCoro::Task<void> PeerConnection::applyDescription(const char* signal, GstWebRTCSessionDescription* d) {
+QCoro::Task<void> PeerConnectionDescriptions::applyDescription(const char* signal, GstWebRTCSessionDescription* d) {
   Promise<bool> result;
-  watch(result);
-  emitWithReply(signal, d, [result](const GstStructure* reply) mutable {
+  pc_.watch(result);
+  pc_.emitWithReply(signal, d, [result](const GstStructure* reply) mutable {
     const QString error = reply ? replyError(reply) : QString();
     if (!error.isEmpty())
       result.reject(std::make_exception_ptr(MediaError(error.toStdString())));
@@ -196,8 +197,8 @@ QCoro::Task<void> PeerConnection::applyDescription(const char* signal, GstWebRTC
   co_await result;
 }
 
-QCoro::Task<void> PeerConnection::setLocalDescription(RtcSessionDescription description) {
-  if (closed_) throw MediaError("the peer connection is closed");
+QCoro::Task<void> PeerConnectionDescriptions::setLocalDescription(RtcSessionDescription description) {
+  if (pc_.closed_) throw MediaError("the peer connection is closed");
   if (description.type == SdpType::rollback) {
     localText_ = committedLocal_;
   } else {
@@ -208,7 +209,7 @@ QCoro::Task<void> PeerConnection::setLocalDescription(RtcSessionDescription desc
     // first packets come in it after the re-offer would be dropped whole (no clock rate).
     if (description.type == SdpType::answer || description.type == SdpType::pranswer)
       for (const int index : answeredInAnotherNumber(description.sdp))
-        for (const auto& t : transceivers_)
+        for (const auto& t : pc_.transceivers_)
           if (t->mlineIndex() == index)
             native.sdp = withPayloadAlias(native.sdp, index, t->wirePayload(), t->audioPayload());
     localText_ = description;
@@ -218,15 +219,15 @@ QCoro::Task<void> PeerConnection::setLocalDescription(RtcSessionDescription desc
   if (!d) throw MediaError("the local description could not be parsed");
   const char* signal = "set-local-description";
   co_await applyDescription(signal, d);
-  if (closed_) co_return;
+  if (pc_.closed_) co_return;
   if (description.type == SdpType::answer || description.type == SdpType::pranswer) committedLocal_ = localText_;
-  for (const auto& t : transceivers_)
+  for (const auto& t : pc_.transceivers_)
     if (t->mlineIndex()) t->markNegotiated();
   updateCurrentDirections();
 }
 
-QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription description) {
-  if (closed_) throw MediaError("the peer connection is closed");
+QCoro::Task<void> PeerConnectionDescriptions::setRemoteDescription(RtcSessionDescription description) {
+  if (pc_.closed_) throw MediaError("the peer connection is closed");
   if (description.type == SdpType::answer && provisional_) {
     // webrtcbin already holds the provisional answer as its answer.
     const auto ufrag = [](const QString& sdp) {
@@ -260,13 +261,13 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription des
   }
   GstWebRTCSessionDescription* d = toGstDescription(description);
   if (!d) throw MediaError("the remote description could not be parsed");
-  eventPts_[0]->store(payloadsOf(offered, QStringLiteral("telephone-event"), false));
-  eventPts_[1]->store(payloadsOf(offered, QStringLiteral("telephone-event"), true));
+  pc_.eventPts_[0]->store(payloadsOf(offered, QStringLiteral("telephone-event"), false));
+  pc_.eventPts_[1]->store(payloadsOf(offered, QStringLiteral("telephone-event"), true));
   const char* signal = "set-remote-description";
   co_await applyDescription(signal, d);
-  if (closed_) co_return;
+  if (pc_.closed_) co_return;
   if (given != SdpType::offer) committedLocal_ = localText_;
-  for (const auto& t : transceivers_) {
+  for (const auto& t : pc_.transceivers_) {
     SenderBranch* b = t->branch();
     if (!b || !b->dtmf) continue;
     if (const auto pt = eventPayload(offered, b->format->pcmu.load() ? 8000 : 48000))
@@ -274,29 +275,29 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription des
   }
   // Transceivers that the offer created get an object here; ours keep theirs.
   GArray* all = nullptr;
-  g_signal_emit_by_name(webrtc_, "get-transceivers", &all);
+  g_signal_emit_by_name(pc_.webrtc_, "get-transceivers", &all);
   if (all) {
     for (guint i = 0; i < all->len; ++i) {
       auto* gt = g_array_index(all, GstWebRTCRTPTransceiver*, i);
-      if (transceiverFor(gt)) continue;
+      if (pc_.transceiverFor(gt)) continue;
       GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
       g_object_get(gt, "kind", &kind, nullptr);
-      transceivers_ << std::make_shared<RtpTransceiver>(
-          this, kind == GST_WEBRTC_KIND_VIDEO ? MediaKind::video : MediaKind::audio, gt);
+      pc_.transceivers_ << std::make_shared<RtpTransceiver>(
+          &pc_, kind == GST_WEBRTC_KIND_VIDEO ? MediaKind::video : MediaKind::audio, gt);
     }
     g_array_unref(all);
   }
-  for (const auto& t : transceivers_)
+  for (const auto& t : pc_.transceivers_)
     if (t->mlineIndex()) t->markNegotiated();
   updateCurrentDirections();
 }
 
-std::optional<RtcSessionDescription> PeerConnection::localDescription() const {
-  if (closed_) return std::nullopt;
-  auto d = readDescription(webrtc_, "local-description");
+std::optional<RtcSessionDescription> PeerConnectionDescriptions::localDescription() const {
+  if (pc_.closed_) return std::nullopt;
+  auto d = readDescription(pc_.webrtc_, "local-description");
   if (!d) return d;
   // A renegotiation keeps the gathered transport, but webrtcbin writes no candidates for it.
-  if (!gathered_.isEmpty()) {
+  if (!pc_.gathered_.isEmpty()) {
     const QString eol = d->sdp.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
     QStringList lines = d->sdp.split(eol);
     int section = -1;
@@ -311,7 +312,7 @@ std::optional<RtcSessionDescription> PeerConnection::localDescription() const {
       }
       static const QRegularExpression zero(QStringLiteral("^m=\\S+ 0 "));
       rejected = zero.match(lines[sectionStart]).hasMatch();
-      const QStringList add = gathered_.value(section, gathered_.value(0));
+      const QStringList add = pc_.gathered_.value(section, pc_.gathered_.value(0));
       if (has || rejected || add.isEmpty()) return end;
       QStringList extra;
       for (const QString& c : add) extra << QStringLiteral("a=") + c;
@@ -338,25 +339,25 @@ std::optional<RtcSessionDescription> PeerConnection::localDescription() const {
   // The session's first number stays mapped inside webrtcbin only (setLocalDescription).
   if (localText_->type == SdpType::answer || localText_->type == SdpType::pranswer)
     for (const int index : answeredInAnotherNumber(localText_->sdp))
-      for (const auto& t : transceivers_)
+      for (const auto& t : pc_.transceivers_)
         if (t->mlineIndex() == index) d->sdp = withoutPayload(d->sdp, index, t->audioPayload());
   d->type = localText_->type;
   return d;
 }
 
-std::optional<RtcSessionDescription> PeerConnection::remoteDescription() const {
-  if (closed_) return std::nullopt;
+std::optional<RtcSessionDescription> PeerConnectionDescriptions::remoteDescription() const {
+  if (pc_.closed_) return std::nullopt;
   if (remoteText_) return remoteText_;
-  return readDescription(webrtc_, "remote-description");
+  return readDescription(pc_.webrtc_, "remote-description");
 }
 
-QString PeerConnection::adoptOfferedPayloads(const QString& offer) {
+QString PeerConnectionDescriptions::adoptOfferedPayloads(const QString& offer) {
   const QStringList sections = mediaSections(offer);
   std::optional<int> firstAudio;
   for (int i = 0; i < sections.size() && !firstAudio; ++i)
     if (sections[i].startsWith(u"m=audio ") && !sections[i].startsWith(u"m=audio 0 ")) firstAudio = i;
   QString native = offer;
-  for (const auto& t : transceivers_) {
+  for (const auto& t : pc_.transceivers_) {
     if (t->kind() != MediaKind::audio) continue;
     if (const auto index = t->mlineIndex()) {
       // A later offer may number Opus anew (a transcoding relay picks a free number each time;
@@ -379,21 +380,21 @@ QString PeerConnection::adoptOfferedPayloads(const QString& offer) {
   return native;
 }
 
-void PeerConnection::adoptAnsweredPayloads(const QString& answer) {
+void PeerConnectionDescriptions::adoptAnsweredPayloads(const QString& answer) {
   // The answer to our offer numbers Opus as its sender expects to receive it; the session's own
   // number unless the peer renumbered it.
   const QStringList sections = mediaSections(answer);
-  for (const auto& t : transceivers_) {
+  for (const auto& t : pc_.transceivers_) {
     const auto index = t->mlineIndex();
     if (t->kind() != MediaKind::audio || !index || *index >= sections.size() || t->sendsPcmu()) continue;
     if (const auto pt = opusPayload(sections[*index])) t->setWirePayload(*pt);
   }
 }
 
-QList<int> PeerConnection::answeredInAnotherNumber(const QString& answer) const {
+QList<int> PeerConnectionDescriptions::answeredInAnotherNumber(const QString& answer) const {
   QList<int> out;
   const QStringList sections = mediaSections(answer);
-  for (const auto& t : transceivers_) {
+  for (const auto& t : pc_.transceivers_) {
     const auto index = t->mlineIndex();
     if (t->kind() != MediaKind::audio || !index || *index >= sections.size() || t->sendsPcmu() ||
         t->wirePayload() == t->audioPayload())
@@ -403,7 +404,7 @@ QList<int> PeerConnection::answeredInAnotherNumber(const QString& answer) const 
   return out;
 }
 
-QMap<int, Direction> PeerConnection::directionsOf(const QString& sdp) const {
+QMap<int, Direction> PeerConnectionDescriptions::directionsOf(const QString& sdp) const {
   QMap<int, Direction> out;
   const QStringList sections = mediaSections(sdp);
   for (int i = 0; i < sections.size(); ++i)
@@ -411,10 +412,10 @@ QMap<int, Direction> PeerConnection::directionsOf(const QString& sdp) const {
   return out;
 }
 
-QString PeerConnection::presented(const QString& sdp, bool answer) const {
+QString PeerConnectionDescriptions::presented(const QString& sdp, bool answer) const {
   QString out = sdp;
   const QMap<int, Direction> offered = answer && remoteText_ ? directionsOf(remoteText_->sdp) : QMap<int, Direction>();
-  for (const auto& t : transceivers_) {
+  for (const auto& t : pc_.transceivers_) {
     const auto index = t->mlineIndex();
     if (!index) continue;
     Direction d = t->direction();
@@ -424,12 +425,12 @@ QString PeerConnection::presented(const QString& sdp, bool answer) const {
   return out;
 }
 
-void PeerConnection::updateCurrentDirections() {
+void PeerConnectionDescriptions::updateCurrentDirections() {
   const auto local = localText_;
   const auto remote = remoteText_;
   const QStringList localSections = local ? mediaSections(local->sdp) : QStringList();
   const QStringList remoteSections = remote ? mediaSections(remote->sdp) : QStringList();
-  for (const auto& t : transceivers_) {
+  for (const auto& t : pc_.transceivers_) {
     const auto index = t->mlineIndex();
     if (!index || *index >= localSections.size()) continue;
     auto mine = directionOfSection(localSections.at(*index));

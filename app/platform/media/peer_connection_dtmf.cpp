@@ -1,4 +1,5 @@
 // The peer connection's RFC 4733 telephone events: the tones it sends and the events it receives.
+#include "app/platform/media/peer_connection_dtmf.h"
 #include "app/platform/media/peer_connection.h"
 #include "app/platform/media/peer_connection_parts.h"
 
@@ -58,10 +59,10 @@ void detail::onRtpBinPad(GstElement*, GstPad* pad, gpointer data) {
 
 // ---- DTMF ----
 
-bool PeerConnection::insertDtmf(const QString& tones, int durationMs, int gapMs) {
-  if (closed_) return false;
+bool PeerConnectionDtmf::insertDtmf(const QString& tones, int durationMs, int gapMs) {
+  if (pc_.closed_) return false;
   bool hasSender = false;
-  for (const auto& t : transceivers_)
+  for (const auto& t : pc_.transceivers_)
     if (t->kind() == MediaKind::audio && t->branch() && t->senderTrack()) hasSender = true;
   if (!hasSender) return false;
   static const QString digits = QStringLiteral("0123456789*#ABCD");
@@ -77,9 +78,9 @@ bool PeerConnection::insertDtmf(const QString& tones, int durationMs, int gapMs)
   return true;
 }
 
-void PeerConnection::playDtmf() {
+void PeerConnectionDtmf::playDtmf() {
   GstElement* dtmf = nullptr;
-  for (const auto& t : transceivers_)
+  for (const auto& t : pc_.transceivers_)
     if (t->kind() == MediaKind::audio && t->branch() && t->senderTrack()) dtmf = t->branch()->dtmf;
   auto send = [dtmf](GstStructure* s) {
     if (!dtmf) {
@@ -98,7 +99,7 @@ void PeerConnection::playDtmf() {
     if (!dtmfQueue_.isEmpty() || gap > 0) dtmfTimer_.start(gap);
     return;
   }
-  if (closed_ || dtmfQueue_.isEmpty()) return;
+  if (pc_.closed_ || dtmfQueue_.isEmpty()) return;
   const DtmfStep step = dtmfQueue_.first();
   if (step.event < 0) {
     dtmfQueue_.removeFirst();
@@ -109,6 +110,11 @@ void PeerConnection::playDtmf() {
   send(gst_structure_new("dtmf-event", "type", G_TYPE_INT, 1, "number", G_TYPE_INT, step.event, "volume", G_TYPE_INT,
                          10, "start", G_TYPE_BOOLEAN, TRUE, nullptr));
   dtmfTimer_.start(step.durationMs);
+}
+
+void PeerConnectionDtmf::stop() {
+  dtmfTimer_.stop();
+  dtmfQueue_.clear();
 }
 
 }  // namespace tarn::platform::media

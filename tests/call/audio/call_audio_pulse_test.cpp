@@ -86,7 +86,7 @@ TEST_F(CallAudioOnTwoSinks, ChoosingTheOtherSpeakerDuringACallMovesTheFarEndsAud
   auto near = tarn::test::toneSource(1000);
   near.devicePlayback = true;
   tarn::test::SessionPair pair(far, near);
-  ASSERT_TRUE(pair.b->setAudioOutput(QStringLiteral("one")));
+  ASSERT_TRUE(pair.b->audio().setAudioOutput(QStringLiteral("one")));
   pair.call();
   ASSERT_TRUE(pair.connected());
 
@@ -101,7 +101,7 @@ TEST_F(CallAudioOnTwoSinks, ChoosingTheOtherSpeakerDuringACallMovesTheFarEndsAud
   auto store = std::make_shared<AudioSettingsStore>(secure);
   AudioDevicesState::Deps deps;
   deps.store = store;
-  deps.outputChosen = [](const QString& id) { WebRtcMediaSession::setAudioOutputOfOpenSessions(id); };
+  deps.outputChosen = [](const QString& id) { SessionAudio::setAudioOutputOfOpenSessions(id); };
   AudioDevicesState devices(std::move(deps));
   devices.start();
   tarn::test::runTask(devices.openChooserFor(AudioDevicesState::Kind::speaker));
@@ -178,14 +178,14 @@ TEST_F(CallAudioOnTwoSinks, ChoosingTheOtherMicrophoneDuringACallSendsItsSound) 
   MediaSessionFactory nearFactory(store, nearOptions);
   pair.b = tarn::test::runTask(nearFactory.create({}));
   // The far end stays silent: what it sends would play here and come back through a monitor.
-  pair.a->setMuted(true);
+  pair.a->audio().setMuted(true);
   pair.call();
   ASSERT_TRUE(pair.connected()) << "the call's media did not connect";
   EXPECT_TRUE(tarn::test::hears(*pair.a, 440)) << "the far end does not hear the first microphone";
 
   AudioDevicesState::Deps deps;
   deps.store = store;
-  deps.inputChosen = [](const QString& id) { WebRtcMediaSession::setAudioInputOfOpenSessions(id); };
+  deps.inputChosen = [](const QString& id) { SessionAudio::setAudioInputOfOpenSessions(id); };
   AudioDevicesState devices(std::move(deps));
   devices.start();
   tarn::test::runTask(devices.openChooserFor(AudioDevicesState::Kind::input));

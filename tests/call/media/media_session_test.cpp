@@ -69,8 +69,8 @@ TEST_F(MediaSessionPair, HoldStopsTheHeldSideSendingAndResumeRestoresIt) {
   ASSERT_TRUE(connected());
   ASSERT_TRUE(waitUntil([&] { return received(*a) > 20; }, 5s));
   call(/*hold=*/true);
-  EXPECT_TRUE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=sendonly")));
-  EXPECT_TRUE(b->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=recvonly")));
+  EXPECT_TRUE(a->peerConnection()->descriptions().localDescription()->sdp.contains(QStringLiteral("a=sendonly")));
+  EXPECT_TRUE(b->peerConnection()->descriptions().localDescription()->sdp.contains(QStringLiteral("a=recvonly")));
   // A rate is what is checked: once what was on its way is in, B sends next to nothing in 0.6 s.
   spin(300ms);
   const qint64 before = received(*a);
@@ -78,7 +78,7 @@ TEST_F(MediaSessionPair, HoldStopsTheHeldSideSendingAndResumeRestoresIt) {
   EXPECT_LE(received(*a) - before, 2);  // B no longer sends to the holding side
   EXPECT_TRUE(hears(*b, 440));          // the holding side still sends
   call(/*hold=*/false);
-  EXPECT_TRUE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=sendrecv")));
+  EXPECT_TRUE(a->peerConnection()->descriptions().localDescription()->sdp.contains(QStringLiteral("a=sendrecv")));
   EXPECT_TRUE(waitUntil([&] { return received(*a) > before + 20; }, 5s));
   EXPECT_TRUE(hears(*a, 1000));
 }
@@ -119,9 +119,9 @@ TEST_F(MediaSessionPair, DtmfDigitsArriveAtTheFarEnd) {
   ASSERT_TRUE(connected());
   // Digits go out once, as the packets of their tones: they are sent once A's audio reaches B.
   ASSERT_TRUE(waitUntil([&] { return received(*b) > 20; }, 5s));
-  runTask(a->sendDtmf(QStringLiteral("1#9"), 160), 10s);
-  ASSERT_TRUE(waitUntil([&] { return b->peerConnection()->receivedTelephoneEvents().size() >= 3; }, 3s));
-  EXPECT_EQ(b->peerConnection()->receivedTelephoneEvents(), (QList<int>{1, 11, 9}));
+  runTask(a->audio().sendDtmf(QStringLiteral("1#9"), 160), 10s);
+  ASSERT_TRUE(waitUntil([&] { return b->peerConnection()->dtmf().receivedTelephoneEvents().size() >= 3; }, 3s));
+  EXPECT_EQ(b->peerConnection()->dtmf().receivedTelephoneEvents(), (QList<int>{1, 11, 9}));
 }
 
 TEST_F(MediaSessionPair, RollbackOfALocalOfferLetsTheNextOfferSucceed) {
@@ -131,7 +131,7 @@ TEST_F(MediaSessionPair, RollbackOfALocalOfferLetsTheNextOfferSucceed) {
   runTask(a->rollback(), 5s);
   // After the rollback the connection is stable again: a fresh renegotiation goes through.
   call(false);
-  EXPECT_TRUE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=sendrecv")));
+  EXPECT_TRUE(a->peerConnection()->descriptions().localDescription()->sdp.contains(QStringLiteral("a=sendrecv")));
   ASSERT_TRUE(waitUntil([&] { return received(*a) > 20; }, 5s));
 }
 
@@ -185,10 +185,10 @@ TEST_F(MediaSessionPair, MuteSendsSilence) {
   call();
   ASSERT_TRUE(connected());
   ASSERT_TRUE(hears(*b, 440));
-  a->setMuted(true);
+  a->audio().setMuted(true);
   // What was on its way plays out first (later on a loaded machine); then only silence arrives.
   EXPECT_TRUE(waitUntil([&] { return toneShare(listen(*b), 440) < 0.05; }, 6s));
-  a->setMuted(false);
+  a->audio().setMuted(false);
   EXPECT_TRUE(hears(*b, 440));
 }
 
@@ -203,11 +203,11 @@ TEST(MediaSessionMicrophone, AMissingOrFailingMicrophoneSendsSilenceAndSaysSo) {
     tarn::test::SessionPair pair(ours);
     int changes = 0;
     QObject::connect(pair.a.get(), &WebRtcMediaSession::changed, [&] { ++changes; });
-    EXPECT_EQ(pair.a->microphoneMissing(), mic == Mic::missing);
+    EXPECT_EQ(pair.a->audio().microphoneMissing(), mic == Mic::missing);
     pair.call();
     ASSERT_TRUE(pair.connected());
     EXPECT_TRUE(hears(*pair.a, 1000));
-    EXPECT_TRUE(waitUntil([&] { return pair.a->microphoneMissing(); }));
+    EXPECT_TRUE(waitUntil([&] { return pair.a->audio().microphoneMissing(); }));
     if (mic == Mic::failing) {
       EXPECT_GT(changes, 0) << "the session did not tell that its microphone went";
     }
@@ -224,7 +224,7 @@ TEST_F(MediaSessionPair, CloseTwiceIsHarmlessAndDtmfAfterCloseDoesNothing) {
   a->close();
   a->close();
   EXPECT_TRUE(a->isClosed());
-  runTask(a->sendDtmf(QStringLiteral("1")), 2s);
+  runTask(a->audio().sendDtmf(QStringLiteral("1")), 2s);
   EXPECT_THROW(runTask(a->video().setCamera(true)), SipEngineException);
 }
 
@@ -237,7 +237,7 @@ TEST_F(MediaSessionPair, CameraTurnedOnMidCallReachesTheFarEnd) {
   EXPECT_TRUE(a->video().hasCamera());
   EXPECT_TRUE(a->videoRoster().localStream.has_value());
   call();
-  EXPECT_TRUE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("m=video")));
+  EXPECT_TRUE(a->peerConnection()->descriptions().localDescription()->sdp.contains(QStringLiteral("m=video")));
   ASSERT_TRUE(waitUntil([&] { return runTask(b->stats()).framesDecoded.value_or(0) > 5; }, 8s))
       << runTask(b->stats()).toString().toStdString();
   const MediaStats atB = runTask(b->stats());
@@ -264,7 +264,7 @@ TEST_F(MediaSessionPair, ScreenShareMarksSlidesAndBringsTheCameraBackAfterwards)
   runTask(a->video().setCamera(true), 5s);  // while sharing, only remembered
   EXPECT_FALSE(a->video().hasCamera());
   call();
-  const QString shared = a->peerConnection()->localDescription()->sdp;
+  const QString shared = a->peerConnection()->descriptions().localDescription()->sdp;
   EXPECT_EQ(shared.count(QStringLiteral("a=content:slides")), 1);
   EXPECT_TRUE(b->remoteVideo().slides());
   ASSERT_TRUE(waitUntil([&] { return runTask(b->stats()).framesDecoded.value_or(0) > 3; }, 8s));
@@ -273,7 +273,8 @@ TEST_F(MediaSessionPair, ScreenShareMarksSlidesAndBringsTheCameraBackAfterwards)
   EXPECT_FALSE(a->video().hasScreen());
   EXPECT_TRUE(a->video().hasCamera());  // it was asked for during the share
   call();
-  EXPECT_FALSE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=content:slides")));
+  EXPECT_FALSE(
+      a->peerConnection()->descriptions().localDescription()->sdp.contains(QStringLiteral("a=content:slides")));
   EXPECT_FALSE(b->remoteVideo().slides());
 }
 

@@ -89,30 +89,30 @@ class SessionParts : public ::testing::Test {
 
 TEST_F(SessionParts, OnlyTheFirstServerReflexiveOrRelayCandidateCompletesTheWaiter) {
   pm::PeerConnection* pc = s->peerConnection();
-  auto w = s->beginGathering(pc);
-  s->onIceCandidate(pc, QStringLiteral("candidate:1 1 UDP 2015364095 127.0.0.1 40000 typ host"));
+  auto w = s->gathering().begin(pc);
+  s->gathering().onIceCandidate(pc, QStringLiteral("candidate:1 1 UDP 2015364095 127.0.0.1 40000 typ host"));
   EXPECT_FALSE(w->isCompleted());
-  s->onIceCandidate(pc,
-                    QStringLiteral("candidate:2 1 UDP 1677721855 198.51.100.7 40001 typ srflx raddr 0.0.0.0 rport 0"));
+  s->gathering().onIceCandidate(
+      pc, QStringLiteral("candidate:2 1 UDP 1677721855 198.51.100.7 40001 typ srflx raddr 0.0.0.0 rport 0"));
   EXPECT_TRUE(w->isCompleted());
-  auto w2 = s->beginGathering(pc);
-  s->onIceCandidate(pc,
-                    QStringLiteral("candidate:3 1 UDP 16777215 198.51.100.9 40002 typ relay raddr 0.0.0.0 rport 0"));
+  auto w2 = s->gathering().begin(pc);
+  s->gathering().onIceCandidate(
+      pc, QStringLiteral("candidate:3 1 UDP 16777215 198.51.100.9 40002 typ relay raddr 0.0.0.0 rport 0"));
   EXPECT_TRUE(w2->isCompleted());  // a new gathering starts the rule again
-  auto w3 = s->beginGathering(pc);
-  s->onIceCandidate(pc,
-                    QStringLiteral("candidate:3 1 UDP 16777215 198.51.100.9 40002 typ relay raddr 0.0.0.0 rport 0"));
-  s->onIceCandidate(pc,
-                    QStringLiteral("candidate:4 1 UDP 16777215 198.51.100.9 40003 typ relay raddr 0.0.0.0 rport 0"));
+  auto w3 = s->gathering().begin(pc);
+  s->gathering().onIceCandidate(
+      pc, QStringLiteral("candidate:3 1 UDP 16777215 198.51.100.9 40002 typ relay raddr 0.0.0.0 rport 0"));
+  s->gathering().onIceCandidate(
+      pc, QStringLiteral("candidate:4 1 UDP 16777215 198.51.100.9 40003 typ relay raddr 0.0.0.0 rport 0"));
   EXPECT_TRUE(w3->isCompleted());
 }
 
 TEST_F(SessionParts, GatheringDoneOnAnotherConnectionLeavesTheWaiterPending) {
   auto other = s->engine()->createPeerConnection({});
-  auto w = s->beginGathering(s->peerConnection());
-  s->onIceGatheringState(other.get(), pm::IceGatheringState::complete);
+  auto w = s->gathering().begin(s->peerConnection());
+  s->gathering().onIceGatheringState(other.get(), pm::IceGatheringState::complete);
   EXPECT_FALSE(w->isCompleted());
-  s->onIceGatheringState(s->peerConnection(), pm::IceGatheringState::complete);
+  s->gathering().onIceGatheringState(s->peerConnection(), pm::IceGatheringState::complete);
   EXPECT_TRUE(w->isCompleted());
 }
 
@@ -187,14 +187,14 @@ TEST_F(SessionParts, DtmfWaitsForTheTonesToPlayOutAndChainsRequests) {
   // 50 ms is raised to 160: two tones take 2 x (160 + 80) + 40 = 520 ms.
   // A named closure: the coroutine reads its captures from it.
   auto t1Body = [&]() -> QCoro::Task<void> {
-    co_await s->sendDtmf(QStringLiteral("12"), 50);
+    co_await s->audio().sendDtmf(QStringLiteral("12"), 50);
     first = true;
   };
   auto t1 = t1Body();
   // ',' pauses 2 s: 2000 + (2000 + 80) + 40 for ",5" at the 2000 ms ceiling.
   // A named closure: the coroutine reads its captures from it.
   auto t2Body = [&]() -> QCoro::Task<void> {
-    co_await s->sendDtmf(QStringLiteral(",5"), 5000);
+    co_await s->audio().sendDtmf(QStringLiteral(",5"), 5000);
     second = true;
   };
   auto t2 = t2Body();

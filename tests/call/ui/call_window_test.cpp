@@ -369,7 +369,7 @@ TEST_F(CallWindow, TheUsersOwnCallKeysWorkInACall) {
   // A tone sent after them on the same sender comes last: the far end then has had every tone
   // the keys sent, one 5 only.
   runTask(phone().sendDtmf(onlyCall()->id, QStringLiteral("1")), 10s);
-  const auto heard = [&] { return farSessions.value(id)->peerConnection()->receivedTelephoneEvents(); };
+  const auto heard = [&] { return farSessions.value(id)->peerConnection()->dtmf().receivedTelephoneEvents(); };
   EXPECT_TRUE(waitUntil([&] { return heard().contains(1); }, 10s));
   EXPECT_EQ(heard(), (QList<int>{5, 1}));
   screenshots(QStringLiteral("own-keys"));

@@ -213,7 +213,7 @@ TEST_F(CallEngineOnKamailio, ANetworkChangeRestartsIceAndTheAudioComesBack) {
   QObject scope;
   QObject::connect(&a->engine, &WebRtcSipEngine::handoverReported, &scope,
                    [&](const HandoverReport& r) { reports << r; });
-  const QString before = a->engine.mediaSession(id)->peerConnection()->remoteDescription()->sdp;
+  const QString before = a->engine.mediaSession(id)->peerConnection()->descriptions().remoteDescription()->sdp;
   runTask(a->engine.networkChanged(), 10s);
   // A new flow, a new registration, then an ICE restart towards the far end.
   ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }, 20s));
@@ -222,7 +222,8 @@ TEST_F(CallEngineOnKamailio, ANetworkChangeRestartsIceAndTheAudioComesBack) {
   EXPECT_EQ(reports.first().restarts, 1);
   EXPECT_FALSE(a->info(id)->mediaReconnecting);
   EXPECT_EQ(a->engine.registration().status().state, RegistrationState::registered);
-  EXPECT_TRUE(iceRestarted(before, a->engine.mediaSession(id)->peerConnection()->remoteDescription()->sdp));
+  EXPECT_TRUE(
+      iceRestarted(before, a->engine.mediaSession(id)->peerConnection()->descriptions().remoteDescription()->sdp));
   EXPECT_TRUE(a->hears(id, kToneB));
   EXPECT_TRUE(b->hears(id, kToneA));
 }

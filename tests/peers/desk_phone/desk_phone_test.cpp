@@ -104,7 +104,7 @@ class DeskPhoneBehindRelay : public ::testing::TestWithParam<bool> {
     auto* session = engine->engine.mediaSession(id);
     if (!session) return {};
     const QString local = session->lastLocalDescription();
-    const auto remote = session->peerConnection()->remoteDescription();
+    const auto remote = session->peerConnection()->descriptions().remoteDescription();
     const QString name = artefact(step);
     const QString theirs = remote ? remote->sdp : QString();
     for (const auto& [suffix, text] : {std::pair{"engine", local}, std::pair{"relay", theirs}}) {
@@ -339,7 +339,7 @@ TEST_F(OffersOfOtherKinds, APhonesZeroAddressHoldThroughTheRelayKeepsTheCall) {
       const QString dir = QStringLiteral(TARN_BINARY_DIR "/artefacts/desk_phone");
       QDir().mkpath(dir);
       if (auto* session = engine->engine.mediaSession(info.id)) {
-        const auto remote = session->peerConnection()->remoteDescription();
+        const auto remote = session->peerConnection()->descriptions().remoteDescription();
         holdAnswer = session->lastLocalDescription();
         for (const auto& [suffix, text] : {std::pair{"engine", session->lastLocalDescription()},
                                            std::pair{"relay", remote ? remote->sdp : QString()}}) {

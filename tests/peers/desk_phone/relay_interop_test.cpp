@@ -226,13 +226,13 @@ TEST_F(PhonesBehindRelay, EarlyMediaOfA183PlaysAndThe200KeepsItsSession) {
   EXPECT_NE(engine->info(id)->state, CallState::active) << "measured after the 200, not in early media";
   auto* session = engine->engine.mediaSession(id);
   ASSERT_TRUE(session);
-  const auto early = session->peerConnection()->remoteDescription();
+  const auto early = session->peerConnection()->descriptions().remoteDescription();
   ASSERT_TRUE(early);
 
   ASSERT_TRUE(engine->reaches(id, CallState::active, 15s)) << sipp.log().toStdString();
   EXPECT_TRUE(waitUntil([&] { return engine->hears(id, kPhoneTone); }, 8s)) << "the engine does not hear the phone";
   EXPECT_TRUE(media.hears(kEngineTone)) << "the phone does not hear the engine";
-  const auto confirmed = engine->engine.mediaSession(id)->peerConnection()->remoteDescription();
+  const auto confirmed = engine->engine.mediaSession(id)->peerConnection()->descriptions().remoteDescription();
   ASSERT_TRUE(confirmed);
   EXPECT_EQ(fingerprint(confirmed->sdp), fingerprint(early->sdp));
   EXPECT_FALSE(rtpengine.log().contains(QStringLiteral("DTLS error"))) << rtpengine.log().right(4000).toStdString();

@@ -36,13 +36,13 @@ QCoro::Task<QString> gatheredLocal(PeerConnection& pc) {
   co_await tarn::platform::systemTimers().wait(std::chrono::milliseconds(0));
   for (int i = 0; i < 100 && pc.iceGatheringState() != IceGatheringState::complete; ++i)
     co_await tarn::platform::systemTimers().wait(std::chrono::milliseconds(20));
-  co_return pc.localDescription()->sdp;
+  co_return pc.descriptions().localDescription()->sdp;
 }
 
 // A's offer, set as its local description, with the candidates gathered.
 QCoro::Task<QString> localOffer(PeerConnection& a) {
-  auto offer = co_await a.createOffer();
-  co_await a.setLocalDescription(offer);
+  auto offer = co_await a.descriptions().createOffer();
+  co_await a.descriptions().setLocalDescription(offer);
   co_return co_await gatheredLocal(a);
 }
 
@@ -50,13 +50,13 @@ QCoro::Task<QString> localOffer(PeerConnection& a) {
 QCoro::Task<void> answerOffer(PeerConnection& a, PeerConnection& b, QString offerText) {
   // Named descriptions: GCC 12 destroys braced temporaries in a co_await twice.
   const RtcSessionDescription remoteOffer{SdpType::offer, offerText};
-  co_await b.setRemoteDescription(remoteOffer);
-  auto answer = co_await b.createAnswer();
-  co_await b.setLocalDescription(answer);
+  co_await b.descriptions().setRemoteDescription(remoteOffer);
+  auto answer = co_await b.descriptions().createAnswer();
+  co_await b.descriptions().setLocalDescription(answer);
   const QString answerText = co_await gatheredLocal(b);
   if (qEnvironmentVariableIsSet("TARN_DUMP_STATS")) qDebug().noquote() << offerText << answerText;
   const RtcSessionDescription remoteAnswer{SdpType::answer, answerText};
-  co_await a.setRemoteDescription(remoteAnswer);
+  co_await a.descriptions().setRemoteDescription(remoteAnswer);
 }
 
 QCoro::Task<void> negotiate(PeerConnection& a, PeerConnection& b) {
@@ -223,8 +223,8 @@ TEST(MediaEngine, TurnOverTlsIsRefusedAndNeverContacted) {
     std::unique_ptr<PeerConnection> pc = engine.createPeerConnection(config);
     pc->addTrack(mic.tracks.first(), mic.id);
     runTask([&]() -> QCoro::Task<void> {
-      auto offer = co_await pc->createOffer();
-      co_await pc->setLocalDescription(offer);
+      auto offer = co_await pc->descriptions().createOffer();
+      co_await pc->descriptions().setLocalDescription(offer);
     }());
     if (c.used) {
       EXPECT_TRUE(waitUntil([&] { return listener.connections > 0; }, std::chrono::seconds(5))) << url.toStdString();
