@@ -175,7 +175,7 @@ void CallScreenState::answer(bool video) {
   container().readNotifier(callFocusProvider).setState(shown_->id);
   PhoneController& phone = container().readNotifier(phoneControllerProvider);
   if (!video) {
-    platform::detach(phone.answer(shown_->id, false), QStringLiteral("[call ui] answer"));
+    platform::detach(phone.actions().answer(shown_->id, false), QStringLiteral("[call ui] answer"));
     return;
   }
   // With the camera when it may be used, else as an audio call.
@@ -185,13 +185,13 @@ void CallScreenState::answer(bool video) {
 
 void CallScreenState::decline() {
   if (!shown_) return;
-  platform::detach(container().readNotifier(phoneControllerProvider).decline(shown_->id),
+  platform::detach(container().readNotifier(phoneControllerProvider).actions().decline(shown_->id),
                    QStringLiteral("[call ui] decline"));
 }
 
 void CallScreenState::hangUp() {
   if (shown_) {
-    platform::detach(container().readNotifier(phoneControllerProvider).hangUp(shown_->id),
+    platform::detach(container().readNotifier(phoneControllerProvider).actions().hangUp(shown_->id),
                      QStringLiteral("[call ui] hang up"));
     return;
   }
@@ -221,7 +221,7 @@ bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, 
   PhoneController& phone = container().readNotifier(phoneControllerProvider);
   const CallInfo c = *shown_;
   if (out.dtmf) {
-    platform::detach(phone.sendDtmf(c.id, *out.dtmf), QStringLiteral("[call ui] key tone"));
+    platform::detach(phone.actions().sendDtmf(c.id, *out.dtmf), QStringLiteral("[call ui] key tone"));
     return true;
   }
   switch (*out.shortcut) {
