@@ -51,7 +51,7 @@ void CallCamera::toggleVideo() {
   PhoneController& phone = screen_.container().readNotifier(phoneControllerProvider);
   const CallInfo c = *shown();
   if (c.video) {
-    platform::detach(phone.setVideo(c.id, false), QStringLiteral("[call ui] camera"));
+    platform::detach(phone.actions().setVideo(c.id, false), QStringLiteral("[call ui] camera"));
     return;
   }
   if (!video::videoOfferedFor(screen_.container(), c)) {
@@ -68,7 +68,7 @@ void CallCamera::toggleVideo() {
         if (!self) co_return;
         self->askingCamera_ = false;
         if (!granted || !self->screen_.isShown()) co_return;
-        QCoro::Task<void> turning = phone->setVideo(callId, true);
+        QCoro::Task<void> turning = phone->actions().setVideo(callId, true);
         co_await std::move(turning);
       }(&phone, c.id, refused(), QPointer<CallCamera>(this)),
       QStringLiteral("[call ui] camera"));

@@ -59,11 +59,11 @@ void CallControls::press(const QString& controlKey) {
   const CallInfo c = *screen_.shownCall();
   CallSheets& sheets = *screen_.sheets();
   if (controlKey == u"call-mute") {
-    if (isCallLive(c)) platform::detach(phone.setMuted(c.id, !c.muted), QStringLiteral("[call ui] mute"));
+    if (isCallLive(c)) platform::detach(phone.actions().setMuted(c.id, !c.muted), QStringLiteral("[call ui] mute"));
   } else if (controlKey == u"call-keypad") {
     if (c.isLive()) sheets.openSheet(QStringLiteral("keypad"));
   } else if (controlKey == u"call-hold") {
-    platform::detach(phone.setHold(c.id, !c.holdPending.value_or(c.held)), QStringLiteral("[call ui] hold"));
+    platform::detach(phone.actions().setHold(c.id, !c.holdPending.value_or(c.held)), QStringLiteral("[call ui] hold"));
   } else if (controlKey == u"call-add") {
     sheets.openSheet(QStringLiteral("add"));
   } else if (controlKey == u"call-more") {

@@ -13,7 +13,7 @@ QCoro::Task<void> throughPhone(PhoneController& phone, QString callId,
                                std::function<QCoro::Task<void>(WebRtcSipEngine&)> step) {
   auto failed = std::make_shared<bool>(false);
   auto message = std::make_shared<QString>();
-  const PhoneController::Action action = [step, failed, message](WebRtcSipEngine& e) -> QCoro::Task<void> {
+  const PhoneCallActions::Action action = [step, failed, message](WebRtcSipEngine& e) -> QCoro::Task<void> {
     try {
       auto running = step(e);
       co_await std::move(running);
@@ -22,7 +22,7 @@ QCoro::Task<void> throughPhone(PhoneController& phone, QString callId,
       *message = QString::fromUtf8(ex.what());
     }
   };
-  auto running = phone.runCallAction(callId, action);
+  auto running = phone.actions().runCallAction(callId, action);
   co_await std::move(running);
   if (*failed) throw CallFeatureFailure(InCallNotice::featureFailed);
 }
@@ -66,10 +66,10 @@ class PhoneCallFeatures final : public CallFeatureActions {
     const QList<CallInfo> calls = p.state().calls;
     for (const CallInfo& c : calls) {
       if (c.state != CallState::active) continue;
-      auto holding = p.setHold(c.id, true);
+      auto holding = p.actions().setHold(c.id, true);
       co_await std::move(holding);
     }
-    auto dialling = p.dial(number);
+    auto dialling = p.actions().dial(number);
     co_await std::move(dialling);
   }
 

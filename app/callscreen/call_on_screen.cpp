@@ -43,7 +43,7 @@ void CallOnScreen::answer(bool video) {
   c.readNotifier(callFocusProvider).setState(shown->id);
   PhoneController& phone = c.readNotifier(phoneControllerProvider);
   if (!video) {
-    platform::detach(phone.answer(shown->id, false), QStringLiteral("[call ui] answer"));
+    platform::detach(phone.actions().answer(shown->id, false), QStringLiteral("[call ui] answer"));
     return;
   }
   // With the camera when it may be used, else as an audio call.
@@ -54,14 +54,14 @@ void CallOnScreen::answer(bool video) {
 void CallOnScreen::decline() {
   const std::optional<CallInfo>& shown = screen_.shownCall();
   if (!shown) return;
-  platform::detach(screen_.container().readNotifier(phoneControllerProvider).decline(shown->id),
+  platform::detach(screen_.container().readNotifier(phoneControllerProvider).actions().decline(shown->id),
                    QStringLiteral("[call ui] decline"));
 }
 
 void CallOnScreen::hangUp() {
   const std::optional<CallInfo>& shown = screen_.shownCall();
   if (shown) {
-    platform::detach(screen_.container().readNotifier(phoneControllerProvider).hangUp(shown->id),
+    platform::detach(screen_.container().readNotifier(phoneControllerProvider).actions().hangUp(shown->id),
                      QStringLiteral("[call ui] hang up"));
     return;
   }
@@ -93,7 +93,7 @@ bool CallOnScreen::handleKey(const QString& keyText, int key, int modifiers, boo
   PhoneController& phone = screen_.container().readNotifier(phoneControllerProvider);
   const CallInfo c = *shown;
   if (out.dtmf) {
-    platform::detach(phone.sendDtmf(c.id, *out.dtmf), QStringLiteral("[call ui] key tone"));
+    platform::detach(phone.actions().sendDtmf(c.id, *out.dtmf), QStringLiteral("[call ui] key tone"));
     return true;
   }
   CallSheets& sheets = *screen_.sheets();

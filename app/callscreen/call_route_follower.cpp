@@ -146,7 +146,7 @@ QString CallRouteFollower::hangUpLabel() const { return appText(QStringLiteral("
 void CallRouteFollower::hangUpShown() {
   const std::optional<CallInfo> c = overlayCall();
   if (!c) return;
-  platform::detach(container().readNotifier(phoneControllerProvider).hangUp(c->id),
+  platform::detach(container().readNotifier(phoneControllerProvider).actions().hangUp(c->id),
                    QStringLiteral("[call ui] hang up from the card"));
 }
 
@@ -171,7 +171,7 @@ void CallRouteFollower::submitAccountCode(const QString& code) {
   if (!ui::isAccountCode(trimmed)) return;
   const QString number = std::exchange(codePrompt_, std::nullopt)->number;
   emit changed();
-  platform::detach(container().readNotifier(phoneControllerProvider).dial(number, false, trimmed),
+  platform::detach(container().readNotifier(phoneControllerProvider).actions().dial(number, false, trimmed),
                    QStringLiteral("[call ui] dial with an account code"));
 }
 

@@ -55,17 +55,17 @@ QCoro::Task<void> switchVideoConference(platform::ProviderContainer* c, std::sha
   for (const CallInfo& info : phone.state().calls)
     if (info.id == callId) camera = info.video;
   if (!on && camera) {
-    auto stopping = phone.setVideo(callId, false);
+    auto stopping = phone.actions().setVideo(callId, false);
     co_await std::move(stopping);
   }
   auto switching = f->setVideoConference(callId, on);
   const bool accepted = co_await std::move(switching);
   if (!on || !accepted) co_return;
   if (camera) {
-    auto stopping = phone.setVideo(callId, false);
+    auto stopping = phone.actions().setVideo(callId, false);
     co_await std::move(stopping);
   }
-  auto starting = phone.setVideo(callId, true);
+  auto starting = phone.actions().setVideo(callId, true);
   co_await std::move(starting);
 }
 

@@ -235,8 +235,9 @@ void CallSheets::sendKey(const QString& key, bool longPress) {
   emit changed();
   std::optional<int> duration;
   if (longPress) duration = 1000;
-  platform::detach(screen_.container().readNotifier(phoneControllerProvider).sendDtmf(sheetCallId_, key, duration),
-                   QStringLiteral("[call ui] key tone"));
+  platform::detach(
+      screen_.container().readNotifier(phoneControllerProvider).actions().sendDtmf(sheetCallId_, key, duration),
+      QStringLiteral("[call ui] key tone"));
   playKeypadTone(screen_.container().read(keypadTonePlayerProvider),
                  screen_.container().read(core::keypadTonesProvider), key, longPress ? 1000 : 120);
 }
@@ -384,7 +385,7 @@ void CallSheets::addSelectedCalls() {
 
 void CallSheets::endAddSheetCall(const QString& callId) {
   if (sheet_ != u"add") return;
-  platform::detach(screen_.container().readNotifier(phoneControllerProvider).hangUp(callId),
+  platform::detach(screen_.container().readNotifier(phoneControllerProvider).actions().hangUp(callId),
                    QStringLiteral("[call ui] end from the add sheet"));
 }
 

@@ -48,7 +48,7 @@ QCoro::Task<void> turnOnCameraFromPrompt(platform::ProviderContainer* container,
   QCoro::Task<bool> asking = ensureCameraPermission(std::move(denied));
   const bool granted = co_await std::move(asking);
   if (!granted || !shown) co_return;
-  QCoro::Task<void> turning = container->readNotifier(phoneControllerProvider).setVideo(callId, true);
+  QCoro::Task<void> turning = container->readNotifier(phoneControllerProvider).actions().setVideo(callId, true);
   co_await std::move(turning);
 }
 

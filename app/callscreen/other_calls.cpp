@@ -61,7 +61,7 @@ void OtherCalls::rebuild() {
 void OtherCalls::act(const QString& id, const QString& action) {
   PhoneController& phone = screen_.container().readNotifier(phoneControllerProvider);
   if (action == u"decline") {
-    platform::detach(phone.decline(id), QStringLiteral("[call ui] decline waiting"));
+    platform::detach(phone.actions().decline(id), QStringLiteral("[call ui] decline waiting"));
     return;
   }
   QList<QString> toHold, toEnd;
@@ -78,18 +78,18 @@ void OtherCalls::act(const QString& id, const QString& action) {
   auto steps = [](PhoneController* p, QList<QString> hold, QList<QString> end, QString target, bool answer,
                   bool resumeIt) -> QCoro::Task<void> {
     for (const QString& h : hold) {
-      auto holding = p->setHold(h, true);
+      auto holding = p->actions().setHold(h, true);
       co_await std::move(holding);
     }
     for (const QString& e : end) {
-      auto ending = p->hangUp(e);
+      auto ending = p->actions().hangUp(e);
       co_await std::move(ending);
     }
     if (answer) {
-      auto answering = p->answer(target);
+      auto answering = p->actions().answer(target);
       co_await std::move(answering);
     } else if (resumeIt) {
-      auto resuming = p->setHold(target, false);
+      auto resuming = p->actions().setHold(target, false);
       co_await std::move(resuming);
     }
   };

@@ -138,8 +138,8 @@ QCoro::Task<void> DialPadState::runLineRefresh() {
   call::RegistrationStatus failed;
   failed.state = call::RegistrationState::failed;
   failed.error = call::RegistrationError::server;
-  QCoro::Task<call::RegistrationStatus> refreshing =
-      platform::valueOr([&] { return phone.refreshRegistration(); }, failed, "recents", "line refresh failed");
+  QCoro::Task<call::RegistrationStatus> refreshing = platform::valueOr(
+      [&] { return phone.lineWatch().refreshRegistration(); }, failed, "recents", "line refresh failed");
   const call::RegistrationStatus status = co_await std::move(refreshing);
   if (!*alive) co_return;
   refreshingLine_ = false;

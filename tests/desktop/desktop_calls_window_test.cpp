@@ -383,7 +383,7 @@ TEST_F(DesktopCalls, AutoAnswerInvitesAreAnsweredOnlyWhileNoOtherCallIsBusy) {
     } else {
       ASSERT_TRUE(callIs(CallState::incoming)) << sipp->log().toStdString();
       const QString id = onlyCall()->id;
-      runTask(phone().decline(id), 10s);
+      runTask(phone().actions().decline(id), 10s);
       EXPECT_TRUE(sipp->succeeded(40s)) << sipp->log().toStdString();
       EXPECT_EQ(states.value(id), QList<CallState>{CallState::incoming});
     }
@@ -405,7 +405,7 @@ TEST_F(DesktopCalls, AutoAnswerInvitesAreAnsweredOnlyWhileNoOtherCallIsBusy) {
   for (const tarn::call::CallInfo& c : phone().state().calls)
     if (c.state == CallState::incoming) ringing = c.id;
   ASSERT_FALSE(ringing.isEmpty());
-  runTask(phone().decline(ringing), 10s);
+  runTask(phone().actions().decline(ringing), 10s);
   EXPECT_TRUE(sipp->succeeded(40s)) << sipp->log().toStdString();
   EXPECT_EQ(states.value(ringing), QList<CallState>{CallState::incoming});
   runTask(far.engine.hangUp(busy), 10s);

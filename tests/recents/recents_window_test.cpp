@@ -544,7 +544,7 @@ TEST_F(RecentsWindow, TheCallsTabOffersACallTheUserHasOnAnotherDeviceByPointerAn
       });
   const auto noCallHere = [&] {
     for (const tarn::call::CallInfo& c : root->read(tarn::call::phoneControllerProvider).calls)
-      tarn::test::runTask(root->readNotifier(tarn::call::phoneControllerProvider).hangUp(c.id));
+      tarn::test::runTask(root->readNotifier(tarn::call::phoneControllerProvider).actions().hangUp(c.id));
     return waitUntil([&] { return root->read(tarn::call::phoneControllerProvider).calls.isEmpty(); });
   };
   click("handover-take-here");

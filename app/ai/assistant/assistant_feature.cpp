@@ -27,7 +27,8 @@ ScreeningHost phoneScreeningHost(platform::ProviderContainer* container) {
                              {.fireImmediately = true});
   };
   host.answer = [container](QString callId) -> QCoro::Task<void> {
-    QCoro::Task<void> answering = container->readNotifier(call::phoneControllerProvider).answer(callId, false);
+    QCoro::Task<void> answering =
+        container->readNotifier(call::phoneControllerProvider).actions().answer(callId, false);
     co_await std::move(answering);
   };
   host.ownLine = [container](const QString& callId) {

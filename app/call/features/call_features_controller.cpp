@@ -656,10 +656,10 @@ CallFeaturesController::Parts callFeaturesParts(platform::ProviderContainer& rea
   const auto phone = [container]() -> PhoneController& { return container->readNotifier(phoneControllerProvider); };
   parts.calls = [phone] { return phone().state().calls; };
   parts.lastEnded = [phone] { return phone().state().lastEndedCall; };
-  parts.setHold = [phone](QString id, bool hold) { return phone().setHold(std::move(id), hold); };
-  parts.hangUp = [phone](QString id) { return phone().hangUp(std::move(id)); };
-  parts.answer = [phone](QString id) { return phone().answer(std::move(id)); };
-  parts.dial = [phone](QString number) { return phone().dial(std::move(number)); };
+  parts.setHold = [phone](QString id, bool hold) { return phone().actions().setHold(std::move(id), hold); };
+  parts.hangUp = [phone](QString id) { return phone().actions().hangUp(std::move(id)); };
+  parts.answer = [phone](QString id) { return phone().actions().answer(std::move(id)); };
+  parts.dial = [phone](QString number) { return phone().actions().dial(std::move(number)); };
   parts.service = [container] { return container->read(callFeaturesServiceProvider); };
   parts.parkPlan = [container]() -> QCoro::Task<ParkDialPlan> {
     const auto current = container->read(parkDialPlanProvider);

@@ -137,7 +137,7 @@ QCoro::Task<TakeHereOutcome> takeCallHere(PhoneController& phone, std::shared_pt
   auto asking = callPullCode(std::move(api));
   const std::optional<QString> code = co_await std::move(asking);
   if (!code) co_return TakeHereOutcome{false, QStringLiteral("app.handover.failed")};
-  auto dialling = phone.dial(*code);
+  auto dialling = phone.actions().dial(*code);
   co_await std::move(dialling);
   co_return TakeHereOutcome{true, std::nullopt};
 }

@@ -35,7 +35,7 @@ QCoro::Task<bool> toggleCamera(PhoneController& phone, CallInfo call, std::funct
     auto asking = ensureCameraPermission(std::move(denied), hub);
     if (!co_await std::move(asking)) co_return false;
   }
-  auto setting = phone.setVideo(call.id, !call.video);
+  auto setting = phone.actions().setVideo(call.id, !call.video);
   co_await std::move(setting);
   co_return true;
 }
@@ -44,7 +44,7 @@ QCoro::Task<void> answerWithVideo(PhoneController& phone, QString callId, std::f
                                   platform::ChannelHub& hub) {
   auto asking = ensureCameraPermission(std::move(denied), hub);
   const bool granted = co_await std::move(asking);
-  auto answering = phone.answer(callId, granted);
+  auto answering = phone.actions().answer(callId, granted);
   co_await std::move(answering);
 }
 

@@ -42,7 +42,7 @@ const platform::Provider<std::shared_ptr<DeferredDialer>> deferredDialerProvider
             const PhoneState& s = container->read(phoneControllerProvider);
             return s.phase == PhoneSetup::ready && s.registration.state == RegistrationState::registered;
           },
-          [phone](QString number, bool video) { return phone->dial(std::move(number), video); },
+          [phone](QString number, bool video) { return phone->actions().dial(std::move(number), video); },
           platform::systemTimers());
     });
 

@@ -20,12 +20,12 @@ QStringList PhoneCallPlacer::callIds() const {
 bool PhoneCallPlacer::hasActionError() const { return state_.error.has_value(); }
 
 QCoro::Task<void> PhoneCallPlacer::dial(QString number, bool video) {
-  auto placing = container_.readNotifier(phoneControllerProvider).dial(std::move(number), video);
+  auto placing = container_.readNotifier(phoneControllerProvider).actions().dial(std::move(number), video);
   co_await std::move(placing);
 }
 
 QCoro::Task<void> PhoneCallPlacer::hangUp(QString callId) {
-  auto ending = container_.readNotifier(phoneControllerProvider).hangUp(std::move(callId));
+  auto ending = container_.readNotifier(phoneControllerProvider).actions().hangUp(std::move(callId));
   co_await std::move(ending);
 }
 

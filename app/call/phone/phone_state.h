@@ -34,6 +34,14 @@ struct PhoneStateChange {
   bool clearError = false;
 };
 
+// One change built field by field.
+template <typename F>
+PhoneStateChange phoneChangeOf(F fill) {
+  PhoneStateChange c;
+  fill(c);
+  return c;
+}
+
 struct PhoneState {
   std::optional<LineProblem> lineProblem;
   std::optional<QDateTime> lastAttemptAt;

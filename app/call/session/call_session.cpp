@@ -40,9 +40,9 @@ std::optional<PhoneResumeFacts> phoneResumeFacts(platform::ProviderContainer& co
 }
 
 QCoro::Task<void> registerOnReturn(PhoneController& phone) {
-  QCoro::Task<void> registering = phone.reRegister(phone.generation());
+  QCoro::Task<void> registering = phone.lineWatch().reRegister(phone.generation());
   co_await std::move(registering);
-  QCoro::Task<void> refreshing = phone.refreshIfExpiring();
+  QCoro::Task<void> refreshing = phone.turn().refreshIfExpiring();
   co_await std::move(refreshing);
 }
 

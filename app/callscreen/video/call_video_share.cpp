@@ -60,7 +60,7 @@ QCoro::Task<void> CallVideoShare::runScreenShare() {
   PhoneController& phone = video_.container().readNotifier(phoneControllerProvider);
   const QString id = video_.call()->id;
   if (video_.call()->screenSharing) {
-    auto stopping = phone.setScreenShare(id, false);
+    auto stopping = phone.actions().setScreenShare(id, false);
     co_await std::move(stopping);
     co_return;
   }
@@ -115,7 +115,7 @@ QCoro::Task<void> CallVideoShare::shareThroughPortal() {
                          video_.text(QStringLiteral("app.call.video.share_cancelled")));
     } else {
       qWarning().noquote() << "[call video] the desktop portal did not cast the screen:" << cast.error;
-      phone.markScreenShareFailed();
+      phone.actions().markScreenShareFailed();
     }
     co_return;
   }
@@ -123,7 +123,7 @@ QCoro::Task<void> CallVideoShare::shareThroughPortal() {
   connect(cast.cast.get(), &platform::portal::ScreenCast::ended, this, [this, id] {
     const std::optional<CallInfo>& call = video_.call();
     if (call && call->id == id && call->screenSharing)
-      platform::detach(video_.container().readNotifier(phoneControllerProvider).setScreenShare(id, false),
+      platform::detach(video_.container().readNotifier(phoneControllerProvider).actions().setScreenShare(id, false),
                        QStringLiteral("[call video] screen share ended by the desktop"));
   });
   auto starting = startSharing(id, cast.cast->sourceId());
@@ -134,7 +134,7 @@ QCoro::Task<void> CallVideoShare::shareThroughPortal() {
 QCoro::Task<void> CallVideoShare::startSharing(QString id, std::optional<QString> sourceId) {
   const platform::AliveGuard alive = video_.aliveGuard();
   sharingBusy_ = true;
-  auto starting = video_.container().readNotifier(phoneControllerProvider).setScreenShare(id, true, sourceId);
+  auto starting = video_.container().readNotifier(phoneControllerProvider).actions().setScreenShare(id, true, sourceId);
   std::exception_ptr failure;
   try {
     co_await std::move(starting);

@@ -35,9 +35,9 @@ QCoro::Task<void> askHost(QString channel, QString method, QVariant args, QStrin
 }
 
 QCoro::Task<void> answerCall(platform::ProviderContainer* c, QString callId) {
-  QCoro::Task<bool> answering =
-      platform::stepOrNote([&] { return c->readNotifier(phoneControllerProvider).answer(std::move(callId), false); },
-                           "desktop", "automatic answer failed");
+  QCoro::Task<bool> answering = platform::stepOrNote(
+      [&] { return c->readNotifier(phoneControllerProvider).actions().answer(std::move(callId), false); }, "desktop",
+      "automatic answer failed");
   co_await std::move(answering);
 }
 

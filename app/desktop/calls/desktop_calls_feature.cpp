@@ -25,18 +25,18 @@ namespace {
 QCoro::Task<void> actOnCall(call::PhoneController& phone, HeadsetAction action) {
   switch (action.kind) {
     case HeadsetAction::Kind::answer: {
-      QCoro::Task<void> answering = phone.answer(action.callId);
+      QCoro::Task<void> answering = phone.actions().answer(action.callId);
       co_await std::move(answering);
       break;
     }
     case HeadsetAction::Kind::hangUp: {
-      QCoro::Task<void> ending = phone.hangUp(action.callId);
+      QCoro::Task<void> ending = phone.actions().hangUp(action.callId);
       co_await std::move(ending);
       break;
     }
     case HeadsetAction::Kind::mute:
     case HeadsetAction::Kind::unmute: {
-      QCoro::Task<void> muting = phone.setMuted(action.callId, action.kind == HeadsetAction::Kind::mute);
+      QCoro::Task<void> muting = phone.actions().setMuted(action.callId, action.kind == HeadsetAction::Kind::mute);
       co_await std::move(muting);
       break;
     }

@@ -26,7 +26,7 @@ QCoro::Task<void> reconnectPhoneAfterWake(call::PhoneController& phone) {
   if (!lines) co_return;
   QCoro::Task<void> reconnecting = lines->networkChanged();
   co_await std::move(reconnecting);
-  QCoro::Task<void> refreshing = phone.refreshIfExpiring();
+  QCoro::Task<void> refreshing = phone.turn().refreshIfExpiring();
   co_await std::move(refreshing);
 }
 

@@ -356,13 +356,13 @@ QCoro::Task<void> DesktopShell::onHotKey(QString id) {
   auto& controller = container_.readNotifier(call::phoneControllerProvider);
   std::optional<QCoro::Task<void>> acting;
   if (id == u"answer" && ringing)
-    acting = controller.answer(ringing->id);
+    acting = controller.actions().answer(ringing->id);
   else if (id == u"hangup" && live)
-    acting = controller.hangUp(live->id);
+    acting = controller.actions().hangUp(live->id);
   else if (id == u"hangup" && ringing)
-    acting = controller.decline(ringing->id);
+    acting = controller.actions().decline(ringing->id);
   else if (id == u"mute" && live)
-    acting = controller.setMuted(live->id, !live->muted);
+    acting = controller.actions().setMuted(live->id, !live->muted);
   if (!acting) co_return;
   QCoro::Task<bool> done =
       orSaid([&] { return std::move(*acting); }, QStringLiteral("[desktop] hot key %1 failed:").arg(id));
@@ -557,15 +557,15 @@ QCoro::Task<void> DesktopShell::runAction(QString key) {
     auto& controller = container_.readNotifier(call::phoneControllerProvider);
     std::optional<QCoro::Task<void>> acting;
     if (key == u"call.answer")
-      acting = controller.answer(id);
+      acting = controller.actions().answer(id);
     else if (key == u"call.decline")
-      acting = controller.decline(id);
+      acting = controller.actions().decline(id);
     else if (key == u"call.hangup")
-      acting = controller.hangUp(id);
+      acting = controller.actions().hangUp(id);
     else if (key == u"call.mute")
-      acting = controller.setMuted(id, !c->muted);
+      acting = controller.actions().setMuted(id, !c->muted);
     else if (key == u"call.hold")
-      acting = controller.setHold(id, !c->held);
+      acting = controller.actions().setHold(id, !c->held);
     if (acting) co_await std::move(*acting);
     co_return;
   }

@@ -56,8 +56,8 @@ const platform::Provider<ReadinessProbe> readinessProbeProvider(
         // A registered line proves the signalling only: its calls also need their media to connect.
         if (c->read(call::phoneControllerProvider).registration.state == RegistrationState::registered) {
           auto probing =
-              probeMediaPath(c->readNotifier(call::phoneControllerProvider).iceServers(), mediaPathProbeOptions(),
-                             *c->read(core::timersProvider), *c->read(core::clockProvider));
+              probeMediaPath(c->readNotifier(call::phoneControllerProvider).turn().iceServers(),
+                             mediaPathProbeOptions(), *c->read(core::timersProvider), *c->read(core::clockProvider));
           found.mediaPath = co_await std::move(probing);
         }
         co_return found;

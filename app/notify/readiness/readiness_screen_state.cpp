@@ -250,7 +250,7 @@ QVariantList ReadinessScreenState::passedChecks() const {
 
 void ReadinessScreenState::retryLine() {
   call::PhoneController& phone = container().readNotifier(call::phoneControllerProvider);
-  platform::detach(phone.retryLine(), QStringLiteral("readiness retry"));
+  platform::detach(phone.lineWatch().retryLine(), QStringLiteral("readiness retry"));
 }
 
 }  // namespace tarn::notify

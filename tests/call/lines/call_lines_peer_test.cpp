@@ -175,10 +175,10 @@ TEST_F(AccountLinesOnKamailio, ThePhoneTakesAnotherAccountsCallWhileItsOwnLineIs
   EXPECT_EQ(phone.state().phase, PhoneSetup::idle);  // the active account's own line never started
 
   // The other account's call is answered and held without the ready check...
-  runTask(phone.answer(id), 15s);
+  runTask(phone.actions().answer(id), 15s);
   EXPECT_FALSE(phone.state().error.has_value());
   // Held at once, while its media may still be connecting: the hold is not lost.
-  runTask(phone.setHold(id, true), 15s);
+  runTask(phone.actions().setHold(id, true), 15s);
   EXPECT_FALSE(phone.state().error.has_value());
   EXPECT_TRUE(waitUntil([&] { return phoneCall() && phoneCall()->state == CallState::held; }, 10s));
   ASSERT_TRUE(far1.seen.reaches(id, CallState::active, 15s));
@@ -193,12 +193,12 @@ TEST_F(AccountLinesOnKamailio, ThePhoneTakesAnotherAccountsCallWhileItsOwnLineIs
   EXPECT_EQ(phoneCall()->state, CallState::held);
   EXPECT_FALSE(phoneCall()->holdPending.has_value());
   // ...while a call of our own still needs a ready line.
-  runTask(phone.dial(QStringLiteral("2002")), 10s);
+  runTask(phone.actions().dial(QStringLiteral("2002")), 10s);
   EXPECT_EQ(phone.state().error, PhoneActionError::notReady);
   // Stopping the phone leaves the other account's call listed and up.
   runTask(phone.stop(), 10s);
   EXPECT_TRUE(phoneCall().has_value());
-  runTask(phone.hangUp(id), 10s);
+  runTask(phone.actions().hangUp(id), 10s);
   EXPECT_TRUE(far1.seen.reaches(id, CallState::ended));
   runTask(engine.stopAll(), 10s);
 }

@@ -66,7 +66,7 @@ TEST(PhoneController, EngineFailuresBecomeActionErrors) {
       {K::holdFailed, std::nullopt},
       {K::notStarted, std::nullopt},
   };
-  for (const auto& [kind, error] : cases) EXPECT_EQ(PhoneController::actionErrorFor(kind), error);
+  for (const auto& [kind, error] : cases) EXPECT_EQ(PhoneCallActions::actionErrorFor(kind), error);
 }
 
 // A controller over a stored device whose WebSocket URL is the loopback registrar.
@@ -129,14 +129,14 @@ struct PhoneFixture {
 
 TEST(PhoneController, WithoutStoredCredentialsTheLineIsRefused) {
   PhoneFixture f;
-  runTask(f.phone().dial(QStringLiteral("202")));
+  runTask(f.phone().actions().dial(QStringLiteral("202")));
   EXPECT_EQ(f.state().error, PhoneActionError::notReady);  // no engine yet
   runTask(f.phone().start(true), 10s);
   EXPECT_EQ(f.state().phase, PhoneSetup::error);
   EXPECT_EQ(f.state().setupFailure, SipSetupFailureKind::credentialsInvalid);
   EXPECT_EQ(f.state().lineProblem, LineProblem::refused);
   EXPECT_EQ(f.state().lineProblemDetail, QStringLiteral("no stored credentials"));
-  runTask(f.phone().dial(QStringLiteral("202")));
+  runTask(f.phone().actions().dial(QStringLiteral("202")));
   EXPECT_EQ(f.state().error, PhoneActionError::notReady);
   EXPECT_TRUE(f.peer.received.empty());
 }
@@ -151,7 +151,7 @@ TEST(PhoneController, StartedLineRegistersAndRunsGuardedActions) {
   EXPECT_TRUE(reg.header(u"to")->contains(QStringLiteral("sip:201@example.test")));
 
   // A placed call shows in the list and leaves it for lastEndedCall when the far end is busy.
-  runTask(f.phone().dial(QStringLiteral("202")), 10s);
+  runTask(f.phone().actions().dial(QStringLiteral("202")), 10s);
   EXPECT_FALSE(f.state().error);
   ASSERT_TRUE(waitUntil([&] { return f.state().lastEndedCall.has_value(); }));
   EXPECT_TRUE(f.state().calls.isEmpty());
@@ -159,23 +159,23 @@ TEST(PhoneController, StartedLineRegistersAndRunsGuardedActions) {
   EXPECT_EQ(f.state().lastEndedCall->remoteNumber, QStringLiteral("202"));
 
   // Each action clears the previous error; engine refusals map, unknown calls leave none.
-  runTask(f.phone().dial(QStringLiteral("two words")));
+  runTask(f.phone().actions().dial(QStringLiteral("two words")));
   EXPECT_EQ(f.state().error, PhoneActionError::invalidNumber);
-  runTask(f.phone().setHold(QStringLiteral("no-such-call"), true));
+  runTask(f.phone().actions().setHold(QStringLiteral("no-such-call"), true));
   EXPECT_FALSE(f.state().error);
-  runTask(f.phone().sendDtmf(QStringLiteral("no-such-call"), QStringLiteral("1x")));
+  runTask(f.phone().actions().sendDtmf(QStringLiteral("no-such-call"), QStringLiteral("1x")));
   EXPECT_EQ(f.state().error, PhoneActionError::invalidNumber);
-  runTask(f.phone().hangUp(QStringLiteral("no-such-call")));
+  runTask(f.phone().actions().hangUp(QStringLiteral("no-such-call")));
   EXPECT_FALSE(f.state().error);
-  runTask(f.phone().setVideo(QStringLiteral("no-such-call"), true));
+  runTask(f.phone().actions().setVideo(QStringLiteral("no-such-call"), true));
   EXPECT_FALSE(f.state().error);
 
   // Hanging up a call the far end has not answered yet cancels it.
   f.answerInvites = false;
-  runTask(f.phone().dial(QStringLiteral("203")), 10s);
+  runTask(f.phone().actions().dial(QStringLiteral("203")), 10s);
   ASSERT_TRUE(waitUntil([&] { return f.state().calls.size() == 1; }));
   const QString id = f.state().calls.first().id;
-  runTask(f.phone().hangUp(id), 10s);
+  runTask(f.phone().actions().hangUp(id), 10s);
   ASSERT_TRUE(waitUntil([&] { return f.state().calls.isEmpty(); }));
   EXPECT_EQ(f.state().lastEndedCall->endReason, CallEndReason::cancelled);
 
@@ -211,7 +211,7 @@ TEST(PhoneController, EachDialledNumberPresentsTheCallerIdItsSourceChooses) {
   };
   for (const Case& c : cases) {
     const size_t before = f.peer.requests(QStringLiteral("INVITE")).size();
-    runTask(f.phone().dial(c.number), 10s);
+    runTask(f.phone().actions().dial(c.number), 10s);
     ASSERT_TRUE(waitUntil([&] { return f.peer.requests(QStringLiteral("INVITE")).size() > before; }))
         << c.number.toStdString();
     const SipMessage invite = f.peer.requests(QStringLiteral("INVITE")).back();
@@ -257,19 +257,19 @@ TEST(PhoneCallLog, EndedCallsAreRecordedOnce) {
   runTask(f.phone().start(true), 10s);
   ASSERT_TRUE(waitUntil([&] { return f.state().registration.state == RegistrationState::registered; }));
 
-  runTask(f.phone().dial(QStringLiteral("202")), 10s);
+  runTask(f.phone().actions().dial(QStringLiteral("202")), 10s);
   ASSERT_TRUE(waitUntil([&] { return log->records().size() == 1; }));
   EXPECT_EQ(log->records()[0].remote, QStringLiteral("202"));
   EXPECT_EQ(log->records()[0].endReason, CallEndReason::busy);
   EXPECT_FALSE(log->records()[0].missed);
 
   f.answerInvites = false;
-  runTask(f.phone().dial(QStringLiteral("203")), 10s);
+  runTask(f.phone().actions().dial(QStringLiteral("203")), 10s);
   ASSERT_TRUE(waitUntil([&] { return f.state().calls.size() == 1; }));
   // A change of the phone that is not a new ended call adds nothing.
-  runTask(f.phone().setMuted(f.state().calls.first().id, true));
+  runTask(f.phone().actions().setMuted(f.state().calls.first().id, true));
   EXPECT_EQ(log->records().size(), 1);
-  runTask(f.phone().hangUp(f.state().calls.first().id), 10s);
+  runTask(f.phone().actions().hangUp(f.state().calls.first().id), 10s);
   ASSERT_TRUE(waitUntil([&] { return log->records().size() == 2; }));
   EXPECT_EQ(log->records()[0].remote, QStringLiteral("203"));
   EXPECT_EQ(log->records()[0].endReason, CallEndReason::cancelled);
@@ -310,7 +310,7 @@ TEST(PhoneController, QuitEndsTheCallsAndTheRegistrationTogether) {
   f.answerInvites = false;
   runTask(f.phone().start(true), 10s);
   ASSERT_TRUE(waitUntil([&] { return f.state().registration.state == RegistrationState::registered; }));
-  runTask(f.phone().dial(QStringLiteral("202")), 10s);
+  runTask(f.phone().actions().dial(QStringLiteral("202")), 10s);
   ASSERT_TRUE(waitUntil([&] { return !f.state().calls.isEmpty() && f.state().calls[0].state == CallState::ringing; }));
   // From now on nobody answers: the quit must not wait for them.
   f.peer.handler = {};

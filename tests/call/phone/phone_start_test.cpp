@@ -108,18 +108,18 @@ struct PhoneRig {
     server.setState({{QStringLiteral("sip_setup.turn_ttl_secs"), ttl}});
     signIn();
     if (!waitUntil([&] { return phone().phase == PhoneSetup::ready; }, 10s)) return std::nullopt;
-    return earliestTurnExpiry(controller().iceServers());
+    return earliestTurnExpiry(controller().turn().iceServers());
   }
   // The phone got servers that expire after `expiry`, and handed them to its engine.
   bool renewedAfter(const QDateTime& expiry) {
     PhoneController& phone = controller();
     return waitUntil(
                [&] {
-                 const auto now = earliestTurnExpiry(phone.iceServers());
+                 const auto now = earliestTurnExpiry(phone.turn().iceServers());
                  return now && *now > expiry;
                },
                10s) &&
-           phone.engine()->iceServers() == phone.iceServers();
+           phone.engine()->iceServers() == phone.turn().iceServers();
   }
   int profileReads() {
     int n = 0;
@@ -155,19 +155,19 @@ TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
 
   // The line's clock reaches the present: the TURN credentials now expire within 30 s.
   PhoneController& controller = container.readNotifier(phoneControllerProvider);
-  const QList<IceServerConfig> before = controller.iceServers();
+  const QList<IceServerConfig> before = controller.turn().iceServers();
   ASSERT_TRUE(earliestTurnExpiry(before));
   const int reads = profileReads();
-  runTask(controller.refreshIfExpiring(), 5s);
+  runTask(controller.turn().refreshIfExpiring(), 5s);
   EXPECT_EQ(profileReads(), reads);  // far from expiry on the line's clock
   clock.setNow(QDateTime::currentDateTimeUtc());
   server.setState({{QStringLiteral("sip_setup.turn_ttl_secs"), 86400}});
-  runTask(controller.refreshIfExpiring(), 5s);
+  runTask(controller.turn().refreshIfExpiring(), 5s);
   EXPECT_EQ(profileReads(), reads + 1);
-  ASSERT_TRUE(earliestTurnExpiry(controller.iceServers()));
-  EXPECT_GT(*earliestTurnExpiry(controller.iceServers()), QDateTime::currentDateTimeUtc().addSecs(80000));
-  EXPECT_EQ(controller.engine()->iceServers(), controller.iceServers());
-  runTask(controller.refreshIfExpiring(), 5s);
+  ASSERT_TRUE(earliestTurnExpiry(controller.turn().iceServers()));
+  EXPECT_GT(*earliestTurnExpiry(controller.turn().iceServers()), QDateTime::currentDateTimeUtc().addSecs(80000));
+  EXPECT_EQ(controller.engine()->iceServers(), controller.turn().iceServers());
+  runTask(controller.turn().refreshIfExpiring(), 5s);
   EXPECT_EQ(profileReads(), reads + 1);
 
   // A refused identity with a device the server still lists: the line only registers again.
@@ -221,7 +221,7 @@ TEST(PhoneStart, TheTurnCredentialsAreRefreshedBeforeTheyRunOut) {
   ASSERT_TRUE(rig.renewedAfter(*first));
 
   // The new ones hold for a day: the next refresh comes at 80 % of it.
-  const qint64 next = rig.clock.now().msecsTo(*earliestTurnExpiry(controller.iceServers())) * 4 / 5;
+  const qint64 next = rig.clock.now().msecsTo(*earliestTurnExpiry(controller.turn().iceServers())) * 4 / 5;
   rig.clock.advance(std::chrono::milliseconds(next - 1000));
   EXPECT_EQ(rig.setupUses.size(), uses + 1);
   rig.clock.advance(1000ms);
@@ -242,7 +242,7 @@ TEST(PhoneStart, AFailedTurnRefreshIsTriedAgainThirtySecondsLater) {
   const std::optional<QDateTime> first = rig.readyWithTurnFor(200);
   ASSERT_TRUE(first);
   PhoneController& controller = rig.controller();
-  const QList<IceServerConfig> old = controller.iceServers();
+  const QList<IceServerConfig> old = controller.turn().iceServers();
   const auto profileReads = [&] { return rig.profileReads(); };
 
   // Twice refused by the server: each failure waits its 30 s, the old servers stay in use.
@@ -256,9 +256,11 @@ TEST(PhoneStart, AFailedTurnRefreshIsTriedAgainThirtySecondsLater) {
   rig.clock.advance(std::chrono::milliseconds(rig.clock.now().msecsTo(*first) - 60000));
   ASSERT_TRUE(waitUntil([&] { return profileReads() == reads + 1; }, 10s));
   // The 30 s count from when the controller took the failure, which a loaded machine delays.
-  const auto failureTaken = [&] { return waitUntil([&] { return !controller.refreshingTurnCredentials(); }, 10s); };
+  const auto failureTaken = [&] {
+    return waitUntil([&] { return !controller.turn().refreshingTurnCredentials(); }, 10s);
+  };
   ASSERT_TRUE(failureTaken());
-  EXPECT_EQ(controller.iceServers(), old);
+  EXPECT_EQ(controller.turn().iceServers(), old);
   EXPECT_EQ(controller.engine()->iceServers(), old);
   for (int failed = 1; failed <= 2; ++failed) {
     if (failed > 1) {
@@ -266,7 +268,7 @@ TEST(PhoneStart, AFailedTurnRefreshIsTriedAgainThirtySecondsLater) {
     }
     rig.clock.advance(29999ms);
     // The retry's timer starts the refresh as it fires, within advance().
-    EXPECT_FALSE(controller.refreshingTurnCredentials()) << failed;
+    EXPECT_FALSE(controller.turn().refreshingTurnCredentials()) << failed;
     EXPECT_EQ(profileReads(), reads + failed) << failed;
     rig.clock.advance(1ms);
     ASSERT_TRUE(waitUntil([&] { return profileReads() == reads + failed + 1; }, 10s)) << failed;
@@ -275,7 +277,7 @@ TEST(PhoneStart, AFailedTurnRefreshIsTriedAgainThirtySecondsLater) {
   // The third try is answered: the new servers reach the engine and the retries end.
   ASSERT_TRUE(rig.renewedAfter(*first));
   rig.clock.advance(30s);
-  EXPECT_FALSE(controller.refreshingTurnCredentials());
+  EXPECT_FALSE(controller.turn().refreshingTurnCredentials());
   EXPECT_EQ(profileReads(), reads + 3);
 }
 
@@ -328,7 +330,7 @@ TEST(PhoneStart, TheLineSaysWhyItIsDownAndComesBack) {
 
   // Without any network the same wait reads "offline"; the retry is watched again.
   rig.kinds.report({});
-  const auto retrying = launch(controller.retryLine());
+  const auto retrying = launch(controller.lineWatch().retryLine());
   rig.clock.advance(25s);
   ASSERT_TRUE(waitUntil([&] { return phone().lineProblem == LineProblem::offline; }));
   EXPECT_EQ(phone().lineProblemDetail, QStringLiteral("offline"));

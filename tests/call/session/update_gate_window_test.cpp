@@ -26,7 +26,7 @@ TEST_F(UpdateGateWindow, ARequiredUpdateWaitsForTheRunningCallToEnd) {
   const auto calls = [&] { return root->read(tarn::call::phoneControllerProvider).calls; };
   // A dial before the line is set up is refused as not ready; a slow start takes a while.
   ASSERT_TRUE(waitUntil([&] { return phone.state().phase == tarn::types::PhoneSetup::ready; }));
-  runTask(phone.dial(QStringLiteral("203")));
+  runTask(phone.actions().dial(QStringLiteral("203")));
   ASSERT_TRUE(waitUntil([&] { return calls().size() == 1; }));
 
   server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"app_min_version", "999.0"}}}});
@@ -39,7 +39,7 @@ TEST_F(UpdateGateWindow, ARequiredUpdateWaitsForTheRunningCallToEnd) {
   EXPECT_FALSE(showsNow(QStringLiteral("mandatory-update-screen")));
   ASSERT_EQ(calls().size(), 1);  // the call was live all along
 
-  runTask(phone.hangUp(calls().first().id));
+  runTask(phone.actions().hangUp(calls().first().id));
   ASSERT_TRUE(waitUntil([&] { return calls().isEmpty(); }));
   ASSERT_TRUE(waitUntil([&] { return shell->status()->mandatoryUpdate(); }));
   ASSERT_TRUE(shown(QStringLiteral("mandatory-update-screen")));

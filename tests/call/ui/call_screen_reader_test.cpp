@@ -61,7 +61,7 @@ TEST_F(CallScreenReader, TheRingingCallNamesTheColleagueReadsItsStateAndEachCont
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   ASSERT_TRUE(
       waitUntil([&] { return phone().state().registration.state == tarn::call::RegistrationState::registered; }, 20s));
-  tarn::test::runTask(phone().dial(QStringLiteral("600")), 10s);
+  tarn::test::runTask(phone().actions().dial(QStringLiteral("600")), 10s);
   ASSERT_TRUE(at(QStringLiteral("/call")));
   ASSERT_TRUE(waitUntil([&] { return ringing(); }, 15s));
   // Known to the directory: its name, as the recents give it.
@@ -85,6 +85,6 @@ TEST_F(CallScreenReader, TheRingingCallNamesTheColleagueReadsItsStateAndEachCont
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 15s));
 
   // A busy colleague is named in the notice too.
-  tarn::test::runTask(phone().dial(QStringLiteral("602")), 10s);
+  tarn::test::runTask(phone().actions().dial(QStringLiteral("602")), 10s);
   EXPECT_TRUE(toastSays(QStringLiteral("Bea Busy is busy."), 20s));
 }

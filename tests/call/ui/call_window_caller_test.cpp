@@ -35,7 +35,7 @@ TEST_F(CallWindow, ACallRefusedForWantOfAProjectCodeAsksForItAndDialsAgainWithIt
   EXPECT_EQ(invites.size(), 1u);
 
   // Refused again: this time a code is typed and the number is dialled again with it.
-  runTask(phone().dial(QStringLiteral("0049301234")), 10s);
+  runTask(phone().actions().dial(QStringLiteral("0049301234")), 10s);
   ASSERT_TRUE(waitUntil([&] { return invites.size() == 2; }, 15s));
   SipMessage again = replyTo(invites.back(), 403, QStringLiteral("Forbidden"));
   again.addHeader(u"x-velk-reject", QStringLiteral("account_code_required"));

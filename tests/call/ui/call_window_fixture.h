@@ -214,7 +214,7 @@ class CallWindow : public tarn::test::PhoneWindowTest {
   }
   // The app calls `number` and the far end answers with its own media; the call's id.
   void callAnswered(const QString& number, QString* callId) {
-    runTask(phone().dial(number), 10s);
+    runTask(phone().actions().dial(number), 10s);
     ASSERT_TRUE(at(QStringLiteral("/call")));
     ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
     *callId = *invites.front().header(u"call-id");

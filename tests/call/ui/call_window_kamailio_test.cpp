@@ -411,7 +411,7 @@ TEST_F(CallWindow, OnKamailioTheCallScreensCameraPromptExplainsARefusedCamera) {
   tarn::call::test::FarEnd ines(proxy, QStringLiteral("204"));
   ASSERT_TRUE(ines.start()) << proxy.log().right(3000).toStdString();
   ASSERT_NO_FATAL_FAILURE(signedInOnKamailio(proxy));
-  runTask(phone().dial(QStringLiteral("204")), 10s);
+  runTask(phone().actions().dial(QStringLiteral("204")), 10s);
   ASSERT_TRUE(at(QStringLiteral("/call")));
   const QString far = ines.seen.waitForCall();
   ASSERT_FALSE(far.isEmpty()) << proxy.log().right(3000).toStdString();

@@ -368,7 +368,7 @@ TEST_F(CallWindow, TheUsersOwnCallKeysWorkInACall) {
       << gMediaWarnings.join(u'\n').toStdString();
   // A tone sent after them on the same sender comes last: the far end then has had every tone
   // the keys sent, one 5 only.
-  runTask(phone().sendDtmf(onlyCall()->id, QStringLiteral("1")), 10s);
+  runTask(phone().actions().sendDtmf(onlyCall()->id, QStringLiteral("1")), 10s);
   const auto heard = [&] { return farSessions.value(id)->peerConnection()->dtmf().receivedTelephoneEvents(); };
   EXPECT_TRUE(waitUntil([&] { return heard().contains(1); }, 10s));
   EXPECT_EQ(heard(), (QList<int>{5, 1}));
@@ -618,7 +618,7 @@ TEST_F(CallWindow, TheKeypadsPullToRefreshRegistersTheLineAgainAndARingingAvatar
   const qreal first = avatar->property("pulse").toReal();
   EXPECT_TRUE(waitUntil([&] { return avatar->property("pulse").toReal() != first; }, 5s));
   screenshots(QStringLiteral("incoming-pulse"));
-  runTask(phone().decline(callId), 10s);
+  runTask(phone().actions().decline(callId), 10s);
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
 }
 

@@ -221,7 +221,7 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
   EXPECT_NE(item(QStringLiteral("video-tile-local")), nullptr) << "the own picture stays";
   screenshots(QStringLiteral("remote-off"));
 
-  runTask(phone().hangUp(id), 10s);
+  runTask(phone().actions().hangUp(id), 10s);
   EXPECT_TRUE(waitUntil([&] { return state().calls.isEmpty(); }, 10s));
   EXPECT_TRUE(waitUntil(
       [&] {
@@ -247,7 +247,7 @@ TEST_F(VideoCallOnKamailio, TheFullscreenCameraPromptTurnsOurCameraOnAndNoCaptio
   });
   const QString id = runTask(far.engine.call(QStringLiteral("1001"), std::nullopt, false), 15s);
   ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->state == CallState::incoming; }, 15s));
-  runTask(phone().answer(id, false), 15s);
+  runTask(phone().actions().answer(id, false), 15s);
   ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->state == CallState::active; }, 15s));
   ASSERT_TRUE(far.seen.reaches(id, CallState::active, 15s));  // its camera waits for its own media
   ASSERT_NE(show(id), nullptr);
@@ -334,7 +334,7 @@ TEST_F(VideoCallOnKamailio, TheFullscreenCameraPromptTurnsOurCameraOnAndNoCaptio
   EXPECT_TRUE(waitUntil([&] { return far.seen.latest.value(id).remoteVideo; }, 10s));
   screenshots(QStringLiteral("fullscreen-prompt-answered"));
 
-  runTask(phone().hangUp(id), 10s);
+  runTask(phone().actions().hangUp(id), 10s);
   EXPECT_TRUE(waitUntil([&] { return state().calls.isEmpty(); }, 10s));
   EXPECT_TRUE(container->read(cameraPromptsProvider).names.isEmpty());
 }

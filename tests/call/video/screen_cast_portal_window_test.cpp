@@ -42,7 +42,7 @@ TEST_F(ScreenCastThroughAPortalOfTheTest, TheScreenReachesTheFarEndAndEndsFromEi
   EXPECT_TRUE(waitUntil([&] { return portal->closes() > closesBeforeLoss; }, 10s))
       << "the lost cast's session stayed open";
 
-  runTask(phone().hangUp(id), 10s);
+  runTask(phone().actions().hangUp(id), 10s);
   EXPECT_TRUE(waitUntil([&] { return state().calls.isEmpty(); }, 10s));
 }
 

@@ -41,7 +41,7 @@ TEST_F(ScreenCastOnSway, ThePromptsCancelSharesNothingAndTheChosenOutputIsShared
     EXPECT_TRUE(call(id)->video);
   }
   EXPECT_EQ(notices.size(), 1);
-  runTask(phone().hangUp(id), 10s);
+  runTask(phone().actions().hangUp(id), 10s);
   EXPECT_TRUE(waitUntil([&] { return state().calls.isEmpty(); }, 10s));
 }
 

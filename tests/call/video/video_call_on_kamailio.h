@@ -183,7 +183,7 @@ class VideoCallOnKamailio : public ::testing::Test {
   QString answeredVideoCall() {
     const QString id = runTask(far.engine.call(QStringLiteral("1001"), std::nullopt, true), 15s);
     if (!waitUntil([&] { return call(id) && call(id)->state == CallState::incoming; }, 15s)) return {};
-    runTask(phone().answer(id, true), 15s);
+    runTask(phone().actions().answer(id, true), 15s);
     if (!waitUntil([&] { return call(id) && call(id)->state == CallState::active && call(id)->video; }, 15s)) return {};
     if (!waitUntil([&] { return call(id)->remoteVideo; }, 10s)) return {};
     return id;
