@@ -1,34 +1,27 @@
 #include "app/chat/composer/sticker_panel.h"
 
+#include "app/chat/composer/gif_grid.h"
+#include "app/chat/composer/sticker_cells.h"
 #include "app/chat/composer/sticker_collection.h"
 #include "app/chat/composer/sticker_favourites.h"
-#include "app/chat/composer/sticker_maker.h"
+#include "app/chat/composer/sticker_library.h"
+#include "app/chat/composer/sticker_search.h"
 #include "app/chat/message/gif_view.h"
-#include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/service/chat_api.h"
-#include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/room_send.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
-#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 
-#include <QtCore/QDebug>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QVariantMap>
 
 namespace tarn::chat {
 
 namespace {
-
-constexpr int kPlaceholderCells = 12;
-constexpr qint64 kPictureReadMax = 16 * 1024 * 1024;
-constexpr platform::Millis kSearchSettle{350};
 
 QString sectionName(types::StickerSection s) {
   switch (s) {
@@ -51,8 +44,6 @@ std::optional<types::StickerSection> sectionOf(const QString& name) {
   return std::nullopt;
 }
 
-QString cellKeyOf(const ChatGif& gif) { return QStringLiteral("sticker-item-") + gif.provider + u'-' + gif.id; }
-
 }  // namespace
 
 types::StickerSection defaultStickerSection(std::optional<types::StickerSection> chosen, const StickersState& stickers,
@@ -66,20 +57,20 @@ types::StickerSection defaultStickerSection(std::optional<types::StickerSection>
 StickerPanelState::StickerPanelState(QObject* parent)
     : RoomScreenPart(Follow::whenSet, parent),
       grid_(new GifGrid(this)),
-      gifs_(std::make_unique<platform::KeyedListModel<GifCell>>(
-          [](const GifCell& c) { return c.key; },
-          std::vector<platform::ListRole<GifCell>>{
-              platform::listRole("cellKey", &GifCell::key), platform::listRole("gifId", &GifCell::id),
-              platform::listRole("source", &GifCell::source), platform::listRole("sticker", &GifCell::sticker),
-              platform::listRole("title", &GifCell::title), platform::listRole("placeholder", &GifCell::placeholder)})),
-      stickers_(std::make_unique<platform::KeyedListModel<StickerCell>>(
-          [](const StickerCell& c) { return c.key; },
-          std::vector<platform::ListRole<StickerCell>>{
-              platform::listRole("cellKey", &StickerCell::key), platform::listRole("create", &StickerCell::create),
-              platform::listRole("source", &StickerCell::source),
-              platform::listRole("favourite", &StickerCell::favourite), platform::listRole("own", &StickerCell::own),
-              platform::listRole("title", &StickerCell::title)})) {
+      search_(new StickerSearch(*this)),
+      cells_(new StickerCells(*this)),
+      library_(new StickerLibrary(*this)) {
   connect(grid_, &GifGrid::cellsChanged, this, &StickerPanelState::rebuild);
+  connect(cells_, &StickerCells::pictureArrived, this, &StickerPanelState::rebuild);
+  // Searching on the stickers tab shows the provider's stickers.
+  connect(search_, &StickerSearch::started, this, [this] {
+    if (tab_ == types::StickerTab::stickers) {
+      chosen_ = types::StickerSection::giphy;
+      remember();
+    }
+    rebuild();
+  });
+  connect(search_, &StickerSearch::settled, this, &StickerPanelState::rebuild);
 }
 
 void StickerPanelState::setReduceMotion(bool on) {
@@ -102,16 +93,14 @@ bool StickerPanelState::showFooter() const { return hasProvider() && (body_ == u
 
 void StickerPanelState::open() {
   open_ = true;
-  searching_ = false;
-  typed_.clear();
-  query_.clear();
+  search_->clear();
   platform::ProviderContainer& c = container();
   const StickerPickerChoice remembered = c.read(stickerPickerChoiceProvider);
   // Until the settings are read the panel is the one without a provider.
   const StickerPickerChoice opening = pickerOpening(remembered, hasProvider());
   tab_ = opening.tab;
   chosen_ = opening.section;
-  hosts_ = gifPictureHosts(c.read(gifApiBaseProvider));
+  cells_->setHosts(gifPictureHosts(c.read(gifApiBaseProvider)));
   collection_ = c.read(stickersProvider);
   if (!watchingCollection_) {
     watchingCollection_ = true;
@@ -127,10 +116,7 @@ void StickerPanelState::open() {
 
 void StickerPanelState::close() {
   open_ = false;
-  debounce_.cancel();
-  searching_ = false;
-  typed_.clear();
-  query_.clear();
+  search_->cancel();
   grid_->drop();
   emit changed();
 }
@@ -153,7 +139,7 @@ QCoro::Task<void> StickerPanelState::readSettings() {
     const StickerPickerChoice opening = pickerOpening(container().read(stickerPickerChoiceProvider), hasProvider());
     tab_ = opening.tab;
     chosen_ = opening.section;
-    if (!hasProvider()) searching_ = false;
+    if (!hasProvider()) search_->hide();
   }
   rebuild();
 }
@@ -181,36 +167,6 @@ void StickerPanelState::chooseSection(const QString& section) {
   rebuild();
 }
 
-void StickerPanelState::startSearch() {
-  if (!hasProvider() || searching_) return;
-  searching_ = true;
-  if (tab_ == types::StickerTab::stickers) {
-    chosen_ = types::StickerSection::giphy;
-    remember();
-  }
-  rebuild();
-}
-
-void StickerPanelState::endSearch() {
-  if (!searching_) return;
-  searching_ = false;
-  debounce_.cancel();
-  typed_.clear();
-  query_.clear();
-  rebuild();
-}
-
-void StickerPanelState::typeQuery(const QString& text) {
-  typed_ = text;
-  debounce_ = container().read(core::timersProvider)->singleShot(kSearchSettle, [this] {
-    if (!open_) return;
-    const QString q = typed_.trimmed();
-    if (q == query_) return;
-    query_ = q;
-    rebuild();
-  });
-}
-
 void StickerPanelState::rebuild() {
   const bool provider = hasProvider();
   if (!provider && tab_ == types::StickerTab::gifs) tab_ = types::StickerTab::stickers;
@@ -233,7 +189,7 @@ void StickerPanelState::rebuild() {
   body_ = body;
 
   sections_.clear();
-  const bool chipsShown = body_ != u"gifs" && !(searching_ && !query_.isEmpty());
+  const bool chipsShown = body_ != u"gifs" && !(search_->searching() && !search_->query().isEmpty());
   if (chipsShown) {
     for (const types::StickerSection s : {types::StickerSection::favourites, types::StickerSection::recent,
                                           types::StickerSection::mine, types::StickerSection::giphy}) {
@@ -246,113 +202,11 @@ void StickerPanelState::rebuild() {
 
   // The provider's grid: one per kind and query.
   if (open_ && (body_ == u"gifs" || body_ == u"giphy") && client_)
-    grid_->show(client_, body_ == u"giphy" ? GifKind::stickers : GifKind::gifs, query_);
+    grid_->show(client_, body_ == u"giphy" ? GifKind::stickers : GifKind::gifs, search_->query());
   else if (body_ != u"gifs" && body_ != u"giphy")
     grid_->drop();
-  QList<GifCell> cells;
-  if (body_ == u"gifs" || body_ == u"giphy") {
-    for (const GifItem& item : grid_->items()) {
-      GifCell cell;
-      cell.key = QStringLiteral("gif-item-") + item.id;
-      cell.id = item.id;
-      const QString picture = reduceMotion_ && item.stillUrl ? *item.stillUrl : item.previewUrl;
-      // The provider's pictures come through the app's HTTP client, as data URLs.
-      cell.source = gifCellPicture(picture);
-      cell.sticker = item.sticker;
-      cell.title = item.title;
-      cells.append(cell);
-    }
-    if (cells.isEmpty() && grid_->loading())
-      for (int i = 0; i < kPlaceholderCells; ++i)
-        cells.append(GifCell{QStringLiteral("gif-placeholder-%1").arg(i), {}, {}, body_ == u"giphy", {}, true});
-  }
-  gifs_->setItems(cells);
-
-  QList<StickerCell> stickerCells;
-  if (body_ == u"grid") {
-    auto cellOf = [&](const ChatGif& gif, bool own) {
-      StickerCell cell;
-      cell.key = cellKeyOf(gif);
-      cell.stickerKey = stickerKey(gif);
-      cell.favourite = favouriteOf(collection_, gif).has_value();
-      cell.own = own;
-      cell.title = gif.title.value_or(QString());
-      if (isServerSticker(gif)) {
-        if (!stickerImages_.contains(gif.id)) {
-          stickerImages_.insert(gif.id, QString());
-          platform::detach(fetchSticker(gif.id), QStringLiteral("sticker picture"));
-        }
-        cell.source = stickerImages_.value(gif.id);
-      } else {
-        cell.source = gifCellPicture(gif.url);
-      }
-      return cell;
-    };
-    QSet<QString> seen;
-    auto add = [&](StickerCell cell) {
-      if (seen.contains(cell.key)) return;
-      seen.insert(cell.key);
-      stickerCells.append(std::move(cell));
-    };
-    if (shownSection == types::StickerSection::mine) {
-      StickerCell create;
-      create.key = QStringLiteral("sticker-create");
-      create.create = true;
-      add(create);
-      for (const MySticker& m : collection_.mine) add(cellOf(m.gif, true));
-    } else {
-      const QList<StickerRef>& list =
-          shownSection == types::StickerSection::favourites ? collection_.favourites : collection_.recent;
-      for (const StickerRef& r : list) add(cellOf(r.gif, false));
-    }
-  }
-  stickers_->setItems(stickerCells);
+  cells_->fill(body_, shownSection);
   emit changed();
-}
-
-QCoro::Task<void> StickerPanelState::fetchSticker(QString id) {
-  platform::AliveGuard alive = lifetime_.guard();
-  std::shared_ptr<ChatImagesService> service = container().read(chatImagesServiceProvider);
-  QCoro::Task<std::optional<QByteArray>> bytesTask = platform::valueOr(
-      [&] { return service->stickerImage(id); }, std::optional<QByteArray>(), "stickers", "a picture was not read");
-  const std::optional<QByteArray> bytes = co_await std::move(bytesTask);
-  if (!alive) co_return;
-  const QString url = bytes ? imageDataUrl(*bytes) : QString();
-  stickerImages_.insert(id, url.isEmpty() ? QStringLiteral("failed") : url);
-  rebuild();
-}
-
-QString StickerPanelState::gifCellPicture(const QString& address) {
-  const std::optional<QString> url = gifPictureUrl(address, hosts_);
-  if (!url) return QStringLiteral("failed");
-  if (!gifPictures_.contains(*url)) {
-    gifPictures_.insert(*url, QString());
-    platform::detach(fetchGifCell(*url), QStringLiteral("GIF picture"));
-  }
-  return gifPictures_.value(*url);
-}
-
-QCoro::Task<void> StickerPanelState::fetchGifCell(QString url) {
-  platform::AliveGuard alive = lifetime_.guard();
-  QCoro::Task<QString> fetching = fetchGifPicture(url);
-  const QString picture = co_await std::move(fetching);
-  if (!alive) co_return;
-  gifPictures_.insert(url, picture.isEmpty() ? QStringLiteral("failed") : picture);
-  rebuild();
-}
-
-std::optional<ChatGif> StickerPanelState::gifOfCell(const QString& cellKey, bool* own, MySticker* mine) const {
-  if (own) *own = false;
-  for (const MySticker& m : collection_.mine) {
-    if (cellKeyOf(m.gif) != cellKey) continue;
-    if (own) *own = true;
-    if (mine) *mine = m;
-    return m.gif;
-  }
-  for (const QList<StickerRef>* list : {&collection_.favourites, &collection_.recent})
-    for (const StickerRef& r : *list)
-      if (cellKeyOf(r.gif) == cellKey) return r.gif;
-  return std::nullopt;
 }
 
 void StickerPanelState::pickGif(const QString& id) {
@@ -361,7 +215,7 @@ void StickerPanelState::pickGif(const QString& id) {
 }
 
 void StickerPanelState::pickSticker(const QString& cellKey) {
-  if (const std::optional<ChatGif> gif = gifOfCell(cellKey))
+  if (const std::optional<ChatGif> gif = stickerOfCell(collection_, cellKey))
     platform::detach(send(*gif, std::nullopt), QStringLiteral("sticker send"));
 }
 
@@ -412,96 +266,6 @@ QCoro::Task<void> StickerPanelState::send(ChatGif gif, std::optional<QString> on
   noteStickerSent(*c, sent.message->gif.value_or(gif));
   if (!answered.isEmpty() && screenReplyId() == answered) cancelReplyOnScreen();
   c->readNotifier(chatRoomsProvider).refreshHead();
-}
-
-void StickerPanelState::holdGif(const QString& id) {
-  if (body_ != u"giphy") return;
-  if (const GifItem* item = grid_->item(id))
-    platform::detach(toggleFavourite(toChatGif(*item)), QStringLiteral("sticker favourite"));
-}
-
-void StickerPanelState::holdSticker(const QString& cellKey) {
-  bool own = false;
-  const std::optional<ChatGif> gif = gifOfCell(cellKey, &own);
-  if (!gif) return;
-  if (own && section() == u"mine") {
-    emit ownMenuRequested(cellKey, favouriteOf(collection_, *gif) ? QStringLiteral("app.msg3g.fav_remove")
-                                                                  : QStringLiteral("app.msg3g.fav_add"));
-    return;
-  }
-  platform::detach(toggleFavourite(*gif), QStringLiteral("sticker favourite"));
-}
-
-void StickerPanelState::ownMenuChoice(const QString& cellKey, const QString& choice) {
-  bool own = false;
-  MySticker mine;
-  const std::optional<ChatGif> gif = gifOfCell(cellKey, &own, &mine);
-  if (!gif || !own) return;
-  if (choice == u"fav")
-    platform::detach(toggleFavourite(*gif), QStringLiteral("sticker favourite"));
-  else if (choice == u"delete")
-    platform::detach(deleteOwn(mine), QStringLiteral("sticker delete"));
-}
-
-QCoro::Task<void> StickerPanelState::toggleFavourite(ChatGif gif) {
-  platform::AliveGuard alive = lifetime_.guard();
-  QCoro::Task<QString> toggling = toggleStickerFavourite(container(), gif);
-  const QString key = co_await std::move(toggling);
-  if (alive) emit toast(key);
-}
-
-QCoro::Task<void> StickerPanelState::deleteOwn(MySticker sticker) {
-  platform::AliveGuard alive = lifetime_.guard();
-  QCoro::Task<bool> deleting =
-      platform::stepOrNote([&] { return deleteMineSticker(container(), sticker); }, "stickers", "not deleted");
-  const bool deleted = co_await std::move(deleting);
-  if (alive) emit toast(deleted ? QStringLiteral("app.msg3g.deleted") : QStringLiteral("app.msg3g.fav_failed"));
-}
-
-void StickerPanelState::createSticker(const QList<QUrl>& files) {
-  if (files.isEmpty() || !open_) return;
-  platform::detach(make(files.first()), QStringLiteral("sticker create"));
-}
-
-QCoro::Task<void> StickerPanelState::make(QUrl file) {
-  platform::AliveGuard alive = lifetime_.guard();
-  QByteArray picture;
-  if (file.isLocalFile()) {
-    QFile f(file.toLocalFile());
-    if (QFileInfo(f).isFile() && f.size() <= kPictureReadMax && f.open(QIODevice::ReadOnly)) picture = f.readAll();
-  }
-  std::optional<QByteArray> png;
-  if (!picture.isEmpty()) {
-    QCoro::Task<std::optional<QByteArray>> making = makeStickerPngOnWorker(picture);
-    png = co_await std::move(making);
-  }
-  if (!alive) co_return;
-  if (!png) {
-    emit toast(QStringLiteral("app.msg3g.create_failed"));
-    co_return;
-  }
-  busy_ = true;
-  emit changed();
-  QString failure;
-  QCoro::Task<platform::Outcome<MySticker>> madeTask =
-      platform::outcomeOf([&] { return createMineSticker(container(), *png); });
-  const platform::Outcome<MySticker> made = co_await std::move(madeTask);
-  if (const auto* e = platform::errorAs<ChatError>(made.failure())) {
-    failure = e->code == u"VELK-CHAT-STICKERS-FULL" ? QStringLiteral("app.msg3g.full")
-                                                    : QStringLiteral("app.msg3g.create_failed");
-  } else if (!made) {
-    platform::noteHandledFailure("stickers", "not made", made.failure());
-    failure = QStringLiteral("app.msg3g.create_failed");
-  }
-  if (!alive) co_return;
-  busy_ = false;
-  if (!failure.isEmpty()) {
-    emit changed();
-    emit toast(failure);
-    co_return;
-  }
-  if (open_) chooseSection(QStringLiteral("mine"));
-  emit changed();
 }
 
 }  // namespace tarn::chat

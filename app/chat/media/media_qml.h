@@ -10,6 +10,8 @@
 #include "app/chat/media/transcript.h"
 #include "app/chat/media/trim_editor.h"
 #include "app/chat/media/video_note_player.h"
+#include "app/chat/media/viewer_save.h"
+#include "app/chat/media/viewer_video.h"
 #include "app/chat/media/voice_hold.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -37,6 +39,20 @@ class MediaViewerStateQml : public MediaViewerState {
   QML_NAMED_ELEMENT(MediaViewerState)
  public:
   explicit MediaViewerStateQml(QObject* parent = nullptr) : MediaViewerState(parent) {}
+};
+
+struct ViewerVideoForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::media::ViewerVideo)
+  QML_NAMED_ELEMENT(ViewerVideo)
+  QML_UNCREATABLE("given by the media viewer")
+};
+
+struct ViewerSaveForeign {
+  Q_GADGET
+  QML_FOREIGN(tarn::chat::media::ViewerSave)
+  QML_NAMED_ELEMENT(ViewerSave)
+  QML_UNCREATABLE("given by the media viewer")
 };
 
 class DocumentViewStateQml : public DocumentViewState {

@@ -2,7 +2,11 @@
 // provider's settings, its grid paged by offset and searched after a pause in typing (an older
 // reply dropped; the pause timed on a fake clock), requests to the provider without the user's
 // credentials, favourites from a long press, and own stickers made from a picture and deleted.
+#include "app/chat/composer/gif_grid.h"
+#include "app/chat/composer/sticker_cells.h"
+#include "app/chat/composer/sticker_library.h"
 #include "app/chat/composer/sticker_panel.h"
+#include "app/chat/composer/sticker_search.h"
 #include "app/chat/message/gif_view.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
@@ -51,11 +55,11 @@ TEST_F(PanelOnServer, TrendingGifsPageAsTheGridNearsItsEndAndASearchFollowsAPaus
   EXPECT_EQ(panel.body(), "gifs");
   EXPECT_TRUE(panel.showFooter());
   EXPECT_TRUE(panel.sections().isEmpty());
-  EXPECT_EQ(panel.gifs().size(), 24);
+  EXPECT_EQ(panel.cells()->gifs().size(), 24);
   // The provider's pictures come through the app's HTTP client, as data URLs.
-  EXPECT_FALSE(panel.gifs().at(0).source.startsWith("http"));
-  ASSERT_TRUE(waitUntil([&] { return panel.gifs().at(0).source.startsWith("data:image/"); }))
-      << panel.gifs().at(0).source.left(60).toStdString();
+  EXPECT_FALSE(panel.cells()->gifs().at(0).source.startsWith("http"));
+  ASSERT_TRUE(waitUntil([&] { return panel.cells()->gifs().at(0).source.startsWith("data:image/"); }))
+      << panel.cells()->gifs().at(0).source.left(60).toStdString();
   panel.grid()->nearEnd();
   ASSERT_TRUE(waitUntil([&] { return panel.grid()->items().size() == 48; }));
   panel.grid()->nearEnd();
@@ -73,24 +77,25 @@ TEST_F(PanelOnServer, TrendingGifsPageAsTheGridNearsItsEndAndASearchFollowsAPaus
   }
 
   // Typing: one search after the pause, the old grid's pages gone.
-  panel.startSearch();
-  EXPECT_TRUE(panel.searching());
+  panel.search()->start();
+  EXPECT_TRUE(panel.search()->searching());
   server.clearRequests();
-  panel.typeQuery("c");
-  panel.typeQuery("ca");
-  panel.typeQuery("cat ");
-  ASSERT_TRUE(waitUntil(
-      [&] { return panel.query() == "cat" && !panel.grid()->loading() && panel.grid()->items().size() == 10; }));
+  panel.search()->typeQuery("c");
+  panel.search()->typeQuery("ca");
+  panel.search()->typeQuery("cat ");
+  ASSERT_TRUE(waitUntil([&] {
+    return panel.search()->query() == "cat" && !panel.grid()->loading() && panel.grid()->items().size() == 10;
+  }));
   ASSERT_EQ(providerRequests().size(), 1);
   const QUrlQuery q(providerRequests().first().value("query").toString());
   EXPECT_EQ(providerRequests().first().value("path").toString(), "/_gifs/v1/gifs/search");
   EXPECT_EQ(q.queryItemValue("q"), "cat");
   EXPECT_EQ(q.queryItemValue("lang"), "en");
   EXPECT_EQ(q.queryItemValue("offset"), "0");
-  panel.typeQuery("nothing like it");
+  panel.search()->typeQuery("nothing like it");
   ASSERT_TRUE(waitUntil([&] { return panel.grid()->empty(); }));
-  panel.endSearch();
-  EXPECT_EQ(panel.query(), "");
+  panel.search()->end();
+  EXPECT_EQ(panel.search()->query(), "");
 }
 
 // The same panel with its waits on a fake clock.
@@ -113,16 +118,16 @@ class PanelOnClock : public PanelOnServer {
 TEST_F(PanelOnClock, TheGifSearchWaitsForThePauseInTyping) {
   panel.open();
   ASSERT_TRUE(waitUntil([&] { return panel.grid()->items().size() == 24; }));
-  panel.startSearch();
+  panel.search()->start();
   server.clearRequests();
-  panel.typeQuery("c");
+  panel.search()->typeQuery("c");
   clock.advance(platform::Millis(349));
-  panel.typeQuery("cat ");
+  panel.search()->typeQuery("cat ");
   clock.advance(platform::Millis(349));
-  EXPECT_EQ(panel.query(), "");
+  EXPECT_EQ(panel.search()->query(), "");
   EXPECT_TRUE(providerRequests().isEmpty());
   clock.advance(platform::Millis(1));
-  EXPECT_EQ(panel.query(), "cat");
+  EXPECT_EQ(panel.search()->query(), "cat");
   ASSERT_TRUE(waitUntil([&] { return !panel.grid()->loading() && panel.grid()->items().size() == 10; }));
   ASSERT_EQ(providerRequests().size(), 1);
   EXPECT_EQ(QUrlQuery(providerRequests().first().value("query").toString()).queryItemValue("q"), "cat");
@@ -133,10 +138,10 @@ TEST_F(PanelOnServer, AnOlderGridsReplyIsDroppedAndAFailureOffersARetry) {
       QJsonObject{{"path", "/_gifs/v1/gifs/trending"}, {"mode", "delay"}, {"delay_ms", 1500}, {"count", 1}});
   panel.open();
   ASSERT_TRUE(waitUntil([&] { return panel.grid()->loading(); }));
-  EXPECT_EQ(panel.gifs().size(), 12);  // placeholders while nothing has come
-  panel.startSearch();
-  panel.typeQuery("dog");
-  ASSERT_TRUE(waitUntil([&] { return panel.query() == "dog" && panel.grid()->items().size() == 10; }));
+  EXPECT_EQ(panel.cells()->gifs().size(), 12);  // placeholders while nothing has come
+  panel.search()->start();
+  panel.search()->typeQuery("dog");
+  ASSERT_TRUE(waitUntil([&] { return panel.search()->query() == "dog" && panel.grid()->items().size() == 10; }));
   // The trending page lands later (after its 1.5 s delay) and is not shown: once every reply the
   // panel asked for has come, the search's grid is still the one shown.
   ASSERT_TRUE(waitUntil([] { return platform::requestsInFlight() == 0; }));
@@ -146,8 +151,8 @@ TEST_F(PanelOnServer, AnOlderGridsReplyIsDroppedAndAFailureOffersARetry) {
     EXPECT_TRUE(item.title.startsWith("dog")) << item.title.toStdString();
 
   server.addFault(QJsonObject{{"path", "/_gifs/v1/gifs/search"}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
-  panel.typeQuery("party");
-  ASSERT_TRUE(waitUntil([&] { return panel.query() == "party" && panel.grid()->failed(); }));
+  panel.search()->typeQuery("party");
+  ASSERT_TRUE(waitUntil([&] { return panel.search()->query() == "party" && panel.grid()->failed(); }));
   panel.grid()->retry();
   ASSERT_TRUE(waitUntil([&] { return panel.grid()->items().size() == 10 && !panel.grid()->failed(); }));
 }
@@ -171,8 +176,8 @@ TEST_F(PanelOnServer, WithoutTheProviderOnlyTheOwnSectionsAndMineWhenTheListsAre
   QStringList names;
   for (const QVariant& s : panel.sections()) names.append(s.toMap().value("name").toString());
   EXPECT_EQ(names, (QStringList{"favourites", "recent", "mine"}));
-  ASSERT_EQ(panel.stickers().size(), 1);
-  EXPECT_EQ(panel.stickers().at(0).key, "sticker-create");
+  ASSERT_EQ(panel.cells()->stickers().size(), 1);
+  EXPECT_EQ(panel.cells()->stickers().at(0).key, "sticker-create");
   panel.chooseSection("favourites");
   EXPECT_EQ(panel.body(), "empty");
   EXPECT_EQ(panel.emptyKey(), "app.msg3g.empty_favourites");
@@ -191,13 +196,13 @@ TEST_F(PanelOnServer, AProviderStickerHeldBecomesAFavouriteAndAPictureBecomesAnO
   QStringList toasts;
   QObject::connect(&panel, &StickerPanelState::toast, [&](const QString& key) { toasts.append(key); });
   const QString held = panel.grid()->items().first().id;
-  panel.holdGif(held);
+  panel.library()->holdGif(held);
   ASSERT_TRUE(waitUntil([&] { return toasts == QStringList{"app.msg3g.fav_added"}; }));
   ASSERT_EQ(session->container->read(stickersProvider).favourites.size(), 1);
   panel.chooseSection("favourites");
-  ASSERT_EQ(panel.stickers().size(), 1);
-  EXPECT_EQ(panel.stickers().at(0).key, "sticker-item-giphy-" + held);
-  EXPECT_TRUE(panel.stickers().at(0).favourite);
+  ASSERT_EQ(panel.cells()->stickers().size(), 1);
+  EXPECT_EQ(panel.cells()->stickers().at(0).key, "sticker-item-giphy-" + held);
+  EXPECT_TRUE(panel.cells()->stickers().at(0).favourite);
 
   // A photo becomes an own sticker, listed under mine with the server's picture.
   QTemporaryDir dir;
@@ -205,16 +210,16 @@ TEST_F(PanelOnServer, AProviderStickerHeldBecomesAFavouriteAndAPictureBecomesAnO
   photo.fill(Qt::darkCyan);
   const QString file = dir.filePath("photo.jpg");
   ASSERT_TRUE(photo.save(file, "JPG"));
-  panel.createSticker({QUrl::fromLocalFile(file)});
+  panel.library()->createSticker({QUrl::fromLocalFile(file)});
   ASSERT_TRUE(waitUntil([&] { return session->container->read(stickersProvider).mine.size() == 1; }));
   ASSERT_TRUE(waitUntil([&] { return panel.section() == "mine"; }));
   const MySticker made = session->container->read(stickersProvider).mine.first();
   EXPECT_EQ(made.gif.provider, "velk");
   EXPECT_EQ(made.gif.width, 512);
-  ASSERT_EQ(panel.stickers().size(), 2);
+  ASSERT_EQ(panel.cells()->stickers().size(), 2);
   const QString cell = "sticker-item-velk-" + made.id;
-  EXPECT_EQ(panel.stickers().at(1).key, cell);
-  ASSERT_TRUE(waitUntil([&] { return panel.stickers().at(1).source.startsWith("data:image/png;base64,"); }));
+  EXPECT_EQ(panel.cells()->stickers().at(1).key, cell);
+  ASSERT_TRUE(waitUntil([&] { return panel.cells()->stickers().at(1).source.startsWith("data:image/png;base64,"); }));
   QJsonObject upload;
   for (const QJsonObject& r : tarn::chat::test::loggedRequests(server, "POST"))
     if (r.value("path").toString() == "/api/v1/chat/stickers/mine") upload = r;
@@ -230,19 +235,19 @@ TEST_F(PanelOnServer, AProviderStickerHeldBecomesAFavouriteAndAPictureBecomesAnO
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("plain words");
   f.close();
-  panel.createSticker({QUrl::fromLocalFile(text)});
+  panel.library()->createSticker({QUrl::fromLocalFile(text)});
   ASSERT_TRUE(waitUntil([&] { return toasts.contains("app.msg3g.create_failed"); }));
 
   // The own sticker's menu: deleted with its version.
   QString menuFor;
-  QObject::connect(&panel, &StickerPanelState::ownMenuRequested,
+  QObject::connect(panel.library(), &StickerLibrary::ownMenuRequested,
                    [&](const QString& key, const QString&) { menuFor = key; });
-  panel.holdSticker(cell);
+  panel.library()->holdSticker(cell);
   EXPECT_EQ(menuFor, cell);
-  panel.ownMenuChoice(cell, "delete");
+  panel.library()->ownMenuChoice(cell, "delete");
   ASSERT_TRUE(waitUntil([&] { return toasts.contains("app.msg3g.deleted"); }));
   EXPECT_TRUE(session->container->read(stickersProvider).mine.isEmpty());
-  EXPECT_EQ(panel.stickers().size(), 1);
+  EXPECT_EQ(panel.cells()->stickers().size(), 1);
   bool sawIfMatch = false;
   for (const QJsonObject& r : tarn::chat::test::loggedRequests(server, "DELETE"))
     if (r.value("path").toString() == "/api/v1/chat/stickers/mine/" + made.id) {

@@ -6,7 +6,11 @@
 // host that has a language model, replies suggested on the device and one taken by keyboard.
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-tray-<step>-<look>-<width>.png.
 #include "app/ai/room/room_ai.h"
+#include "app/chat/composer/gif_grid.h"
+#include "app/chat/composer/sticker_cells.h"
+#include "app/chat/composer/sticker_library.h"
 #include "app/chat/composer/sticker_panel.h"
+#include "app/chat/composer/sticker_search.h"
 #include "app/chat/message/gif_view.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
@@ -81,7 +85,7 @@ TEST_F(TrayWindow, GifsAndStickersAreSearchedSentAndShownInTheirBubbles) {
   click(QStringLiteral("sticker-search"));
   ASSERT_TRUE(focused(QStringLiteral("gif-search")));
   typeKeys(QStringLiteral("cat"));
-  ASSERT_TRUE(waitUntil([&] { return panel->query() == "cat" && showsNow(QStringLiteral("gif-item-g-6")); }));
+  ASSERT_TRUE(waitUntil([&] { return panel->search()->query() == "cat" && showsNow(QStringLiteral("gif-item-g-6")); }));
   ASSERT_TRUE(gone(QStringLiteral("gif-item-g-1")));
   screenshots(QStringLiteral("search"));
   click(QStringLiteral("gif-item-g-6"));
@@ -139,11 +143,11 @@ TEST_F(TrayWindow, GifsAndStickersAreSearchedSentAndShownInTheirBubbles) {
   photo.fill(QColor(30, 120, 200));
   const QString file = dir.filePath("photo.jpg");
   ASSERT_TRUE(photo.save(file, "JPG"));
-  panel->createSticker({QUrl::fromLocalFile(file)});
-  ASSERT_TRUE(waitUntil([&] { return panel->stickers().size() == 2; }, std::chrono::seconds(15)));
-  const QString own = panel->stickers().at(1).key;
+  panel->library()->createSticker({QUrl::fromLocalFile(file)});
+  ASSERT_TRUE(waitUntil([&] { return panel->cells()->stickers().size() == 2; }, std::chrono::seconds(15)));
+  const QString own = panel->cells()->stickers().at(1).key;
   ASSERT_TRUE(own.startsWith("sticker-item-velk-st-mine-")) << own.toStdString();
-  ASSERT_TRUE(waitUntil([&] { return panel->stickers().at(1).source.startsWith("data:image/png"); }));
+  ASSERT_TRUE(waitUntil([&] { return panel->cells()->stickers().at(1).source.startsWith("data:image/png"); }));
   screenshots(QStringLiteral("mine"));
   click(own);
   const QString ownId = own.mid(QStringLiteral("sticker-item-velk-").size());

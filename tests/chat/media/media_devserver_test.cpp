@@ -6,8 +6,11 @@
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/media/shared_media.h"
 #include "app/chat/media/transcript.h"
+#include "app/chat/media/viewer_save.h"
+#include "app/chat/media/viewer_video.h"
 #include "app/chat/message/attachment_thumbnails.h"
 #include "app/chat/public/chat_rooms_service.h"
+#include "app/chat/public/video_player.h"
 #include "app/chat/room/image_prep.h"
 #include "app/chat/service/share_delivery.h"
 #include "app/core/offline/media_cache.h"
@@ -102,32 +105,32 @@ TEST_F(MediaOnServer, TheViewerShowsPhotosAndPlaysAVideoFromAPrivateFile) {
   // The video: fetched by our client, played from a file in a private folder.
   viewer.next();
   EXPECT_EQ(viewer.kind(), "video");
-  EXPECT_EQ(viewer.videoState(), "idle");
-  viewer.playVideo();
-  ASSERT_TRUE(waitUntil([&] { return viewer.videoState() == "ready" || viewer.videoState() == "failed"; },
+  EXPECT_EQ(viewer.video()->state(), "idle");
+  viewer.video()->play();
+  ASSERT_TRUE(waitUntil([&] { return viewer.video()->state() == "ready" || viewer.video()->state() == "failed"; },
                         std::chrono::seconds(20)));
-  ASSERT_EQ(viewer.videoState(), "ready");
-  const QString file = viewer.videoFile();
+  ASSERT_EQ(viewer.video()->state(), "ready");
+  const QString file = viewer.video()->file();
   const QFileInfo info(file);
   EXPECT_TRUE(info.exists());
   EXPECT_FALSE(file.contains(video.attachment->id));
   EXPECT_FALSE(file.contains(QStringLiteral("walk")));
   EXPECT_EQ(QFileInfo(info.path()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
   EXPECT_EQ(QFile(file).size(), clip.size());
-  auto* frames = qobject_cast<platform::media::VideoFrameSource*>(viewer.frames());
+  auto* frames = qobject_cast<platform::media::VideoFrameSource*>(viewer.video()->frames());
   ASSERT_NE(frames, nullptr);
   ASSERT_TRUE(waitUntil([&] { return frames->frames() >= 5; }, std::chrono::seconds(10)));
   EXPECT_EQ(frames->size(), QSize(160, 120));
-  EXPECT_TRUE(viewer.videoPlaying());
-  ASSERT_TRUE(waitUntil([&] { return viewer.player().durationMs() > 1500; }));
-  EXPECT_LT(viewer.player().durationMs(), 2500);
-  viewer.togglePlay();
-  EXPECT_FALSE(viewer.videoPlaying());
-  viewer.seekFraction(0.5);
-  EXPECT_NEAR(viewer.progress(), 0.5, 0.05);
-  viewer.togglePlay();
-  ASSERT_TRUE(waitUntil([&] { return viewer.player().completed(); }, std::chrono::seconds(10)));
-  EXPECT_EQ(viewer.timeText(), "0:02 / 0:02");
+  EXPECT_TRUE(viewer.video()->playing());
+  ASSERT_TRUE(waitUntil([&] { return viewer.video()->player().durationMs() > 1500; }));
+  EXPECT_LT(viewer.video()->player().durationMs(), 2500);
+  viewer.video()->togglePlay();
+  EXPECT_FALSE(viewer.video()->playing());
+  viewer.video()->seekFraction(0.5);
+  EXPECT_NEAR(viewer.video()->progress(), 0.5, 0.05);
+  viewer.video()->togglePlay();
+  ASSERT_TRUE(waitUntil([&] { return viewer.video()->player().completed(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(viewer.video()->timeText(), "0:02 / 0:02");
 
   // The file goes with its page; each file was asked for once.
   viewer.previous();
@@ -137,14 +140,14 @@ TEST_F(MediaOnServer, TheViewerShowsPhotosAndPlaysAVideoFromAPrivateFile) {
 
   // Save writes the current file under its own name, a second copy beside it.
   QTemporaryDir downloads;
-  viewer.setSaveFolder(downloads.path());
+  viewer.saving()->setFolder(downloads.path());
   viewer.previous();
   ASSERT_TRUE(waitUntil([&] { return !viewer.loading(); }));
-  viewer.save();
-  ASSERT_TRUE(waitUntil([&] { return !viewer.savedPath().isEmpty(); }));
-  EXPECT_EQ(viewer.savedPath(), downloads.filePath("harbour.png"));
-  viewer.save();
-  ASSERT_TRUE(waitUntil([&] { return viewer.savedPath() == downloads.filePath("harbour (1).png"); }));
+  viewer.saving()->save();
+  ASSERT_TRUE(waitUntil([&] { return !viewer.saving()->savedPath().isEmpty(); }));
+  EXPECT_EQ(viewer.saving()->savedPath(), downloads.filePath("harbour.png"));
+  viewer.saving()->save();
+  ASSERT_TRUE(waitUntil([&] { return viewer.saving()->savedPath() == downloads.filePath("harbour (1).png"); }));
   EXPECT_EQ(requestsTo("/api/v1/chat/attachments/" + photo.attachment->id), 1);  // the cache answered
   viewer.close();
   EXPECT_FALSE(viewer.isOpen());

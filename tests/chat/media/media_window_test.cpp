@@ -5,6 +5,7 @@
 // Screenshots (TARN_SCREENSHOT_DIR, else the output folder): tarn-chatmedia-<step>-<look>-<width>.png.
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/media/trim_editor.h"
+#include "app/chat/media/viewer_video.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/room/chat_room_screen.h"
@@ -115,12 +116,12 @@ TEST_F(MediaWindow, PhotosVideosTranscriptsAndSharedMediaOfARoom) {
   ASSERT_TRUE(shown(QStringLiteral("chat-viewer-video-") + video.attachment->id));
   auto* viewer = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::media::MediaViewerState*>();
   ASSERT_NE(viewer, nullptr);
-  auto* frames = qobject_cast<tarn::platform::media::VideoFrameSource*>(viewer->frames());
+  auto* frames = qobject_cast<tarn::platform::media::VideoFrameSource*>(viewer->video()->frames());
   ASSERT_TRUE(waitUntil([&] { return frames->frames() >= 3; }, std::chrono::seconds(15)));
   click(QStringLiteral("chat-viewer-video-toggle"));  // paused, so the pictures hold still
-  EXPECT_FALSE(viewer->videoPlaying());
+  EXPECT_FALSE(viewer->video()->playing());
   screenshots(QStringLiteral("viewer-video"));
-  const QString file = viewer->videoFile();
+  const QString file = viewer->video()->file();
   EXPECT_TRUE(QFileInfo::exists(file));
 
   // Esc closes the viewer; its temporary file goes with it.

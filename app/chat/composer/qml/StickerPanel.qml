@@ -39,12 +39,15 @@ Rectangle {
             items: [{ value: "fav", label: Texts.t(favouriteKey), key: "sticker-own-fav" },
                     { value: "delete", label: Texts.t("app.msg3g.delete"), key: "sticker-own-delete", destructive: true }]
         }, function (chosen) {
-            if (chosen !== undefined && tray.visible) tray.panel.ownMenuChoice(cellKey, chosen)
+            if (chosen !== undefined && tray.visible) tray.panel.library.ownMenuChoice(cellKey, chosen)
         })
     }
     Connections {
         target: tray.panel
         function onToast(key) { TarnItems.showToast(tray, Texts.t(key), {}) }
+    }
+    Connections {
+        target: tray.panel.library
         function onOwnMenuRequested(cellKey, favouriteKey) { tray.ownMenu(cellKey, favouriteKey) }
     }
     FileDialog {
@@ -53,7 +56,7 @@ Rectangle {
         fileMode: FileDialog.OpenFile
         title: Texts.t("app.msg3g.create")
         nameFilters: ["Pictures (*.png *.jpg *.jpeg *.gif *.webp *.PNG *.JPG *.JPEG *.GIF *.WEBP)"]
-        onAccepted: tray.panel.createSticker([picturePicker.selectedFile])
+        onAccepted: tray.panel.library.createSticker([picturePicker.selectedFile])
     }
 
     Column {
@@ -67,15 +70,15 @@ Rectangle {
             TarnIconButton {
                 id: searchButton
                 objectName: "sticker-search"
-                visible: tray.panel.hasProvider && !tray.panel.searching
+                visible: tray.panel.hasProvider && !tray.panel.search.searching
                 anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.search
                 tooltip: Texts.t("app.msg3g.search")
-                onClicked: { tray.panel.startSearch(); tray.focusSearch() }
+                onClicked: { tray.panel.search.start(); tray.focusSearch() }
             }
             TarnSegmented {
                 objectName: "sticker-tabs"
-                visible: tray.panel.hasProvider && !tray.panel.searching
+                visible: tray.panel.hasProvider && !tray.panel.search.searching
                 anchors.verticalCenter: parent.verticalCenter
                 x: searchButton.width + 8
                 width: Math.min(280, topRow.width - x)
@@ -93,24 +96,24 @@ Rectangle {
             }
             TarnSearchInput {
                 id: searchField
-                visible: tray.panel.searching
+                visible: tray.panel.search.searching
                 anchors.verticalCenter: parent.verticalCenter
                 width: topRow.width - closeSearch.width - 8
                 fieldKey: "gif-search"
                 hint: Texts.t("app.msg3g.search_hint")
                 clearTooltip: Texts.t("app.msg3g.close")
-                onChanged: (text) => tray.panel.typeQuery(text)
+                onChanged: (text) => tray.panel.search.typeQuery(text)
                 onVisibleChanged: if (!visible) searchField.text = ""
             }
             TarnIconButton {
                 id: closeSearch
                 objectName: "sticker-search-close"
-                visible: tray.panel.searching
+                visible: tray.panel.search.searching
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.close
                 tooltip: Texts.t("app.msg3g.close")
-                onClicked: { tray.panel.endSearch(); tray.focusFirst() }
+                onClicked: { tray.panel.search.end(); tray.focusFirst() }
             }
         }
         Row {
@@ -147,7 +150,7 @@ Rectangle {
                 readonly property int columns: Math.max(1, Math.ceil((width + 4) / (tray.panel.gifCellMax + 4)))
                 cellWidth: Math.floor(width / columns)
                 cellHeight: cellWidth
-                model: tray.panel.gifs
+                model: tray.panel.cells.gifs
                 keyNavigationEnabled: true
                 activeFocusOnTab: true
                 onContentYChanged: if (contentHeight - contentY - height < 400) tray.panel.grid.nearEnd()
@@ -179,7 +182,7 @@ Rectangle {
                     focused: gifGrid.activeFocus && gifGrid.currentIndex === index
                     label: Texts.t(sticker ? "app.msg3g.semantics_sticker" : "app.msg3g.semantics_gif", { title: title })
                     onPicked: { gifGrid.currentIndex = index; if (!placeholder) tray.panel.pickGif(gifId) }
-                    onHeld: if (!placeholder) tray.panel.holdGif(gifId)
+                    onHeld: if (!placeholder) tray.panel.library.holdGif(gifId)
                 }
             }
             Column {
@@ -223,7 +226,7 @@ Rectangle {
                 readonly property int columns: Math.max(1, Math.ceil((width + 6) / (88 + 6)))
                 cellWidth: Math.floor(width / columns)
                 cellHeight: cellWidth
-                model: tray.panel.stickers
+                model: tray.panel.cells.stickers
                 keyNavigationEnabled: true
                 activeFocusOnTab: true
                 Keys.onPressed: (e) => {
@@ -258,7 +261,7 @@ Rectangle {
                         if (create) picturePicker.open()
                         else tray.panel.pickSticker(cellKey)
                     }
-                    onHeld: if (!create) tray.panel.holdSticker(cellKey)
+                    onHeld: if (!create) tray.panel.library.holdSticker(cellKey)
                 }
             }
         }

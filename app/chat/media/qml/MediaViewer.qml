@@ -24,7 +24,7 @@ Rectangle {
         if (e.key === Qt.Key_Escape) viewer.st.close()
         else if (e.key === Qt.Key_Left) viewer.st.previous()
         else if (e.key === Qt.Key_Right) viewer.st.next()
-        else if (e.key === Qt.Key_Space && viewer.st.kind === "video") viewer.st.togglePlay()
+        else if (e.key === Qt.Key_Space && viewer.st.kind === "video") viewer.st.video.togglePlay()
         else return
         e.accepted = true
     }
@@ -57,7 +57,7 @@ Rectangle {
             glyph: "⤓"
             hasColour: true; colour: "white"
             tooltip: Texts.t("app.chat_x.media_save")
-            onClicked: viewer.st.save()
+            onClicked: viewer.st.saving.save()
         }
     }
 
@@ -129,18 +129,18 @@ Rectangle {
             TarnIconButton {
                 objectName: "chat-viewer-video-play"
                 anchors.centerIn: parent
-                visible: viewer.st.videoState === "idle"
+                visible: viewer.st.video.state === "idle"
                 icon: TarnIcons.play
                 iconSize: 48
                 hasColour: true; colour: "white"
                 tooltip: Texts.t("app.chat_x.video_play", {name: viewer.st.fileName})
-                onClicked: viewer.st.playVideo()
+                onClicked: viewer.st.video.play()
             }
-            TarnSpinner { anchors.centerIn: parent; visible: viewer.st.videoState === "loading" }
+            TarnSpinner { anchors.centerIn: parent; visible: viewer.st.video.state === "loading" }
             Column {
                 anchors.centerIn: parent
                 spacing: 16
-                visible: viewer.st.videoState === "failed"
+                visible: viewer.st.video.state === "failed"
                 TarnLabel {
                     objectName: "chat-viewer-video-unavailable"
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -151,19 +151,19 @@ Rectangle {
                     objectName: "chat-viewer-video-open"
                     anchors.horizontalCenter: parent.horizontalCenter
                     label: Texts.t("app.chat_x.media_save")
-                    onClicked: viewer.st.save()
+                    onClicked: viewer.st.saving.save()
                 }
             }
             VideoRenderer {
                 objectName: "chat-viewer-video-" + viewer.st.attachmentId
-                visible: viewer.st.videoState === "ready"
+                visible: viewer.st.video.state === "ready"
                 width: parent.width
                 height: parent.height - controls.height - 8
-                source: viewer.st.frames
+                source: viewer.st.video.frames
             }
             Row {
                 id: controls
-                visible: viewer.st.videoState === "ready"
+                visible: viewer.st.video.state === "ready"
                 anchors.bottom: parent.bottom
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width - 32, 640)
@@ -173,10 +173,10 @@ Rectangle {
                     id: toggle
                     objectName: "chat-viewer-video-toggle"
                     anchors.verticalCenter: parent.verticalCenter
-                    icon: viewer.st.videoPlaying ? TarnIcons.pause : TarnIcons.play
+                    icon: viewer.st.video.playing ? TarnIcons.pause : TarnIcons.play
                     hasColour: true; colour: "white"
-                    tooltip: Texts.t(viewer.st.videoPlaying ? "app.chat_x.voice_pause" : "app.chat_x.voice_play")
-                    onClicked: viewer.st.togglePlay()
+                    tooltip: Texts.t(viewer.st.video.playing ? "app.chat_x.voice_pause" : "app.chat_x.voice_play")
+                    onClicked: viewer.st.video.togglePlay()
                 }
                 Rectangle {
                     objectName: "chat-viewer-video-progress"
@@ -184,10 +184,10 @@ Rectangle {
                     width: parent.width - toggle.width - time.width - 24
                     height: 4; radius: 2
                     color: Qt.rgba(1, 1, 1, 0.3)
-                    Rectangle { width: parent.width * viewer.st.progress; height: parent.height; radius: 2; color: "white" }
+                    Rectangle { width: parent.width * viewer.st.video.progress; height: parent.height; radius: 2; color: "white" }
                     MouseArea {
                         anchors.fill: parent; anchors.margins: -12
-                        onClicked: (m) => viewer.st.seekFraction((m.x - 12) / (width - 24))
+                        onClicked: (m) => viewer.st.video.seekFraction((m.x - 12) / (width - 24))
                     }
                 }
                 TarnLabel {
@@ -196,7 +196,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     color: "white"
                     textStyle: "caption"
-                    text: viewer.st.timeText
+                    text: viewer.st.video.timeText
                 }
             }
         }
@@ -235,10 +235,10 @@ Rectangle {
         }
         TarnLabel {
             objectName: "chat-viewer-notice"
-            visible: viewer.st.noticeKey !== ""
+            visible: viewer.st.saving.noticeKey !== ""
             color: "white"
             textStyle: "caption"
-            text: viewer.st.noticeKey !== "" ? Texts.t(viewer.st.noticeKey) : ""
+            text: viewer.st.saving.noticeKey !== "" ? Texts.t(viewer.st.saving.noticeKey) : ""
         }
     }
 }
