@@ -7,6 +7,8 @@
 // against the bare pair that also writes and flushes a record of the device's state's size
 // before each send (goal: within 1.2): the disk's flush costs every durable sender alike.
 #include "app/chat/model/e2e_store.h"
+#include "app/chat/service/e2e/e2e_kept_texts.h"
+#include "app/chat/service/e2e/e2e_message_cipher.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/mls_bridge.h"
 #include "app/core/accounts/key_store.h"
@@ -103,13 +105,13 @@ QCoro::Task<int> viaSessions(QStringList all, bool sealed) {
   auto b = E2eSession::create(relay, QStringLiteral("dev-b"), storeB);
   int read = 0;
   for (int i = 0; i < all.size(); ++i) {
-    QCoro::Task<std::optional<QString>> encrypting = a->encryptText(kRoom, all[i]);
+    QCoro::Task<std::optional<QString>> encrypting = a->cipher().encryptText(kRoom, all[i]);
     const std::optional<QString> ct = co_await std::move(encrypting);
     if (!ct) throw std::runtime_error("not encrypted");
     const QString id = QStringLiteral("m%1").arg(i);
-    QCoro::Task<void> remembering = a->rememberPlaintext(kRoom, id, all[i]);
+    QCoro::Task<void> remembering = a->texts().rememberPlaintext(kRoom, id, all[i]);
     co_await std::move(remembering);
-    QCoro::Task<std::optional<QString>> decrypting = b->decryptMessage(kRoom, *ct, id);
+    QCoro::Task<std::optional<QString>> decrypting = b->cipher().decryptMessage(kRoom, *ct, id);
     const std::optional<QString> text = co_await std::move(decrypting);
     if (text == all[i]) ++read;
   }

@@ -3,6 +3,9 @@
 #include "app/call/public/stored_sip_device.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/e2e_store.h"
+#include "app/chat/service/e2e/e2e_inbox.h"
+#include "app/chat/service/e2e/e2e_message_cipher.h"
+#include "app/chat/service/e2e/e2e_room_groups.h"
 #include "app/chat/service/e2e_envelope.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/auth_api.h"
@@ -127,17 +130,19 @@ QCoro::Task<void> E2eDevice::start(QString login, QString password) {
 
 QCoro::Task<void> E2eDevice::drainInbox() {
   if (!session_) co_return;
-  QCoro::Task<void> draining = session_->drainInbox();
+  QCoro::Task<void> draining = session_->inbox().drain();
   co_await std::move(draining);
 }
 
-bool E2eDevice::inGroup(const QString& roomId) const { return session_ && session_->groupOf(roomId).has_value(); }
+bool E2eDevice::inGroup(const QString& roomId) const {
+  return session_ && session_->groups().groupOf(roomId).has_value();
+}
 
 QCoro::Task<std::optional<QString>> E2eDevice::read(QString roomId, QString ciphertext, QString messageId,
                                                     QString senderId) {
   if (!session_) co_return std::nullopt;
-  QCoro::Task<std::optional<QString>> reading =
-      session_->decryptMessage(std::move(roomId), std::move(ciphertext), std::move(messageId), std::move(senderId));
+  QCoro::Task<std::optional<QString>> reading = session_->cipher().decryptMessage(
+      std::move(roomId), std::move(ciphertext), std::move(messageId), std::move(senderId));
   const std::optional<QString> wrapped = co_await std::move(reading);
   if (!wrapped) co_return std::nullopt;
   const QString text = chat::unwrapE2eText(*wrapped).text;
@@ -146,8 +151,8 @@ QCoro::Task<std::optional<QString>> E2eDevice::read(QString roomId, QString ciph
 
 QCoro::Task<std::optional<QString>> E2eDevice::seal(QString roomId, QString text) {
   if (!session_) co_return std::nullopt;
-  QCoro::Task<std::optional<QString>> sealing =
-      session_->encryptText(std::move(roomId), chat::wrapE2eText(chat::E2eText{std::move(text), std::nullopt}));
+  QCoro::Task<std::optional<QString>> sealing = session_->cipher().encryptText(
+      std::move(roomId), chat::wrapE2eText(chat::E2eText{std::move(text), std::nullopt}));
   const std::optional<QString> ciphertext = co_await std::move(sealing);
   co_return ciphertext;
 }

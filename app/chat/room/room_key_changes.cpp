@@ -1,6 +1,8 @@
 #include "app/chat/room/room_key_changes.h"
 
 #include "app/chat/room/chat_room_screen.h"
+#include "app/chat/service/e2e/e2e_room_groups.h"
+#include "app/chat/service/e2e/e2e_room_peers.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/outcome.h"
@@ -57,7 +59,7 @@ QCoro::Task<void> RoomKeyChanges::read(QString roomId) {
   auto take = [this, weak, roomId] {
     const std::shared_ptr<E2eSession> s = weak.lock();
     if (!s) return;
-    E2eRoomStatus status = s->roomStatus(roomId);
+    E2eRoomStatus status = s->peers().roomStatus(roomId);
     if (status.changes == changes_ && status.hasGroup == holdsGroup_) return;
     changes_ = std::move(status.changes);
     holdsGroup_ = status.hasGroup;
@@ -70,7 +72,7 @@ QCoro::Task<void> RoomKeyChanges::read(QString roomId) {
   // A welcome joined or a commit applied may give this device the room's group (onRoomKeys).
   // The server's device list may hold keys this device has not seen yet.
   QCoro::Task<platform::Outcome<E2eRoomStatus>> refreshedTask =
-      platform::outcomeOf([&] { return session->refreshRoom(roomId); });
+      platform::outcomeOf([&] { return session->groups().refreshRoom(roomId); });
   const platform::Outcome<E2eRoomStatus> refreshed = co_await std::move(refreshedTask);
   if (!refreshed)
     qDebug().noquote() << "[chat room] the room's keys were not refreshed:"

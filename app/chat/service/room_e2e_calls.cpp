@@ -1,6 +1,8 @@
 #include "app/chat/service/room_e2e_calls.h"
 #include "app/chat/service/room_log.h"
 
+#include "app/chat/service/e2e/e2e_kept_texts.h"
+#include "app/chat/service/e2e/e2e_message_cipher.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/e2e_envelope.h"
 #include "app/platform/async/detach.h"
@@ -31,7 +33,7 @@ const platform::Provider<RoomEncryptor> roomEncryptorProvider(
           qCWarning(lcRoom).noquote() << "no end-to-end session:" << platform::describeError(session.failure());
           co_return std::nullopt;
         }
-        QCoro::Task<std::optional<QString>> encrypting = session.value()->encryptText(roomId, plaintext);
+        QCoro::Task<std::optional<QString>> encrypting = session.value()->cipher().encryptText(roomId, plaintext);
         co_return co_await std::move(encrypting);
       };
     });
@@ -44,7 +46,7 @@ const platform::Provider<PlaintextKeeper> plaintextKeeperProvider(
         QCoro::Task<platform::Outcome<void>> keptTask = platform::outcomeOf([&]() -> QCoro::Task<void> {
           QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
           const std::shared_ptr<E2eSession> session = co_await std::move(reading);
-          QCoro::Task<void> remembering = session->rememberPlaintext(roomId, messageId, plaintext);
+          QCoro::Task<void> remembering = session->texts().rememberPlaintext(roomId, messageId, plaintext);
           co_await std::move(remembering);
         });
         const platform::Outcome<void> kept = co_await std::move(keptTask);
@@ -65,9 +67,9 @@ const platform::Provider<RoomDecryptor> roomDecryptorProvider(
         if (session && session.value()) {
           const std::shared_ptr<E2eSession>& s = session.value();
           QCoro::Task<std::optional<QString>> decrypting =
-              s->decryptMessage(roomId, ciphertext, messageId, senderUserId);
+              s->cipher().decryptMessage(roomId, ciphertext, messageId, senderUserId);
           read.wrapped = co_await std::move(decrypting);
-          read.senderMismatch = s->senderMismatch(roomId, messageId);
+          read.senderMismatch = s->cipher().senderMismatch(roomId, messageId);
         }
         co_return read;
       };
@@ -82,7 +84,7 @@ const platform::Provider<KeptPlaintext> keptPlaintextProvider(
         QCoro::Task<platform::Outcome<void>> lookedTask = platform::outcomeOf([&]() -> QCoro::Task<void> {
           QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
           const std::shared_ptr<E2eSession> session = co_await std::move(reading);
-          QCoro::Task<std::optional<QString>> looking = session->keptText(roomId, messageId);
+          QCoro::Task<std::optional<QString>> looking = session->texts().keptText(roomId, messageId);
           if (const std::optional<QString> wrapped = co_await std::move(looking)) text = unwrapE2eText(*wrapped).text;
         });
         const platform::Outcome<void> looked = co_await std::move(lookedTask);

@@ -7,6 +7,7 @@
 // what a release build trusts is refused by the demo certificate and says so.
 #include "tests/peers/demo/demo_world.h"
 #include "app/call/engine/webrtc_sip_engine.h"
+#include "app/chat/service/e2e/e2e_room_groups.h"
 #include "app/core/support/flavor.h"
 #include "tests/call/media/session_pair.h"
 #include "tests/support/devserver_process.h"
@@ -250,7 +251,7 @@ TEST_F(DemoLines, TheChatColleaguesOwnDeviceReadsAndAnswersInAnEncryptedRoom) {
   const QString roomId = QStringLiteral("room-dm-alex");
   tarn::demo::E2eDevice demo(standIn->baseUrl(), QStringLiteral("u-demo"), QStringLiteral("dev-demo-test"));
   runTask(demo.start(QStringLiteral("demo@example.com"), QStringLiteral("demo")), 15s);
-  runTask(demo.session()->enableRoom(roomId, QStringLiteral("*")), 15s);
+  runTask(demo.session()->groups().enableRoom(roomId, QStringLiteral("*")), 15s);
   ASSERT_TRUE(demo.inGroup(roomId));
 
   const std::optional<QString> sealed = runTask(demo.seal(roomId, QStringLiteral("The door code is 4711")), 10s);
@@ -309,7 +310,7 @@ TEST(DemoChatDevice, KeptInAFileItStillReadsItsEncryptedRoomAfterARestart) {
   tarn::demo::E2eDevice demo(server.baseUrl(), QStringLiteral("u-demo"), QStringLiteral("dev-demo-test"));
   std::unique_ptr<tarn::demo::E2eDevice> alex = alexDevice();
   runTask(demo.start(QStringLiteral("demo@example.com"), QStringLiteral("demo")), 15s);
-  runTask(demo.session()->enableRoom(roomId, QStringLiteral("*")), 15s);
+  runTask(demo.session()->groups().enableRoom(roomId, QStringLiteral("*")), 15s);
   runTask(alex->drainInbox(), 15s);
   ASSERT_TRUE(alex->inGroup(roomId));
   const std::optional<QString> first = runTask(demo.seal(roomId, QStringLiteral("before the restart")), 10s);

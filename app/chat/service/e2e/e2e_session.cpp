@@ -1,11 +1,15 @@
-// The end-to-end session itself: its creation, the saved state restored and written, and the device.
+// The end-to-end session itself: its creation, its saved state restored and written, the device, room-key news.
 #include "app/chat/service/e2e/e2e_session.h"
+#include "app/chat/service/e2e/e2e_inbox.h"
+#include "app/chat/service/e2e/e2e_kept_texts.h"
+#include "app/chat/service/e2e/e2e_message_cipher.h"
+#include "app/chat/service/e2e/e2e_room_groups.h"
+#include "app/chat/service/e2e/e2e_room_peers.h"
 #include "app/chat/service/e2e/e2e_session_parts.h"
 
 #include "app/platform/async/clock.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QJsonArray>
 
 Q_LOGGING_CATEGORY(lcE2e, "tarn.chat.e2e")
 
@@ -39,7 +43,14 @@ E2eSession::E2eSession(std::shared_ptr<E2eRelayService> relay, QString deviceId,
     : relay_(std::move(relay)),
       deviceId_(std::move(deviceId)),
       store_(std::move(store)),
-      library_(std::move(library)) {}
+      library_(std::move(library)),
+      groups_(std::make_unique<E2eRoomGroups>(*this)),
+      peers_(std::make_unique<E2eRoomPeers>(*this)),
+      texts_(std::make_unique<E2eKeptTexts>(*this)),
+      cipher_(std::make_unique<E2eMessageCipher>(*this)),
+      inbox_(std::make_unique<E2eInbox>(*this)) {}
+
+E2eSession::~E2eSession() = default;
 
 // --- restore and save ----------------------------------------------------------------------
 
@@ -70,85 +81,18 @@ QCoro::Task<void> E2eSession::runRestore() {
   QCoro::Task<MlsDevice> restoring = library_.restore(*state);
   device_ = co_await std::move(restoring);
 
-  const QJsonObject rooms = record->value(QStringLiteral("rooms")).toObject();
-  for (auto it = rooms.begin(); it != rooms.end(); ++it) {
-    if (!it.value().isString()) continue;
-    if (const auto group = unb64(it.value().toString())) rooms_.insert(it.key(), *group);
-  }
-  const QJsonObject peers = record->value(QStringLiteral("peers")).toObject();
-  for (auto it = peers.begin(); it != peers.end(); ++it) {
-    if (!it.value().isObject()) continue;
-    QMap<QString, QString> keys;
-    const QJsonObject inner = it.value().toObject();
-    for (auto k = inner.begin(); k != inner.end(); ++k)
-      if (k.value().isString()) keys.insert(k.key(), k.value().toString());
-    peers_.insert(it.key(), keys);
-  }
-  const QJsonObject verified = record->value(QStringLiteral("verified")).toObject();
-  for (auto it = verified.begin(); it != verified.end(); ++it) {
-    if (!it.value().isArray()) continue;
-    QSet<QString> keys;
-    for (const QJsonValue& v : it.value().toArray())
-      if (v.isString()) keys.insert(v.toString());
-    verified_.insert(it.key(), keys);
-  }
-  const QJsonObject own = record->value(QStringLiteral("own")).toObject();
-  for (auto it = own.begin(); it != own.end(); ++it) {
-    QMap<QString, QString> texts;
-    const QJsonObject inner = it.value().toObject();
-    for (auto t = inner.begin(); t != inner.end(); ++t)
-      if (t.value().isString()) texts.insert(t.key(), t.value().toString());
-    if (!texts.isEmpty()) ownTexts_.insert(it.key(), texts);
-  }
-  const QJsonObject changes = record->value(QStringLiteral("changes")).toObject();
-  for (auto it = changes.begin(); it != changes.end(); ++it) {
-    if (!it.value().isArray()) continue;
-    QList<E2eChange> list;
-    for (const QJsonValue& v : it.value().toArray()) {
-      const QJsonObject c = v.toObject();
-      const std::optional<ChatTime> at = ChatTime::parse(c.value(QStringLiteral("at")).toString());
-      if (!at || !c.value(QStringLiteral("user")).isString()) continue;
-      list.append(E2eChange{*at, c.value(QStringLiteral("user")).toString()});
-    }
-    changes_.insert(it.key(), list);
-  }
+  groups_->restoreFrom(*record);
+  peers_->restoreFrom(*record);
+  texts_->restoreFrom(*record);
 }
 
 QJsonObject E2eSession::stateRecord(const QByteArray& mls) const {
-  QJsonObject rooms, peers, verified, changes;
-  for (auto it = rooms_.begin(); it != rooms_.end(); ++it) rooms.insert(it.key(), b64(it.value()));
-  for (auto it = peers_.begin(); it != peers_.end(); ++it) {
-    QJsonObject keys;
-    for (auto k = it->begin(); k != it->end(); ++k) keys.insert(k.key(), k.value());
-    peers.insert(it.key(), keys);
-  }
-  for (auto it = verified_.begin(); it != verified_.end(); ++it) {
-    QStringList keys(it->begin(), it->end());
-    keys.sort();
-    verified.insert(it.key(), QJsonArray::fromStringList(keys));
-  }
-  for (auto it = changes_.begin(); it != changes_.end(); ++it) {
-    QJsonArray list;
-    for (const E2eChange& c : *it)
-      list.append(QJsonObject{{QStringLiteral("at"), c.at.dateTime().toUTC().toString(Qt::ISODateWithMs)},
-                              {QStringLiteral("user"), c.user}});
-    changes.insert(it.key(), list);
-  }
-  QJsonObject own;
-  for (auto it = ownTexts_.begin(); it != ownTexts_.end(); ++it) {
-    if (it->isEmpty()) continue;
-    QJsonObject texts;
-    for (auto t = it->begin(); t != it->end(); ++t) texts.insert(t.key(), t.value());
-    own.insert(it.key(), texts);
-  }
-  return QJsonObject{{QStringLiteral("own"), own},
-                     {QStringLiteral("v"), 1},
-                     {QStringLiteral("device_id"), deviceId_},
-                     {QStringLiteral("mls"), b64(mls)},
-                     {QStringLiteral("rooms"), rooms},
-                     {QStringLiteral("peers"), peers},
-                     {QStringLiteral("verified"), verified},
-                     {QStringLiteral("changes"), changes}};
+  QJsonObject record{
+      {QStringLiteral("v"), 1}, {QStringLiteral("device_id"), deviceId_}, {QStringLiteral("mls"), b64(mls)}};
+  groups_->writeTo(record);
+  peers_->writeTo(record);
+  texts_->writeTo(record);
+  return record;
 }
 
 QCoro::Task<bool> E2eSession::save() {
@@ -192,33 +136,9 @@ void E2eSession::saveSoon() {
 
 QCoro::Task<void> E2eSession::saveBody(bool full) {
   if (!device_) co_return;
-  QSet<QString> rooms = dirtyRooms_;
-  if (full) rooms.unite(renamedRooms_);
   // The plaintexts first: a device state is never ahead of the texts it encrypted or read.
-  for (const QString& room : rooms) {
-    QMap<QString, QString>* cache = loadedCache(room);
-    if (!cache) continue;
-    QList<QString>& order = cacheOrder_[room];
-    while (cache->size() > kE2eCacheLimit && !order.isEmpty()) cache->remove(order.takeFirst());
-    // What changes while the write runs is written by the next save.
-    const bool wasDirty = dirtyRooms_.remove(room);
-    const bool wasRenamed = renamedRooms_.remove(room);
-    const QSet<QString> named = namedOwn_.take(room);
-    QCoro::Task<platform::Outcome<void>> writtenTask =
-        platform::outcomeOf([&] { return store_->savePlaintexts(room, *cache); });
-    const platform::Outcome<void> written = co_await std::move(writtenTask);
-    if (!written) {
-      if (wasDirty) dirtyRooms_.insert(room);
-      if (wasRenamed) renamedRooms_.insert(room);
-      namedOwn_[room].unite(named);
-      std::rethrow_exception(written.failure());
-    }
-    // Their named copies are on disk now: the digest entries go with this device state.
-    if (!named.isEmpty()) {
-      QMap<QString, QString>& own = ownTexts_[room];
-      for (const QString& digest : named) own.remove(digest);
-    }
-  }
+  QCoro::Task<void> writingTexts = texts_->write(full);
+  co_await std::move(writingTexts);
   QByteArray mls;
   std::optional<ExportedState> ready = std::exchange(exported_, std::nullopt);
   if (ready && ready->device == device_->address() && device_->stateVersion() == ready->version) {
@@ -229,6 +149,24 @@ QCoro::Task<void> E2eSession::saveBody(bool full) {
   }
   QCoro::Task<void> writing = store_->saveState(stateRecord(mls));
   co_await std::move(writing);
+}
+
+// --- room keys ----------------------------------------------------------------------------
+
+platform::Subscription E2eSession::onRoomKeys(std::function<void(const QString& roomId)> listener) {
+  const int id = nextKeyListener_++;
+  keyListeners_.emplace(id, std::move(listener));
+  std::weak_ptr<E2eSession> weak = weak_from_this();
+  return platform::Subscription([weak, id] {
+    if (const std::shared_ptr<E2eSession> self = weak.lock()) self->keyListeners_.erase(id);
+  });
+}
+
+void E2eSession::roomKeysChanged(const QString& roomId) {
+  // A copy: a listener may subscribe or cancel while it is told.
+  const std::map<int, std::function<void(const QString&)>> listeners = keyListeners_;
+  for (const auto& entry : listeners)
+    if (keyListeners_.count(entry.first)) entry.second(roomId);
 }
 
 // --- the device ----------------------------------------------------------------------------
@@ -323,17 +261,17 @@ QCoro::Task<void> E2eSession::tick() {
       co_return;
     }
   }
-  if (rooms_.isEmpty() && emptyTicks_++ % 6 != 0) co_return;
-  QCoro::Task<void> draining = drainInbox();
+  if (groups_->isEmpty() && emptyTicks_++ % 6 != 0) co_return;
+  QCoro::Task<void> draining = inbox_->drain();
   co_await std::move(draining);
-  if (!rooms_.isEmpty() && (!lastRoomRefresh_ || now - *lastRoomRefresh_ >= 600000)) {
+  if (!groups_->isEmpty() && (!lastRoomRefresh_ || now - *lastRoomRefresh_ >= 600000)) {
     lastRoomRefresh_ = now;
     const ChatTime at = ChatTime::fromDateTime(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
-    const QList<QString> ids = rooms_.keys();
+    const QList<QString> ids = groups_->roomIds();
     for (const QString& room : ids) {
       QCoro::Task<bool> refreshing = stepDone(
           [this, room, at]() -> QCoro::Task<void> {
-            QCoro::Task<E2eRoomStatus> status = refreshRoom(room, at);
+            QCoro::Task<E2eRoomStatus> status = groups_->refreshRoom(room, at);
             co_await std::move(status);
           },
           "room refresh failed:");

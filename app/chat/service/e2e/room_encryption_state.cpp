@@ -4,6 +4,8 @@
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/public/chat_rooms_service.h"
+#include "app/chat/service/e2e/e2e_room_groups.h"
+#include "app/chat/service/e2e/e2e_room_peers.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/outcome.h"
@@ -51,9 +53,9 @@ QCoro::Task<void> RoomEncryptionState::load(bool refreshDevices) {
     if (alive && roomId == roomId_ && enabled_) {
       QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
       const std::shared_ptr<E2eSession> session = co_await std::move(opening);
-      E2eRoomStatus status = session->roomStatus(roomId);
+      E2eRoomStatus status = session->peers().roomStatus(roomId);
       if (refreshDevices && alive) {
-        QCoro::Task<E2eRoomStatus> refreshing = session->refreshRoom(roomId);
+        QCoro::Task<E2eRoomStatus> refreshing = session->groups().refreshRoom(roomId);
         status = co_await std::move(refreshing);
       }
       if (alive && roomId == roomId_) {
@@ -95,7 +97,7 @@ QCoro::Task<void> RoomEncryptionState::recheck() {
     QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
     const std::shared_ptr<E2eSession> session = co_await std::move(opening);
     if (!alive || roomId != roomId_) co_return;
-    const E2eRoomStatus status = session->roomStatus(roomId);
+    const E2eRoomStatus status = session->peers().roomStatus(roomId);
     if (status.hasGroup != hasGroup_ || status.verified != verified_) {
       hasGroup_ = status.hasGroup;
       verified_ = status.verified;
@@ -125,7 +127,7 @@ QCoro::Task<void> RoomEncryptionState::runEnable() {
     QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
     const std::shared_ptr<E2eSession> session = co_await std::move(opening);
     const QString tag = QStringLiteral("\"v%1\"").arg(version_.value_or(0));
-    QCoro::Task<ChatRoom> enabling = session->enableRoom(roomId, tag);
+    QCoro::Task<ChatRoom> enabling = session->groups().enableRoom(roomId, tag);
     const ChatRoom room = co_await std::move(enabling);
     if (!alive) co_return;
     container().readNotifier(chatRoomsProvider).upsert(room);

@@ -2,6 +2,8 @@
 
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e/e2e_relay.h"
+#include "app/chat/service/e2e/e2e_room_groups.h"
+#include "app/chat/service/e2e/e2e_room_peers.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/mls_bridge.h"
 #include "app/platform/async/detach.h"
@@ -75,7 +77,7 @@ QCoro::Task<void> SafetyNumberState::load(QString roomId) {
       const QString peerUser = peer->userId;
       const std::optional<QByteArray> package = platform::base64Decode(peer->keyPackageBase64->toLatin1());
       QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-        QCoro::Task<E2eRoomStatus> refreshing = session->refreshRoom(roomId);
+        QCoro::Task<E2eRoomStatus> refreshing = session->groups().refreshRoom(roomId);
         const E2eRoomStatus status = co_await std::move(refreshing);
         verified = status.verified;
       });
@@ -83,7 +85,7 @@ QCoro::Task<void> SafetyNumberState::load(QString roomId) {
       if (!ran) {
         qDebug() << "[e2e] room not refreshed for its safety number:"
                  << qUtf8Printable(platform::describeError(ran.failure()));
-        verified = session->roomStatus(roomId).verified;
+        verified = session->peers().roomStatus(roomId).verified;
       }
       if (package) {
         QCoro::Task<QByteArray> reading = devicePublicKeyFromKeyPackage(*package);
@@ -125,7 +127,7 @@ QCoro::Task<void> SafetyNumberState::record(QString roomId, QStringList keys) {
   QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
     const std::shared_ptr<E2eSession> session = co_await std::move(opening);
-    QCoro::Task<void> marking = session->markVerified(roomId, keys);
+    QCoro::Task<void> marking = session->peers().markVerified(roomId, keys);
     co_await std::move(marking);
   });
   const platform::Outcome<void> ran = co_await std::move(attempt);

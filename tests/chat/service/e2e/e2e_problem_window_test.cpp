@@ -13,8 +13,10 @@
 #include "app/chat/model/e2e_store.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/e2e/e2e_inbox.h"
 #include "app/chat/service/e2e/e2e_problem_state.h"
 #include "app/chat/service/e2e/e2e_relay.h"
+#include "app/chat/service/e2e/e2e_room_peers.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/e2e/safety_number.h"
 #include "app/chat/service/mls_bridge.h"
@@ -143,7 +145,7 @@ TEST_F(E2eProblemWindow, AStateThatCannotBeSavedShowsAboveTheComposerUntilASaveW
       relay->deliver(kRoom, QStringLiteral("dev-laptop"),
                      {tarn::chat::E2eDelivery{QStringLiteral("dev-window"), QStringLiteral("welcome"),
                                               QString::fromLatin1(tarn::platform::base64Encode(*pending.welcome))}}));
-  tarn::test::runTask(session->drainInbox());
+  tarn::test::runTask(session->inbox().drain());
   ASSERT_EQ(session->problems().unseenRefusals(kRoom), 1);
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-e2e-problem-text")).contains("was refused"); },
                         std::chrono::seconds(10)));
@@ -257,15 +259,15 @@ TEST_F(E2eProblemWindow, TheRoomsDetailsTurnEncryptionOnAfterAConfirmation) {
   screenshots(QStringLiteral("safety"));
   click(QStringLiteral("chat-e2e-safety-match"));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-e2e-safety-verdict")) == "Verified"; }));
-  ASSERT_TRUE(waitUntil([&] { return session->roomStatus(kRoom).verified; }, std::chrono::seconds(10)));
-  EXPECT_EQ(session->peersOf(kRoom).value(QStringLiteral("dev-ann")),
+  ASSERT_TRUE(waitUntil([&] { return session->peers().roomStatus(kRoom).verified; }, std::chrono::seconds(10)));
+  EXPECT_EQ(session->peers().keysOf(kRoom).value(QStringLiteral("dev-ann")),
             QString::fromLatin1(tarn::platform::base64Encode(ann.publicKey())));
 
   // A mismatch by keyboard clears the marks; closing reads the room again.
   ASSERT_TRUE(tabTo(QStringLiteral("chat-e2e-safety-mismatch"), 20));
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-e2e-safety-verdict")).contains("differ"); }));
-  ASSERT_TRUE(waitUntil([&] { return !session->roomStatus(kRoom).verified; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return !session->peers().roomStatus(kRoom).verified; }, std::chrono::seconds(10)));
   screenshots(QStringLiteral("safety-mismatch"));
 
   // The camera sees no code: the scanner shows its picture until closed, and nothing changes.
@@ -290,7 +292,7 @@ TEST_F(E2eProblemWindow, TheRoomsDetailsTurnEncryptionOnAfterAConfirmation) {
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-e2e-safety-verdict")) == "Verified"; },
                         std::chrono::seconds(20)));
   ASSERT_TRUE(gone(QStringLiteral("chat-e2e-safety-scanner")));
-  ASSERT_TRUE(waitUntil([&] { return session->roomStatus(kRoom).verified; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return session->peers().roomStatus(kRoom).verified; }, std::chrono::seconds(10)));
   screenshots(QStringLiteral("safety-scanned"));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("chat-e2e-safety")));

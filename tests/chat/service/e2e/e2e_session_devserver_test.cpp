@@ -9,6 +9,10 @@
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/e2e/e2e_inbox.h"
+#include "app/chat/service/e2e/e2e_message_cipher.h"
+#include "app/chat/service/e2e/e2e_room_groups.h"
+#include "app/chat/service/e2e/e2e_room_peers.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/e2e/room_encryption_state.h"
 #include "app/chat/service/e2e_envelope.h"
@@ -110,7 +114,8 @@ struct AppDevice {
     const QList<ChatMessage> messages = r.messages();
     for (const ChatMessage& m : messages) {
       if (m.encrypted != true) continue;
-      const std::optional<QString> text = runTask(session->decryptMessage(kRoom, m.body, m.id, m.senderUserId));
+      const std::optional<QString> text =
+          runTask(session->cipher().decryptMessage(kRoom, m.body, m.id, m.senderUserId));
       out.append(text ? unwrapE2eText(*text).text : QStringLiteral("?"));
     }
     return out;
@@ -198,14 +203,14 @@ class EncryptedRoom : public ::testing::Test {
 TEST_F(EncryptedRoom, TwoInboxReadsAtOnceTakeTheWelcomeOnceAndRefuseNothing) {
   auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
-  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(demo->session->groups().enableRoom(kRoom, QStringLiteral("*")));
   ASSERT_EQ(inboxSize(*ann), 1);
-  QCoro::Task<void> first = ann->session->drainInbox();
-  QCoro::Task<void> second = ann->session->drainInbox();
+  QCoro::Task<void> first = ann->session->inbox().drain();
+  QCoro::Task<void> second = ann->session->inbox().drain();
   runTask(std::move(first));
   runTask(std::move(second));
-  ASSERT_TRUE(ann->session->groupOf(kRoom));
-  EXPECT_EQ(ann->session->groupOf(kRoom), demo->session->groupOf(kRoom));
+  ASSERT_TRUE(ann->session->groups().groupOf(kRoom));
+  EXPECT_EQ(ann->session->groups().groupOf(kRoom), demo->session->groups().groupOf(kRoom));
   for (const E2eRefusal& r : ann->session->problems().refusals())
     ADD_FAILURE() << "refused: " << r.reason.toStdString();
   EXPECT_EQ(inboxSize(*ann), 0);
@@ -217,13 +222,13 @@ TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestar
   EXPECT_EQ(demo->openRoom().e2eEnabled(), false);
 
   // Enabling: one group, and Ann's device joins from the one Welcome it was sent.
-  const ChatRoom enabled = runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  const ChatRoom enabled = runTask(demo->session->groups().enableRoom(kRoom, QStringLiteral("*")));
   EXPECT_EQ(enabled.e2eEnabled, true);
   ASSERT_EQ(inboxSize(*ann), 1);
-  runTask(ann->session->drainInbox());
+  runTask(ann->session->inbox().drain());
   EXPECT_EQ(inboxSize(*ann), 0);
-  ASSERT_TRUE(ann->session->groupOf(kRoom));
-  EXPECT_EQ(ann->session->groupOf(kRoom), demo->session->groupOf(kRoom));
+  ASSERT_TRUE(ann->session->groups().groupOf(kRoom));
+  EXPECT_EQ(ann->session->groups().groupOf(kRoom), demo->session->groups().groupOf(kRoom));
   EXPECT_TRUE(ann->session->problems().refusals().isEmpty());
   runTask(demo->room->loadDetail());
   ASSERT_EQ(demo->room->e2eEnabled(), true);
@@ -239,13 +244,13 @@ TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestar
 
   // A third device: the committing device (lowest id) adds it; the others follow its commit.
   auto bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
-  runTask(ann->session->refreshRoom(kRoom));  // not the committer: changes nothing
+  runTask(ann->session->groups().refreshRoom(kRoom));  // not the committer: changes nothing
   EXPECT_EQ(inboxSize(*bob), 0);
-  runTask(demo->session->refreshRoom(kRoom));
+  runTask(demo->session->groups().refreshRoom(kRoom));
   ASSERT_EQ(inboxSize(*bob), 1);
-  runTask(bob->session->drainInbox());
-  runTask(ann->session->drainInbox());
-  ASSERT_TRUE(bob->session->groupOf(kRoom));
+  runTask(bob->session->inbox().drain());
+  runTask(ann->session->inbox().drain());
+  ASSERT_TRUE(bob->session->groups().groupOf(kRoom));
   EXPECT_TRUE(bob->session->problems().refusals().isEmpty());
   demo->send(QStringLiteral("three of us"));
   EXPECT_EQ(bob->readAll(), (QStringList{"?", "?", "three of us"}));  // nothing from before it joined
@@ -255,8 +260,8 @@ TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestar
 
   // Bob's device goes: the next refresh removes it from the group, and it reads no more.
   server.control("POST", QStringLiteral("chat/e2e/remove_device"), QJsonObject{{"device", "dev-c"}});
-  runTask(demo->session->refreshRoom(kRoom));
-  runTask(ann->session->drainInbox());
+  runTask(demo->session->groups().refreshRoom(kRoom));
+  runTask(ann->session->inbox().drain());
   demo->send(QStringLiteral("just us again"));
   EXPECT_EQ(bob->readAll().last(), QStringLiteral("?"));
   EXPECT_EQ(ann->readAll().last(), QStringLiteral("just us again"));
@@ -264,7 +269,7 @@ TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestar
   // Ann's app restarts: her own and the others' messages read again, and new ones too.
   ann.reset();
   ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
-  ASSERT_TRUE(ann->session->groupOf(kRoom));
+  ASSERT_TRUE(ann->session->groups().groupOf(kRoom));
   demo->send(QStringLiteral("welcome back"));
   EXPECT_EQ(ann->readAll(),
             (QStringList{"hello ann", "hi demo", "three of us", "bob here", "just us again", "welcome back"}));
@@ -354,7 +359,7 @@ TEST_F(EncryptedRoom, TheDetailsOfARoomWithoutItsGroupHereReadTheStatusAgainUnti
   auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop,
                    {chatTimersProvider.overrideWithValue(ChatTimers{&clock, &clock})});
-  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(demo->session->groups().enableRoom(kRoom, QStringLiteral("*")));
 
   RoomEncryptionState details;
   details.setContainer(ann->container.get());
@@ -365,8 +370,8 @@ TEST_F(EncryptedRoom, TheDetailsOfARoomWithoutItsGroupHereReadTheStatusAgainUnti
   ASSERT_TRUE(waitUntil([&] { return details.recheckArmed(); }));
   EXPECT_FALSE(details.hasGroup());
 
-  runTask(ann->session->drainInbox());
-  ASSERT_TRUE(ann->session->groupOf(kRoom));
+  runTask(ann->session->inbox().drain());
+  ASSERT_TRUE(ann->session->groups().groupOf(kRoom));
   EXPECT_FALSE(details.hasGroup());  // until the next read
   server.clearRequests();
   clock.advance(RoomEncryptionState::kRecheckEvery);
@@ -380,8 +385,8 @@ TEST_F(EncryptedRoom, TheDetailsOfARoomWithoutItsGroupHereReadTheStatusAgainUnti
 TEST_F(EncryptedRoom, TheRoomShowsTheTextsAndReadsAMessageOnceItsCommitIsIn) {
   auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
-  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
-  runTask(ann->session->drainInbox());
+  runTask(demo->session->groups().enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->inbox().drain());
   runTask(demo->openRoom().loadDetail());
   ChatRoomState& room = ann->openRoom();
   auto newestEncrypted = [&room]() -> std::optional<ChatMessage> {
@@ -401,8 +406,8 @@ TEST_F(EncryptedRoom, TheRoomShowsTheTextsAndReadsAMessageOnceItsCommitIsIn) {
 
   // A third device joins; Ann's device has not read the commit yet, so the next message waits.
   auto bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
-  runTask(demo->session->refreshRoom(kRoom));
-  runTask(bob->session->drainInbox());
+  runTask(demo->session->groups().refreshRoom(kRoom));
+  runTask(bob->session->inbox().drain());
   ASSERT_EQ(inboxSize(*ann), 1);
   demo->send(QStringLiteral("three of us"));
   runTask(room.history().fetchNewer());
@@ -413,7 +418,7 @@ TEST_F(EncryptedRoom, TheRoomShowsTheTextsAndReadsAMessageOnceItsCommitIsIn) {
   EXPECT_FALSE(room.encryptedTexts().plaintextOf(held));
 
   // The commit comes in: the room reads it without being asked.
-  runTask(ann->session->drainInbox());
+  runTask(ann->session->inbox().drain());
   ASSERT_TRUE(waitUntil([&] { return room.encryptedTexts().plaintextOf(held).has_value(); }));
   EXPECT_EQ(room.encryptedTexts().plaintextOf(held), QStringLiteral("three of us"));
   EXPECT_FALSE(room.encryptedTexts().unreadable(held));
@@ -422,12 +427,12 @@ TEST_F(EncryptedRoom, TheRoomShowsTheTextsAndReadsAMessageOnceItsCommitIsIn) {
 TEST_F(EncryptedRoom, ATextSignedByAnotherUsersDeviceShowsAsAMismatch) {
   auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
-  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
-  runTask(ann->session->drainInbox());
+  runTask(demo->session->groups().enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->inbox().drain());
   // Demo's device encrypts, but the message reaches the room under Ann's name (as a server
   // that lies about senders would file it).
-  const std::optional<QString> forged =
-      runTask(demo->session->encryptText(kRoom, wrapE2eText(E2eText{QStringLiteral("pay bob"), std::nullopt})));
+  const std::optional<QString> forged = runTask(
+      demo->session->cipher().encryptText(kRoom, wrapE2eText(E2eText{QStringLiteral("pay bob"), std::nullopt})));
   ASSERT_TRUE(forged);
   const ChatMessage filed =
       runTask(ann->container->read(roomServiceProvider)->sendEncrypted(kRoom, *forged, QStringLiteral("forged-1")));
@@ -440,8 +445,8 @@ TEST_F(EncryptedRoom, ATextSignedByAnotherUsersDeviceShowsAsAMismatch) {
   runTask(room.history().fetchNewer());
   ASSERT_TRUE(waitUntil([&] { return room.encryptedTexts().senderMismatch(filed.id); }));
   EXPECT_FALSE(room.encryptedTexts().plaintextOf(filed.id));
-  EXPECT_TRUE(ann->session->senderMismatch(kRoom, filed.id));
-  EXPECT_FALSE(runTask(ann->session->decryptMessage(kRoom, *forged, filed.id, QStringLiteral("u-ann"))));
+  EXPECT_TRUE(ann->session->cipher().senderMismatch(kRoom, filed.id));
+  EXPECT_FALSE(runTask(ann->session->cipher().decryptMessage(kRoom, *forged, filed.id, QStringLiteral("u-ann"))));
   const QList<ChatMessage> messages = room.messages();
   ASSERT_FALSE(messages.isEmpty());
   const ChatMessage real = messages.last();
@@ -486,20 +491,20 @@ TEST_F(EncryptedRoom, AWelcomeFromOutsideTheRoomIsRefusedAndAPassingFailureKeeps
   // The room's device list cannot be read now: the item stays for the next drain.
   server.addFault(QJsonObject{
       {"method", "GET"}, {"path", "/api/v1/chat/rooms/room-dm-ann/e2e/key-packages"}, {"status", 503}, {"count", 1}});
-  runTask(ann->session->drainInbox());
+  runTask(ann->session->inbox().drain());
   EXPECT_EQ(inboxSize(*ann), 1);
   EXPECT_TRUE(ann->session->problems().refusals().isEmpty());
-  EXPECT_FALSE(ann->session->groupOf(dm));
+  EXPECT_FALSE(ann->session->groups().groupOf(dm));
 
   // Read again: refused, recorded and acknowledged; the room has no group.
   int told = 0;
   platform::Subscription listening = ann->session->problems().onChange([&] { ++told; });
-  runTask(ann->session->drainInbox());
+  runTask(ann->session->inbox().drain());
   EXPECT_EQ(inboxSize(*ann), 0);
   ASSERT_EQ(ann->session->problems().refusals().size(), 1);
   EXPECT_EQ(ann->session->problems().refusals()[0].senderDeviceId, QStringLiteral("dev-c"));
   EXPECT_EQ(ann->session->problems().refusals()[0].roomId, dm);
-  EXPECT_FALSE(ann->session->groupOf(dm));
+  EXPECT_FALSE(ann->session->groups().groupOf(dm));
 
   // The room shows the refusal until it is dismissed; the list keeps it.
   EXPECT_EQ(told, 1);
@@ -517,28 +522,28 @@ TEST_F(EncryptedRoom, EnablingForSeveralDevicesSendsOneWelcomeAndConcurrentSyncs
   auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
   auto bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
-  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(demo->session->groups().enableRoom(kRoom, QStringLiteral("*")));
   const QList<E2eInboxItem> toAnn = inbox(*ann);
   const QList<E2eInboxItem> toBob = inbox(*bob);
   ASSERT_EQ(toAnn.size(), 1);
   ASSERT_EQ(toBob.size(), 1);
   EXPECT_TRUE(toAnn[0].isWelcome());
   EXPECT_EQ(toAnn[0].payloadBase64, toBob[0].payloadBase64);  // one commit, one Welcome
-  runTask(ann->session->drainInbox());
-  runTask(bob->session->drainInbox());
-  EXPECT_EQ(ann->session->groupOf(kRoom), demo->session->groupOf(kRoom));
-  EXPECT_EQ(bob->session->groupOf(kRoom), demo->session->groupOf(kRoom));
+  runTask(ann->session->inbox().drain());
+  runTask(bob->session->inbox().drain());
+  EXPECT_EQ(ann->session->groups().groupOf(kRoom), demo->session->groups().groupOf(kRoom));
+  EXPECT_EQ(bob->session->groups().groupOf(kRoom), demo->session->groups().groupOf(kRoom));
 
   // Bob's device goes; two refreshes at once: one commit, and the group still works.
   server.control("POST", QStringLiteral("chat/e2e/remove_device"), QJsonObject{{"device", "dev-c"}});
-  QCoro::Task<E2eRoomStatus> first = demo->session->refreshRoom(kRoom);
-  QCoro::Task<E2eRoomStatus> second = demo->session->refreshRoom(kRoom);
+  QCoro::Task<E2eRoomStatus> first = demo->session->groups().refreshRoom(kRoom);
+  QCoro::Task<E2eRoomStatus> second = demo->session->groups().refreshRoom(kRoom);
   runTask(std::move(first));
   runTask(std::move(second));
   const QList<E2eInboxItem> commits = inbox(*ann);
   ASSERT_EQ(commits.size(), 1);
   EXPECT_TRUE(commits[0].isCommit());
-  runTask(ann->session->drainInbox());
+  runTask(ann->session->inbox().drain());
   demo->send(QStringLiteral("after one commit"));
   EXPECT_EQ(ann->readAll(), (QStringList{"after one commit"}));
 }
@@ -547,38 +552,38 @@ TEST_F(EncryptedRoom, SafetyNumbersMatchAndVerificationCoversOnlyComparedKeys) {
   auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
   auto bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
-  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
-  runTask(ann->session->drainInbox());
-  runTask(ann->session->refreshRoom(kRoom));
-  const std::optional<QString> seenByDemo = demo->session->safetyNumberWith(kRoom, QStringLiteral("dev-b"));
-  const std::optional<QString> seenByAnn = ann->session->safetyNumberWith(kRoom, QStringLiteral("dev-a"));
+  runTask(demo->session->groups().enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->inbox().drain());
+  runTask(ann->session->groups().refreshRoom(kRoom));
+  const std::optional<QString> seenByDemo = demo->session->peers().safetyNumberWith(kRoom, QStringLiteral("dev-b"));
+  const std::optional<QString> seenByAnn = ann->session->peers().safetyNumberWith(kRoom, QStringLiteral("dev-a"));
   ASSERT_TRUE(seenByDemo);
   EXPECT_FALSE(seenByDemo->isEmpty());
   EXPECT_EQ(seenByDemo, seenByAnn);
-  EXPECT_FALSE(demo->session->safetyNumberWith(kRoom, QStringLiteral("dev-zz")));
+  EXPECT_FALSE(demo->session->peers().safetyNumberWith(kRoom, QStringLiteral("dev-zz")));
 
-  const QMap<QString, QString> peers = demo->session->peersOf(kRoom);
+  const QMap<QString, QString> peers = demo->session->peers().keysOf(kRoom);
   ASSERT_EQ(peers.size(), 2);
   // Ann's number was compared, Bob's not: the room is not verified.
-  runTask(demo->session->markVerified(kRoom, {peers.value("dev-b")}));
-  EXPECT_FALSE(demo->session->roomStatus(kRoom).verified);
-  runTask(demo->session->markVerified(kRoom, {peers.value("dev-c")}));
-  EXPECT_TRUE(demo->session->roomStatus(kRoom).verified);
+  runTask(demo->session->peers().markVerified(kRoom, {peers.value("dev-b")}));
+  EXPECT_FALSE(demo->session->peers().roomStatus(kRoom).verified);
+  runTask(demo->session->peers().markVerified(kRoom, {peers.value("dev-c")}));
+  EXPECT_TRUE(demo->session->peers().roomStatus(kRoom).verified);
   // A key nobody compared is not taken in.
-  runTask(demo->session->markVerified(kRoom, {QStringLiteral("c29tZSBvdGhlciBrZXk=")}));
-  EXPECT_TRUE(demo->session->roomStatus(kRoom).verified);
+  runTask(demo->session->peers().markVerified(kRoom, {QStringLiteral("c29tZSBvdGhlciBrZXk=")}));
+  EXPECT_TRUE(demo->session->peers().roomStatus(kRoom).verified);
 
   // Bob starts again with a new device key: a change is recorded and the marks go.
   bob.reset();
   bobDesk = Installation{};
   bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
-  const E2eRoomStatus after = runTask(demo->session->refreshRoom(kRoom));
+  const E2eRoomStatus after = runTask(demo->session->groups().refreshRoom(kRoom));
   EXPECT_FALSE(after.verified);
   ASSERT_EQ(after.changes.size(), 1);
   EXPECT_EQ(after.changes[0].user, QStringLiteral("u-bob"));
   // Clearing is compared nothing.
-  runTask(demo->session->markVerified(kRoom, {}));
-  EXPECT_FALSE(demo->session->roomStatus(kRoom).verified);
+  runTask(demo->session->peers().markVerified(kRoom, {}));
+  EXPECT_FALSE(demo->session->peers().roomStatus(kRoom).verified);
 }
 
 TEST_F(EncryptedRoom, AFailedSaveIsReportedSendsNothingAndIsWrittenAgain) {
@@ -586,8 +591,8 @@ TEST_F(EncryptedRoom, AFailedSaveIsReportedSendsNothingAndIsWrittenAgain) {
   demoPhone.e2e = flaky;
   auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
-  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
-  runTask(ann->session->drainInbox());
+  runTask(demo->session->groups().enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->inbox().drain());
   ChatRoomState& room = demo->openRoom();
   runTask(room.loadDetail());
   ASSERT_EQ(room.e2eEnabled(), true);
@@ -621,12 +626,12 @@ TEST_F(EncryptedRoom, AFailedSaveIsReportedSendsNothingAndIsWrittenAgain) {
 TEST_F(EncryptedRoom, AnOwnMessageThatReachedTheServerUnnamedStillReads) {
   auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
-  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
-  runTask(ann->session->drainInbox());
+  runTask(demo->session->groups().enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->inbox().drain());
   // As a replay of the outbox sends it: encrypted by the session, delivered without the room
   // state ever learning the message's id.
   const std::optional<QString> ciphertext =
-      runTask(demo->session->encryptText(kRoom, wrapE2eText(E2eText{QStringLiteral("sent while away"), {}})));
+      runTask(demo->session->cipher().encryptText(kRoom, wrapE2eText(E2eText{QStringLiteral("sent while away"), {}})));
   ASSERT_TRUE(ciphertext);
   const std::shared_ptr<ChatRoomsService> rooms = demo->container->read(roomServiceProvider);
   runTask(rooms->sendEncrypted(kRoom, *ciphertext, QStringLiteral("client-1")));
@@ -644,8 +649,8 @@ TEST_F(EncryptedRoom, ABurstOfSendsWritesTheRoomsTextsNowAndThenAndACrashLosesNo
   Installation phone{counting, demoPhone.keys};
   auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), phone);
   auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
-  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
-  runTask(ann->session->drainInbox());
+  runTask(demo->session->groups().enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->inbox().drain());
   runTask(demo->openRoom().loadDetail());
   ASSERT_EQ(demo->room->e2eEnabled(), true);
   QStringList sent;
@@ -672,8 +677,8 @@ TEST_F(EncryptedRoom, ReadTextsAreWrittenASecondLaterOnTheAppsTimers) {
   auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   auto ann =
       start(QStringLiteral("ann"), QStringLiteral("dev-b"), laptop, {core::timersProvider.overrideWithValue(&clock)});
-  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
-  runTask(ann->session->drainInbox());
+  runTask(demo->session->groups().enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->inbox().drain());
   runTask(demo->openRoom().loadDetail());
   ASSERT_NO_FATAL_FAILURE(demo->send(QStringLiteral("kept later")));
   const int before = counting->textWrites;
@@ -691,7 +696,7 @@ TEST_F(EncryptedRoom, AStoredStateIsTakenOnlyForThisDeviceAndOnlyWhatReads) {
   // A first run leaves its state; what a second run makes of edited copies of it.
   std::unique_ptr<AppDevice> demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
-  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(demo->session->groups().enableRoom(kRoom, QStringLiteral("*")));
   const QByteArray key = runTask(demo->session->ensureDevice()).publicKey();
   demo.reset();
   const QJsonObject saved = *runTask(demoPhone.e2e->loadState());
@@ -725,8 +730,8 @@ TEST_F(EncryptedRoom, AStoredStateIsTakenOnlyForThisDeviceAndOnlyWhatReads) {
     runTask(copy.e2e->saveState(record));
     auto again = start(QStringLiteral("demo"), QStringLiteral("dev-a"), copy);
     EXPECT_EQ(runTask(again->session->ensureDevice()).publicKey() == key, c.sameDevice);
-    EXPECT_EQ(again->session->groupOf(kRoom).has_value(), c.hasGroup);
-    EXPECT_EQ(again->session->roomStatus(kRoom).changes.size(), c.changes);
+    EXPECT_EQ(again->session->groups().groupOf(kRoom).has_value(), c.hasGroup);
+    EXPECT_EQ(again->session->peers().roomStatus(kRoom).changes.size(), c.changes);
   }
 }
 

@@ -2,6 +2,7 @@
 // session writes the state the library gave with the message or asks for it again because the
 // device moved on while the save waited its turn.
 #include "app/chat/model/e2e_store.h"
+#include "app/chat/service/e2e/e2e_message_cipher.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/mls_bridge.h"
 #include "app/core/http/api_client.h"
@@ -99,7 +100,7 @@ class SendSaves : public ::testing::Test {
 // Restored from a state written before its message, a device would send under the message's
 // key again, which the peer has used up.
 TEST_F(SendSaves, ASendWritesTheStateAsItStandsAfterTheMessage) {
-  const std::optional<QString> sent = runTask(session->encryptText(kRoom, QStringLiteral("one")));
+  const std::optional<QString> sent = runTask(session->cipher().encryptText(kRoom, QStringLiteral("one")));
   ASSERT_TRUE(sent);
   EXPECT_EQ(runTask(peer.decrypt(group, platform::base64Decode(sent->toLatin1()).value_or(QByteArray()))),
             QByteArray("one"));
@@ -111,12 +112,13 @@ TEST_F(SendSaves, ASendWritesTheStateAsItStandsAfterTheMessage) {
 // and the state written is the one after that read (which has used up its key), not the one
 // exported with the send.
 TEST_F(SendSaves, ADeviceChangedWhileTheSaveWaitedIsExportedAgain) {
-  ASSERT_EQ(runTask(session->decryptMessage(kRoom, fromPeer("first"), QStringLiteral("m1"))), QStringLiteral("first"));
+  ASSERT_EQ(runTask(session->cipher().decryptMessage(kRoom, fromPeer("first"), QStringLiteral("m1"))),
+            QStringLiteral("first"));
   store->gate.emplace();
-  QCoro::Task<std::optional<QString>> sending = session->encryptText(kRoom, QStringLiteral("mine"));
+  QCoro::Task<std::optional<QString>> sending = session->cipher().encryptText(kRoom, QStringLiteral("mine"));
   ASSERT_TRUE(waitUntil([&] { return store->waiting == 1; }));
   const QString second = fromPeer("second");
-  ASSERT_EQ(runTask(session->decryptMessage(kRoom, second, QStringLiteral("m2"))), QStringLiteral("second"));
+  ASSERT_EQ(runTask(session->cipher().decryptMessage(kRoom, second, QStringLiteral("m2"))), QStringLiteral("second"));
   store->gate->resolve();
   store->gate.reset();
   ASSERT_TRUE(runTask(std::move(sending)));
