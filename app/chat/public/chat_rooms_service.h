@@ -161,8 +161,4 @@ extern const platform::Provider<std::shared_ptr<ChatRoomsService>> roomServicePr
 // Invalidated after a pin or unpin.
 extern const platform::Family<QString, platform::FutureProvider<QStringList>> pinnedIdsProvider;
 
-enum class FileKind { pdf, text, sheet, slides, doc, archive, audio, video, image, other };
-// How a file is shown and whether it can be previewed, by its name and MIME type.
-FileKind fileKindOf(const QString& fileName, const QString& mimeType);
-
 }  // namespace tarn::chat

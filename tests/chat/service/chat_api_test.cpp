@@ -5,6 +5,7 @@
 
 #include "app/chat/model/chat_error.h"
 #include "app/chat/public/chat_rooms_service.h"
+#include "app/chat/public/file_kind_of.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/http/http_client.h"
 #include "app/platform/http/interceptor.h"
