@@ -2,6 +2,7 @@
 
 #include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_rooms.h"
+#include "app/chat/public/chat_room_admin_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/directory/phonebook.h"
@@ -90,7 +91,7 @@ QCoro::Task<void> ColleagueActions::openRoom(QString userId) {
   QCoro::Task<QString> opening = platform::valueOr(
       [&]() -> QCoro::Task<QString> {
         std::shared_ptr<chat::ChatRoomsService> rooms = container().read(chat::roomServiceProvider);
-        QCoro::Task<chat::ChatRoomDetail> asking = rooms->openDirectRoom(userId);
+        QCoro::Task<chat::ChatRoomDetail> asking = rooms->admin().openDirectRoom(userId);
         co_return (co_await std::move(asking)).room.id;
       },
       QString(), "contacts", "the colleague's room was not opened");

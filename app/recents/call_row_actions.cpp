@@ -2,6 +2,7 @@
 #include "app/recents/calls_hub_parts.h"
 #include "app/recents/calls_hub_state.h"
 
+#include "app/chat/public/chat_room_admin_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/contacts/public/colleague_actions.h"
 #include "app/core/accounts/account_providers.h"
@@ -237,7 +238,7 @@ void CallRowActions::messageParty(const QString& rowKey) {
          QPointer<CallRowActions> self) -> QCoro::Task<void> {
         QCoro::Task<std::optional<QString>> opening = platform::valueOrNothing(
             [&]() -> QCoro::Task<QString> {
-              QCoro::Task<chat::ChatRoomDetail> asking = rooms->openDirectRoom(userId);
+              QCoro::Task<chat::ChatRoomDetail> asking = rooms->admin().openDirectRoom(userId);
               co_return (co_await std::move(asking)).room.id;
             },
             "recents", "the direct room was not opened; the hub says it failed");

@@ -1,6 +1,7 @@
 #include "app/chat/hub/blocked_users_state.h"
 
 #include "app/chat/model/chat_error.h"
+#include "app/chat/public/chat_block_calls.h"
 #include "app/chat/public/chat_guards.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/core/accounts/account_providers.h"
@@ -52,7 +53,7 @@ void BlockedPeoplePage::start() {
 QCoro::Task<void> BlockedPeoplePage::load() {
   std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
-  QCoro::Task<QStringList> loading = rooms->blockedUserIds();
+  QCoro::Task<QStringList> loading = rooms->blocks().blockedUserIds();
   QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QStringList ids = co_await std::move(loading);
     if (!*alive) co_return;
@@ -79,7 +80,7 @@ QCoro::Task<void> BlockedPeoplePage::runUnblock(QString userId) {
   std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
   QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-    QCoro::Task<void> unblocking = rooms->unblockUser(userId);
+    QCoro::Task<void> unblocking = rooms->blocks().unblockUser(userId);
     co_await std::move(unblocking);
     if (!*alive) co_return;
     problem_ = false;

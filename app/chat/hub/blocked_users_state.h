@@ -1,8 +1,8 @@
 #pragma once
 // The people the user blocked in chat, by the colleagues' names (the id when none is known),
 // each with Unblock:
-//   load     ChatRoomsService.blockedUserIds, then the colleagues' names
-//   unblock  ChatRoomsService.unblockUser
+//   load     ChatBlockCalls.blockedUserIds, then the colleagues' names
+//   unblock  ChatBlockCalls.unblockUser
 // Threading: event loop only.
 
 #include "app/platform/models/keyed_list_model.h"

@@ -1,6 +1,7 @@
 #include "app/chat/hub/chat_archives_state.h"
 
 #include "app/chat/model/chat_settings.h"
+#include "app/chat/public/chat_archive_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/core/support/file_name.h"
 #include "app/platform/async/detach.h"
@@ -78,7 +79,7 @@ QCoro::Task<void> ChatArchivesState::load() {
   std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
   QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-    QCoro::Task<QList<ChatArchive>> listing = rooms->listArchives();
+    QCoro::Task<QList<ChatArchive>> listing = rooms->archives().listArchives();
     const QList<ChatArchive> files = co_await std::move(listing);
     if (!*alive) co_return;
     rows_->setItems(archiveRows(files));
@@ -107,7 +108,7 @@ QCoro::Task<void> ChatArchivesState::runDownload(QString name) {
   std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
   std::optional<QString> path;
   QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-    QCoro::Task<QByteArray> fetching = rooms->downloadArchive(name);
+    QCoro::Task<QByteArray> fetching = rooms->archives().downloadArchive(name);
     const QByteArray bytes = co_await std::move(fetching);
     if (!*alive) co_return;
     path = writeDownloadedFile(saveFolder(), name, bytes);

@@ -2,6 +2,7 @@
 
 #include "app/chat/hub/hub_items.h"
 #include "app/chat/model/chat_rooms.h"
+#include "app/chat/public/chat_directory_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/core/http/api_failure.h"
@@ -174,7 +175,7 @@ QCoro::Task<void> ChatFinderState::runSearch(QString text) {
   std::optional<ChatSearchPage> page;
   QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
-    QCoro::Task<ChatSearchPage> searching = service->searchChatMessages(text, room);
+    QCoro::Task<ChatSearchPage> searching = service->directory().searchChatMessages(text, room);
     page = co_await std::move(searching);
   });
   const platform::Outcome<void> ran = co_await std::move(attempt);
@@ -205,7 +206,7 @@ QCoro::Task<void> ChatFinderState::runMore(QString text, QString cursor) {
   std::optional<ChatSearchPage> page;
   QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
-    QCoro::Task<ChatSearchPage> searching = service->searchChatMessages(text, room, cursor);
+    QCoro::Task<ChatSearchPage> searching = service->directory().searchChatMessages(text, room, cursor);
     page = co_await std::move(searching);
   });
   const platform::Outcome<void> ran = co_await std::move(attempt);

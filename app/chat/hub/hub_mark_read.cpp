@@ -1,6 +1,7 @@
 #include "app/chat/hub/hub_mark_read.h"
 
 #include "app/chat/hub/messages_hub_state.h"
+#include "app/chat/public/chat_message_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
@@ -27,7 +28,7 @@ void HubMarkRead::run() {
          QPointer<HubMarkRead> self, platform::ProviderContainer* c) -> QCoro::Task<void> {
         std::vector<QCoro::Task<void>> calls;
         calls.reserve(targets.size());
-        for (const auto& [id, seq] : targets) calls.push_back(service->markRead(id, seq));
+        for (const auto& [id, seq] : targets) calls.push_back(service->messages().markRead(id, seq));
         bool failed = false;
         QHash<QString, qint64> marked;
         for (std::size_t i = 0; i < calls.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/room_list_actions.h"
+#include "app/chat/public/chat_room_admin_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/directory/photo_cache.h"
@@ -43,7 +44,7 @@ void HubRowExtras::fetchPicture(const QString& roomId, const QString& key) {
          QPointer<HubRowExtras> self) -> QCoro::Task<void> {
         QByteArray bytes;
         QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-          QCoro::Task<QByteArray> fetching = service->roomAvatar(roomId);
+          QCoro::Task<QByteArray> fetching = service->admin().roomAvatar(roomId);
           bytes = co_await std::move(fetching);
         });
         const platform::Outcome<void> ran = co_await std::move(attempt);

@@ -2,6 +2,7 @@
 
 #include "app/chat/hub/colleagues_except_me.h"
 #include "app/chat/public/chat_guards.h"
+#include "app/chat/public/chat_room_admin_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_room_setup_api.h"
 #include "app/core/accounts/account_providers.h"
@@ -140,10 +141,10 @@ QCoro::Task<void> NewConversationState::run(CreateRoomRequest request) {
   QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<ChatRoomDetail> call =
         request.kind == u"group"
-            ? rooms->createGroupRoom(request.name.value_or(QString()), request.memberIds.value_or(QList<QString>()),
-                                     request.description.value_or(QString()), request.joinRequests, request.roomType,
-                                     request.visibility)
-            : rooms->openDirectRoom(request.userId.value_or(QString()));
+            ? rooms->admin().createGroupRoom(
+                  request.name.value_or(QString()), request.memberIds.value_or(QList<QString>()),
+                  request.description.value_or(QString()), request.joinRequests, request.roomType, request.visibility)
+            : rooms->admin().openDirectRoom(request.userId.value_or(QString()));
     const ChatRoom room = (co_await std::move(call)).room;
     if (!*alive) co_return;
     // The group's photo goes up to the new room; a failure leaves the room as it is, said once

@@ -2,6 +2,7 @@
 
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/public/chat_rooms_service.h"
+#include "app/chat/public/file_kind_of.h"
 #include "app/chat/service/chat_media.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"

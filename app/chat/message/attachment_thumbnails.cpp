@@ -3,6 +3,7 @@
 
 #include "app/chat/model/account_purgers.h"
 #include "app/chat/model/message_list.h"
+#include "app/chat/public/chat_message_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_media.h"
@@ -113,7 +114,7 @@ QCoro::Task<QByteArray> tilePicture(std::shared_ptr<core::MediaCache> cache, std
   }
   QByteArray whole;
   QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-    QCoro::Task<QByteArray> downloading = service->downloadAttachment(id);
+    QCoro::Task<QByteArray> downloading = service->messages().downloadAttachment(id);
     whole = co_await std::move(downloading);
   });
   const platform::Outcome<void> ran = co_await std::move(attempt);

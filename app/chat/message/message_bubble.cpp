@@ -7,7 +7,7 @@
 #include "app/chat/message/markdown.h"
 #include "app/chat/message/message_text.h"
 #include "app/chat/model/message_list.h"
-#include "app/chat/public/chat_rooms_service.h"
+#include "app/chat/public/file_kind_of.h"
 #include "app/chat/service/chat_images.h"
 
 #include <QtCore/QLocale>

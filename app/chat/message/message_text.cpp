@@ -1,6 +1,6 @@
 #include "app/chat/message/message_text.h"
 
-#include "app/chat/public/chat_rooms_service.h"
+#include "app/chat/public/file_kind_of.h"
 #include "app/core/support/text_cut.h"
 
 #include <QtCore/QLocale>

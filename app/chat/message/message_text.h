@@ -31,7 +31,7 @@ QString formatFileSize(qint64 bytes, const QString& locale = QStringLiteral("en"
 // "1023 B", "1 KB", "5.5 MB" (one decimal in the locale's form).
 QString formatFileSizeShort(qint64 bytes, const QLocale& locale);
 
-enum class FileKind;  // chat_rooms_service.h
+enum class FileKind;  // file_kind_of.h
 
 // A file kind's name ("pdf", "text", ...) and its colour ("" for the theme's secondary text).
 QString fileKindName(FileKind kind);

@@ -2,6 +2,7 @@
 
 #include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_error.h"
+#include "app/chat/public/chat_room_admin_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/core/directory/colleague_directory.h"
 #include "app/platform/async/detach.h"
@@ -117,7 +118,7 @@ QCoro::Task<void> TeamMemberState::runMessage(QString userId) {
   busy_ = true;
   emit changed();
   try {
-    QCoro::Task<ChatRoomDetail> opening = rooms->openDirectRoom(userId);
+    QCoro::Task<ChatRoomDetail> opening = rooms->admin().openDirectRoom(userId);
     const ChatRoomDetail detail = co_await std::move(opening);
     if (!alive) co_return;
     busy_ = false;

@@ -3,6 +3,7 @@
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/public/chat_collab_service.h"
+#include "app/chat/public/chat_room_admin_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/emoji_picker_state.h"
@@ -68,7 +69,7 @@ QCoro::Task<void> RoomMentions::runRule(QString rule) {
   // The company default goes as no rule of the room's own.
   const std::optional<QString> policy = rule == u"company" ? std::nullopt : std::optional<QString>(rule);
   try {
-    QCoro::Task<std::optional<QString>> setting = rooms->setMentionPolicy(screen_.roomId(), policy);
+    QCoro::Task<std::optional<QString>> setting = rooms->admin().setMentionPolicy(screen_.roomId(), policy);
     co_await std::move(setting);
   } catch (const ChatError& e) {
     if (alive && !screen_.ended()) emit screen_.toastRequested(chatActionErrorKey(e), {});

@@ -4,6 +4,8 @@
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_rooms.h"
+#include "app/chat/public/chat_block_calls.h"
+#include "app/chat/public/chat_room_admin_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/public/room_screen_part.h"
 #include "app/chat/room/chat_room_screen.h"
@@ -216,7 +218,7 @@ QCoro::Task<void> RoomMenuState::loadBlocked(QString peerId) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
   QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-    QCoro::Task<QStringList> reading = rooms->blockedUserIds();
+    QCoro::Task<QStringList> reading = rooms->blocks().blockedUserIds();
     const QStringList ids = co_await std::move(reading);
     if (!alive) co_return;
     blocked_ = ids.contains(peerId);
@@ -241,7 +243,7 @@ QCoro::Task<void> RoomMenuState::runBlock(QString peerId, bool block) {
   busy_ = true;
   emit changed();
   try {
-    QCoro::Task<void> sending = block ? rooms->blockUser(peerId) : rooms->unblockUser(peerId);
+    QCoro::Task<void> sending = block ? rooms->blocks().blockUser(peerId) : rooms->blocks().unblockUser(peerId);
     co_await std::move(sending);
     if (!alive) co_return;
     blocked_ = block;
@@ -290,7 +292,7 @@ bool RoomMenuState::rename(const QString& name) {
   const std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
   const QString roomId = s->room()->roomId();
   platform::detach(runRoomChange([rooms, roomId, name = *next]() -> QCoro::Task<void> {
-                     QCoro::Task<ChatRoomDetail> renaming = rooms->renameRoom(roomId, name);
+                     QCoro::Task<ChatRoomDetail> renaming = rooms->admin().renameRoom(roomId, name);
                      co_await std::move(renaming);
                    }),
                    QStringLiteral("chat room rename"));

@@ -1,6 +1,7 @@
 #include "app/chat/room/room_menu_members.h"
 
 #include "app/chat/public/chat_guards.h"
+#include "app/chat/public/chat_room_admin_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/room_menu.h"
@@ -77,7 +78,7 @@ void RoomMenuMembers::addMembers(const QStringList& userIds) {
   const std::shared_ptr<ChatRoomsService> rooms = menu_.container().read(roomServiceProvider);
   const QString roomId = s->room()->roomId();
   platform::detach(menu_.runRoomChange([rooms, roomId, userIds]() -> QCoro::Task<void> {
-    QCoro::Task<ChatRoomDetail> adding = rooms->addRoomMembers(roomId, userIds);
+    QCoro::Task<ChatRoomDetail> adding = rooms->admin().addRoomMembers(roomId, userIds);
     co_await std::move(adding);
   }),
                    QStringLiteral("chat members added"));

@@ -5,6 +5,7 @@
 #include "app/chat/message/voice_player.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/message_list.h"
+#include "app/chat/public/chat_message_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/image_prep.h"
@@ -156,7 +157,7 @@ QCoro::Task<void> RoomUploads::runUpload(PendingUpload u) {
         upload.width = prepared->width;
         upload.height = prepared->height;
       }
-      QCoro::Task<ChatMessage> sending = service->uploadAttachment(screen_.roomId(), upload);
+      QCoro::Task<ChatMessage> sending = service->messages().uploadAttachment(screen_.roomId(), upload);
       copy = co_await std::move(sending);
       thumb = prepared ? prepared->thumbnail : QByteArray();
       QCoro::Task<void> thumbnail =
@@ -164,7 +165,7 @@ QCoro::Task<void> RoomUploads::runUpload(PendingUpload u) {
       co_await std::move(thumbnail);
     } else {
       QCoro::Task<ChatMessage> sending =
-          service->uploadFile(screen_.roomId(), u.fileName, u.bytes, upload.caption, u.clientId);
+          service->messages().uploadFile(screen_.roomId(), u.fileName, u.bytes, upload.caption, u.clientId);
       copy = co_await std::move(sending);
     }
     // Queued while the server is away: shown from what was sent until the outbox delivers it.
@@ -267,7 +268,7 @@ QCoro::Task<void> RoomUploads::runVoiceUpload(VoiceClip clip) {
   upload.waveform = clip.waveform;
   count(1);
   QCoro::Task<platform::Outcome<ChatMessage>> sentTask =
-      platform::outcomeOf([&] { return service->uploadAttachment(screen_.roomId(), upload); });
+      platform::outcomeOf([&] { return service->messages().uploadAttachment(screen_.roomId(), upload); });
   const platform::Outcome<ChatMessage> sent = co_await std::move(sentTask);
   if (!sent) {
     if (!alive) co_return;
@@ -306,7 +307,7 @@ QCoro::Task<void> RoomUploads::runVideoNoteUpload(VideoNote note) {
   upload.clientId = platform::newClientId();
   count(1);
   QCoro::Task<platform::Outcome<void>> sendingTask = platform::outcomeOf([&]() -> QCoro::Task<void> {
-    QCoro::Task<ChatMessage> uploading = service->uploadAttachment(screen_.roomId(), upload);
+    QCoro::Task<ChatMessage> uploading = service->messages().uploadAttachment(screen_.roomId(), upload);
     const ChatMessage sent = co_await std::move(uploading);
     // The note plays from what was sent, and its poster shows before anything is fetched.
     if (cache && sent.attachment && !isPendingId(sent.id))

@@ -2,6 +2,7 @@
 
 #include "app/chat/message/voice_player.h"
 #include "app/chat/model/message_list.h"
+#include "app/chat/public/chat_message_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/public/voice_recorder.h"
 #include "app/chat/room/chat_room_screen.h"
@@ -92,7 +93,7 @@ QCoro::Task<void> RoomVoicePlayback::runPlay(QString id, QString attachmentId) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatRoomsService> service = screen_.container().read(roomServiceProvider);
   QCoro::Task<platform::Outcome<QByteArray>> downloadedTask =
-      platform::outcomeOf([&] { return service->downloadAttachment(attachmentId); });
+      platform::outcomeOf([&] { return service->messages().downloadAttachment(attachmentId); });
   const platform::Outcome<QByteArray> downloaded = co_await std::move(downloadedTask);
   if (!downloaded) {
     if (!alive) co_return;

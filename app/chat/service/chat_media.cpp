@@ -1,5 +1,6 @@
 #include "app/chat/service/chat_media.h"
 
+#include "app/chat/public/chat_message_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/core/offline/media_cache.h"
 #include "app/platform/async/handled_failure.h"
@@ -44,7 +45,7 @@ QCoro::Task<QByteArray> entryBytes(std::shared_ptr<core::MediaCacheEntry> entry)
 QCoro::Task<QByteArray> downloadChatFile(std::shared_ptr<core::MediaCache> cache,
                                          std::shared_ptr<ChatRoomsService> service, QString attachmentId) {
   core::MediaCacheEntry::Loader loader = [service, attachmentId](platform::ProgressCallback progress) {
-    return service->downloadAttachment(attachmentId, std::move(progress));
+    return service->messages().downloadAttachment(attachmentId, std::move(progress));
   };
   std::shared_ptr<core::MediaCacheEntry> entry = cache->entryFor(chatFileKey(attachmentId), std::move(loader));
   QCoro::Task<QByteArray> answer = platform::valueOr([entry] { return entryBytes(entry); }, QByteArray(),

@@ -1,6 +1,8 @@
 #include "app/chat/service/forwarding.h"
 
 #include "app/chat/public/chat_collab_service.h"
+#include "app/chat/public/chat_message_calls.h"
+#include "app/chat/public/chat_room_admin_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e_envelope.h"
 #include "app/platform/async/handled_failure.h"
@@ -111,7 +113,7 @@ QCoro::Task<ForwardReport> Forwarding::forward(QString fromRoomId, QList<ChatMes
     }
     for (const QString& id : toUserIds) {
       QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-        QCoro::Task<ChatRoomDetail> opening = rooms->openDirectRoom(id);
+        QCoro::Task<ChatRoomDetail> opening = rooms->admin().openDirectRoom(id);
         const ChatRoomDetail room = co_await std::move(opening);
         QCoro::Task<void> running = resend(QStringLiteral("person:") + id, room);
         co_await std::move(running);
@@ -139,7 +141,7 @@ QCoro::Task<bool> Forwarding::resendToRoom(ChatRoomDetail room, QList<QString> t
     // False: the text may not go out (no encryption at hand, or none made).
     auto sendOne = [&]() -> QCoro::Task<bool> {
       if (!encrypted) {
-        QCoro::Task<ChatMessage> sending = rooms->sendText(room.room.id, text, clientId, std::nullopt, {});
+        QCoro::Task<ChatMessage> sending = rooms->messages().sendText(room.room.id, text, clientId, std::nullopt, {});
         (void)co_await std::move(sending);
         co_return true;
       }
@@ -148,7 +150,7 @@ QCoro::Task<bool> Forwarding::resendToRoom(ChatRoomDetail room, QList<QString> t
       QCoro::Task<std::optional<QString>> encrypting = encrypt_(room.room.id, wrapped);
       const std::optional<QString> ciphertext = co_await std::move(encrypting);
       if (!ciphertext) co_return false;
-      QCoro::Task<ChatMessage> sending = rooms->sendEncrypted(room.room.id, *ciphertext, clientId);
+      QCoro::Task<ChatMessage> sending = rooms->messages().sendEncrypted(room.room.id, *ciphertext, clientId);
       const ChatMessage sent = co_await std::move(sending);
       // This device keeps what it sent, as the send road does, so the copy reads here too.
       if (remember_) {

@@ -1,6 +1,7 @@
 #include "app/chat/service/message_actions.h"
 
 #include "app/chat/public/chat_collab_service.h"
+#include "app/chat/public/chat_message_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/support/text_cut.h"
@@ -143,7 +144,7 @@ QCoro::Task<ActionNotice> MessageActions::toggleReaction(ChatMessage message, QS
                                 [&](const ChatReaction& r) { return r.emoji == emoji && r.mine; });
   ActionNotice notice;
   try {
-    QCoro::Task<QList<ChatReaction>> setting = rooms->setReaction(room->roomId(), message.id, emoji, !mine);
+    QCoro::Task<QList<ChatReaction>> setting = rooms->messages().setReaction(room->roomId(), message.id, emoji, !mine);
     const QList<ChatReaction> reactions = co_await std::move(setting);
     if (!shown()) co_return notice;
     ChatMessage updated = loadedCopy(*room, message);
@@ -184,7 +185,7 @@ QCoro::Task<ActionNotice> MessageActions::setPinned(QString messageId, bool pinn
   ActionNotice notice;
   std::optional<ChatError> failure;
   try {
-    QCoro::Task<void> pinning = rooms->setMessagePinned(room->roomId(), messageId, pinned);
+    QCoro::Task<void> pinning = rooms->messages().setMessagePinned(room->roomId(), messageId, pinned);
     co_await std::move(pinning);
   } catch (const ChatError& e) {
     failure = e;
@@ -193,7 +194,7 @@ QCoro::Task<ActionNotice> MessageActions::setPinned(QString messageId, bool pinn
     failure.reset();
     try {
       const std::optional<QString> target = pinned ? std::optional<QString>(messageId) : std::nullopt;
-      QCoro::Task<void> legacy = rooms->setLegacyPin(room->roomId(), target);
+      QCoro::Task<void> legacy = rooms->messages().setLegacyPin(room->roomId(), target);
       co_await std::move(legacy);
     } catch (const ChatError& e) {
       failure = e;
@@ -225,7 +226,7 @@ QCoro::Task<ActionNotice> MessageActions::hideMessage(ChatMessage message, Confi
     co_return notice;
   }
   try {
-    QCoro::Task<void> hiding = rooms->hideMessage(room->roomId(), message.id);
+    QCoro::Task<void> hiding = rooms->messages().hideMessage(room->roomId(), message.id);
     co_await std::move(hiding);
     if (shown()) room->removeMessage(message.id);
   } catch (const ChatError& e) {
@@ -252,7 +253,7 @@ QCoro::Task<ActionNotice> MessageActions::deleteForEveryone(ChatMessage message,
     co_return notice;
   }
   try {
-    QCoro::Task<ChatMessage> deleting = rooms->deleteForEveryone(room->roomId(), message.id);
+    QCoro::Task<ChatMessage> deleting = rooms->messages().deleteForEveryone(room->roomId(), message.id);
     const ChatMessage deleted = co_await std::move(deleting);
     if (shown()) room->upsertMessage(deleted);
   } catch (const ChatError& e) {
@@ -274,7 +275,7 @@ QCoro::Task<MessageActions::Receipts> MessageActions::showReceipts(ChatMessage m
   auto rooms = rooms_;
   Receipts out;
   QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-    QCoro::Task<QList<ReadReceipt>> loading = rooms->receipts(room->roomId(), message.seq);
+    QCoro::Task<QList<ReadReceipt>> loading = rooms->messages().receipts(room->roomId(), message.seq);
     const QList<ReadReceipt> receipts = co_await std::move(loading);
     out.rows = receiptRows(receipts, myUserId);
   });

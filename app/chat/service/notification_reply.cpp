@@ -1,6 +1,7 @@
 #include "app/chat/service/notification_reply.h"
 
 #include "app/chat/model/chat_error.h"
+#include "app/chat/public/chat_message_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e_envelope.h"
 #include "app/core/http/api_failure.h"
@@ -22,7 +23,7 @@ QCoro::Task<bool> sendNotificationReply(std::shared_ptr<ChatRoomsService> rooms,
   }
   try {
     if (!e2e) {
-      QCoro::Task<ChatMessage> sending = rooms->sendText(roomId, trimmed, clientId, std::nullopt, {});
+      QCoro::Task<ChatMessage> sending = rooms->messages().sendText(roomId, trimmed, clientId, std::nullopt, {});
       (void)co_await std::move(sending);
       co_return true;
     }
@@ -30,7 +31,7 @@ QCoro::Task<bool> sendNotificationReply(std::shared_ptr<ChatRoomsService> rooms,
     QCoro::Task<std::optional<QString>> encrypting = encrypt(roomId, wrapE2eText(E2eText{trimmed, std::nullopt}));
     const std::optional<QString> ciphertext = co_await std::move(encrypting);
     if (!ciphertext) co_return false;
-    QCoro::Task<ChatMessage> sending = rooms->sendEncrypted(roomId, *ciphertext, clientId);
+    QCoro::Task<ChatMessage> sending = rooms->messages().sendEncrypted(roomId, *ciphertext, clientId);
     (void)co_await std::move(sending);
     co_return true;
   } catch (const ChatError&) {

@@ -1,6 +1,7 @@
 #include "app/chat/service/room_directory_state.h"
 
 #include "app/chat/model/chat_rooms.h"
+#include "app/chat/public/chat_directory_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/outcome.h"
@@ -24,7 +25,7 @@ QCoro::Task<void> RoomDirectoryState::load() {
   auto self = shared_from_this();
   auto rooms = deps_.rooms;
   QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-    QCoro::Task<QList<DirectoryRoom>> browsing = rooms->browseDirectory(query_);
+    QCoro::Task<QList<DirectoryRoom>> browsing = rooms->directory().browseDirectory(query_);
     QList<DirectoryRoom> found = co_await std::move(browsing);
     if (disposed_) co_return;
     rooms_ = std::move(found);
@@ -65,7 +66,7 @@ QCoro::Task<void> RoomDirectoryState::join(DirectoryRoom row) {
   busyRoomId_ = row.roomId;
   actionError_.reset();
   try {
-    QCoro::Task<ChatRoomDetail> joining = rooms->joinRoom(row.roomId);
+    QCoro::Task<ChatRoomDetail> joining = rooms->directory().joinRoom(row.roomId);
     const ChatRoomDetail joined = co_await std::move(joining);
     if (disposed_) co_return;
     if (deps_.upsertRoom) deps_.upsertRoom(joined.room);
@@ -90,7 +91,7 @@ QCoro::Task<void> RoomDirectoryState::requestJoin(DirectoryRoom row) {
   busyRoomId_ = row.roomId;
   actionError_.reset();
   try {
-    QCoro::Task<void> requesting = rooms->requestJoin(row.roomId, *note);
+    QCoro::Task<void> requesting = rooms->directory().requestJoin(row.roomId, *note);
     co_await std::move(requesting);
     busyRoomId_.reset();
     pendingOverrides_.insert(row.roomId, true);
@@ -106,7 +107,7 @@ QCoro::Task<void> RoomDirectoryState::cancelRequest(DirectoryRoom row) {
   busyRoomId_ = row.roomId;
   actionError_.reset();
   try {
-    QCoro::Task<void> cancelling = rooms->cancelJoinRequest(row.roomId);
+    QCoro::Task<void> cancelling = rooms->directory().cancelJoinRequest(row.roomId);
     co_await std::move(cancelling);
     busyRoomId_.reset();
     pendingOverrides_.insert(row.roomId, false);

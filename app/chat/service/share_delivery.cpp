@@ -1,6 +1,8 @@
 #include "app/chat/service/share_delivery.h"
 
 #include "app/chat/model/chat_error.h"
+#include "app/chat/public/chat_message_calls.h"
+#include "app/chat/public/chat_room_admin_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/e2e_envelope.h"
 #include "app/platform/async/handled_failure.h"
@@ -36,7 +38,7 @@ QCoro::Task<ShareOutcome> ShareDelivery::deliverToTarget(ShareTarget target, std
     bool opened = false;
     if (target.userId) {
       QCoro::Task<platform::Outcome<void>> attempt = platform::outcomeOf([&]() -> QCoro::Task<void> {
-        QCoro::Task<ChatRoomDetail> opening = rooms->openDirectRoom(*target.userId);
+        QCoro::Task<ChatRoomDetail> opening = rooms->admin().openDirectRoom(*target.userId);
         const ChatRoomDetail direct = co_await std::move(opening);
         roomId = direct.room.id;
         opened = true;
@@ -119,11 +121,11 @@ QCoro::Task<ShareSelection> ShareDelivery::sendInto(QString roomId, SharedPayloa
           ciphertext = sealed;
         }
         if (!ciphertext) throw ChatError{};
-        QCoro::Task<ChatMessage> sendingText = rooms->sendEncrypted(roomId, *ciphertext, clientId);
+        QCoro::Task<ChatMessage> sendingText = rooms->messages().sendEncrypted(roomId, *ciphertext, clientId);
         const ChatMessage sent = co_await std::move(sendingText);
         if (createdIds) createdIds->append(sent.id);
       } else {
-        QCoro::Task<ChatMessage> sendingText = rooms->sendText(roomId, *text, clientId, std::nullopt, {});
+        QCoro::Task<ChatMessage> sendingText = rooms->messages().sendText(roomId, *text, clientId, std::nullopt, {});
         const ChatMessage sent = co_await std::move(sendingText);
         if (createdIds) createdIds->append(sent.id);
       }
@@ -146,7 +148,7 @@ QCoro::Task<ShareSelection> ShareDelivery::sendInto(QString roomId, SharedPayloa
     const QString fileClientId = fileClientIds_.value(fileKey);
     try {
       QCoro::Task<ChatMessage> uploading =
-          rooms->uploadFile(roomId, f.fileName, f.bytes, caption, std::optional<QString>(fileClientId));
+          rooms->messages().uploadFile(roomId, f.fileName, f.bytes, caption, std::optional<QString>(fileClientId));
       const ChatMessage sent = co_await std::move(uploading);
       selection.sent.insert(i);
       caption.reset();  // it goes with one file only

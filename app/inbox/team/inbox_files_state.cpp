@@ -1,6 +1,6 @@
 #include "app/inbox/team/inbox_files_state.h"
 
-#include "app/chat/public/chat_rooms_service.h"  // fileKindOf
+#include "app/chat/public/file_kind_of.h"
 #include "app/chat/public/file_kinds.h"
 #include "app/chat/public/voice_recorder.h"
 #include "app/inbox/team/inbox_composer.h"

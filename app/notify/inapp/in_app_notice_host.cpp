@@ -3,6 +3,7 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/model/open_rooms.h"
+#include "app/chat/public/chat_message_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/core/accounts/auth_state_provider.h"
 #include "app/core/state/me_profile_state.h"
@@ -122,7 +123,7 @@ QCoro::Task<void> InAppNoticeHostState::chatStep(QString roomId, QString eventSe
     QCoro::Task<chat::ChatRoomDetail> loading = rooms->loadRoom(roomId);
     detail = co_await std::move(loading);
     if (!shown || roomIsQuiet(detail->room, core::nowFor(*this))) co_return;
-    QCoro::Task<chat::ChatMessagePage> fetching = rooms->fetchMessages(roomId, 1);
+    QCoro::Task<chat::ChatMessagePage> fetching = rooms->messages().fetchMessages(roomId, 1);
     page = co_await std::move(fetching);
   } catch (...) {
     platform::noteHandledFailure("notify", "no in-app notice for a new message");

@@ -9,6 +9,7 @@
 #include "app/chat/media/viewer_save.h"
 #include "app/chat/media/viewer_video.h"
 #include "app/chat/message/attachment_thumbnails.h"
+#include "app/chat/public/chat_message_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/public/video_player.h"
 #include "app/chat/room/image_prep.h"
@@ -46,18 +47,19 @@ class MediaOnServer : public ::testing::Test {
                      const QString& caption = {}) {
     std::shared_ptr<ChatRoomsService> service = session->container->read(roomServiceProvider);
     if (kind.isEmpty())
-      return runTask(
-          service->uploadFile(kRoom, name, bytes, caption.isEmpty() ? std::nullopt : std::optional(caption)));
+      return runTask(service->messages().uploadFile(kRoom, name, bytes,
+                                                    caption.isEmpty() ? std::nullopt : std::optional(caption)));
     AttachmentUpload u;
     u.fileName = name;
     u.bytes = bytes;
     u.kind = kind;
     if (!caption.isEmpty()) u.caption = caption;
-    return runTask(service->uploadAttachment(kRoom, u));
+    return runTask(service->messages().uploadAttachment(kRoom, u));
   }
   ChatMessage text(const QString& body) {
     std::shared_ptr<ChatRoomsService> service = session->container->read(roomServiceProvider);
-    return runTask(service->sendText(kRoom, body, QUuid::createUuid().toString(QUuid::Id128), std::nullopt, {}));
+    return runTask(
+        service->messages().sendText(kRoom, body, QUuid::createUuid().toString(QUuid::Id128), std::nullopt, {}));
   }
   int requestsTo(const QString& path) {
     int n = 0;
@@ -189,7 +191,7 @@ TEST_F(MediaOnServer, AVoiceMessageIsTranscribedAndTheEventBringsTheText) {
   EXPECT_EQ(view.failureKey(), "");
   // The message read again carries it, so a new view starts with the text.
   auto service = session->container->read(roomServiceProvider);
-  const ChatMessagePage page = runTask(service->fetchMessages(kRoom));
+  const ChatMessagePage page = runTask(service->messages().fetchMessages(kRoom));
   ASSERT_TRUE(page.items.last().attachment.has_value());
   EXPECT_EQ(initialTranscript(*page.items.last().attachment), (TranscriptInfo{TranscriptState::done, text, {}, {}}));
 
@@ -408,7 +410,7 @@ TEST_F(MediaOnServer, ThumbnailsGoUpWithThePictureAndTilesReadThem) {
   runTask(sendThumbnail(cache, api, sent, prepared->thumbnail));
   EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/chat/attachments/") + id + "/thumbnail"), 1);
   // The room's next read says so, and the tile shows the small JPEG from the cache.
-  const ChatMessagePage page = runTask(service->fetchMessages(kRoom));
+  const ChatMessagePage page = runTask(service->messages().fetchMessages(kRoom));
   std::optional<ChatAttachment> listed;
   for (const ChatMessage& m : page.items)
     if (m.attachment && m.attachment->id == id) listed = m.attachment;

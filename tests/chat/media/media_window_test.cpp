@@ -7,6 +7,7 @@
 #include "app/chat/media/trim_editor.h"
 #include "app/chat/media/viewer_video.h"
 #include "app/chat/model/chat_events.h"
+#include "app/chat/public/chat_message_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/media_send.h"
@@ -52,7 +53,7 @@ class MediaWindow : public tarn::test::SignInWindowTest {
       u.durationMs = 4200;
       u.waveform = QList<qint64>{10, 80, 200, 255, 120, 40, 90, 160};
     }
-    return tarn::test::runTask(service->uploadAttachment(kRoom, u));
+    return tarn::test::runTask(service->messages().uploadAttachment(kRoom, u));
   }
   int requestsTo(const QString& path) {
     int n = 0;
@@ -615,10 +616,10 @@ TEST_F(MediaWindow, AVideoPickedForARoomIsTrimmedByPointerAndKeyboardAndOnlyItsP
   EXPECT_EQ(names, (QStringList{"quay.jpg", "Harbour.mp4"}));  // the picture goes as a JPEG
   auto service = container().read(tarn::chat::roomServiceProvider);
   QString sentId;
-  for (const tarn::chat::ChatMessage& m : tarn::test::runTask(service->fetchMessages(kRoom, 5)).items)
+  for (const tarn::chat::ChatMessage& m : tarn::test::runTask(service->messages().fetchMessages(kRoom, 5)).items)
     if (m.attachment && m.attachment->fileName == u"Harbour.mp4") sentId = m.attachment->id;
   ASSERT_FALSE(sentId.isEmpty());
-  const QByteArray sent = tarn::test::runTask(service->downloadAttachment(sentId));
+  const QByteArray sent = tarn::test::runTask(service->messages().downloadAttachment(sentId));
   const QString copy = dir.filePath(QStringLiteral("sent.mp4"));
   QFile out(copy);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));

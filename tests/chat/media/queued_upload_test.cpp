@@ -4,6 +4,7 @@
 // then its thumbnail under the attachment the server made.
 #include "app/chat/message/attachment_thumbnails.h"
 #include "app/chat/model/message_list.h"
+#include "app/chat/public/chat_message_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/room/image_prep.h"
 #include "app/chat/service/chat_room_state.h"
@@ -57,7 +58,7 @@ class QueuedUpload : public ::testing::Test {
     server.setAvailable(false);
     ASSERT_TRUE(waitUntil([&] {
       try {
-        (void)runTask(service->fetchMessages(QStringLiteral("room-ops")));
+        (void)runTask(service->messages().fetchMessages(QStringLiteral("room-ops")));
       } catch (const std::exception&) {
       }
       clock.advance(2s);
@@ -106,7 +107,7 @@ TEST_F(QueuedUpload, ThePendingPictureShowsItsThumbnailAndTheOutboxSendsItAfterT
   upload.bytes = *prepared->bytes;
   upload.kind = QStringLiteral("image");
   upload.clientId = QStringLiteral("c-quay");
-  const ChatMessage standIn = runTask(service->uploadAttachment(QStringLiteral("room-ops"), upload));
+  const ChatMessage standIn = runTask(service->messages().uploadAttachment(QStringLiteral("room-ops"), upload));
   ASSERT_EQ(standIn.id, QStringLiteral("pending:c-quay"));
   ASSERT_TRUE(standIn.attachment);
 
@@ -138,7 +139,7 @@ TEST_F(QueuedUpload, ThePendingPictureShowsItsThumbnailAndTheOutboxSendsItAfterT
   ASSERT_TRUE(waitUntil([&] { return offline->outbox()->entries().isEmpty(); }));
   EXPECT_EQ(requests("POST", "/chat/rooms/room-ops/attachments"), 1);
   EXPECT_EQ(requests("PUT", "/thumbnail"), 1);
-  const ChatMessagePage page = runTask(service->fetchMessages(QStringLiteral("room-ops")));
+  const ChatMessagePage page = runTask(service->messages().fetchMessages(QStringLiteral("room-ops")));
   std::optional<ChatAttachment> sent;
   for (const ChatMessage& m : page.items)
     if (m.attachment && m.attachment->fileName == prepared->fileName) sent = m.attachment;

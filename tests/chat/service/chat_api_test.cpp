@@ -4,7 +4,10 @@
 #include "app/chat/service/chat_api.h"
 
 #include "app/chat/model/chat_error.h"
+#include "app/chat/public/chat_message_calls.h"
+#include "app/chat/public/chat_room_admin_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
+#include "app/chat/public/file_kind_of.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/http/http_client.h"
 #include "app/platform/http/interceptor.h"
@@ -73,10 +76,10 @@ class Answering : public ::testing::Test {
 
 TEST_F(Answering, RequestsAreComposedAsTheServerExpects) {
   answer(200, QJsonObject{{"has_more", false}, {"items", QJsonArray()}});
-  runTask(service.fetchMessages(QStringLiteral("r/1 x")));
+  runTask(service.messages().fetchMessages(QStringLiteral("r/1 x")));
   EXPECT_EQ(last().path, QStringLiteral("/api/v1/chat/rooms/r%2F1%20x/messages"));
   EXPECT_EQ(last().query.encoded(), QByteArray("limit=50"));
-  runTask(service.fetchMessages(QStringLiteral("r"), 50, 0));
+  runTask(service.messages().fetchMessages(QStringLiteral("r"), 50, 0));
   EXPECT_EQ(last().query.values("after_seq"), QStringList{"0"});
   EXPECT_FALSE(last().query.contains("before_seq"));
 
@@ -86,7 +89,7 @@ TEST_F(Answering, RequestsAreComposedAsTheServerExpects) {
 
   // A plain send writes every key, unset ones as null; "encrypted" only when set.
   answer(201, messageJson());
-  runTask(service.sendText("r", "hi", "c1", std::nullopt, {"u2"}));
+  runTask(service.messages().sendText("r", "hi", "c1", std::nullopt, {"u2"}));
   const QJsonObject sent = last().body.jsonValue().toObject();
   EXPECT_EQ(sent.keys(), (QStringList{"also_send_to_chat", "body", "card", "client_id", "gif", "location",
                                       "mention_ids", "mention_scope", "parent_id", "urgent"}));
@@ -96,23 +99,23 @@ TEST_F(Answering, RequestsAreComposedAsTheServerExpects) {
   // An answer written in the room asks to stand in the room, not only in its thread.
   for (const bool urgent : {false, true}) {
     if (urgent)
-      runTask(service.sendFull("r", "hi", "c3", std::nullopt, QStringLiteral("m1"), {}, true));
+      runTask(service.messages().sendFull("r", "hi", "c3", std::nullopt, QStringLiteral("m1"), {}, true));
     else
-      runTask(service.sendText("r", "hi", "c3", QStringLiteral("m1"), {}));
+      runTask(service.messages().sendText("r", "hi", "c3", QStringLiteral("m1"), {}));
     const QJsonObject answered = last().body.jsonValue().toObject();
     EXPECT_EQ(answered.value("parent_id").toString(), "m1") << urgent;
     EXPECT_EQ(answered.value("also_send_to_chat"), QJsonValue(true)) << urgent;
   }
-  runTask(service.sendEncrypted("r", "Y2lwaGVy", "c2"));
+  runTask(service.messages().sendEncrypted("r", "Y2lwaGVy", "c2"));
   EXPECT_EQ(last().body.jsonValue().toObject().value("encrypted"), QJsonValue(true));
 
   // Edits and deletes name any version; an absent If-Match is not sent at all.
-  runTask(service.editMessage("r", "m1", "new"));
+  runTask(service.messages().editMessage("r", "m1", "new"));
   EXPECT_EQ(last().method, QStringLiteral("PATCH"));
   EXPECT_EQ(last().headers.value("If-Match"), QStringLiteral("*"));
   EXPECT_EQ(last().body.jsonValue().toObject(), (QJsonObject{{"body", "new"}, {"mention_ids", QJsonValue::Null}}));
   answer(204);
-  runTask(service.deleteMessage("r", "m1"));
+  runTask(service.messages().deleteMessage("r", "m1"));
   EXPECT_EQ(last().method, QStringLiteral("DELETE"));
   runTask(api->group<ChatApi>().deleteMessage("r", "m1", std::nullopt));
   EXPECT_FALSE(last().headers.contains("If-Match"));
@@ -145,8 +148,8 @@ TEST_F(Answering, RoomsAreCreatedWithEveryKey) {
       {" ", false, std::nullopt, std::nullopt, {" ", false, null, null}},
   };
   for (const auto& c : cases) {
-    const ChatRoomDetail made =
-        runTask(service.createGroupRoom("Ops", {"u2", "u1"}, c.description, c.joinRequests, c.roomType, c.visibility));
+    const ChatRoomDetail made = runTask(
+        service.admin().createGroupRoom("Ops", {"u2", "u1"}, c.description, c.joinRequests, c.roomType, c.visibility));
     EXPECT_EQ(made.room.id, "r-new");
     EXPECT_EQ(last().method, QStringLiteral("POST"));
     EXPECT_EQ(last().path, QStringLiteral("/api/v1/chat/rooms"));
@@ -162,7 +165,7 @@ TEST_F(Answering, RoomsAreCreatedWithEveryKey) {
     EXPECT_TRUE(body.value("category").isNull());
     EXPECT_TRUE(body.value("user_id").isNull());
   }
-  runTask(service.openDirectRoom("u-ann"));
+  runTask(service.admin().openDirectRoom("u-ann"));
   const QJsonObject direct = last().body.jsonValue().toObject();
   EXPECT_EQ(direct.keys(), keys);
   for (const QString& k : keys)
@@ -176,7 +179,7 @@ TEST_F(Answering, RoomsAreCreatedWithEveryKey) {
   auto refusal = [&](int status, QJsonValue body) -> std::optional<ChatError> {
     answer(status, std::move(body));
     try {
-      runTask(service.createGroupRoom("Ops", {}, "", std::nullopt, std::nullopt, std::nullopt));
+      runTask(service.admin().createGroupRoom("Ops", {}, "", std::nullopt, std::nullopt, std::nullopt));
     } catch (const ChatError& e) {
       return e;
     }
@@ -195,7 +198,7 @@ TEST_F(Answering, RoomsAreCreatedWithEveryKey) {
   // A reply that is not a room detail fails with the reading error itself.
   answer(201, QJsonObject{{"members", QJsonArray()}});
   try {
-    runTask(service.createGroupRoom("Ops", {}, "", std::nullopt, std::nullopt, std::nullopt));
+    runTask(service.admin().createGroupRoom("Ops", {}, "", std::nullopt, std::nullopt, std::nullopt));
     ADD_FAILURE();
   } catch (const ChatError&) {
     ADD_FAILURE() << "a reading error became a ChatError";
@@ -213,7 +216,7 @@ TEST_F(Answering, FailuresBecomeTheErrorsOfEachGuard) {
                        Case{429, ChatErrorKind::busy}, Case{500, ChatErrorKind::generic}}) {
     answer(c.status, QJsonObject{{"code", "VELK-X"}, {"detail", "why"}});
     try {
-      runTask(service.sendText("r", "hi", "c", std::nullopt, {}));
+      runTask(service.messages().sendText("r", "hi", "c", std::nullopt, {}));
       ADD_FAILURE() << c.status;
     } catch (const ChatError& e) {
       EXPECT_EQ(e.kind, c.kind) << c.status;
@@ -225,7 +228,7 @@ TEST_F(Answering, FailuresBecomeTheErrorsOfEachGuard) {
   // The encrypted send keeps kind and code only.
   answer(413, QJsonObject{{"code", "VELK-CHAT-E2E-OFF"}, {"detail", "off"}});
   try {
-    runTask(service.sendEncrypted("r", "x", "c"));
+    runTask(service.messages().sendEncrypted("r", "x", "c"));
     ADD_FAILURE();
   } catch (const ChatError& e) {
     EXPECT_EQ(e.kind, ChatErrorKind::fileRefused);

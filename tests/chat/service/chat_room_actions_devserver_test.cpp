@@ -3,7 +3,10 @@
 // administration, and whom a mention or a call reaches.
 #include "app/ai/room/room_ai.h"
 #include "app/chat/model/chat_error_keys.h"
+#include "app/chat/public/chat_block_calls.h"
 #include "app/chat/public/chat_collab_service.h"
+#include "app/chat/public/chat_directory_calls.h"
+#include "app/chat/public/chat_room_admin_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_room_state.h"
@@ -262,12 +265,13 @@ TEST_F(ChatActionsOnServer, DirectoryJoinRequestAndWithdraw) {
 TEST_F(ChatActionsOnServer, SearchInOneRoomGoesByPagesOf30) {
   ASSERT_TRUE(waitUntil([&] { return phone->rooms().loaded; }));
   // In one room, by pages of 30.
-  const ChatSearchPage first =
-      runTask(phone->container->read(roomServiceProvider)->searchChatMessages(QStringLiteral("message"), kRoom));
+  const ChatSearchPage first = runTask(
+      phone->container->read(roomServiceProvider)->directory().searchChatMessages(QStringLiteral("message"), kRoom));
   EXPECT_EQ(first.items.size(), 30);
   ASSERT_TRUE(first.nextCursor);
   const ChatSearchPage second = runTask(phone->container->read(roomServiceProvider)
-                                            ->searchChatMessages(QStringLiteral("message"), kRoom, first.nextCursor));
+                                            ->directory()
+                                            .searchChatMessages(QStringLiteral("message"), kRoom, first.nextCursor));
   EXPECT_EQ(second.items.size(), 9);
   EXPECT_FALSE(second.nextCursor);
 }
@@ -279,7 +283,7 @@ TEST_F(ChatActionsOnServer, RoomAdministrationReachesTheOtherDevice) {
   server.clearRequests();
 
   // A rename sends every key of the patch, the others null.
-  const ChatRoomDetail renamed = runTask(rooms->renameRoom(kRoom, QStringLiteral("Ops at night")));
+  const ChatRoomDetail renamed = runTask(rooms->admin().renameRoom(kRoom, QStringLiteral("Ops at night")));
   EXPECT_EQ(renamed.room.name, QStringLiteral("Ops at night"));
   const QJsonObject patch = loggedWrites(server, QStringLiteral("PATCH")).last();
   EXPECT_EQ(bodyOf(patch), (QJsonObject{{"category", QJsonValue::Null},
@@ -291,11 +295,11 @@ TEST_F(ChatActionsOnServer, RoomAdministrationReachesTheOtherDevice) {
   EXPECT_TRUE(waitUntil([&] { return laptop->room(kRoom)->name == u"Ops at night"; }));
 
   // Members and roles.
-  const ChatRoomDetail grown = runTask(rooms->addRoomMembers(kRoom, {QStringLiteral("u-cat")}));
+  const ChatRoomDetail grown = runTask(rooms->admin().addRoomMembers(kRoom, {QStringLiteral("u-cat")}));
   EXPECT_EQ(grown.members.size(), 4);
   EXPECT_TRUE(waitUntil([&] { return laptop->room(kRoom)->memberCount == 4; }));
   const ChatRoomSummary promoted =
-      runTask(rooms->setMemberRole(kRoom, QStringLiteral("u-ann"), QStringLiteral("admin")));
+      runTask(rooms->admin().setMemberRole(kRoom, QStringLiteral("u-ann"), QStringLiteral("admin")));
   EXPECT_EQ(promoted.memberCount, 4);
   EXPECT_EQ(loggedWrites(server, QStringLiteral("PUT")).last()["path"].toString(),
             QStringLiteral("/api/v1/chat/rooms/room-ops/members/u-ann/role"));
@@ -303,19 +307,19 @@ TEST_F(ChatActionsOnServer, RoomAdministrationReachesTheOtherDevice) {
   EXPECT_EQ(runTask(rooms->loadRoom(kRoom)).members.size(), 3);
 
   // Type and mention policy; the policy goes against the settings' version.
-  EXPECT_EQ(runTask(rooms->setRoomType(kRoom, QStringLiteral("announcement"))).roomType,
+  EXPECT_EQ(runTask(rooms->admin().setRoomType(kRoom, QStringLiteral("announcement"))).roomType,
             QStringLiteral("announcement"));
   const qint64 version = runTask(rooms->loadRoom(kRoom)).room.version;
-  EXPECT_EQ(runTask(rooms->setMentionPolicy(kRoom, std::nullopt)), std::nullopt);
+  EXPECT_EQ(runTask(rooms->admin().setMentionPolicy(kRoom, std::nullopt)), std::nullopt);
   const QJsonObject policy = loggedWrites(server, QStringLiteral("PUT")).last();
   EXPECT_EQ(policy["headers"].toObject()["if-match"].toString(), QStringLiteral("\"v%1\"").arg(version));
   EXPECT_EQ(bodyOf(policy), (QJsonObject{{"policy", QJsonValue::Null}}));
   EXPECT_TRUE(waitUntil([&] { return laptop->room(kRoom)->roomType == u"announcement"; }));
 
   // The photo: raw bytes, and the room says it has one.
-  EXPECT_TRUE(runTask(rooms->roomAvatar(kRoom)).isEmpty());  // none yet: 404, no error
-  runTask(rooms->uploadRoomAvatar(kRoom, QByteArray("\x89PNG-bytes", 10)));
-  EXPECT_EQ(runTask(rooms->roomAvatar(kRoom)), QByteArray("\x89PNG-bytes", 10));
+  EXPECT_TRUE(runTask(rooms->admin().roomAvatar(kRoom)).isEmpty());  // none yet: 404, no error
+  runTask(rooms->admin().uploadRoomAvatar(kRoom, QByteArray("\x89PNG-bytes", 10)));
+  EXPECT_EQ(runTask(rooms->admin().roomAvatar(kRoom)), QByteArray("\x89PNG-bytes", 10));
   const QJsonObject avatar = loggedWrites(server, QStringLiteral("PUT")).last();
   EXPECT_EQ(avatar["path"].toString(), QStringLiteral("/api/v1/chat/rooms/room-ops/avatar"));
   EXPECT_EQ(QByteArray::fromBase64(avatar["body_base64"].toString().toLatin1()), QByteArray("\x89PNG-bytes", 10));
@@ -323,21 +327,21 @@ TEST_F(ChatActionsOnServer, RoomAdministrationReachesTheOtherDevice) {
 
   // Archiving, then handing the room over: the owner is an admin afterwards, and no longer
   // allowed what only owners and admins may do once demoted.
-  EXPECT_TRUE(runTask(rooms->setArchived(kRoom, true)).room.archivedAt);
-  EXPECT_FALSE(runTask(rooms->setArchived(kRoom, false)).room.archivedAt);
-  const ChatRoomDetail handed = runTask(rooms->transferOwner(kRoom, QStringLiteral("u-bob")));
+  EXPECT_TRUE(runTask(rooms->admin().setArchived(kRoom, true)).room.archivedAt);
+  EXPECT_FALSE(runTask(rooms->admin().setArchived(kRoom, false)).room.archivedAt);
+  const ChatRoomDetail handed = runTask(rooms->admin().transferOwner(kRoom, QStringLiteral("u-bob")));
   QHash<QString, QString> roles;
   for (const ChatMember& m : handed.members) roles.insert(m.userId, m.role);
   EXPECT_EQ(roles.value("u-bob"), QStringLiteral("owner"));
   EXPECT_EQ(roles.value("u-demo"), QStringLiteral("admin"));
-  runTask(rooms->blockUser(QStringLiteral("u-bob")));
-  runTask(rooms->unblockUser(QStringLiteral("u-bob")));
+  runTask(rooms->blocks().blockUser(QStringLiteral("u-bob")));
+  runTask(rooms->blocks().unblockUser(QStringLiteral("u-bob")));
   EXPECT_EQ(loggedWrites(server, QStringLiteral("DELETE")).last()["path"].toString(),
             QStringLiteral("/api/v1/chat/blocks/u-bob"));
 
   // Refused: the server's code comes back as a ChatError.
   try {
-    runTask(rooms->renameRoom(QStringLiteral("room-dm-ann"), QStringLiteral("x")));
+    runTask(rooms->admin().renameRoom(QStringLiteral("room-dm-ann"), QStringLiteral("x")));
     ADD_FAILURE() << "a member renamed a room";
   } catch (const ChatError& e) {
     EXPECT_EQ(e.code, QStringLiteral("VELK-CHAT-NOT-ADMIN"));

@@ -4,6 +4,7 @@
 #include "app/ai/room/room_ai.h"
 #include "app/chat/model/chat_error_keys.h"
 #include "app/chat/public/chat_collab_service.h"
+#include "app/chat/public/chat_message_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_room_state.h"
@@ -244,8 +245,9 @@ TEST_F(ChatActionsOnServer, SharingIntoRoomsAndPeopleSendsOnlyWhatFailedAgain) {
   const ShareOutcome toBob = runTask(delivery.deliverToTarget(bob, std::nullopt, {QStringLiteral("hi"), {}}, &created));
   ASSERT_TRUE(toBob.roomId);
   EXPECT_TRUE(toBob.selection->complete());
-  EXPECT_EQ(runTask(phone->container->read(roomServiceProvider)->fetchMessages(*toBob.roomId)).items.last().body,
-            QStringLiteral("hi"));
+  EXPECT_EQ(
+      runTask(phone->container->read(roomServiceProvider)->messages().fetchMessages(*toBob.roomId)).items.last().body,
+      QStringLiteral("hi"));
   // One whose room cannot be opened fails, and nothing is sent.
   const qsizetype writes = loggedWrites(server).size();
   const ShareTarget self{QStringLiteral("person:u-demo"), 2, std::nullopt, QStringLiteral("u-demo")};

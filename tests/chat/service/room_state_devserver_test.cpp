@@ -4,6 +4,7 @@
 // order written and the room shows each exactly once, also when it was opened again while away. An
 // upload whose connection drops goes up again once. Edits and deletes of own messages too.
 #include "app/chat/model/message_list.h"
+#include "app/chat/public/chat_message_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_media.h"
 #include "app/chat/service/chat_room_state.h"
@@ -222,7 +223,7 @@ TEST_F(RoomOnServer, AttachmentsGoUpAsBytesComeBackWholeOrInRangesAndWaitWhileAw
                          std::nullopt,
                          2400,
                          QList<qint64>{3, 250, 0}};
-  const ChatMessage sent = runTask(service.uploadAttachment(QStringLiteral("room-ops"), voice));
+  const ChatMessage sent = runTask(service.messages().uploadAttachment(QStringLiteral("room-ops"), voice));
   ASSERT_TRUE(sent.attachment);
   EXPECT_EQ(sent.attachment->sizeBytes, bytes.size());
   EXPECT_EQ(sent.attachment->mediaKind, QStringLiteral("voice"));
@@ -231,7 +232,7 @@ TEST_F(RoomOnServer, AttachmentsGoUpAsBytesComeBackWholeOrInRangesAndWaitWhileAw
   EXPECT_FALSE(posted["query"].toString().contains("caption"));
   EXPECT_TRUE(posted["query"].toString().contains("waveform=3%2C250%2C0") ||
               posted["query"].toString().contains("waveform=3,250,0"));
-  EXPECT_EQ(runTask(service.downloadAttachment(sent.attachment->id)), bytes);
+  EXPECT_EQ(runTask(service.messages().downloadAttachment(sent.attachment->id)), bytes);
 
   // Ranges of the stored file.
   struct Case {
@@ -259,8 +260,8 @@ TEST_F(RoomOnServer, AttachmentsGoUpAsBytesComeBackWholeOrInRangesAndWaitWhileAw
   ASSERT_TRUE(waitUntil([&] { return room->history().loaded(); }));
   goneAway(*room);
   const QByteArray file("a small report");
-  const ChatMessage standIn = runTask(service.uploadFile(QStringLiteral("room-ops"), QStringLiteral("report.txt"), file,
-                                                         std::nullopt, QStringLiteral("c-file")));
+  const ChatMessage standIn = runTask(service.messages().uploadFile(
+      QStringLiteral("room-ops"), QStringLiteral("report.txt"), file, std::nullopt, QStringLiteral("c-file")));
   EXPECT_EQ(standIn.id, QStringLiteral("pending:c-file"));
   // (A read or delivered mark of the room may wait beside it.)
   const QList<core::OutboxEntry> waiting = offline->outbox()->entries();
@@ -275,7 +276,7 @@ TEST_F(RoomOnServer, AttachmentsGoUpAsBytesComeBackWholeOrInRangesAndWaitWhileAw
     const ChatMessage last = room->visibleMessages().last();
     return !isPendingId(last.id) && last.attachment && last.attachment->fileName == "report.txt";
   }));
-  EXPECT_EQ(runTask(service.downloadAttachment(room->messages().last().attachment->id)), file);
+  EXPECT_EQ(runTask(service.messages().downloadAttachment(room->messages().last().attachment->id)), file);
   room->dispose();
 }
 
@@ -304,7 +305,7 @@ TEST_F(RoomOnServer, AnUploadCutOffByADroppedConnectionGoesUpAgainAndIsShownOnce
                                 {"mode", QString::fromLatin1(c.mode)},
                                 {"count", 6}});
     const ChatMessage reply =
-        runTask(service.uploadFile(QStringLiteral("room-ops"), fileName, bytes, std::nullopt, clientId));
+        runTask(service.messages().uploadFile(QStringLiteral("room-ops"), fileName, bytes, std::nullopt, clientId));
     ASSERT_TRUE(reply.attachment);
     EXPECT_EQ(reply.attachment->sizeBytes, bytes.size());
     EXPECT_EQ(reply.id, QStringLiteral("pending:") + clientId);
@@ -330,9 +331,9 @@ TEST_F(RoomOnServer, AnUploadCutOffByADroppedConnectionGoesUpAgainAndIsShownOnce
     EXPECT_EQ(std::count_if(shown.begin(), shown.end(), named), 1);
     // The server holds it once: a repeat of a stored upload is known by its client id.
     EXPECT_EQ(server.state().value("chat.uploads").toInt(), ++uploads);
-    const ChatMessagePage page = runTask(service.fetchMessages(QStringLiteral("room-ops")));
+    const ChatMessagePage page = runTask(service.messages().fetchMessages(QStringLiteral("room-ops")));
     EXPECT_EQ(std::count_if(page.items.begin(), page.items.end(), named), 1);
-    EXPECT_EQ(runTask(service.downloadAttachment(shown.last().attachment->id)), bytes);
+    EXPECT_EQ(runTask(service.messages().downloadAttachment(shown.last().attachment->id)), bytes);
   }
   room->dispose();
 }
@@ -341,7 +342,7 @@ TEST_F(RoomOnServer, AChatFileIsDownloadedOnceThroughTheMediaCache) {
   auto service = std::make_shared<ChatRoomsService>(api);
   const QByteArray bytes("the minutes of the meeting");
   const ChatMessage sent =
-      runTask(service->uploadFile(QStringLiteral("room-ops"), QStringLiteral("minutes.txt"), bytes));
+      runTask(service->messages().uploadFile(QStringLiteral("room-ops"), QStringLiteral("minutes.txt"), bytes));
   const QString id = sent.attachment->id;
   auto cache = std::make_shared<core::MediaCache>(QString(), QStringLiteral("a1"));
   server.clearRequests();

@@ -4,6 +4,7 @@
 // the output folder): tarn-person-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/call_placer.h"
 #include "app/chat/model/chat_rooms.h"
+#include "app/chat/public/chat_room_admin_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"
@@ -284,7 +285,8 @@ TEST_F(PersonPagesWindow, TheRecentCallsAndTheLastMessageOfAColleagueAndAContact
 
   // A message in the direct chat shows once the room list has it.
   std::shared_ptr<tarn::chat::ChatRoomsService> rooms = container().read(tarn::chat::roomServiceProvider);
-  const tarn::chat::ChatRoomDetail direct = tarn::test::runTask(rooms->openDirectRoom(QStringLiteral("u-ines")));
+  const tarn::chat::ChatRoomDetail direct =
+      tarn::test::runTask(rooms->admin().openDirectRoom(QStringLiteral("u-ines")));
   tarn::test::runTask(postMessage(direct.room.id, QStringLiteral("See you at the stand-up")));
   container().readNotifier(tarn::chat::chatRoomsProvider).reload();
   ASSERT_TRUE(waitUntil([&] { return titleOf(QStringLiteral("person-messages-last")) == "See you at the stand-up"; }))

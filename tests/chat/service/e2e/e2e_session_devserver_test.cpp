@@ -7,6 +7,7 @@
 // verification, failed saves, and what a stored state gives a new run.
 #include "app/call/public/stored_sip_device.h"
 #include "app/chat/model/chat_rooms.h"
+#include "app/chat/public/chat_message_calls.h"
 #include "app/chat/public/chat_rooms_service.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/e2e/e2e_inbox.h"
@@ -434,8 +435,8 @@ TEST_F(EncryptedRoom, ATextSignedByAnotherUsersDeviceShowsAsAMismatch) {
   const std::optional<QString> forged = runTask(
       demo->session->cipher().encryptText(kRoom, wrapE2eText(E2eText{QStringLiteral("pay bob"), std::nullopt})));
   ASSERT_TRUE(forged);
-  const ChatMessage filed =
-      runTask(ann->container->read(roomServiceProvider)->sendEncrypted(kRoom, *forged, QStringLiteral("forged-1")));
+  const ChatMessage filed = runTask(
+      ann->container->read(roomServiceProvider)->messages().sendEncrypted(kRoom, *forged, QStringLiteral("forged-1")));
   ASSERT_EQ(filed.senderUserId, QStringLiteral("u-ann"));
   // A real one of Demo's reads as usual.
   runTask(demo->openRoom().loadDetail());
@@ -634,7 +635,7 @@ TEST_F(EncryptedRoom, AnOwnMessageThatReachedTheServerUnnamedStillReads) {
       runTask(demo->session->cipher().encryptText(kRoom, wrapE2eText(E2eText{QStringLiteral("sent while away"), {}})));
   ASSERT_TRUE(ciphertext);
   const std::shared_ptr<ChatRoomsService> rooms = demo->container->read(roomServiceProvider);
-  runTask(rooms->sendEncrypted(kRoom, *ciphertext, QStringLiteral("client-1")));
+  runTask(rooms->messages().sendEncrypted(kRoom, *ciphertext, QStringLiteral("client-1")));
   EXPECT_EQ(demo->readAll(), (QStringList{"sent while away"}));
   EXPECT_EQ(ann->readAll(), (QStringList{"sent while away"}));
   demo.reset();
