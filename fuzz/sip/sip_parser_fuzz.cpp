@@ -1,6 +1,7 @@
 // Fuzzes the SIP parser on arbitrary frames: no crash, whatever parses serialises, and parses back
 // to the same message.
 #include "app/sip/message/sip_message.h"
+#include "app/sip/message/sip_message_serialize.h"
 
 #include <QtCore/QString>
 
@@ -10,6 +11,7 @@
 using tarn::sip::parseSipMessage;
 using tarn::sip::SipFormatError;
 using tarn::sip::SipMessage;
+using tarn::sip::serializeSipMessage;
 
 namespace {
 
@@ -52,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   QString wire;
   try {
-    wire = first.serialize();
+    wire = serializeSipMessage(first);
   } catch (const SipFormatError&) {
     std::abort();  // whatever parses must go out again (the parser refuses what output would)
   }
@@ -61,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const SipMessage second = parseSipMessage(wire);
     if (!sameMessage(first, second)) std::abort();
     // From the second generation on the wire text is stable.
-    const QString wire2 = second.serialize();
-    if (parseSipMessage(wire2).serialize() != wire2) std::abort();
+    const QString wire2 = serializeSipMessage(second);
+    if (serializeSipMessage(parseSipMessage(wire2)) != wire2) std::abort();
   } catch (const SipFormatError&) {
     std::abort();
   }

@@ -2,6 +2,7 @@
 // of the same frame does (parsed from the frame's text and from a view of it), and the body bytes
 // are kept and written out exactly as received.
 #include "app/sip/message/sip_message.h"
+#include "app/sip/message/sip_message_serialize.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -12,6 +13,7 @@
 using tarn::sip::parseSipMessage;
 using tarn::sip::SipFormatError;
 using tarn::sip::SipMessage;
+using tarn::sip::serializeSipMessageUtf8;
 
 namespace {
 
@@ -55,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (fromView.has_value() != fromText.has_value()) std::abort();
   if (fromView && (!sameFields(*fromView, *fromText) || fromView->bodyBytes() != fromText->bodyBytes() ||
-                   fromView->body() != fromText->body() || fromView->serializeUtf8() != fromText->serializeUtf8()))
+                   fromView->body() != fromText->body() || serializeSipMessageUtf8(*fromView) != serializeSipMessageUtf8(*fromText)))
     std::abort();
   // Only a body that is not UTF-8 may tell them apart: its length counts other bytes once decoded
   // (text frames are UTF-8 by the WebSocket rules).
@@ -74,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   QByteArray wire;
   try {
-    wire = fromBytes->serializeUtf8();
+    wire = serializeSipMessageUtf8(*fromBytes);
   } catch (const SipFormatError&) {
     std::abort();  // whatever parses must go out again
   }
