@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 using tarn::sip::parseSipMessage;
+using tarn::sip::serializeSipMessage;
 using tarn::sip::SipFormatError;
 using tarn::sip::SipMessage;
-using tarn::sip::serializeSipMessage;
 
 namespace {
 

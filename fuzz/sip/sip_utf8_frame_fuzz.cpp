@@ -11,9 +11,9 @@
 #include <cstdlib>
 
 using tarn::sip::parseSipMessage;
+using tarn::sip::serializeSipMessageUtf8;
 using tarn::sip::SipFormatError;
 using tarn::sip::SipMessage;
-using tarn::sip::serializeSipMessageUtf8;
 
 namespace {
 
@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (fromView.has_value() != fromText.has_value()) std::abort();
   if (fromView && (!sameFields(*fromView, *fromText) || fromView->bodyBytes() != fromText->bodyBytes() ||
-                   fromView->body() != fromText->body() || serializeSipMessageUtf8(*fromView) != serializeSipMessageUtf8(*fromText)))
+                   fromView->body() != fromText->body() ||
+                   serializeSipMessageUtf8(*fromView) != serializeSipMessageUtf8(*fromText)))
     std::abort();
   // Only a body that is not UTF-8 may tell them apart: its length counts other bytes once decoded
   // (text frames are UTF-8 by the WebSocket rules).
