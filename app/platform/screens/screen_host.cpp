@@ -10,6 +10,7 @@
 #include <QtQuick/QQuickWindow>
 
 #include <memory>
+#include <utility>
 
 namespace tarn::platform {
 
@@ -69,16 +70,18 @@ BottomBarRegistryQml::BottomBarRegistryQml() {
       QTimer::singleShot(0, this, std::move(notify));
       return;
     }
-    // After the frame that is being prepared: the bars' new geometry is final by then.
-    auto connection = std::make_shared<QMetaObject::Connection>();
+    // After the frame that is being prepared: the bars' new geometry is final by then. A window
+    // closed before that frame still ends the wait, or no later change would ever be told.
+    auto swapped = std::make_shared<QMetaObject::Connection>();
+    auto closed = std::make_shared<QMetaObject::Connection>();
     auto once = std::make_shared<std::function<void()>>(std::move(notify));
-    *connection = connect(
-        w, &QQuickWindow::frameSwapped, this,
-        [connection, once] {
-          QObject::disconnect(*connection);
-          (*once)();
-        },
-        Qt::QueuedConnection);
+    const auto finish = [swapped, closed, once] {
+      QObject::disconnect(*swapped);
+      QObject::disconnect(*closed);
+      if (auto run = std::exchange(*once, {})) run();
+    };
+    *swapped = connect(w, &QQuickWindow::frameSwapped, this, finish, Qt::QueuedConnection);
+    *closed = connect(w, &QObject::destroyed, this, [this, finish] { QTimer::singleShot(0, this, finish); });
     w->update();
   });
 }

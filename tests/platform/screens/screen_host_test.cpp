@@ -167,6 +167,36 @@ Item {
   EXPECT_EQ(registry.topEdge(), std::nullopt);
 }
 
+// A change that waits for the frame of a window closed before it drew is still told, and so
+// is every change after it (once none was: the toasts of a later window kept a stale place).
+TEST_F(ScreenHost, ABarChangeIsToldWhenItsWindowClosesBeforeTheFrame) {
+  auto& registry = BottomBarRegistry::instance();
+  auto closing = std::make_unique<QQuickWindow>();
+  closing->resize(400, 800);
+  closing->show();
+  ASSERT_TRUE(tarn::test::waitFor("the window to show", [&] { return closing->isExposed(); }));
+  BottomBarRegistryQml::instance().setWindow(closing.get());
+  ASSERT_TRUE(tarn::test::waitFor("no change waiting", [&] { return !registry.pending(); }));
+  const int before = registry.notifications();
+  registry.request();
+  ASSERT_TRUE(registry.pending());
+  closing.reset();
+  ASSERT_TRUE(tarn::test::waitFor("the change told", [&] { return registry.notifications() > before; }));
+
+  showAndWaitForFrame();
+  root = make(R"(
+Item {
+    width: 400; height: 800
+    BottomBarReporter { objectName: "rail"; y: 700; width: 400; height: 100 }
+    ToastView { objectName: "toast"; width: 400; height: 800; message: "Saved"; duration: 60000 }
+})");
+  ASSERT_TRUE(root);
+  QQuickItem* toast = root->findChild<QQuickItem*>("toast");
+  ASSERT_TRUE(toast);
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return toast->property("bottomOffset").toDouble() == 112; }))
+      << toast->property("bottomOffset").toDouble();
+}
+
 TEST_F(ScreenHost, TheToastKeepsTwelvePixelsAboveTheTopmostBar) {
   auto& registry = BottomBarRegistry::instance();
   showAndWaitForFrame();
