@@ -153,3 +153,32 @@ TEST_F(AdaptiveSheetEndToEnd, QmlCallersGetTheValueOrUndefined) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(tarn::test::waitUntil([&] { return result() == "none"; }));
 }
+
+// A toast shown while the sheet is open floats above the sheet's rows, and the row it would
+// cover still takes its tap.
+TEST_F(AdaptiveSheetEndToEnd, AToastOverTheOpenSheetFloatsAboveItsRows) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  const Outcome chosen = open(request());
+  ASSERT_TRUE(placed());
+  QQuickItem* layer = item(QStringLiteral("tarn-overlay-layer"));
+  ASSERT_TRUE(layer && layer->parentItem());
+  QVariant shown;
+  const QVariantMap options{{QStringLiteral("duration"), 60000}};
+  ASSERT_TRUE(QMetaObject::invokeMethod(layer->parentItem(), "showToast", Q_RETURN_ARG(QVariant, shown),
+                                        Q_ARG(QVariant, QStringLiteral("Contact saved")), Q_ARG(QVariant, options)));
+  ASSERT_TRUE(toastSays(QStringLiteral("Contact saved")));
+  QQuickItem* panel = item(QStringLiteral("tarn-action-sheet-panel"));
+  ASSERT_TRUE(panel);
+  const auto toastBottom = [&] {
+    QQuickItem* toast = tarn::test::visibleItem(window->contentItem(), QStringLiteral("tarn-toast"));
+    return toast ? toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height())).bottom() : -1.0;
+  };
+  EXPECT_TRUE(tarn::test::waitUntil([&] {
+    return toastBottom() > 0 && toastBottom() <= panel->mapToScene({0, 0}).y();
+  })) << "the toast ends at "
+      << toastBottom() << ", the sheet starts at " << panel->mapToScene({0, 0}).y();
+  screenshots(QStringLiteral("toast-over-sheet"));
+  click(QStringLiteral("sheet-remove"));
+  ASSERT_TRUE(settled(chosen));
+  EXPECT_EQ(**chosen, QVariant(7));
+}

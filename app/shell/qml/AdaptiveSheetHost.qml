@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn.Design
+import Tarn.Platform
 import Tarn.Shell
 
 // Shows the action sheet that Shell.sheets has open (none most of the time) above the app: a
@@ -43,6 +44,15 @@ FocusScope {
         opacity: host.shown ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
         MouseArea { anchors.fill: parent; enabled: host.shown; onClicked: host.sheets.dismiss() }
+    }
+    // The open panel counts as a bottom bar, so a toast floats above its rows instead of
+    // covering them (and taking their taps).
+    BottomBarMember {
+        visible: host.shown
+        x: panel.x
+        y: panel.y
+        width: panel.width
+        height: panel.height
     }
     Item {
         id: panel
