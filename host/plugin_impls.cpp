@@ -4,6 +4,7 @@
 
 #include "app/core/accounts/key_store.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/async/serial_queue.h"
 #include "app/platform/async/timeout_error.h"
 #include "app/platform/media/media_engine.h"
@@ -397,14 +398,12 @@ Handler wakeLockPlugin() {
       lock->inhibiting = true;
       const QVariantList arguments{QStringLiteral("TarnPhone"), QStringLiteral("call with video")};
       const QString inhibitMethod = QStringLiteral("Inhibit");
-      QDBusMessage reply;
-      try {
-        reply = co_await callSessionBus(service, path, service, inhibitMethod, arguments);
-      } catch (...) {
-        lock->inhibiting = false;
-        throw;
-      }
+      QCoro::Task<platform::Outcome<QDBusMessage>> asking =
+          platform::outcomeOf([&] { return callSessionBus(service, path, service, inhibitMethod, arguments); });
+      const platform::Outcome<QDBusMessage> asked = co_await std::move(asking);
       lock->inhibiting = false;
+      if (!asked) std::rethrow_exception(asked.failure());
+      const QDBusMessage& reply = asked.value();
       if (reply.arguments().isEmpty())
         throw ChannelError(QStringLiteral("unavailable"), QStringLiteral("no inhibition cookie"));
       const uint cookie = reply.arguments().constFirst().toUInt();

@@ -5,6 +5,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/ws/websocket.h"
 #include "app/ptt/ptt_api.h"
 
@@ -151,8 +152,7 @@ QCoro::Task<bool> PttService::toggleFavourite(QString channelId) {
   };
   apply(*next);
   const platform::AliveGuard alive = lifetime_.guard();
-  std::exception_ptr failure;
-  try {
+  QCoro::Task<platform::Outcome<void>> toggling = platform::outcomeOf([&]() -> QCoro::Task<void> {
     std::shared_ptr<core::ApiClient> api = deps_.api();
     // Without the list's etag the ids above may miss another device's change: the save reads
     // the list first and toggles on it.
@@ -162,10 +162,10 @@ QCoro::Task<bool> PttService::toggleFavourite(QString channelId) {
       favouritesEtag_ = saved.etag;
       if (saved.channelIds != *next) apply(saved.channelIds);
     }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) co_return true;
+  });
+  const platform::Outcome<void> toggled = co_await std::move(toggling);
+  if (toggled) co_return true;
+  const std::exception_ptr failure = toggled.failure();
   if (alive) {
     // Only this toggle is undone: a later toggle made meanwhile keeps its own change.
     PttState s = state_;

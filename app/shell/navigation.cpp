@@ -5,6 +5,7 @@
 #include "app/platform/router/router.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 
 #include <exception>
 #include <functional>
@@ -26,12 +27,10 @@ QCoro::Task<bool> step(QPointer<platform::Router> router, QString expected, std:
         changed = true;
         settled.resolve();
       });
-  try {
-    action();
-  } catch (...) {
-    QObject::disconnect(listener);
-    throw;
-  }
+  // A throwing action leaves no listener behind.
+  auto unlisten = qScopeGuard([&listener] { QObject::disconnect(listener); });
+  action();
+  unlisten.dismiss();
   if (!changed && router && router->location() != expected) {
     platform::Timer limit = timers.singleShot(kNavigationStepLimit, [settled]() mutable { settled.resolve(); });
     platform::Promise<void> waiting = settled;

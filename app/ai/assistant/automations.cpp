@@ -187,23 +187,19 @@ void AutomationsState::load() {
 QCoro::Task<void> AutomationsState::fetch() {
   const std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
-  std::optional<QList<AutomationTemplate>> rows;
-  std::exception_ptr failure;
-  try {
+  QCoro::Task<platform::Outcome<QList<AutomationTemplate>>> loading = platform::outcomeOf([&] {
     if (!api) throw std::runtime_error("no account");
-    QCoro::Task<QList<AutomationTemplate>> loading = api->group<FlowsApi>().templates(locale());
-    rows = co_await std::move(loading);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+    return api->group<FlowsApi>().templates(locale());
+  });
+  const platform::Outcome<QList<AutomationTemplate>> rows = co_await std::move(loading);
   if (!*alive) co_return;  // the screen closed meanwhile
   loading_ = false;
   if (rows) {
-    model_.reset(*rows);
+    model_.reset(rows.value());
     phase_ = rows->isEmpty() ? QStringLiteral("empty") : QStringLiteral("ready");
   } else if (model_.rows().isEmpty()) {
     // A failed refresh over a shown list leaves the list.
-    phase_ = isHttpStatus(failure, {403, 404}) ? QStringLiteral("unavailable") : QStringLiteral("failed");
+    phase_ = isHttpStatus(rows.failure(), {403, 404}) ? QStringLiteral("unavailable") : QStringLiteral("failed");
   }
   emit changed();
 }

@@ -181,16 +181,13 @@ void AssistantRulesState::save() {
 QCoro::Task<void> AssistantRulesState::put(qint64 version, QList<AssistantRule> rules) {
   const std::shared_ptr<bool> alive = alive_;
   platform::ProviderContainer& c = container();
-  std::optional<AssistantRules> saved;
-  std::exception_ptr failure;
-  try {
+  QCoro::Task<platform::Outcome<AssistantRules>> saving = platform::outcomeOf([&] {
     std::shared_ptr<AssistantRepository> repo = c.read(assistantRepositoryProvider);
     if (!repo) throw std::runtime_error("no account");
-    QCoro::Task<AssistantRules> saving = repo->putRules(version, std::move(rules));
-    saved = co_await std::move(saving);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+    return repo->putRules(version, std::move(rules));
+  });
+  platform::Outcome<AssistantRules> saved = co_await std::move(saving);
+  const std::exception_ptr failure = saved.failure();
   if (saved) {
     QCoro::Task<void> reloading = c.readNotifier(assistantControllerProvider).reload();
     co_await std::move(reloading);

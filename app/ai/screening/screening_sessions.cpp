@@ -8,6 +8,7 @@
 #include "app/core/realtime/realtime_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/http/http_types.h"
 #include "app/platform/router/router.h"
@@ -262,14 +263,10 @@ QCoro::Task<ScreeningCommandOutcome> ScreeningSessions::sendCommand(QString sess
                            fields.text};
   const platform::AliveGuard alive = this->alive();
   std::shared_ptr<AssistantRepository> repo = repo_;
-  std::optional<ScreeningCommandResult> result;
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<ScreeningCommandResult> posting = repo->postCommand(*id, command);
-    result = co_await std::move(posting);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<platform::Outcome<ScreeningCommandResult>> posting =
+      platform::outcomeOf([&] { return repo->postCommand(*id, command); });
+  platform::Outcome<ScreeningCommandResult> result = co_await std::move(posting);
+  const std::exception_ptr failure = result.failure();
   if (!alive || repo != repo_) co_return failure ? ScreeningCommandOutcome::failed : ScreeningCommandOutcome::done;
   if (failure) {
     if (claims) claims_.remove(*id);

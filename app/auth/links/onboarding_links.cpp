@@ -11,6 +11,7 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/router/root_view.h"
 #include "app/platform/router/router.h"
 
@@ -106,16 +107,14 @@ QList<QUrl> PendingOnboardingLinks::build(platform::Ref& ref) {
   launchLinkRead_ = platform::Promise<void>();
   auto read = [](PendingOnboardingLinks* self, platform::AliveGuard alive, std::shared_ptr<int> current, int generation,
                  LaunchLinkGetter getter, platform::Promise<void> done) -> QCoro::Task<void> {
-    std::exception_ptr failure;
-    try {
-      QCoro::Task<std::optional<QUrl>> reading = getter();
-      const std::optional<QUrl> link = co_await std::move(reading);
+    QCoro::Task<platform::Outcome<void>> reading = platform::outcomeOf([&]() -> QCoro::Task<void> {
+      QCoro::Task<std::optional<QUrl>> asking = getter();
+      const std::optional<QUrl> link = co_await std::move(asking);
       if (link && alive && *current == generation) self->add(*link);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    });
+    const platform::Outcome<void> got = co_await std::move(reading);
     done.resolve();
-    if (failure) std::rethrow_exception(failure);  // the detached task logs it as "[link] launch link"
+    if (!got) std::rethrow_exception(got.failure());  // the detached task logs it as "[link] launch link"
   };
   const LaunchLinkGetter getter = ref.read(initialLinkGetterProvider);
   auto task = read(this, alive, generation_, generation, getter, launchLinkRead_);
@@ -356,13 +355,14 @@ QCoro::Task<void> OnboardingLinkHandler::handleLink(QUrl link) {
   const bool ownsServer = isOnboardLink(link) && !exchange.state().busy && !exchange.asking();
   if (ownsServer) c.readNotifier(linkSignInServerProvider).setStateIfChanged(linkServerHost(link));
   DialogContextGetter context = [this, router]() { return dialogContext(router); };
-  OnboardingOutcome outcome = OnboardingOutcome::ignored;
-  try {
-    outcome = co_await exchange.handleLink(link, context);
-  } catch (...) {
+  QCoro::Task<platform::Outcome<OnboardingOutcome>> exchanging =
+      platform::outcomeOf([&] { return exchange.handleLink(link, context); });
+  const platform::Outcome<OnboardingOutcome> exchanged = co_await std::move(exchanging);
+  if (!exchanged) {
     if (!*disposed && ownsServer) clearHolder(c, linkSignInServerProvider);
-    throw;
+    std::rethrow_exception(exchanged.failure());
   }
+  const OnboardingOutcome outcome = exchanged.value();
   if (*disposed) co_return;
   if (ownsServer) clearHolder(c, linkSignInServerProvider);
   switch (outcome) {

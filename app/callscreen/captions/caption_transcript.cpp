@@ -6,6 +6,7 @@
 #include "app/core/http/api_client.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QPointer>
@@ -84,8 +85,7 @@ QCoro::Task<CaptionTranscript::NoteSave> CaptionTranscript::appendToNote(QString
   platform::TimerService* timers = controller->deps().timers;
   if (!api) co_return NoteSave::failed;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    std::exception_ptr failure;
-    try {
+    QCoro::Task<platform::Outcome<NoteSave>> saving = platform::outcomeOf([&]() -> QCoro::Task<NoteSave> {
       recents::CdrApi& cdr = api->group<recents::CdrApi>();
       QCoro::Task<recents::CallNote> reading = cdr.getNote(serverId);
       const recents::CallNote before = co_await std::move(reading);
@@ -96,10 +96,10 @@ QCoro::Task<CaptionTranscript::NoteSave> CaptionTranscript::appendToNote(QString
       co_await std::move(writing);
       // The addition goes last, trimmed: a note that does not end with it was cut.
       co_return body.endsWith(addition.trimmed()) ? NoteSave::saved : NoteSave::savedCut;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (!isNotFound(failure) || attempt == 3) co_return NoteSave::failed;
+    });
+    const platform::Outcome<NoteSave> saved = co_await std::move(saving);
+    if (saved) co_return saved.value();
+    if (!isNotFound(saved.failure()) || attempt == 3) co_return NoteSave::failed;
     QCoro::Task<bool> waiting = timers->wait(kNoteRetryWaits[attempt]);
     co_await std::move(waiting);
   }

@@ -4,6 +4,7 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/callscreen/video/call_video_state.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/portal/screen_cast.h"
 
 #include <QtDBus/QDBusConnection>
@@ -135,14 +136,10 @@ QCoro::Task<void> CallVideoShare::startSharing(QString id, std::optional<QString
   const platform::AliveGuard alive = video_.aliveGuard();
   sharingBusy_ = true;
   auto starting = video_.container().readNotifier(phoneControllerProvider).actions().setScreenShare(id, true, sourceId);
-  std::exception_ptr failure;
-  try {
-    co_await std::move(starting);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<platform::Outcome<void>> sharing = platform::outcomeOf(std::move(starting));
+  const platform::Outcome<void> shared = co_await std::move(sharing);
   if (alive) sharingBusy_ = false;
-  if (failure) std::rethrow_exception(failure);
+  if (!shared) std::rethrow_exception(shared.failure());
 }
 
 void CallVideoShare::settlePicker(std::optional<QString> choice) {

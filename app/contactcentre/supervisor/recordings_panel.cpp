@@ -197,15 +197,10 @@ QCoro::Task<void> RecordingsPanelState::runPlay(QString recordingId) {
         [service](QString id) { return service->downloadRecordingBytes(std::move(id)); },
         voicemail::sharedPlayerOf(this));
   }
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<bool> playing = player_->toggle(recordingId);
-    co_await std::move(playing);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<platform::Outcome<bool>> playing = platform::outcomeOf([&] { return player_->toggle(recordingId); });
+  const platform::Outcome<bool> played = co_await std::move(playing);
   if (!alive) co_return;
-  if (failure) {
+  if (const std::exception_ptr& failure = played.failure()) {
     const ScopedTexts texts;
     const std::optional<QString> text = voicemail::playbackFailureText(
         [&texts](const QString& key, const QVariantMap& args) { return texts.tr(key, args); }, failure);

@@ -6,6 +6,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/notify/public/last_push.h"
 #include "app/notify/readiness/media_path_probe.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/media/media_engine.h"
 #include "app/registry/shell_services.h"
 
@@ -84,18 +85,16 @@ PushReadiness PushReadinessNotifier::build(platform::Ref& ref) {
 
 QCoro::Task<void> PushReadinessNotifier::refresh() {
   const platform::AliveGuard alive = this->alive();
-  try {
-    QCoro::Task<void> running = runRefresh();
-    co_await std::move(running);
-  } catch (...) {
-    // A failed refresh leaves the last report and lets refresh and fix run again.
-    if (alive) {
-      PushReadiness next = state();
-      next.checking = false;
-      setState(std::move(next));
-    }
-    throw;
+  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf([this] { return runRefresh(); });
+  const platform::Outcome<void> refreshed = co_await std::move(running);
+  if (refreshed) co_return;
+  // A failed refresh leaves the last report and lets refresh and fix run again.
+  if (alive) {
+    PushReadiness next = state();
+    next.checking = false;
+    setState(std::move(next));
   }
+  std::rethrow_exception(refreshed.failure());
 }
 
 QCoro::Task<void> PushReadinessNotifier::runRefresh() {

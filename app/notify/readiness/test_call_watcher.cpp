@@ -202,8 +202,7 @@ QCoro::Task<void> runFeatureCodeTest(FeatureCodeTestParts parts) {
   const QDateTime startedAt = parts.now();
   platform::Timer dialWait = parts.timers->singleShot(
       kTestDialEndWait, [run] { run->outgoingEnded.resolve(std::optional<call::CallInfo>()); });
-  std::exception_ptr failure;
-  try {
+  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf([&]() -> QCoro::Task<void> {
     QCoro::Task<bool> dialling = platform::stepOrNote([&] { return parts.dial(code); }, "notify.readiness",
                                                       "the test dial failed; the wait below tells");
     co_await std::move(dialling);
@@ -238,14 +237,13 @@ QCoro::Task<void> runFeatureCodeTest(FeatureCodeTestParts parts) {
         co_await std::move(refreshing);
       }
     }
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  });
+  const platform::Outcome<void> ran = co_await std::move(running);
   dialWait.cancel();
   watcher.dispose();
   releaseWatch();
   release();
-  if (failure) std::rethrow_exception(failure);
+  if (!ran) std::rethrow_exception(ran.failure());
 }
 
 }  // namespace tarn::notify

@@ -4,6 +4,7 @@
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/handled_failure.h"
+#include "app/platform/async/outcome.h"
 #include "app/platform/http/http_types.h"
 #include "app/platform/screens/screen_states.h"
 
@@ -115,17 +116,14 @@ QCoro::Task<void> HotDeskScreenState::run(bool login) {
   const QString device = deviceId();
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   QString key;
-  bool ok = false;
-  std::exception_ptr failure;
-  try {
+  QCoro::Task<platform::Outcome<QJsonObject>> calling = platform::outcomeOf([&] {
     if (!api) throw std::runtime_error("no account");
     HotDeskApi& hotDesk = api->group<HotDeskApi>();
-    QCoro::Task<QJsonObject> call = login ? hotDesk.login(device) : hotDesk.logout(device);
-    co_await std::move(call);
-    ok = true;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+    return login ? hotDesk.login(device) : hotDesk.logout(device);
+  });
+  const platform::Outcome<QJsonObject> called = co_await std::move(calling);
+  const bool ok = called.ok();
+  const std::exception_ptr failure = called.failure();
   if (!shown) co_return;
   if (ok) {
     auto& set = container().readNotifier(hotDeskLoggedInProvider);

@@ -50,7 +50,7 @@ QCoro::Task<ReinviteResult> InviteReoffers::reinvite(QString offer, AnswerApplie
   reinviteInProgress_ = true;
   std::exception_ptr failure;
   ReinviteResult result;
-  try {
+  QCoro::Task<platform::Outcome<void>> running = platform::outcomeOf([&]() -> QCoro::Task<void> {
     SipMessage response = co_await sendReinvite(offer, std::nullopt);
     const AuthHeader authorization =
         s.uaAlive() ? answerChallenge(s.ua_->digest(), response, QStringLiteral("INVITE"), s.requestTarget(), offer)
@@ -84,9 +84,9 @@ QCoro::Task<ReinviteResult> InviteReoffers::reinvite(QString offer, AnswerApplie
       guard.resolve();  // never with an error
       result.answer = response.body();
     }
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  });
+  const platform::Outcome<void> ran = co_await std::move(running);
+  if (!ran) failure = ran.failure();
   reinviteInProgress_ = false;
   answerGuard_.reset();
   if (failure) std::rethrow_exception(failure);
