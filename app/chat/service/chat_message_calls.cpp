@@ -9,6 +9,24 @@ namespace tarn::chat {
 
 ChatApi& ChatMessageCalls::api() { return api_->group<ChatApi>(); }
 
+namespace {
+
+SendMessageRequest textRequest(const QString& body, const QString& clientId, const std::optional<QString>& parentId,
+                               const QList<QString>& mentionIds, const std::optional<QString>& mentionScope) {
+  SendMessageRequest request;
+  request.body = body;
+  request.clientId = clientId;
+  request.mentionIds = mentionIds;
+  request.mentionScope = mentionScope;
+  request.parentId = parentId;
+  // The room's composer answers in the room; only the thread's own composer may keep an answer
+  // out of it.
+  if (parentId) request.alsoSendToChat = true;
+  return request;
+}
+
+}  // namespace
+
 // Each call names its ChatApi task before awaiting it (no temporaries inside co_await).
 
 QCoro::Task<ChatMessagePage> ChatMessageCalls::fetchMessages(QString roomId, int limit, std::optional<qint64> afterSeq,
@@ -37,15 +55,7 @@ QCoro::Task<ChatMessage> ChatMessageCalls::sendText(QString roomId, QString body
                                                     std::optional<QString> parentId, QList<QString> mentionIds,
                                                     std::optional<QString> mentionScope) {
   ChatApi* a = &api();
-  SendMessageRequest request;
-  request.body = body;
-  request.clientId = clientId;
-  request.mentionIds = mentionIds;
-  request.mentionScope = mentionScope;
-  request.parentId = parentId;
-  // The room's composer answers in the room; only the thread's own composer may keep an answer
-  // out of it.
-  if (parentId) request.alsoSendToChat = true;
+  const SendMessageRequest request = textRequest(body, clientId, parentId, mentionIds, mentionScope);
   QCoro::Task<ChatMessage> guarded =
       guardChatCall<ChatMessage>([a, roomId, request] { return a->sendMessage(roomId, request); });
   co_return co_await std::move(guarded);
@@ -56,13 +66,7 @@ QCoro::Task<ChatMessage> ChatMessageCalls::sendFull(QString roomId, QString body
                                                     std::optional<QString> parentId, QList<QString> mentionIds,
                                                     bool urgent) {
   ChatApi* a = &api();
-  SendMessageRequest request;
-  request.body = body;
-  request.clientId = clientId;
-  request.mentionIds = mentionIds;
-  request.mentionScope = mentionScope;
-  request.parentId = parentId;
-  if (parentId) request.alsoSendToChat = true;
+  SendMessageRequest request = textRequest(body, clientId, parentId, mentionIds, mentionScope);
   if (urgent) request.urgent = true;
   QCoro::Task<ChatMessage> guarded =
       guardChatCallCodeOnly<ChatMessage>([a, roomId, request] { return a->sendMessage(roomId, request); });
