@@ -38,7 +38,7 @@ CallSheet {
             required property bool rowEnabled
             required label
             objectName: rowKey
-            width: sheet.width > 0 ? parent.width : 0
+            width: sheet && parent && sheet.width > 0 ? parent.width : 0
             expand: true
             variant: "secondary"
             enabled: rowEnabled
